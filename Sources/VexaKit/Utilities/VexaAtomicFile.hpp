@@ -1,0 +1,35 @@
+// Whole-file reads and atomic writes for data files: a write lands completely or not at all,
+// so a crash or a full disk never leaves a half-written settings or data file behind.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+class VexaFileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+namespace vexa_files {
+
+// Writes through a temporary file in the same folder (fsync, rename, fsync of the folder).
+// Creates missing folders with `folderMode`. Throws VexaFileError; the old file stays on failure.
+void atomicWriteFile(const std::filesystem::path& path, std::string_view contents,
+                     std::filesystem::perms fileMode = std::filesystem::perms(0600),
+                     std::filesystem::perms folderMode = std::filesystem::perms(0700));
+
+// The whole file, or absent when it does not exist. Other read failures throw VexaFileError.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Moves a file that exists but cannot be decoded out of the way as
+// "<name>.unreadable-<UTC stamp>", so the next save does not destroy it. Returns the new path.
+std::optional<std::filesystem::path> preserveUnreadableFile(const std::filesystem::path& path);
+
+// Creates the folder and its missing parents with `mode`. Throws VexaFileError.
+void createFolders(const std::filesystem::path& folder,
+                   std::filesystem::perms mode = std::filesystem::perms(0700));
+
+}  // namespace vexa_files

@@ -1,0 +1,136 @@
+#include "VexaKit/Utilities/VexaJSON.hpp"
+
+#include <openssl/rand.h>
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+
+#include <fmt/format.h>
+
+namespace vexa_json {
+
+void failDecoding(std::string_view what, std::string_view problem) {
+    throw VexaDecodingError(fmt::format("Value for key '{}' {}", what, problem));
+}
+
+const Json& requireObject(const Json& value, std::string_view what) {
+    if (!value.is_object()) failDecoding(what, "is not an object");
+    return value;
+}
+
+const Json& requireMember(const Json& object, std::string_view key) {
+    if (!object.is_object()) failDecoding(key, "cannot be read: the container is not an object");
+    const auto found = object.find(key);
+    if (found == object.end()) throw VexaDecodingError(fmt::format("Missing key '{}'", key));
+    return *found;
+}
+
+std::int64_t wholeNumber(const Json& value, std::string_view what) {
+    if (value.is_number_integer()) {
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            failDecoding(what, "is out of range");
+        }
+        return value.get<std::int64_t>();
+    }
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^63 is the first double above int64's range.
+        if (!std::isfinite(number) || std::trunc(number) != number || number < -9.223372036854775808e18 ||
+            number >= 9.223372036854775808e18) {
+            failDecoding(what, "is not a whole number");
+        }
+        return static_cast<std::int64_t>(number);
+    }
+    failDecoding(what, "is not a number");
+}
+
+std::optional<SysSeconds> parseISO8601(std::string_view text) {
+    // Exactly YYYY-MM-DDTHH:MM:SSZ.
+    if (text.size() != 20) return std::nullopt;
+    constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool wantDigit = shape[i] == 'd';
+        const bool isDigit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (wantDigit != isDigit || (!wantDigit && text[i] != shape[i])) return std::nullopt;
+    }
+    const auto number = [&](std::size_t at, std::size_t length) {
+        int value = 0;
+        for (std::size_t i = at; i < at + length; ++i) value = value * 10 + (text[i] - '0');
+        return value;
+    };
+    const std::chrono::year_month_day date{std::chrono::year{number(0, 4)},
+                                           std::chrono::month{static_cast<unsigned>(number(5, 2))},
+                                           std::chrono::day{static_cast<unsigned>(number(8, 2))}};
+    const int hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
+    if (!date.ok() || hours > 23 || minutes > 59 || seconds > 59) return std::nullopt;
+    return std::chrono::sys_days{date} + std::chrono::hours{hours} + std::chrono::minutes{minutes} +
+           std::chrono::seconds{seconds};
+}
+
+std::string formatISO8601(SysSeconds time) {
+    const auto days = std::chrono::floor<std::chrono::days>(time);
+    const std::chrono::year_month_day date{days};
+    const std::chrono::hh_mm_ss clock{time - days};
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", static_cast<int>(date.year()),
+                       static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                       clock.hours().count(), clock.minutes().count(), clock.seconds().count());
+}
+
+SysSeconds nowSeconds() {
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+std::string makeUUID() {
+    std::array<unsigned char, 16> bytes{};
+    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+        throw std::runtime_error("secure random bytes unavailable");
+    }
+    bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
+    bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    std::string text;
+    text.reserve(36);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+        text += fmt::format("{:02X}", bytes[i]);
+    }
+    return text;
+}
+
+std::optional<std::string> canonicalUUID(std::string_view text) {
+    if (text.size() != 36) return std::nullopt;
+    std::string canonical(text);
+    for (std::size_t i = 0; i < canonical.size(); ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash) {
+            if (canonical[i] != '-') return std::nullopt;
+        } else if (std::isxdigit(static_cast<unsigned char>(canonical[i])) == 0) {
+            return std::nullopt;
+        } else {
+            canonical[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(canonical[i])));
+        }
+    }
+    return canonical;
+}
+
+void requireFinite(const Json& value) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) throw VexaEncodingError("Cannot encode a non-finite number");
+    } else if (value.is_structured()) {
+        for (const auto& element : value) requireFinite(element);
+    }
+}
+
+std::string dumpPretty(const Json& value) {
+    requireFinite(value);
+    return value.dump(2, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string dumpCompact(const Json& value) {
+    requireFinite(value);
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace vexa_json

@@ -1,0 +1,37 @@
+// Unicode text operations on UTF-8 strings: grapheme clusters, case mapping, NFC, trimming and
+// collation. Every "character" count in the system goes through here, never through bytes.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vexa_unicode {
+
+// Byte offsets of every grapheme-cluster boundary, starting with 0 and ending with text.size().
+std::vector<std::size_t> graphemeBoundaries(std::string_view text);
+
+std::size_t graphemeCount(std::string_view text);
+
+// The first / last `count` grapheme clusters (the whole text when it is shorter).
+std::string_view graphemePrefix(std::string_view text, std::size_t count);
+std::string_view graphemeSuffix(std::string_view text, std::size_t count);
+
+// Full case mapping, locale-independent (root locale).
+std::string lowercased(std::string_view text);
+std::string uppercased(std::string_view text);
+// Full case folding, for case-insensitive equality.
+std::string caseFolded(std::string_view text);
+bool equalsIgnoringCase(std::string_view a, std::string_view b);
+
+std::string nfc(std::string_view text);
+
+// Removes Unicode white space (line breaks included) from both ends.
+std::string_view trimmed(std::string_view text);
+
+// Localized comparison: negative, zero or positive. `localeID` empty = the process's locale.
+int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitive,
+                     std::string_view localeID = {});
+
+}  // namespace vexa_unicode

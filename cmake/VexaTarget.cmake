@@ -1,0 +1,18 @@
+# Warnings and defines shared by every target of the project's own code.
+function(vexa_configure_target target)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    target_compile_definitions(${target} PRIVATE
+        VEXA_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/Resources")
+endfunction()
+
+# Sources of a folder list, relative to the current source dir, found at configure time.
+function(vexa_collect_sources out)
+    set(found)
+    foreach(folder IN LISTS ARGN)
+        file(GLOB folder_sources CONFIGURE_DEPENDS
+            ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.hpp)
+        list(APPEND found ${folder_sources})
+    endforeach()
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
