@@ -54,7 +54,8 @@ int VexaLumoCLI::main(int argc, char** argv) {
 
     const std::string message = "Unknown command '" + command + "'. Run `vexalumo --help`.";
     if (jsonMode) {
-        printLine(stdout, vexa_json::dumpCompact(Json{{"ok", false}, {"error", message}, {"summary", message}}));
+        printLine(stdout, vexa_json::dumpCompact(
+                              Json{{"ok", false}, {"error", message}, {"summary", message}}));
     } else {
         printLine(stderr, "Error: " + message);
     }

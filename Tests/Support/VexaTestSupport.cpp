@@ -17,7 +17,8 @@ std::filesystem::path makeUniqueDirectory(const std::filesystem::path& parent) {
 }  // namespace
 
 const std::filesystem::path& testRoot() {
-    static const std::filesystem::path root = makeUniqueDirectory(std::filesystem::temp_directory_path());
+    static const std::filesystem::path root =
+        makeUniqueDirectory(std::filesystem::temp_directory_path());
     return root;
 }
 

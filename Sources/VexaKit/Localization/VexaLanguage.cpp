@@ -60,14 +60,16 @@ constexpr std::array<LanguageInfo, VexaLanguage::kCount> kLanguages{{
 
 constexpr std::array<VexaLanguage, VexaLanguage::kCount> kAllCases = [] {
     std::array<VexaLanguage, VexaLanguage::kCount> cases{
-        VexaLanguage::ar, VexaLanguage::az, VexaLanguage::bg, VexaLanguage::ca, VexaLanguage::cs,
-        VexaLanguage::da, VexaLanguage::de, VexaLanguage::el, VexaLanguage::en, VexaLanguage::es,
-        VexaLanguage::fa, VexaLanguage::fi, VexaLanguage::fr, VexaLanguage::he, VexaLanguage::hi,
-        VexaLanguage::hr, VexaLanguage::hu, VexaLanguage::id, VexaLanguage::it, VexaLanguage::ja,
-        VexaLanguage::ko, VexaLanguage::ms, VexaLanguage::nb, VexaLanguage::nl, VexaLanguage::pl,
-        VexaLanguage::ptBR, VexaLanguage::ptPT, VexaLanguage::ro, VexaLanguage::ru, VexaLanguage::sk,
-        VexaLanguage::sv, VexaLanguage::th, VexaLanguage::tr, VexaLanguage::uk, VexaLanguage::vi,
-        VexaLanguage::zhHans, VexaLanguage::zhHant};
+        VexaLanguage::ar,    VexaLanguage::az,   VexaLanguage::bg,   VexaLanguage::ca,
+        VexaLanguage::cs,    VexaLanguage::da,   VexaLanguage::de,   VexaLanguage::el,
+        VexaLanguage::en,    VexaLanguage::es,   VexaLanguage::fa,   VexaLanguage::fi,
+        VexaLanguage::fr,    VexaLanguage::he,   VexaLanguage::hi,   VexaLanguage::hr,
+        VexaLanguage::hu,    VexaLanguage::id,   VexaLanguage::it,   VexaLanguage::ja,
+        VexaLanguage::ko,    VexaLanguage::ms,   VexaLanguage::nb,   VexaLanguage::nl,
+        VexaLanguage::pl,    VexaLanguage::ptBR, VexaLanguage::ptPT, VexaLanguage::ro,
+        VexaLanguage::ru,    VexaLanguage::sk,   VexaLanguage::sv,   VexaLanguage::th,
+        VexaLanguage::tr,    VexaLanguage::uk,   VexaLanguage::vi,   VexaLanguage::zhHans,
+        VexaLanguage::zhHant};
     return cases;
 }();
 
@@ -104,21 +106,29 @@ std::string_view VexaLanguage::nativeName() const { return info(*this).nativeNam
 std::string_view VexaLanguage::englishName() const { return info(*this).englishName; }
 
 std::string VexaLanguage::displayName() const {
-    if (vexa_unicode::equalsIgnoringCase(nativeName(), englishName())) return std::string(nativeName());
+    if (vexa_unicode::equalsIgnoringCase(nativeName(), englishName()))
+        return std::string(nativeName());
     return std::string(nativeName()) + " (" + std::string(englishName()) + ")";
 }
 
 std::string VexaLanguage::shortCode() const {
     switch (code_) {
-        case Code::ptBR: return "PT";
-        case Code::ptPT: return "PT-PT";
-        case Code::zhHans: return "ZH";
-        case Code::zhHant: return "ZH-TW";
-        default: return vexa_unicode::uppercased(rawValue());
+        case Code::ptBR:
+            return "PT";
+        case Code::ptPT:
+            return "PT-PT";
+        case Code::zhHans:
+            return "ZH";
+        case Code::zhHant:
+            return "ZH-TW";
+        default:
+            return vexa_unicode::uppercased(rawValue());
     }
 }
 
-bool VexaLanguage::isRTL() const { return code_ == Code::ar || code_ == Code::fa || code_ == Code::he; }
+bool VexaLanguage::isRTL() const {
+    return code_ == Code::ar || code_ == Code::fa || code_ == Code::he;
+}
 
 std::optional<VexaLanguage> VexaLanguage::fallbackParent() const {
     if (code_ == Code::ptPT) return ptBR;
@@ -200,7 +210,8 @@ std::vector<std::string> VexaLanguage::systemPreferredLanguages() {
     const std::string_view list = variable("LANGUAGE");
     for (std::size_t start = 0; start < list.size();) {
         const std::size_t end = std::min(list.find(':', start), list.size());
-        if (auto tag = localeTag(list.substr(start, end - start)); !tag.empty()) tags.push_back(tag);
+        if (auto tag = localeTag(list.substr(start, end - start)); !tag.empty())
+            tags.push_back(tag);
         start = end + 1;
     }
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -301,7 +312,8 @@ void nlohmann::adl_serializer<VexaLanguage>::to_json(Json& json, const VexaLangu
 VexaLanguage nlohmann::adl_serializer<VexaLanguage>::from_json(const Json& json) {
     const std::string text = json.is_string() ? json.get<std::string>() : std::string();
     const std::string_view trimmed = vexa_unicode::trimmed(text);
-    if (trimmed.empty() || vexa_unicode::equalsIgnoringCase(trimmed, VexaLanguage::systemPreferenceCode)) {
+    if (trimmed.empty() ||
+        vexa_unicode::equalsIgnoringCase(trimmed, VexaLanguage::systemPreferenceCode)) {
         return VexaLanguage::systemResolved();
     }
     if (const auto exact = VexaLanguage::fromRawValue(trimmed)) return *exact;

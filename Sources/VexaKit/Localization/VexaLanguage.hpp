@@ -17,8 +17,43 @@
 class VexaLanguage {
 public:
     enum class Code : std::uint8_t {
-        ar, az, bg, ca, cs, da, de, el, en, es, fa, fi, fr, he, hi, hr, hu, id, it, ja, ko, ms, nb,
-        nl, pl, ptBR, ptPT, ro, ru, sk, sv, th, tr, uk, vi, zhHans, zhHant
+        ar,
+        az,
+        bg,
+        ca,
+        cs,
+        da,
+        de,
+        el,
+        en,
+        es,
+        fa,
+        fi,
+        fr,
+        he,
+        hi,
+        hr,
+        hu,
+        id,
+        it,
+        ja,
+        ko,
+        ms,
+        nb,
+        nl,
+        pl,
+        ptBR,
+        ptPT,
+        ro,
+        ru,
+        sk,
+        sv,
+        th,
+        tr,
+        uk,
+        vi,
+        zhHans,
+        zhHant
     };
     static constexpr std::size_t kCount = 37;
 
@@ -92,7 +127,9 @@ inline constexpr VexaLanguage VexaLanguage::ar{Code::ar}, VexaLanguage::az{Code:
 class VexaLanguageSelection {
 public:
     static VexaLanguageSelection system() { return VexaLanguageSelection(std::nullopt); }
-    static VexaLanguageSelection explicitLanguage(VexaLanguage language) { return VexaLanguageSelection(language); }
+    static VexaLanguageSelection explicitLanguage(VexaLanguage language) {
+        return VexaLanguageSelection(language);
+    }
     static VexaLanguageSelection current();
 
     bool isSystem() const { return !language_.has_value(); }

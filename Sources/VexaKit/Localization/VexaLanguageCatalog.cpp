@@ -14,10 +14,11 @@ bool isBoundary(const std::vector<std::size_t>& boundaries, std::size_t offset) 
 }
 
 // First occurrence of `needle` in text[from, to) that starts and ends on grapheme boundaries.
-std::optional<std::size_t> findAligned(std::string_view text, std::string_view needle, std::size_t from,
-                                       std::size_t to, const std::vector<std::size_t>& boundaries) {
-    for (std::size_t at = text.find(needle, from); at != std::string_view::npos && at + needle.size() <= to;
-         at = text.find(needle, at + 1)) {
+std::optional<std::size_t> findAligned(std::string_view text, std::string_view needle,
+                                       std::size_t from, std::size_t to,
+                                       const std::vector<std::size_t>& boundaries) {
+    for (std::size_t at = text.find(needle, from);
+         at != std::string_view::npos && at + needle.size() <= to; at = text.find(needle, at + 1)) {
         if (isBoundary(boundaries, at) && isBoundary(boundaries, at + needle.size())) return at;
     }
     return std::nullopt;
@@ -25,7 +26,8 @@ std::optional<std::size_t> findAligned(std::string_view text, std::string_view n
 
 }  // namespace
 
-std::optional<CompiledTemplate> CompiledTemplate::compile(std::string_view source, std::string_view target) {
+std::optional<CompiledTemplate> CompiledTemplate::compile(std::string_view source,
+                                                          std::string_view target) {
     CompiledTemplate compiled;
     std::size_t cursor = 0;
     std::size_t count = 0;
@@ -54,8 +56,10 @@ std::optional<std::string> CompiledTemplate::apply(std::string_view text) const 
 
     const std::string& first = sourceLiterals_.front();
     const std::string& last = sourceLiterals_.back();
-    if (!first.empty() && (!text.starts_with(first) || !isBoundary(boundaries, first.size()))) return std::nullopt;
-    if (!last.empty() && (!text.ends_with(last) || !isBoundary(boundaries, text.size() - last.size()))) {
+    if (!first.empty() && (!text.starts_with(first) || !isBoundary(boundaries, first.size())))
+        return std::nullopt;
+    if (!last.empty() &&
+        (!text.ends_with(last) || !isBoundary(boundaries, text.size() - last.size()))) {
         return std::nullopt;
     }
     const std::size_t bodyStart = first.size();
@@ -77,7 +81,8 @@ std::optional<std::string> CompiledTemplate::apply(std::string_view text) const 
     return fillPlaceholders(targetTemplate_, values);
 }
 
-std::string fillPlaceholders(std::string_view pattern, const std::vector<std::string_view>& values) {
+std::string fillPlaceholders(std::string_view pattern,
+                             const std::vector<std::string_view>& values) {
     std::string result;
     result.reserve(pattern.size());
     std::size_t at = 0;
@@ -87,8 +92,9 @@ std::string fillPlaceholders(std::string_view pattern, const std::vector<std::st
         result.append(pattern.substr(at, open - at));
         const std::size_t close = pattern.find('}', open + 1);
         std::size_t number = 0;
-        const std::string_view digits =
-            close == std::string_view::npos ? std::string_view{} : pattern.substr(open + 1, close - open - 1);
+        const std::string_view digits = close == std::string_view::npos
+                                            ? std::string_view{}
+                                            : pattern.substr(open + 1, close - open - 1);
         const auto parsed = std::from_chars(digits.data(), digits.data() + digits.size(), number);
         const bool canonical = !digits.empty() && parsed.ec == std::errc{} &&
                                parsed.ptr == digits.data() + digits.size() &&
@@ -105,8 +111,8 @@ std::string fillPlaceholders(std::string_view pattern, const std::vector<std::st
     return result;
 }
 
-LoadedLanguageCatalog::LoadedLanguageCatalog(TextMap strings,
-                                             const std::vector<std::pair<std::string, std::string>>& templates)
+LoadedLanguageCatalog::LoadedLanguageCatalog(
+    TextMap strings, const std::vector<std::pair<std::string, std::string>>& templates)
     : strings_(std::move(strings)) {
     std::erase_if(strings_, [](const auto& entry) { return entry.second.empty(); });
     for (const auto& [source, target] : templates) {
@@ -116,26 +122,31 @@ LoadedLanguageCatalog::LoadedLanguageCatalog(TextMap strings,
         const std::string& first = compiled->sourceLiterals().front();
         const std::string& last = compiled->sourceLiterals().back();
         if (vexa_unicode::graphemeCount(first) >= 2) {
-            byPrefix_[std::string(vexa_unicode::graphemePrefix(first, 3))].push_back(std::move(*compiled));
+            byPrefix_[std::string(vexa_unicode::graphemePrefix(first, 3))].push_back(
+                std::move(*compiled));
         } else if (vexa_unicode::graphemeCount(last) >= 2) {
-            bySuffix_[std::string(vexa_unicode::graphemeSuffix(last, 3))].push_back(std::move(*compiled));
+            bySuffix_[std::string(vexa_unicode::graphemeSuffix(last, 3))].push_back(
+                std::move(*compiled));
         }
     }
     for (Buckets* buckets : {&byPrefix_, &bySuffix_}) {
         for (auto& [bucketKey, list] : *buckets) {
-            std::stable_sort(list.begin(), list.end(), [](const CompiledTemplate& a, const CompiledTemplate& b) {
-                return a.literalWeight() > b.literalWeight();
-            });
+            std::stable_sort(list.begin(), list.end(),
+                             [](const CompiledTemplate& a, const CompiledTemplate& b) {
+                                 return a.literalWeight() > b.literalWeight();
+                             });
         }
     }
 }
 
 const std::shared_ptr<const LoadedLanguageCatalog>& LoadedLanguageCatalog::empty() {
-    static const auto catalog = std::make_shared<const LoadedLanguageCatalog>(TextMap{}, std::vector<std::pair<std::string, std::string>>{});
+    static const auto catalog = std::make_shared<const LoadedLanguageCatalog>(
+        TextMap{}, std::vector<std::pair<std::string, std::string>>{});
     return catalog;
 }
 
-std::optional<std::string> LoadedLanguageCatalog::applyBucket(const Buckets& buckets, std::string_view bucketKey,
+std::optional<std::string> LoadedLanguageCatalog::applyBucket(const Buckets& buckets,
+                                                              std::string_view bucketKey,
                                                               std::string_view en) const {
     const auto found = buckets.find(std::string(bucketKey));
     if (found == buckets.end()) return std::nullopt;
@@ -148,19 +159,24 @@ std::optional<std::string> LoadedLanguageCatalog::applyBucket(const Buckets& buc
 std::optional<std::string> LoadedLanguageCatalog::lookup(std::optional<std::string_view> key,
                                                          std::string_view en) const {
     if (key && !strings_.empty()) {
-        if (const auto found = strings_.find(std::string(*key)); found != strings_.end() && !found->second.empty()) {
+        if (const auto found = strings_.find(std::string(*key));
+            found != strings_.end() && !found->second.empty()) {
             return found->second;
         }
     }
-    if (const auto found = strings_.find(std::string(en)); found != strings_.end() && !found->second.empty()) {
+    if (const auto found = strings_.find(std::string(en));
+        found != strings_.end() && !found->second.empty()) {
         return found->second;
     }
-    if (vexa_unicode::graphemeCount(en) <= 2 || (byPrefix_.empty() && bySuffix_.empty())) return std::nullopt;
+    if (vexa_unicode::graphemeCount(en) <= 2 || (byPrefix_.empty() && bySuffix_.empty()))
+        return std::nullopt;
     for (std::size_t length : {3u, 2u}) {
-        if (auto filled = applyBucket(byPrefix_, vexa_unicode::graphemePrefix(en, length), en)) return filled;
+        if (auto filled = applyBucket(byPrefix_, vexa_unicode::graphemePrefix(en, length), en))
+            return filled;
     }
     for (std::size_t length : {3u, 2u}) {
-        if (auto filled = applyBucket(bySuffix_, vexa_unicode::graphemeSuffix(en, length), en)) return filled;
+        if (auto filled = applyBucket(bySuffix_, vexa_unicode::graphemeSuffix(en, length), en))
+            return filled;
     }
     return std::nullopt;
 }

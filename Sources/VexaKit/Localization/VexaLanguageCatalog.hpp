@@ -16,7 +16,8 @@
 class CompiledTemplate {
 public:
     // Absent when the source has no {0} or its literal text is shorter than 2 characters.
-    static std::optional<CompiledTemplate> compile(std::string_view source, std::string_view target);
+    static std::optional<CompiledTemplate> compile(std::string_view source,
+                                                   std::string_view target);
 
     // The translation filled with the values taken from `text`, or absent when it does not fit.
     std::optional<std::string> apply(std::string_view text) const;
@@ -44,12 +45,14 @@ public:
     using TextMap = std::unordered_map<std::string, std::string>;
 
     // `templates` in the order they are filed; entries with empty values are skipped.
-    LoadedLanguageCatalog(TextMap strings, const std::vector<std::pair<std::string, std::string>>& templates);
+    LoadedLanguageCatalog(TextMap strings,
+                          const std::vector<std::pair<std::string, std::string>>& templates);
 
     // The shared catalog of a language without packs.
     static const std::shared_ptr<const LoadedLanguageCatalog>& empty();
 
-    std::optional<std::string> lookup(std::optional<std::string_view> key, std::string_view en) const;
+    std::optional<std::string> lookup(std::optional<std::string_view> key,
+                                      std::string_view en) const;
 
     const TextMap& strings() const { return strings_; }
     bool isEmpty() const { return strings_.empty() && byPrefix_.empty() && bySuffix_.empty(); }

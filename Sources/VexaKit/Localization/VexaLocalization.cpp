@@ -12,8 +12,9 @@ std::string vexaText(std::string_view en, std::string_view tr, std::optional<std
 }
 
 void to_json(Json& json, const VexaLocalizationPack& pack) {
-    json = Json{{"code", pack.code},       {"nativeName", pack.nativeName}, {"englishName", pack.englishName},
-                {"isRTL", pack.isRTL},     {"strings", pack.strings},       {"templates", pack.templates}};
+    json = Json{
+        {"code", pack.code},   {"nativeName", pack.nativeName}, {"englishName", pack.englishName},
+        {"isRTL", pack.isRTL}, {"strings", pack.strings},       {"templates", pack.templates}};
 }
 
 void from_json(const Json& json, VexaLocalizationPack& pack) {

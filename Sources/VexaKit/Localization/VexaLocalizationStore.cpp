@@ -34,7 +34,8 @@ std::optional<PackContents> decodePackFile(std::string_view contents) {
     if (json.is_discarded()) return std::nullopt;
     try {
         const auto pack = json.get<VexaLocalizationPack>();
-        if (!pack.strings.empty() || !pack.templates.empty()) return PackContents{pack.strings, pack.templates};
+        if (!pack.strings.empty() || !pack.templates.empty())
+            return PackContents{pack.strings, pack.templates};
     } catch (const std::exception&) {
         // Not the pack shape; the flat shape may still fit.
     }
@@ -97,8 +98,8 @@ std::string VexaLocalizationStore::resolve(std::optional<std::string_view> key, 
     return std::string(en);
 }
 
-std::string VexaLocalizationStore::string(std::string_view key, std::string_view en, std::string_view tr,
-                                          VexaLanguage language) {
+std::string VexaLocalizationStore::string(std::string_view key, std::string_view en,
+                                          std::string_view tr, VexaLanguage language) {
     return resolve(key, en, tr, language);
 }
 
@@ -110,8 +111,9 @@ void VexaLocalizationStore::preloadIfNeeded(VexaLanguage language) {
 void VexaLocalizationStore::registerSearchDirectory(const std::filesystem::path& folder) {
     const auto normal = folder.lexically_normal();
     std::lock_guard guard(lock_);
-    const bool known = std::any_of(extraSearchDirectories_.begin(), extraSearchDirectories_.end(),
-                                   [&](const auto& existing) { return existing.lexically_normal() == normal; });
+    const bool known =
+        std::any_of(extraSearchDirectories_.begin(), extraSearchDirectories_.end(),
+                    [&](const auto& existing) { return existing.lexically_normal() == normal; });
     if (!known) extraSearchDirectories_.insert(extraSearchDirectories_.begin(), folder);
     loadedCatalogs_.clear();
 }
@@ -126,7 +128,8 @@ void VexaLocalizationStore::loadJSONPack(const std::filesystem::path& file) {
     if (!contents) throw VexaLocalizationError("The file " + file.string() + " does not exist.");
 
     const Json json = Json::parse(*contents, nullptr, false);
-    if (json.is_discarded()) throw VexaLocalizationError("The file " + file.string() + " is not valid JSON.");
+    if (json.is_discarded())
+        throw VexaLocalizationError("The file " + file.string() + " is not valid JSON.");
     std::unordered_map<std::string, std::string> overrides;
     if (auto flat = decodeFlat(json)) {
         overrides.insert(flat->begin(), flat->end());
@@ -156,7 +159,8 @@ std::shared_ptr<const LoadedLanguageCatalog> VexaLocalizationStore::catalog(Vexa
     const std::string code(language.rawValue());
     {
         std::lock_guard guard(lock_);
-        if (const auto found = loadedCatalogs_.find(code); found != loadedCatalogs_.end()) return found->second;
+        if (const auto found = loadedCatalogs_.find(code); found != loadedCatalogs_.end())
+            return found->second;
     }
     auto assembled = loadCatalogFromDisk(code);
     std::lock_guard guard(lock_);
@@ -171,17 +175,20 @@ std::vector<std::filesystem::path> VexaLocalizationStore::candidateDirectories()
         folders = extraSearchDirectories_;
     }
     folders.push_back(customLanguagePacksDirectory());
-    if (const auto resources = vexa_resources::resourcesDirectory()) folders.push_back(*resources / "Localizations");
+    if (const auto resources = vexa_resources::resourcesDirectory())
+        folders.push_back(*resources / "Localizations");
     folders.push_back(sharedSuiteLocalizationsDirectory());
 #ifdef VEXA_SOURCE_RESOURCES_DIR
     // The source tree's packs, present only on a development machine.
     const auto development = std::filesystem::path(VEXA_SOURCE_RESOURCES_DIR) / "Localizations";
-    if (std::find(folders.begin(), folders.end(), development) == folders.end()) folders.push_back(development);
+    if (std::find(folders.begin(), folders.end(), development) == folders.end())
+        folders.push_back(development);
 #endif
     return folders;
 }
 
-std::shared_ptr<const LoadedLanguageCatalog> VexaLocalizationStore::loadCatalogFromDisk(std::string_view code) const {
+std::shared_ptr<const LoadedLanguageCatalog> VexaLocalizationStore::loadCatalogFromDisk(
+    std::string_view code) const {
     const auto folders = candidateDirectories();
     TextMap strings;
     TextMap templates;
@@ -197,7 +204,8 @@ std::shared_ptr<const LoadedLanguageCatalog> VexaLocalizationStore::loadCatalogF
         contributed = true;
     }
     if (!contributed) return LoadedLanguageCatalog::empty();
-    std::vector<std::pair<std::string, std::string>> templateList(templates.begin(), templates.end());
+    std::vector<std::pair<std::string, std::string>> templateList(templates.begin(),
+                                                                  templates.end());
     return std::make_shared<const LoadedLanguageCatalog>(
         LoadedLanguageCatalog::TextMap(strings.begin(), strings.end()), templateList);
 }

@@ -28,9 +28,10 @@ public:
 
     explicit VexaLocalizationStore(std::vector<std::filesystem::path> searchDirectories = {});
 
-    std::string resolve(std::optional<std::string_view> key, std::string_view en, std::string_view tr,
-                        VexaLanguage language);
-    std::string string(std::string_view key, std::string_view en, std::string_view tr, VexaLanguage language);
+    std::string resolve(std::optional<std::string_view> key, std::string_view en,
+                        std::string_view tr, VexaLanguage language);
+    std::string string(std::string_view key, std::string_view en, std::string_view tr,
+                       VexaLanguage language);
 
     // Assembles and caches the language's catalog (nothing for English and Turkish).
     void preloadIfNeeded(VexaLanguage language);

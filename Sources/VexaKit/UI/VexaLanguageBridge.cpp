@@ -32,4 +32,6 @@ VexaLanguageBridge::VexaLanguageBridge(QObject* parent)
         });
 }
 
-VexaLanguageBridge::~VexaLanguageBridge() { VexaNotificationCenter::defaultCenter().removeObserver(observer_); }
+VexaLanguageBridge::~VexaLanguageBridge() {
+    VexaNotificationCenter::defaultCenter().removeObserver(observer_);
+}

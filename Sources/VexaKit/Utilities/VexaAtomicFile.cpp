@@ -1,14 +1,13 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -18,7 +17,8 @@ namespace vexa_files {
 namespace {
 
 [[noreturn]] void failWithErrno(std::string_view action, const std::filesystem::path& path) {
-    throw VexaFileError(fmt::format("Cannot {} {}: {}", action, path.string(), std::strerror(errno)));
+    throw VexaFileError(
+        fmt::format("Cannot {} {}: {}", action, path.string(), std::strerror(errno)));
 }
 
 }  // namespace
@@ -44,12 +44,13 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
     const auto temporary =
         folder / fmt::format(".{}.{}.tmp", path.filename().string(), vexa_json::makeUUID());
     VexaFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                             static_cast<mode_t>(fileMode)));
+                                 static_cast<mode_t>(fileMode)));
     if (fd.get() < 0) failWithErrno("create", temporary);
     const auto removeTemporary = [&] { ::unlink(temporary.c_str()); };
     std::size_t written = 0;
     while (written < contents.size()) {
-        const ssize_t result = ::write(fd.get(), contents.data() + written, contents.size() - written);
+        const ssize_t result =
+            ::write(fd.get(), contents.data() + written, contents.size() - written);
         if (result < 0) {
             if (errno == EINTR) continue;
             const int saved = errno;
@@ -75,7 +76,8 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
         errno = saved;
         failWithErrno("replace", path);
     }
-    VexaFileDescriptor directory(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    VexaFileDescriptor directory(
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
 }
 
@@ -111,7 +113,9 @@ std::optional<std::filesystem::path> preserveUnreadableFile(const std::filesyste
         target += fmt::format(".unreadable-{}-{}", stamp, attempt);
     }
     std::filesystem::rename(path, target, error);
-    if (error) throw VexaFileError(fmt::format("Cannot move aside {}: {}", path.string(), error.message()));
+    if (error)
+        throw VexaFileError(
+            fmt::format("Cannot move aside {}: {}", path.string(), error.message()));
     return target;
 }
 

@@ -1,13 +1,12 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
+#include <fmt/format.h>
 #include <openssl/rand.h>
 
 #include <array>
 #include <cctype>
 #include <cstdio>
 #include <limits>
-
-#include <fmt/format.h>
 
 namespace vexa_json {
 
@@ -30,7 +29,8 @@ const Json& requireMember(const Json& object, std::string_view key) {
 std::int64_t wholeNumber(const Json& value, std::string_view what) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            value.get<std::uint64_t>() >
+                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
             failDecoding(what, "is out of range");
         }
         return value.get<std::int64_t>();
@@ -38,8 +38,8 @@ std::int64_t wholeNumber(const Json& value, std::string_view what) {
     if (value.is_number_float()) {
         const double number = value.get<double>();
         // 2^63 is the first double above int64's range.
-        if (!std::isfinite(number) || std::trunc(number) != number || number < -9.223372036854775808e18 ||
-            number >= 9.223372036854775808e18) {
+        if (!std::isfinite(number) || std::trunc(number) != number ||
+            number < -9.223372036854775808e18 || number >= 9.223372036854775808e18) {
             failDecoding(what, "is not a whole number");
         }
         return static_cast<std::int64_t>(number);
@@ -109,7 +109,8 @@ std::optional<std::string> canonicalUUID(std::string_view text) {
         } else if (std::isxdigit(static_cast<unsigned char>(canonical[i])) == 0) {
             return std::nullopt;
         } else {
-            canonical[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(canonical[i])));
+            canonical[i] =
+                static_cast<char>(std::toupper(static_cast<unsigned char>(canonical[i])));
         }
     }
     return canonical;
@@ -117,7 +118,8 @@ std::optional<std::string> canonicalUUID(std::string_view text) {
 
 void requireFinite(const Json& value) {
     if (value.is_number_float()) {
-        if (!std::isfinite(value.get<double>())) throw VexaEncodingError("Cannot encode a non-finite number");
+        if (!std::isfinite(value.get<double>()))
+            throw VexaEncodingError("Cannot encode a non-finite number");
     } else if (value.is_structured()) {
         for (const auto& element : value) requireFinite(element);
     }

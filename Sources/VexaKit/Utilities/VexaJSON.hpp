@@ -6,16 +6,15 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <map>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <map>
 #include <type_traits>
 #include <utility>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 using Json = nlohmann::json;
 
@@ -83,7 +82,8 @@ T decodeValue(const Json& value, std::string_view what) {
         if (!value.is_array()) failDecoding(what, "is not a list");
         T list;
         list.reserve(value.size());
-        for (const auto& element : value) list.push_back(decodeValue<typename T::value_type>(element, what));
+        for (const auto& element : value)
+            list.push_back(decodeValue<typename T::value_type>(element, what));
         return list;
     } else if constexpr (IsTextMap<T>::value) {
         if (!value.is_object()) failDecoding(what, "is not an object");

@@ -8,16 +8,19 @@ VexaNotificationCenter& VexaNotificationCenter::defaultCenter() {
     return center;
 }
 
-VexaNotificationCenter::ObserverToken VexaNotificationCenter::addObserver(std::string name, Observer observer) {
+VexaNotificationCenter::ObserverToken VexaNotificationCenter::addObserver(std::string name,
+                                                                          Observer observer) {
     std::lock_guard guard(lock_);
     const ObserverToken token = nextToken_++;
-    registrations_.push_back({token, std::move(name), std::make_shared<const Observer>(std::move(observer))});
+    registrations_.push_back(
+        {token, std::move(name), std::make_shared<const Observer>(std::move(observer))});
     return token;
 }
 
 void VexaNotificationCenter::removeObserver(ObserverToken token) {
     std::lock_guard guard(lock_);
-    std::erase_if(registrations_, [token](const Registration& entry) { return entry.token == token; });
+    std::erase_if(registrations_,
+                  [token](const Registration& entry) { return entry.token == token; });
 }
 
 void VexaNotificationCenter::post(std::string_view name, const std::any& object) {

@@ -1,7 +1,8 @@
 // Enumerations with text raw values: one table per enum gives both directions and the strict
 // JSON coding (an unknown text fails the record). Declare next to the enum:
 //   template <> struct VexaRawValueTable<LumoProviderKind> {
-//       static constexpr std::array<std::pair<LumoProviderKind, std::string_view>, 5> entries{{...}};
+//       static constexpr std::array<std::pair<LumoProviderKind, std::string_view>, 5>
+//       entries{{...}};
 //   };
 #pragma once
 
@@ -16,7 +17,9 @@ template <class E>
 struct VexaRawValueTable;
 
 template <class E>
-concept VexaRawValueEnum = requires { VexaRawValueTable<E>::entries; };
+concept VexaRawValueEnum = requires {
+    VexaRawValueTable<E>::entries;
+};
 
 template <VexaRawValueEnum E>
 constexpr std::string_view toRaw(E value) {
@@ -38,7 +41,8 @@ constexpr std::optional<E> fromRaw(std::string_view raw) {
 template <VexaRawValueEnum E>
 constexpr auto allCases() {
     std::array<E, VexaRawValueTable<E>::entries.size()> cases{};
-    for (std::size_t i = 0; i < cases.size(); ++i) cases[i] = VexaRawValueTable<E>::entries[i].first;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        cases[i] = VexaRawValueTable<E>::entries[i].first;
     return cases;
 }
 
@@ -51,6 +55,7 @@ template <VexaRawValueEnum E>
 void from_json(const Json& json, E& value) {
     if (!json.is_string()) throw VexaDecodingError("Expected an enumeration text");
     const auto parsed = fromRaw<E>(json.get_ref<const std::string&>());
-    if (!parsed) throw VexaDecodingError("Unknown enumeration text '" + json.get<std::string>() + "'");
+    if (!parsed)
+        throw VexaDecodingError("Unknown enumeration text '" + json.get<std::string>() + "'");
     value = *parsed;
 }

@@ -18,7 +18,8 @@ namespace vexa_unicode {
 namespace {
 
 icu::UnicodeString fromUTF8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
 }
 
 std::string toUTF8(const icu::UnicodeString& text) {
@@ -129,8 +130,8 @@ int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitiv
     auto found = collators.find(cacheKey);
     if (found == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale locale =
-            localeID.empty() ? icu::Locale::getDefault() : icu::Locale(std::string(localeID).c_str());
+        const icu::Locale locale = localeID.empty() ? icu::Locale::getDefault()
+                                                    : icu::Locale(std::string(localeID).c_str());
         std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) throw std::runtime_error("ICU collator unavailable");
         collator->setStrength(caseInsensitive ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);

@@ -23,7 +23,8 @@ Json VexaUserDefaults::loadLocked() const {
     struct stat info {};
     FileStamp stamp{path};
     if (::stat(path.c_str(), &info) == 0) {
-        stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+        stamp.modified =
+            static_cast<long long>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
         stamp.size = static_cast<long long>(info.st_size);
         stamp.inode = info.st_ino;
     }

@@ -18,7 +18,8 @@ public:
     static VexaUserDefaults& standard();
 
     // A domain in `folder`; without one, $XDG_CONFIG_HOME/Trelvin as it is at each call.
-    explicit VexaUserDefaults(std::string domain, std::optional<std::filesystem::path> folder = std::nullopt);
+    explicit VexaUserDefaults(std::string domain,
+                              std::optional<std::filesystem::path> folder = std::nullopt);
 
     std::optional<Json> value(std::string_view key) const;
     // The value when it is a text; absent for a missing key or another type.

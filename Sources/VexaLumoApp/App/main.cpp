@@ -1,7 +1,6 @@
 // Entry point of the desktop app. The studio window, tray and panels arrive with the app shell;
 // until then the program starts Qt, reports its version and quits.
 #include <QGuiApplication>
-
 #include <cstdio>
 
 #include "VexaKit/Utilities/VexaBuildInfo.hpp"

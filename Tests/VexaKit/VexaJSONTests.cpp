@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+
+using namespace vexa_json;
+
+TEST(VexaJSONReaders, RequiredAndOptionalMembersAreStrict) {
+    const Json object =
+        Json::parse(R"({"n": 3, "f": 3.0, "half": 3.5, "s": "x", "b": true, "null": null,
+                                        "list": [1, 2], "badList": [1, "2"], "map": {"a": "b"}})");
+    EXPECT_EQ(required<int>(object, "n"), 3);
+    EXPECT_EQ(required<int>(object, "f"), 3);
+    EXPECT_THROW(required<int>(object, "half"), VexaDecodingError);
+    EXPECT_THROW(required<int>(object, "s"), VexaDecodingError);
+    EXPECT_THROW(required<std::string>(object, "n"), VexaDecodingError);
+    EXPECT_THROW(required<bool>(object, "n"), VexaDecodingError);
+    EXPECT_THROW(required<std::string>(object, "missing"), VexaDecodingError);
+    EXPECT_EQ(optional<std::string>(object, "missing"), std::nullopt);
+    EXPECT_EQ(optional<std::string>(object, "null"), std::nullopt);
+    EXPECT_THROW(optional<std::string>(object, "n"), VexaDecodingError);
+    EXPECT_EQ(required<std::vector<int>>(object, "list"), (std::vector<int>{1, 2}));
+    EXPECT_THROW(required<std::vector<int>>(object, "badList"), VexaDecodingError);
+    EXPECT_EQ((required<std::map<std::string, std::string>>(object, "map")),
+              (std::map<std::string, std::string>{{"a", "b"}}));
+    EXPECT_EQ(valueOr<int>(object, "missing", 7), 7);
+    EXPECT_THROW(valueOr<int>(object, "s", 7), VexaDecodingError);
+    EXPECT_THROW(required<std::uint8_t>(Json{{"big", 300}}, "big"), VexaDecodingError);
+    EXPECT_THROW(required<unsigned>(Json{{"neg", -1}}, "neg"), VexaDecodingError);
+}
+
+TEST(VexaJSONDates, OnlyWholeSecondUTCTextIsAccepted) {
+    const auto parsed = parseISO8601("2026-12-17T08:30:05Z");
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(formatISO8601(*parsed), "2026-12-17T08:30:05Z");
+    EXPECT_EQ(formatISO8601(SysSeconds{}), "1970-01-01T00:00:00Z");
+    for (const char* bad :
+         {"2026-12-17T08:30:05.5Z", "2026-12-17T08:30:05+00:00", "2026-12-17 08:30:05Z",
+          "2026-02-30T00:00:00Z", "2026-12-17T24:00:00Z", "", "2026-12-17"}) {
+        EXPECT_EQ(parseISO8601(bad), std::nullopt) << bad;
+    }
+    EXPECT_THROW(required<SysSeconds>(Json{{"at", "2026-01-01T00:00:00.5Z"}}, "at"),
+                 VexaDecodingError);
+}
+
+TEST(VexaJSONIdentifiers, UUIDsAreUpperCaseVersion4AndUnique) {
+    std::set<std::string> seen;
+    for (int i = 0; i < 100; ++i) {
+        const std::string uuid = makeUUID();
+        EXPECT_EQ(canonicalUUID(uuid), uuid);
+        EXPECT_EQ(uuid[14], '4');
+        seen.insert(uuid);
+    }
+    EXPECT_EQ(seen.size(), 100u);
+    EXPECT_EQ(canonicalUUID("0f8fad5b-d9cb-469f-a165-70867728950e"),
+              "0F8FAD5B-D9CB-469F-A165-70867728950E");
+    EXPECT_EQ(canonicalUUID("0f8fad5b-d9cb-469f-a165-70867728950"), std::nullopt);
+    EXPECT_EQ(canonicalUUID("0f8fad5bxd9cb-469f-a165-70867728950e"), std::nullopt);
+}
+
+TEST(VexaJSONWriting, NonFiniteNumbersAreRefusedAndKeysSorted) {
+    EXPECT_THROW(dumpPretty(Json{{"a", {1.0, std::nan("")}}}), VexaEncodingError);
+    EXPECT_THROW(dumpCompact(Json{{"x", std::numeric_limits<double>::infinity()}}),
+                 VexaEncodingError);
+    EXPECT_EQ(dumpCompact(Json{{"b", 1}, {"a", 2}}), R"({"a":2,"b":1})");
+    EXPECT_EQ(dumpPretty(Json{{"b", 1}, {"a", 2}}), "{\n  \"a\": 2,\n  \"b\": 1\n}");
+}
