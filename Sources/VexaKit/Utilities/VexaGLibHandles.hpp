@@ -1,0 +1,53 @@
+// Owning pointers for GLib handles (errors, strings, hash tables, variants, objects), so each is
+// released exactly once on every path. Used by the kit's libsecret and GIO D-Bus code; include it
+// from source files only, since GLib headers do not mix with Qt's keywords.
+#pragma once
+
+#include <glib-object.h>
+
+#include <memory>
+
+struct VexaGFree {
+    void operator()(gpointer memory) const noexcept { g_free(memory); }
+};
+using VexaGString = std::unique_ptr<gchar, VexaGFree>;
+
+struct VexaGHashTableUnref {
+    void operator()(GHashTable* table) const noexcept { g_hash_table_unref(table); }
+};
+using VexaGHashTable = std::unique_ptr<GHashTable, VexaGHashTableUnref>;
+
+struct VexaGVariantUnref {
+    void operator()(GVariant* variant) const noexcept { g_variant_unref(variant); }
+};
+using VexaGVariant = std::unique_ptr<GVariant, VexaGVariantUnref>;
+
+struct VexaGObjectUnref {
+    void operator()(gpointer object) const noexcept { g_object_unref(object); }
+};
+template <typename T>
+using VexaGObject = std::unique_ptr<T, VexaGObjectUnref>;
+
+// Receives a GError through a `GError**` argument and owns it afterwards:
+//   VexaGErrorSlot error;
+//   if (!call(..., error.out())) report(error.get());
+class VexaGErrorSlot {
+public:
+    VexaGErrorSlot() = default;
+    ~VexaGErrorSlot() { reset(); }
+    VexaGErrorSlot(const VexaGErrorSlot&) = delete;
+    VexaGErrorSlot& operator=(const VexaGErrorSlot&) = delete;
+
+    // Frees any earlier error, so one slot can serve several calls.
+    GError** out() {
+        reset();
+        return &error_;
+    }
+    const GError* get() const { return error_; }
+    explicit operator bool() const { return error_ != nullptr; }
+
+private:
+    void reset() { g_clear_error(&error_); }
+
+    GError* error_ = nullptr;
+};
