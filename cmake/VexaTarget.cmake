@@ -1,6 +1,8 @@
 # Warnings and defines shared by every target of the project's own code.
 function(vexa_configure_target target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+    # g++ 12 flags designated initializers that rely on default member initializers.
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
+        -Wno-missing-field-initializers)
     target_compile_definitions(${target} PRIVATE
         VEXA_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/Resources")
 endfunction()

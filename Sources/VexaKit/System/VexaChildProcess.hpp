@@ -1,0 +1,111 @@
+// One started child process: launched from an argument vector (never a shell) in its own
+// process group, with pipes for its output and optionally its input. The process runner builds
+// on it, and so can a caller that talks to a child over its pipes; the child is signalled only
+// while it is still ours and is always reaped.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+
+// How a given environment map reaches the child.
+enum class VexaEnvironmentMode {
+    // The caller's whole environment, with each entry of the map added or replaced.
+    overlay,
+    // Only the entries of the map; nothing is inherited.
+    replace,
+};
+
+struct VexaLaunchOptions {
+    // Absent: the caller's current folder.
+    std::optional<std::filesystem::path> workingDirectory{};
+    // Absent: the child inherits the caller's environment unchanged (in either mode).
+    std::optional<std::map<std::string, std::string>> environment{};
+    VexaEnvironmentMode environmentMode = VexaEnvironmentMode::overlay;
+    // False: standard input reads from the null device, so the child sees end of file at once.
+    bool pipeStandardInput = false;
+};
+
+class VexaChildProcess {
+public:
+    // Starts the child with argv[0] = the executable's path, a relative one taken from this
+    // process's current folder (not the child's working folder). Every descriptor other than the
+    // child's standard streams is closed in it; its signal mask is empty and SIGPIPE is at its
+    // default. Throws std::system_error when the child cannot start (missing or non-executable
+    // file, missing working folder) and std::invalid_argument for an argument or environment
+    // entry that cannot be passed faithfully (a NUL byte, an empty name or "=" in a name).
+    static std::shared_ptr<VexaChildProcess> launch(const std::filesystem::path& executable,
+                                                    const std::vector<std::string>& arguments,
+                                                    const VexaLaunchOptions& options = {});
+
+    // Only launch() can make the key.
+    struct LaunchKey {
+    private:
+        LaunchKey() = default;
+        friend class VexaChildProcess;
+    };
+    VexaChildProcess(LaunchKey, pid_t pid, VexaFileDescriptor in, VexaFileDescriptor out,
+                     VexaFileDescriptor err, VexaFileDescriptor exitFD,
+                     VexaFileDescriptor terminationFD);
+    // Kills the process group and reaps the child when that has not happened yet.
+    ~VexaChildProcess();
+    VexaChildProcess(const VexaChildProcess&) = delete;
+    VexaChildProcess& operator=(const VexaChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // The parent's ends: write end of standard input (invalid unless piped), read ends of
+    // standard output and error. Non-blocking and close-on-exec; reset them to close early.
+    VexaFileDescriptor& standardInput() { return stdin_; }
+    VexaFileDescriptor& standardOutput() { return stdout_; }
+    VexaFileDescriptor& standardError() { return stderr_; }
+
+    // Becomes readable once the child has exited; -1 when the kernel offers no process
+    // descriptor, and then callers poll hasExited().
+    int exitDescriptor() const { return exitFD_.get(); }
+    // Becomes readable once termination has been requested.
+    int terminationDescriptor() const { return terminationFD_.get(); }
+
+    // Whether the child has exited, without reaping it (so its id and group stay reserved).
+    bool hasExited();
+    // SIGTERM to the child's process group (and to the child if it left the group), once the
+    // child exists; later calls only repeat the signal. Safe from any thread.
+    void requestTermination();
+    bool terminationRequested() const;
+    // SIGKILL to the process group and the child, unless it has been reaped.
+    void kill();
+
+    // Blocks until the child has exited, reaps it and returns its status: the exit code, or
+    // 128 + the signal number for a death by signal. Later calls return the same status.
+    int waitForExit();
+
+private:
+    void signalLocked(int signalNumber);
+
+    const pid_t pid_;
+    VexaFileDescriptor stdin_;
+    VexaFileDescriptor stdout_;
+    VexaFileDescriptor stderr_;
+    VexaFileDescriptor exitFD_;
+    VexaFileDescriptor terminationFD_;
+
+    mutable std::mutex lock_;
+    // Guarded by lock_: once reaped, the id may belong to another process and is never signalled.
+    bool reaped_ = false;
+    bool terminationRequested_ = false;
+    int status_ = -1;
+};
+
+// write(2) that reports a closed reader as EPIPE instead of raising SIGPIPE in the process,
+// whatever the process's SIGPIPE disposition. Returns what write(2) returns.
+ssize_t vexaWriteWithoutSigpipe(int fd, const void* data, std::size_t size);
