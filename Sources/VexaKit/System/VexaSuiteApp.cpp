@@ -1,0 +1,532 @@
+#include "VexaKit/System/VexaSuiteApp.hpp"
+
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaGLibHandles.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// In declaration order.
+constexpr std::array<std::string_view, 49> kSymbolNames{
+    "xmark.octagon.fill",                      // vexaKill
+    "memorychip.fill",                         // rodeDOZ
+    "waveform.path.ecg",                       // reriDevev
+    "antenna.radiowaves.left.and.right",       // vexaNet
+    "sparkles",                                // vexaClean
+    "cup.and.saucer.fill",                     // vexaWake
+    "timer",                                   // vexaFocus
+    "checklist.checked",                       // vexaTask
+    "paperplane.fill",                         // vexaMan
+    "arrow.left.arrow.right.circle.fill",      // vexaBeam
+    "arrow.down.circle.fill",                  // vexaTorrent
+    "arrow.down.to.line.circle.fill",          // vexaDownloader
+    "camera.aperture",                         // vexaCam
+    "bolt.batteryblock.fill",                  // vexaVolt
+    "rectangle.topthird.inset.filled",         // vexaNotch
+    "slider.horizontal.2.square.on.square",    // vexaTweak
+    "waveform.and.mic",                        // vexaVoice
+    "play.rectangle.on.rectangle.fill",        // vexaPlay
+    "network.badge.shield.half.filled",        // vexaProxy
+    "terminal.fill",                           // vexaTerm
+    "shield.lefthalf.filled",                  // vexaTor
+    "lock.shield.fill",                        // vexaDNS
+    "point.3.connected.trianglepath.dotted",   // vexaFlow
+    "magnifyingglass.circle.fill",             // vexaFind
+    "book.pages.fill",                         // vexaRead
+    "waveform.path",                           // vexaWave
+    "scribble.variable",                       // vexaCanvas
+    "ruler.fill",                              // vexaDesign
+    "music.note.list",                         // vexaMusic
+    "iphone.and.arrow.forward",                // vexaLink
+    "slider.horizontal.3",                     // vexaMixer
+    "brain.head.profile",                      // vexaLumo
+    "envelope.badge.shield.half.filled.fill",  // vexaMail
+    "cylinder.split.1x2.fill",                 // vexaDB
+    "server.rack",                             // vexaServe
+    "key.viewfinder",                          // vexaPass
+    "shippingbox.fill",                        // vexaContainer
+    "arrow.triangle.branch",                   // vexaGit
+    "externaldrive.fill.badge.checkmark",      // vexaDisk
+    "tablecells.fill",                         // vexaSheet
+    "checkerboard.shield",                     // vexaWall
+    "desktopcomputer.and.macbook",             // vexaVM
+    "camera.filters",                          // vexaPhoto
+    "iphone.gen3.radiowaves.left.and.right",   // vexaPhone
+    "externaldrive.badge.timemachine",         // vexaRescue
+    "stethoscope",                             // vexaSMART
+    "checkmark.shield.fill",                   // vexaVPN
+    "folder.fill.badge.gearshape",             // vexaFinder
+    "externaldrive.badge.checkmark",           // vexaBackup
+};
+
+std::string asciiLowercased(std::string_view text) {
+    std::string lowered(text);
+    for (char& c : lowered) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+}
+
+bool equalsIgnoringASCIICase(std::string_view left, std::string_view right) {
+    return left.size() == right.size() && asciiLowercased(left) == asciiLowercased(right);
+}
+
+bool isRegularFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
+bool isExecutableFile(const fs::path& path) {
+    return isRegularFile(path) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// At most `limit` bytes of a small file; nothing when it cannot be read.
+std::optional<std::string> readPrefix(const fs::path& path, std::size_t limit) {
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return std::nullopt;
+    std::string text(limit, '\0');
+    stream.read(text.data(), static_cast<std::streamsize>(limit));
+    if (stream.bad()) return std::nullopt;
+    text.resize(static_cast<std::size_t>(stream.gcount()));
+    return text;
+}
+
+bool isAllDigits(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The names a process goes by: argv[0] without its folders, and the kernel's short name. A zombie
+// or dead process has none, since it no longer runs.
+std::vector<std::string> processNames(const fs::path& processFolder) {
+    if (const auto stat = readPrefix(processFolder / "stat", 4096)) {
+        // "pid (name) S ...": the name may itself hold ") ", so the state follows the last one.
+        const auto close = stat->rfind(") ");
+        if (close != std::string::npos && close + 2 < stat->size()) {
+            const char state = (*stat)[close + 2];
+            if (state == 'Z' || state == 'X' || state == 'x') return {};
+        }
+    }
+    std::vector<std::string> names;
+    if (const auto commandLine = readPrefix(processFolder / "cmdline", 4096)) {
+        const std::string first = commandLine->substr(0, commandLine->find('\0'));
+        const auto slash = first.rfind('/');
+        std::string base = slash == std::string::npos ? first : first.substr(slash + 1);
+        if (!base.empty()) names.push_back(std::move(base));
+    }
+    if (auto shortName = readPrefix(processFolder / "comm", 256)) {
+        while (!shortName->empty() && shortName->back() == '\n') shortName->pop_back();
+        if (!shortName->empty()) names.push_back(std::move(*shortName));
+    }
+    return names;
+}
+
+void appendUnique(std::vector<fs::path>& folders, const fs::path& folder) {
+    if (!folder.is_absolute()) return;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        folders.push_back(folder);
+}
+
+std::vector<std::string> splitAtColons(std::string_view text) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const auto end = std::min(text.find(':', start), text.size());
+        if (end > start) pieces.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return pieces;
+}
+
+// The session bus's address is known without GIO starting a bus daemon of its own.
+bool sessionBusIsConfigured() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
+        return true;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || runtime[0] != '/') return false;
+    std::error_code error;
+    return fs::is_socket(fs::path(runtime) / "bus", error);
+}
+
+// org.freedesktop.Application.Activate with empty platform data, sent without waiting for an
+// answer: an app that does not own its name on the bus never hears it.
+void requestActivation(VexaSuiteApp app) {
+    if (!sessionBusIsConfigured()) return;
+    VexaGErrorSlot error;
+    VexaGObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    if (!bus) return;
+    // The shared connection would otherwise end this process when the bus goes away.
+    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    const std::string name = bundleIdentifier(app);
+    std::string objectPath = "/" + name;
+    std::replace(objectPath.begin(), objectPath.end(), '.', '/');
+    VexaGObject<GDBusMessage> message(g_dbus_message_new_method_call(
+        name.c_str(), objectPath.c_str(), "org.freedesktop.Application", "Activate"));
+    GVariant* platformData = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
+    g_dbus_message_set_body(message.get(), g_variant_new_tuple(&platformData, 1));
+    g_dbus_message_set_flags(message.get(),
+                             static_cast<GDBusMessageFlags>(G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED |
+                                                            G_DBUS_MESSAGE_FLAGS_NO_AUTO_START));
+    if (g_dbus_connection_send_message(bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+                                       nullptr, error.out())) {
+        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    }
+}
+
+struct DesktopEntry {
+    std::string exec;
+    std::string name;
+    std::string icon;
+    std::string path;
+};
+
+// Value escapes of the desktop-entry format: \s \n \t \r \\.
+std::string unescapeDesktopValue(std::string_view value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        switch (value[++i]) {
+            case 's':
+                text += ' ';
+                break;
+            case 'n':
+                text += '\n';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case '\\':
+                text += '\\';
+                break;
+            default:
+                text += '\\';
+                text += value[i];
+        }
+    }
+    return text;
+}
+
+// The keys of the [Desktop Entry] group that starting the app needs; nothing without an Exec key.
+std::optional<DesktopEntry> readDesktopEntry(const fs::path& file) {
+    const auto contents = readPrefix(file, 1 << 20);
+    if (!contents) return std::nullopt;
+    DesktopEntry entry;
+    bool inMainGroup = false;
+    std::size_t start = 0;
+    while (start < contents->size()) {
+        const auto end = std::min(contents->find('\n', start), contents->size());
+        std::string_view line(contents->data() + start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inMainGroup || equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals);
+        std::string_view value = line.substr(equals + 1);
+        while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        if (key == "Exec") entry.exec = unescapeDesktopValue(value);
+        if (key == "Name") entry.name = unescapeDesktopValue(value);
+        if (key == "Icon") entry.icon = unescapeDesktopValue(value);
+        if (key == "Path") entry.path = unescapeDesktopValue(value);
+    }
+    if (entry.exec.empty()) return std::nullopt;
+    return entry;
+}
+
+bool isExecBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Splits an Exec line into arguments by the desktop-entry rules: blanks separate, double quotes
+// group (with \" \` \$ \\ escaped inside), field codes expand. No file is passed, so the file and
+// URL codes expand to nothing. Nothing for an unclosed quote or an unknown field code.
+std::optional<std::vector<std::string>> splitExecLine(std::string_view exec,
+                                                      const DesktopEntry& entry,
+                                                      const fs::path& entryFile) {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inArgument = false;
+    bool quoted = false;
+    bool onlyFieldCodes = true;
+    const auto finish = [&] {
+        // An argument made only of codes that expand to nothing disappears.
+        if (inArgument && !(current.empty() && onlyFieldCodes)) arguments.push_back(current);
+        current.clear();
+        inArgument = false;
+        onlyFieldCodes = true;
+    };
+    for (std::size_t i = 0; i < exec.size(); ++i) {
+        const char c = exec[i];
+        if (!quoted && isExecBlank(c)) {
+            finish();
+            continue;
+        }
+        inArgument = true;
+        if (c == '"') {
+            quoted = !quoted;
+            onlyFieldCodes = false;
+            continue;
+        }
+        if (quoted && c == '\\' && i + 1 < exec.size() &&
+            std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos) {
+            current += exec[++i];
+            onlyFieldCodes = false;
+            continue;
+        }
+        if (c != '%') {
+            current += c;
+            onlyFieldCodes = false;
+            continue;
+        }
+        if (i + 1 == exec.size()) return std::nullopt;
+        const char code = exec[++i];
+        if (std::string_view("fFuUdDnNvm").find(code) != std::string_view::npos) continue;
+        if (code == 'i') {
+            // Only as a whole argument: "--icon" and the icon, or nothing without an icon.
+            const bool whole =
+                current.empty() && !quoted && (i + 1 == exec.size() || isExecBlank(exec[i + 1]));
+            if (!whole) return std::nullopt;
+            if (!entry.icon.empty()) {
+                arguments.push_back("--icon");
+                current = entry.icon;
+                onlyFieldCodes = false;
+            }
+            continue;
+        }
+        if (code == '%') {
+            current += '%';
+        } else if (code == 'c') {
+            current += entry.name;
+        } else if (code == 'k') {
+            current += entryFile.string();
+        } else {
+            return std::nullopt;
+        }
+        onlyFieldCodes = false;
+    }
+    if (quoted) return std::nullopt;
+    finish();
+    if (arguments.empty()) return std::nullopt;
+    return arguments;
+}
+
+// A program named without a folder is looked for in the executable folders, never by a shell.
+std::optional<fs::path> resolveProgram(const std::string& program,
+                                       const VexaSuiteAppLocations& locations) {
+    if (program.find('/') != std::string::npos) {
+        const fs::path path(program);
+        if (path.is_absolute() && isExecutableFile(path)) return path;
+        return std::nullopt;
+    }
+    for (const auto& folder : locations.executableFolders) {
+        if (isExecutableFile(folder / program)) return folder / program;
+    }
+    return std::nullopt;
+}
+
+struct LaunchCommand {
+    std::vector<std::string> arguments;  // the first is the program's absolute path
+    std::optional<fs::path> workingDirectory;
+};
+
+std::optional<LaunchCommand> launchCommand(const fs::path& installed,
+                                           const VexaSuiteAppLocations& locations) {
+    LaunchCommand command;
+    if (installed.extension() == ".desktop") {
+        const auto entry = readDesktopEntry(installed);
+        if (!entry) return std::nullopt;
+        auto arguments = splitExecLine(entry->exec, *entry, installed);
+        if (!arguments) return std::nullopt;
+        command.arguments = std::move(*arguments);
+        if (!entry->path.empty()) command.workingDirectory = fs::path(entry->path);
+    } else {
+        command.arguments = {installed.string()};
+    }
+    const auto program = resolveProgram(command.arguments.front(), locations);
+    if (!program) return std::nullopt;
+    command.arguments.front() = program->string();
+    return command;
+}
+
+[[noreturn]] void reportAndExit(int reportFD, int error) {
+    [[maybe_unused]] const auto written = ::write(reportFD, &error, sizeof error);
+    ::_exit(127);
+}
+
+// Starts the program detached: a short-lived middle child starts it in a new session and exits at
+// once, so init adopts the app and no zombie of it is left here. Its standard streams are the null
+// device and it inherits no other descriptor. True once the program has been executed.
+bool startDetached(const LaunchCommand& command) {
+    // Everything the children use is prepared here: after fork only async-signal-safe calls.
+    std::vector<char*> argv;
+    for (const auto& argument : command.arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const std::string workingDirectory =
+        command.workingDirectory ? command.workingDirectory->string() : std::string();
+    const VexaFileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nullDevice.isValid()) return false;
+    int reportFDs[2];
+    if (::pipe2(reportFDs, O_CLOEXEC) != 0) return false;
+    const VexaFileDescriptor reportRead(reportFDs[0]);
+    VexaFileDescriptor reportWrite(reportFDs[1]);
+    rlimit limit{};
+    const int highestFD = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                              ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 20))
+                              : 1 << 16;
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+
+    const pid_t middle = ::fork();
+    if (middle < 0) return false;
+    if (middle == 0) {
+        const pid_t app = ::fork();
+        if (app < 0) reportAndExit(reportWrite.get(), errno);
+        if (app > 0) ::_exit(0);
+        ::setsid();
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+            if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
+                ::sigaction(signalNumber, &defaultAction, nullptr);
+        }
+        ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
+        if (::dup2(nullDevice.get(), 0) < 0 || ::dup2(nullDevice.get(), 1) < 0 ||
+            ::dup2(nullDevice.get(), 2) < 0) {
+            reportAndExit(reportWrite.get(), errno);
+        }
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+            reportAndExit(reportWrite.get(), errno);
+        // Descriptors another thread opened without close-on-exec must not leak into the app.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < highestFD; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        ::execve(argv[0], argv.data(), environ);
+        reportAndExit(reportWrite.get(), errno);
+    }
+    reportWrite.reset();
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    // End of file without a report: the report descriptor closed when the program was executed.
+    int childError = 0;
+    ssize_t received = 0;
+    do {
+        received = ::read(reportRead.get(), &childError, sizeof childError);
+    } while (received < 0 && errno == EINTR);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && received == 0;
+}
+
+}  // namespace
+
+std::string_view id(VexaSuiteApp app) { return toRaw(app); }
+
+std::string appID(VexaSuiteApp app) { return asciiLowercased(toRaw(app)); }
+
+std::string bundleIdentifier(VexaSuiteApp app) { return "com.trelvin." + appID(app); }
+
+std::string_view symbolName(VexaSuiteApp app) {
+    return kSymbolNames.at(static_cast<std::size_t>(app));
+}
+
+std::vector<std::string> cliBinaryNames(VexaSuiteApp app) {
+    switch (app) {
+        case VexaSuiteApp::vexaVM:
+            return {"vexavm", "vexavm-cli"};
+        case VexaSuiteApp::vexaDownloader:
+            return {"vexadl", "vexadownloader-cli", "vexadownloader"};
+        default:
+            return {appID(app) + "-cli", appID(app)};
+    }
+}
+
+VexaSuiteAppLocations VexaSuiteAppLocations::current() {
+    VexaSuiteAppLocations locations;
+    appendUnique(locations.desktopEntryFolders, vexa_paths::dataHome() / "applications");
+    const char* dataDirs = std::getenv("XDG_DATA_DIRS");
+    const std::string systemData = dataDirs && *dataDirs ? dataDirs : "/usr/local/share:/usr/share";
+    for (const auto& folder : splitAtColons(systemData))
+        appendUnique(locations.desktopEntryFolders, fs::path(folder) / "applications");
+
+    appendUnique(locations.executableFolders, vexa_paths::homeDirectory() / ".local" / "bin");
+    if (const char* path = std::getenv("PATH")) {
+        for (const auto& folder : splitAtColons(path))
+            appendUnique(locations.executableFolders, folder);
+    }
+    appendUnique(locations.executableFolders, "/usr/local/bin");
+    appendUnique(locations.executableFolders, "/opt/homebrew/bin");
+    return locations;
+}
+
+std::optional<fs::path> installedURL(VexaSuiteApp app, const VexaSuiteAppLocations& locations) {
+    const std::string raw(toRaw(app));
+    const std::string names[] = {bundleIdentifier(app) + ".desktop", raw + ".desktop"};
+    for (const auto& folder : locations.desktopEntryFolders) {
+        for (const auto& name : names) {
+            if (isRegularFile(folder / name)) return folder / name;
+        }
+    }
+    for (const auto& folder : locations.executableFolders) {
+        if (isExecutableFile(folder / raw)) return folder / raw;
+    }
+    return std::nullopt;
+}
+
+bool isInstalled(VexaSuiteApp app, const VexaSuiteAppLocations& locations) {
+    return installedURL(app, locations).has_value();
+}
+
+bool isRunning(VexaSuiteApp app, const VexaSuiteAppLocations& locations) {
+    const std::string_view raw = toRaw(app);
+    const std::string identifier = bundleIdentifier(app);
+    std::error_code error;
+    fs::directory_iterator processes(locations.processRoot, error);
+    if (error) return false;
+    // A process that ends during the walk only drops out of it.
+    for (; processes != fs::directory_iterator(); processes.increment(error)) {
+        if (error) return false;
+        const fs::path folder = processes->path();
+        if (!isAllDigits(folder.filename().string())) continue;
+        for (const auto& name : processNames(folder)) {
+            if (equalsIgnoringASCIICase(name, raw) || equalsIgnoringASCIICase(name, identifier))
+                return true;
+        }
+    }
+    return false;
+}
+
+bool launch(VexaSuiteApp app, const VexaSuiteAppLocations& locations) {
+    if (isRunning(app, locations)) {
+        requestActivation(app);
+        return true;
+    }
+    const auto installed = installedURL(app, locations);
+    if (!installed) return false;
+    const auto command = launchCommand(*installed, locations);
+    return command && startDetached(*command);
+}
