@@ -1,0 +1,19 @@
+// Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1.ShowItems
+// on the session bus), else opens its folder with xdg-open, started from an argument vector,
+// never a shell. Used by the logger's "show the log" action.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vexa_file_manager {
+
+// Runs on a background thread and returns at once; failures are silent. With no item, or when
+// no file manager answers on the session bus, the folder is opened instead.
+void reveal(const std::optional<std::filesystem::path>& item, const std::filesystem::path& folder);
+
+// "file://" + the absolute path with every byte outside [A-Za-z0-9-._~/] percent-encoded.
+std::string fileURI(const std::filesystem::path& path);
+
+}  // namespace vexa_file_manager
