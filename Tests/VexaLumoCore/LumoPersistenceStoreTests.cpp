@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexa_json::parseISO8601;
+
+vexa_json::SysSeconds at(const char* text) { return *parseISO8601(text); }
+
+LumoConversation sampleConversation() {
+    LumoMessage question{.id = vexa_json::makeUUID(),
+                         .role = LumoMessageRole::user,
+                         .content = "What is in the notes?",
+                         .createdAt = at("2026-12-17T10:00:00Z")};
+    LumoMessage answer{.id = vexa_json::makeUUID(),
+                       .role = LumoMessageRole::assistant,
+                       .content = "Two things [1].",
+                       .reasoningContent = "  \nLook at the notes first.\n ",
+                       .citations = {{vexa_json::makeUUID(), "notes.md", "/home/u/notes.md", "L1-4", "excerpt", 0.875},
+                                     {vexa_json::makeUUID(), "plan.pdf", "/home/u/plan.pdf", "p.2", "more", 0.8749}},
+                       .createdAt = at("2026-12-17T10:00:05Z"),
+                       .metrics = LumoInferenceMetrics(412.4, 38.25, 120, 300, 3500, "qwen3:8b")};
+    LumoMessage tool{.id = vexa_json::makeUUID(),
+                     .role = LumoMessageRole::tool,
+                     .reasoningContent = " \n\t",
+                     .createdAt = at("2026-12-17T10:00:06Z")};
+    return LumoConversation{.id = vexa_json::makeUUID(),
+                            .title = "Notes review",
+                            .messages = {question, answer, tool},
+                            .modelName = "qwen3:8b",
+                            .provider = LumoProviderKind::ollama,
+                            .systemPrompt = "  Be brief.  ",
+                            .activeCollectionIDs = {vexa_json::makeUUID()},
+                            .createdAt = at("2026-12-17T09:59:00Z"),
+                            .updatedAt = at("2026-12-17T10:00:06Z")};
+}
+
+LumoArenaComparison comparison(int number) {
+    return LumoArenaComparison{.id = vexa_json::makeUUID(),
+                               .prompt = "prompt " + std::to_string(number),
+                               .modelA = "a",
+                               .modelB = "b",
+                               .responseA = "ra",
+                               .responseB = "rb",
+                               .winner = LumoArenaWinner::tie,
+                               .createdAt = at("2026-12-01T00:00:00Z")};
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+class LumoPersistenceStoreTest : public testing::Test {
+protected:
+    fs::path base() const { return root_.path() / "data" / "VexaLumo"; }
+    LumoPersistenceStore store() const { return LumoPersistenceStore(base()); }
+
+    vexa_test::TemporaryDirectory root_;
+};
+
+}  // namespace
+
+TEST_F(LumoPersistenceStoreTest, DefaultFolderIsTheUsersDataHome) {
+    EXPECT_EQ(LumoPersistenceStore::defaultBaseDirectory(),
+              fs::path(std::getenv("XDG_DATA_HOME")) / "Trelvin" / "VexaLumo");
+}
+
+TEST_F(LumoPersistenceStoreTest, WithoutFilesLoadsGiveFallbacksAndCreateNothing) {
+    auto empty = store();
+    EXPECT_EQ(empty.loadSettings(), LumoSettings());
+    EXPECT_TRUE(empty.loadConversations().empty());
+    EXPECT_TRUE(empty.loadRAGCollections().empty());
+    EXPECT_TRUE(empty.loadRAGChunks().empty());
+    EXPECT_TRUE(empty.loadMCPServers().empty());
+    EXPECT_TRUE(empty.loadArenaHistory().empty());
+    EXPECT_FALSE(fs::exists(base()));
+
+    empty.saveSettings(LumoSettings());
+    EXPECT_EQ(modeOf(base()), 0700u);
+    EXPECT_EQ(modeOf(base() / "settings.json"), 0600u);
+}
+
+TEST_F(LumoPersistenceStoreTest, EveryFileRoundTrips) {
+    auto settings = LumoSettings();
+    settings.selectedProvider = LumoProviderKind::lmStudio;
+    settings.ragTopK = 99;  // stored values are kept as they are
+    settings.language = VexaLanguage::tr;
+    const std::vector<LumoConversation> conversations = {sampleConversation()};
+    const std::string collectionID = vexa_json::makeUUID();
+    const std::vector<LumoRAGCollection> collections = {
+        {.id = collectionID,
+         .name = "Notes",
+         .rootPaths = {"/home/u/notes"},
+         .documents = {{vexa_json::makeUUID(), "/home/u/notes/a.md", "a.md", std::string(64, 'a'), 2, 1200,
+                        at("2026-12-17T08:00:00Z")}},
+         .createdAt = at("2026-12-17T08:00:00Z"),
+         .updatedAt = at("2026-12-17T08:00:01Z")}};
+    const std::vector<LumoRAGChunk> chunks = {{vexa_json::makeUUID(), collectionID, vexa_json::makeUUID(),
+                                               "/home/u/notes/a.md", "a.md", "L1-20", "text", {{"text", 1}}, 1}};
+    const std::vector<LumoMCPServerConfig> servers = {{.id = vexa_json::makeUUID(),
+                                                       .name = "Files",
+                                                       .command = "npx",
+                                                       .arguments = {"-y", "@scope/server"},
+                                                       .environmentKeys = {"TOKEN"},
+                                                       .isEnabled = true,
+                                                       .discoveredTools = {{"read", "Reads", "{}"}},
+                                                       .lastStatus = "OK (1 tools)",
+                                                       .lastTestedAt = at("2026-12-17T07:00:00Z")}};
+    const std::vector<LumoArenaComparison> arena = {comparison(1), comparison(2)};
+
+    auto writer = store();
+    writer.saveSettings(settings);
+    writer.saveConversations(conversations);
+    writer.saveRAGCollections(collections);
+    writer.saveRAGChunks(chunks);
+    writer.saveMCPServers(servers);
+    writer.saveArenaHistory(arena);
+
+    auto reader = store();
+    EXPECT_EQ(reader.loadSettings(), settings);
+    EXPECT_EQ(reader.loadConversations(), conversations);
+    EXPECT_EQ(reader.loadRAGCollections(), collections);
+    EXPECT_EQ(reader.loadRAGChunks(), chunks);
+    EXPECT_EQ(reader.loadMCPServers(), servers);
+    EXPECT_EQ(reader.loadArenaHistory(), arena);
+
+    const std::string text = vexa_test::readFile(base() / "conversations.json");
+    EXPECT_NE(text.find("\n  {\n"), std::string::npos) << "pretty-printed";
+    EXPECT_NE(text.find("\"updatedAt\": \"2026-12-17T10:00:06Z\""), std::string::npos);
+}
+
+TEST_F(LumoPersistenceStoreTest, ArenaHistoryKeepsTheFirstForty) {
+    std::vector<LumoArenaComparison> many;
+    for (int i = 0; i < 41; ++i) many.push_back(comparison(i));
+    auto writer = store();
+    writer.saveArenaHistory(many);
+    EXPECT_EQ(many.size(), 41u);
+    const auto loaded = store().loadArenaHistory();
+    ASSERT_EQ(loaded.size(), 40u);
+    EXPECT_EQ(loaded.front(), many.front());
+    EXPECT_EQ(loaded.back(), many[39]);
+}
+
+TEST_F(LumoPersistenceStoreTest, AnUndecodableFileGivesTheFallbackAndSurvivesTheNextSave) {
+    vexa_test::writeFile(base() / "conversations.json", R"([{"id": "not a conversation"}])");
+    vexa_test::writeFile(base() / "settings.json", R"({"selectedProvider": "ollama"})");
+    auto reopened = store();
+    EXPECT_TRUE(reopened.loadConversations().empty());
+    EXPECT_EQ(reopened.loadSettings(), LumoSettings());
+    reopened.saveConversations({sampleConversation()});
+
+    int preserved = 0;
+    for (const auto& entry : fs::directory_iterator(base())) {
+        if (entry.path().filename().string().starts_with("conversations.json.unreadable-")) {
+            ++preserved;
+            EXPECT_EQ(vexa_test::readFile(entry.path()), R"([{"id": "not a conversation"}])");
+        }
+    }
+    EXPECT_EQ(preserved, 1);
+    EXPECT_EQ(store().loadConversations().size(), 1u);
+}
+
+TEST_F(LumoPersistenceStoreTest, ANonFiniteNumberFailsTheSaveAndLeavesTheFile) {
+    auto writer = store();
+    writer.saveConversations({sampleConversation()});
+    const std::string before = vexa_test::readFile(base() / "conversations.json");
+
+    auto broken = sampleConversation();
+    broken.messages[1].metrics->tokensPerSecond = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_THROW(writer.saveConversations({broken}), VexaEncodingError);
+    EXPECT_EQ(vexa_test::readFile(base() / "conversations.json"), before);
+
+    auto settings = LumoSettings();
+    settings.temperature = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(writer.saveSettings(settings), VexaEncodingError);
+    EXPECT_FALSE(fs::exists(base() / "settings.json"));
+}
+
+TEST_F(LumoPersistenceStoreTest, MarkdownExportMatchesTheGoldenText) {
+    const std::string want =
+        "# Notes review\n"
+        "\n"
+        "- **Provider:** Ollama (Local)\n"
+        "- **Model:** `qwen3:8b`\n"
+        "- **Updated:** 2026-12-17T10:00:06Z\n"
+        "\n"
+        "> **System Prompt:** Be brief.\n"
+        "\n"
+        "---\n"
+        "\n"
+        "## User\n"
+        "\n"
+        "What is in the notes?\n"
+        "\n"
+        "## VexaLumo\n"
+        "\n"
+        "<details>\n"
+        "<summary>Reasoning Trace</summary>\n"
+        "\n"
+        "Look at the notes first.\n"
+        "\n"
+        "</details>\n"
+        "\n"
+        "Two things [1].\n"
+        "\n"
+        "**Sources:**\n"
+        "- [1] `notes.md` (L1-4) — /home/u/notes.md _(relevance 88%)_\n"
+        "- [2] `plan.pdf` (p.2) — /home/u/plan.pdf _(relevance 87%)_\n"
+        "\n"
+        "_Metrics: `qwen3:8b` · TTFT 412 ms · 38.2 tok/s · 120 tokens_\n"
+        "\n"
+        "## Tool\n"
+        "\n"
+        "\n";
+    EXPECT_EQ(LumoPersistenceStore::exportConversationMarkdown(sampleConversation()), want);
+}
+
+TEST_F(LumoPersistenceStoreTest, MarkdownOfAnEmptyConversationIsTheHeaderAlone) {
+    LumoConversation empty{.title = "New Chat",
+                           .modelName = "m",
+                           .provider = LumoProviderKind::trelvinCredits,
+                           .systemPrompt = " \n ",
+                           .updatedAt = at("2026-01-02T03:04:05Z")};
+    EXPECT_EQ(LumoPersistenceStore::exportConversationMarkdown(empty),
+              "# New Chat\n\n- **Provider:** " + std::string(displayName(LumoProviderKind::trelvinCredits)) +
+                  "\n- **Model:** `m`\n- **Updated:** 2026-01-02T03:04:05Z\n\n---\n");
+}
+
+TEST_F(LumoPersistenceStoreTest, SecretAccountsAreCanonical) {
+    EXPECT_EQ(LumoPersistenceStore::mcpSecretAccount("0f8fad5b-d9cb-469f-a165-70867728950e", "API_KEY"),
+              "mcp.0F8FAD5B-D9CB-469F-A165-70867728950E.API_KEY");
+}
+
+TEST_F(LumoPersistenceStoreTest, APIKeysAreTrimmedAndBlankKeysDelete) {
+    if (std::getenv("VEXA_TEST_PRIVATE_KEYRING") == nullptr) GTEST_SKIP() << "needs the test keyring";
+    auto keys = store();
+    keys.saveAPIKey("  sk-test-123 \n", LumoProviderKind::openAICompatible);
+    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::openAICompatible), "sk-test-123");
+    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::trelvinCredits), std::nullopt);
+    keys.saveAPIKey("   ", LumoProviderKind::openAICompatible);
+    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::openAICompatible), std::nullopt);
+
+    const std::string server = vexa_json::makeUUID();
+    keys.saveMCPSecret(" value ", server, "TOKEN");
+    EXPECT_EQ(keys.loadMCPSecret(server, "TOKEN"), "value");
+    keys.saveMCPSecret("", server, "TOKEN");
+    EXPECT_EQ(keys.loadMCPSecret(server, "TOKEN"), std::nullopt);
+    keys.deleteAPIKey(LumoProviderKind::openAICompatible);  // deleting a missing item is fine
+}
