@@ -146,3 +146,38 @@ TEST_F(VexaLocalizationStoreTest, VexaTextUsesTheSharedStore) {
     EXPECT_EQ(vexaText("Deleted 12 files", "12 dosya silindi", "missing.key", VexaLanguage::de),
               "12 Dateien gelöscht");
 }
+
+namespace {
+std::string lzfseFixture(const std::string& name) {
+    return vexa_test::readFile(fs::path(VEXA_TEST_FIXTURES_DIR) / "lzfse" / name);
+}
+}  // namespace
+
+TEST_F(VexaLocalizationStoreTest, CompressedPackIsPreferredOverThePlainOne) {
+    pack("packs", "de.json.lzfse", lzfseFixture("de.json.lzfse"));
+    pack("packs", "de.json", R"({"New Chat": "Plain pack text", "Only plain": "Nur flach"})");
+    VexaLocalizationStore store({folder("packs")});
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::de), "Neuer Chat");
+    EXPECT_EQ(store.resolve(std::nullopt, "Only plain", "", VexaLanguage::de), "Only plain");
+}
+
+TEST_F(VexaLocalizationStoreTest, CorruptCompressedPackFallsBackToThePlainOne) {
+    std::string corrupt = lzfseFixture("de.json.lzfse");
+    corrupt.resize(corrupt.size() / 2);
+    pack("packs", "de.json.lzfse", corrupt);
+    pack("packs", "de.json", R"({"New Chat": "Plain pack text"})");
+    pack("later", "de.json.lzfse", lzfseFixture("de.json.lzfse"));
+    VexaLocalizationStore store({folder("packs"), folder("later")});
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "", VexaLanguage::de), "Plain pack text");
+    EXPECT_EQ(store.resolve(std::nullopt, "Settings", "", VexaLanguage::de), "Einstellungen");
+}
+
+TEST_F(VexaLocalizationStoreTest, CompressedCustomOverridePackLoads) {
+    pack("custom", "override.json.LZFSE", lzfseFixture("de.json.lzfse"));
+    pack("custom", "broken.json.lzfse", "bvx2 not really");
+    VexaLocalizationStore store;
+    store.loadJSONPack(folder("custom") / "override.json.LZFSE");
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::tr), "Neuer Chat");
+    EXPECT_THROW(store.loadJSONPack(folder("custom") / "broken.json.lzfse"), VexaLocalizationError);
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::en), "Neuer Chat");
+}

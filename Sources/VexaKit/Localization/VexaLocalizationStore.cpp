@@ -1,11 +1,14 @@
 #include "VexaKit/Localization/VexaLocalizationStore.hpp"
 
 #include <map>
+#include <span>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaLZFSE.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaResourceLocator.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
@@ -49,6 +52,17 @@ std::optional<std::string> readIfPresent(const std::filesystem::path& path) {
     } catch (const VexaFileError&) {
         return std::nullopt;  // unreadable files are skipped like missing ones
     }
+}
+
+bool hasLZFSEExtension(const std::filesystem::path& path) {
+    return vexa_unicode::equalsIgnoringCase(path.extension().string(), ".lzfse");
+}
+
+// A compressed file's bytes are inflated first; the text is the pack's JSON.
+std::string inflate(const std::string& compressed) {
+    const auto bytes = vexa_lzfse::decompress(
+        std::span(reinterpret_cast<const std::uint8_t*>(compressed.data()), compressed.size()));
+    return std::string(bytes.begin(), bytes.end());
 }
 
 void copyNonEmpty(const TextMap& from, TextMap& into) {
@@ -126,6 +140,13 @@ void VexaLocalizationStore::loadJSONPack(const std::filesystem::path& file) {
         throw VexaLocalizationError(error.what());
     }
     if (!contents) throw VexaLocalizationError("The file " + file.string() + " does not exist.");
+    if (hasLZFSEExtension(file)) {
+        try {
+            contents = inflate(*contents);
+        } catch (const VexaLZFSEError& error) {
+            throw VexaLocalizationError(error.what());
+        }
+    }
 
     const Json json = Json::parse(*contents, nullptr, false);
     if (json.is_discarded())
@@ -195,13 +216,26 @@ std::shared_ptr<const LoadedLanguageCatalog> VexaLocalizationStore::loadCatalogF
     bool contributed = false;
     // Later folders first, so earlier folders overwrite them key by key.
     for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
-        const auto contents = readIfPresent(*folder / (std::string(code) + ".json"));
-        if (!contents) continue;
-        const auto pack = decodePackFile(*contents);
-        if (!pack) continue;
-        copyNonEmpty(pack->strings, strings);
-        copyNonEmpty(pack->templates, templates);
-        contributed = true;
+        // The compressed form first; a missing, unreadable or undecodable file falls through to
+        // the plain one.
+        for (const char* extension : {".json.lzfse", ".json"}) {
+            const auto path = *folder / (std::string(code) + extension);
+            auto contents = readIfPresent(path);
+            if (!contents) continue;
+            if (hasLZFSEExtension(path)) {
+                try {
+                    contents = inflate(*contents);
+                } catch (const VexaLZFSEError&) {
+                    continue;
+                }
+            }
+            const auto pack = decodePackFile(*contents);
+            if (!pack) continue;
+            copyNonEmpty(pack->strings, strings);
+            copyNonEmpty(pack->templates, templates);
+            contributed = true;
+            break;
+        }
     }
     if (!contributed) return LoadedLanguageCatalog::empty();
     std::vector<std::pair<std::string, std::string>> templateList(templates.begin(),
