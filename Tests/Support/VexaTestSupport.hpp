@@ -3,6 +3,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vexa_test {
@@ -19,6 +21,19 @@ public:
 
 private:
     std::filesystem::path path_;
+};
+
+// Sets (or, with no value, unsets) an environment variable for the object's lifetime.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, std::optional<std::string> value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
 };
 
 // The temporary root that HOME and XDG_* point into for this test process.

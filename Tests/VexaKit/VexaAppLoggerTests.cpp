@@ -539,32 +539,6 @@ INSTANTIATE_TEST_SUITE_P(
         // Plain text is untouched, including non-ASCII.
         RedactionCase{"Yeni Sohbet — çok güzel / 日本語", "Yeni Sohbet — çok güzel / 日本語"}));
 
-// Sets an environment variable (or removes it) for one scope and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) {
-            setenv(name, value->c_str(), 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A session bus of the test's own: dbus-daemon without service activation, so no real file
 // manager can be started by a call.
 class PrivateSessionBus {
@@ -745,7 +719,7 @@ TEST(VexaAppLoggerReveal, LiveFileIsShownByTheFileManagerOverTheSessionBus) {
     TemporaryDirectory dir;
     const PrivateSessionBus bus(dir.path());
     if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-    const ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const vexa_test::ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address());
     FakeFileManager fileManager(bus.address());
     ASSERT_TRUE(fileManager.ready());
 
@@ -764,9 +738,9 @@ TEST(VexaAppLoggerReveal, FolderIsOpenedWhenNoFileManagerAnswers) {
     TemporaryDirectory dir;
     const PrivateSessionBus bus(dir.path());
     if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
-    const ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address());
+    const vexa_test::ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", bus.address());
     const fs::path record = dir.path() / "opened.txt";
-    const ScopedEnvironment path(
+    const vexa_test::ScopedEnvironment path(
         "PATH", installFakeXdgOpen(dir.path(), record).string() + ":/usr/bin:/bin");
 
     VexaAppLogger logger("VexaLumo", dir.path() / "logs", 4'096, 5, fixedVersion());
@@ -777,10 +751,10 @@ TEST(VexaAppLoggerReveal, FolderIsOpenedWhenNoFileManagerAnswers) {
 
 TEST(VexaAppLoggerReveal, FolderIsCreatedAndOpenedWhenThereIsNoLiveFileOrBus) {
     TemporaryDirectory dir;
-    const ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
-    const ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
+    const vexa_test::ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const vexa_test::ScopedEnvironment runtime("XDG_RUNTIME_DIR", std::nullopt);
     const fs::path record = dir.path() / "opened.txt";
-    const ScopedEnvironment path(
+    const vexa_test::ScopedEnvironment path(
         "PATH", installFakeXdgOpen(dir.path(), record).string() + ":/usr/bin:/bin");
 
     VexaAppLogger logger("VexaLumo", dir.path() / "new" / "logs", 4'096, 5, fixedVersion());

@@ -40,27 +40,6 @@ bool privateKeyringIsRunning() {
 
 std::string uniqueTestService() { return "com.trelvin.vexalumo.tests." + vexa_json::makeUUID(); }
 
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 struct ChildResult {
     int exitStatus = -1;
     std::string output;
@@ -299,7 +278,7 @@ TEST(VexaKeychainStoreWithoutService, SaveFailsClearlyAndLoadFindsNothing) {
 
     const vexa_test::TemporaryDirectory folder;
     {
-        const ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
+        const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
                                       "unix:path=" + (folder.path() / "no-bus-here").string());
         try {
             VexaKeychainStore::save("new secret", service, account);

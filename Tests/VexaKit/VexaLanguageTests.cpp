@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaNotificationCenter.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -46,25 +47,6 @@ const MatchCase kMatchCases[] = {
     {"xx", std::nullopt},
     {"", std::nullopt},
     {"  ", std::nullopt},
-};
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnvironment() {
-        if (old_) {
-            setenv(name_, old_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
 };
 
 void storePreference(const Json& value) {
@@ -161,24 +143,24 @@ TEST(VexaLanguageDescription, SortedCasesFollowEnglishNames) {
 }
 
 TEST(VexaLanguageSystem, PreferredLanguagesComeFromLocaleVariables) {
-    ScopedEnvironment language("LANGUAGE", "sr:uk_UA");
-    ScopedEnvironment lang("LANG", "de_DE.UTF-8");
+    vexa_test::ScopedEnvironment language("LANGUAGE", "sr:uk_UA");
+    vexa_test::ScopedEnvironment lang("LANG", "de_DE.UTF-8");
     const std::vector<std::string> want = {"sr", "uk_UA", "de_DE"};
     EXPECT_EQ(VexaLanguage::systemPreferredLanguages(), want);
     EXPECT_EQ(VexaLanguage::systemResolved(), VexaLanguage::uk);
 }
 
 TEST(VexaLanguageSystem, LcAllWinsOverLangAndTheCLocaleIsIgnored) {
-    ScopedEnvironment all("LC_ALL", "fr_FR.UTF-8@euro");
-    ScopedEnvironment lang("LANG", "de_DE.UTF-8");
+    vexa_test::ScopedEnvironment all("LC_ALL", "fr_FR.UTF-8@euro");
+    vexa_test::ScopedEnvironment lang("LANG", "de_DE.UTF-8");
     EXPECT_EQ(VexaLanguage::systemResolved(), VexaLanguage::fr);
-    ScopedEnvironment c("LC_ALL", "C.UTF-8");
+    vexa_test::ScopedEnvironment c("LC_ALL", "C.UTF-8");
     EXPECT_EQ(VexaLanguage::systemPreferredLanguages(), std::vector<std::string>{});
     EXPECT_EQ(VexaLanguage::systemResolved(), VexaLanguage::en);
 }
 
 TEST(VexaLanguageCurrent, StoredPreferenceDecidesElseTheSystem) {
-    ScopedEnvironment lang("LANG", "uk_UA.UTF-8");
+    vexa_test::ScopedEnvironment lang("LANG", "uk_UA.UTF-8");
     EXPECT_EQ(VexaLanguage::storedPreferenceCode(), "system");
     EXPECT_EQ(VexaLanguage::current(), VexaLanguage::uk);
 
@@ -219,7 +201,7 @@ TEST(VexaLanguageCurrent, SetCurrentStoresPreloadsAndNotifies) {
 }
 
 TEST(VexaLanguageCurrent, FollowSystemBodyKeepsSystemStoredButStillNotifies) {
-    ScopedEnvironment lang("LANG", "it_IT.UTF-8");
+    vexa_test::ScopedEnvironment lang("LANG", "it_IT.UTF-8");
     VexaLanguage::setCurrent(VexaLanguage::fr);
     std::vector<VexaLanguage> notified;
     auto& center = VexaNotificationCenter::defaultCenter();
@@ -237,7 +219,7 @@ TEST(VexaLanguageCurrent, FollowSystemBodyKeepsSystemStoredButStillNotifies) {
 }
 
 TEST(VexaLanguageCoding, DecodingNeverFailsOnTheLanguageText) {
-    ScopedEnvironment lang("LANG", "sv_SE.UTF-8");
+    vexa_test::ScopedEnvironment lang("LANG", "sv_SE.UTF-8");
     struct Case {
         Json json;
         VexaLanguage want;

@@ -1,23 +1,12 @@
 #include "VexaKit/System/VexaSuiteMemoryLiveRecords.hpp"
 
-#include <limits>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaKit/System/VexaSuiteLiveCoding.hpp"
 
 using vexa_json::optional;
 using vexa_json::required;
-
-namespace {
-
-std::int64_t saturatingSum(std::int64_t left, std::int64_t right) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(left, right, &sum)) return sum;
-    return right > 0 ? std::numeric_limits<std::int64_t>::max()
-                     : std::numeric_limits<std::int64_t>::min();
-}
-
-}  // namespace
 
 RodeDOZOffloadLiveProgress::RodeDOZOffloadLiveProgress(
     vexa_json::SysSeconds timestamp, bool isRunning, bool isCompletedSummary,
@@ -47,11 +36,11 @@ bool RodeDOZLiveStatus::hasVirtualDiskExpansion() const {
 }
 
 std::int64_t RodeDOZLiveStatus::totalVirtualPoolCapacityBytes() const {
-    return saturatingSum(diskPoolVirtualBytes, sparseDiskVirtualBytes);
+    return vexaSaturatingAdd(diskPoolVirtualBytes, sparseDiskVirtualBytes);
 }
 
 std::int64_t RodeDOZLiveStatus::totalVirtualDiskActualBytes() const {
-    return saturatingSum(diskPoolActualDiskBytes, sparseDiskActualBytes);
+    return vexaSaturatingAdd(diskPoolActualDiskBytes, sparseDiskActualBytes);
 }
 
 bool RodeDOZLiveStatus::isFresh(VexaLiveTime now, double maxAgeSeconds) const {

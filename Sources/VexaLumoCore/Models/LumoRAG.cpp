@@ -1,9 +1,9 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaLumoCore/Models/LumoRecordCoding.hpp"
 
 using lumo_record_coding::dateText;
@@ -11,26 +11,15 @@ using lumo_record_coding::requiredUUID;
 using vexa_json::required;
 using vexa_json::SysSeconds;
 
-namespace {
-
-std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (!__builtin_add_overflow(a, b, &sum)) return sum;
-    return b > 0 ? std::numeric_limits<std::int64_t>::max()
-                 : std::numeric_limits<std::int64_t>::min();
-}
-
-}  // namespace
-
 std::int64_t LumoRAGCollection::totalChunks() const {
     std::int64_t total = 0;
-    for (const auto& document : documents) total = saturatingAdd(total, document.chunkCount);
+    for (const auto& document : documents) total = vexaSaturatingAdd(total, document.chunkCount);
     return total;
 }
 
 std::int64_t LumoRAGCollection::totalBytes() const {
     std::int64_t total = 0;
-    for (const auto& document : documents) total = saturatingAdd(total, document.byteSize);
+    for (const auto& document : documents) total = vexaSaturatingAdd(total, document.byteSize);
     return total;
 }
 
