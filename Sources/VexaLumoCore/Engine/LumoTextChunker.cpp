@@ -1,0 +1,208 @@
+#include "VexaLumoCore/Engine/LumoTextChunker.hpp"
+
+#include <fmt/format.h>
+#include <poppler-document.h>
+#include <poppler-global.h>
+#include <poppler-page.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+
+namespace lumo_text_chunker {
+
+namespace {
+
+constexpr std::string_view kHeadingPrefixes[] = {"# ", "## ", "### ", "// MARK:"};
+
+std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigin& origin,
+                                      std::string location) {
+    const std::vector<std::string> tokens = lumo_text::tokenize(content);
+    if (tokens.empty()) return std::nullopt;
+    return LumoRAGChunk{vexa_json::makeUUID(),
+                        origin.collectionID,
+                        origin.documentID,
+                        origin.filePath,
+                        origin.fileName,
+                        std::move(location),
+                        std::string(content),
+                        lumo_text::termFrequencies(tokens),
+                        static_cast<std::int64_t>(tokens.size())};
+}
+
+// Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029.
+std::vector<std::string_view> splitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t lineStart = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        std::size_t separatorLength = 0;
+        if (byte >= 0x0A && byte <= 0x0D) {
+            separatorLength = 1;
+        } else if (byte == 0xC2 && at + 1 < text.size() &&
+                   static_cast<unsigned char>(text[at + 1]) == 0x85) {
+            separatorLength = 2;
+        } else if (byte == 0xE2 && at + 2 < text.size() &&
+                   static_cast<unsigned char>(text[at + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(text[at + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(text[at + 2]) == 0xA9)) {
+            separatorLength = 3;
+        }
+        if (separatorLength == 0) {
+            ++at;
+            continue;
+        }
+        lines.push_back(text.substr(lineStart, at - lineStart));
+        at += separatorLength;
+        lineStart = at;
+    }
+    lines.push_back(text.substr(lineStart));
+    return lines;
+}
+
+bool isHeading(std::string_view line) {
+    const std::string_view stripped = lumo_text::trimmedLineWhitespace(line);
+    return std::any_of(std::begin(kHeadingPrefixes), std::end(kHeadingPrefixes),
+                       [&](std::string_view prefix) { return stripped.starts_with(prefix); });
+}
+
+bool isBreakCharacter(std::string_view character) {
+    return character.size() == 1 && (character[0] == '\n' || character[0] == '.' ||
+                                     character[0] == '!' || character[0] == '?');
+}
+
+// Poppler reports damaged files on standard error; a damaged file here just yields no chunks.
+void silencePopplerDiagnostics() {
+    static std::once_flag once;
+    std::call_once(
+        once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+}  // namespace
+
+int effectiveChunkChars(int chunkChars) { return std::max(chunkChars, kSmallestChunkChars); }
+
+int effectiveChunkOverlap(int chunkOverlap, int effectiveChunkChars) {
+    return std::clamp(chunkOverlap, 0, effectiveChunkChars / 2);
+}
+
+std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOrigin& origin,
+                                           int chunkChars, int chunkOverlap) {
+    const auto size = static_cast<std::size_t>(effectiveChunkChars(chunkChars));
+    const auto overlap =
+        static_cast<std::size_t>(effectiveChunkOverlap(chunkOverlap, static_cast<int>(size)));
+    const std::vector<std::string_view> lines = splitLines(text);
+    std::vector<std::size_t> lineCharacters(lines.size());
+    std::transform(lines.begin(), lines.end(), lineCharacters.begin(),
+                   [](std::string_view line) { return lumo_text::characterCount(line); });
+
+    std::vector<LumoRAGChunk> chunks;
+    std::string window;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t running = 0;
+        std::size_t end = start;
+        while (end < lines.size()) {
+            if (end > start && running >= size / 2 && isHeading(lines[end])) break;
+            running += lineCharacters[end] + 1;
+            if (end > start && running > size) break;
+            ++end;
+        }
+
+        window.clear();
+        for (std::size_t i = start; i < end; ++i) {
+            if (i > start) window.push_back('\n');
+            window.append(lines[i]);
+        }
+        const std::string_view content = lumo_text::trimmedWhitespace(window);
+        if (!content.empty()) {
+            auto chunk = makeChunk(content, origin, fmt::format("L{}-L{}", start + 1, end));
+            if (chunk) chunks.push_back(std::move(*chunk));
+        }
+        if (end == lines.size()) break;
+
+        // Carry lines back for the overlap, never as far as this window's first line.
+        std::size_t next = end;
+        std::size_t carried = 0;
+        while (next > start + 1 && carried < overlap) {
+            --next;
+            carried += lineCharacters[next] + 1;
+        }
+        start = next;
+    }
+    return chunks;
+}
+
+std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
+                                           int chunkChars, int chunkOverlap) {
+    const int size = effectiveChunkChars(chunkChars);
+    const int overlap = effectiveChunkOverlap(chunkOverlap, size);
+    if (pdfData.empty() || pdfData.size() > static_cast<std::size_t>(INT_MAX)) return {};
+    silencePopplerDiagnostics();
+    const std::unique_ptr<poppler::document> document(
+        poppler::document::load_from_raw_data(pdfData.data(), static_cast<int>(pdfData.size())));
+    if (!document || document->is_locked()) return {};
+
+    std::vector<LumoRAGChunk> chunks;
+    const int pageCount = document->pages();
+    for (int index = 0; index < pageCount; ++index) {
+        const std::unique_ptr<poppler::page> page(document->create_page(index));
+        if (!page) continue;
+        const poppler::byte_array bytes =
+            page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
+        const std::string pageText =
+            lumo_text::repairedUTF8(std::string_view(bytes.data(), bytes.size()));
+        const std::string_view trimmed = lumo_text::trimmedWhitespace(pageText);
+        if (trimmed.empty()) continue;
+        const std::string location = fmt::format("p.{}", index + 1);
+        for (const std::string& piece : splitTextParagraphAware(trimmed, size, overlap)) {
+            auto chunk = makeChunk(piece, origin, location);
+            if (chunk) chunks.push_back(std::move(*chunk));
+        }
+    }
+    return chunks;
+}
+
+std::vector<std::string> splitTextParagraphAware(std::string_view text, int maxChars, int overlap) {
+    const std::vector<std::size_t> bounds = vexa_unicode::graphemeBoundaries(text);
+    const auto count = static_cast<std::int64_t>(bounds.size() - 1);
+    const std::int64_t most = std::max(maxChars, 1);
+    const std::int64_t carry = std::max(overlap, 0);
+    if (count <= most) return {std::string(text)};
+
+    const auto character = [&](std::int64_t index) {
+        const auto from = bounds[static_cast<std::size_t>(index)];
+        return text.substr(from, bounds[static_cast<std::size_t>(index) + 1] - from);
+    };
+    std::vector<std::string> pieces;
+    std::int64_t start = 0;
+    while (true) {
+        std::int64_t end = std::min(start + most, count);
+        if (end < count) {
+            const std::int64_t lowest = std::max(start + most / 2, start + 1);
+            for (std::int64_t at = end - 1; at >= lowest; --at) {
+                if (isBreakCharacter(character(at))) {
+                    end = at + 1;
+                    break;
+                }
+            }
+        }
+        const auto from = bounds[static_cast<std::size_t>(start)];
+        const std::string_view piece = lumo_text::trimmedWhitespace(
+            text.substr(from, bounds[static_cast<std::size_t>(end)] - from));
+        if (!piece.empty()) pieces.emplace_back(piece);
+        if (end == count) break;
+        start = std::max(end - carry, start + 1);
+    }
+    return pieces;
+}
+
+}  // namespace lumo_text_chunker

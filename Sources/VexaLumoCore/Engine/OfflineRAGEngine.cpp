@@ -1,0 +1,491 @@
+// Indexing: which files are taken, change detection and assembling the collection.
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaSaturating.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoTextChunker.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kNulProbeBytes = 4'096;
+constexpr std::size_t kReadSize = 1'048'576;
+
+// Absolute, without "." or ".." segments and without doubled or trailing "/".
+fs::path standardized(const fs::path& location) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(location, error);
+    if (error) absolute = location;
+    fs::path normal = absolute.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+// Standardized, then every symbolic link resolved, then standardized again. A broken link at
+// the end stays unresolved, so nothing exists at its canonical path.
+std::string canonicalPath(const fs::path& location) {
+    const fs::path plain = standardized(location);
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(plain, error);
+    if (error) return plain.native();
+    return standardized(resolved).native();
+}
+
+bool isInsideRoot(std::string_view path, std::string_view root) {
+    if (root.ends_with('/')) root.remove_suffix(1);
+    return path == root ||
+           (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+}
+
+std::string lowerCasedExtension(const fs::path& location) {
+    std::string extension = location.extension().native();
+    if (!extension.empty()) extension.erase(0, 1);
+    const bool ascii = std::all_of(extension.begin(), extension.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return vexa_unicode::lowercased(extension);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    });
+    return extension;
+}
+
+// A regular file whose size lies within the accepted range.
+std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
+    struct stat attributes {};
+    if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
+        return std::nullopt;
+    }
+    const std::int64_t size = attributes.st_size;
+    if (size < 1 || size > OfflineRAGEngine::maxFileSizeBytes) return std::nullopt;
+    return size;
+}
+
+bool hasNulByte(std::string_view head) {
+    return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
+}
+
+// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
+bool containsBinaryNullBytes(const std::string& path) {
+    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid()) return true;
+    std::array<char, kNulProbeBytes> buffer{};
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;  // a read error counts as nothing read
+        filled += static_cast<std::size_t>(got);
+    }
+    return hasNulByte(std::string_view(buffer.data(), filled));
+}
+
+// The file at `canonical` may be indexed: supported extension (of the listed name), inside the
+// root, a regular file of accepted size, and no NUL byte near its start unless it is a PDF.
+// Paths that are not UTF-8 fail: they could never be stored as JSON text.
+bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
+                       std::string_view rootPath, bool isSingleFileRoot) {
+    if (!OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(location))) {
+        return false;
+    }
+    if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return false;
+    if (!lumo_text::isValidUTF8(canonical) ||
+        !lumo_text::isValidUTF8(location.filename().native())) {
+        return false;
+    }
+    if (!acceptedFileSize(canonical)) return false;
+    // The exemption follows the file that will actually be read: a link named x.pdf that
+    // points at another kind of file is probed like any text file.
+    if (lowerCasedExtension(canonical) == "pdf") return true;
+    return !containsBinaryNullBytes(canonical);
+}
+
+// A listed file with the root it was found under.
+struct Candidate {
+    fs::path location;
+    std::string canonical;
+    std::string rootPath;
+    bool singleFileRoot = false;
+};
+
+struct DirectoryCloser {
+    void operator()(DIR* directory) const { ::closedir(directory); }
+};
+
+struct FolderWalk {
+    std::vector<Candidate> files;
+    std::int64_t skippedCount = 0;
+    bool stopped = false;
+};
+
+std::string childPath(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.ends_with('/')) path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
+                            const std::stop_token& stop) {
+    struct Pending {
+        fs::path location;
+        std::string canonical;
+    };
+    FolderWalk walk;
+    std::vector<Pending> stack{{folder, resolvedRootPath}};
+    std::unordered_set<std::string> visited{resolvedRootPath};
+    const auto& skippedNames = OfflineRAGEngine::skippedDirectoryNames();
+
+    while (!stack.empty()) {
+        if (stop.stop_requested()) {
+            walk.stopped = true;
+            break;
+        }
+        const Pending current = std::move(stack.back());
+        stack.pop_back();
+        const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(current.location.c_str()));
+        if (!directory) continue;
+        while (const dirent* entry = ::readdir(directory.get())) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (skippedNames.contains(name)) continue;
+            const fs::path location = current.location / name;
+
+            bool isLink = entry->d_type == DT_LNK;
+            unsigned char kind = entry->d_type;
+            if (kind == DT_UNKNOWN) {
+                struct stat attributes {};
+                if (::lstat(location.c_str(), &attributes) != 0) continue;
+                isLink = S_ISLNK(attributes.st_mode);
+                kind = S_ISDIR(attributes.st_mode) ? DT_DIR : DT_REG;
+            }
+            // The folder being listed is canonical already, so only links need resolving.
+            const std::string canonical =
+                isLink ? canonicalPath(location) : childPath(current.canonical, name);
+            if (!isInsideRoot(canonical, resolvedRootPath)) {
+                ++walk.skippedCount;
+                continue;
+            }
+            bool isFolder = kind == DT_DIR;
+            if (isLink) {
+                struct stat attributes {};
+                if (::stat(canonical.c_str(), &attributes) != 0) continue;  // broken link
+                isFolder = S_ISDIR(attributes.st_mode);
+            }
+            if (!isFolder) {
+                if (isFileSafeToIndex(location, canonical, resolvedRootPath, false)) {
+                    walk.files.push_back({location, canonical, resolvedRootPath, false});
+                } else {
+                    walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+                }
+                continue;
+            }
+            if (name.starts_with('.')) continue;
+            if (visited.insert(canonical).second) stack.push_back({canonical, canonical});
+        }
+    }
+    return walk;
+}
+
+// The whole file with its SHA-256, read in one streamed pass through a descriptor that is
+// checked to still name a regular file inside the root; absent on any failure.
+struct FileContent {
+    std::string bytes;
+    std::string sha256;
+};
+
+bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string& canonical) {
+    std::array<char, 4'096> target{};
+    const std::string link = fmt::format("/proc/self/fd/{}", fd);
+    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+    if (length < 0) return true;  // no /proc: the canonical path was checked already
+    const std::string_view opened(target.data(), static_cast<std::size_t>(length));
+    if (opened != canonical) return false;
+    return file.singleFileRoot ? opened == file.rootPath : isInsideRoot(opened, file.rootPath);
+}
+
+std::optional<FileContent> readWithDigest(const std::string& canonical, const Candidate& file) {
+    const VexaFileDescriptor fd(
+        ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
+    if (!fd.isValid()) return std::nullopt;
+    struct stat attributes {};
+    if (::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) return std::nullopt;
+    if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
+
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
+                                                                         &EVP_MD_CTX_free);
+    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
+        return std::nullopt;
+    }
+    FileContent content;
+    content.bytes.reserve(static_cast<std::size_t>(
+        std::clamp<std::int64_t>(attributes.st_size, 0, OfflineRAGEngine::maxFileSizeBytes)));
+    const auto limit = static_cast<std::size_t>(OfflineRAGEngine::maxFileSizeBytes);
+    const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(attributes.st_size, 0));
+    while (true) {
+        const std::size_t before = content.bytes.size();
+        // Reads stop one byte past the limit, which shows that the file grew too large since it
+        // was measured; a piece is sized to the file so small files stay cheap.
+        const std::size_t rest = expected >= before ? expected - before + 1 : 0;
+        const std::size_t want =
+            std::min({kReadSize, limit + 1 - before, std::max(rest, kNulProbeBytes)});
+        content.bytes.resize(before + want);
+        ssize_t got = 0;
+        do {
+            got = ::read(fd.get(), content.bytes.data() + before, want);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return std::nullopt;
+        content.bytes.resize(before + static_cast<std::size_t>(got));
+        if (got == 0) break;
+        if (content.bytes.size() > limit) return std::nullopt;
+        if (EVP_DigestUpdate(digest.get(), content.bytes.data() + before,
+                             static_cast<std::size_t>(got)) != 1) {
+            return std::nullopt;
+        }
+    }
+    std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return std::nullopt;
+    content.sha256.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) content.sha256 += fmt::format("{:02x}", value[i]);
+    return content;
+}
+
+std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string bytes,
+                                    const lumo_text_chunker::ChunkOrigin& origin, int chunkChars,
+                                    int chunkOverlap) {
+    if (lowerCasedExtension(canonical) == "pdf") {
+        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap);
+    }
+    // The NUL rule is checked again on what was read: the file may have changed since listing.
+    if (hasNulByte(bytes)) return {};
+    const std::string text = lumo_text::decodeUTF8OrLatin1(std::move(bytes));
+    if (lumo_text::trimmedWhitespace(text).empty()) return {};
+    return lumo_text_chunker::chunkTextByLines(text, origin, chunkChars, chunkOverlap);
+}
+
+// The user's collation for sorting file names. The C/POSIX locale names none and its collation
+// orders by code point, which would not ignore case, so the root collation stands in for it.
+std::string collationLocaleID() {
+    const std::string name = icu::Locale::getDefault().getName();
+    if (name.empty() || name == "en_US_POSIX" || name == "c" || name == "C") return "und";
+    return name;
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& OfflineRAGEngine::supportedExtensions() {
+    static const std::unordered_set<std::string> extensions{
+        "md",   "txt",  "swift", "ts",   "tsx",  "js",  "jsx", "py",  "rs",  "go", "php",
+        "json", "yaml", "yml",   "toml", "html", "css", "sql", "csv", "xml", "pdf"};
+    return extensions;
+}
+
+const std::unordered_set<std::string>& OfflineRAGEngine::skippedDirectoryNames() {
+    static const std::unordered_set<std::string> names{
+        ".git",     "node_modules", ".build",      "DerivedData", ".DS_Store",
+        ".swiftpm", "Pods",         "__pycache__", ".venv",       "venv"};
+    return names;
+}
+
+std::vector<std::string> OfflineRAGEngine::tokenize(std::string_view text) {
+    return lumo_text::tokenize(text);
+}
+
+std::map<std::string, std::int64_t> OfflineRAGEngine::termFrequencies(
+    const std::vector<std::string>& tokens) {
+    return lumo_text::termFrequencies(tokens);
+}
+
+LumoRAGIndexResult OfflineRAGEngine::indexURLs(
+    const std::vector<std::filesystem::path>& urls, std::string_view collectionName,
+    const std::optional<LumoRAGCollection>& existingCollection,
+    std::span<const LumoRAGChunk> existingChunks, int chunkChars, int chunkOverlap,
+    const ProgressHandler& onProgress, std::stop_token stop) const {
+    LumoRAGIndexResult result;
+    const std::string collectionID =
+        existingCollection ? existingCollection->id : vexa_json::makeUUID();
+    std::vector<std::string> rootPaths;
+    std::int64_t skipped = 0;
+    bool stopped = false;
+
+    // Gathering: roots in input order, then the candidate files of each input.
+    std::vector<Candidate> candidates;
+    for (const auto& url : urls) {
+        if (stop.stop_requested()) {
+            stopped = true;
+            break;
+        }
+        const fs::path location = standardized(url);
+        const std::string canonical = canonicalPath(location);
+        if (!lumo_text::isValidUTF8(canonical)) {
+            skipped = vexaSaturatingAdd(skipped, 1);
+            continue;
+        }
+        if (std::find(rootPaths.begin(), rootPaths.end(), canonical) == rootPaths.end()) {
+            rootPaths.push_back(canonical);
+        }
+        std::error_code error;
+        const fs::file_status status = fs::status(location, error);
+        if (error || !fs::exists(status)) continue;
+        if (fs::is_directory(status)) {
+            FolderWalk walk = collectSafeFiles(location, canonical, stop);
+            skipped = vexaSaturatingAdd(skipped, walk.skippedCount);
+            std::move(walk.files.begin(), walk.files.end(), std::back_inserter(candidates));
+            if (walk.stopped) {
+                stopped = true;
+                break;
+            }
+        } else if (isFileSafeToIndex(location, canonical, canonical, true)) {
+            candidates.push_back({location, canonical, canonical, true});
+        } else {
+            skipped = vexaSaturatingAdd(skipped, 1);
+        }
+    }
+
+    std::vector<Candidate> files;
+    {
+        std::unordered_set<std::string> seen;
+        for (auto& candidate : candidates) {
+            if (seen.insert(candidate.canonical).second) files.push_back(std::move(candidate));
+        }
+    }
+
+    // Earlier documents by path (the first of repeated paths wins) and their chunks by document.
+    std::unordered_map<std::string, const LumoRAGDocument*> earlierByPath;
+    std::unordered_map<std::string, std::vector<const LumoRAGChunk*>> earlierChunks;
+    if (existingCollection) {
+        for (const auto& document : existingCollection->documents) {
+            earlierByPath.try_emplace(document.path, &document);
+        }
+        for (const auto& chunk : existingChunks) {
+            if (chunk.collectionID == collectionID) {
+                earlierChunks[chunk.documentID].push_back(&chunk);
+            }
+        }
+    }
+
+    std::vector<LumoRAGDocument> documents;
+    std::unordered_set<std::string> settledPaths;
+    std::int64_t indexed = 0;
+    std::int64_t unchanged = 0;
+    const auto report = [&](std::size_t position, const Candidate& file) {
+        if (!onProgress) return;
+        onProgress(LumoRAGIndexProgress{static_cast<std::int64_t>(position + 1),
+                                        static_cast<std::int64_t>(files.size()), indexed, unchanged,
+                                        file.location.filename().native(),
+                                        static_cast<std::int64_t>(result.chunks.size())});
+    };
+
+    for (std::size_t position = 0; position < files.size() && !stopped; ++position) {
+        if (stop.stop_requested()) {
+            stopped = true;
+            break;
+        }
+        const Candidate& file = files[position];
+        const std::string canonical = canonicalPath(file.location);
+        settledPaths.insert(canonical);
+        settledPaths.insert(file.canonical);
+
+        // The file may have changed since it was listed: a link that now leads out of its
+        // root, or a size that is no longer accepted, skips it.
+        const bool stillInside = file.singleFileRoot ? canonical == file.rootPath
+                                                     : isInsideRoot(canonical, file.rootPath);
+        const std::optional<std::int64_t> size = stillInside && lumo_text::isValidUTF8(canonical)
+                                                     ? acceptedFileSize(canonical)
+                                                     : std::nullopt;
+        if (!size) {
+            skipped = vexaSaturatingAdd(skipped, 1);
+            report(position, file);
+            continue;
+        }
+        std::optional<FileContent> content = readWithDigest(canonical, file);
+        if (!content) {
+            skipped = vexaSaturatingAdd(skipped, 1);
+            continue;
+        }
+
+        const auto earlier = earlierByPath.find(canonical);
+        if (earlier != earlierByPath.end() && earlier->second->sha256 == content->sha256) {
+            const auto reused = earlierChunks.find(earlier->second->id);
+            if (reused != earlierChunks.end() && !reused->second.empty()) {
+                documents.push_back(*earlier->second);
+                for (const LumoRAGChunk* chunk : reused->second) result.chunks.push_back(*chunk);
+                unchanged = vexaSaturatingAdd(unchanged, 1);
+                report(position, file);
+                continue;
+            }
+        }
+
+        const lumo_text_chunker::ChunkOrigin origin{collectionID, vexa_json::makeUUID(), canonical,
+                                                    fs::path(canonical).filename().native()};
+        std::vector<LumoRAGChunk> chunks =
+            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
+        if (chunks.empty()) {
+            skipped = vexaSaturatingAdd(skipped, 1);
+        } else {
+            documents.push_back(LumoRAGDocument{
+                origin.documentID, canonical, file.location.filename().native(),
+                std::move(content->sha256), static_cast<std::int64_t>(chunks.size()), *size,
+                vexa_json::nowSeconds()});
+            std::move(chunks.begin(), chunks.end(), std::back_inserter(result.chunks));
+            indexed = vexaSaturatingAdd(indexed, 1);
+        }
+        report(position, file);
+    }
+
+    if (stopped && existingCollection) {
+        // Whatever the run did not reach keeps its earlier state.
+        std::unordered_set<std::string> kept;
+        for (const auto& document : documents) kept.insert(document.path);
+        for (const auto& document : existingCollection->documents) {
+            if (settledPaths.contains(document.path) || kept.contains(document.path)) continue;
+            const auto earlier = earlierChunks.find(document.id);
+            if (earlier == earlierChunks.end() || earlier->second.empty()) continue;
+            kept.insert(document.path);
+            documents.push_back(document);
+            for (const LumoRAGChunk* chunk : earlier->second) result.chunks.push_back(*chunk);
+        }
+        for (const auto& root : existingCollection->rootPaths) {
+            if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
+                rootPaths.push_back(root);
+            }
+        }
+    }
+
+    const std::string collation = collationLocaleID();
+    std::stable_sort(documents.begin(), documents.end(), [&](const auto& a, const auto& b) {
+        return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
+    });
+    const vexa_json::SysSeconds now = vexa_json::nowSeconds();
+    result.collection = LumoRAGCollection{collectionID,
+                                          lumo_text::repairedUTF8(collectionName),
+                                          std::move(rootPaths),
+                                          std::move(documents),
+                                          existingCollection ? existingCollection->createdAt : now,
+                                          now};
+    result.indexedFileCount = indexed;
+    result.skippedUnchangedCount = unchanged;
+    result.skippedSecurityOrSizeCount = skipped;
+    result.cancelled = stopped;
+    return result;
+}

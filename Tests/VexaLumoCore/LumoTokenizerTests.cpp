@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+namespace {
+
+using Tokens = std::vector<std::string>;
+
+struct TokenizeCase {
+    std::string_view name;
+    std::string_view text;
+    Tokens want;
+};
+
+const TokenizeCase kTokenizeCases[] = {
+    {"dotted capital I becomes plain i", "İSTANBUL 2024 a", {"istanbul", "2024"}},
+    {"decomposed dotted capital I too", "I\u0307STANBUL", {"istanbul"}},
+    {"single letters dropped, single digits kept", "A b 7 x9", {"7", "x9"}},
+    {"apostrophe ends a token", "don't", {"don"}},
+    {"underscore ends a token", "x86_64", {"x86", "64"}},
+    {"digit beside a letter", "7 b", {"7"}},
+    {"punctuation and single letters only", "a ? !", {}},
+    {"capital sigma is always small sigma", "ΣΟΦΟΣ", {"\u03c3\u03bf\u03c6\u03bf\u03c3"}},
+    {"sharp s keeps its lower-case form", "STRAẞE straße", {"straße", "straße"}},
+    {"decomposed letter is one character", "e\u0301 x", {}},
+    {"decomposed letter joins a token in NFC", "Cafe\u0301", {"caf\u00e9"}},
+    {"other decimal digits are digits", "\u0663 \u00bd", {"\u0663"}},
+    {"one Hangul syllable is one character", "\ud55c \ud55c\uad6d", {"\ud55c\uad6d"}},
+    {"conjoining jamo make one character", "\u1112\u1161\u11ab", {}},
+    {"ill-formed bytes separate tokens",
+     "ab\xff"
+     "cd",
+     {"ab", "cd"}},
+    {"numbers and letters mix", "Version 2.10 r2", {"version", "2", "10", "r2"}},
+};
+
+void PrintTo(const TokenizeCase& c, std::ostream* out) { *out << c.name; }
+
+class LumoTokenizerTable : public testing::TestWithParam<TokenizeCase> {};
+
+TEST_P(LumoTokenizerTable, SplitsLowerCasesAndDropsSingleLetters) {
+    EXPECT_EQ(OfflineRAGEngine::tokenize(GetParam().text), GetParam().want) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LumoTokenizerTable, testing::ValuesIn(kTokenizeCases),
+                         [](const testing::TestParamInfo<TokenizeCase>& info) {
+                             std::string name(info.param.name);
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
+    const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
+    const auto counts = OfflineRAGEngine::termFrequencies(tokens);
+    ASSERT_EQ(counts.size(), 1u);
+    EXPECT_EQ(counts.at("caf\u00e9"), 3);
+
+    // Tokens handed in directly are keyed under their NFC form as well.
+    const auto direct = OfflineRAGEngine::termFrequencies({"cafe\u0301", "caf\u00e9", "tea"});
+    EXPECT_EQ(direct, (std::map<std::string, std::int64_t>{{"caf\u00e9", 2}, {"tea", 1}}));
+}
+
+TEST(LumoTokenizer, TermFrequenciesCountRepeats) {
+    EXPECT_EQ(OfflineRAGEngine::termFrequencies({"b", "a", "b", "b"}),
+              (std::map<std::string, std::int64_t>{{"a", 1}, {"b", 3}}));
+    EXPECT_TRUE(OfflineRAGEngine::termFrequencies({}).empty());
+}
+
+struct CountCase {
+    std::string_view text;
+    std::size_t characters;
+};
+
+TEST(LumoTokenizer, CharacterCountsUserPerceivedCharacters) {
+    const CountCase cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\r\nb", 3},
+        {"e\u0301", 1},
+        {"\U0001F469\u200D\U0001F4BB", 1},
+        {"\u1112\u1161\u11ab!", 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lumo_text::characterCount(c.text), c.characters) << c.text;
+    }
+}
+
+TEST(LumoTokenizer, TrimsOnlyTheirOwnWhitespace) {
+    EXPECT_EQ(lumo_text::trimmedWhitespace("\u00a0\t\r\n x y \u2028\u3000\u0085"), "x y");
+    EXPECT_EQ(lumo_text::trimmedWhitespace("\u200bx"), "\u200bx");  // zero width space is Cf
+    EXPECT_EQ(lumo_text::trimmedLineWhitespace(" \t\u00a0## x \n"), "## x \n");
+}
+
+TEST(LumoTokenizer, DecodesInvalidUTF8AsLatin1) {
+    EXPECT_EQ(lumo_text::decodeUTF8OrLatin1("caf\xe9"), "caf\u00e9");
+    EXPECT_EQ(lumo_text::decodeUTF8OrLatin1("caf\u00e9"), "caf\u00e9");
+    // Encoded surrogates and overlong forms are not UTF-8.
+    EXPECT_FALSE(lumo_text::isValidUTF8("\xed\xa0\x80"));
+    EXPECT_FALSE(lumo_text::isValidUTF8("\xc0\xaf"));
+    EXPECT_FALSE(lumo_text::isValidUTF8("\xf4\x90\x80\x80"));
+    EXPECT_TRUE(lumo_text::isValidUTF8("\U0010FFFF"));
+    EXPECT_EQ(lumo_text::repairedUTF8("a\xff"
+                                      "b"),
+              "a\uFFFDb");
+}
+
+}  // namespace

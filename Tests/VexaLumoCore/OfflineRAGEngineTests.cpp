@@ -1,0 +1,732 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "LumoPDFTestSupport.hpp"
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+namespace fs = std::filesystem;
+using vexa_test::TemporaryDirectory;
+using vexa_test::writeFile;
+
+namespace {
+
+// ---------------------------------------------------------------- indexing
+
+struct IndexRun {
+    LumoRAGIndexResult result;
+    std::vector<LumoRAGIndexProgress> progress;
+};
+
+struct Earlier {
+    std::optional<LumoRAGCollection> collection;
+    std::vector<LumoRAGChunk> chunks;
+};
+
+IndexRun indexPaths(const std::vector<fs::path>& inputs, const Earlier& earlier = {},
+                    std::function<void(const LumoRAGIndexProgress&)> onEach = {},
+                    std::stop_token stop = {}, std::string_view name = "Notes") {
+    IndexRun run;
+    run.result = OfflineRAGEngine().indexURLs(
+        inputs, name, earlier.collection, earlier.chunks, 900, 100,
+        [&](const LumoRAGIndexProgress& progress) {
+            run.progress.push_back(progress);
+            if (onEach) onEach(progress);
+        },
+        stop);
+    return run;
+}
+
+std::string canonicalText(const fs::path& path) { return fs::weakly_canonical(path).native(); }
+
+std::vector<std::string> documentPaths(const LumoRAGIndexResult& result) {
+    std::vector<std::string> paths;
+    for (const auto& document : result.collection.documents) paths.push_back(document.path);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+const LumoRAGDocument* documentNamed(const LumoRAGIndexResult& result, std::string_view name) {
+    for (const auto& document : result.collection.documents) {
+        if (document.fileName == name) return &document;
+    }
+    return nullptr;
+}
+
+std::vector<LumoRAGChunk> chunksOf(const LumoRAGIndexResult& result,
+                                   const LumoRAGDocument& document) {
+    std::vector<LumoRAGChunk> chunks;
+    for (const auto& chunk : result.chunks) {
+        if (chunk.documentID == document.id) chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+// The invariants every result keeps, whatever was indexed.
+void expectConsistent(const LumoRAGIndexResult& result) {
+    std::set<std::string> paths;
+    for (const auto& document : result.collection.documents) {
+        EXPECT_TRUE(paths.insert(document.path).second) << "repeated " << document.path;
+        const auto chunks = chunksOf(result, document);
+        EXPECT_FALSE(chunks.empty()) << document.path;
+        EXPECT_EQ(static_cast<std::size_t>(document.chunkCount), chunks.size());
+        for (const auto& chunk : chunks) {
+            EXPECT_EQ(chunk.collectionID, result.collection.id);
+            EXPECT_EQ(chunk.filePath, document.path);
+        }
+    }
+    for (const auto& chunk : result.chunks) {
+        const bool known =
+            std::any_of(result.collection.documents.begin(), result.collection.documents.end(),
+                        [&](const auto& document) { return document.id == chunk.documentID; });
+        EXPECT_TRUE(known) << chunk.filePath;
+    }
+    // Whatever was indexed can always be stored as JSON.
+    EXPECT_NO_THROW((void)Json(result.collection).dump());
+    EXPECT_NO_THROW((void)Json(result.chunks).dump());
+}
+
+TEST(OfflineRAGIndexing, NoInputsGiveAnEmptyCollectionAndNoProgress) {
+    const IndexRun run = indexPaths({});
+    EXPECT_TRUE(run.result.collection.rootPaths.empty());
+    EXPECT_TRUE(run.result.collection.documents.empty());
+    EXPECT_TRUE(run.result.chunks.empty());
+    EXPECT_EQ(run.result.indexedFileCount, 0);
+    EXPECT_EQ(run.result.skippedUnchangedCount, 0);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 0);
+    EXPECT_FALSE(run.result.cancelled);
+    EXPECT_TRUE(run.progress.empty());
+    EXPECT_EQ(run.result.collection.name, "Notes");
+    EXPECT_EQ(run.result.collection.createdAt, run.result.collection.updatedAt);
+    EXPECT_TRUE(vexa_json::canonicalUUID(run.result.collection.id).has_value());
+}
+
+TEST(OfflineRAGIndexing, FolderSkipsUnsupportedFilesAndIgnoresToolFolders) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "notes.md", "# Notes\nLocal first retrieval.\n");
+    writeFile(dir.path() / "image.png", "\x89PNG\r\n");
+    writeFile(dir.path() / ".git" / "config.md", "never read\n");
+    writeFile(dir.path() / "node_modules" / "lib.js", "never read\n");
+    writeFile(dir.path() / "sub" / "venv", "a file named like a skipped folder\n");
+
+    const IndexRun run = indexPaths({dir.path()});
+    expectConsistent(run.result);
+    EXPECT_EQ(run.result.collection.rootPaths,
+              (std::vector<std::string>{canonicalText(dir.path())}));
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(dir.path() / "notes.md")}));
+    EXPECT_EQ(run.result.indexedFileCount, 1);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 1);  // the image only
+    ASSERT_EQ(run.progress.size(), 1u);
+    EXPECT_EQ(run.progress[0], (LumoRAGIndexProgress{1, 1, 1, 0, "notes.md", 1}));
+
+    const LumoRAGDocument& document = run.result.collection.documents[0];
+    EXPECT_EQ(document.fileName, "notes.md");
+    EXPECT_EQ(document.byteSize, 31);
+    EXPECT_EQ(document.sha256.size(), 64u);
+    EXPECT_EQ(run.result.chunks[0].lineOrPage, "L1-L3");
+    EXPECT_EQ(run.result.chunks[0].content, "# Notes\nLocal first retrieval.");
+}
+
+TEST(OfflineRAGIndexing, SizeLimitIsInclusiveAndEmptyFilesAreSkipped) {
+    TemporaryDirectory dir;
+    const std::size_t limit = 15'728'640;
+    std::string largest = "alpha";
+    largest.resize(limit, ' ');
+    writeFile(dir.path() / "largest.txt", largest);
+    writeFile(dir.path() / "over.txt", largest + " ");
+    writeFile(dir.path() / "empty.txt", "");
+
+    const IndexRun run = indexPaths({dir.path()});
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(dir.path() / "largest.txt")}));
+    EXPECT_EQ(run.result.collection.documents[0].byteSize, 15'728'640);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 2);
+}
+
+TEST(OfflineRAGIndexing, NulProbeCoversExactlyTheFirst4096BytesOfTextFiles) {
+    TemporaryDirectory dir;
+    std::string at4095(5000, 'x');
+    at4095[4095] = '\0';
+    std::string at4096(5000, 'x');
+    at4096[4096] = '\0';
+    at4096.replace(0, 6, "words ");
+    writeFile(dir.path() / "at4095.txt", at4095);
+    writeFile(dir.path() / "at4096.txt", at4096);
+    // A PDF is not probed: binary PDFs carry NUL bytes near their start.
+    writeFile(dir.path() / "guide.pdf",
+              lumo_pdf_test::makePDF({"Page one words.", "", "Page three words."}, true));
+
+    const IndexRun run = indexPaths({dir.path()});
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(dir.path() / "at4096.txt"),
+                                        canonicalText(dir.path() / "guide.pdf")}));
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 1);
+
+    const auto pdfChunks = chunksOf(run.result, *documentNamed(run.result, "guide.pdf"));
+    ASSERT_EQ(pdfChunks.size(), 2u);
+    EXPECT_EQ(pdfChunks[0].lineOrPage, "p.1");
+    EXPECT_EQ(pdfChunks[1].lineOrPage, "p.3");
+    EXPECT_EQ(pdfChunks[1].fileName, "guide.pdf");
+}
+
+TEST(OfflineRAGIndexing, ExtensionTestIgnoresLetterCase) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "NOTES.MD", "upper case extension\n");
+    writeFile(dir.path() / "Data.Json", "{\"key\": \"value\"}\n");
+    const IndexRun run = indexPaths({dir.path()});
+    EXPECT_EQ(run.result.indexedFileCount, 2);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 0);
+}
+
+TEST(OfflineRAGIndexing, LinkNamedPdfIsReadAsTheFileItPointsAt) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "notes.md", "linked notes words\n");
+    fs::create_symlink(dir.path() / "notes.md", dir.path() / "x.pdf");
+    std::string binary = "words ";
+    binary.push_back('\0');
+    writeFile(dir.path() / "binary.md", binary);
+    fs::create_symlink(dir.path() / "binary.md", dir.path() / "y.pdf");
+
+    const IndexRun run = indexPaths({dir.path() / "x.pdf", dir.path() / "y.pdf"});
+    expectConsistent(run.result);
+    ASSERT_EQ(run.result.collection.documents.size(), 1u);
+    const LumoRAGDocument& document = run.result.collection.documents[0];
+    EXPECT_EQ(document.fileName, "x.pdf");
+    EXPECT_EQ(document.path, canonicalText(dir.path() / "notes.md"));
+    ASSERT_EQ(run.result.chunks.size(), 1u);
+    EXPECT_EQ(run.result.chunks[0].fileName, "notes.md");
+    EXPECT_EQ(run.result.chunks[0].lineOrPage, "L1-L2");
+    // y.pdf leads to a text file with a NUL byte: it gets the probe and is skipped.
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 1);
+}
+
+TEST(OfflineRAGIndexing, LinksAreFollowedOnlyInsideTheRoot) {
+    TemporaryDirectory dir;
+    const fs::path root = dir.path() / "root";
+    writeFile(root / "inside.md", "inside words\n");
+    writeFile(dir.path() / "outside" / "secret.md", "secret words\n");
+    writeFile(dir.path() / "rootling" / "sibling.md", "sibling words\n");
+    fs::create_symlink(dir.path() / "outside" / "secret.md", root / "escape.md");
+    fs::create_symlink(dir.path() / "rootling", root / "sibling-folder");
+    fs::create_symlink(root / "inside.md", root / "again.md");
+    fs::create_directories(root / "sub");
+    fs::create_symlink(root, root / "sub" / "back");
+    fs::create_symlink(root / "missing.md", root / "broken.md");
+
+    const IndexRun run = indexPaths({root});
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(root / "inside.md")}));
+    // The escaping file link and the folder link to a sibling that merely shares the root's
+    // name prefix count; the loop back to the root and the broken link do not.
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 2);
+}
+
+TEST(OfflineRAGIndexing, HiddenFoldersAreIgnoredButHiddenFilesAreConsidered) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / ".config" / "settings.md", "hidden folder words\n");
+    writeFile(dir.path() / ".prefs.json", "{\"theme\": \"dark\"}\n");
+    const IndexRun run = indexPaths({dir.path()});
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(dir.path() / ".prefs.json")}));
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 0);
+}
+
+TEST(OfflineRAGIndexing, RepeatedInputsAreIndexedOnceAndRootsListedOnce) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "notes.md";
+    writeFile(file, "repeated words\n");
+    const fs::path missing = dir.path() / "missing";
+    const IndexRun run =
+        indexPaths({file, dir.path(), dir.path() / "." / "notes.md", missing, file});
+    expectConsistent(run.result);
+    EXPECT_EQ(run.result.collection.rootPaths,
+              (std::vector<std::string>{canonicalText(file), canonicalText(dir.path()),
+                                        canonicalText(missing)}));
+    EXPECT_EQ(run.result.collection.documents.size(), 1u);
+    EXPECT_EQ(run.progress.size(), 1u);
+    EXPECT_EQ(run.progress[0].totalFiles, 1);
+}
+
+TEST(OfflineRAGIndexing, ReindexKeepsIdsOfUnchangedDocumentsAndCountsThem) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "a.md", "first file words\n");
+    writeFile(dir.path() / "b.md", "second file words\n");
+    writeFile(dir.path() / "c.md", "third file words\n");
+    const IndexRun first = indexPaths({dir.path()});
+    ASSERT_EQ(first.result.indexedFileCount, 3);
+
+    writeFile(dir.path() / "b.md", "second file wordz\n");  // one changed byte
+    fs::remove(dir.path() / "c.md");
+    // Chunks of another collection are passed in too and must not leak into the result.
+    std::vector<LumoRAGChunk> stored = first.result.chunks;
+    LumoRAGChunk foreign = stored[0];
+    foreign.collectionID = vexa_json::makeUUID();
+    stored.push_back(foreign);
+
+    const IndexRun second =
+        indexPaths({dir.path()}, {first.result.collection, stored}, {}, {}, "Renamed");
+    expectConsistent(second.result);
+    EXPECT_EQ(second.result.collection.id, first.result.collection.id);
+    EXPECT_EQ(second.result.collection.createdAt, first.result.collection.createdAt);
+    EXPECT_EQ(second.result.collection.name, "Renamed");
+    EXPECT_EQ(second.result.skippedUnchangedCount, 1);
+    EXPECT_EQ(second.result.indexedFileCount, 1);
+    EXPECT_EQ(second.result.chunks.size(), 2u);
+
+    const LumoRAGDocument* oldA = documentNamed(first.result, "a.md");
+    const LumoRAGDocument* newA = documentNamed(second.result, "a.md");
+    ASSERT_TRUE(oldA && newA);
+    EXPECT_EQ(*newA, *oldA);
+    EXPECT_EQ(chunksOf(second.result, *newA), chunksOf(first.result, *oldA));
+    EXPECT_NE(documentNamed(second.result, "b.md")->id, documentNamed(first.result, "b.md")->id);
+    EXPECT_EQ(documentNamed(second.result, "c.md"), nullptr);
+
+    // Progress counts run with the files; unchanged a.md and re-indexed b.md, in some order.
+    ASSERT_EQ(second.progress.size(), 2u);
+    EXPECT_EQ(second.progress[1].indexedFiles, 1);
+    EXPECT_EQ(second.progress[1].skippedUnchanged, 1);
+    EXPECT_EQ(second.progress[1].totalChunks, 2);
+}
+
+TEST(OfflineRAGIndexing, EarlierDocumentWithoutItsChunksIsIndexedAfresh) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "a.md", "first file words\n");
+    const IndexRun first = indexPaths({dir.path()});
+    const IndexRun second = indexPaths({dir.path()}, {first.result.collection, {}});
+    EXPECT_EQ(second.result.indexedFileCount, 1);
+    EXPECT_EQ(second.result.skippedUnchangedCount, 0);
+    EXPECT_NE(second.result.collection.documents[0].id, first.result.collection.documents[0].id);
+}
+
+TEST(OfflineRAGIndexing, FilesWithoutChunksCountAsSkippedAndStillReportProgress) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "blank.md", "   \n\t\n  \n");
+    writeFile(dir.path() / "scan.pdf", lumo_pdf_test::makePDF({"", ""}));
+    writeFile(dir.path() / "marks.txt", "a - b ? !\n");
+    const IndexRun run = indexPaths({dir.path()});
+    EXPECT_TRUE(run.result.collection.documents.empty());
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 3);
+    ASSERT_EQ(run.progress.size(), 3u);
+    for (std::size_t i = 0; i < run.progress.size(); ++i) {
+        EXPECT_EQ(run.progress[i].processedFiles, static_cast<std::int64_t>(i + 1));
+        EXPECT_EQ(run.progress[i].totalFiles, 3);
+        EXPECT_EQ(run.progress[i].indexedFiles, 0);
+        EXPECT_EQ(run.progress[i].totalChunks, 0);
+    }
+}
+
+TEST(OfflineRAGIndexing, TextThatIsNotUTF8IsReadAsLatin1) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "menu.txt", "caf\xe9 menu\n");
+    const IndexRun run = indexPaths({dir.path()});
+    ASSERT_EQ(run.result.chunks.size(), 1u);
+    EXPECT_EQ(run.result.chunks[0].content, "caf\u00e9 menu");
+    EXPECT_EQ(run.result.chunks[0].termFrequencies.count("caf\u00e9"), 1u);
+}
+
+// Lets file permissions apply to root too, for as long as it lives, by dropping the
+// capabilities that override them from the effective set (they stay permitted).
+class FilePermissionsEnforced {
+public:
+    FilePermissionsEnforced() {
+        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+        __user_cap_data_struct reduced[2];
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(reduced));
+        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+    }
+    ~FilePermissionsEnforced() {
+        if (active_) ::syscall(SYS_capset, &header_, saved_);
+    }
+    FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
+    FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool active_ = false;
+};
+
+TEST(OfflineRAGIndexing, UnreadableFilesFailTheProbeOrTheChecksum) {
+    const FilePermissionsEnforced enforced;
+    TemporaryDirectory dir;
+    const fs::path a = dir.path() / "a.md";
+    const fs::path locked = dir.path() / "b.pdf";
+    const fs::path lockedText = dir.path() / "d.md";
+    const fs::path c = dir.path() / "c.md";
+    writeFile(a, "first words\n");
+    writeFile(locked, lumo_pdf_test::makePDF({"Locked words."}));
+    writeFile(lockedText, "locked words\n");
+    writeFile(c, "third words\n");
+    fs::permissions(locked, fs::perms::none);
+    fs::permissions(lockedText, fs::perms::none);
+    if (const int fd = ::open(locked.c_str(), O_RDONLY); fd >= 0) {
+        ::close(fd);
+        GTEST_SKIP() << "permissions are not enforced here";
+    }
+
+    // The text file fails its probe when listed; the PDF passes, then fails its checksum and
+    // is counted without a progress call.
+    const IndexRun run = indexPaths({a, locked, lockedText, c});
+    EXPECT_EQ(run.result.indexedFileCount, 2);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 2);
+    ASSERT_EQ(run.progress.size(), 2u);
+    EXPECT_EQ(run.progress[0].processedFiles, 1);
+    EXPECT_EQ(run.progress[1].processedFiles, 3);
+    EXPECT_EQ(run.progress[1].totalFiles, 3);
+}
+
+TEST(OfflineRAGIndexing, PathsThatAreNotUTF8AreSkippedAndCounted) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "good.md", "good words\n");
+    writeFile(dir.path() / "bad\xff.md", "bad name words\n");
+    writeFile(dir.path() / "odd\xfe" / "inner.md", "inner words\n");
+    const IndexRun run = indexPaths({dir.path(), dir.path() / "input\xfd.md"});
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(dir.path() / "good.md")}));
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 3);
+    EXPECT_EQ(run.result.collection.rootPaths.size(), 1u);
+}
+
+TEST(OfflineRAGIndexing, SpecialFilesAreSkippedWithoutBlocking) {
+    TemporaryDirectory dir;
+    ASSERT_EQ(::mkfifo((dir.path() / "pipe.md").c_str(), 0600), 0);
+    writeFile(dir.path() / "notes.md", "plain words\n");
+    const IndexRun run = indexPaths({dir.path(), dir.path() / "pipe.md"});
+    EXPECT_EQ(run.result.indexedFileCount, 1);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 2);
+}
+
+TEST(OfflineRAGIndexing, DocumentsSortByNameIgnoringCase) {
+    TemporaryDirectory dir;
+    for (const char* name : {"b.md", "C.md", "A.md", "a2.md"}) {
+        writeFile(dir.path() / name, std::string(name) + " words\n");
+    }
+    const IndexRun run = indexPaths({dir.path()});
+    std::vector<std::string> names;
+    for (const auto& document : run.result.collection.documents) names.push_back(document.fileName);
+    EXPECT_EQ(names, (std::vector<std::string>{"A.md", "a2.md", "b.md", "C.md"}));
+}
+
+TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
+    TemporaryDirectory dir;
+    const fs::path root = dir.path() / "root";
+    writeFile(root / "first.md", "first words\n");
+    writeFile(root / "data" / "target.dat", "target words\n");
+    writeFile(dir.path() / "outside" / "secret.md", "secret words\n");
+    const fs::path link = root / "link.md";
+    fs::create_symlink(root / "data" / "target.dat", link);
+
+    bool swapped = false;
+    const IndexRun run =
+        indexPaths({root / "first.md", root}, {}, [&](const LumoRAGIndexProgress&) {
+            if (swapped) return;
+            swapped = true;
+            fs::remove(link);
+            fs::create_symlink(dir.path() / "outside" / "secret.md", link);
+        });
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result),
+              (std::vector<std::string>{canonicalText(root / "first.md")}));
+    // target.dat itself when listed, and the link once it leads outside.
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 2);
+    EXPECT_EQ(run.progress.size(), 2u);
+}
+
+TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
+    TemporaryDirectory dir;
+    const fs::path a = dir.path() / "a.md";
+    const fs::path b = dir.path() / "b.md";
+    writeFile(a, "first words\n");
+    writeFile(b, "second words\n");
+    const IndexRun first = indexPaths({a, b});
+    ASSERT_EQ(first.result.collection.documents.size(), 2u);
+    const Earlier earlier{first.result.collection, first.result.chunks};
+
+    std::stop_source stopAfterFirst;
+    const IndexRun second = indexPaths(
+        {a, b}, earlier, [&](const LumoRAGIndexProgress&) { stopAfterFirst.request_stop(); },
+        stopAfterFirst.get_token());
+    expectConsistent(second.result);
+    EXPECT_TRUE(second.result.cancelled);
+    EXPECT_EQ(second.progress.size(), 1u);
+    EXPECT_EQ(second.result.skippedUnchangedCount, 1);
+    EXPECT_EQ(second.result.collection.documents, first.result.collection.documents);
+    EXPECT_EQ(second.result.chunks.size(), first.result.chunks.size());
+
+    std::stop_source stopped;
+    stopped.request_stop();
+    const IndexRun none = indexPaths({dir.path() / "other"}, earlier, {}, stopped.get_token());
+    EXPECT_TRUE(none.result.cancelled);
+    EXPECT_TRUE(none.progress.empty());
+    EXPECT_EQ(none.result.collection.documents, first.result.collection.documents);
+    EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
+}
+
+// ---------------------------------------------------------------- search
+
+constexpr std::string_view kCollectionA = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
+constexpr std::string_view kCollectionB = "0E984725-C51C-4BF4-9960-E1C80E27ABA0";
+
+LumoRAGChunk makeChunk(std::string path, std::string location,
+                       std::map<std::string, std::int64_t> terms, std::int64_t tokenCount = 0,
+                       std::string content = "content",
+                       std::string_view collection = kCollectionA) {
+    if (tokenCount == 0) {
+        for (const auto& [term, count] : terms) tokenCount += count;
+    }
+    std::string fileName = fs::path(path).filename().native();
+    return LumoRAGChunk{vexa_json::makeUUID(), std::string(collection), "DOC",
+                        std::move(path),       std::move(fileName),     std::move(location),
+                        std::move(content),    std::move(terms),        tokenCount};
+}
+
+std::vector<LumoCitation> search(std::string_view query, const std::vector<LumoRAGChunk>& chunks,
+                                 int topK = 10,
+                                 std::optional<std::set<std::string>> collections = std::nullopt) {
+    return OfflineRAGEngine().search(query, chunks, collections, topK);
+}
+
+std::vector<std::string> excerpts(const std::vector<LumoCitation>& citations) {
+    std::vector<std::string> out;
+    for (const auto& citation : citations) out.push_back(citation.excerpt);
+    return out;
+}
+
+TEST(OfflineRAGSearch, DegenerateInputsGiveNoCitations) {
+    const std::vector<LumoRAGChunk> chunks{makeChunk("/d/n.txt", "L1-L2", {{"alpha", 1}})};
+    EXPECT_TRUE(search("alpha", chunks, 0).empty());
+    EXPECT_TRUE(search("alpha", chunks, -3).empty());
+    EXPECT_TRUE(search("a ? !", chunks).empty());
+    EXPECT_TRUE(search("alpha", {}).empty());
+    EXPECT_TRUE(search("beta", chunks).empty());
+    EXPECT_TRUE(
+        search("alpha", chunks, 5, std::set<std::string>{std::string(kCollectionB)}).empty());
+}
+
+TEST(OfflineRAGSearch, CollectionFilterAbsentOrEmptySearchesEverything) {
+    const std::vector<LumoRAGChunk> chunks{
+        makeChunk("/a.txt", "L1-L1", {{"alpha", 1}}, 0, "in A", kCollectionA),
+        makeChunk("/b.txt", "L1-L1", {{"alpha", 1}}, 0, "in B", kCollectionB)};
+    EXPECT_EQ(search("alpha", chunks).size(), 2u);
+    EXPECT_EQ(search("alpha", chunks, 10, std::set<std::string>{}).size(), 2u);
+    std::string lower(kCollectionB);
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+    EXPECT_EQ(excerpts(search("alpha", chunks, 10, std::set<std::string>{lower})),
+              (std::vector<std::string>{"in B"}));
+}
+
+TEST(OfflineRAGSearch, SingleDigitQueryFindsTheDigitToken) {
+    const std::vector<LumoRAGChunk> chunks{makeChunk("/n.txt", "L1-L1", {{"7", 2}, {"x9", 1}})};
+    EXPECT_EQ(search("7", chunks).size(), 1u);
+}
+
+TEST(OfflineRAGSearch, SingleMatchScoresBM25ShareAndCosineWithFileNameBonus) {
+    const double idf = std::log(0.5 / 1.5 + 1.0);
+    const double cosine = idf / std::sqrt(idf * idf + 1.0);
+    struct Case {
+        std::string path;
+        double bonus;
+    };
+    for (const Case& c : {Case{"/docs/notes.txt", 0.0}, Case{"/docs/Alpha-notes.txt", 0.04}}) {
+        const auto citations =
+            search("alpha", {makeChunk(c.path, "L1-L9", {{"alpha", 1}, {"beta", 1}})});
+        ASSERT_EQ(citations.size(), 1u);
+        EXPECT_NEAR(citations[0].score, 0.65 + 0.35 * cosine + c.bonus, 1e-12) << c.path;
+    }
+}
+
+TEST(OfflineRAGSearch, ExactMatchHasCosineOneAndScoreCappedAtOne) {
+    const auto plain =
+        search("alpha beta", {makeChunk("/d/n.txt", "L1-L1", {{"alpha", 1}, {"beta", 1}})});
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_NEAR(plain[0].score, 1.0, 1e-12);
+    const auto bonus =
+        search("alpha beta", {makeChunk("/d/alpha.md", "L1-L1", {{"alpha", 1}, {"beta", 1}})});
+    EXPECT_EQ(bonus[0].score, 1.0);
+}
+
+TEST(OfflineRAGSearch, ScoresBlendNormalisedBM25AndCosineOverAllTerms) {
+    const std::vector<LumoRAGChunk> chunks{
+        makeChunk("/c1.txt", "L1-L1", {{"alpha", 2}, {"beta", 1}}, 3, "one"),
+        makeChunk("/c2.txt", "L1-L1", {{"alpha", 1}, {"gamma", 3}}, 4, "two"),
+        makeChunk("/c3.txt", "L1-L1", {{"delta", 1}}, 1, "three")};
+    const double averageLength = 8.0 / 3.0;
+    const double idf = std::log((3 - 2 + 0.5) / (2 + 0.5) + 1);
+    const double bm25One = idf * 2 * 2.5 / (2 + 1.5 * (0.25 + 0.75 * 3 / averageLength));
+    const double bm25Two = idf * 1 * 2.5 / (1 + 1.5 * (0.25 + 0.75 * 4 / averageLength));
+    const double best = std::max(bm25One, bm25Two);
+    const double weightTwo = std::log(2.0) + 1;
+    const double cosineOne = weightTwo * idf * idf / (idf * std::hypot(weightTwo * idf, 1.0));
+    const double cosineTwo = idf * idf / (idf * std::hypot(idf, std::log(3.0) + 1));
+    const double scoreOne = bm25One / best * 0.65 + cosineOne * 0.35;
+    const double scoreTwo = bm25Two / best * 0.65 + cosineTwo * 0.35;
+
+    const auto citations = search("Alpha", chunks);
+    ASSERT_EQ(citations.size(), 2u);
+    EXPECT_EQ(excerpts(citations), (std::vector<std::string>{"one", "two"}));
+    EXPECT_NEAR(citations[0].score, scoreOne, 1e-12);
+    EXPECT_NEAR(citations[1].score, scoreTwo, 1e-12);
+}
+
+TEST(OfflineRAGSearch, RepeatedQueryTermWeighsItsLogCountInTheCosine) {
+    const auto citations =
+        search("cache cache store", {makeChunk("/x.txt", "L1-L1", {{"cache", 1}, {"store", 1}})});
+    const double weight = std::log(2.0) + 1;
+    const double cosine = (weight + 1) / (std::hypot(weight, 1.0) * std::sqrt(2.0));
+    ASSERT_EQ(citations.size(), 1u);
+    EXPECT_NEAR(citations[0].score, 0.65 + 0.35 * cosine, 1e-12);
+}
+
+TEST(OfflineRAGSearch, TiesOrderByPathThenLocationThenInput) {
+    const std::map<std::string, std::int64_t> terms{{"alpha", 1}, {"beta", 2}};
+    const std::vector<LumoRAGChunk> chunks{makeChunk("/b.txt", "L1-L2", terms, 0, "X"),
+                                           makeChunk("/a.txt", "L2-L9", terms, 0, "Y"),
+                                           makeChunk("/a.txt", "L10-L20", terms, 0, "Z"),
+                                           makeChunk("/a.txt", "L10-L20", terms, 0, "W"),
+                                           makeChunk("/z.txt", "L1-L1", {{"alpha", 3}}, 0, "best")};
+    EXPECT_EQ(excerpts(search("alpha", chunks)),
+              (std::vector<std::string>{"best", "Z", "W", "Y", "X"}));
+}
+
+TEST(OfflineRAGSearch, ScoresWithinTheToleranceCountAsTied) {
+    // Lengths a hair apart make scores that differ by less than 1e-9.
+    const std::vector<LumoRAGChunk> chunks{
+        makeChunk("/b.txt", "L1-L1", {{"alpha", 1}}, 1'000'000'000, "shorter"),
+        makeChunk("/a.txt", "L1-L1", {{"alpha", 1}}, 1'000'000'002, "longer")};
+    const auto citations = search("alpha", chunks);
+    ASSERT_EQ(citations.size(), 2u);
+    EXPECT_EQ(excerpts(citations), (std::vector<std::string>{"longer", "shorter"}));
+    const double gap = citations[1].score - citations[0].score;
+    EXPECT_GT(gap, 0.0);
+    EXPECT_LT(gap, 1e-9);
+}
+
+TEST(OfflineRAGSearch, TermOnlyInTheFileNameFindsNothing) {
+    EXPECT_TRUE(search("alpha", {makeChunk("/d/alpha.txt", "L1-L1", {{"beta", 1}})}).empty());
+}
+
+TEST(OfflineRAGSearch, FileNameTokensIncludeTheExtension) {
+    const auto citations = search("md beta", {makeChunk("/d/notes.md", "L1-L1", {{"beta", 1}}),
+                                              makeChunk("/d/notes.txt", "L1-L1", {{"beta", 1}})});
+    ASSERT_EQ(citations.size(), 2u);
+    EXPECT_EQ(citations[0].documentTitle, "notes.md");
+    EXPECT_NEAR(citations[0].score - citations[1].score, 0.04, 1e-12);
+}
+
+TEST(OfflineRAGSearch, CitationsCarryTheChunkAndFreshIds) {
+    const std::vector<LumoRAGChunk> chunks{
+        makeChunk("/docs/guide.pdf", "p.3", {{"alpha", 1}}, 0, "  \n Alpha text \n")};
+    const auto first = search("alpha", chunks);
+    const auto second = search("alpha", chunks);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].documentTitle, "guide.pdf");
+    EXPECT_EQ(first[0].filePath, "/docs/guide.pdf");
+    EXPECT_EQ(first[0].lineOrPage, "p.3");
+    EXPECT_EQ(first[0].excerpt, "Alpha text");
+    EXPECT_NE(first[0].id, second[0].id);
+}
+
+TEST(OfflineRAGSearch, ExcerptsAreCutTo339CharactersAndAnEllipsis) {
+    std::string accented;
+    for (int i = 0; i < 341; ++i) accented += "e\u0301";
+    struct Case {
+        std::string content;
+        std::string want;
+    };
+    const Case cases[] = {
+        {std::string(340, 'x'), std::string(340, 'x')},
+        {std::string(341, 'x'), std::string(339, 'x') + "\u2026"},
+        {"  " + std::string(341, 'x') + "  ", std::string(339, 'x') + "\u2026"},
+        {accented, accented.substr(0, 339 * 3) + "\u2026"},
+    };
+    for (const auto& c : cases) {
+        const auto citations =
+            search("alpha", {makeChunk("/n.txt", "L1-L1", {{"alpha", 1}}, 0, c.content)});
+        ASSERT_EQ(citations.size(), 1u);
+        EXPECT_EQ(citations[0].excerpt, c.want);
+        EXPECT_LE(lumo_text::characterCount(citations[0].excerpt), 340u);
+    }
+}
+
+TEST(OfflineRAGSearch, TopKIsThePrefixOfTheFullRanking) {
+    std::mt19937 random(7);
+    const std::vector<std::string> words{"alpha", "beta",  "gamma", "delta", "omega", "sigma",
+                                         "kappa", "theta", "zeta",  "iota",  "rho",   "tau"};
+    std::vector<LumoRAGChunk> chunks;
+    for (int i = 0; i < 400; ++i) {
+        std::map<std::string, std::int64_t> terms;
+        for (int t = 0; t < 4; ++t) {
+            terms[words[random() % words.size()]] += 1 + static_cast<int>(random() % 3);
+        }
+        // Many exact duplicates make ties at every rank.
+        if (i % 3 == 0) terms = {{"alpha", 1}, {"beta", 1}};
+        chunks.push_back(makeChunk(fmt::format("/docs/f{}.txt", random() % 9),
+                                   fmt::format("L{}-L{}", i, i + 3), terms));
+    }
+    for (const std::string query : {"alpha", "beta gamma", "sigma tau tau rho", "alpha beta"}) {
+        const auto all = search(query, chunks, 1000);
+        for (int k : {1, 3, 10, 50}) {
+            const auto top = search(query, chunks, k);
+            ASSERT_EQ(top.size(), std::min<std::size_t>(k, all.size()));
+            for (std::size_t i = 0; i < top.size(); ++i) {
+                EXPECT_EQ(top[i].filePath, all[i].filePath) << query << " k=" << k;
+                EXPECT_EQ(top[i].lineOrPage, all[i].lineOrPage) << query << " k=" << k;
+                EXPECT_EQ(top[i].score, all[i].score);
+            }
+        }
+        for (std::size_t i = 1; i < all.size(); ++i) {
+            EXPECT_LE(all[i].score, all[i - 1].score + 1e-9);
+        }
+    }
+}
+
+// ---------------------------------------------------------------- grounded context
+
+constexpr std::string_view kHeader =
+    "Use the following local offline knowledge snippets to answer accurately. Cite supporting "
+    "facts inline using [1], [2], etc. Do not invent citations that are not listed below:";
+
+TEST(OfflineRAGGroundedContext, EmptyCitationsGiveEmptyText) {
+    EXPECT_EQ(OfflineRAGEngine::buildGroundedContext({}), "");
+}
+
+TEST(OfflineRAGGroundedContext, TextMatchesItsGoldenForm) {
+    EXPECT_EQ(lumo_text::characterCount(kHeader), 173u);
+    const std::vector<LumoCitation> citations{
+        {"ID1", "notes.md", "/docs/notes.md", "L1-L12", "First excerpt.", 0.9},
+        {"ID2", "guide.pdf", "/docs/guide.pdf", "p.3", "line one\nline two", 0.5}};
+    const std::string want = std::string(kHeader) +
+                             "\n\n"
+                             "[1] notes.md (L1-L12) \u2014 /docs/notes.md\n"
+                             "First excerpt.\n"
+                             "\n"
+                             "[2] guide.pdf (p.3) \u2014 /docs/guide.pdf\n"
+                             "line one\nline two\n";
+    EXPECT_EQ(OfflineRAGEngine::buildGroundedContext(citations), want);
+    EXPECT_EQ(OfflineRAGEngine::buildGroundedContext({citations[0]}),
+              std::string(kHeader) +
+                  "\n\n[1] notes.md (L1-L12) \u2014 /docs/notes.md\n"
+                  "First excerpt.\n");
+}
+
+}  // namespace
