@@ -38,4 +38,6 @@ TEST(VexaUnicode, LocalizedComparisonIgnoresCaseWhenAsked) {
     EXPECT_EQ(compareLocalized("apple", "APPLE", true, "en"), 0);
     EXPECT_NE(compareLocalized("apple", "APPLE", false, "en"), 0);
     EXPECT_LT(compareLocalized("Norwegian Bokmål", "Persian", true, "en"), 0);
+    EXPECT_LT(compareLocalized("a2.md", "C.md", true, "en_US_POSIX"), 0);  // the C locale
+    EXPECT_EQ(compareLocalized("readme", "README", true, "en_US_POSIX"), 0);
 }

@@ -130,8 +130,11 @@ int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitiv
     auto found = collators.find(cacheKey);
     if (found == collators.end()) {
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale locale = localeID.empty() ? icu::Locale::getDefault()
-                                                    : icu::Locale(std::string(localeID).c_str());
+        icu::Locale locale = localeID.empty() ? icu::Locale::getDefault()
+                                              : icu::Locale(std::string(localeID).c_str());
+        // The C locale becomes ICU's en_US_POSIX, which orders by code point whatever the
+        // strength; the neutral root ordering is what a user expects there.
+        if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
         std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status)) throw std::runtime_error("ICU collator unavailable");
         collator->setStrength(caseInsensitive ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
