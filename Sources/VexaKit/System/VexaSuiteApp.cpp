@@ -1,7 +1,6 @@
 #include "VexaKit/System/VexaSuiteApp.hpp"
 
 #include <fcntl.h>
-#include <gio/gio.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +11,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "VexaKit/System/VexaSessionBus.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -154,30 +154,17 @@ std::vector<std::string> splitAtColons(std::string_view text) {
     return pieces;
 }
 
-// The session bus's address is known without GIO starting a bus daemon of its own.
-bool sessionBusIsConfigured() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address)
-        return true;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime == nullptr || runtime[0] != '/') return false;
-    std::error_code error;
-    return fs::is_socket(fs::path(runtime) / "bus", error);
-}
-
 // org.freedesktop.Application.Activate with empty platform data, sent without waiting for an
 // answer: an app that does not own its name on the bus never hears it.
 void requestActivation(VexaSuiteApp app) {
-    if (!sessionBusIsConfigured()) return;
-    VexaGErrorSlot error;
-    VexaGObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    const auto bus = vexa_session_bus::connection();
     if (!bus) return;
-    // The shared connection would otherwise end this process when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
     const std::string name = bundleIdentifier(app);
     std::string objectPath = "/" + name;
     std::replace(objectPath.begin(), objectPath.end(), '.', '/');
     VexaGObject<GDBusMessage> message(g_dbus_message_new_method_call(
         name.c_str(), objectPath.c_str(), "org.freedesktop.Application", "Activate"));
+    VexaGErrorSlot error;
     GVariant* platformData = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
     g_dbus_message_set_body(message.get(), g_variant_new_tuple(&platformData, 1));
     g_dbus_message_set_flags(message.get(),

@@ -1,0 +1,218 @@
+#include "VexaKit/System/VexaDistributedNotifications.hpp"
+
+#include <future>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/System/VexaSessionBus.hpp"
+#include "VexaKit/Utilities/VexaMainQueue.hpp"
+
+namespace {
+
+// Who is still listening; queued deliveries check it, so a removed observer hears nothing more.
+struct Registry {
+    std::mutex lock;
+    std::map<VexaDistributedNotificationCenter::ObserverToken,
+             std::shared_ptr<const VexaDistributedNotificationCenter::Handler>>
+        handlers;
+
+    std::shared_ptr<const VexaDistributedNotificationCenter::Handler> handler(
+        VexaDistributedNotificationCenter::ObserverToken token) {
+        std::lock_guard guard(lock);
+        const auto found = handlers.find(token);
+        return found == handlers.end() ? nullptr : found->second;
+    }
+};
+
+// What one signal subscription hands its callback.
+struct SignalTarget {
+    std::weak_ptr<Registry> registry;
+    VexaDistributedNotificationCenter::ObserverToken token = 0;
+    std::string name;
+};
+
+struct GMainContextUnref {
+    void operator()(GMainContext* context) const noexcept { g_main_context_unref(context); }
+};
+struct GMainLoopUnref {
+    void operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
+};
+
+bool isUTF8(std::string_view text) {
+    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
+           text.find('\0') == std::string_view::npos;
+}
+
+void onPosted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+              GVariant* parameters, gpointer userData) {
+    const auto* target = static_cast<const SignalTarget*>(userData);
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
+    const gchar* name = nullptr;
+    const gchar* object = nullptr;
+    g_variant_get(parameters, "(&s&s)", &name, &object);
+    if (target->name != name) return;
+    std::optional<std::string> delivered;
+    if (object[0] != '\0') delivered = std::string(object);
+    vexa_main_queue::post(
+        [registry = target->registry, token = target->token, delivered = std::move(delivered)] {
+            const auto alive = registry.lock();
+            if (!alive) return;
+            if (const auto handler = alive->handler(token)) (*handler)(delivered);
+        });
+}
+
+}  // namespace
+
+VexaDistributedNotificationError::VexaDistributedNotificationError(std::string detail)
+    : VexaLocalizedError(
+          "Cannot listen for suite notifications: the session bus is not available (" + detail +
+          ")."),
+      detail_(std::move(detail)) {}
+
+std::string VexaDistributedNotificationError::localizedDescription(VexaLanguage language) const {
+    return vexaText("Cannot listen for suite notifications: the session bus is not available.",
+                    "Uygulama bildirimleri dinlenemiyor: oturum veri yolu kullanılamıyor.",
+                    language);
+}
+
+// Signal callbacks run on a private GLib loop thread, which hands each notice to the main queue;
+// subscribing and unsubscribing happen on that thread too, so no callback races a removal.
+struct VexaDistributedNotificationCenter::Impl {
+    struct Subscription {
+        VexaGObject<GDBusConnection> bus;
+        guint id = 0;
+        std::unique_ptr<SignalTarget> target;
+    };
+
+    std::shared_ptr<Registry> registry = std::make_shared<Registry>();
+    std::mutex lock;  // guards the token counter, the subscriptions and the worker's start
+    ObserverToken nextToken = 1;
+    std::map<ObserverToken, Subscription> subscriptions;
+    // Set once, when the loop thread starts, which then runs until the process ends.
+    std::unique_ptr<GMainContext, GMainContextUnref> context;
+    std::unique_ptr<GMainLoop, GMainLoopUnref> loop;
+    std::thread::id worker;
+
+    // Starts the loop thread on first use; the caller holds `lock`.
+    void ensureWorker() {
+        if (context) return;
+        context.reset(g_main_context_new());
+        loop.reset(g_main_loop_new(context.get(), FALSE));
+        std::thread thread([context = context.get(), loop = loop.get()] {
+            g_main_context_push_thread_default(context);
+            g_main_loop_run(loop);
+        });
+        worker = thread.get_id();
+        thread.detach();
+    }
+
+    // Runs `task` on the loop thread and waits for it; directly when already there.
+    void runOnWorker(std::function<void()> task) {
+        if (std::this_thread::get_id() == worker) {
+            task();
+            return;
+        }
+        struct Call {
+            std::function<void()> task;
+            std::promise<void> done;
+        };
+        Call call{std::move(task), {}};
+        auto finished = call.done.get_future();
+        g_main_context_invoke(
+            context.get(),
+            [](gpointer data) -> gboolean {
+                auto* pending = static_cast<Call*>(data);
+                pending->task();
+                pending->done.set_value();
+                return G_SOURCE_REMOVE;
+            },
+            &call);
+        finished.wait();
+    }
+};
+
+VexaDistributedNotificationCenter::VexaDistributedNotificationCenter()
+    : impl_(std::make_unique<Impl>()) {}
+
+VexaDistributedNotificationCenter::~VexaDistributedNotificationCenter() = default;
+
+VexaDistributedNotificationCenter& VexaDistributedNotificationCenter::defaultCenter() {
+    // Never destroyed: its loop thread serves until the process ends, and a teardown at exit
+    // would race the other libraries' own exit handlers.
+    static auto* const center = new VexaDistributedNotificationCenter();
+    return *center;
+}
+
+void VexaDistributedNotificationCenter::post(std::string_view name,
+                                             std::optional<std::string_view> object) {
+    const std::string_view objectText = object.value_or(std::string_view());
+    if (!isUTF8(name) || !isUTF8(objectText)) return;
+    const auto bus = vexa_session_bus::connection();
+    if (!bus) return;
+    const std::string nameCopy(name);
+    const std::string objectCopy(objectText);
+    const std::string path(kObjectPath);
+    const std::string interface(kInterface);
+    const std::string signal(kSignalName);
+    if (g_dbus_connection_emit_signal(
+            bus.get(), nullptr, path.c_str(), interface.c_str(), signal.c_str(),
+            g_variant_new("(ss)", nameCopy.c_str(), objectCopy.c_str()), nullptr)) {
+        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    }
+}
+
+VexaDistributedNotificationCenter::ObserverToken VexaDistributedNotificationCenter::addObserver(
+    std::string name, Handler handler) {
+    std::string failure;
+    auto bus = vexa_session_bus::connection(&failure);
+    if (!bus) throw VexaDistributedNotificationError(failure);
+    if (!isUTF8(name)) throw std::invalid_argument("notification name is not UTF-8");
+
+    ObserverToken token = 0;
+    {
+        std::lock_guard guard(impl_->lock);
+        token = impl_->nextToken++;
+        impl_->ensureWorker();
+    }
+    {
+        std::lock_guard registryGuard(impl_->registry->lock);
+        impl_->registry->handlers.emplace(token,
+                                          std::make_shared<const Handler>(std::move(handler)));
+    }
+    Impl::Subscription subscription{
+        std::move(bus), 0,
+        std::make_unique<SignalTarget>(SignalTarget{impl_->registry, token, name})};
+    // Not under the lock: a handler running on the loop thread may add or remove observers.
+    impl_->runOnWorker([&] {
+        const std::string path(kObjectPath);
+        const std::string interface(kInterface);
+        const std::string signal(kSignalName);
+        // The bus itself filters on the first argument, so other names never reach us.
+        subscription.id = g_dbus_connection_signal_subscribe(
+            subscription.bus.get(), nullptr, interface.c_str(), signal.c_str(), path.c_str(),
+            name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onPosted, subscription.target.get(), nullptr);
+    });
+    std::lock_guard guard(impl_->lock);
+    impl_->subscriptions.emplace(token, std::move(subscription));
+    return token;
+}
+
+void VexaDistributedNotificationCenter::removeObserver(ObserverToken token) {
+    {
+        std::lock_guard registryGuard(impl_->registry->lock);
+        impl_->registry->handlers.erase(token);
+    }
+    std::optional<Impl::Subscription> removed;
+    {
+        std::lock_guard guard(impl_->lock);
+        const auto found = impl_->subscriptions.find(token);
+        if (found == impl_->subscriptions.end()) return;
+        removed = std::move(found->second);
+        impl_->subscriptions.erase(found);
+    }
+    // The target stays alive until the loop thread has dropped the subscription.
+    impl_->runOnWorker(
+        [&] { g_dbus_connection_signal_unsubscribe(removed->bus.get(), removed->id); });
+}
