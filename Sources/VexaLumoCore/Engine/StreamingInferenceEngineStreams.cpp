@@ -1,0 +1,253 @@
+// The two answer producers: Ollama's newline-delimited JSON and the OpenAI-compatible
+// server-sent events. Each turns the reply into content and reasoning pieces and ends with a
+// piece that carries the metrics.
+#include <chrono>
+
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoOllamaAPI.hpp"
+#include "VexaLumoCore/Engine/LumoOpenAIAPI.hpp"
+#include "VexaLumoCore/Engine/ReasoningStreamParser.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kChatTimeout = std::chrono::seconds(60);
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+std::int64_t characterCount(std::string_view text) {
+    return static_cast<std::int64_t>(vexa_unicode::graphemeCount(text));
+}
+
+// Ignores anything that is not a JSON document of the record's shape.
+template <class Record>
+std::optional<Record> decodeLine(std::string_view text) {
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    try {
+        return json.get<Record>();
+    } catch (const VexaDecodingError&) {
+        return std::nullopt;
+    }
+}
+
+std::string_view trimmedOfBlanksAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+std::optional<LumoInferenceError> StreamingInferenceEngine::inStreamError(
+    std::string_view payload) {
+    const Json json = Json::parse(payload, nullptr, false);
+    if (!json.is_object()) return std::nullopt;
+    const auto found = json.find("error");
+    if (found == json.end()) return std::nullopt;
+    const Json& error = *found;
+    if (!error.is_object() && !error.is_string()) return std::nullopt;
+    if (error.is_string() && error.get_ref<const std::string&>().empty()) return std::nullopt;
+
+    int status = 500;
+    std::string message;
+    if (error.is_object()) {
+        if (const auto code = error.find("code");
+            code != error.end() && code->is_number_integer()) {
+            const auto value = code->get<std::int64_t>();
+            if (value >= 400 && value <= 599) status = static_cast<int>(value);
+        }
+        if (const auto text = error.find("message"); text != error.end() && text->is_string()) {
+            message = text->get<std::string>();
+        }
+    } else if (error.is_string()) {
+        message = error.get<std::string>();
+    }
+    if (status == 402) return mapHTTPError(402, payload);
+    if (message.empty()) message = std::string(payload);
+    return LumoInferenceError::httpStatus(status, std::move(message));
+}
+
+void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
+                                                   const ChunkHandler& onChunk,
+                                                   const std::stop_token& stop) const {
+    const LumoChatRequest& request = prepared.request;
+    VexaHTTPRequest http;
+    http.method = "POST";
+    http.url = resolveURL(request.endpoint, "/api/chat");
+    http.headers.add("Content-Type", "application/json");
+    http.timeout = kChatTimeout;
+    // No credential on this path: a key in the request is ignored.
+    const OllamaChatPayload payload{request.model,
+                                    request.messages,
+                                    true,
+                                    {request.temperature, request.topP, request.maxTokens}};
+    http.body = vexa_json::dumpCompact(Json(payload));
+
+    ReasoningStreamParser parser;
+    const Clock::time_point start = Clock::now();
+    VexaHTTPStream stream = openValidatedStream(http, stop);
+
+    std::optional<Clock::time_point> firstToken;
+    std::int64_t characters = 0;
+    std::optional<std::int64_t> evalCount;
+    std::optional<std::int64_t> promptEvalCount;
+    std::optional<std::int64_t> evalDuration;
+
+    const auto finish = [&](bool sawDone) {
+        const ReasoningStreamDelta tail = parser.flush();
+        const Clock::time_point now = Clock::now();
+        const double total = millisecondsBetween(start, now);
+        const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
+        const std::int64_t estimate = characters < 4 ? 1 : characters / 4;
+        const std::int64_t completion = sawDone && evalCount ? *evalCount : estimate;
+        double tokensPerSecond = 0;
+        if (sawDone && evalCount && evalDuration && *evalCount >= 1 && *evalDuration >= 1) {
+            tokensPerSecond =
+                static_cast<double>(*evalCount) / (static_cast<double>(*evalDuration) / 1e9);
+        } else {
+            tokensPerSecond =
+                static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
+        }
+        const std::int64_t prompt = sawDone ? promptEvalCount.value_or(0) : 0;
+        onChunk(LumoStreamChunk{
+            tail.contentDelta, tail.reasoningDelta, true,
+            LumoInferenceMetrics(ttft, tokensPerSecond, completion, prompt, total, request.model)});
+    };
+
+    while (const auto line = stream.nextLine()) {
+        if (stop.stop_requested()) return;
+        const std::string_view trimmed = vexa_unicode::trimmed(*line);
+        if (trimmed.empty()) continue;
+        if (auto error = inStreamError(trimmed)) throw std::move(*error);
+        const auto chunk = decodeLine<OllamaChatStreamChunk>(trimmed);
+        if (!chunk) continue;
+
+        std::string content;
+        std::string reasoning;
+        if (chunk->message) {
+            if (chunk->message->thinking && !chunk->message->thinking->empty()) {
+                reasoning += *chunk->message->thinking;
+            }
+            if (chunk->message->content && !chunk->message->content->empty()) {
+                const ReasoningStreamDelta delta = parser.consume(*chunk->message->content);
+                content += delta.contentDelta;
+                reasoning += delta.reasoningDelta;
+            }
+        }
+        const bool hasText = !content.empty() || !reasoning.empty();
+        if (hasText && !firstToken) firstToken = Clock::now();
+        characters += characterCount(content) + characterCount(reasoning);
+        if (chunk->evalCount) evalCount = chunk->evalCount;
+        if (chunk->promptEvalCount) promptEvalCount = chunk->promptEvalCount;
+        if (chunk->evalDuration) evalDuration = chunk->evalDuration;
+        if (hasText) onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
+
+        if (chunk->done.value_or(false)) {
+            finish(true);
+            return;
+        }
+    }
+    if (stream.wasStopped()) return;
+    finish(false);
+}
+
+void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
+                                                   const ChunkHandler& onChunk,
+                                                   const std::stop_token& stop) const {
+    const LumoChatRequest& request = prepared.request;
+    const bool isCredits = request.provider == LumoProviderKind::trelvinCredits;
+    VexaHTTPRequest http;
+    http.method = "POST";
+    http.url = resolveOpenAIURL(request.endpoint, "/chat/completions", request.provider);
+    http.headers.add("Content-Type", "application/json");
+    http.headers.add("Accept", "text/event-stream");
+    if (request.apiKey) {
+        authorize(http, vexa_unicode::trimmed(*request.apiKey), prepared.credentialSource);
+    }
+    if (isCredits) http.headers.add("X-Trelvin-App", VexaCreditsAccountManager::currentAppHeader());
+    http.timeout = kChatTimeout;
+    const OpenAIChatPayload payload{request.model, request.messages, request.temperature,
+                                    true,          request.topP,     request.maxTokens};
+    http.body = vexa_json::dumpCompact(Json(payload));
+
+    ReasoningStreamParser parser;
+    const Clock::time_point start = Clock::now();
+    VexaHTTPStream stream = openValidatedStream(http, stop);
+
+    TrelvinBilling balance;
+    if (isCredits) balance = extractTrelvinBilling(&stream.head().headers, std::nullopt);
+    std::optional<Clock::time_point> firstToken;
+    std::int64_t deltaCount = 0;
+    std::int64_t characters = 0;
+    std::optional<std::int64_t> promptTokens;
+    std::optional<std::int64_t> completionTokens;
+
+    while (const auto line = stream.nextLine()) {
+        if (stop.stop_requested()) return;
+        const std::string_view trimmed = vexa_unicode::trimmed(*line);
+        if (!trimmed.starts_with("data:")) continue;
+        const std::string_view data = trimmedOfBlanksAndTabs(trimmed.substr(5));
+        if (data == "[DONE]") break;
+        if (isCredits) {
+            const TrelvinBilling update = extractTrelvinBilling(nullptr, data);
+            if (update.availableUSD) balance.availableUSD = update.availableUSD;
+            if (update.creditsAvailable) balance.creditsAvailable = update.creditsAvailable;
+        }
+        if (auto error = inStreamError(data)) throw std::move(*error);
+        const auto event = decodeLine<OpenAIStreamEvent>(data);
+        if (!event) continue;
+        if (event->usage) {
+            promptTokens = event->usage->promptTokens;
+            completionTokens = event->usage->completionTokens;
+        }
+        if (!event->choices || event->choices->empty() || !event->choices->front().delta) continue;
+        const auto& delta = *event->choices->front().delta;
+        std::string content;
+        std::string reasoning;
+        const auto& reasoningPiece =
+            delta.reasoningContent ? delta.reasoningContent : delta.reasoning;
+        if (reasoningPiece && !reasoningPiece->empty()) reasoning += *reasoningPiece;
+        if (delta.content && !delta.content->empty()) {
+            const ReasoningStreamDelta split = parser.consume(*delta.content);
+            content += split.contentDelta;
+            reasoning += split.reasoningDelta;
+        }
+        if (content.empty() && reasoning.empty()) continue;
+        if (!firstToken) firstToken = Clock::now();
+        ++deltaCount;
+        characters += characterCount(content) + characterCount(reasoning);
+        onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
+    }
+    if (stream.wasStopped() || stop.stop_requested()) return;
+
+    // The account shows the new balance before the final piece reaches the consumer.
+    if (isCredits && (balance.availableUSD || balance.creditsAvailable)) {
+        vexa_live_billing::applyLiveBillingBalance(balance.availableUSD, balance.creditsAvailable);
+    }
+    const ReasoningStreamDelta tail = parser.flush();
+    const Clock::time_point now = Clock::now();
+    const double total = millisecondsBetween(start, now);
+    const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
+    std::int64_t completion = 0;
+    if (completionTokens) {
+        completion = *completionTokens;
+    } else {
+        const std::int64_t estimated =
+            characters + characterCount(tail.contentDelta) + characterCount(tail.reasoningDelta);
+        completion = estimated < 4 ? std::max<std::int64_t>(1, deltaCount)
+                                   : std::max(deltaCount, estimated / 4);
+    }
+    const double tokensPerSecond =
+        static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
+    onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
+                            LumoInferenceMetrics(ttft, tokensPerSecond, completion,
+                                                 promptTokens.value_or(0), total, request.model)});
+}
