@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test clean
+.PHONY: all deps configure build run test test-asan clean
 
 all: build
 
@@ -22,5 +22,11 @@ run: build
 test: build
 	scripts/run-tests $(BUILD)
 
+# The same tests under AddressSanitizer and UndefinedBehaviorSanitizer, in their own build folder.
+test-asan: deps
+	cmake -S . -B $(BUILD)-asan -G Ninja -DVEXA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+	cmake --build $(BUILD)-asan -j $(JOBS)
+	scripts/run-tests $(BUILD)-asan
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan
