@@ -1,0 +1,89 @@
+// The observable face of the model catalog for the AI settings, settings sheet and catalog
+// views: the catalog shown, its sync record, the models installed locally and whether a refresh
+// runs. Shows the kit's default copy at once; a refresh brings the cached, then the synced one.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QVariantList>
+#include <QVariantMap>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "VexaKit/Cloud/VexaAIModelCatalog.hpp"
+#include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
+#include "VexaKit/Cloud/VexaAIModelSyncMeta.hpp"
+
+class QJSEngine;
+class QQmlEngine;
+
+// Lives on the main thread; every property changes there. The registry's work runs on a worker
+// thread of the store and comes back through queued calls, so views redraw between the steps.
+class VexaAIModelCatalogStore : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QVariantMap document READ documentValue NOTIFY documentChanged)
+    Q_PROPERTY(QVariantMap meta READ metaValue NOTIFY metaChanged)
+    Q_PROPERTY(QVariantList discoveredLocalModels READ discoveredLocalModelsValue NOTIFY
+                   discoveredLocalModelsChanged)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
+
+public:
+    // Fixed: the runtime addresses of the app's settings are not used for discovery.
+    static constexpr std::string_view ollamaDiscoveryURL = "http://127.0.0.1:11434";
+    static constexpr std::string_view lmStudioDiscoveryURL = "http://127.0.0.1:1234/v1";
+
+    // The store on the shared registry, created on first use (on the main thread) and never
+    // released.
+    static VexaAIModelCatalogStore& shared();
+    // QML's access to the shared store; C++ keeps ownership.
+    static VexaAIModelCatalogStore* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    // Starts with the kit's default copy, a sync record of origin bundled naming the built-in
+    // catalog address, no local models; reads no cache and sends nothing.
+    explicit VexaAIModelCatalogStore(VexaAIModelRegistry& registry, QObject* parent = nullptr);
+    // Stops a running refresh and waits for its worker; its results are dropped.
+    ~VexaAIModelCatalogStore() override;
+
+    const VexaAIModelCatalogDocument& document() const { return document_; }
+    const VexaAIModelSyncMeta& meta() const { return meta_; }
+    const std::vector<VexaAIDiscoveredLocalModel>& discoveredLocalModels() const {
+        return discoveredLocalModels_;
+    }
+    bool isSyncing() const { return isSyncing_; }
+    VexaAIModelRegistry& registry() const { return registry_; }
+
+    // The records as QML reads them: the documents' JSON forms as maps and lists.
+    QVariantMap documentValue() const;
+    QVariantMap metaValue() const;
+    QVariantList discoveredLocalModelsValue() const;
+
+    // Publishes the registry's current catalog, then the synced one (forced or not), then, when
+    // asked, the installed local models; isSyncing is true meanwhile. A call while a refresh
+    // runs is dropped, whatever it asks for. Returns at once.
+    Q_INVOKABLE void refresh(bool force = false, bool discoverLocal = false);
+
+signals:
+    void documentChanged();
+    void metaChanged();
+    void discoveredLocalModelsChanged();
+    void isSyncingChanged();
+
+private:
+    void runRefresh(bool force, bool discoverLocal, std::stop_token stop);
+    void publish(VexaAIModelCatalogDocument document, VexaAIModelSyncMeta meta);
+    void publishDiscovered(std::vector<VexaAIDiscoveredLocalModel> models);
+    void setSyncing(bool syncing);
+
+    VexaAIModelRegistry& registry_;
+    VexaAIModelCatalogDocument document_;
+    VexaAIModelSyncMeta meta_;
+    std::vector<VexaAIDiscoveredLocalModel> discoveredLocalModels_;
+    bool isSyncing_ = false;
+    // Last member: joined before the state above goes away.
+    std::jthread worker_;
+};

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Support/VexaCatalogTestSupport.hpp"
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
+#include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
+
+namespace {
+
+using namespace vexa_catalog_test;
+using vexa_test::TemporaryDirectory;
+
+// Answers discovery from a list the test sets instead of the fixed runtime addresses, and
+// counts the calls; loading and syncing are the registry's own.
+class ScriptedDiscoveryRegistry : public VexaAIModelRegistry {
+public:
+    using VexaAIModelRegistry::VexaAIModelRegistry;
+
+    std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view ollamaBaseURL,
+                                                                std::string_view lmStudioBaseURL,
+                                                                std::stop_token) override {
+        ++discoveries;
+        EXPECT_EQ(ollamaBaseURL, "http://127.0.0.1:11434");
+        EXPECT_EQ(lmStudioBaseURL, "http://127.0.0.1:1234/v1");
+        return installed;
+    }
+
+    std::vector<VexaAIDiscoveredLocalModel> installed;
+    std::atomic<int> discoveries = 0;
+};
+
+VexaAIDiscoveredLocalModel installedModel(const std::string& name) {
+    return {"ollama/" + name, "ollama", name, name + " (Ollama)", 42, std::nullopt};
+}
+
+class VexaAIModelCatalogStoreTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "VexaKitUITests";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication application(argc, argv);
+        }
+    }
+
+    // Runs the event loop until the refresh in progress has published its last step.
+    static void waitForRefresh(const VexaAIModelCatalogStore& store) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !store.isSyncing(); }, 15000));
+    }
+
+    TemporaryDirectory cache_;
+};
+
+TEST_F(VexaAIModelCatalogStoreTest, NewStoreShowsTheDefaultCatalogBeforeAnyRefresh) {
+    VexaAIModelRegistry registry(cache_.path(), "http://127.0.0.1:9/none.json");
+    const VexaAIModelCatalogStore store(registry);
+
+    EXPECT_EQ(store.document(), VexaAIModelRegistry::loadBundledFallback());
+    VexaAIModelSyncMeta want;
+    want.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
+    want.origin = VexaAICatalogOrigin::bundled;
+    EXPECT_EQ(store.meta(), want);
+    EXPECT_TRUE(store.discoveredLocalModels().empty());
+    EXPECT_FALSE(store.isSyncing());
+    EXPECT_FALSE(std::filesystem::exists(cache_.path() / "models.json"));
+    // QML reads the same records.
+    EXPECT_EQ(store.metaValue().value("origin").toString(), "bundled");
+    EXPECT_EQ(store.documentValue().value("catalogVersion").toString().toStdString(),
+              store.document().catalogVersion);
+}
+
+TEST_F(VexaAIModelCatalogStoreTest,
+       RefreshWithoutCacheOrNetworkKeepsTheDefaultUnderTheResolvedAddress) {
+    const std::string unreachable = "http://127.0.0.1:9/models.json";
+    VexaAIModelRegistry registry(cache_.path(), unreachable);
+    VexaAIModelCatalogStore store(registry);
+    QSignalSpy syncing(&store, &VexaAIModelCatalogStore::isSyncingChanged);
+
+    store.refresh();
+    EXPECT_TRUE(store.isSyncing());
+    waitForRefresh(store);
+
+    EXPECT_EQ(store.document(), VexaAIModelRegistry::loadBundledFallback());
+    EXPECT_EQ(store.meta().sourceUrl, unreachable);
+    EXPECT_EQ(store.meta().origin, VexaAICatalogOrigin::bundled);
+    EXPECT_EQ(syncing.count(), 2);
+}
+
+TEST_F(VexaAIModelCatalogStoreTest, RefreshDuringASyncIsDroppedAndSyncingEndsFalse) {
+    const std::string body = catalogBody("served-1");
+    const auto server =
+        catalogServer(Json::array({{{"body", body}, {"etag", "\"s1\""}, {"delay_ms", 1000}}}));
+    ScriptedDiscoveryRegistry registry(cache_.path(), catalogURL(*server));
+    registry.installed = {installedModel("llama3.2")};
+    VexaAIModelCatalogStore store(registry);
+
+    store.refresh(false, false);
+    ASSERT_TRUE(store.isSyncing());
+    // Asks for more than the running refresh does; still dropped, not queued.
+    store.refresh(true, true);
+    waitForRefresh(store);
+    QTest::qWait(200);
+
+    EXPECT_FALSE(store.isSyncing());
+    EXPECT_EQ(server->requests().size(), 1u);
+    EXPECT_EQ(registry.discoveries.load(), 0);
+    EXPECT_TRUE(store.discoveredLocalModels().empty());
+    EXPECT_EQ(store.document().catalogVersion, "served-1");
+    EXPECT_EQ(store.meta().origin, VexaAICatalogOrigin::remote);
+}
+
+TEST_F(VexaAIModelCatalogStoreTest, ForcedRefreshWithoutDiscoveryKeepsTheInstalledModels) {
+    const auto server =
+        catalogServer(Json::array({{{"body", catalogBody("first")}, {"etag", "\"a\""}},
+                                   {{"body", catalogBody("second")}, {"etag", "\"b\""}}}));
+    ScriptedDiscoveryRegistry registry(cache_.path(), catalogURL(*server));
+    registry.installed = {installedModel("llama3.2"), installedModel("qwen3:8b")};
+    VexaAIModelCatalogStore store(registry);
+
+    store.refresh(false, true);
+    waitForRefresh(store);
+    EXPECT_EQ(store.document().catalogVersion, "first");
+    EXPECT_EQ(store.discoveredLocalModels(), registry.installed);
+    EXPECT_EQ(store.discoveredLocalModelsValue().at(1).toMap().value("displayName").toString(),
+              "qwen3:8b (Ollama)");
+
+    registry.installed.clear();
+    store.refresh(true, false);
+    waitForRefresh(store);
+    EXPECT_EQ(store.document().catalogVersion, "second");
+    EXPECT_EQ(store.discoveredLocalModels().size(), 2u);
+    EXPECT_EQ(registry.discoveries.load(), 1);
+
+    // With nothing installed any more, a refresh with discovery replaces the earlier list.
+    store.refresh(false, true);
+    waitForRefresh(store);
+    EXPECT_TRUE(store.discoveredLocalModels().empty());
+    EXPECT_EQ(server->requests().size(), 2u);
+}
+
+TEST_F(VexaAIModelCatalogStoreTest, OneRefreshPublishesTheCachedThenTheSyncedCatalog) {
+    const auto server =
+        catalogServer(Json::array({{{"body", catalogBody("synced")}, {"etag", "\"n\""}}}));
+    vexa_test::writeFile(cache_.path() / "models.json", catalogBody("cached"));
+    VexaAIModelRegistry registry(cache_.path(), catalogURL(*server));
+    VexaAIModelCatalogStore store(registry);
+    std::vector<std::string> shown;
+    QObject::connect(&store, &VexaAIModelCatalogStore::documentChanged,
+                     [&] { shown.push_back(store.document().catalogVersion); });
+
+    store.refresh();
+    waitForRefresh(store);
+
+    EXPECT_EQ(shown, (std::vector<std::string>{"cached", "synced"}));
+    EXPECT_EQ(store.meta().catalogVersion, "synced");
+}
+
+}  // namespace
