@@ -17,7 +17,7 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	$(BUILD)/bin/vexalumo --help
+	$(BUILD)/bin/vexalumo status
 
 test: build
 	scripts/run-tests $(BUILD)

@@ -72,3 +72,12 @@ TEST(VexaJSONWriting, NonFiniteNumbersAreRefusedAndKeysSorted) {
     EXPECT_EQ(dumpCompact(Json{{"b", 1}, {"a", 2}}), R"({"a":2,"b":1})");
     EXPECT_EQ(dumpPretty(Json{{"b", 1}, {"a", 2}}), "{\n  \"a\": 2,\n  \"b\": 1\n}");
 }
+
+TEST(VexaJSONWriting, SlashEscapingTouchesOnlySlashesAndReplacesInvalidUTF8) {
+    EXPECT_EQ(dumpCompactEscapingSlashes(
+                  Json{{"url", "http://a/b"}, {"path", {"/x", "a\\/b"}}, {"n", 1.5}}),
+              R"({"n":1.5,"path":["\/x","a\\\/b"],"url":"http:\/\/a\/b"})");
+    EXPECT_EQ(dumpCompactEscapingSlashes(Json{{"bad", std::string("a\xff/")}}),
+              "{\"bad\":\"a\xEF\xBF\xBD\\/\"}");
+    EXPECT_THROW(dumpCompactEscapingSlashes(Json{{"x", std::nan("")}}), VexaEncodingError);
+}

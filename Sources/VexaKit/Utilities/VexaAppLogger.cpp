@@ -63,18 +63,9 @@ std::string currentTimestamp() {
                        clock.subseconds().count());
 }
 
-// Compact JSON with sorted keys, every "/" escaped as "\/", and one line feed. A "/" can only
-// occur inside JSON strings and is never part of another escape, so replacing it is exact.
+// Compact JSON with sorted keys, every "/" escaped as "\/", and one line feed.
 std::string encodeLine(const VexaLogEntry& entry) {
-    const std::string compact = vexa_json::dumpCompact(Json(entry));
-    std::string line;
-    line.reserve(compact.size() + compact.size() / 8 + 1);
-    for (const char c : compact) {
-        if (c == '/') line += '\\';
-        line += c;
-    }
-    line += '\n';
-    return line;
+    return vexa_json::dumpCompactEscapingSlashes(Json(entry)) + '\n';
 }
 
 void appendLine(const std::filesystem::path& file, std::string_view line) {

@@ -135,4 +135,17 @@ std::string dumpCompact(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+std::string dumpCompactEscapingSlashes(const Json& value) {
+    // A "/" can only occur inside JSON strings and is never part of another escape, so
+    // replacing every one of them is exact.
+    const std::string compact = dumpCompact(value);
+    std::string escaped;
+    escaped.reserve(compact.size() + compact.size() / 8);
+    for (const char c : compact) {
+        if (c == '/') escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
 }  // namespace vexa_json

@@ -138,5 +138,8 @@ void requireFinite(const Json& value);
 // Both refuse non-finite numbers.
 std::string dumpPretty(const Json& value);
 std::string dumpCompact(const Json& value);
+// dumpCompact with every "/" written as "\/", the form the log files and the command-line
+// client's JSON output share with the sibling apps' encoders.
+std::string dumpCompactEscapingSlashes(const Json& value);
 
 }  // namespace vexa_json

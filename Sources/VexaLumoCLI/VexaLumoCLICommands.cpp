@@ -1,0 +1,245 @@
+// The four commands of the command-line client, each on the store of the default data folder.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "VexaKit/System/VexaSuiteCLIBridge.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCLI/VexaLumoCLI.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void printLine(std::string_view text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
+}
+
+std::string joinedWithBlanks(const std::vector<std::string>& words) {
+    std::string text;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) text += ' ';
+        text += words[i];
+    }
+    return text;
+}
+
+// "~" and "~/…" start in the home folder; every other path is left as typed.
+fs::path expandingTilde(const std::string& path) {
+    if (path == "~") return vexa_paths::homeDirectory();
+    if (path.starts_with("~/")) return vexa_paths::homeDirectory() / path.substr(2);
+    return path;
+}
+
+// Absolute against the current folder, without "." and ".." components or a trailing "/".
+fs::path standardized(const fs::path& location) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(location, error);
+    if (error) absolute = location;
+    fs::path normal = absolute.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+// The form the retrieval engine records in a collection's root paths: symbolic links resolved,
+// standardized again.
+std::string resolvedRootPath(const fs::path& location) {
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(location, error);
+    if (error) return location.native();
+    return standardized(resolved).native();
+}
+
+// The path's last component; "/" for the root folder.
+std::string lastPathComponent(const fs::path& location) {
+    const std::string name = location.filename().native();
+    return name.empty() ? location.native() : name;
+}
+
+// The indexed collection replaces itself in place or goes to the front; its chunks replace its
+// old ones at the end of the list.
+void mergeIndexResult(const LumoRAGIndexResult& result, std::vector<LumoRAGCollection>& collections,
+                      std::vector<LumoRAGChunk>& chunks) {
+    const std::string& id = result.collection.id;
+    const auto stored = std::find_if(collections.begin(), collections.end(),
+                                     [&](const LumoRAGCollection& each) { return each.id == id; });
+    if (stored != collections.end()) {
+        *stored = result.collection;
+    } else {
+        collections.insert(collections.begin(), result.collection);
+    }
+    std::erase_if(chunks, [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
+    chunks.insert(chunks.end(), result.chunks.begin(), result.chunks.end());
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* localized = dynamic_cast<const VexaLocalizedError*>(&error)) {
+        return localized->localizedDescription(VexaLanguage::current());
+    }
+    return error.what();
+}
+
+}  // namespace
+
+void VexaLumoCLI::runStatus(bool jsonMode) {
+    LumoPersistenceStore store;
+    const LumoSettings settings = store.loadSettings();
+    const auto collectionCount = store.loadRAGCollections().size();
+    const auto chunkCount = store.loadRAGChunks().size();
+    const std::string provider(toRaw(settings.selectedProvider));
+    const std::string summary =
+        fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,
+                    settings.selectedModel, collectionCount, chunkCount);
+    if (!jsonMode) {
+        printLine(summary);
+        return;
+    }
+    printJSON(Json{{"ok", true},
+                   {"provider", provider},
+                   {"model", settings.selectedModel},
+                   {"endpoint", settings.endpoint(settings.selectedProvider)},
+                   {"collectionCount", collectionCount},
+                   {"chunkCount", chunkCount},
+                   {"summary", summary}});
+}
+
+void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) {
+    const auto pathArgument = std::find_if(
+        args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with('-'); });
+    if (pathArgument == args.end() || pathArgument->empty()) {
+        emitError("Usage: vexalumo index <folder-or-file-path> [--name <collection>] [--json]",
+                  jsonMode, kExitUsage);
+    }
+    const fs::path location = standardized(expandingTilde(*pathArgument));
+    std::error_code missing;
+    if (!fs::exists(location, missing)) {
+        emitError("Path does not exist: " + location.native(), jsonMode, kExitFailure);
+    }
+
+    LumoPersistenceStore store;
+    const LumoSettings settings = store.loadSettings();
+    const std::vector<LumoRAGChunk> knownChunks = store.loadRAGChunks();
+    std::optional<LumoRAGCollection> existing;
+    {
+        const std::string resolved = resolvedRootPath(location);
+        const auto collections = store.loadRAGCollections();
+        const auto found = std::find_if(
+            collections.begin(), collections.end(), [&](const LumoRAGCollection& collection) {
+                return std::ranges::find(collection.rootPaths, resolved) !=
+                       collection.rootPaths.end();
+            });
+        if (found != collections.end()) existing = *found;
+    }
+    const std::string name = optionValue("--name", args)
+                                 .value_or(existing ? existing->name : lastPathComponent(location));
+
+    const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+        {location}, name, existing, knownChunks, settings.ragChunkChars, settings.ragChunkOverlap);
+
+    // Indexing may take long, so the lock covers only the merge: the lists are read again under
+    // it, and whatever the app saved meanwhile stays.
+    try {
+        const LumoDataFolderLock lock(store.baseDirectory());
+        auto collections = store.loadRAGCollections();
+        auto chunks = store.loadRAGChunks();
+        mergeIndexResult(result, collections, chunks);
+        store.saveRAGCollections(collections);
+        store.saveRAGChunks(chunks);
+    } catch (const std::exception& error) {
+        emitError("Failed to save RAG index: " + describe(error), jsonMode, kExitFailure);
+    }
+    VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
+
+    const auto chunkCount = result.chunks.size();
+    const std::string summary =
+        fmt::format("Indexed \"{}\": {} file(s) ({} chunks, {} unchanged).", result.collection.name,
+                    result.indexedFileCount, chunkCount, result.skippedUnchangedCount);
+    if (!jsonMode) {
+        printLine(summary);
+        return;
+    }
+    printJSON(Json{{"ok", true},
+                   {"collectionID", result.collection.id},
+                   {"collectionName", result.collection.name},
+                   {"indexedFiles", result.indexedFileCount},
+                   {"unchangedFiles", result.skippedUnchangedCount},
+                   {"chunkCount", chunkCount},
+                   {"summary", summary}});
+}
+
+void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMode) {
+    const int limit = searchLimit(optionValue("--limit", args));
+    const std::string query = joinedWithBlanks(collectPositional(args, {"--limit"}));
+    if (query.empty()) {
+        emitError("Usage: vexalumo rag-search <query> [--limit <N>] [--json]", jsonMode,
+                  kExitUsage);
+    }
+
+    LumoPersistenceStore store;
+    const std::vector<LumoRAGChunk> chunks = store.loadRAGChunks();
+    const std::vector<LumoCitation> citations =
+        OfflineRAGEngine().search(query, chunks, std::nullopt, limit);
+
+    if (jsonMode) {
+        const std::string summary =
+            fmt::format("Found {} RAG citation(s) for '{}'.", citations.size(), query);
+        printJSON(Json{{"ok", true},
+                       {"query", query},
+                       {"count", citations.size()},
+                       {"summary", summary},
+                       {"citations", citations}});
+        return;
+    }
+    if (citations.empty()) {
+        printLine("No matching RAG chunks found.");
+        return;
+    }
+    for (std::size_t i = 0; i < citations.size(); ++i) {
+        printLine(fmt::format("[{}] {} (score {:.2f}): {}", i + 1, citations[i].documentTitle,
+                              citations[i].score, citations[i].excerpt));
+    }
+}
+
+void VexaLumoCLI::runAsk(const std::vector<std::string>& args, bool jsonMode) {
+    const std::optional<std::string> modelOverride = optionValue("--model", args);
+    const std::string prompt = joinedWithBlanks(collectPositional(args, {"--model"}));
+    if (prompt.empty()) {
+        emitError("Usage: vexalumo ask <prompt> [--model <id>] [--json]", jsonMode, kExitUsage);
+    }
+
+    LumoPersistenceStore store;
+    const LumoSettings settings = store.loadSettings();
+    const LumoProviderKind provider = settings.selectedProvider;
+    LumoChatRequest request;
+    request.provider = provider;
+    request.endpoint = settings.endpoint(provider);
+    request.apiKey = store.loadAPIKey(provider);
+    request.model = modelOverride.value_or(settings.selectedModel);
+    // Always both turns, an empty system prompt included; the knowledge base is not consulted.
+    request.messages = {{"system", settings.systemPrompt}, {"user", prompt}};
+    request.temperature = settings.temperature;
+    request.topP = settings.topP;
+    request.maxTokens = settings.maxTokens;
+
+    // Without a main-thread executor the engine's hand-over of the credits balance runs inline,
+    // so waiting here blocks nothing it needs.
+    const LumoChatCompletion completion = StreamingInferenceEngine().completeChat(request);
+    const std::string answer(vexa_unicode::trimmed(completion.content));
+    if (!jsonMode) {
+        printLine(answer);
+        return;
+    }
+    printJSON(Json{{"ok", true},
+                   {"model", request.model},
+                   {"answer", answer},
+                   {"summary", vexa_unicode::graphemePrefix(answer, kAskSummaryCharacters)}});
+}

@@ -1,0 +1,51 @@
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+
+namespace {
+
+constexpr std::chrono::milliseconds kRetryInterval{20};
+
+}  // namespace
+
+LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
+                                       std::chrono::milliseconds timeout) {
+    vexa_files::createFolders(dataFolder);
+    const auto path = dataFolder / kFileName;
+    VexaFileDescriptor fd(
+        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    if (!fd.isValid()) {
+        throw VexaFileError(
+            fmt::format("Cannot open the lock file {}: {}", path.string(), std::strerror(errno)));
+    }
+    // Polled rather than blocking, so a holder that never lets go ends in an error, not a hang.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) {
+            throw VexaFileError(
+                fmt::format("Cannot lock {}: {}", path.string(), std::strerror(errno)));
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            throw VexaFileError(fmt::format(
+                "Another VexaLumo process kept the data folder locked for more than {:g} seconds "
+                "({})",
+                static_cast<double>(timeout.count()) / 1000, path.string()));
+        }
+        std::this_thread::sleep_for(kRetryInterval);
+    }
+    fd_ = std::move(fd);
+}
+
+LumoDataFolderLock::~LumoDataFolderLock() {
+    // Closing the descriptor releases the lock too; unlocking first makes the moment explicit.
+    if (fd_.isValid()) ::flock(fd_.get(), LOCK_UN);
+}

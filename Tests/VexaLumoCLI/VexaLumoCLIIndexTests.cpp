@@ -1,0 +1,317 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/System/VexaDistributedNotifications.hpp"
+#include "VexaKit/System/VexaSuiteCLIBridge.hpp"
+#include "VexaLumoCLITestSupport.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cli_test::CLISandbox;
+
+const std::map<std::string, std::string> kCorpus = {
+    {"cats.md", "Cats are small furry animals.\nThey purr when happy.\n"},
+    {"sub/dogs.txt", "Dogs bark loudly at strangers.\n"},
+};
+
+// A corpus folder beside the sandbox's home.
+struct IndexFixture {
+    CLISandbox sandbox;
+    fs::path corpus = sandbox.workFolder() / "corpus";
+
+    IndexFixture() { cli_test::writeCorpus(corpus, kCorpus); }
+
+    std::vector<std::string> chunkIDs() const {
+        std::vector<std::string> ids;
+        for (const auto& chunk : sandbox.store().loadRAGChunks()) ids.push_back(chunk.id);
+        return ids;
+    }
+};
+
+std::string canonicalText(const fs::path& path) { return fs::canonical(path).string(); }
+
+TEST(VexaLumoCLIIndex, ANewFolderIsStoredAndReportedAsOneLineOfSortedJSON) {
+    IndexFixture fixture;
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_EQ(run.stderr, "");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(
+        run.stdout, match,
+        std::regex(R"re(\{"chunkCount":2,"collectionID":"([0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-)re"
+                   R"re([0-9A-F]{4}-[0-9A-F]{12})","collectionName":"corpus","indexedFiles":2,)re"
+                   R"re("ok":true,"summary":"Indexed \\"corpus\\": 2 file\(s\) \(2 chunks, 0 )re"
+                   R"re(unchanged\)\.","unchangedFiles":0\}\n)re")))
+        << run.stdout;
+
+    auto store = fixture.sandbox.store();
+    const auto collections = store.loadRAGCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections[0].id, match[1].str());
+    EXPECT_EQ(collections[0].name, "corpus");
+    EXPECT_EQ(collections[0].rootPaths, std::vector<std::string>{canonicalText(fixture.corpus)});
+    const auto chunks = store.loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 2u);
+    for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, collections[0].id);
+}
+
+TEST(VexaLumoCLIIndex, ReindexingThroughALinkKeepsTheCollectionAndReplacesOnlyChangedChunks) {
+    IndexFixture fixture;
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    const auto before = fixture.sandbox.store().loadRAGCollections().at(0);
+    const auto chunksBefore = fixture.sandbox.store().loadRAGChunks();
+
+    fs::create_directory_symlink(fixture.corpus, fixture.sandbox.workFolder() / "link");
+    vexa_test::writeFile(fixture.corpus / "cats.md", "Cats sleep most of the day.\n");
+    const auto run = fixture.sandbox.run({"index", "link"});
+    EXPECT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_EQ(run.stdout, "Indexed \"corpus\": 1 file(s) (2 chunks, 1 unchanged).\n");
+    EXPECT_EQ(run.stderr, "");
+
+    const auto collections = fixture.sandbox.store().loadRAGCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections[0].id, before.id);
+    EXPECT_EQ(collections[0].name, "corpus");
+    const auto chunks = fixture.sandbox.store().loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 2u);
+    for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, before.id);
+    const auto dogs = std::find_if(chunksBefore.begin(), chunksBefore.end(),
+                                   [](const auto& c) { return c.fileName == "dogs.txt"; });
+    ASSERT_NE(dogs, chunksBefore.end());
+    EXPECT_NE(std::find(chunks.begin(), chunks.end(), *dogs), chunks.end())
+        << "the unchanged file keeps its chunk";
+    EXPECT_TRUE(std::none_of(chunks.begin(), chunks.end(), [](const auto& c) {
+        return c.content.find("purr") != std::string::npos;
+    }));
+}
+
+TEST(VexaLumoCLIIndex, NewCollectionsGoFirstAndARenameKeepsTheIdAndPlace) {
+    IndexFixture fixture;
+    const fs::path other = fixture.sandbox.workFolder() / "other";
+    cli_test::writeCorpus(other, {{"notes.txt", "Parrots can mimic speech.\n"}});
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    ASSERT_EQ(fixture.sandbox.run({"index", other.string()}).exitCode, 0);
+
+    auto collections = fixture.sandbox.store().loadRAGCollections();
+    ASSERT_EQ(collections.size(), 2u);
+    EXPECT_EQ(collections[0].name, "other");
+    EXPECT_EQ(collections[1].name, "corpus");
+    const std::string corpusID = collections[1].id;
+    const std::string otherID = collections[0].id;
+    auto chunks = fixture.sandbox.store().loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[2].collectionID, otherID) << "new chunks are appended";
+
+    const auto rename =
+        fixture.sandbox.run({"index", "--json", fixture.corpus.string(), "--name", "Pets"});
+    EXPECT_EQ(rename.exitCode, 0) << rename.stderr;
+    EXPECT_EQ(Json::parse(rename.stdout)["summary"],
+              "Indexed \"Pets\": 0 file(s) (2 chunks, 2 unchanged).");
+    EXPECT_EQ(Json::parse(rename.stdout)["collectionID"], corpusID);
+    collections = fixture.sandbox.store().loadRAGCollections();
+    ASSERT_EQ(collections.size(), 2u);
+    EXPECT_EQ(collections[0].id, otherID);
+    EXPECT_EQ(collections[1].id, corpusID);
+    EXPECT_EQ(collections[1].name, "Pets");
+    chunks = fixture.sandbox.store().loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].collectionID, otherID) << "the re-indexed chunks move to the end";
+
+    const auto unnamed = fixture.sandbox.run({"index", fixture.corpus.string(), "--name", ""});
+    EXPECT_EQ(unnamed.stdout, "Indexed \"\": 0 file(s) (2 chunks, 2 unchanged).\n");
+    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().at(1).name, "");
+}
+
+TEST(VexaLumoCLIIndex, PathsAreExpandedMadeAbsoluteAndStandardizedBeforeUse) {
+    IndexFixture fixture;
+    const auto& sandbox = fixture.sandbox;
+    cli_test::writeCorpus(sandbox.home() / "notes", {{"todo.md", "Buy milk and bread.\n"}});
+    fs::create_symlink(sandbox.workFolder() / "nowhere", sandbox.workFolder() / "broken");
+    const std::string work = canonicalText(sandbox.workFolder());
+    const std::string home = sandbox.home().string();
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string stdout;
+        std::string stderr;
+    };
+    const Case cases[] = {
+        {{"index", "~/notes"}, 0, "Indexed \"notes\": 1 file(s) (1 chunks, 0 unchanged).\n", ""},
+        {{"index", "./corpus/sub/../"},
+         0,
+         "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).\n",
+         ""},
+        {{"index", "corpus/cats.md"},
+         0,
+         "Indexed \"cats.md\": 1 file(s) (1 chunks, 0 unchanged).\n",
+         ""},
+        {{"index", "--name", "docs", "./corpus"},
+         1,
+         "",
+         "Error: Path does not exist: " + work + "/docs\n"},
+        {{"index", "broken"}, 1, "", "Error: Path does not exist: " + work + "/broken\n"},
+        {{"index", "~/missing/./x/..", "--json"},
+         1,
+         R"({"error":"Path does not exist: )" + home +
+             R"(/missing","ok":false,"summary":"Path does not exist: )" + home + "/missing\"}\n",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto run = sandbox.run(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        // JSON escapes "/" as "\/".
+        std::string want = c.stdout;
+        if (want.starts_with('{')) want = std::regex_replace(want, std::regex("/"), "\\/");
+        EXPECT_EQ(run.stdout, want);
+        EXPECT_EQ(run.stderr, c.stderr);
+    }
+    const auto collections = sandbox.store().loadRAGCollections();
+    ASSERT_EQ(collections.size(), 3u);
+    EXPECT_EQ(collections[2].rootPaths,
+              std::vector<std::string>{canonicalText(sandbox.home() / "notes")});
+}
+
+TEST(VexaLumoCLIIndex, AFailedSaveIsARuntimeErrorInBothModes) {
+    IndexFixture fixture;
+    // A folder where a data file belongs: the atomic rename onto it fails.
+    fs::create_directories(fixture.sandbox.dataFolder() / "rag-chunks.json");
+
+    const auto text = fixture.sandbox.run({"index", fixture.corpus.string()});
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.stdout, "");
+    EXPECT_TRUE(text.stderr.starts_with("Error: Failed to save RAG index: ")) << text.stderr;
+    EXPECT_TRUE(text.stderr.ends_with("\n"));
+
+    const auto json = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.stderr, "");
+    const Json error = Json::parse(json.stdout);
+    EXPECT_EQ(error["ok"], false);
+    EXPECT_TRUE(error["error"].get<std::string>().starts_with("Failed to save RAG index: "));
+    EXPECT_EQ(error["summary"], error["error"]);
+    // The collections were saved before the chunks failed.
+    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().size(), 1u);
+}
+
+// Everything a child wrote to `fd` until it closed it.
+std::string readToEnd(int fd) {
+    std::string text;
+    char buffer[4096];
+    while (true) {
+        pollfd entry{fd, POLLIN, 0};
+        if (::poll(&entry, 1, 10'000) <= 0) break;
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text;
+}
+
+bool holdsOpen(pid_t pid, const fs::path& file) {
+    std::error_code error;
+    for (const auto& entry :
+         fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::error_code ignored;
+        if (fs::read_symlink(entry.path(), ignored) == file) return true;
+    }
+    return false;
+}
+
+TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMeanwhile) {
+    IndexFixture fixture;
+    auto store = fixture.sandbox.store();
+    std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+
+    VexaLaunchOptions options;
+    options.workingDirectory = fixture.sandbox.workFolder();
+    options.environment = fixture.sandbox.environment();
+    const auto child =
+        VexaChildProcess::launch(VEXA_CLI_PATH, {"index", fixture.corpus.string()}, options);
+    // The client has loaded and indexed, and now waits for the lock.
+    const fs::path lockFile = fixture.sandbox.dataFolder() / LumoDataFolderLock::kFileName;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!holdsOpen(child->pid(), lockFile)) {
+        ASSERT_FALSE(child->hasExited()) << readToEnd(child->standardError().get());
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    // The app saves a collection of its own while the client waits.
+    const LumoRAGCollection appCollection{
+        "ABCDEFAB-1111-4111-8111-111111111111", "From the app", {"/elsewhere"}, {}, {}, {}};
+    LumoRAGChunk appChunk;
+    appChunk.id = "ABCDEFAB-2222-4222-8222-222222222222";
+    appChunk.collectionID = appCollection.id;
+    appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
+    appChunk.content = "kept";
+    store.saveRAGCollections({appCollection});
+    store.saveRAGChunks({appChunk});
+    lock.reset();
+
+    const std::string output = readToEnd(child->standardOutput().get());
+    EXPECT_EQ(child->waitForExit(), 0);
+    EXPECT_EQ(output, "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).\n");
+    const auto collections = store.loadRAGCollections();
+    ASSERT_EQ(collections.size(), 2u);
+    EXPECT_EQ(collections[0].name, "corpus");
+    EXPECT_EQ(collections[1], appCollection);
+    const auto chunks = store.loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0], appChunk);
+}
+
+// Counts the data-changed notices for this app on the session bus.
+class DataChangedObserver {
+public:
+    DataChangedObserver()
+        : token_(Center::defaultCenter().addObserver(
+              VexaSuiteCLIBridge::dataChangedNotificationName(VexaSuiteApp::vexaLumo),
+              [this](const std::optional<std::string>&) {
+                  const std::lock_guard guard(lock_);
+                  ++count_;
+                  arrived_.notify_all();
+              })) {}
+    ~DataChangedObserver() { Center::defaultCenter().removeObserver(token_); }
+
+    bool waitForOne() {
+        std::unique_lock guard(lock_);
+        return arrived_.wait_for(guard, std::chrono::seconds(10), [&] { return count_ > 0; });
+    }
+
+private:
+    using Center = VexaDistributedNotificationCenter;
+    std::mutex lock_;
+    std::condition_variable arrived_;
+    int count_ = 0;
+    Center::ObserverToken token_;
+};
+
+TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus) {
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
+        GTEST_SKIP() << "needs a D-Bus session bus: run through scripts/run-tests";
+    }
+    IndexFixture fixture;
+    DataChangedObserver observer;
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_TRUE(observer.waitForOne());
+}
+
+}  // namespace
