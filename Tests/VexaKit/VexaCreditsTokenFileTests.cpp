@@ -93,7 +93,9 @@ TEST(VexaCreditsTokenFile, SavesIntoBothDefaultFilesWithPrivateModesAndKeepsOthe
     EXPECT_EQ(readJSON(*manager.legacySeoAccountFile()),
               (Json{{std::string(kDefaultKey), "secret-token"}}));
     EXPECT_EQ(permissions(manager.primaryAccountFile()), 0600u);
-    EXPECT_EQ(permissions(manager.primaryAccountFile().parent_path()), 0700u);
+    // Only a folder made by the save is narrowed; the one that existed keeps its mode.
+    EXPECT_EQ(permissions(manager.legacySeoAccountFile()->parent_path()), 0700u);
+    EXPECT_EQ(permissions(manager.primaryAccountFile().parent_path()), 0755u);
     EXPECT_EQ(manager.savedToken(), "secret-token");
     EXPECT_EQ(VexaCreditsAccountManager::shared().savedToken(), "secret-token");
 
@@ -118,7 +120,7 @@ TEST(VexaCreditsTokenFile, ReadsTheTrimmedTokenAndFallsThroughToTheLegacyFile) {
     const Case cases[] = {
         {"blank member", Json{{std::string(kDefaultKey), "  "}}.dump()},
         {"member missing", Json{{"account-token https://other.example", "x"}}.dump()},
-        {"a number among the members", Json{{std::string(kDefaultKey), "t"}, {"n", 3}}.dump()},
+        {"a number as the token", Json{{std::string(kDefaultKey), 3}, {"n", "t"}}.dump()},
         {"not JSON", "{"},
     };
     for (const Case& item : cases) {
@@ -145,17 +147,40 @@ TEST(VexaCreditsTokenFile, EachGatewayAddressHasItsOwnMember) {
     EXPECT_EQ(first.savedToken(), "token-one");
 }
 
-TEST(VexaCreditsTokenFile, ReplacesAFileOfOtherValuesAndIgnoresBlankTokens) {
+TEST(VexaCreditsTokenFile, KeepsMembersOfOtherValuesAndRefusesBadTokens) {
     const TemporaryDirectory folder;
     VexaCreditsAccountManager manager(folder.path(), std::nullopt);
     const auto file = folder.path() / "account.json";
     writeFile(file, R"({"count": 3})");
 
-    manager.saveToken(" \n\t ");
-    EXPECT_EQ(readFile(file), R"({"count": 3})");
+    for (const char* refused : {" \n\t ", "to\nken", "tok\x01en", "tok\x7f"}) {
+        EXPECT_FALSE(manager.saveToken(refused)) << refused;
+        EXPECT_EQ(readFile(file), R"({"count": 3})");
+    }
 
-    manager.saveToken("fresh");
-    EXPECT_EQ(readJSON(file), (Json{{std::string(kDefaultKey), "fresh"}}));
+    EXPECT_TRUE(manager.saveToken("fresh"));
+    EXPECT_EQ(readJSON(file), (Json{{std::string(kDefaultKey), "fresh"}, {"count", 3}}));
+}
+
+TEST(VexaCreditsTokenFile, NeverOverwritesAFileItCannotRead) {
+    const TemporaryDirectory folder;
+    VexaCreditsAccountManager manager(folder.path(), std::nullopt);
+    const auto file = folder.path() / "account.json";
+    for (const char* contents : {"{", "[1, 2]", "\"text\""}) {
+        writeFile(file, contents);
+        EXPECT_FALSE(manager.saveToken("fresh")) << contents;
+        EXPECT_EQ(readFile(file), contents);
+        manager.clearLocalToken();
+        EXPECT_EQ(readFile(file), contents);
+    }
+    // A folder in place of the file cannot be replaced: the save reports it and leaves no
+    // temporary file behind.
+    fs::remove(file);
+    fs::create_directory(file);
+    EXPECT_FALSE(manager.saveToken("fresh"));
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++entries;
+    EXPECT_EQ(entries, 1u);
 }
 
 TEST(VexaCreditsTokenFile, ClearingAnAbsentTokenLeavesTheFilesUntouched) {

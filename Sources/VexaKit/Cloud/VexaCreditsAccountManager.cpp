@@ -1,11 +1,21 @@
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <utility>
 
+#include "VexaKit/Cloud/VexaBrowserSignIn.hpp"
+#include "VexaKit/Cloud/VexaCreditsError.hpp"
+#include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
+#include "VexaKit/Cloud/VexaLoopbackCallbackListener.hpp"
+#include "VexaKit/Cloud/VexaURL.hpp"
+#include "VexaKit/Cloud/VexaURLOpener.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -27,12 +37,75 @@ std::string_view trimmedOfSlashes(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-// There is no bundle here: the program's own name stands for the bundle's display name, as it
-// does for a program without one; "Trelvin" when even that is blank.
-std::string_view currentAppName() {
+std::string_view processAppName() {
     const std::string_view processName = vexa_unicode::trimmed(program_invocation_short_name);
     return processName.empty() ? kFallbackAppName : processName;
 }
+
+bool hasControlCharacters(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+// The body as text for an error message: empty when it is not UTF-8.
+std::string bodyText(const VexaHTTPResponse& response) {
+    return vexaIsValidUTF8(response.body) ? response.body : std::string();
+}
+
+// Letters, digits and ! $ & ' ( ) * + , - . : ; = _ ~ @ stay; everything else is %XX.
+std::string percentEncodedPathSegment(std::string_view text) {
+    constexpr std::string_view kKept = "!$&'()*+,-.:;=_~@";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 && byte < 0x80) {
+            out += c;
+        } else if (kKept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+// Query values: "&", "=", "+" and "#" are encoded too, so that no value splits the query.
+std::string percentEncodedQueryValue(std::string_view text) {
+    constexpr std::string_view kKept = "-._~!$'()*,;:@/?";
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((std::isalnum(byte) != 0 && byte < 0x80) || kKept.find(c) != std::string_view::npos) {
+            out += c;
+        } else {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+VexaCreditsError tokenNotSaved() {
+    return VexaCreditsError::signInFailed(
+        vexaText("The account token could not be saved on this computer.",
+                 "Hesap anahtarı bu bilgisayara kaydedilemedi.", VexaLanguage::current()));
+}
+
+// Closes a descriptor on every way out of the sign-in.
+struct DescriptorGuard {
+    int fd = -1;
+    ~DescriptorGuard() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Only the version is sent, never the build number.
 std::string currentShortVersion() {
@@ -67,8 +140,10 @@ std::string VexaCreditsAccountManager::resolvedGatewayURL(
     return std::string(defaultGatewayURL);
 }
 
+std::string VexaCreditsAccountManager::currentAppName() { return std::string(processAppName()); }
+
 std::string VexaCreditsAccountManager::currentAppHeader() {
-    std::string header(currentAppName());
+    std::string header(processAppName());
     header += '/';
     header += currentShortVersion();
     header += ' ';
@@ -84,15 +159,17 @@ VexaCreditsAccountManager& VexaCreditsAccountManager::shared() {
 VexaCreditsAccountManager::VexaCreditsAccountManager(
     std::optional<std::filesystem::path> accountDirectory,
     std::optional<std::filesystem::path> legacySeoDirectory,
-    std::optional<std::string> gatewayURLOverride)
+    std::optional<std::string> gatewayURLOverride, VexaHTTPTransport session)
     : VexaCreditsAccountManager(fileLocations(accountDirectory, legacySeoDirectory),
-                                std::move(gatewayURLOverride)) {}
+                                std::move(gatewayURLOverride), std::move(session)) {}
 
 VexaCreditsAccountManager::VexaCreditsAccountManager(FileLocations locations,
-                                                     std::optional<std::string> override)
+                                                     std::optional<std::string> override,
+                                                     VexaHTTPTransport session)
     : primaryAccountFile_(std::move(locations.primary)),
       legacySeoAccountFile_(std::move(locations.legacy)),
-      gatewayURLOverride_(std::move(override)) {}
+      gatewayURLOverride_(std::move(override)),
+      session_(std::move(session)) {}
 
 VexaCreditsAccountManager::FileLocations VexaCreditsAccountManager::fileLocations(
     const std::optional<std::filesystem::path>& accountDirectory,
@@ -124,34 +201,43 @@ std::string VexaCreditsAccountManager::tokenKey() const {
 
 std::optional<VexaCreditsAccountManager::AccountMap> VexaCreditsAccountManager::readAccountMap(
     const std::filesystem::path& file) {
+    // A missing file is an empty map; a file that exists but cannot be read or is not a JSON
+    // object is absent, so that it is never overwritten.
     try {
         const auto contents = vexa_files::readWholeFile(file);
-        if (!contents) return std::nullopt;
-        const Json json = Json::parse(*contents);
-        return vexa_json::decodeValue<AccountMap>(json, "account file");
+        if (!contents) return Json::object();
+        Json json = Json::parse(*contents);
+        if (!json.is_object()) return std::nullopt;
+        return json;
     } catch (const VexaFileError&) {
-        return std::nullopt;
-    } catch (const VexaDecodingError&) {
         return std::nullopt;
     } catch (const Json::exception&) {
         return std::nullopt;
     }
 }
 
-void VexaCreditsAccountManager::persistPrivateMap(const AccountMap& map,
+bool VexaCreditsAccountManager::persistPrivateMap(const AccountMap& map,
                                                   const std::filesystem::path& file) {
     constexpr auto kFolderMode = std::filesystem::perms(0700);
     constexpr auto kFileMode = std::filesystem::perms(0600);
     try {
-        const std::string contents = vexa_json::dumpPretty(Json(map));
+        // nlohmann's object keeps its keys sorted.
+        const std::string contents = vexa_json::dumpPretty(map);
         const auto folder = file.parent_path();
+        std::error_code error;
+        const bool existed = folder.empty() || std::filesystem::exists(folder, error);
         vexa_files::createFolders(folder, kFolderMode);
-        if (!folder.empty()) ::chmod(folder.c_str(), static_cast<mode_t>(kFolderMode));
+        // Only a folder made here is narrowed; a folder the user chose keeps its modes.
+        if (!existed) ::chmod(folder.c_str(), static_cast<mode_t>(kFolderMode));
         vexa_files::atomicWriteFile(file, contents, kFileMode, kFolderMode);
         ::chmod(file.c_str(), static_cast<mode_t>(kFileMode));
+        return true;
     } catch (const VexaFileError&) {
-        // The old file stays as it was; the token operations report nothing.
+        return false;
     } catch (const VexaEncodingError&) {
+        return false;
+    } catch (const Json::exception&) {
+        return false;
     }
 }
 
@@ -164,26 +250,30 @@ std::optional<std::string> VexaCreditsAccountManager::savedToken() const {
         const auto map = readAccountMap(*file);
         if (!map) continue;
         const auto found = map->find(key);
-        if (found == map->end()) continue;
-        const std::string_view token = vexa_unicode::trimmed(found->second);
+        if (found == map->end() || !found->is_string()) continue;
+        const std::string_view token = vexa_unicode::trimmed(found->get_ref<const std::string&>());
         if (!token.empty()) return std::string(token);
     }
     return std::nullopt;
 }
 
-void VexaCreditsAccountManager::saveToken(std::string_view token) {
+bool VexaCreditsAccountManager::saveToken(std::string_view token) {
     const std::string_view trimmed = vexa_unicode::trimmed(token);
-    if (trimmed.empty()) return;
+    // A token is a header value: control characters could split the request.
+    if (trimmed.empty() || hasControlCharacters(trimmed)) return false;
     const std::lock_guard guard(lock_);
     const std::string key = tokenKey();
+    bool savedInPrimary = false;
     for (const auto* file :
          {&primaryAccountFile_, legacySeoAccountFile_ ? &*legacySeoAccountFile_ : nullptr}) {
         if (file == nullptr) continue;
-        // A file that does not hold text pairs is replaced by one that holds only the token.
-        AccountMap map = readAccountMap(*file).value_or(AccountMap{});
-        map[key] = std::string(trimmed);
-        persistPrivateMap(map, *file);
+        auto map = readAccountMap(*file);
+        if (!map) continue;
+        (*map)[key] = std::string(trimmed);
+        const bool saved = persistPrivateMap(*map, *file);
+        if (file == &primaryAccountFile_) savedInPrimary = saved;
     }
+    return savedInPrimary;
 }
 
 void VexaCreditsAccountManager::clearLocalToken() {
@@ -196,4 +286,250 @@ void VexaCreditsAccountManager::clearLocalToken() {
         if (!map || map->erase(key) == 0) continue;
         persistPrivateMap(*map, *file);
     }
+}
+
+// --- Requests ---
+
+std::string VexaCreditsAccountManager::gatewayAddress(std::string_view path) const {
+    const auto override =
+        gatewayURLOverride_ ? std::optional<std::string_view>(*gatewayURLOverride_) : std::nullopt;
+    std::string address = resolvedGatewayURL(override) + std::string(path);
+    const auto parsed = VexaURL::parse(address);
+    if (!parsed || !parsed->isHTTPOrHTTPS()) throw VexaCreditsError::invalidGatewayURL();
+    return address;
+}
+
+std::string VexaCreditsAccountManager::requestToken(
+    const std::optional<std::string>& tokenOverride) const {
+    if (tokenOverride) return *tokenOverride;
+    auto token = savedToken();
+    if (!token) throw VexaCreditsError::notSignedIn();
+    return std::move(*token);
+}
+
+VexaHTTPResponse VexaCreditsAccountManager::sendAuthorized(std::string method, std::string url,
+                                                           const std::string& token,
+                                                           std::optional<std::string> body,
+                                                           int timeoutSeconds,
+                                                           std::stop_token stop) const {
+    // The shared account token travels only over https, or in the clear to this machine.
+    const auto target = VexaURL::parse(url);
+    if (!target || !vexaMaySendAccountToken(*target, *target)) {
+        throw VexaCreditsError::invalidGatewayURL();
+    }
+    if (hasControlCharacters(token)) throw VexaCreditsError::unauthorized();
+    VexaHTTPRequest request;
+    request.method = std::move(method);
+    request.url = std::move(url);
+    request.headers.add("Authorization", "Bearer " + token);
+    request.headers.add("X-Trelvin-App", currentAppHeader());
+    if (body) request.headers.add("Content-Type", "application/json");
+    request.body = std::move(body);
+    request.timeout = std::chrono::seconds(timeoutSeconds);
+    VexaHTTPResponse response = session_.send(request, std::move(stop));
+    if (response.statusCode == 0) throw VexaCreditsError::serverError(0, "No HTTP response");
+    if (response.statusCode == 401) throw VexaCreditsError::unauthorized();
+    if (!response.isSuccess()) {
+        throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
+    }
+    return response;
+}
+
+VexaHTTPResponse VexaCreditsAccountManager::sendJSON(const std::string& url, const Json& body,
+                                                     std::stop_token stop) const {
+    VexaHTTPRequest request;
+    request.method = "POST";
+    request.url = url;
+    request.headers.add("Content-Type", "application/json");
+    request.body = vexa_json::dumpCompact(body);
+    request.timeout = std::chrono::seconds(15);
+    VexaHTTPResponse response = session_.send(request, std::move(stop));
+    if (response.statusCode == 0) throw VexaCreditsError::serverError(0, "No HTTP response");
+    return response;
+}
+
+VexaCreditAccountProfile VexaCreditsAccountManager::fetchProfile(
+    std::optional<std::string> tokenOverride, std::stop_token stop) const {
+    const std::string token = requestToken(tokenOverride);
+    const auto response =
+        sendAuthorized("GET", gatewayAddress("/v1/me"), token, std::nullopt, 12, std::move(stop));
+    return vexa_json::decodeValue<VexaCreditAccountProfile>(
+        Json::parse(response.body, nullptr, false), "account profile");
+}
+
+std::optional<VexaAppBudgetStatus> VexaCreditsAccountManager::saveAppBudget(
+    std::string_view app, std::optional<double> dailyLimitCredits,
+    std::optional<double> monthlyLimitCredits, std::optional<double> lowBalanceThresholdCredits,
+    std::optional<std::string> tokenOverride, std::stop_token stop) const {
+    const std::string token = requestToken(tokenOverride);
+    const std::string trimmedApp(vexa_unicode::trimmed(app));
+    if (trimmedApp.empty()) throw VexaCreditsError::serverError(400, "Missing app identifier.");
+    const std::string url = gatewayAddress("/v1/app-budgets");
+    const auto capValue = [](std::optional<double> cap) -> Json {
+        return cap && *cap > 0 ? Json(*cap) : Json(nullptr);
+    };
+    Json body{{"app", trimmedApp},
+              {"daily_limit_credits", capValue(dailyLimitCredits)},
+              {"monthly_limit_credits", capValue(monthlyLimitCredits)}};
+    if (lowBalanceThresholdCredits) {
+        body["low_balance_threshold_credits"] = capValue(lowBalanceThresholdCredits);
+    }
+    // A cap that is not finite cannot be written as JSON: fails here, before anything is sent.
+    const std::string encoded = vexa_json::dumpCompact(body);
+    const auto response = sendAuthorized("PUT", url, token, encoded, 15, std::move(stop));
+    const Json answer = Json::parse(response.body, nullptr, false);
+    const auto decoded = [](const Json& value) -> std::optional<VexaAppBudgetStatus> {
+        try {
+            return vexa_json::decodeValue<VexaAppBudgetStatus>(value, "app budget");
+        } catch (const VexaDecodingError&) {
+            return std::nullopt;
+        }
+    };
+    if (auto status = decoded(answer)) return status;
+    if (!answer.is_object()) return std::nullopt;
+    auto member = answer.find("budget");
+    if (member == answer.end()) member = answer.find("app_budget");
+    if (member == answer.end()) return std::nullopt;
+    return decoded(*member);
+}
+
+void VexaCreditsAccountManager::deleteAppBudget(std::string_view app,
+                                                std::optional<std::string> tokenOverride,
+                                                std::stop_token stop) const {
+    const std::string token = requestToken(tokenOverride);
+    const std::string trimmedApp(vexa_unicode::trimmed(app));
+    if (trimmedApp.empty()) throw VexaCreditsError::serverError(400, "Missing app identifier.");
+    sendAuthorized("DELETE",
+                   gatewayAddress("/v1/app-budgets/" + percentEncodedPathSegment(trimmedApp)),
+                   token, std::nullopt, 15, std::move(stop));
+}
+
+VexaGatewayAIModelsResponse VexaCreditsAccountManager::fetchAvailableAIProviders(
+    std::optional<std::string> tokenOverride, std::stop_token stop) const {
+    const std::string token = requestToken(tokenOverride);
+    const auto response = sendAuthorized("GET", gatewayAddress("/v1/ai/models"), token,
+                                         std::nullopt, 12, std::move(stop));
+    return vexa_json::decodeValue<VexaGatewayAIModelsResponse>(
+        Json::parse(response.body, nullptr, false), "AI models answer");
+}
+
+void VexaCreditsAccountManager::signOut(std::stop_token stop) {
+    if (const auto token = savedToken()) {
+        try {
+            sendAuthorized("POST", gatewayAddress("/v1/logout"), *token, std::nullopt, 8,
+                           std::move(stop));
+        } catch (const VexaCreditsError&) {
+        } catch (const VexaHTTPError&) {
+            // The outcome never matters: the local token goes in every case.
+        }
+    }
+    clearLocalToken();
+}
+
+VexaDeviceSignInStart VexaCreditsAccountManager::startDeviceSignIn(std::string_view clientName,
+                                                                   std::stop_token stop) const {
+    const std::string url = gatewayAddress("/v1/device/code");
+    const Json body{{"client", std::string(clientName) + " " + std::string(kOperatingSystem)}};
+    const auto response = sendJSON(url, body, std::move(stop));
+    if (!response.isSuccess()) {
+        throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
+    }
+    return vexa_json::decodeValue<VexaDeviceSignInStart>(Json::parse(response.body, nullptr, false),
+                                                         "device sign-in answer");
+}
+
+VexaDevicePollResult VexaCreditsAccountManager::pollDeviceSignIn(std::string_view deviceCode,
+                                                                 std::stop_token stop) {
+    const std::string url = gatewayAddress("/v1/device/token");
+    const auto response =
+        sendJSON(url, Json{{"device_code", std::string(deviceCode)}}, std::move(stop));
+    Json answer = Json::parse(response.body, nullptr, false);
+    if (!answer.is_object()) answer = Json::object();
+    if (response.isSuccess()) {
+        const auto token = answer.find("access_token");
+        if (token != answer.end() && token->is_string() &&
+            !token->get_ref<const std::string&>().empty()) {
+            const std::string text = token->get<std::string>();
+            if (!saveToken(text)) throw tokenNotSaved();
+            return VexaDevicePollResult::approved(text);
+        }
+    }
+    const auto error = answer.find("error");
+    if (error != answer.end() && error->is_string()) {
+        const auto& code = error->get_ref<const std::string&>();
+        if (code == "authorization_pending") return VexaDevicePollResult::pending();
+        if (code == "slow_down") return VexaDevicePollResult::slowDown();
+        if (code == "access_denied") return VexaDevicePollResult::denied();
+        if (code == "expired_token" || code == "invalid_grant") {
+            return VexaDevicePollResult::expired();
+        }
+    }
+    throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
+}
+
+std::string VexaCreditsAccountManager::redeemConnectCode(std::string_view code,
+                                                         std::string_view codeVerifier,
+                                                         std::stop_token stop) {
+    const std::string url = gatewayAddress("/v1/connect/token");
+    const Json body{{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
+    const auto response = sendJSON(url, body, std::move(stop));
+    if (response.isSuccess()) {
+        const Json answer = Json::parse(response.body, nullptr, false);
+        if (answer.is_object()) {
+            const auto token = answer.find("access_token");
+            if (token != answer.end() && token->is_string() &&
+                !token->get_ref<const std::string&>().empty()) {
+                const std::string text = token->get<std::string>();
+                if (!saveToken(text)) throw tokenNotSaved();
+                return text;
+            }
+        }
+    }
+    throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
+}
+
+std::optional<std::string> VexaCreditsAccountManager::connectURL(std::string_view portalBase,
+                                                                 int port,
+                                                                 std::string_view codeChallenge,
+                                                                 std::string_view state) {
+    const std::string_view base = trimmedOfSlashes(portalBase);
+    if (base.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+    std::string url = std::string(base) + "/baglan";
+    // The portal address may come from the server: only https, or http to this machine.
+    if (!vexa_url_opener::isSafeServerURL(url)) return std::nullopt;
+    url += "?redirect_uri=" + percentEncodedQueryValue("http://127.0.0.1:" + std::to_string(port));
+    url += "&code_challenge=" + percentEncodedQueryValue(codeChallenge);
+    url += "&code_challenge_method=S256";
+    url += "&state=" + percentEncodedQueryValue(state);
+    url += "&client=" + percentEncodedQueryValue(currentAppHeader());
+    return url;
+}
+
+std::string VexaCreditsAccountManager::startOneClickSignIn(
+    std::string_view portalBase, double timeoutSeconds, bool openBrowser,
+    const std::function<void(const std::string&)>& onConnectURLReady, std::stop_token stop) {
+    const std::string verifier = VexaPKCECrypto::randomBase64URL(32);
+    const std::string challenge = VexaPKCECrypto::sha256Base64URL(verifier);
+    const std::string state = VexaPKCECrypto::randomBase64URL(16);
+    const auto listener = VexaLoopbackHTTP::bindEphemeralLoopback();
+    const DescriptorGuard listenerGuard{listener.fd};
+    VexaLoopbackCancelSignal cancelSignal;
+    const auto url = connectURL(portalBase, listener.port, challenge, state);
+    if (!url) throw VexaCreditsError::invalidGatewayURL();
+    if (onConnectURLReady) onConnectURLReady(*url);
+    if (openBrowser) vexa_url_opener::open(*url);
+    const auto hit =
+        VexaLoopbackHTTP::awaitCallback(listener.fd, state, timeoutSeconds, cancelSignal, stop);
+    const DescriptorGuard clientGuard{hit.clientFD};
+    const VexaLanguage language = VexaLanguage::current();
+    std::string token;
+    try {
+        token = redeemConnectCode(hit.code, verifier, std::move(stop));
+    } catch (...) {
+        VexaLoopbackHTTP::writeRawResponse(hit.clientFD,
+                                           vexa_browser_sign_in::codeExpiredPage(language));
+        throw;
+    }
+    VexaLoopbackHTTP::writeRawResponse(hit.clientFD, vexa_browser_sign_in::successPage(language));
+    return token;
 }

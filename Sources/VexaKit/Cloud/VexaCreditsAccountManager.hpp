@@ -1,14 +1,26 @@
 // The account side of the maker's metered cloud gateway: the gateway and portal addresses and
 // the app identity sent to the gateway (static, any thread, nothing cached), and the account
-// token kept in the account file that all of the maker's apps share.
+// token kept in the account file that all of the maker's apps share, the gateway's account
+// requests and both sign-in flows' requests.
+//
+// Requests block the calling thread and never hold the token-file lock while in flight, so
+// other calls (savedToken() for the inference engine) go on meanwhile. They throw
+// VexaCreditsError, VexaHTTPError for a transport failure (cancelled when `stop` fires) and
+// VexaDecodingError for an answer that does not decode.
 #pragma once
 
 #include <filesystem>
-#include <map>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+
+#include "VexaKit/Cloud/VexaCreditsAccount.hpp"
+#include "VexaKit/Cloud/VexaGatewayAIModels.hpp"
+#include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 
 class VexaCreditsAccountManager {
 public:
@@ -54,7 +66,8 @@ public:
     explicit VexaCreditsAccountManager(
         std::optional<std::filesystem::path> accountDirectory = std::nullopt,
         std::optional<std::filesystem::path> legacySeoDirectory = std::nullopt,
-        std::optional<std::string> gatewayURLOverride = std::nullopt);
+        std::optional<std::string> gatewayURLOverride = std::nullopt,
+        VexaHTTPTransport session = VexaHTTPTransport());
     VexaCreditsAccountManager(const VexaCreditsAccountManager&) = delete;
     VexaCreditsAccountManager& operator=(const VexaCreditsAccountManager&) = delete;
 
@@ -68,14 +81,70 @@ public:
     // legacy file's. Files are read anew at each call, so another app's sign-in is seen at once.
     // Never fails: unreadable or undecodable files read as holding no token.
     std::optional<std::string> savedToken() const;
-    // Stores the trimmed token in the primary file and, when there is one, the legacy file; a
-    // blank token changes nothing. Other members of the files stay. Never fails to the caller.
-    void saveToken(std::string_view token);
+    // Stores the trimmed token in the primary file and, when there is one, the legacy file.
+    // Other members of the files stay, whatever their values. Returns whether the primary file
+    // now holds it: false for a blank token or one with control characters (nothing changes),
+    // and when the file could not be written or exists but is not a readable JSON object (it
+    // is then left as it was). Never throws.
+    bool saveToken(std::string_view token);
     // Removes the current gateway's token from both files; a file without it is not rewritten.
     void clearLocalToken();
 
+    // --- Account requests; none of them changes the token file except signOut(). ---
+    // GET /v1/me with the override, else the saved token, as the bearer token.
+    VexaCreditAccountProfile fetchProfile(std::optional<std::string> tokenOverride = std::nullopt,
+                                          std::stop_token stop = {}) const;
+    // PUT /v1/app-budgets; caps of 0 or less are sent as null. The status the gateway answers
+    // with, when it sends a recognizable one.
+    std::optional<VexaAppBudgetStatus> saveAppBudget(
+        std::string_view app, std::optional<double> dailyLimitCredits,
+        std::optional<double> monthlyLimitCredits, std::optional<double> lowBalanceThresholdCredits,
+        std::optional<std::string> tokenOverride = std::nullopt, std::stop_token stop = {}) const;
+    // DELETE /v1/app-budgets/<app, percent-encoded>.
+    void deleteAppBudget(std::string_view app,
+                         std::optional<std::string> tokenOverride = std::nullopt,
+                         std::stop_token stop = {}) const;
+    // GET /v1/ai/models.
+    VexaGatewayAIModelsResponse fetchAvailableAIProviders(
+        std::optional<std::string> tokenOverride = std::nullopt, std::stop_token stop = {}) const;
+    // POST /v1/logout when a token is saved, outcome ignored; then the local token is removed.
+    // Never throws.
+    void signOut(std::stop_token stop = {});
+
+    // --- Device-code sign-in: no token and no app header is sent. ---
+    // POST /v1/device/code with {"client": clientName + " Linux"}.
+    VexaDeviceSignInStart startDeviceSignIn(std::string_view clientName,
+                                            std::stop_token stop = {}) const;
+    // POST /v1/device/token. On approval the token is saved before this returns; a token that
+    // cannot be saved throws signInFailed.
+    VexaDevicePollResult pollDeviceSignIn(std::string_view deviceCode, std::stop_token stop = {});
+
+    // --- Browser sign-in with a loopback callback. ---
+    // POST /v1/connect/token with the code and the PKCE verifier; the token is saved before
+    // this returns (signInFailed when it cannot be).
+    std::string redeemConnectCode(std::string_view code, std::string_view codeVerifier,
+                                  std::stop_token stop = {});
+    // Opens the portal's connect page (through the URL opener when `openBrowser`), waits up to
+    // `timeoutSeconds` for the redirect to the loopback listener, redeems the code, answers the
+    // browser and returns the stored token. `onConnectURLReady` gets the connect URL before the
+    // browser opens. A stop request ends the wait at once with signInCancelled.
+    std::string startOneClickSignIn(
+        std::string_view portalBase, double timeoutSeconds, bool openBrowser,
+        const std::function<void(const std::string&)>& onConnectURLReady = {},
+        std::stop_token stop = {});
+
+    // The portal's connect page for one sign-in; absent when the base is not an https address,
+    // or an http one on this machine.
+    static std::optional<std::string> connectURL(std::string_view portalBase, int port,
+                                                 std::string_view codeChallenge,
+                                                 std::string_view state);
+
+    // The app's name as sent to the gateway (the process name, else "Trelvin").
+    static std::string currentAppName();
+
 private:
-    using AccountMap = std::map<std::string, std::string>;
+    // Text members are the account members; others are carried along untouched.
+    using AccountMap = Json;
 
     struct FileLocations {
         std::filesystem::path primary;
@@ -83,17 +152,29 @@ private:
     };
     static FileLocations fileLocations(const std::optional<std::filesystem::path>& accountDirectory,
                                        const std::optional<std::filesystem::path>& legacyDirectory);
-    VexaCreditsAccountManager(FileLocations locations, std::optional<std::string> override);
+    VexaCreditsAccountManager(FileLocations locations, std::optional<std::string> override,
+                              VexaHTTPTransport session);
 
     // "account-token " + the gateway address resolved now with this manager's override.
     std::string tokenKey() const;
     static std::optional<AccountMap> readAccountMap(const std::filesystem::path& file);
-    // Pretty-printed with sorted keys, through a temporary file; folder 0700, file 0600.
-    static void persistPrivateMap(const AccountMap& map, const std::filesystem::path& file);
+    // Pretty-printed with sorted keys, through a temporary file; file 0600, a folder created
+    // here 0700. Returns whether the file now holds the map.
+    static bool persistPrivateMap(const AccountMap& map, const std::filesystem::path& file);
+
+    // The gateway address + path, checked; throws invalidGatewayURL.
+    std::string gatewayAddress(std::string_view path) const;
+    // The token to send: the override, else the saved one; throws notSignedIn.
+    std::string requestToken(const std::optional<std::string>& tokenOverride) const;
+    VexaHTTPResponse sendAuthorized(std::string method, std::string url, const std::string& token,
+                                    std::optional<std::string> body, int timeoutSeconds,
+                                    std::stop_token stop) const;
+    VexaHTTPResponse sendJSON(const std::string& url, const Json& body, std::stop_token stop) const;
 
     const std::filesystem::path primaryAccountFile_;
     const std::optional<std::filesystem::path> legacySeoAccountFile_;
     const std::optional<std::string> gatewayURLOverride_;
+    const VexaHTTPTransport session_;
     // Token-file operations run one at a time in this process; other apps are not locked out:
     // every change re-reads the file just before replacing it whole.
     mutable std::mutex lock_;
