@@ -54,31 +54,6 @@ const std::string& builtInGatewayHost() {
     return host;
 }
 
-std::optional<double> finiteDouble(double value) {
-    return std::isfinite(value) ? std::optional(value) : std::nullopt;
-}
-
-// A decimal number written as text, blanks and line breaks around it allowed.
-std::optional<double> parseFiniteDoubleText(std::string_view text) {
-    text = vexa_unicode::trimmed(text);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    if (text.empty()) return std::nullopt;
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return finiteDouble(value);
-}
-
-std::optional<double> parseFiniteDouble(const Json& value) {
-    if (value.is_number()) return finiteDouble(value.get<double>());
-    if (value.is_string()) return parseFiniteDoubleText(value.get_ref<const std::string&>());
-    return std::nullopt;
-}
-
-std::optional<double> parseFiniteDoubleHeader(const std::optional<std::string>& header) {
-    return header ? parseFiniteDoubleText(*header) : std::nullopt;
-}
-
 }  // namespace
 
 StreamingInferenceEngine::StreamingInferenceEngine(std::shared_ptr<const VexaHTTPTransport> session)
@@ -216,38 +191,10 @@ LumoInferenceError StreamingInferenceEngine::mapHTTPError(int statusCode, std::s
 
 StreamingInferenceEngine::TrelvinBilling StreamingInferenceEngine::extractTrelvinBilling(
     const VexaHTTPHeaders* headers, std::optional<std::string_view> data) {
-    TrelvinBilling billing;
-    if (data) {
-        const Json root = Json::parse(*data, nullptr, false);
-        if (root.is_object()) {
-            const auto found = root.find("trelvin_billing");
-            if (found != root.end() && found->is_object()) {
-                const Json& object = *found;
-                const auto member = [&](std::string_view key) -> std::optional<double> {
-                    const auto value = object.find(key);
-                    return value == object.end() ? std::nullopt : parseFiniteDouble(*value);
-                };
-                billing.availableUSD = member("available_usd");
-                if (!billing.availableUSD) {
-                    if (const auto micros = member("available_micros")) {
-                        billing.availableUSD = *micros / 1'000'000.0;
-                    }
-                }
-                billing.creditsAvailable = member("credits_available");
-            }
-        }
-    }
-    if (headers != nullptr) {
-        if (!billing.availableUSD) {
-            billing.availableUSD =
-                parseFiniteDoubleHeader(headers->value("X-Trelvin-Available-Usd"));
-        }
-        if (!billing.creditsAvailable) {
-            billing.creditsAvailable =
-                parseFiniteDoubleHeader(headers->value("X-Trelvin-Credits-Available"));
-        }
-    }
-    return billing;
+    const Json root = data ? Json::parse(*data, nullptr, false) : Json();
+    const auto balance =
+        VexaAIClient::extractBillingBalance(headers, root.is_object() ? &root : nullptr);
+    return {balance.availableUSD, balance.creditsAvailable};
 }
 
 VexaHTTPStream StreamingInferenceEngine::openValidatedStream(const VexaHTTPRequest& request,
