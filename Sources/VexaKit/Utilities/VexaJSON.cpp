@@ -26,25 +26,31 @@ const Json& requireMember(const Json& object, std::string_view key) {
     return *found;
 }
 
-std::int64_t wholeNumber(const Json& value, std::string_view what) {
-    if (value.is_number_integer()) {
-        if (value.is_number_unsigned() &&
-            value.get<std::uint64_t>() >
-                static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            failDecoding(what, "is out of range");
-        }
-        return value.get<std::int64_t>();
-    }
-    if (value.is_number_float()) {
-        const double number = value.get<double>();
-        // 2^63 is the first double above int64's range.
-        if (!std::isfinite(number) || std::trunc(number) != number ||
-            number < -9.223372036854775808e18 || number >= 9.223372036854775808e18) {
-            failDecoding(what, "is not a whole number");
+std::optional<std::int64_t> exactWholeNumber(const Json& value) {
+    if (value.is_number_unsigned()) {
+        const auto number = value.get<std::uint64_t>();
+        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return std::nullopt;
         }
         return static_cast<std::int64_t>(number);
     }
-    failDecoding(what, "is not a number");
+    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_float()) {
+        const double number = value.get<double>();
+        // 2^63 is the first double above int64's range; -2^63 itself fits.
+        if (!std::isfinite(number) || std::trunc(number) != number ||
+            number < -9.223372036854775808e18 || number >= 9.223372036854775808e18) {
+            return std::nullopt;
+        }
+        return static_cast<std::int64_t>(number);
+    }
+    return std::nullopt;
+}
+
+std::int64_t wholeNumber(const Json& value, std::string_view what) {
+    if (!value.is_number()) failDecoding(what, "is not a number");
+    if (const auto number = exactWholeNumber(value)) return *number;
+    failDecoding(what, value.is_number_unsigned() ? "is out of range" : "is not a whole number");
 }
 
 std::optional<SysSeconds> parseISO8601(std::string_view text) {

@@ -36,7 +36,9 @@ using SysSeconds = std::chrono::sys_seconds;
 
 [[noreturn]] void failDecoding(std::string_view what, std::string_view problem);
 
-// A JSON number that holds a whole value (3 or 3.0), in the range of int64.
+// A JSON number that holds a whole value (3 or 3.0), in the range of int64; the first form is
+// absent for anything else, the second fails decoding.
+std::optional<std::int64_t> exactWholeNumber(const Json& value);
 std::int64_t wholeNumber(const Json& value, std::string_view what);
 
 // "2026-12-17T08:30:00Z" <-> whole seconds since the epoch, UTC. Other forms fail.

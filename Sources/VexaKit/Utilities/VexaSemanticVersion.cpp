@@ -6,32 +6,12 @@
 #include <limits>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaDecimal.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
-
-// A decimal integer with an optional sign and leading zeros, within int64; nothing else.
-std::optional<std::int64_t> parseDecimal(std::string_view piece) {
-    bool negative = false;
-    if (!piece.empty() && (piece.front() == '+' || piece.front() == '-')) {
-        negative = piece.front() == '-';
-        piece.remove_prefix(1);
-    }
-    if (piece.empty()) return std::nullopt;
-    // Accumulated as a negative number so that the int64 minimum is representable too.
-    std::int64_t value = 0;
-    for (const char c : piece) {
-        if (c < '0' || c > '9') return std::nullopt;
-        const int digit = c - '0';
-        if (value < (std::numeric_limits<std::int64_t>::min() + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (negative) return value;
-    if (value == std::numeric_limits<std::int64_t>::min()) return std::nullopt;
-    return -value;
-}
 
 // `number` + 1, or absent at the top of the range.
 std::optional<std::int64_t> incremented(std::int64_t number) {
@@ -117,7 +97,7 @@ std::optional<VexaSemVer> VexaSemVer::parsing(std::string_view text) {
     std::vector<std::int64_t> numbers;
     while (true) {
         const std::size_t dot = rest.find('.');
-        const auto number = parseDecimal(rest.substr(0, dot));
+        const auto number = vexaParseDecimal(rest.substr(0, dot));
         if (!number || *number < 0) return std::nullopt;
         numbers.push_back(*number);
         if (numbers.size() > 3) return std::nullopt;
