@@ -1,0 +1,35 @@
+// The snapshot of the app's state that one gateway request is served from: the provider and
+// model to answer with, sampling defaults and the retrieval data. The app builds it; the
+// gateway asks its context provider for a fresh one per request.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VexaLumoCore/Models/LumoProviderKind.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+
+struct LumoGatewayRuntimeContext {
+    LumoProviderKind provider = LumoProviderKind::ollama;
+    std::string endpoint;
+    std::optional<std::string> apiKey;
+    // Used when a chat request names no model; reported by /health.
+    std::string defaultModel;
+    // Offered by the model list, in order.
+    std::vector<std::string> availableModelNames;
+    std::string systemPrompt;
+    double temperature = 0;
+    double topP = 0;
+    std::int64_t maxTokens = 0;
+    // Ground a chat request that names no collection in the active collections.
+    bool injectActiveRAG = false;
+    int ragTopK = 0;
+    std::set<std::string> activeCollectionIDs;
+    std::vector<LumoRAGCollection> collections;
+    std::vector<LumoRAGChunk> chunks;
+
+    bool operator==(const LumoGatewayRuntimeContext&) const = default;
+};

@@ -1,0 +1,185 @@
+// The loopback AI gateway: an OpenAI-compatible HTTP/1.1 server on 127.0.0.1 through which other
+// local programs use the app's active model, optionally grounded in retrieval collections. The
+// app creates one, hands it a context provider and a log callback, and starts and stops it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "VexaKit/Localization/VexaLocalizedError.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
+
+// Why the gateway could not listen. English only.
+class SuiteGatewayError : public VexaLocalizedError {
+public:
+    enum class Kind { invalidPort, listenerFailed };
+
+    static SuiteGatewayError invalidPort(std::uint16_t port);
+    static SuiteGatewayError listenerFailed(std::string reason);
+
+    Kind kind() const { return kind_; }
+    std::uint16_t port() const { return port_; }
+    const std::string& reason() const { return reason_; }
+
+    std::string localizedDescription(VexaLanguage language) const override;
+
+private:
+    SuiteGatewayError(Kind kind, std::uint16_t port, std::string reason);
+
+    Kind kind_;
+    std::uint16_t port_ = 0;
+    std::string reason_;
+};
+
+// What misbehaving clients may hold of the gateway.
+struct SuiteAIGatewayLimits {
+    // Connections accepted and not yet answered (at least 1); further clients wait in the
+    // kernel's backlog.
+    std::size_t maxConnections = 64;
+    // A read that receives nothing for this long ends the request with "Incomplete HTTP
+    // request.", and a client that takes no part of the answer for this long is dropped.
+    std::chrono::milliseconds idleTimeout{std::chrono::seconds(30)};
+};
+
+class SuiteAIGatewayServer {
+public:
+    // Called once per routed request, from any connection's thread.
+    using ContextProvider = std::function<LumoGatewayRuntimeContext()>;
+    // Told of every recorded request with the running count, from any connection's thread,
+    // one call at a time and in count order; no gateway lock is held meanwhile.
+    using LogCallback = std::function<void(const LumoGatewayRequestLog&, std::int64_t)>;
+
+    using Limits = SuiteAIGatewayLimits;
+
+    static constexpr std::size_t maxRecentLogs = 50;
+
+    // The context a server uses until its owner installs one: Ollama at its built-in endpoint,
+    // "qwen3:8b", the default system prompt and sampling, injection on, no retrieval data.
+    static LumoGatewayRuntimeContext defaultContext();
+
+    // Nothing listens until start().
+    explicit SuiteAIGatewayServer(
+        StreamingInferenceEngine inferenceEngine = StreamingInferenceEngine(),
+        OfflineRAGEngine ragEngine = {}, ContextProvider contextProvider = defaultContext,
+        LogCallback onLogRecorded = {}, Limits limits = {});
+    // Stops listening, cancels completions in flight and waits for every connection to close.
+    ~SuiteAIGatewayServer();
+    SuiteAIGatewayServer(const SuiteAIGatewayServer&) = delete;
+    SuiteAIGatewayServer& operator=(const SuiteAIGatewayServer&) = delete;
+
+    // Requests routed afterwards use the new provider.
+    void updateContextProvider(ContextProvider provider);
+    // An empty callback clears it.
+    void setLogCallback(LogCallback callback);
+
+    bool isRunning() const;
+    std::optional<std::uint16_t> currentPort() const;
+    std::int64_t totalRequests() const;
+    // Newest first, at most maxRecentLogs.
+    std::vector<LumoGatewayRequestLog> logs() const;
+
+    // Stops any listener, then listens on 127.0.0.1 at `port` (0: a free port) and returns the
+    // bound port. Throws SuiteGatewayError::listenerFailed when the socket cannot be bound.
+    std::uint16_t start(std::uint16_t port);
+    // Stops accepting; connections already accepted are still answered. Idle: nothing happens.
+    void stop();
+
+    // The complete response bytes for one parsed request; counts and records it (OPTIONS
+    // excepted). Blocks for the length of a chat completion; never throws for a request.
+    std::string route(const GatewayHTTPRequest& request);
+
+    // {"error": {"message": message, "type": "vexalumo_gateway_error"}}, compact.
+    static std::string jsonError(std::string_view message);
+    // Why a request must be refused with 403: a Host header that is not a loopback name
+    // (127.0.0.1, localhost or [::1], with any port), or an Origin that is not a loopback origin.
+    // Absent when the request may pass. Such requests never reach routing.
+    static std::optional<std::string> loopbackRefusal(const GatewayHTTPRequest& request);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Listener;
+
+    LumoGatewayRuntimeContext currentContext() const;
+    std::string handleChatCompletions(const GatewayHTTPRequest& request,
+                                      const LumoGatewayRuntimeContext& ctx,
+                                      Clock::time_point start);
+    static std::set<std::string> resolveRAGCollections(const std::optional<std::string>& requested,
+                                                       const LumoGatewayRuntimeContext& ctx);
+    // Counts and records one request under `lock` (which must hold lock_) and queues it for the
+    // log callback (see pendingDeliveries_); returns with `lock` released.
+    void recordRequest(std::unique_lock<std::mutex>& lock, const GatewayHTTPRequest& request,
+                       std::string model, int statusCode, bool usedRAG, Clock::time_point start);
+    void recordRequest(const GatewayHTTPRequest& request, std::string model, int statusCode,
+                       bool usedRAG, Clock::time_point start);
+
+    void stopListening();
+    void acceptConnections(Listener& listener);
+    void enqueueConnection(VexaFileDescriptor connection);
+    void runWorker();
+    void serveConnection(const VexaFileDescriptor& connection, std::span<char> readBuffer);
+    // Sends everything with MSG_NOSIGNAL, then closes the sending side and drains what the
+    // client still sends for a short while, so that closing does not reset the answer away.
+    void sendAndClose(const VexaFileDescriptor& connection, std::string_view data,
+                      bool peerFinished) const;
+    // Waits for `events` on the connection; false on time-out or server shutdown.
+    bool waitFor(int fd, short events, std::chrono::milliseconds timeout) const;
+
+    const StreamingInferenceEngine inferenceEngine_;
+    const OfflineRAGEngine ragEngine_;
+    const Limits limits_;
+
+    // The actor's state. Never held across a completion, a callback or socket I/O.
+    mutable std::mutex lock_;
+    std::shared_ptr<const ContextProvider> contextProvider_;
+    std::shared_ptr<const LogCallback> onLogRecorded_;
+    std::int64_t requestCount_ = 0;
+    std::deque<LumoGatewayRequestLog> recentLogs_;
+    std::optional<std::uint16_t> boundPort_;
+
+    // Records waiting for the log callback, in count order (guarded by lock_). Whichever
+    // recording thread finds nobody delivering drains them, so callbacks run one at a time and
+    // in order without any thread waiting for its turn.
+    struct PendingDelivery {
+        std::shared_ptr<const LogCallback> callback;
+        LumoGatewayRequestLog record;
+        std::int64_t count = 0;
+    };
+    std::deque<PendingDelivery> pendingDeliveries_;
+    bool delivering_ = false;
+
+    // Serialises start() and stop(); guards listener_.
+    std::mutex lifecycleLock_;
+    std::unique_ptr<Listener> listener_;
+
+    // Accepted connections and the threads that serve them; outlive any one listener.
+    std::mutex poolLock_;
+    std::condition_variable_any poolWork_;
+    std::deque<VexaFileDescriptor> pendingConnections_;
+    std::size_t openConnections_ = 0;
+    std::size_t idleWorkers_ = 0;
+    std::vector<std::thread> workers_;
+    // Readable whenever a connection slot may have freed up.
+    VexaFileDescriptor capacityEvent_;
+    // Readable once the server is being destroyed.
+    VexaFileDescriptor shutdownEvent_;
+    std::stop_source shutdown_;
+};

@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SuiteAIGatewayTestSupport.hpp"
+#include "Support/VexaFakePeer.hpp"
+
+namespace {
+
+using namespace gateway_test;
+using namespace std::chrono_literals;
+using vexa_test::FakePeer;
+
+std::string chatBody(std::string_view content = "Hi") {
+    return Json{{"messages", {{{"role", "user"}, {"content", content}}}}}.dump();
+}
+
+TEST(SuiteAIGatewayServer, StartsOnAFreeLoopbackPortAndStops) {
+    SuiteAIGatewayServer server;
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(server.currentPort(), std::nullopt);
+    server.stop();  // idle: nothing happens
+    EXPECT_FALSE(server.isRunning());
+
+    const std::uint16_t port = server.start(0);
+    EXPECT_NE(port, 0);
+    EXPECT_TRUE(server.isRunning());
+    EXPECT_EQ(server.currentPort(), port);
+    EXPECT_EQ(roundTrip(port, requestText("GET", "/health")).status, 200);
+
+    server.stop();
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(server.currentPort(), std::nullopt);
+    EXPECT_THROW(RawClient{port}, std::runtime_error);
+}
+
+TEST(SuiteAIGatewayServer, RestartingKeepsAcceptedConnectionsAnswered) {
+    const auto peer = FakePeer::runtime(
+        Json{{"routes",
+              {{"POST /api/chat",
+                {{{"kind", "ndjson"},
+                  {"delay_ms", 500},
+                  {"events", {{{"message", {{"content", "still here"}}}}, {{"done", true}}}}}}}}}});
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(context(peer->baseURL())));
+    const std::uint16_t first = server.start(0);
+    RawClient accepted(first);
+    accepted.send(requestText("POST", "/v1/chat/completions", chatBody()));
+    while (peer->requests().empty()) std::this_thread::sleep_for(10ms);
+
+    const std::uint16_t second = server.start(0);
+    EXPECT_EQ(server.currentPort(), second);
+    EXPECT_THROW(RawClient{first}, std::runtime_error);
+    EXPECT_EQ(accepted.answer().json().at("choices")[0].at("message").at("content"), "still here");
+    EXPECT_EQ(roundTrip(second, requestText("GET", "/health")).status, 200);
+}
+
+TEST(SuiteAIGatewayServer, APortInUseFailsTheStartWithTheBindReason) {
+    SuiteAIGatewayServer holder;
+    const std::uint16_t taken = holder.start(0);
+
+    SuiteAIGatewayServer server;
+    try {
+        server.start(taken);
+        FAIL() << "the start did not fail";
+    } catch (const SuiteGatewayError& error) {
+        EXPECT_EQ(error.kind(), SuiteGatewayError::Kind::listenerFailed);
+        EXPECT_EQ(error.localizedDescription(VexaLanguage::current()),
+                  "Loopback AI Gateway failed to bind 127.0.0.1: " + error.reason());
+        EXPECT_FALSE(error.reason().empty());
+    }
+    EXPECT_FALSE(server.isRunning());
+    EXPECT_EQ(SuiteGatewayError::invalidPort(70).localizedDescription(VexaLanguage::current()),
+              "Invalid loopback port: 70");
+}
+
+TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
+    SuiteAIGatewayServer server;
+    const std::uint16_t port = server.start(0);
+    struct Case {
+        std::string_view name;
+        std::string request;
+        bool finishSending;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"closed without sending", "", true, 400, "Incomplete HTTP request."},
+        {"closed mid-head", "GET /health HTTP/1.1\r\nHost: 127", true, 400,
+         "Incomplete HTTP request."},
+        {"closed mid-body", "POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", true, 400,
+         "Incomplete HTTP request."},
+        {"request line", "GET\r\n\r\n", false, 400, "Malformed HTTP request line."},
+        {"content length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, 400,
+         "Invalid Content-Length header."},
+        {"not UTF-8", "GET /\xff HTTP/1.1\r\n\r\n", false, 400, "Headers are not valid UTF-8."},
+        {"declared body too large", "POST / HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", false,
+         413, "Request body exceeds 4 MB gateway limit."},
+        {"head too large", "GET / HTTP/1.1\r\nX-Pad: " + std::string(70'000, 'p'), false, 413,
+         "Request body exceeds 4 MB gateway limit."},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        RawClient client(port);
+        if (!item.request.empty()) client.send(item.request);
+        if (item.finishSending) client.finishSending();
+        const HTTPAnswer answer = client.answer();
+        EXPECT_EQ(answer.status, item.status);
+        EXPECT_EQ(answer.errorMessage(), item.message);
+        EXPECT_EQ(answer.header("connection"), "close");
+        EXPECT_EQ(answer.header("x-vexalumo-gateway"), "loopback-only");
+    }
+    EXPECT_EQ(server.totalRequests(), 0);
+    EXPECT_TRUE(server.logs().empty());
+    // The server keeps serving.
+    EXPECT_EQ(roundTrip(port, requestText("GET", "/health")).json().at("requests"), 1);
+}
+
+TEST(SuiteAIGatewayServer, AnswersRequestsSplitOverManyWritesAndAfterAHalfClose) {
+    SuiteAIGatewayServer server;
+    const std::uint16_t port = server.start(0);
+    const std::string request = requestText("GET", "/v1/models?x=1", "");
+
+    RawClient slow(port);
+    for (const char c : request) {
+        slow.send(std::string_view(&c, 1));
+        if (c == '\n') std::this_thread::sleep_for(5ms);
+    }
+    EXPECT_EQ(slow.answer().json().at("object"), "list");
+
+    RawClient halfClosed(port);
+    halfClosed.send(request);
+    halfClosed.finishSending();
+    EXPECT_EQ(halfClosed.answer().status, 200);
+}
+
+TEST(SuiteAIGatewayServer, AnswersFourHundredThirteenBeforeTheBodyIsSent) {
+    SuiteAIGatewayServer server;
+    const std::uint16_t port = server.start(0);
+    RawClient client(port);
+    client.send(
+        "POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\n"
+        "Content-Length: 4194305\r\n\r\n");
+    EXPECT_EQ(client.answer().status, 413);
+}
+
+TEST(SuiteAIGatewayServer, RefusesHostsAndOriginsOutsideThisMachine) {
+    struct Case {
+        std::optional<std::string> host;
+        std::optional<std::string> origin;
+        bool refused;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false},
+        {"127.0.0.1", std::nullopt, false},
+        {"127.0.0.1:11439", std::nullopt, false},
+        {"localhost", std::nullopt, false},
+        {"LocalHost:8080", std::nullopt, false},
+        {"[::1]:9", std::nullopt, false},
+        {"localhost", "http://localhost:3000", false},
+        {"localhost", "https://127.0.0.1", false},
+        {"localhost", "http://[::1]:5173", false},
+        {"example.com", std::nullopt, true},
+        {"127.0.0.1.nip.io", std::nullopt, true},
+        {"evil.localhost", std::nullopt, true},
+        {"localhost:", std::nullopt, true},
+        {"localhost:abc", std::nullopt, true},
+        {"localhost:123456", std::nullopt, true},
+        {"127.0.0.2", std::nullopt, true},
+        {"", std::nullopt, true},
+        {"localhost", "https://example.com", true},
+        {"localhost", "null", true},
+        {"localhost", "file://", true},
+        {"localhost", "http://localhost.example.com", true},
+        {"localhost", "http://localhost:3000/path", true},
+        {"localhost", "chrome-extension://abc", true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.host.value_or("(no host)") + " " + item.origin.value_or("(no origin)"));
+        GatewayHTTPRequest request = parsedRequest("GET", "/health");
+        if (item.host) request.headers["host"] = *item.host;
+        if (item.origin) request.headers["origin"] = *item.origin;
+        EXPECT_EQ(SuiteAIGatewayServer::loopbackRefusal(request).has_value(), item.refused);
+    }
+}
+
+TEST(SuiteAIGatewayServer, AForeignOriginGetsForbiddenAndIsNotRouted) {
+    SuiteAIGatewayServer server;
+    const std::uint16_t port = server.start(0);
+    for (const auto& header :
+         {std::string("Origin: https://example.com"), std::string("Host: attacker.example")}) {
+        const HTTPAnswer answer =
+            roundTrip(port, "POST /v1/chat/completions HTTP/1.1\r\n" + header +
+                                "\r\nContent-Length: " + std::to_string(chatBody().size()) +
+                                "\r\n\r\n" + chatBody());
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.statusText, "Forbidden");
+        EXPECT_FALSE(answer.errorMessage().empty());
+    }
+    EXPECT_EQ(server.totalRequests(), 0);
+}
+
+TEST(SuiteAIGatewayServer, HoldsAtMostTheConnectionLimitAndAdmitsMoreAsSlotsFree) {
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                SuiteAIGatewayServer::defaultContext, {},
+                                SuiteAIGatewayLimits{2, std::chrono::seconds(30)});
+    const std::uint16_t port = server.start(0);
+    auto idleA = std::make_unique<RawClient>(port);
+    RawClient idleB(port);
+    idleB.send("GET /health");
+
+    RawClient waiting(port);
+    waiting.send(requestText("GET", "/health"));
+    // Both slots are held, so the third client is not even accepted yet.
+    EXPECT_FALSE(waiting.answersWithin(500ms));
+
+    idleA->finishSending();
+    EXPECT_EQ(idleA->answer().errorMessage(), "Incomplete HTTP request.");
+    idleA.reset();
+    EXPECT_EQ(waiting.answer().status, 200);
+}
+
+TEST(SuiteAIGatewayServer, AnIdleReadEndsTheRequestAsIncomplete) {
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                SuiteAIGatewayServer::defaultContext, {},
+                                SuiteAIGatewayLimits{64, std::chrono::milliseconds(300)});
+    const std::uint16_t port = server.start(0);
+    RawClient client(port);
+    client.send("GET /hea");
+    const HTTPAnswer answer = client.answer();
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(answer.errorMessage(), "Incomplete HTTP request.");
+}
+
+TEST(SuiteAIGatewayServer, ServesOtherRequestsWhileACompletionRunsAndLogsInFinishingOrder) {
+    const auto peer = FakePeer::runtime(
+        Json{{"routes",
+              {{"POST /api/chat",
+                {{{"kind", "ndjson"},
+                  {"delay_ms", 2000},
+                  {"events", {{{"message", {{"content", "late"}}}}, {{"done", true}}}}}}}}}});
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(context(peer->baseURL())));
+    const std::uint16_t port = server.start(0);
+
+    RawClient chat(port);
+    chat.send(requestText("POST", "/v1/chat/completions", chatBody()));
+    while (peer->requests().empty()) std::this_thread::sleep_for(10ms);
+
+    EXPECT_EQ(roundTrip(port, requestText("GET", "/health")).status, 200);
+    EXPECT_FALSE(chat.answersWithin(0ms));
+    const HTTPAnswer answer = chat.answer();
+    EXPECT_EQ(answer.json().at("choices")[0].at("message").at("content"), "late");
+
+    const auto logs = server.logs();
+    ASSERT_EQ(logs.size(), 2u);
+    EXPECT_EQ(logs[0].path, "/v1/chat/completions");
+    EXPECT_EQ(logs[1].path, "/health");
+}
+
+TEST(SuiteAIGatewayServer, DestroyingTheServerCancelsACompletionInFlight) {
+    const auto peer = FakePeer::runtime(
+        Json{{"routes",
+              {{"POST /api/chat",
+                {{{"kind", "ndjson"},
+                  {"events",
+                   {{{"message", {{"content", "first"}}}}, {{"message", {{"content", "never"}}}}}},
+                  {"interval_ms", 60000}}}}}}});
+    RawClient* client = nullptr;
+    std::unique_ptr<RawClient> holder;
+    {
+        SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                    fixed(context(peer->baseURL())));
+        const std::uint16_t port = server.start(0);
+        holder = std::make_unique<RawClient>(port);
+        client = holder.get();
+        client->send(requestText("POST", "/v1/chat/completions", chatBody()));
+        while (peer->requests().empty()) std::this_thread::sleep_for(10ms);
+    }
+    // Closed without a cut answer.
+    EXPECT_EQ(client->readAll(), "");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "VexaLumoCore/Engine/GatewayChatWireFormats.hpp"
+
+namespace {
+
+using Request = GatewayChatCompletionRequest;
+
+std::string nested(std::size_t depth, std::string_view inner = "1") {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+std::set<std::string> keysOf(const Json& object) {
+    std::set<std::string> keys;
+    for (const auto& [key, value] : object.items()) keys.insert(key);
+    return keys;
+}
+
+TEST(SuiteGatewayChatWireFormats, ReadsRequestsWithOptionalMembersAbsentOrNull) {
+    const Request minimal = Request::decode(R"({"messages":[{"role":"user","content":"Hi"}]})");
+    EXPECT_EQ(minimal, (Request{std::nullopt, {{"user", "Hi"}}}));
+
+    const Request nulls = Request::decode(
+        R"({"model":null,"messages":[{"role":"user","content":"Hi"}],"temperature":null,
+            "top_p":null,"max_tokens":null,"stream":null,"vexa_rag_collection":null})");
+    EXPECT_EQ(nulls, minimal);
+
+    const Request full = Request::decode(
+        R"({"model":" m ","messages":[{"role":"system","content":"S","name":"x"},
+            {"role":"tool","content":""}],"temperature":1,"top_p":0.5,"max_tokens":256.0,
+            "stream":true,"vexa_rag_collection":"all","user":"u","tools":[],"n":2})");
+    EXPECT_EQ(full, (Request{" m ", {{"system", "S"}, {"tool", ""}}, 1.0, 0.5, 256, true, "all"}));
+}
+
+TEST(SuiteGatewayChatWireFormats, RefusesRequestsOfTheWrongShape) {
+    for (const std::string_view body : {
+             "",
+             "not json",
+             R"([{"role":"user","content":"Hi"}])",
+             R"({})",
+             R"({"messages":null})",
+             R"({"messages":{"role":"user","content":"Hi"}})",
+             R"({"messages":[{"role":"user"}]})",
+             R"({"messages":[{"content":"Hi"}]})",
+             R"({"messages":[{"role":"user","content":null}]})",
+             R"({"messages":[{"role":"user","content":[{"type":"text","text":"Hi"}]}]})",
+             R"({"messages":[{"role":"user","content":5}]})",
+             R"({"messages":["Hi"]})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"temperature":"0.7"})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"stream":"true"})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"stream":1})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"max_tokens":1.5})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"max_tokens":"5"})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"model":7})",
+             R"({"messages":[{"role":"user","content":"Hi"}],"vexa_rag_collection":["all"]})",
+         }) {
+        SCOPED_TRACE(body);
+        EXPECT_THROW(Request::decode(body), VexaDecodingError);
+    }
+}
+
+TEST(SuiteGatewayChatWireFormats, RefusesDocumentsNestedDeeperThanSixtyFourLevels) {
+    const auto withExtra = [](const std::string& extra) {
+        return R"({"messages":[{"role":"user","content":"Hi"}],"extra":)" + extra + "}";
+    };
+    // The object itself is the first level.
+    EXPECT_NO_THROW(Request::decode(withExtra(nested(63))));
+    EXPECT_THROW(Request::decode(withExtra(nested(64))), VexaDecodingError);
+    EXPECT_THROW(Request::decode(nested(100'000)), VexaDecodingError);
+    // Brackets inside strings, escaped quotes included, do not count.
+    EXPECT_NO_THROW(Request::decode(withExtra("\"\\\"" + nested(200) + "\"")));
+
+    EXPECT_FALSE(jsonNestingExceeds(nested(64), 64));
+    EXPECT_TRUE(jsonNestingExceeds(nested(65), 64));
+    EXPECT_TRUE(jsonNestingExceeds(std::string(65, '{'), 64));
+    EXPECT_FALSE(jsonNestingExceeds(std::string(100, ']') + nested(64), 64));
+}
+
+TEST(SuiteGatewayChatWireFormats, WritesACompletionWithOptionalMembersOnlyWhenPresent) {
+    GatewayChatCompletionResponse response;
+    response.id = "vexalumo-0123ABCD-456";
+    response.object = "chat.completion";
+    response.created = 1'700'000'000;
+    response.model = "qwen3:8b";
+    response.choices = {{0, {"assistant", "Answer", std::nullopt}, "stop"}};
+    response.usage = {3, 4, 7};
+
+    const Json plain = response;
+    EXPECT_EQ(keysOf(plain),
+              (std::set<std::string>{"id", "object", "created", "model", "choices", "usage"}));
+    EXPECT_EQ(plain.at("choices"),
+              Json::parse(R"([{"index":0,"message":{"role":"assistant","content":"Answer"},
+                               "finish_reason":"stop"}])"));
+    EXPECT_EQ(plain.at("usage"),
+              Json::parse(R"({"prompt_tokens":3,"completion_tokens":4,"total_tokens":7})"));
+
+    response.choices[0].message.reasoningContent = " ";
+    response.vexaCitations = {{{"notes.md", "L1-L3", "/docs/notes.md", 0.5}}};
+    const Json full = response;
+    EXPECT_EQ(full.at("choices")[0].at("message").at("reasoning_content"), " ");
+    EXPECT_EQ(full.at("vexa_citations"),
+              Json::parse(R"([{"document":"notes.md","location":"L1-L3","path":"/docs/notes.md",
+                               "score":0.5}])"));
+}
+
+TEST(SuiteGatewayChatWireFormats, WritesTheStreamChunk) {
+    GatewaySSEChunk chunk{"vexalumo-0123ABCD-456", "chat.completion.chunk", 1, "m", {}};
+    chunk.choices.push_back({0, {"assistant", "Whole answer"}, "stop"});
+    EXPECT_EQ(Json(chunk), Json::parse(R"({"id":"vexalumo-0123ABCD-456",
+        "object":"chat.completion.chunk","created":1,"model":"m",
+        "choices":[{"index":0,"delta":{"role":"assistant","content":"Whole answer"},
+                    "finish_reason":"stop"}]})"));
+}
+
+}  // namespace

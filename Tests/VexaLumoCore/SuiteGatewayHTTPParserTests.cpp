@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+
+namespace {
+
+using Kind = GatewayHTTPParseOutcome::Kind;
+using GatewayHTTPParser::maxBodyBytes;
+using GatewayHTTPParser::maxHeaderBytes;
+
+GatewayHTTPParseOutcome parse(std::string_view buffer) {
+    return GatewayHTTPParser::parse(buffer, maxBodyBytes);
+}
+
+GatewayHTTPRequest request(std::string method, std::string path,
+                           std::map<std::string, std::string> headers = {}, std::string body = {}) {
+    return {std::move(method), std::move(path), std::move(headers), std::move(body)};
+}
+
+TEST(SuiteGatewayHTTPParser, ParsesRequestLinesAndTargets) {
+    struct Case {
+        std::string_view buffer;
+        GatewayHTTPRequest want;
+    };
+    const Case cases[] = {
+        {"GET /health HTTP/1.1\r\n\r\n", request("GET", "/health")},
+        {"get /health HTTP/1.1\r\n\r\n", request("GET", "/health")},
+        {"GET /health\r\n\r\n", request("GET", "/health")},
+        {"  POST   /v1/models   HTTP/1.1  extra\r\n\r\n", request("POST", "/v1/models")},
+        {"GET /v1/chat/completions?x=1 HTTP/1.1\r\n\r\n", request("GET", "/v1/chat/completions")},
+        {"GET /models?limit=5?more HTTP/1.1\r\n\r\n", request("GET", "/models")},
+        {"GET ?a?b HTTP/1.1\r\n\r\n", request("GET", "a")},
+        {"GET ??? HTTP/1.1\r\n\r\n", request("GET", "???")},
+        {"GET /V1/Models/ HTTP/1.1\r\n\r\n", request("GET", "/V1/Models/")},
+        // Full, locale-independent case mapping.
+        {"straße /x HTTP/1.1\r\n\r\n", request("STRASSE", "/x")},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.buffer);
+        EXPECT_EQ(parse(item.buffer), GatewayHTTPParseOutcome::parsed(item.want));
+    }
+}
+
+TEST(SuiteGatewayHTTPParser, RefusesRequestLinesWithoutMethodAndTarget) {
+    for (const std::string_view buffer :
+         {"GET\r\n\r\n", "\r\n\r\n", "\r\nGET /health HTTP/1.1\r\n\r\n", "   \r\n\r\n"}) {
+        SCOPED_TRACE(buffer);
+        EXPECT_EQ(parse(buffer),
+                  GatewayHTTPParseOutcome::malformed("Malformed HTTP request line."));
+    }
+}
+
+TEST(SuiteGatewayHTTPParser, ReadsHeaderLines) {
+    const auto outcome = parse(
+        "GET /health HTTP/1.1\r\n"
+        "Content-Type : application/json\r\n"
+        "X-Twice: first\r\n"
+        "x-twice: second\r\n"
+        "no colon here\r\n\r\n");
+    ASSERT_EQ(outcome.kind(), Kind::parsed);
+    EXPECT_EQ(outcome.request()->headers,
+              (std::map<std::string, std::string>{{"content-type", "application/json"},
+                                                  {"x-twice", "second"}}));
+
+    const auto spaced = parse(
+        "GET / HTTP/1.1\r\n"
+        ": empty name\r\n"
+        "\tX-Tab\t:\t a b \t\r\n"
+        "X-Wide:\u00a0\u3000value\u2003\r\n"
+        " Folded: not folded\r\n"
+        "X-Colons: a:b:c\r\n\r\n");
+    ASSERT_EQ(spaced.kind(), Kind::parsed);
+    EXPECT_EQ(spaced.request()->headers, (std::map<std::string, std::string>{
+                                             {"", "empty name"},
+                                             {"x-tab", "a b"},
+                                             {"x-wide", "value"},
+                                             {"folded", "not folded"},
+                                             {"x-colons", "a:b:c"},
+                                         }));
+}
+
+TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
+    struct Case {
+        std::string_view value;
+        std::string_view rest;
+        GatewayHTTPParseOutcome want;
+    };
+    const auto invalid = GatewayHTTPParseOutcome::malformed("Invalid Content-Length header.");
+    const Case cases[] = {
+        {"5", "hello", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "hello"))},
+        {"+5", "hello", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "hello"))},
+        {"-0", "", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, ""))},
+        {"0", "ignored", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, ""))},
+        {"3", "abcdef", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "abc"))},
+        {"5", "hell", GatewayHTTPParseOutcome::incomplete()},
+        {"abc", "", invalid},
+        {"-1", "", invalid},
+        {"1 2", "", invalid},
+        {"", "", invalid},
+        {"++5", "", invalid},
+        {"+-5", "", invalid},
+        {"5x", "", invalid},
+        {"0x5", "", invalid},
+        {"9223372036854775808", "", invalid},
+        {"9223372036854775807", "", GatewayHTTPParseOutcome::payloadTooLarge()},
+        {"4194305", "", GatewayHTTPParseOutcome::payloadTooLarge()},
+        {"4194304", "", GatewayHTTPParseOutcome::incomplete()},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.value);
+        const std::string buffer = "POST / HTTP/1.1\r\nContent-Length: " + std::string(item.value) +
+                                   "\r\n\r\n" + std::string(item.rest);
+        auto outcome = parse(buffer);
+        if (outcome.kind() == Kind::parsed) {
+            // Compare without the header map, which carries the raw value.
+            auto parsed = *outcome.request();
+            parsed.headers.clear();
+            outcome = GatewayHTTPParseOutcome::parsed(parsed);
+        }
+        EXPECT_EQ(outcome, item.want);
+    }
+}
+
+TEST(SuiteGatewayHTTPParser, ABodyAtTheLimitParsesOnceComplete) {
+    const std::string head =
+        "POST /v1/chat/completions HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n";
+    const std::string body(maxBodyBytes, 'x');
+    EXPECT_EQ(parse(head + body.substr(1)).kind(), Kind::incomplete);
+    const auto outcome = parse(head + body);
+    ASSERT_EQ(outcome.kind(), Kind::parsed);
+    EXPECT_EQ(outcome.request()->body.size(), maxBodyBytes);
+}
+
+TEST(SuiteGatewayHTTPParser, MoreThanTheBodyLimitAfterTheHeadIsTooLargeWhateverTheLength) {
+    const std::string head = "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+    EXPECT_EQ(parse(head + std::string(maxBodyBytes, 'x')).kind(), Kind::parsed);
+    EXPECT_EQ(parse(head + std::string(maxBodyBytes + 1, 'x')).kind(), Kind::payloadTooLarge);
+}
+
+TEST(SuiteGatewayHTTPParser, LimitsTheHead) {
+    // Without a terminator: incomplete up to the limit, too large past it.
+    EXPECT_EQ(parse(std::string(maxHeaderBytes, 'a')).kind(), Kind::incomplete);
+    EXPECT_EQ(parse(std::string(maxHeaderBytes + 1, 'a')).kind(), Kind::payloadTooLarge);
+
+    // A head of exactly the limit passes; one byte more does not.
+    const auto headOf = [](std::size_t size) {
+        std::string head = "GET /health HTTP/1.1\r\nX-Pad: ";
+        head += std::string(size - head.size(), 'p');
+        return head;
+    };
+    EXPECT_EQ(parse(headOf(maxHeaderBytes) + "\r\n\r\n").kind(), Kind::parsed);
+    EXPECT_EQ(parse(headOf(maxHeaderBytes + 1) + "\r\n\r\n").kind(), Kind::payloadTooLarge);
+    // A read that ends inside the terminator after the buffer passed the limit.
+    EXPECT_EQ(parse(headOf(maxHeaderBytes - 1) + "\r\n").kind(), Kind::payloadTooLarge);
+}
+
+TEST(SuiteGatewayHTTPParser, BareLineFeedsNeverEndAHead) {
+    const std::string bare = "GET /health HTTP/1.1\n\n";
+    EXPECT_EQ(parse(bare).kind(), Kind::incomplete);
+    EXPECT_EQ(parse(bare + std::string(maxHeaderBytes, 'x')).kind(), Kind::payloadTooLarge);
+    // A lone CR or LF inside a line does not cut it.
+    const auto outcome = parse("GET /health HTTP/1.1\r\nX-A: 1\n2\rZ\r\n\r\n");
+    ASSERT_EQ(outcome.kind(), Kind::parsed);
+    EXPECT_EQ(outcome.request()->headers.at("x-a"), "1\n2\rZ");
+}
+
+TEST(SuiteGatewayHTTPParser, RefusesHeadsThatAreNotUTF8) {
+    for (const std::string_view head :
+         {"GET /h\xff HTTP/1.1\r\n\r\n", "GET / HTTP/1.1\r\nX: \xc0\xaf\r\n\r\n",
+          "GET / HTTP/1.1\r\nX: \xed\xa0\x80\r\n\r\n"}) {
+        EXPECT_EQ(parse(head), GatewayHTTPParseOutcome::malformed("Headers are not valid UTF-8."));
+    }
+    // The body is not checked.
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\n\xff").kind(), Kind::parsed);
+}
+
+TEST(SuiteGatewayHTTPParser, BuildsTheFixedResponseHead) {
+    EXPECT_EQ(
+        GatewayHTTPParser::buildResponse(204, "No Content", "application/json; charset=utf-8", ""),
+        "HTTP/1.1 204 No Content\r\n"
+        "Content-Type: application/json; charset=utf-8\r\n"
+        "Content-Length: 0\r\n"
+        "Connection: close\r\n"
+        "X-VexaLumo-Gateway: loopback-only\r\n"
+        "\r\n");
+    EXPECT_EQ(GatewayHTTPParser::buildResponse(200, "OK", "text/event-stream; charset=utf-8",
+                                               "data: \xc3\xa7\n\n"),
+              "HTTP/1.1 200 OK\r\n"
+              "Content-Type: text/event-stream; charset=utf-8\r\n"
+              "Content-Length: 10\r\n"
+              "Connection: close\r\n"
+              "X-VexaLumo-Gateway: loopback-only\r\n"
+              "\r\n"
+              "data: \xc3\xa7\n\n");
+}
+
+}  // namespace
