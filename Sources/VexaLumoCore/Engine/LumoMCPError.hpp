@@ -1,0 +1,52 @@
+// The tool-server bridge's error: a local tool server that cannot be found or started, an
+// exchange that timed out or broke the protocol, an error reply, or tool arguments that are not
+// a JSON object. English texts only; the tools screen and the view model show them as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Localization/VexaLocalizedError.hpp"
+
+class LumoMCPError : public VexaLocalizedError {
+public:
+    enum class Kind {
+        executableNotFound,
+        processLaunchFailed,
+        timedOut,
+        protocolError,
+        rpcError,
+        invalidArguments,
+    };
+
+    // The trimmed command, or "(empty command)".
+    static LumoMCPError executableNotFound(std::string command);
+    // The launch failure's own description.
+    static LumoMCPError processLaunchFailed(std::string reason);
+    // The exchange's time limit, shown as whole seconds.
+    static LumoMCPError timedOut(double seconds);
+    static LumoMCPError protocolError(std::string detail);
+    static LumoMCPError rpcError(std::int64_t code, std::string message);
+    static LumoMCPError invalidArguments(std::string detail);
+
+    Kind kind() const { return kind_; }
+    // The text payload of every case but timedOut (rpcError: the message).
+    const std::string& text() const { return text_; }
+    double seconds() const { return seconds_; }
+    std::int64_t code() const { return code_; }
+
+    std::string errorDescription() const { return what(); }
+    // The same English text in every language.
+    std::string localizedDescription(VexaLanguage language) const override;
+
+    bool operator==(const LumoMCPError& other) const;
+
+private:
+    LumoMCPError(Kind kind, std::string text, double seconds, std::int64_t code);
+
+    Kind kind_;
+    std::string text_;
+    double seconds_ = 0;
+    std::int64_t code_ = 0;
+};

@@ -1,0 +1,495 @@
+#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
+
+#include <fmt/format.h>
+#include <poll.h>
+#include <unicode/utf8.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "VexaKit/Cloud/VexaKeychainStore.hpp"
+#include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/Utilities/VexaDecimal.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoMCPError.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace lumo_mcp_session {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Far beyond any real call; keeps the deadline within the clock's range.
+constexpr double kMaximumTimeoutSeconds = 365.0 * 24 * 60 * 60;
+constexpr std::size_t kReadSize = 65536;
+// Read per turn before the buffer is examined again, so a long message is not rescanned after
+// every small read.
+constexpr std::size_t kReadPerTurn = 1024 * 1024;
+constexpr std::chrono::milliseconds kExitPollInterval{20};
+
+bool isValidUTF8(std::string_view bytes) {
+    // U8_NEXT counts in 32 bits; everything examined here is capped far below that.
+    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    std::int32_t index = 0;
+    while (index < length) {
+        UChar32 character = 0;
+        U8_NEXT(data, index, length, character);
+        if (character < 0) return false;
+    }
+    return true;
+}
+
+bool startsWithIgnoringASCIICase(std::string_view text, std::string_view lowerPrefix) {
+    if (text.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerPrefix[i]) return false;
+    }
+    return true;
+}
+
+std::string_view trimmedSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+constexpr std::string_view kContentLengthPrefix = "content-length:";
+
+// The declared length of a header line naming the content length; the value is the last
+// non-empty piece between colons.
+std::optional<std::int64_t> declaredContentLength(std::string_view line) {
+    if (!startsWithIgnoringASCIICase(line, kContentLengthPrefix)) return std::nullopt;
+    std::string_view last;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        const auto end = std::min(line.find(':', start), line.size());
+        if (end > start) last = line.substr(start, end - start);
+        start = end + 1;
+    }
+    return vexaParseDecimal(trimmedSpacesAndTabs(last));
+}
+
+bool exceedsNestingDepth(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return true;
+        } else if ((c == '}' || c == ']') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+enum class FramedOutcome { message, incomplete, dropped, notFramed };
+
+// "Name: value" ended by CR (the line feed already cut off).
+bool isHeaderShaped(std::string_view line) {
+    if (line.size() < 2 || line.back() != '\r' || line.front() == '{') return false;
+    return line.find(':') != std::string_view::npos;
+}
+
+// The Content-Length form at the front of the buffer. Everything before the first blank line
+// counts as its header block, which must begin with a header line: other lines before it are
+// read line by line first, so a message ahead of a header block is not swallowed by it.
+FramedOutcome takeFramedMessage(LumoMCPReadBuffer& buffer, std::optional<Json>& message) {
+    constexpr std::string_view kBlankLine = "\r\n\r\n";
+    const std::string_view unread = buffer.unread();
+    const auto firstLineFeed = buffer.findLineFeed();
+    if (!firstLineFeed || !isHeaderShaped(unread.substr(0, *firstLineFeed))) {
+        return FramedOutcome::notFramed;
+    }
+    const auto blankLine =
+        unread.substr(0, kMaxHeaderBlockBytes + kBlankLine.size()).find(kBlankLine);
+    if (blankLine == std::string_view::npos) return FramedOutcome::notFramed;
+    const std::string_view block = unread.substr(0, blankLine);
+    if (!isValidUTF8(block)) return FramedOutcome::notFramed;
+    std::optional<std::int64_t> length;
+    bool named = false;
+    std::size_t start = 0;
+    while (start <= block.size() && !named) {
+        const auto end = std::min(block.find("\r\n", start), block.size());
+        const auto line = block.substr(start, end - start);
+        if (startsWithIgnoringASCIICase(line, kContentLengthPrefix)) {
+            named = true;
+            length = declaredContentLength(line);
+        }
+        start = end + 2;
+    }
+    // A negative length frames nothing; such output is read line by line instead.
+    if (!length || *length < 0) return FramedOutcome::notFramed;
+    const std::size_t bodyStart = blankLine + kBlankLine.size();
+    if (unread.size() - bodyStart < static_cast<std::uint64_t>(*length)) {
+        return FramedOutcome::incomplete;
+    }
+    const auto bodyLength = static_cast<std::size_t>(*length);
+    message = parseJSONObject(unread.substr(bodyStart, bodyLength));
+    buffer.consume(bodyStart + bodyLength);
+    return message ? FramedOutcome::message : FramedOutcome::dropped;
+}
+
+// A header block that has arrived up to some line but not yet to its blank line: a first line
+// declaring the content length, then only header-shaped lines, all ended by CR LF. Read line by
+// line, its first line would be thrown away as a log line and the body after it never found.
+bool awaitsRestOfHeaderBlock(std::string_view unread) {
+    bool first = true;
+    std::size_t start = 0;
+    while (start <= kMaxHeaderBlockBytes) {
+        const auto lineFeed = unread.find('\n', start);
+        if (lineFeed == std::string_view::npos) return !first;
+        const auto line = unread.substr(start, lineFeed - start);
+        // A blank line would have completed the block; then it was no framed message.
+        if (!isHeaderShaped(line)) return false;
+        if (first) {
+            const auto length = declaredContentLength(line.substr(0, line.size() - 1));
+            if (!length || *length < 0) return false;
+            first = false;
+        }
+        start = lineFeed + 1;
+    }
+    return false;
+}
+
+int millisecondsUntil(Clock::time_point moment) {
+    const auto now = Clock::now();
+    if (moment <= now) return 0;
+    // Rounded up, so a wait never ends just before the moment and spins.
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(moment - now).count();
+    return static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
+}
+
+// One started child and the bytes read from it. Only this object's thread touches the child's
+// descriptors.
+class StdioExchange {
+public:
+    StdioExchange(std::shared_ptr<VexaChildProcess> child, double limitSeconds)
+        : child_(std::move(child)),
+          limitSeconds_(limitSeconds),
+          deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                       std::chrono::duration<double>(limitSeconds))),
+          scratch_(kReadSize) {}
+
+    ~StdioExchange() { shutDown(); }
+
+    StdioExchange(const StdioExchange&) = delete;
+    StdioExchange& operator=(const StdioExchange&) = delete;
+
+    void send(const Json& message) {
+        const std::string bytes = encodeMessage(message);
+        std::size_t offset = 0;
+        while (offset < bytes.size()) {
+            if (Clock::now() >= deadline_) throwTimedOut();
+            const ssize_t written = vexaWriteWithoutSigpipe(
+                child_->standardInput().get(), bytes.data() + offset, bytes.size() - offset);
+            const int error = errno;
+            if (written > 0) {
+                offset += static_cast<std::size_t>(written);
+            } else if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
+                // Keep reading meanwhile: a child blocked on a full output pipe stops reading.
+                waitForChild(true);
+            } else {
+                throw std::system_error(written < 0 ? error : EIO, std::generic_category(),
+                                        "Cannot write to the MCP server");
+            }
+        }
+    }
+
+    Json awaitReply(std::int64_t id) {
+        for (;;) {
+            // Before the buffer: a reply that is complete only after the deadline does not count.
+            if (Clock::now() >= deadline_) throwTimedOut();
+            while (auto message = extractNextJSONMessage(buffer_)) {
+                if (hasRequestID(*message, id)) return std::move(*message);
+            }
+            if (outputEnded_) {
+                throw LumoMCPError::protocolError(
+                    fmt::format("MCP server closed stdout before replying to request id {}.", id));
+            }
+            waitForChild(false);
+        }
+    }
+
+private:
+    [[noreturn]] void throwTimedOut() const { throw LumoMCPError::timedOut(limitSeconds_); }
+
+    // Waits until the deadline at most for output (standard error is drained and dropped, so a
+    // chatty server never blocks on it) or, when writing, for room in the child's input.
+    // Returns whether the input has room.
+    bool waitForChild(bool forWriting) {
+        std::array<pollfd, 3> fds{};
+        std::size_t count = 0;
+        const auto watch = [&](const VexaFileDescriptor& fd, short events) -> pollfd* {
+            if (!fd.isValid()) return nullptr;
+            fds[count] = pollfd{fd.get(), events, 0};
+            return &fds[count++];
+        };
+        pollfd* out = outputEnded_ ? nullptr : watch(child_->standardOutput(), POLLIN);
+        pollfd* err = watch(child_->standardError(), POLLIN);
+        pollfd* in = forWriting ? watch(child_->standardInput(), POLLOUT) : nullptr;
+
+        const int wait = millisecondsUntil(deadline_);
+        if (wait == 0) throwTimedOut();
+        if (count == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            return false;
+        }
+        if (::poll(fds.data(), count, wait) < 0) {
+            const int error = errno;
+            if (error == EINTR) return false;
+            throw LumoMCPError::protocolError(
+                fmt::format("MCP stdout poll failed (errno {}).", error));
+        }
+        if (out != nullptr && out->revents != 0) readOutput();
+        if (err != nullptr && err->revents != 0) drainStandardError();
+        return in != nullptr && in->revents != 0;
+    }
+
+    void readOutput() {
+        std::size_t readThisTurn = 0;
+        while (readThisTurn < kReadPerTurn) {
+            const ssize_t count =
+                ::read(child_->standardOutput().get(), scratch_.data(), scratch_.size());
+            const int error = errno;
+            if (count > 0) {
+                buffer_.append(std::string_view(scratch_.data(), static_cast<std::size_t>(count)));
+                readThisTurn += static_cast<std::size_t>(count);
+                if (buffer_.size() > kMaxBufferedBytes) {
+                    throw LumoMCPError::protocolError(
+                        "MCP server sent more than 32 MiB without a complete message.");
+                }
+                continue;
+            }
+            if (count == 0) {
+                outputEnded_ = true;
+                child_->standardOutput().reset();
+                return;
+            }
+            if (error == EINTR) continue;
+            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            throw LumoMCPError::protocolError(
+                fmt::format("MCP stdout read failed (errno {}).", error));
+        }
+    }
+
+    void drainStandardError() {
+        const ssize_t count =
+            ::read(child_->standardError().get(), scratch_.data(), scratch_.size());
+        if (count > 0) return;
+        if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        child_->standardError().reset();
+    }
+
+    // Asks the child to end, gives it the grace, then kills whatever is left of its process
+    // group (a server that ignores the request, or helpers it started) and reaps it.
+    void shutDown() noexcept {
+        child_->standardInput().reset();
+        if (!child_->hasExited()) child_->requestTermination();
+        const auto graceEnd = Clock::now() + kTerminationGrace;
+        while (!child_->hasExited()) {
+            const int left = millisecondsUntil(graceEnd);
+            if (left == 0) break;
+            if (child_->exitDescriptor() >= 0) {
+                pollfd exit{child_->exitDescriptor(), POLLIN, 0};
+                ::poll(&exit, 1, left);
+            } else {
+                std::this_thread::sleep_for(
+                    std::min(kExitPollInterval, std::chrono::milliseconds(left)));
+            }
+        }
+        child_->kill();
+        child_->standardOutput().reset();
+        child_->standardError().reset();
+        child_->waitForExit();
+    }
+
+    const std::shared_ptr<VexaChildProcess> child_;
+    const double limitSeconds_;
+    const Clock::time_point deadline_;
+    std::vector<char> scratch_;
+    LumoMCPReadBuffer buffer_;
+    bool outputEnded_ = false;
+};
+
+}  // namespace
+
+double effectiveTimeoutSeconds(double requested) {
+    if (std::isnan(requested)) return kMinimumTimeoutSeconds;
+    return std::clamp(requested, kMinimumTimeoutSeconds, kMaximumTimeoutSeconds);
+}
+
+std::map<std::string, std::string> childEnvironment(const std::vector<std::string>& environmentKeys,
+                                                    std::string_view serverID) {
+    std::map<std::string, std::string> environment;
+    const char* path = std::getenv("PATH");
+    environment["PATH"] = path != nullptr ? std::string(path) : std::string(kDefaultSearchPath);
+    environment["HOME"] = vexa_paths::homeDirectory().string();
+    for (const auto& key : environmentKeys) {
+        const std::string name(vexa_unicode::trimmed(key));
+        if (name.empty()) continue;
+        // Such a name would set another variable than the one configured.
+        if (name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) {
+            throw LumoMCPError::processLaunchFailed("Invalid environment variable name '" + name +
+                                                    "'.");
+        }
+        if (auto secret =
+                VexaKeychainStore::load(LumoPersistenceStore::keychainService,
+                                        LumoPersistenceStore::mcpSecretAccount(serverID, name))) {
+            environment[name] = std::move(*secret);
+        } else if (const char* value = std::getenv(name.c_str())) {
+            environment[name] = value;
+        }
+    }
+    return environment;
+}
+
+std::optional<Json> parseJSONObject(std::string_view text) {
+    if (exceedsNestingDepth(text, kMaxNestingDepth)) return std::nullopt;
+    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded() || !value.is_object()) return std::nullopt;
+    return value;
+}
+
+std::string encodeCompact(const Json& value) {
+    const std::string compact = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text;
+    text.reserve(compact.size() + 8);
+    // Outside strings compact JSON holds no "/", so every one is inside a string.
+    for (const char c : compact) {
+        if (c == '/') text.push_back('\\');
+        text.push_back(c);
+    }
+    return text;
+}
+
+std::string encodeMessage(const Json& message) { return encodeCompact(message) + "\n"; }
+
+void LumoMCPReadBuffer::append(std::string_view bytes) { storage_.append(bytes); }
+
+std::optional<std::size_t> LumoMCPReadBuffer::findLineFeed() const {
+    const auto bytes = unread();
+    const auto found = bytes.find('\n', std::min(lineFeedFreePrefix_, bytes.size()));
+    lineFeedFreePrefix_ = found == std::string_view::npos ? bytes.size() : found;
+    if (found == std::string_view::npos) return std::nullopt;
+    return found;
+}
+
+void LumoMCPReadBuffer::consume(std::size_t count) {
+    count = std::min(count, size());
+    offset_ += count;
+    lineFeedFreePrefix_ = lineFeedFreePrefix_ > count ? lineFeedFreePrefix_ - count : 0;
+    // Moving the rest down once it is at most as large as what was taken keeps this linear.
+    if (offset_ == storage_.size() || offset_ >= storage_.size() / 2) {
+        storage_.erase(0, offset_);
+        offset_ = 0;
+    }
+}
+
+std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer) {
+    for (;;) {
+        std::optional<Json> message;
+        switch (takeFramedMessage(buffer, message)) {
+            case FramedOutcome::message:
+                return message;
+            case FramedOutcome::incomplete:
+                return std::nullopt;
+            case FramedOutcome::dropped:
+                // Messages after it may already be complete: keep looking.
+                continue;
+            case FramedOutcome::notFramed:
+                break;
+        }
+        const std::string_view unread = buffer.unread();
+        const auto lineFeed = buffer.findLineFeed();
+        if (!lineFeed) return std::nullopt;
+        if (awaitsRestOfHeaderBlock(unread)) return std::nullopt;
+        const std::string_view line = unread.substr(0, *lineFeed);
+        std::optional<Json> object;
+        if (isValidUTF8(line)) {
+            const auto text = vexa_unicode::trimmed(line);
+            if (!text.empty() && text.front() == '{') object = parseJSONObject(text);
+        }
+        buffer.consume(*lineFeed + 1);
+        if (object) return object;
+        // A framed message may follow the skipped line, so the header form is tried again.
+    }
+}
+
+bool hasRequestID(const Json& message, std::int64_t id) {
+    const auto member = message.find("id");
+    if (member == message.end()) return false;
+    if (member->is_number_unsigned()) {
+        return id >= 0 && member->get<std::uint64_t>() == static_cast<std::uint64_t>(id);
+    }
+    if (member->is_number_integer()) return member->get<std::int64_t>() == id;
+    if (member->is_number_float()) return member->get<double>() == static_cast<double>(id);
+    if (member->is_string()) return vexaParseDecimal(member->get_ref<const std::string&>()) == id;
+    return false;
+}
+
+Json runBlockingStdioSession(const std::filesystem::path& executable,
+                             const std::vector<std::string>& arguments,
+                             const std::vector<std::string>& environmentKeys,
+                             std::string_view serverID, std::string_view method, const Json& params,
+                             double timeoutSeconds) {
+    const double limit = effectiveTimeoutSeconds(timeoutSeconds);
+    VexaLaunchOptions options;
+    options.environment = childEnvironment(environmentKeys, serverID);
+    options.environmentMode = VexaEnvironmentMode::replace;
+    options.pipeStandardInput = true;
+    std::shared_ptr<VexaChildProcess> child;
+    try {
+        child = VexaChildProcess::launch(executable, arguments, options);
+    } catch (const std::system_error& error) {
+        throw LumoMCPError::processLaunchFailed(error.what());
+    } catch (const std::invalid_argument& error) {
+        throw LumoMCPError::processLaunchFailed(error.what());
+    }
+
+    StdioExchange exchange(std::move(child), limit);
+    exchange.send(Json{{"jsonrpc", "2.0"},
+                       {"id", 1},
+                       {"method", "initialize"},
+                       {"params",
+                        {{"protocolVersion", kProtocolVersion},
+                         {"capabilities", Json::object()},
+                         {"clientInfo", {{"name", kClientName}, {"version", kClientVersion}}}}}});
+    // What the server answers to initialize is not examined, an error included.
+    exchange.awaitReply(1);
+    exchange.send(Json{{"jsonrpc", "2.0"}, {"method", "notifications/initialized"}});
+    exchange.send(
+        Json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", std::string(method)}, {"params", params}});
+    return exchange.awaitReply(2);
+}
+
+}  // namespace lumo_mcp_session

@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <optional>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vexa_test::ScopedEnvironment;
+using vexa_test::writeFile;
+
+constexpr double kTimeout = 20;
+constexpr std::string_view kArgumentsText =
+    R"(Invalid tool arguments: Arguments must be a valid JSON object (e.g. {"key": "value"}).)";
+
+// True once the process is gone: reaped, or a zombie that only its new parent may still reap.
+bool processIsGone(int pid) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const auto close = text.rfind(')');
+    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+// Runs Tests/Fakes/fake_mcp_server.py through the engine and reads back what it logged.
+struct LocalMCPBridgeFakeServer : ::testing::Test {
+    vexa_test::TemporaryDirectory folder;
+    fs::path log = folder.path() / "server.jsonl";
+    LocalMCPBridgeEngine engine;
+
+    static std::string python() {
+        const auto found = VexaBinaryLocator::locate("python3", std::nullopt);
+        if (!found) throw std::runtime_error("python3 is needed for the fake tool server");
+        return found->string();
+    }
+
+    LumoMCPServerConfig server(const Json& script = Json::object()) {
+        const auto scriptFile = folder.path() / ("script-" + vexa_json::makeUUID() + ".json");
+        writeFile(scriptFile, script.dump());
+        LumoMCPServerConfig config;
+        config.id = vexa_json::makeUUID();
+        config.name = "fake";
+        config.command = python();
+        config.arguments = {(fs::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string(),
+                            "--log", log.string(), "--script", scriptFile.string()};
+        return config;
+    }
+
+    std::vector<Json> logged() const {
+        std::vector<Json> entries;
+        std::ifstream input(log);
+        std::string line;
+        while (std::getline(input, line)) entries.push_back(Json::parse(line));
+        return entries;
+    }
+
+    Json startEntry() const { return logged().at(0); }
+
+    // The lines the server read, as received.
+    std::vector<Json> received() const {
+        std::vector<Json> lines;
+        for (const auto& entry : logged()) {
+            if (entry.contains("line")) lines.push_back(entry);
+        }
+        return lines;
+    }
+
+    LumoMCPToolResult callEcho(const LumoMCPServerConfig& config, double timeout = kTimeout) {
+        return engine.callTool(config, "echo", R"({"a": 1})", timeout);
+    }
+};
+
+// What the fake answers to callEcho: the call's params as JSON with sorted keys.
+const std::string kEchoOutput = R"({"arguments": {"a": 1}, "name": "echo"})";
+
+TEST_F(LocalMCPBridgeFakeServer, HandshakeAndRequestAreCompactLinesEndedByALineFeed) {
+    const auto tools = engine.discoverTools(server(), kTimeout);
+    ASSERT_EQ(tools.size(), 1u);
+    EXPECT_EQ(tools[0], (LumoMCPToolInfo{"echo", "Echoes its arguments", R"({"type":"object"})"}));
+
+    const auto lines = received();
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.at("lf").get<bool>());
+        const auto text = line.at("line").get<std::string>();
+        EXPECT_EQ(text.find_first_of("\r\n "), std::string::npos) << text;
+    }
+    const auto initialize = lines[0].at("line").get<std::string>();
+    EXPECT_NE(initialize.find(R"("protocolVersion":"2024-11-05")"), std::string::npos);
+    EXPECT_NE(initialize.find(R"("clientInfo":{"name":"VexaLumo","version":"1.0.0"})"),
+              std::string::npos);
+    EXPECT_EQ(Json::parse(initialize),
+              Json::parse(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{
+                  "protocolVersion":"2024-11-05","capabilities":{},
+                  "clientInfo":{"name":"VexaLumo","version":"1.0.0"}}})"));
+    EXPECT_EQ(lines[1].at("line").get<std::string>(),
+              R"({"jsonrpc":"2.0","method":"notifications\/initialized"})");
+    EXPECT_EQ(Json::parse(lines[2].at("line").get<std::string>()),
+              Json::parse(R"({"jsonrpc":"2.0","id":2,"method":"tools/list","params":{}})"));
+}
+
+TEST_F(LocalMCPBridgeFakeServer, EveryWayOfWritingTheReplyIsUnderstood) {
+    std::string flood;
+    for (int i = 0; i < 100'000; ++i) {
+        flood += R"({"jsonrpc":"2.0","method":"notifications/progress","params":{"progress":)" +
+                 std::to_string(i) + "}}\n";
+    }
+    struct Case {
+        const char* what;
+        Json script;
+    };
+    const std::vector<Case> cases{
+        {"CRLF line endings", {{"framing", "crlf"}}},
+        {"Content-Length frames", {{"framing", "content-length"}}},
+        {"a Content-Length header split across writes", {{"framing", "split-header"}}},
+        {"banner lines on standard output", {{"banner", {"MCP server v1 starting", "", "ready."}}}},
+        {"ids written as text", {{"id_as_text", true}}},
+        {"an error reply to initialize", {{"initialize_error", {{"code", -1}, {"message", "x"}}}}},
+        {"stray messages around the replies",
+         {{"after_initialize",
+           {R"({"jsonrpc":"2.0","method":"notifications/tools/list_changed"})"
+            "\n"}},
+          {"before_reply",
+           {"[log] working\n",
+            R"({"jsonrpc":"2.0","id":7,"method":"roots/list"})"
+            "\n",
+            "{not json\n", "[1,2,3]\n",
+            R"({"jsonrpc":"2.0","id":1,"result":{}})"
+            "\n"}}}},
+        {"a megabyte on standard error before anything else", {{"stderr_bytes", 1 << 20}}},
+        {"a hundred thousand notifications before the reply", {{"before_reply", {flood}}}},
+    };
+    for (const auto& testCase : cases) {
+        try {
+            const auto result = callEcho(server(testCase.script));
+            EXPECT_EQ(result, (LumoMCPToolResult{"echo", kEchoOutput, false})) << testCase.what;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << testCase.what << ": " << error.what();
+        }
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, ASilentServerTimesOutAndLeavesNoProcessBehind) {
+    const auto config = server({{"silent", true}});
+    try {
+        callEcho(config, 0.5);
+        FAIL() << "expected a time-out";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.kind(), LumoMCPError::Kind::timedOut);
+        EXPECT_EQ(error.errorDescription(), "MCP stdio call timed out after 2s.");
+    }
+    const int pid = startEntry().at("pid").get<int>();
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1) << "the server is still there, or left as a zombie";
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST_F(LocalMCPBridgeFakeServer, AServerIgnoringTerminationIsKilledWithItsProcessGroup) {
+    const auto config = server({{"ignore_term", true}, {"helper", true}});
+    EXPECT_EQ(callEcho(config).output, kEchoOutput);
+    const int pid = startEntry().at("pid").get<int>();
+    std::optional<int> helper;
+    for (const auto& entry : logged()) {
+        if (entry.contains("helper")) helper = entry.at("helper").get<int>();
+    }
+    ASSERT_TRUE(helper);
+    errno = 0;
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+    for (int attempt = 0; attempt < 200 && !processIsGone(*helper); ++attempt) {
+        ::usleep(10'000);
+    }
+    EXPECT_TRUE(processIsGone(*helper)) << "a helper of the server outlived the exchange";
+}
+
+TEST_F(LocalMCPBridgeFakeServer, AServerThatExitsAtOnceFailsTheCall) {
+    try {
+        callEcho(server({{"exit_at_start", true}}));
+        FAIL() << "expected a failure";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
+                  "request id 1.");
+    } catch (const std::system_error& error) {
+        EXPECT_EQ(error.code(), std::errc::broken_pipe);
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, AnOversizedReplyIsAProtocolError) {
+    const std::string huge = "{\"id\":2,\"result\":\"" + std::string(33 << 20, 'x');
+    try {
+        callEcho(server({{"raw_reply", huge}}));
+        FAIL() << "expected a protocol error";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.kind(), LumoMCPError::Kind::protocolError);
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, TheChildGetsOnlyPathHomeAndItsConfiguredKeys) {
+    const ScopedEnvironment token("VEXA_MCP_TEST_TOKEN", "from-the-app");
+    const ScopedEnvironment unlisted("VEXA_MCP_UNLISTED", "never");
+    auto config = server();
+    // Found by name on the search path, as a user would type it.
+    config.command = "  python3 ";
+    config.environmentKeys = {" VEXA_MCP_TEST_TOKEN ", "  ", "VEXA_MCP_ABSENT"};
+    engine.discoverTools(config, kTimeout);
+    const std::map<std::string, std::string> expected{
+        {"PATH", std::getenv("PATH")},
+        {"HOME", vexa_paths::homeDirectory().string()},
+        {"VEXA_MCP_TEST_TOKEN", "from-the-app"},
+    };
+    const auto environment = startEntry().at("environ").get<std::map<std::string, std::string>>();
+    EXPECT_EQ(environment, expected);
+}
+
+TEST_F(LocalMCPBridgeFakeServer, ArgumentsThatAreNoJSONObjectFailBeforeAnythingStarts) {
+    const auto config = server();
+    for (const char* arguments : {"[1]", "42", "\"text\"", "{broken", "null", "{\"a\": 1e999}"}) {
+        try {
+            engine.callTool(config, "echo", arguments, kTimeout);
+            ADD_FAILURE() << "accepted " << arguments;
+        } catch (const LumoMCPError& error) {
+            EXPECT_EQ(error.kind(), LumoMCPError::Kind::invalidArguments) << arguments;
+            EXPECT_EQ(error.errorDescription(), kArgumentsText);
+        }
+    }
+    EXPECT_FALSE(fs::exists(log)) << "a server was started";
+    EXPECT_EQ(std::string_view(kArgumentsText).substr(24).size(), 62u);
+}
+
+TEST_F(LocalMCPBridgeFakeServer, BlankArgumentsAreAnEmptyObjectAndTheNameGoesAsPassed) {
+    const auto result = engine.callTool(server(), " echo", " \n\t ", kTimeout);
+    EXPECT_EQ(result, (LumoMCPToolResult{" echo", R"({"arguments": {}, "name": " echo"})", false}));
+}
+
+TEST_F(LocalMCPBridgeFakeServer, CommandsThatCannotRunAreReportedWithTheirText) {
+    const auto notRunnable = folder.path() / "no-interpreter.sh";
+    writeFile(notRunnable, "#!/nonexistent/interpreter\n");
+    fs::permissions(notRunnable, fs::perms(0755));
+    const auto notExecutable = folder.path() / "plain.txt";
+    writeFile(notExecutable, "text");
+    struct Case {
+        std::string command;
+        std::string description;
+    };
+    const std::vector<Case> cases{
+        {"", "MCP executable not found: (empty command)"},
+        {" \n\t", "MCP executable not found: (empty command)"},
+        {" /nonexistent/server ", "MCP executable not found: /nonexistent/server"},
+        {folder.path().string(), "MCP executable not found: " + folder.path().string()},
+        {notExecutable.string(), "MCP executable not found: " + notExecutable.string()},
+        {"vexa-no-such-mcp-server", "MCP executable not found: vexa-no-such-mcp-server"},
+    };
+    for (const auto& testCase : cases) {
+        auto config = server();
+        config.command = testCase.command;
+        try {
+            engine.discoverTools(config, kTimeout);
+            ADD_FAILURE() << "ran " << testCase.command;
+        } catch (const LumoMCPError& error) {
+            EXPECT_EQ(error.errorDescription(), testCase.description);
+        }
+    }
+    auto config = server();
+    config.command = notRunnable.string();
+    try {
+        engine.discoverTools(config, kTimeout);
+        FAIL() << "ran a script without its interpreter";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.kind(), LumoMCPError::Kind::processLaunchFailed);
+        EXPECT_TRUE(error.errorDescription().starts_with("Failed to launch MCP server: "));
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, CallRepliesBecomeToolResults) {
+    const Json image{{"type", "image"}, {"data", "iVBORw0KGgo="}, {"mimeType", "image/png"}};
+    struct Case {
+        const char* what;
+        Json reply;
+        std::function<void(const LumoMCPToolResult&)> check;
+    };
+    const auto output = [](std::string text, bool isError = false) {
+        return [text, isError](const LumoMCPToolResult& result) {
+            EXPECT_EQ(result, (LumoMCPToolResult{"echo", text, isError}));
+        };
+    };
+    const auto jsonOutput = [](Json expected) {
+        return [expected](const LumoMCPToolResult& result) {
+            EXPECT_FALSE(result.isError);
+            EXPECT_NE(result.output.find('\n'), std::string::npos) << "pretty-printed";
+            EXPECT_EQ(Json::parse(result.output), expected);
+        };
+    };
+    const Json noContent{{"structuredContent", {{"sum", 3}}}};
+    const Json mixed{{"content", {{{"type", "text"}, {"text", "a"}}, "b"}}};
+    const std::vector<Case> cases{
+        {"two text parts",
+         {{"result",
+           {{"content",
+             {{{"type", "text"}, {"text", "first"}}, {{"type", "text"}, {"text", "second"}}}}}}},
+         output("first\nsecond")},
+        {"an empty content list", {{"result", {{"content", Json::array()}}}}, output("")},
+        {"a tool that reports failure",
+         {{"result",
+           {{"isError", true}, {"content", {{{"type", "text"}, {"text", "no such file"}}}}}}},
+         output("no such file", true)},
+        {"an image part", {{"result", {{"content", {image}}}}}, jsonOutput(image)},
+        {"a result without content", {{"result", noContent}}, jsonOutput(noContent)},
+        {"content that is not a list of objects", {{"result", mixed}}, jsonOutput(mixed)},
+        {"neither result nor error", Json::object(), output("(empty result)")},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        testCase.check(callEcho(server({{"reply", testCase.reply}})));
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, ErrorRepliesFailTheCallWithTheirCodeAndMessage) {
+    struct Case {
+        Json reply;
+        const char* description;
+    };
+    const std::vector<Case> cases{
+        {{{"error", {{"code", -32601}, {"message", "Method not found"}}}},
+         "MCP RPC error (-32601): Method not found"},
+        {{{"error", {{"message", "boom"}}}}, "MCP RPC error (-32000): boom"},
+        {{{"error", {{"code", "7"}, {"message", 5}}}}, "MCP RPC error (-32000): Unknown MCP error"},
+        {{{"error", {{"code", -32602.0}}}, {"result", {{"content", Json::array()}}}},
+         "MCP RPC error (-32602): Unknown MCP error"},
+    };
+    for (const auto& testCase : cases) {
+        try {
+            callEcho(server({{"reply", testCase.reply}}));
+            ADD_FAILURE() << testCase.reply.dump();
+        } catch (const LumoMCPError& error) {
+            EXPECT_EQ(error.kind(), LumoMCPError::Kind::rpcError);
+            EXPECT_EQ(error.errorDescription(), testCase.description);
+        }
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, DiscoveryKeepsNamedToolsWithSortedSchemas) {
+    const Json tools = Json::parse(R"([
+        {"name": "search", "description": "Finds things",
+         "inputSchema": {"type": "object", "required": ["q"],
+                         "properties": {"q": {"type": "string", "format": "uri/path"}}}},
+        {"description": "no name"},
+        {"name": "", "description": "empty name"},
+        {"name": "bare"},
+        {"name": "listSchema", "description": 5, "inputSchema": [1, 2]},
+        {"name": "textSchema", "inputSchema": "object"}
+    ])");
+    const auto found =
+        engine.discoverTools(server({{"reply", {{"result", {{"tools", tools}}}}}}), kTimeout);
+    const std::vector<LumoMCPToolInfo> expected{
+        {"search", "Finds things",
+         R"({"properties":{"q":{"format":"uri\/path","type":"string"}},"required":["q"],)"
+         R"("type":"object"})"},
+        {"bare", "", "{}"},
+        {"listSchema", "", "[1,2]"},
+        {"textSchema", "", "{}"},
+    };
+    EXPECT_EQ(found, expected);
+}
+
+TEST_F(LocalMCPBridgeFakeServer, DiscoveryWithoutAUsableToolListFindsNothing) {
+    const std::vector<Json> replies{
+        {{"error", {{"code", -32601}, {"message", "Method not found"}}}},
+        {{"result", {{"tools", "none"}}}},
+        {{"result", {{"tools", {{{"name", "ok"}}, "not an object"}}}}},
+        {{"result", "tools"}},
+        Json::object(),
+    };
+    for (const auto& reply : replies) {
+        EXPECT_TRUE(engine.discoverTools(server({{"reply", reply}}), kTimeout).empty())
+            << reply.dump();
+    }
+}
+
+TEST_F(LocalMCPBridgeFakeServer, ExchangesRunSideBySideEachWithItsOwnServer) {
+    const auto slow = server({{"before_reply", {"[log] thinking\n"}}});
+    auto first = std::async(std::launch::async, [&] { return callEcho(slow); });
+    auto second =
+        std::async(std::launch::async, [&] { return engine.discoverTools(server(), kTimeout); });
+    EXPECT_EQ(first.get().output, kEchoOutput);
+    EXPECT_EQ(second.get().size(), 1u);
+    std::set<int> pids;
+    for (const auto& entry : logged()) {
+        if (entry.contains("pid")) pids.insert(entry.at("pid").get<int>());
+    }
+    EXPECT_EQ(pids.size(), 2u);
+}
+
+}  // namespace
