@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaBrowserSignIn.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
@@ -17,6 +18,7 @@
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 
 using vexa_test::FakePeer;
+using vexa_test::StubOpener;
 using vexa_test::TemporaryDirectory;
 
 namespace {
@@ -46,29 +48,6 @@ std::string queryValue(const std::string& url, const std::string& name) {
     std::smatch match;
     return std::regex_search(url, match, pattern) ? match[1].str() : std::string();
 }
-
-// A stub xdg-open first on PATH that appends its arguments to a file.
-struct StubOpener {
-    StubOpener() : path("PATH", (folder.path().string() + ":" + std::getenv("PATH"))) {
-        const auto script = folder.path() / "xdg-open";
-        vexa_test::writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" +
-                                         (folder.path() / "opened.txt").string() + "\"\n");
-        ::chmod(script.c_str(), 0755);
-    }
-    std::string opened() const {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!std::filesystem::exists(folder.path() / "opened.txt") &&
-               std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::filesystem::exists(folder.path() / "opened.txt")
-                   ? vexa_test::readFile(folder.path() / "opened.txt")
-                   : std::string();
-    }
-
-    TemporaryDirectory folder;
-    vexa_test::ScopedEnvironment path;
-};
 
 struct SignIn {
     explicit SignIn(Json connectAnswers)

@@ -100,3 +100,30 @@ TEST(VexaCreditsGatewayAddress, AppHeaderNamesTheProgramItsVersionAndTheRealSyst
 }
 
 }  // namespace
+
+TEST(VexaCreditsGatewayAddress, PortalPagesFollowTheLanguage) {
+    using Manager = VexaCreditsAccountManager;
+    struct Case {
+        std::string_view base;
+        VexaLanguage language;
+        std::optional<std::string> topUp;
+        std::optional<std::string> budgets;
+    };
+    const Case cases[] = {
+        {"https://portal.example/", VexaLanguage::tr, "https://portal.example/kredi",
+         "https://portal.example/kullanim"},
+        {"//https://portal.example//", VexaLanguage::en, "https://portal.example/en/credits",
+         "https://portal.example/en/usage"},
+        {"https://portal.example", VexaLanguage::de, "https://portal.example/en/credits",
+         "https://portal.example/en/usage"},
+        // White space is not trimmed, and a query would swallow the page's path.
+        {" https://portal.example", VexaLanguage::en, std::nullopt, std::nullopt},
+        {"https://portal.example/?a=1", VexaLanguage::en, std::nullopt, std::nullopt},
+        {"", VexaLanguage::en, std::nullopt, std::nullopt},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.base);
+        EXPECT_EQ(Manager::topUpURL(item.base, item.language), item.topUp);
+        EXPECT_EQ(Manager::budgetsURL(item.base, item.language), item.budgets);
+    }
+}

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "Support/VexaCatalogTestSupport.hpp"
+#include "Support/VexaQtTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
@@ -43,14 +43,7 @@ VexaAIDiscoveredLocalModel installedModel(const std::string& name) {
 
 class VexaAIModelCatalogStoreTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char name[] = "VexaKitUITests";
-            static char* argv[] = {name, nullptr};
-            static QCoreApplication application(argc, argv);
-        }
-    }
+    static void SetUpTestSuite() { vexa_test::ensureCoreApplication(); }
 
     // Runs the event loop until the refresh in progress has published its last step.
     static void waitForRefresh(const VexaAIModelCatalogStore& store) {

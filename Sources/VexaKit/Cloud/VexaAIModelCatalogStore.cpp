@@ -1,25 +1,19 @@
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 
-#include <QByteArray>
-#include <QJsonDocument>
 #include <QMetaObject>
 #include <QQmlEngine>
 #include <QString>
 #include <memory>
 #include <utility>
 
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 namespace {
 
-QVariant variantFromJSON(const Json& json) {
-    const std::string text = vexa_json::dumpCompact(Json::array({json}));
-    const QJsonDocument parsed = QJsonDocument::fromJson(QByteArray::fromStdString(text));
-    const QVariantList wrapped = parsed.toVariant().toList();
-    return wrapped.isEmpty() ? QVariant() : wrapped.front();
-}
+using vexa_qt::variantFromJSON;
 
-QString qText(const std::string& text) { return QString::fromStdString(text); }
+QString qText(const std::string& text) { return vexa_qt::text(text); }
 
 }  // namespace
 

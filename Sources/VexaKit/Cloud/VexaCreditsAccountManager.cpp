@@ -93,12 +93,6 @@ std::string percentEncodedQueryValue(std::string_view text) {
     return out;
 }
 
-VexaCreditsError tokenNotSaved() {
-    return VexaCreditsError::signInFailed(
-        vexaText("The account token could not be saved on this computer.",
-                 "Hesap anahtarı bu bilgisayara kaydedilemedi.", VexaLanguage::current()));
-}
-
 // Closes a descriptor on every way out of the sign-in.
 struct DescriptorGuard {
     int fd = -1;
@@ -257,10 +251,21 @@ std::optional<std::string> VexaCreditsAccountManager::savedToken() const {
     return std::nullopt;
 }
 
-bool VexaCreditsAccountManager::saveToken(std::string_view token) {
+bool VexaCreditsAccountManager::isStorableToken(std::string_view token) {
     const std::string_view trimmed = vexa_unicode::trimmed(token);
     // A token is a header value: control characters could split the request.
-    if (trimmed.empty() || hasControlCharacters(trimmed)) return false;
+    return !trimmed.empty() && !hasControlCharacters(trimmed);
+}
+
+VexaCreditsError VexaCreditsAccountManager::tokenNotSavedError() {
+    return VexaCreditsError::signInFailed(
+        vexaText("The account token could not be saved on this computer.",
+                 "Hesap anahtarı bu bilgisayara kaydedilemedi.", VexaLanguage::current()));
+}
+
+bool VexaCreditsAccountManager::saveToken(std::string_view token) {
+    if (!isStorableToken(token)) return false;
+    const std::string_view trimmed = vexa_unicode::trimmed(token);
     const std::lock_guard guard(lock_);
     const std::string key = tokenKey();
     bool savedInPrimary = false;
@@ -450,7 +455,7 @@ VexaDevicePollResult VexaCreditsAccountManager::pollDeviceSignIn(std::string_vie
         if (token != answer.end() && token->is_string() &&
             !token->get_ref<const std::string&>().empty()) {
             const std::string text = token->get<std::string>();
-            if (!saveToken(text)) throw tokenNotSaved();
+            if (!saveToken(text)) throw tokenNotSavedError();
             return VexaDevicePollResult::approved(text);
         }
     }
@@ -480,7 +485,7 @@ std::string VexaCreditsAccountManager::redeemConnectCode(std::string_view code,
             if (token != answer.end() && token->is_string() &&
                 !token->get_ref<const std::string&>().empty()) {
                 const std::string text = token->get<std::string>();
-                if (!saveToken(text)) throw tokenNotSaved();
+                if (!saveToken(text)) throw tokenNotSavedError();
                 return text;
             }
         }
@@ -503,6 +508,28 @@ std::optional<std::string> VexaCreditsAccountManager::connectURL(std::string_vie
     url += "&state=" + percentEncodedQueryValue(state);
     url += "&client=" + percentEncodedQueryValue(currentAppHeader());
     return url;
+}
+
+namespace {
+
+std::optional<std::string> portalPage(std::string_view portalBase, std::string_view path) {
+    const std::string_view base = trimmedOfSlashes(portalBase);
+    if (base.find_first_of("?#") != std::string_view::npos) return std::nullopt;
+    std::string url = std::string(base) + std::string(path);
+    if (!VexaURL::parse(url)) return std::nullopt;
+    return url;
+}
+
+}  // namespace
+
+std::optional<std::string> VexaCreditsAccountManager::topUpURL(std::string_view portalBase,
+                                                               VexaLanguage language) {
+    return portalPage(portalBase, language == VexaLanguage::tr ? "/kredi" : "/en/credits");
+}
+
+std::optional<std::string> VexaCreditsAccountManager::budgetsURL(std::string_view portalBase,
+                                                                 VexaLanguage language) {
+    return portalPage(portalBase, language == VexaLanguage::tr ? "/kullanim" : "/en/usage");
 }
 
 std::string VexaCreditsAccountManager::startOneClickSignIn(

@@ -18,8 +18,10 @@
 #include <string_view>
 
 #include "VexaKit/Cloud/VexaCreditsAccount.hpp"
+#include "VexaKit/Cloud/VexaCreditsError.hpp"
 #include "VexaKit/Cloud/VexaGatewayAIModels.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 class VexaCreditsAccountManager {
@@ -87,6 +89,10 @@ public:
     // and when the file could not be written or exists but is not a readable JSON object (it
     // is then left as it was). Never throws.
     bool saveToken(std::string_view token);
+    // What saveToken accepts: not blank once trimmed, and no control characters.
+    static bool isStorableToken(std::string_view token);
+    // The sign-in failure reported when a token could not be written to the account file.
+    static VexaCreditsError tokenNotSavedError();
     // Removes the current gateway's token from both files; a file without it is not rewritten.
     void clearLocalToken();
 
@@ -138,6 +144,13 @@ public:
     static std::optional<std::string> connectURL(std::string_view portalBase, int port,
                                                  std::string_view codeChallenge,
                                                  std::string_view state);
+
+    // The portal's top-up and usage pages: the base without "/" at either end, then "/kredi" or
+    // "/kullanim" in Turkish and "/en/credits" or "/en/usage" in every other language; absent
+    // when that is not a URL (a base with a query or fragment included).
+    static std::optional<std::string> topUpURL(std::string_view portalBase, VexaLanguage language);
+    static std::optional<std::string> budgetsURL(std::string_view portalBase,
+                                                 VexaLanguage language);
 
     // The app's name as sent to the gateway (the process name, else "Trelvin").
     static std::string currentAppName();
