@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -22,42 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using Center = VexaDistributedNotificationCenter;
-
-// Far beyond any delivery on a local bus; only reached when a notice is lost.
-constexpr auto kPatience = 20s;
-
-bool hasSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return address != nullptr && *address != '\0';
-}
-
-#define REQUIRE_SESSION_BUS()                                                                 \
-    if (!hasSessionBus())                                                                     \
-    GTEST_SKIP() << "needs a D-Bus session bus: run through scripts/run-tests, which starts " \
-                    "a private one"
-
-// What handlers deliver, from whichever thread they run on.
-class Inbox {
-public:
-    void put(std::optional<std::string> object) {
-        std::lock_guard guard(lock_);
-        objects_.push_back(std::move(object));
-        arrived_.notify_all();
-    }
-    bool waitFor(std::size_t count) {
-        std::unique_lock guard(lock_);
-        return arrived_.wait_for(guard, kPatience, [&] { return objects_.size() >= count; });
-    }
-    std::vector<std::optional<std::string>> objects() {
-        std::lock_guard guard(lock_);
-        return objects_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<std::optional<std::string>> objects_;
-};
+using vexa_test::kDeliveryPatience;
+using Inbox = vexa_test::Inbox<std::optional<std::string>>;
 
 // Removes the observer at the end of the test.
 class Observation {
@@ -83,7 +50,7 @@ void postMarkerAndWait(const std::string& name) {
 }
 
 TEST(VexaDistributedNotifications, ObserversReceiveTheNameTheyAskedForWithItsObject) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     Inbox wanted;
     Inbox other;
     Observation wantedObservation("com.trelvin.test.wanted", wanted);
@@ -94,12 +61,12 @@ TEST(VexaDistributedNotifications, ObserversReceiveTheNameTheyAskedForWithItsObj
     ASSERT_TRUE(wanted.waitFor(2));
     postMarkerAndWait("com.trelvin.test.other");
 
-    EXPECT_EQ(wanted.objects(), (std::vector<std::optional<std::string>>{"studio", std::nullopt}));
-    EXPECT_TRUE(other.objects().empty());
+    EXPECT_EQ(wanted.items(), (std::vector<std::optional<std::string>>{"studio", std::nullopt}));
+    EXPECT_TRUE(other.items().empty());
 }
 
 TEST(VexaDistributedNotifications, ANoticeSentByAnotherProcessIsDelivered) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     const auto dbusSend = VexaBinaryLocator::locate("dbus-send", std::nullopt);
     ASSERT_TRUE(dbusSend) << "dbus-send is part of the test dependencies";
     Inbox inbox;
@@ -112,11 +79,11 @@ TEST(VexaDistributedNotifications, ANoticeSentByAnotherProcessIsDelivered) {
     ASSERT_EQ(result.exitCode, 0) << result.stderrString();
 
     ASSERT_TRUE(inbox.waitFor(1));
-    EXPECT_EQ(inbox.objects().front(), "mini");
+    EXPECT_EQ(inbox.items().front(), "mini");
 }
 
 TEST(VexaDistributedNotifications, APostIsTheBusSignalThatOtherProcessesSee) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     const auto dbusMonitor = VexaBinaryLocator::locate("dbus-monitor", std::nullopt);
     ASSERT_TRUE(dbusMonitor) << "dbus-monitor is part of the test dependencies";
     const auto monitor = VexaChildProcess::launch(
@@ -125,7 +92,7 @@ TEST(VexaDistributedNotifications, APostIsTheBusSignalThatOtherProcessesSee) {
 
     // The monitor needs a moment to attach: post until it has printed the notice.
     std::string printed;
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    const auto giveUp = std::chrono::steady_clock::now() + kDeliveryPatience;
     const std::string expectedName = "string \"com.trelvin.suite.focusDockHover\"";
     while (printed.find(expectedName) == std::string::npos &&
            std::chrono::steady_clock::now() < giveUp) {
@@ -146,7 +113,7 @@ TEST(VexaDistributedNotifications, APostIsTheBusSignalThatOtherProcessesSee) {
 }
 
 TEST(VexaDistributedNotifications, ARemovedObserverHearsNothingMore) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     Inbox removed;
     { Observation observation("com.trelvin.test.removed", removed); }
     Center::defaultCenter().post("com.trelvin.test.removed");
@@ -155,11 +122,11 @@ TEST(VexaDistributedNotifications, ARemovedObserverHearsNothingMore) {
     Center::defaultCenter().post("com.trelvin.test.removed");
     ASSERT_TRUE(kept.waitFor(1));
     postMarkerAndWait("com.trelvin.test.removed");
-    EXPECT_TRUE(removed.objects().empty());
+    EXPECT_TRUE(removed.items().empty());
 }
 
 TEST(VexaDistributedNotifications, HandlersRunThroughTheMainQueue) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     std::mutex lock;
     std::condition_variable queued;
     std::deque<vexa_main_queue::Task> tasks;
@@ -181,7 +148,7 @@ TEST(VexaDistributedNotifications, HandlersRunThroughTheMainQueue) {
     vexa_main_queue::Task task;
     {
         std::unique_lock guard(lock);
-        ASSERT_TRUE(queued.wait_for(guard, kPatience, [&] { return !tasks.empty(); }));
+        ASSERT_TRUE(queued.wait_for(guard, kDeliveryPatience, [&] { return !tasks.empty(); }));
         task = std::move(tasks.front());
         tasks.pop_front();
     }

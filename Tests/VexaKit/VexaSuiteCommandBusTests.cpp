@@ -3,15 +3,14 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
@@ -23,47 +22,13 @@ using namespace std::chrono_literals;
 using App = VexaSuiteApp;
 using Kind = VexaSuiteCommandKind;
 using Transport = VexaSuiteCommandTransport;
+using vexa_test::Inbox;
+using vexa_test::kDeliveryPatience;
 using vexa_test::readFile;
 using vexa_test::writeFile;
 
-// Far beyond any local delivery; only reached when something is lost.
-constexpr auto kPatience = 20s;
-
-bool hasSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return address != nullptr && *address != '\0';
-}
-
-#define REQUIRE_SESSION_BUS()                                                                 \
-    if (!hasSessionBus())                                                                     \
-    GTEST_SKIP() << "needs a D-Bus session bus: run through scripts/run-tests, which starts " \
-                    "a private one"
-
-template <class T>
-class Inbox {
-public:
-    void put(T value) {
-        std::lock_guard guard(lock_);
-        items_.push_back(std::move(value));
-        arrived_.notify_all();
-    }
-    bool waitFor(std::size_t count, std::chrono::milliseconds limit = kPatience) {
-        std::unique_lock guard(lock_);
-        return arrived_.wait_for(guard, limit, [&] { return items_.size() >= count; });
-    }
-    std::vector<T> items() {
-        std::lock_guard guard(lock_);
-        return items_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<T> items_;
-};
-
 bool eventually(const std::function<bool()>& condition) {
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    const auto giveUp = std::chrono::steady_clock::now() + kDeliveryPatience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > giveUp) return false;
         std::this_thread::sleep_for(20ms);
@@ -273,7 +238,7 @@ TEST_F(VexaSuiteCommandBusDelivery, AFailedToolIsTheAnswerEvenWhenTheTargetRuns)
 }
 
 TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolGoesSilentlyToTheRunningTarget) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     const auto running = startRunning(App::vexaLumo);
     Inbox<int> notices;
     const auto token = VexaDistributedNotificationCenter::defaultCenter().addObserver(
@@ -311,7 +276,7 @@ TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolToAStoppedTarget
 }
 
 TEST_F(VexaSuiteCommandBusDelivery, AWindowCommandReachesTheRunningTarget) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     const auto running = startRunning(App::vexaLumo);
     Inbox<int> notices;
     const auto token = VexaDistributedNotificationCenter::defaultCenter().addObserver(
@@ -380,7 +345,7 @@ TEST_F(VexaSuiteCommandBusDelivery, SendRunsATargetsToolInTheBackground) {
 }
 
 TEST_F(VexaSuiteCommandBusDelivery, TheListenerTakesAWaitingCommandAtStartAndEachAnnouncedOne) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     const auto now = vexa_json::nowSeconds();
     const auto early = command(App::vexaLumo, now, Kind::lumoAskPrompt, "early");
     ASSERT_TRUE(bus.enqueue(early));
@@ -413,7 +378,7 @@ TEST_F(VexaSuiteCommandBusDelivery, TheListenerTakesAWaitingCommandAtStartAndEac
 }
 
 TEST(VexaSuiteCommandBusDataChanged, ADataChangedNoticeReachesItsObserver) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     Inbox<int> lumo;
     Inbox<int> other;
     const auto lumoToken =

@@ -3,15 +3,13 @@
 
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
 #include <limits>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
@@ -23,43 +21,10 @@ using namespace std::chrono_literals;
 using App = VexaSuiteApp;
 using Bus = VexaSuiteTelemetryBus;
 using Tone = VexaLiveActivityTile::Tone;
+using vexa_test::Inbox;
+using vexa_test::kDeliveryPatience;
 using vexa_test::readFile;
 using vexa_test::writeFile;
-
-constexpr auto kPatience = 20s;
-
-bool hasSessionBus() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    return address != nullptr && *address != '\0';
-}
-
-#define REQUIRE_SESSION_BUS()                                                                 \
-    if (!hasSessionBus())                                                                     \
-    GTEST_SKIP() << "needs a D-Bus session bus: run through scripts/run-tests, which starts " \
-                    "a private one"
-
-template <class T>
-class Inbox {
-public:
-    void put(T value) {
-        std::lock_guard guard(lock_);
-        items_.push_back(std::move(value));
-        arrived_.notify_all();
-    }
-    bool waitFor(std::size_t count) {
-        std::unique_lock guard(lock_);
-        return arrived_.wait_for(guard, kPatience, [&] { return items_.size() >= count; });
-    }
-    std::vector<T> items() {
-        std::lock_guard guard(lock_);
-        return items_;
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    std::vector<T> items_;
-};
 
 // The id of a process that has ended and been reaped.
 std::int32_t deadPID() {
@@ -202,7 +167,7 @@ TEST_F(VexaSuiteTelemetryBusFiles, TilesComeBackByPriorityThenNewestAndSkipWhatI
 }
 
 TEST_F(VexaSuiteTelemetryBusFiles, NoticesFollowOnlyTheNotifyingPublications) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     Inbox<int> notices;
     const auto token = Bus::observeTelemetryUpdates([&] { notices.put(1); });
     const auto now = vexa_json::nowSeconds();
@@ -225,7 +190,7 @@ TEST_F(VexaSuiteTelemetryBusFiles, NoticesFollowOnlyTheNotifyingPublications) {
 }
 
 TEST(VexaSuiteTelemetryBusHover, HoverNoticesNameMiniOrStudioOrNothing) {
-    REQUIRE_SESSION_BUS();
+    VEXA_REQUIRE_SESSION_BUS();
     Inbox<std::optional<std::string>> targets;
     const auto token = Bus::observeFocusDockHover(
         [&](const std::optional<std::string>& target) { targets.put(target); });

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
@@ -19,6 +20,28 @@ TEST(VexaUnicode, GraphemeClustersAreCountedAndCutWhole) {
     EXPECT_EQ(graphemeSuffix("ab", 5), "ab");
 }
 
+TEST(VexaUnicode, LeadingBoundariesStopAfterTheAskedClusters) {
+    const std::string decomposed = "e\xCC\x81";  // e + combining acute
+    struct Case {
+        std::string text;
+        std::size_t maxCount;
+        std::vector<std::size_t> want;
+    };
+    const Case cases[] = {
+        {"abc", 0, {0}},
+        {"abc", 2, {0, 1, 2}},
+        {"abc", 9, {0, 1, 2, 3}},
+        {"a\r\nb", 2, {0, 1, 3}},  // CR LF is one cluster
+        {decomposed + "x" + decomposed, 2, {0, 3, 4}},
+        {"", 3, {0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leadingGraphemeBoundaries(c.text, c.maxCount), c.want) << c.text;
+    }
+    EXPECT_EQ(graphemeBoundaries("a\r\nb"), (std::vector<std::size_t>{0, 1, 3, 4}));
+    EXPECT_EQ(graphemeCount("a\r\n" + decomposed), 3u);
+}
+
 TEST(VexaUnicode, CaseMappingIsFullAndLocaleIndependent) {
     EXPECT_EQ(lowercased("İSTANBUL"), "i̇stanbul");  // dotted capital I keeps its dot
     EXPECT_EQ(uppercased("straße"), "STRASSE");
@@ -29,9 +52,15 @@ TEST(VexaUnicode, CaseMappingIsFullAndLocaleIndependent) {
 
 TEST(VexaUnicode, NormalizationAndTrimming) {
     EXPECT_EQ(nfc("e\xCC\x81"), "\xC3\xA9");
+    EXPECT_TRUE(isNFC("plain ascii"));
+    EXPECT_TRUE(isNFC("\xC3\xA9"));
+    EXPECT_FALSE(isNFC("e\xCC\x81"));
     EXPECT_EQ(trimmed(" \t\n\u00A0text here\u3000\r\n"), "text here");
     EXPECT_EQ(trimmed("   "), "");
     EXPECT_EQ(trimmed(""), "");
+    EXPECT_EQ(trimmedLineWhitespace(" \t\u00A0text here\u3000\t"), "text here");
+    EXPECT_EQ(trimmedLineWhitespace("\ntext\r\n"), "\ntext\r\n");  // line breaks stay
+    EXPECT_EQ(trimmedLineWhitespace(" \t "), "");
 }
 
 TEST(VexaUnicode, LocalizedComparisonIgnoresCaseWhenAsked) {

@@ -1,15 +1,11 @@
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
@@ -24,24 +20,10 @@ const fs::path kTilesFolder = "LiveTiles";
 
 std::string liveFileName(VexaSuiteApp app) { return appID(app) + "-live.json"; }
 
-// Nothing when the file is missing, not a regular file, too large or unreadable. Opened without
-// blocking, so a FIFO put in the folder cannot hang a reader.
+// Nothing when the file is missing, not a regular file, too large or unreadable; a FIFO put in
+// the folder cannot hang a reader.
 std::optional<std::string> readRecordFile(const fs::path& path) {
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.isValid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string contents;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
-        if (contents.size() > kLargestRecordFile) return std::nullopt;
-    }
-    return contents;
+    return vexa_files::readSmallRegularFile(path, kLargestRecordFile);
 }
 
 template <class Record>

@@ -1,14 +1,11 @@
 #include "VexaKit/System/VexaVirtualMemorySummary.hpp"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -16,8 +13,8 @@
 #include <set>
 #include <sstream>
 
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -53,25 +50,13 @@ double percent(std::int64_t part, std::int64_t whole) {
     return std::clamp(value, 0.0, 100.0);
 }
 
-// A small text file from /proc or /sys; nothing when it cannot be read. Opened without blocking,
-// so a FIFO in a fixture folder cannot hang the reader.
+// Far above the /proc, /sys and settings files read here.
+constexpr std::size_t kLargestSmallFile = 1 << 20;
+
+// A small text file from /proc or /sys; nothing when it cannot be read. A FIFO in a fixture
+// folder cannot hang the reader.
 std::optional<std::string> readSmallFile(const fs::path& path) {
-    constexpr std::size_t kLimit = 1 << 20;
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.isValid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string contents;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
-        if (contents.size() > kLimit) return std::nullopt;
-    }
-    return contents;
+    return vexa_files::readSmallRegularFile(path, kLargestSmallFile);
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -101,6 +101,26 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     return contents;
 }
 
+std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path,
+                                                std::size_t maxBytes) {
+    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.isValid()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string contents;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return std::nullopt;
+        if (count == 0) break;
+        contents.append(buffer, static_cast<std::size_t>(count));
+        // Checked on what was read, not on st_size: /proc files report a size of 0.
+        if (contents.size() > maxBytes) return std::nullopt;
+    }
+    return contents;
+}
+
 std::optional<std::filesystem::path> preserveUnreadableFile(const std::filesystem::path& path) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) return std::nullopt;

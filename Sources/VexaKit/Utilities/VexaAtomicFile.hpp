@@ -1,7 +1,9 @@
 // Whole-file reads and atomic writes for data files: a write lands completely or not at all,
 // so a crash or a full disk never leaves a half-written settings or data file behind.
+// Also a bounded reader for small files other programs write (/proc files, shared records).
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -23,6 +25,12 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 
 // The whole file, or absent when it does not exist. Other read failures throw VexaFileError.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// The whole file when it is a regular file of at most `maxBytes` bytes; nothing when it is
+// missing, anything else (folder, FIFO, device), larger or unreadable. Never throws. Opened
+// without blocking, so a FIFO in its place cannot hang the reader; a symbolic link is followed.
+std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path,
+                                                std::size_t maxBytes);
 
 // Moves a file that exists but cannot be decoded out of the way as
 // "<name>.unreadable-<UTC stamp>", so the next save does not destroy it. Returns the new path.

@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -28,6 +29,11 @@ std::string toUTF8(const icu::UnicodeString& text) {
     return out;
 }
 
+bool isASCII(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 struct UTextCloser {
     void operator()(UText* text) const { utext_close(text); }
 };
@@ -44,11 +50,18 @@ icu::BreakIterator& characterIterator() {
     return *iterator;
 }
 
-}  // namespace
-
-std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
-    std::vector<std::size_t> boundaries{0};
-    if (text.empty()) return boundaries;
+// Visits the end offset of each grapheme cluster until `visit` returns false or the text ends.
+template <typename Visit>
+void forEachGraphemeEnd(std::string_view text, Visit&& visit) {
+    if (text.empty()) return;
+    if (isASCII(text)) {
+        // Every ASCII byte is a cluster of its own except CR LF, which is one.
+        for (std::size_t at = 0; at < text.size();) {
+            at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+            if (!visit(at)) return;
+        }
+        return;
+    }
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextCloser> utext(
         utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
@@ -57,13 +70,71 @@ std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     iterator.setText(utext.get(), status);
     if (U_FAILURE(status)) throw std::runtime_error("ICU cannot iterate text");
     for (int32_t at = iterator.next(); at != icu::BreakIterator::DONE; at = iterator.next()) {
-        boundaries.push_back(static_cast<std::size_t>(at));
+        if (!visit(static_cast<std::size_t>(at))) return;
     }
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status) || normalizer == nullptr) throw std::runtime_error("ICU NFC unavailable");
+    return *normalizer;
+}
+
+// The text without the code points `strip` picks at either end; an ill-formed byte stops it.
+template <typename Strip>
+std::string_view trimmedWhile(std::string_view text, Strip strip) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !strip(c)) break;
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !strip(c)) break;
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+}  // namespace
+
+std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
+    std::vector<std::size_t> boundaries{0};
+    forEachGraphemeEnd(text, [&](std::size_t end) {
+        boundaries.push_back(end);
+        return true;
+    });
     if (boundaries.back() != text.size()) boundaries.push_back(text.size());
     return boundaries;
 }
 
-std::size_t graphemeCount(std::string_view text) { return graphemeBoundaries(text).size() - 1; }
+std::vector<std::size_t> leadingGraphemeBoundaries(std::string_view text, std::size_t maxCount) {
+    std::vector<std::size_t> boundaries{0};
+    if (maxCount == 0) return boundaries;
+    forEachGraphemeEnd(text, [&](std::size_t end) {
+        boundaries.push_back(end);
+        return boundaries.size() <= maxCount;
+    });
+    return boundaries;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    std::size_t count = 0;
+    forEachGraphemeEnd(text, [&](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
 
 std::string_view graphemePrefix(std::string_view text, std::size_t count) {
     const auto boundaries = graphemeBoundaries(text);
@@ -93,33 +164,26 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU NFC unavailable");
-    icu::UnicodeString normalized = normalizer->normalize(fromUTF8(text), status);
+    icu::UnicodeString normalized = nfcNormalizer().normalize(fromUTF8(text), status);
     if (U_FAILURE(status)) throw std::runtime_error("ICU NFC failed");
     return toUTF8(normalized);
 }
 
+bool isNFC(std::string_view text) {
+    if (isASCII(text)) return true;
+    UErrorCode status = U_ZERO_ERROR;
+    const bool normalized = nfcNormalizer().isNormalizedUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
+    return U_SUCCESS(status) && normalized;
+}
+
 std::string_view trimmed(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (c < 0 || !u_isUWhiteSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return trimmedWhile(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::string_view trimmedLineWhitespace(std::string_view text) {
+    return trimmedWhile(text,
+                        [](UChar32 c) { return c == 0x09 || u_charType(c) == U_SPACE_SEPARATOR; });
 }
 
 int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitive,

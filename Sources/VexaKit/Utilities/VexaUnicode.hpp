@@ -12,6 +12,10 @@ namespace vexa_unicode {
 // Byte offsets of every grapheme-cluster boundary, starting with 0 and ending with text.size().
 std::vector<std::size_t> graphemeBoundaries(std::string_view text);
 
+// Byte offsets of the first boundaries only: 0, then the end of each of at most `maxCount`
+// clusters. Stops early, so a long text is not walked to its end.
+std::vector<std::size_t> leadingGraphemeBoundaries(std::string_view text, std::size_t maxCount);
+
 std::size_t graphemeCount(std::string_view text);
 
 // The first / last `count` grapheme clusters (the whole text when it is shorter).
@@ -26,9 +30,13 @@ std::string caseFolded(std::string_view text);
 bool equalsIgnoringCase(std::string_view a, std::string_view b);
 
 std::string nfc(std::string_view text);
+// Whether the text is already in NFC, so nfc() can be skipped. Expects valid UTF-8.
+bool isNFC(std::string_view text);
 
 // Removes Unicode white space (line breaks included) from both ends.
 std::string_view trimmed(std::string_view text);
+// Removes space separators (category Zs) and tabs from both ends; line breaks stay.
+std::string_view trimmedLineWhitespace(std::string_view text);
 
 // Localized comparison: negative, zero or positive. `localeID` empty = the process's locale.
 int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitive,

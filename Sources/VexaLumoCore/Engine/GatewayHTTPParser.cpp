@@ -1,8 +1,6 @@
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
 
 #include <fmt/format.h>
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <utility>
@@ -36,32 +34,6 @@ GatewayHTTPParseOutcome GatewayHTTPParseOutcome::payloadTooLarge() {
 namespace {
 
 constexpr std::string_view kHeadTerminator = "\r\n\r\n";
-
-// Tab and the Unicode space separators (category Zs); line breaks are not trimmed.
-bool isHorizontalSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
-// Valid UTF-8 only (the head was checked before it is cut).
-std::string_view trimmedSpaces(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t begin = 0;
-    while (begin < length) {
-        std::int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (!isHorizontalSpace(c)) break;
-        begin = next;
-    }
-    std::int32_t end = length;
-    while (end > begin) {
-        std::int32_t previous = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, begin, previous, c);
-        if (!isHorizontalSpace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
-}
 
 std::vector<std::string_view> splitAtCRLF(std::string_view head) {
     std::vector<std::string_view> lines;
@@ -135,8 +107,10 @@ GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit) {
         const std::string_view line = lines[i];
         const std::size_t colon = line.find(':');
         if (line.empty() || colon == std::string_view::npos) continue;
-        std::string name = vexa_unicode::lowercased(trimmedSpaces(line.substr(0, colon)));
-        request.headers[std::move(name)] = std::string(trimmedSpaces(line.substr(colon + 1)));
+        std::string name =
+            vexa_unicode::lowercased(vexa_unicode::trimmedLineWhitespace(line.substr(0, colon)));
+        request.headers[std::move(name)] =
+            std::string(vexa_unicode::trimmedLineWhitespace(line.substr(colon + 1)));
     }
 
     std::uint64_t contentLength = 0;

@@ -1,15 +1,8 @@
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
-#include <unicode/utext.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
-#include <memory>
-#include <stdexcept>
 #include <unordered_map>
 
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -17,11 +10,6 @@
 namespace lumo_text {
 
 namespace {
-
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // Decodes one strictly well-formed scalar at `at`, advancing it; -1 for an ill-formed sequence
 // (then `at` moves past its first byte only).
@@ -90,66 +78,6 @@ void appendUTF8(std::string& out, std::int32_t scalar) {
     }
 }
 
-const icu::Normalizer2& nfcNormalizer() {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || normalizer == nullptr) throw std::runtime_error("ICU NFC unavailable");
-    return *normalizer;
-}
-
-// Expects valid UTF-8.
-bool isNFC(std::string_view text) {
-    if (isASCII(text)) return true;
-    UErrorCode status = U_ZERO_ERROR;
-    const bool normalized = nfcNormalizer().isNormalizedUTF8(
-        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), status);
-    return U_SUCCESS(status) && normalized;
-}
-
-struct UTextCloser {
-    void operator()(UText* text) const { utext_close(text); }
-};
-
-// Break iterators are not thread-safe; each thread keeps its own.
-icu::BreakIterator& characterIterator() {
-    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::BreakIterator> made(
-            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) throw std::runtime_error("ICU character break iterator unavailable");
-        return made;
-    }();
-    return *iterator;
-}
-
-// Visits the end offset of each character until `visit` returns false or the text ends.
-template <typename Visit>
-void forEachCharacterEnd(std::string_view text, Visit&& visit) {
-    if (text.empty()) return;
-    if (isASCII(text)) {
-        // Every ASCII byte is a character of its own except CR LF, which is one.
-        for (std::size_t at = 0; at < text.size();) {
-            at += (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
-            if (!visit(at)) return;
-        }
-        return;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UText, UTextCloser> utext(
-        utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    if (U_FAILURE(status)) throw std::runtime_error("ICU cannot open text");
-    auto& iterator = characterIterator();
-    iterator.setText(utext.get(), status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU cannot iterate text");
-    for (int32_t at = iterator.next(); at != icu::BreakIterator::DONE; at = iterator.next()) {
-        if (!visit(static_cast<std::size_t>(at))) return;
-    }
-}
-
-bool isLineWhitespace(std::int32_t c) {
-    return c == 0x09 || (c >= 0 && u_charType(c) == U_SPACE_SEPARATOR);
-}
-
 // Collects one token's scalars and decides whether it is kept.
 class TokenBuilder {
 public:
@@ -175,7 +103,7 @@ public:
         bool keep = allDigits_;
         if (!keep && scalarCount_ > 1) keep = !mayJoin_ || characterCount(current_) > 1;
         if (keep) {
-            if (nonASCII_ && !isNFC(current_)) current_ = vexa_unicode::nfc(current_);
+            if (nonASCII_ && !vexa_unicode::isNFC(current_)) current_ = vexa_unicode::nfc(current_);
             out_.push_back(std::move(current_));
         }
         current_.clear();
@@ -205,7 +133,7 @@ std::vector<std::string> tokenize(std::string_view input) {
         storage = repairedUTF8(text);
         text = storage;
     }
-    if (!isNFC(text)) {
+    if (!vexa_unicode::isNFC(text)) {
         storage = vexa_unicode::nfc(text);
         text = storage;
     }
@@ -255,7 +183,7 @@ std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::strin
     std::unordered_map<std::string_view, std::int64_t> counted;
     counted.reserve(tokens.size());
     for (const auto& token : tokens) {
-        if (isValidUTF8(token) && !isNFC(token)) {
+        if (isValidUTF8(token) && !vexa_unicode::isNFC(token)) {
             ++counted[normalized.emplace_back(vexa_unicode::nfc(token))];
         } else {
             ++counted[token];
@@ -270,24 +198,11 @@ std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::strin
     return counts;
 }
 
-std::size_t characterCount(std::string_view text) {
-    std::size_t count = 0;
-    forEachCharacterEnd(text, [&](std::size_t) {
-        ++count;
-        return true;
-    });
-    return count;
-}
+std::size_t characterCount(std::string_view text) { return vexa_unicode::graphemeCount(text); }
 
 std::vector<std::size_t> leadingCharacterBoundaries(std::string_view text,
                                                     std::size_t maxCharacters) {
-    std::vector<std::size_t> boundaries{0};
-    if (maxCharacters == 0) return boundaries;
-    forEachCharacterEnd(text, [&](std::size_t end) {
-        boundaries.push_back(end);
-        return boundaries.size() <= maxCharacters;
-    });
-    return boundaries;
+    return vexa_unicode::leadingGraphemeBoundaries(text, maxCharacters);
 }
 
 std::string_view trimmedWhitespace(std::string_view text) {
@@ -296,25 +211,7 @@ std::string_view trimmedWhitespace(std::string_view text) {
 }
 
 std::string_view trimmedLineWhitespace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t start = 0;
-    while (start < length) {
-        int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (!isLineWhitespace(c)) break;
-        start = next;
-    }
-    int32_t end = length;
-    while (end > start) {
-        int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (!isLineWhitespace(c)) break;
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+    return vexa_unicode::trimmedLineWhitespace(text);
 }
 
 bool isValidUTF8(std::string_view bytes) {
@@ -353,7 +250,7 @@ std::string repairedUTF8(std::string_view bytes) {
 
 std::string nfc(std::string_view text) {
     if (!isValidUTF8(text)) return vexa_unicode::nfc(repairedUTF8(text));
-    if (isNFC(text)) return std::string(text);
+    if (vexa_unicode::isNFC(text)) return std::string(text);
     return vexa_unicode::nfc(text);
 }
 
