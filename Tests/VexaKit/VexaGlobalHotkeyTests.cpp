@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaXvfbServer.hpp"
 #include "VexaKit/System/VexaGlobalHotkey.hpp"
 #include "VexaKit/Utilities/VexaMainQueue.hpp"
 
@@ -26,86 +27,18 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
-extern char** environ;
-
 namespace {
 
 using namespace std::chrono_literals;
+using vexa_test::spawn;
+using vexa_test::waitFor;
+using vexa_test::XvfbServer;
 
 constexpr VexaHotkeyDescriptor kControlOptionM{46, 6144};
 constexpr VexaHotkeyDescriptor kControlOptionN{45, 6144};
 constexpr VexaHotkeyDescriptor kControlOptionB{11, 6144};
 // Generous bounds so a loaded machine never fails a test; nothing here measures speed.
 constexpr auto kPatience = 30s;
-
-pid_t spawn(const std::vector<std::string>& arguments, int displayFd = -1) {
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    if (displayFd >= 0) posix_spawn_file_actions_adddup2(&actions, displayFd, 3);
-    pid_t pid = -1;
-    const int failed = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (failed != 0) throw std::runtime_error("cannot start " + arguments.front());
-    return pid;
-}
-
-int waitFor(pid_t pid) {
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
-}
-
-// A private X server for one test: Xvfb picks a free display number and reports it.
-class XvfbServer {
-public:
-    XvfbServer() {
-        int fds[2];
-        if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        // -noreset: the server would otherwise restart, refusing connections for a moment,
-        // whenever its last client leaves.
-        pid_ = spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                      "320x240x24"},
-                     fds[1]);
-        close(fds[1]);
-        std::string number;
-        pollfd watched{fds[0], POLLIN, 0};
-        const auto deadline = std::chrono::steady_clock::now() + kPatience;
-        while (number.find('\n') == std::string::npos &&
-               std::chrono::steady_clock::now() < deadline) {
-            if (poll(&watched, 1, 200) <= 0) continue;
-            char buffer[16];
-            const ssize_t got = read(fds[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            number.append(buffer, static_cast<std::size_t>(got));
-        }
-        close(fds[0]);
-        if (number.find('\n') == std::string::npos) {
-            stop();
-            throw std::runtime_error("Xvfb did not start");
-        }
-        name_ = ":" + number.substr(0, number.find('\n'));
-    }
-    ~XvfbServer() { stop(); }
-
-    const std::string& name() const { return name_; }
-
-    void stop() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitFor(pid_);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 // Stands in for the app's event loop: actions queued for the main thread run here, on the
 // test's thread, while a test waits.
