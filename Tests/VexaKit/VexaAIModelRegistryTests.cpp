@@ -14,6 +14,7 @@
 
 #include "Support/VexaCatalogTestSupport.hpp"
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
@@ -23,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace vexa_catalog_test;
+using vexa_test::closedPort;
 using vexa_test::FakePeer;
 using vexa_test::readFile;
 using vexa_test::ScopedEnvironment;
@@ -30,18 +32,6 @@ using vexa_test::TemporaryDirectory;
 using vexa_test::writeFile;
 
 constexpr const char* kEnvironmentVariable = "TRELVIN_AI_MODELS_URL";
-
-// A loopback port that nothing listens on.
-int closedPort() {
-    VexaFileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
-}
 
 std::set<std::string> folderEntries(const std::filesystem::path& folder) {
     std::set<std::string> names;

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaBrowserSignIn.hpp"
@@ -23,24 +24,10 @@ using vexa_test::TemporaryDirectory;
 
 namespace {
 
+// A browser asking for `target`.
 std::string browse(int port, const std::string& target) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return {};
-    }
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, got);
-    ::close(fd);
-    return answer;
+    return vexa_test::exchangeWithLoopback(
+        port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
 }
 
 std::string queryValue(const std::string& url, const std::string& name) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Cloud/VexaURL.hpp"
@@ -19,6 +20,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using vexa_test::closedPort;
 using vexa_test::FakePeer;
 
 Json route(std::string_view key, Json answer) {
@@ -39,18 +41,6 @@ VexaHTTPError::Kind failureKind(const std::function<void()>& body) {
     }
     ADD_FAILURE() << "no VexaHTTPError was thrown";
     return VexaHTTPError::Kind::transport;
-}
-
-// A loopback port that nothing listens on.
-int closedPort() {
-    VexaFileDescriptor socket(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    return ntohs(address.sin_port);
 }
 
 TEST(VexaHTTPTransport, SendsMethodHeadersAndBodyAndReadsTheWholeAnswer) {

@@ -7,29 +7,13 @@
 #include <future>
 #include <thread>
 
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "VexaKit/Cloud/VexaLoopbackCallbackListener.hpp"
 
 namespace {
 
-// A browser: connects, sends `request` (nothing when empty), reads the answer to its end.
-std::string browse(std::uint16_t port, const std::string& request) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return "<no connection>";
-    }
-    if (!request.empty()) ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t got = 0;
-    while ((got = ::recv(fd, buffer, sizeof buffer, 0)) > 0) answer.append(buffer, got);
-    ::close(fd);
-    return answer;
-}
+// A browser: sends the request and reads the answer to its end.
+const auto browse = &vexa_test::exchangeWithLoopback;
 
 std::string get(const std::string& target) {
     return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -21,19 +22,12 @@ using namespace std::chrono_literals;
 using App = VexaSuiteApp;
 using Bus = VexaSuiteTelemetryBus;
 using Tone = VexaLiveActivityTile::Tone;
+using vexa_test::deadPID;
 using vexa_test::Inbox;
 using vexa_test::kDeliveryPatience;
+using vexa_test::ownPID;
 using vexa_test::readFile;
 using vexa_test::writeFile;
-
-// The id of a process that has ended and been reaped.
-std::int32_t deadPID() {
-    const auto child = VexaChildProcess::launch("/bin/true", {});
-    child->waitForExit();
-    return child->pid();
-}
-
-std::int32_t ownPID() { return static_cast<std::int32_t>(::getpid()); }
 
 ReriDevevLiveStatus pulse(vexa_json::SysSeconds stamp, std::int32_t sender) {
     ReriDevevLiveStatus status;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
@@ -21,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using vexa_test::deadPID;
+using vexa_test::ownPID;
 using Engine = UnifiedMemoryFitEngine;
 using Verdict = LumoFitVerdict;
 
@@ -56,15 +59,6 @@ const LumoCatalogEntry& catalogEntry(std::string_view id) {
                                     [&](const LumoCatalogEntry& entry) { return entry.id == id; });
     EXPECT_NE(found, catalog.end()) << id;
     return *found;
-}
-
-std::int32_t ownPID() { return static_cast<std::int32_t>(::getpid()); }
-
-// The id of a process that has ended and been reaped.
-std::int32_t deadPID() {
-    const auto child = VexaChildProcess::launch("/bin/true", {});
-    child->waitForExit();
-    return child->pid();
 }
 
 fs::path makeTool(const fs::path& path) {
