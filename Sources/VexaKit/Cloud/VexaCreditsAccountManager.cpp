@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +19,7 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKit/Utilities/VexaPercentEncoding.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 
@@ -53,44 +53,6 @@ bool hasControlCharacters(std::string_view text) {
 // The body as text for an error message: empty when it is not UTF-8.
 std::string bodyText(const VexaHTTPResponse& response) {
     return vexaIsValidUTF8(response.body) ? response.body : std::string();
-}
-
-// Letters, digits and ! $ & ' ( ) * + , - . : ; = _ ~ @ stay; everything else is %XX.
-std::string percentEncodedPathSegment(std::string_view text) {
-    constexpr std::string_view kKept = "!$&'()*+,-.:;=_~@";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (std::isalnum(byte) != 0 && byte < 0x80) {
-            out += c;
-        } else if (kKept.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
-}
-
-// Query values: "&", "=", "+" and "#" are encoded too, so that no value splits the query.
-std::string percentEncodedQueryValue(std::string_view text) {
-    constexpr std::string_view kKept = "-._~!$'()*,;:@/?";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((std::isalnum(byte) != 0 && byte < 0x80) || kKept.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
 }
 
 // Closes a descriptor on every way out of the sign-in.
@@ -404,9 +366,10 @@ void VexaCreditsAccountManager::deleteAppBudget(std::string_view app,
     const std::string token = requestToken(tokenOverride);
     const std::string trimmedApp(vexa_unicode::trimmed(app));
     if (trimmedApp.empty()) throw VexaCreditsError::serverError(400, "Missing app identifier.");
-    sendAuthorized("DELETE",
-                   gatewayAddress("/v1/app-budgets/" + percentEncodedPathSegment(trimmedApp)),
-                   token, std::nullopt, 15, std::move(stop));
+    sendAuthorized(
+        "DELETE",
+        gatewayAddress("/v1/app-budgets/" + vexaPercentEncoded(trimmedApp, "!$&'()*+,-.:;=_~@")),
+        token, std::nullopt, 15, std::move(stop));
 }
 
 VexaGatewayAIModelsResponse VexaCreditsAccountManager::fetchAvailableAIProviders(
@@ -502,11 +465,12 @@ std::optional<std::string> VexaCreditsAccountManager::connectURL(std::string_vie
     std::string url = std::string(base) + "/baglan";
     // The portal address may come from the server: only https, or http to this machine.
     if (!vexa_url_opener::isSafeServerURL(url)) return std::nullopt;
-    url += "?redirect_uri=" + percentEncodedQueryValue("http://127.0.0.1:" + std::to_string(port));
-    url += "&code_challenge=" + percentEncodedQueryValue(codeChallenge);
+    url +=
+        "?redirect_uri=" + vexaPercentEncodedQueryValue("http://127.0.0.1:" + std::to_string(port));
+    url += "&code_challenge=" + vexaPercentEncodedQueryValue(codeChallenge);
     url += "&code_challenge_method=S256";
-    url += "&state=" + percentEncodedQueryValue(state);
-    url += "&client=" + percentEncodedQueryValue(currentAppHeader());
+    url += "&state=" + vexaPercentEncodedQueryValue(state);
+    url += "&client=" + vexaPercentEncodedQueryValue(currentAppHeader());
     return url;
 }
 

@@ -14,6 +14,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaPercentEncoding.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 
@@ -24,23 +25,6 @@ std::string_view trimmedOfSlashes(std::string_view text) {
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of('/');
     return text.substr(first, last - first + 1);
-}
-
-std::string percentEncodedQueryValue(std::string_view text) {
-    constexpr std::string_view kKept = "-._~!$'()*,;:@/?";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte < 0x80 && std::isalnum(byte) != 0) || kKept.find(c) != std::string_view::npos) {
-            out += c;
-        } else {
-            static constexpr char kHex[] = "0123456789ABCDEF";
-            out += '%';
-            out += kHex[byte >> 4];
-            out += kHex[byte & 0x0F];
-        }
-    }
-    return out;
 }
 
 std::string describe(VexaFeedbackError::Kind kind, int number, const std::string& text,
@@ -250,14 +234,14 @@ std::optional<std::string> webFeedbackURL(std::string_view appName, const VexaAp
     if (!parsed || !parsed->isHTTPOrHTTPS() || url.find_first_of("?#") != std::string::npos) {
         return std::nullopt;
     }
-    url += "?type=" + percentEncodedQueryValue(vexa_feedback_kind::rawValue(kind));
+    url += "?type=" + vexaPercentEncodedQueryValue(vexa_feedback_kind::rawValue(kind));
     url += "&source=desktop_app";
-    url += "&os=" + percentEncodedQueryValue(currentOSDescription());
+    url += "&os=" + vexaPercentEncodedQueryValue(currentOSDescription());
     if (const auto slug = normalizedAppSlug(appName); !slug.empty()) {
-        url += "&app=" + percentEncodedQueryValue(slug);
+        url += "&app=" + vexaPercentEncodedQueryValue(slug);
     }
     if (!version.shortVersion.empty()) {
-        url += "&version=" + percentEncodedQueryValue(version.shortVersion);
+        url += "&version=" + vexaPercentEncodedQueryValue(version.shortVersion);
     }
     return url;
 }

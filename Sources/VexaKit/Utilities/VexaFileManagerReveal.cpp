@@ -1,6 +1,7 @@
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gio/gio.h>
 #include <signal.h>
 #include <spawn.h>
@@ -13,9 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
+#include "VexaKit/Utilities/VexaPercentEncoding.hpp"
 
 extern char** environ;
 
@@ -106,17 +106,7 @@ void runAndReap(const std::vector<std::string>& arguments) {
 
 std::string fileURI(const fs::path& path) {
     std::string uri = "file://";
-    for (const char c : absoluteOrSame(path).string()) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
-                           byte == '_' || byte == '~' || byte == '/';
-        if (plain) {
-            uri += c;
-        } else {
-            uri += fmt::format("%{:02X}", byte);
-        }
-    }
+    uri += vexaPercentEncoded(absoluteOrSame(path).string(), "-._~/");
     return uri;
 }
 

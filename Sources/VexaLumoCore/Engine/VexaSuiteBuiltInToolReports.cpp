@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
+#include "VexaKit/Utilities/VexaPercentEncoding.hpp"
 #include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
 
@@ -24,12 +25,6 @@ std::string joinedLines(const std::vector<std::string>& lines) {
 
 bool isASCIIAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Characters a URL holds as they are; every other byte is percent-encoded.
-bool isURLCharacter(char c) {
-    constexpr std::string_view kMarks = "-._~:/?#[]@!$&'()*+,;=%";
-    return isASCIIAlpha(c) || isASCIIDigit(c) || kMarks.find(c) != std::string_view::npos;
-}
 
 }  // namespace
 
@@ -109,15 +104,8 @@ std::optional<std::string> absoluteWebURL(std::string_view text) {
     }
     if (host.empty()) return std::nullopt;
 
-    std::string absolute;
-    for (const char c : text) {
-        if (isURLCharacter(c)) {
-            absolute.push_back(c);
-        } else {
-            absolute += fmt::format("%{:02X}", static_cast<unsigned char>(c));
-        }
-    }
-    return absolute;
+    // Characters a URL holds stay as they are (so an escape already made stays one).
+    return vexaPercentEncoded(text, "-._~:/?#[]@!$&'()*+,;=%");
 }
 
 }  // namespace vexa_suite_tool_reports
