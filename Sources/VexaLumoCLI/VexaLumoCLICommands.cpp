@@ -40,25 +40,6 @@ fs::path expandingTilde(const std::string& path) {
     return path;
 }
 
-// Absolute against the current folder, without "." and ".." components or a trailing "/".
-fs::path standardized(const fs::path& location) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(location, error);
-    if (error) absolute = location;
-    fs::path normal = absolute.lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
-}
-
-// The form the retrieval engine records in a collection's root paths: symbolic links resolved,
-// standardized again.
-std::string resolvedRootPath(const fs::path& location) {
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(location, error);
-    if (error) return location.native();
-    return standardized(resolved).native();
-}
-
 // The path's last component; "/" for the root folder.
 std::string lastPathComponent(const fs::path& location) {
     const std::string name = location.filename().native();
@@ -119,7 +100,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         emitError("Usage: vexalumo index <folder-or-file-path> [--name <collection>] [--json]",
                   jsonMode, kExitUsage);
     }
-    const fs::path location = standardized(expandingTilde(*pathArgument));
+    const fs::path location = OfflineRAGEngine::standardizedPath(expandingTilde(*pathArgument));
     std::error_code missing;
     if (!fs::exists(location, missing)) {
         emitError("Path does not exist: " + location.native(), jsonMode, kExitFailure);
@@ -130,7 +111,8 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     const std::vector<LumoRAGChunk> knownChunks = store.loadRAGChunks();
     std::optional<LumoRAGCollection> existing;
     {
-        const std::string resolved = resolvedRootPath(location);
+        // The form the retrieval engine records in a collection's root paths.
+        const std::string resolved = OfflineRAGEngine::canonicalPath(location);
         const auto collections = store.loadRAGCollections();
         const auto found = std::find_if(
             collections.begin(), collections.end(), [&](const LumoRAGCollection& collection) {

@@ -31,26 +31,6 @@ namespace {
 constexpr std::size_t kNulProbeBytes = 4'096;
 constexpr std::size_t kReadSize = 1'048'576;
 
-// Absolute, without "." or ".." segments and without doubled or trailing "/".
-fs::path standardized(const fs::path& location) {
-    std::error_code error;
-    fs::path absolute = fs::absolute(location, error);
-    if (error) absolute = location;
-    fs::path normal = absolute.lexically_normal();
-    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-    return normal;
-}
-
-// Standardized, then every symbolic link resolved, then standardized again. A broken link at
-// the end stays unresolved, so nothing exists at its canonical path.
-std::string canonicalPath(const fs::path& location) {
-    const fs::path plain = standardized(location);
-    std::error_code error;
-    const fs::path resolved = fs::weakly_canonical(plain, error);
-    if (error) return plain.native();
-    return standardized(resolved).native();
-}
-
 bool isInsideRoot(std::string_view path, std::string_view root) {
     if (root.ends_with('/')) root.remove_suffix(1);
     return path == root ||
@@ -179,8 +159,8 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
                 kind = S_ISDIR(attributes.st_mode) ? DT_DIR : DT_REG;
             }
             // The folder being listed is canonical already, so only links need resolving.
-            const std::string canonical =
-                isLink ? canonicalPath(location) : childPath(current.canonical, name);
+            const std::string canonical = isLink ? OfflineRAGEngine::canonicalPath(location)
+                                                 : childPath(current.canonical, name);
             if (!isInsideRoot(canonical, resolvedRootPath)) {
                 ++walk.skippedCount;
                 continue;
@@ -293,6 +273,23 @@ std::string collationLocaleID() {
 
 }  // namespace
 
+fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(location, error);
+    if (error) absolute = location;
+    fs::path normal = absolute.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+    return normal;
+}
+
+std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
+    const fs::path plain = standardizedPath(location);
+    std::error_code error;
+    const fs::path resolved = fs::weakly_canonical(plain, error);
+    if (error) return plain.native();
+    return standardizedPath(resolved).native();
+}
+
 const std::unordered_set<std::string>& OfflineRAGEngine::supportedExtensions() {
     static const std::unordered_set<std::string> extensions{
         "md",   "txt",  "swift", "ts",   "tsx",  "js",  "jsx", "py",  "rs",  "go", "php",
@@ -335,7 +332,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(
             stopped = true;
             break;
         }
-        const fs::path location = standardized(url);
+        const fs::path location = standardizedPath(url);
         const std::string canonical = canonicalPath(location);
         if (!lumo_text::isValidUTF8(canonical)) {
             skipped = vexaSaturatingAdd(skipped, 1);

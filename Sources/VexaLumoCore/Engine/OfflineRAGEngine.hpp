@@ -42,6 +42,13 @@ public:
     static const std::unordered_set<std::string>& skippedDirectoryNames();
     static constexpr std::int64_t maxFileSizeBytes = 15'728'640;
 
+    // Absolute against the current folder, without "." or ".." segments and without doubled or
+    // trailing "/": the form a location is indexed under.
+    static std::filesystem::path standardizedPath(const std::filesystem::path& location);
+    // Standardized, then every symbolic link resolved, then standardized again: the form kept
+    // in a collection's root paths. A broken link at the end stays unresolved.
+    static std::string canonicalPath(const std::filesystem::path& location);
+
     OfflineRAGEngine() = default;
 
     static std::vector<std::string> tokenize(std::string_view text);
