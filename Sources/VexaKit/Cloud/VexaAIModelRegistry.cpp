@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <utility>
 
 #include "VexaKit/Cloud/VexaURL.hpp"
@@ -71,23 +70,9 @@ bool isCheckDue(const VexaAIModelSyncMeta& meta, std::int64_t ttlSeconds,
 // A JSON number as a 64-bit integer, fractions cut off; absent when it is no number or out of
 // range.
 std::optional<std::int64_t> integerValue(const Json& value) {
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const double number = std::trunc(value.get<double>());
-        if (!std::isfinite(number) || number < -9.223372036854775808e18 ||
-            number >= 9.223372036854775808e18) {
-            return std::nullopt;
-        }
-        return static_cast<std::int64_t>(number);
-    }
-    return std::nullopt;
+    if (value.is_number_float())
+        return vexa_json::exactWholeNumber(Json(std::trunc(value.get<double>())));
+    return vexa_json::exactWholeNumber(value);
 }
 
 // The elements of `object[key]` when that is an array of objects only.
