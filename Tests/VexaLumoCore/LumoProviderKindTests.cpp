@@ -5,19 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaRawValue.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 
 namespace {
-
-// Points the cloud gateway address at `address` through TRELVIN_API_URL for one scope.
-class GatewayOverride {
-public:
-    explicit GatewayOverride(const char* address) { setenv("TRELVIN_API_URL", address, 1); }
-    ~GatewayOverride() { unsetenv("TRELVIN_API_URL"); }
-    GatewayOverride(const GatewayOverride&) = delete;
-    GatewayOverride& operator=(const GatewayOverride&) = delete;
-};
 
 struct KindCase {
     LumoProviderKind kind;
@@ -76,7 +68,7 @@ TEST(LumoProviderKind, RawValuesMatchExactlyInTextAndJSON) {
 
 TEST(LumoProviderKind, CreditsDefaultEndpointFollowsTheGatewayAddressAtEachUse) {
     {
-        const GatewayOverride gateway(" https://Gate.Local:8443/ ");
+        const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", " https://Gate.Local:8443/ ");
         EXPECT_EQ(defaultEndpoint(LumoProviderKind::trelvinCredits),
                   "https://Gate.Local:8443/v1/ai");
     }
@@ -166,7 +158,7 @@ const MigrationCase kOverriddenMigrations[] = {
 };
 
 TEST(LumoProviderKind, MigratesTheConfiguredGatewayLikeTheBuiltInOne) {
-    const GatewayOverride gateway(" https://Gate.Local:8443/ ");
+    const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", " https://Gate.Local:8443/ ");
     for (const MigrationCase& item : kOverriddenMigrations) {
         SCOPED_TRACE(item.typed);
         EXPECT_EQ(migrateLegacyTrelvinEndpoint(item.typed), item.want);

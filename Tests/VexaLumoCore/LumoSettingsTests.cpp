@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "LumoRecordTestSupport.hpp"
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
@@ -19,14 +20,6 @@ namespace {
 
 using lumo_record_test::decode;
 using lumo_record_test::keysOf;
-
-class GatewayOverride {
-public:
-    explicit GatewayOverride(const char* address) { setenv("TRELVIN_API_URL", address, 1); }
-    ~GatewayOverride() { unsetenv("TRELVIN_API_URL"); }
-    GatewayOverride(const GatewayOverride&) = delete;
-    GatewayOverride& operator=(const GatewayOverride&) = delete;
-};
 
 const std::vector<std::string> kSettingsKeys = {"selectedProvider",
                                                 "endpoints",
@@ -89,7 +82,7 @@ TEST(LumoSettings, DefaultSystemPromptIsTheFixedText) {
 }
 
 TEST(LumoSettings, DefaultCreditsEndpointIsTheGatewayOfTheMomentTheDefaultsAreBuilt) {
-    const GatewayOverride gateway("https://gate.local/");
+    const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", "https://gate.local/");
     EXPECT_EQ(LumoSettings().endpoints.at("trelvinCredits"), "https://gate.local/v1/ai");
 }
 
@@ -270,7 +263,7 @@ TEST(LumoSettings, EndpointMigratesAStoredOlderCreditsAddress) {
 }
 
 TEST(LumoSettings, SetEndpointTrimsBlanksOnlyAndMigratesCreditsAddresses) {
-    const GatewayOverride gateway("https://gate.local");
+    const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", "https://gate.local");
     LumoSettings settings;
     settings.setEndpoint(" http://h:2/ \n", LumoProviderKind::ollama);
     EXPECT_EQ(settings.endpoints.at("ollama"), "http://h:2/");
