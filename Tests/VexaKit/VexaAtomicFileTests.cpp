@@ -72,6 +72,12 @@ TEST(VexaSmallRegularFile, ReadsOnlyRegularFilesWithinTheCapAndNeverBlocks) {
     for (const auto& c : cases) {
         EXPECT_EQ(vexa_files::readSmallRegularFile(c.make(), c.maxBytes), c.want) << c.tag;
     }
+    // Stricter rules for files others may place: no link, and only this user's files.
+    EXPECT_EQ(vexa_files::readSmallRegularFile(folder / "link", 64, {.followLinks = false}),
+              std::nullopt);
+    EXPECT_EQ(vexa_files::readSmallRegularFile(folder / "small", 64,
+                                               {.followLinks = false, .ownedByCurrentUser = true}),
+              "MemTotal: 1 kB\n");
 }
 
 }  // namespace

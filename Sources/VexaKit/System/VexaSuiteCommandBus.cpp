@@ -24,7 +24,7 @@ struct VexaSuiteCommandBus::State {
 namespace {
 
 // A command file is a small JSON object; anything larger is not one.
-constexpr off_t kLargestCommandFile = 1 << 20;
+constexpr std::size_t kLargestCommandFile = 1 << 20;
 
 std::string slotName(VexaSuiteApp app) { return appID(app) + "-cmd.json"; }
 
@@ -42,27 +42,11 @@ bool ensurePrivateFolder(const fs::path& folder) {
     return true;
 }
 
-// The whole file when it is a regular file of this user's, opened without following a link.
+// A command slot may be placed by anyone who can write the folder: this user's files only, and
+// never through a link.
 std::optional<std::string> readCommandFile(const fs::path& path) {
-    const VexaFileDescriptor fd(
-        ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (!fd.isValid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        info.st_size > kLargestCommandFile) {
-        return std::nullopt;
-    }
-    std::string contents;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR) continue;
-        if (count < 0) return std::nullopt;
-        if (count == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(count));
-        if (contents.size() > static_cast<std::size_t>(kLargestCommandFile)) return std::nullopt;
-    }
-    return contents;
+    return vexa_files::readSmallRegularFile(path, kLargestCommandFile,
+                                            {.followLinks = false, .ownedByCurrentUser = true});
 }
 
 // Decoded, addressed to `app` and stamped within maxAgeSeconds of now (a NaN fails).

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -102,11 +103,16 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
 }
 
 std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path,
-                                                std::size_t maxBytes) {
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+                                                std::size_t maxBytes, VexaSmallFileRules rules) {
+    const int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW);
+    const VexaFileDescriptor fd(::open(path.c_str(), flags));
     if (!fd.isValid()) return std::nullopt;
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        (rules.ownedByCurrentUser && info.st_uid != ::geteuid()) ||
+        static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        return std::nullopt;
+    }
     std::string contents;
     char buffer[16384];
     for (;;) {

@@ -26,11 +26,20 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 // The whole file, or absent when it does not exist. Other read failures throw VexaFileError.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
 
-// The whole file when it is a regular file of at most `maxBytes` bytes; nothing when it is
-// missing, anything else (folder, FIFO, device), larger or unreadable. Never throws. Opened
-// without blocking, so a FIFO in its place cannot hang the reader; a symbolic link is followed.
+// What a small file must be, beyond regular and within the size limit.
+struct VexaSmallFileRules {
+    // False: a symbolic link in the path's last place is refused (a file other programs may
+    // place, such as a command slot).
+    bool followLinks = true;
+    bool ownedByCurrentUser = false;
+};
+
+// The whole file when it is a regular file of at most `maxBytes` bytes that meets `rules`;
+// nothing when it is missing, anything else (folder, FIFO, device), larger or unreadable. Never
+// throws. Opened without blocking, so a FIFO in its place cannot hang the reader.
 std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path,
-                                                std::size_t maxBytes);
+                                                std::size_t maxBytes,
+                                                VexaSmallFileRules rules = {});
 
 // Moves a file that exists but cannot be decoded out of the way as
 // "<name>.unreadable-<UTC stamp>", so the next save does not destroy it. Returns the new path.
