@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -69,13 +70,15 @@ TEST(VexaDistributedNotifications, ANoticeSentByAnotherProcessIsDelivered) {
     VEXA_REQUIRE_SESSION_BUS();
     const auto dbusSend = VexaBinaryLocator::locate("dbus-send", std::nullopt);
     ASSERT_TRUE(dbusSend) << "dbus-send is part of the test dependencies";
+    // A name of this test's own: tests running beside it post the suite's names on the same bus.
+    const std::string name = "com.trelvin.test.fromAnotherProcess" + std::to_string(::getpid());
     Inbox inbox;
-    Observation observation("com.trelvin.suite.command.vexalumo", inbox);
+    Observation observation(name, inbox);
 
     const auto result = VexaProcessRunner::run(
-        *dbusSend, {"--session", "--type=signal", "/com/trelvin/DistributedNotifications",
-                    "com.trelvin.DistributedNotifications.Posted",
-                    "string:com.trelvin.suite.command.vexalumo", "string:mini"});
+        *dbusSend,
+        {"--session", "--type=signal", "/com/trelvin/DistributedNotifications",
+         "com.trelvin.DistributedNotifications.Posted", "string:" + name, "string:mini"});
     ASSERT_EQ(result.exitCode, 0) << result.stderrString();
 
     ASSERT_TRUE(inbox.waitFor(1));
