@@ -40,6 +40,9 @@ struct GMainLoopUnref {
     void operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
 };
 
+// A bus that does not answer in this time is broken; the observer is kept either way.
+constexpr int kSubscribeConfirmationMilliseconds = 5000;
+
 bool isUTF8(std::string_view text) {
     return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
            text.find('\0') == std::string_view::npos;
@@ -194,6 +197,15 @@ VexaDistributedNotificationCenter::ObserverToken VexaDistributedNotificationCent
             subscription.bus.get(), nullptr, interface.c_str(), signal.c_str(), path.c_str(),
             name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onPosted, subscription.target.get(), nullptr);
     });
+    // The match rule goes out without a reply, so a notice another process sends right after we
+    // return could reach the daemon first. The daemon handles one connection's messages in order:
+    // once a call sent after the rule has been answered, the rule is in force.
+    if (auto* reply = g_dbus_connection_call_sync(
+            subscription.bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+            "org.freedesktop.DBus", "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            kSubscribeConfirmationMilliseconds, nullptr, nullptr)) {
+        g_variant_unref(reply);
+    }
     std::lock_guard guard(impl_->lock);
     impl_->subscriptions.emplace(token, std::move(subscription));
     return token;
