@@ -5,15 +5,11 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 using vexa_json::optional;
+using vexa_json::putOptional;
 using vexa_json::required;
 using vexa_json::requireObject;
 
 namespace {
-
-template <class T>
-void putOptional(Json& json, std::string_view key, const std::optional<T>& value) {
-    if (value) json[std::string(key)] = *value;
-}
 
 template <class Form>
 const Form& preferredForm(const Form& tr, const Form& en, VexaLanguage language) {

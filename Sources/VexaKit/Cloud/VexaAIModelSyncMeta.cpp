@@ -1,12 +1,6 @@
 #include "VexaKit/Cloud/VexaAIModelSyncMeta.hpp"
 
-namespace {
-
-void putOptional(Json& json, std::string_view key, const std::optional<std::string>& value) {
-    if (value) json[std::string(key)] = *value;
-}
-
-}  // namespace
+using vexa_json::putOptional;
 
 void to_json(Json& json, const VexaAIModelSyncMeta& meta) {
     json = Json{{"sourceUrl", meta.sourceUrl}, {"origin", meta.origin}};

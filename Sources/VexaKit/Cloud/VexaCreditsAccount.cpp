@@ -7,6 +7,7 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 using vexa_json::optional;
+using vexa_json::putOptional;
 using vexa_json::required;
 using vexa_json::valueOr;
 
@@ -17,11 +18,6 @@ std::optional<double> effectiveRatio(std::optional<double> sent, std::optional<d
     if (sent) return sent;
     if (limit && *limit > 0) return spent / *limit;
     return std::nullopt;
-}
-
-template <class T>
-void putOptional(Json& json, const char* key, const std::optional<T>& value) {
-    if (value) json[key] = *value;
 }
 
 // Rounded half away from zero; absent when not finite or outside the 64-bit range.

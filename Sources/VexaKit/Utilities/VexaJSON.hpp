@@ -120,6 +120,12 @@ std::optional<T> optional(const Json& object, std::string_view key) {
     return decodeValue<T>(*found, key);
 }
 
+// Writes the member only when present, the counterpart of `optional`.
+template <class T>
+void putOptional(Json& object, std::string_view key, const std::optional<T>& value) {
+    if (value) object[std::string(key)] = *value;
+}
+
 // Member with a default when missing; a present value of the wrong type still fails.
 template <class T>
 T valueOr(const Json& object, std::string_view key, T fallback) {
