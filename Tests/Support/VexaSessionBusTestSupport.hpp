@@ -1,5 +1,6 @@
 // Helpers for tests that deliver through the D-Bus session bus (notifications, the command and
-// telemetry buses): the check that a bus is there, and an inbox that handlers fill from any thread.
+// telemetry buses): the check that a bus is there, an inbox that handlers fill from any thread, and
+// a notification observer that removes itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +10,12 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include "VexaKit/System/VexaDistributedNotifications.hpp"
 
 namespace vexa_test {
 
@@ -44,6 +49,23 @@ private:
     std::mutex lock_;
     std::condition_variable arrived_;
     std::vector<T> items_;
+};
+
+// Puts each notice's object into the inbox while it lives.
+class NotificationObservation {
+public:
+    using Center = VexaDistributedNotificationCenter;
+
+    NotificationObservation(std::string name, Inbox<std::optional<std::string>>& inbox)
+        : token_(Center::defaultCenter().addObserver(
+              std::move(name),
+              [&inbox](const std::optional<std::string>& object) { inbox.put(object); })) {}
+    ~NotificationObservation() { Center::defaultCenter().removeObserver(token_); }
+    NotificationObservation(const NotificationObservation&) = delete;
+    NotificationObservation& operator=(const NotificationObservation&) = delete;
+
+private:
+    Center::ObserverToken token_;
 };
 
 }  // namespace vexa_test

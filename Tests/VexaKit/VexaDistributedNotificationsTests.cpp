@@ -26,20 +26,7 @@ using namespace std::chrono_literals;
 using Center = VexaDistributedNotificationCenter;
 using vexa_test::kDeliveryPatience;
 using Inbox = vexa_test::Inbox<std::optional<std::string>>;
-
-// Removes the observer at the end of the test.
-class Observation {
-public:
-    Observation(std::string name, Inbox& inbox)
-        : token_(Center::defaultCenter().addObserver(
-              std::move(name),
-              [&inbox](const std::optional<std::string>& object) { inbox.put(object); })) {}
-    ~Observation() { Center::defaultCenter().removeObserver(token_); }
-    Center::ObserverToken token() const { return token_; }
-
-private:
-    Center::ObserverToken token_;
-};
+using Observation = vexa_test::NotificationObservation;
 
 // Our own notices come back through the bus in the order they were sent, so once this marker
 // has arrived every notice posted before it has been delivered too.

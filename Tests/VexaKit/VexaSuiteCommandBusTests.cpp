@@ -240,10 +240,9 @@ TEST_F(VexaSuiteCommandBusDelivery, AFailedToolIsTheAnswerEvenWhenTheTargetRuns)
 TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolGoesSilentlyToTheRunningTarget) {
     VEXA_REQUIRE_SESSION_BUS();
     const auto running = startRunning(App::vexaLumo);
-    Inbox<int> notices;
-    const auto token = VexaDistributedNotificationCenter::defaultCenter().addObserver(
-        "com.trelvin.suite.command.vexalumo",
-        [&](const std::optional<std::string>&) { notices.put(1); });
+    Inbox<std::optional<std::string>> notices;
+    const vexa_test::NotificationObservation observation("com.trelvin.suite.command.vexalumo",
+                                                         notices);
 
     const auto result = bus.execute(Kind::lumoAskPrompt, App::vexaMail, App::vexaLumo, std::nullopt,
                                     std::nullopt, "What is RAG?", true, true);
@@ -255,7 +254,6 @@ TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolGoesSilentlyToTh
     EXPECT_EQ(waiting.sourceApp, App::vexaMail);
     EXPECT_EQ(waiting.payload, "What is RAG?");
     EXPECT_TRUE(notices.waitFor(1));
-    VexaDistributedNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolToAStoppedTargetIsNotDelivered) {
@@ -278,10 +276,9 @@ TEST_F(VexaSuiteCommandBusDelivery, AHeadlessCommandWithoutAToolToAStoppedTarget
 TEST_F(VexaSuiteCommandBusDelivery, AWindowCommandReachesTheRunningTarget) {
     VEXA_REQUIRE_SESSION_BUS();
     const auto running = startRunning(App::vexaLumo);
-    Inbox<int> notices;
-    const auto token = VexaDistributedNotificationCenter::defaultCenter().addObserver(
-        "com.trelvin.suite.command.vexalumo",
-        [&](const std::optional<std::string>&) { notices.put(1); });
+    Inbox<std::optional<std::string>> notices;
+    const vexa_test::NotificationObservation observation("com.trelvin.suite.command.vexalumo",
+                                                         notices);
 
     const auto result = bus.execute(Kind::lumoToggleQuickBar, App::vexaMail, App::vexaLumo,
                                     std::nullopt, std::nullopt, std::nullopt, false, true);
@@ -290,7 +287,6 @@ TEST_F(VexaSuiteCommandBusDelivery, AWindowCommandReachesTheRunningTarget) {
                                               "Dispatched lumoToggleQuickBar to VexaLumo."}));
     EXPECT_TRUE(fs::exists(slot(App::vexaLumo)));
     EXPECT_TRUE(notices.waitFor(1));
-    VexaDistributedNotificationCenter::defaultCenter().removeObserver(token);
 }
 
 TEST_F(VexaSuiteCommandBusDelivery, AnOpenUICommandLaunchesAnInstalledTargetThatIsNotRunning) {

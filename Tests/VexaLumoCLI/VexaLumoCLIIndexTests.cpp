@@ -5,17 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Support/VexaSessionBusTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
-#include "VexaKit/System/VexaDistributedNotifications.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -277,41 +275,15 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     EXPECT_EQ(chunks[0], appChunk);
 }
 
-// Counts the data-changed notices for this app on the session bus.
-class DataChangedObserver {
-public:
-    DataChangedObserver()
-        : token_(Center::defaultCenter().addObserver(
-              VexaSuiteCLIBridge::dataChangedNotificationName(VexaSuiteApp::vexaLumo),
-              [this](const std::optional<std::string>&) {
-                  const std::lock_guard guard(lock_);
-                  ++count_;
-                  arrived_.notify_all();
-              })) {}
-    ~DataChangedObserver() { Center::defaultCenter().removeObserver(token_); }
-
-    bool waitForOne() {
-        std::unique_lock guard(lock_);
-        return arrived_.wait_for(guard, std::chrono::seconds(10), [&] { return count_ > 0; });
-    }
-
-private:
-    using Center = VexaDistributedNotificationCenter;
-    std::mutex lock_;
-    std::condition_variable arrived_;
-    int count_ = 0;
-    Center::ObserverToken token_;
-};
-
 TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus) {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) {
-        GTEST_SKIP() << "needs a D-Bus session bus: run through scripts/run-tests";
-    }
+    VEXA_REQUIRE_SESSION_BUS();
     IndexFixture fixture;
-    DataChangedObserver observer;
+    vexa_test::Inbox<std::optional<std::string>> notices;
+    const vexa_test::NotificationObservation observation(
+        VexaSuiteCLIBridge::dataChangedNotificationName(VexaSuiteApp::vexaLumo), notices);
     const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
-    EXPECT_TRUE(observer.waitForOne());
+    EXPECT_TRUE(notices.waitFor(1));
 }
 
 }  // namespace
