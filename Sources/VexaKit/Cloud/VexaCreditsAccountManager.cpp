@@ -69,6 +69,16 @@ std::string currentShortVersion() {
         .shortVersion;
 }
 
+// The token of a token endpoint's answer, when it names a non-empty one.
+std::optional<std::string> accessToken(const Json& answer) {
+    if (!answer.is_object()) return std::nullopt;
+    const auto token = answer.find("access_token");
+    if (token == answer.end() || !token->is_string()) return std::nullopt;
+    auto text = token->get<std::string>();
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
 std::string VexaCreditsAccountManager::resolvedGatewayURL(
@@ -414,12 +424,9 @@ VexaDevicePollResult VexaCreditsAccountManager::pollDeviceSignIn(std::string_vie
     Json answer = Json::parse(response.body, nullptr, false);
     if (!answer.is_object()) answer = Json::object();
     if (response.isSuccess()) {
-        const auto token = answer.find("access_token");
-        if (token != answer.end() && token->is_string() &&
-            !token->get_ref<const std::string&>().empty()) {
-            const std::string text = token->get<std::string>();
-            if (!saveToken(text)) throw tokenNotSavedError();
-            return VexaDevicePollResult::approved(text);
+        if (const auto token = accessToken(answer)) {
+            if (!saveToken(*token)) throw tokenNotSavedError();
+            return VexaDevicePollResult::approved(*token);
         }
     }
     const auto error = answer.find("error");
@@ -442,15 +449,9 @@ std::string VexaCreditsAccountManager::redeemConnectCode(std::string_view code,
     const Json body{{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
     const auto response = sendJSON(url, body, std::move(stop));
     if (response.isSuccess()) {
-        const Json answer = Json::parse(response.body, nullptr, false);
-        if (answer.is_object()) {
-            const auto token = answer.find("access_token");
-            if (token != answer.end() && token->is_string() &&
-                !token->get_ref<const std::string&>().empty()) {
-                const std::string text = token->get<std::string>();
-                if (!saveToken(text)) throw tokenNotSavedError();
-                return text;
-            }
+        if (const auto token = accessToken(Json::parse(response.body, nullptr, false))) {
+            if (!saveToken(*token)) throw tokenNotSavedError();
+            return *token;
         }
     }
     throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
