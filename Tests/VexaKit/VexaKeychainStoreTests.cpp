@@ -278,8 +278,8 @@ TEST(VexaKeychainStoreWithoutService, SaveFailsClearlyAndLoadFindsNothing) {
 
     const vexa_test::TemporaryDirectory folder;
     {
-        const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS",
-                                      "unix:path=" + (folder.path() / "no-bus-here").string());
+        const vexa_test::ScopedEnvironment noBus(
+            "DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (folder.path() / "no-bus-here").string());
         try {
             VexaKeychainStore::save("new secret", service, account);
             ADD_FAILURE() << "save succeeded without a Secret Service";

@@ -157,7 +157,8 @@ TEST_F(VexaLocalizationStoreTest, CompressedPackIsPreferredOverThePlainOne) {
     pack("packs", "de.json.lzfse", lzfseFixture("de.json.lzfse"));
     pack("packs", "de.json", R"({"New Chat": "Plain pack text", "Only plain": "Nur flach"})");
     VexaLocalizationStore store({folder("packs")});
-    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::de), "Neuer Chat");
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::de),
+              "Neuer Chat");
     EXPECT_EQ(store.resolve(std::nullopt, "Only plain", "", VexaLanguage::de), "Only plain");
 }
 
@@ -177,7 +178,9 @@ TEST_F(VexaLocalizationStoreTest, CompressedCustomOverridePackLoads) {
     pack("custom", "broken.json.lzfse", "bvx2 not really");
     VexaLocalizationStore store;
     store.loadJSONPack(folder("custom") / "override.json.LZFSE");
-    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::tr), "Neuer Chat");
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::tr),
+              "Neuer Chat");
     EXPECT_THROW(store.loadJSONPack(folder("custom") / "broken.json.lzfse"), VexaLocalizationError);
-    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::en), "Neuer Chat");
+    EXPECT_EQ(store.resolve(std::nullopt, "New Chat", "Yeni Sohbet", VexaLanguage::en),
+              "Neuer Chat");
 }

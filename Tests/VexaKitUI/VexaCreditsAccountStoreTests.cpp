@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Support/VexaFakePeer.hpp"
-#include "Support/VexaStubOpener.hpp"
 #include "Support/VexaQtTestSupport.hpp"
+#include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cmath>
@@ -29,8 +28,10 @@ LumoConversation sampleConversation() {
                        .role = LumoMessageRole::assistant,
                        .content = "Two things [1].",
                        .reasoningContent = "  \nLook at the notes first.\n ",
-                       .citations = {{vexa_json::makeUUID(), "notes.md", "/home/u/notes.md", "L1-4", "excerpt", 0.875},
-                                     {vexa_json::makeUUID(), "plan.pdf", "/home/u/plan.pdf", "p.2", "more", 0.8749}},
+                       .citations = {{vexa_json::makeUUID(), "notes.md", "/home/u/notes.md", "L1-4",
+                                      "excerpt", 0.875},
+                                     {vexa_json::makeUUID(), "plan.pdf", "/home/u/plan.pdf", "p.2",
+                                      "more", 0.8749}},
                        .createdAt = at("2026-12-17T10:00:05Z"),
                        .metrics = LumoInferenceMetrics(412.4, 38.25, 120, 300, 3500, "qwen3:8b")};
     LumoMessage tool{.id = vexa_json::makeUUID(),
@@ -106,12 +107,19 @@ TEST_F(LumoPersistenceStoreTest, EveryFileRoundTrips) {
         {.id = collectionID,
          .name = "Notes",
          .rootPaths = {"/home/u/notes"},
-         .documents = {{vexa_json::makeUUID(), "/home/u/notes/a.md", "a.md", std::string(64, 'a'), 2, 1200,
-                        at("2026-12-17T08:00:00Z")}},
+         .documents = {{vexa_json::makeUUID(), "/home/u/notes/a.md", "a.md", std::string(64, 'a'),
+                        2, 1200, at("2026-12-17T08:00:00Z")}},
          .createdAt = at("2026-12-17T08:00:00Z"),
          .updatedAt = at("2026-12-17T08:00:01Z")}};
-    const std::vector<LumoRAGChunk> chunks = {{vexa_json::makeUUID(), collectionID, vexa_json::makeUUID(),
-                                               "/home/u/notes/a.md", "a.md", "L1-20", "text", {{"text", 1}}, 1}};
+    const std::vector<LumoRAGChunk> chunks = {{vexa_json::makeUUID(),
+                                               collectionID,
+                                               vexa_json::makeUUID(),
+                                               "/home/u/notes/a.md",
+                                               "a.md",
+                                               "L1-20",
+                                               "text",
+                                               {{"text", 1}},
+                                               1}};
     const std::vector<LumoMCPServerConfig> servers = {{.id = vexa_json::makeUUID(),
                                                        .name = "Files",
                                                        .command = "npx",
@@ -237,17 +245,20 @@ TEST_F(LumoPersistenceStoreTest, MarkdownOfAnEmptyConversationIsTheHeaderAlone) 
                            .systemPrompt = " \n ",
                            .updatedAt = at("2026-01-02T03:04:05Z")};
     EXPECT_EQ(LumoPersistenceStore::exportConversationMarkdown(empty),
-              "# New Chat\n\n- **Provider:** " + std::string(displayName(LumoProviderKind::trelvinCredits)) +
+              "# New Chat\n\n- **Provider:** " +
+                  std::string(displayName(LumoProviderKind::trelvinCredits)) +
                   "\n- **Model:** `m`\n- **Updated:** 2026-01-02T03:04:05Z\n\n---\n");
 }
 
 TEST_F(LumoPersistenceStoreTest, SecretAccountsAreCanonical) {
-    EXPECT_EQ(LumoPersistenceStore::mcpSecretAccount("0f8fad5b-d9cb-469f-a165-70867728950e", "API_KEY"),
-              "mcp.0F8FAD5B-D9CB-469F-A165-70867728950E.API_KEY");
+    EXPECT_EQ(
+        LumoPersistenceStore::mcpSecretAccount("0f8fad5b-d9cb-469f-a165-70867728950e", "API_KEY"),
+        "mcp.0F8FAD5B-D9CB-469F-A165-70867728950E.API_KEY");
 }
 
 TEST_F(LumoPersistenceStoreTest, APIKeysAreTrimmedAndBlankKeysDelete) {
-    if (std::getenv("VEXA_TEST_PRIVATE_KEYRING") == nullptr) GTEST_SKIP() << "needs the test keyring";
+    if (std::getenv("VEXA_TEST_PRIVATE_KEYRING") == nullptr)
+        GTEST_SKIP() << "needs the test keyring";
     auto keys = store();
     keys.saveAPIKey("  sk-test-123 \n", LumoProviderKind::openAICompatible);
     EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::openAICompatible), "sk-test-123");

@@ -54,7 +54,9 @@ public:
 
     // what() holds the description in the language current when the error was made.
     using VexaLocalizedError::localizedDescription;
-    std::string localizedDescription() const { return localizedDescription(VexaLanguage::current()); }
+    std::string localizedDescription() const {
+        return localizedDescription(VexaLanguage::current());
+    }
     std::string localizedDescription(VexaLanguage language) const override;
 
 private:

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaKit/System/VexaSuiteLiveCoding.hpp"
+#include "VexaKit/Utilities/VexaSaturating.hpp"
 
 using vexa_json::optional;
 using vexa_json::required;

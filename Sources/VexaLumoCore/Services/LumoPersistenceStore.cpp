@@ -1,9 +1,9 @@
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
+#include <fmt/format.h>
+
 #include <cmath>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
@@ -28,10 +28,14 @@ Json encodeList(const std::vector<T>& records) {
 
 std::string_view roleHeading(LumoMessageRole role) {
     switch (role) {
-        case LumoMessageRole::system: return "## System";
-        case LumoMessageRole::user: return "## User";
-        case LumoMessageRole::assistant: return "## VexaLumo";
-        case LumoMessageRole::tool: return "## Tool";
+        case LumoMessageRole::system:
+            return "## System";
+        case LumoMessageRole::user:
+            return "## User";
+        case LumoMessageRole::assistant:
+            return "## VexaLumo";
+        case LumoMessageRole::tool:
+            return "## Tool";
     }
     return "## Tool";
 }
@@ -90,10 +94,13 @@ LumoSettings LumoPersistenceStore::loadSettings() {
     return LumoSettings();
 }
 
-void LumoPersistenceStore::saveSettings(const LumoSettings& settings) { save(kSettingsFile, settings); }
+void LumoPersistenceStore::saveSettings(const LumoSettings& settings) {
+    save(kSettingsFile, settings);
+}
 
 std::vector<LumoConversation> LumoPersistenceStore::loadConversations() {
-    return load<std::vector<LumoConversation>>(kConversationsFile).value_or(std::vector<LumoConversation>{});
+    return load<std::vector<LumoConversation>>(kConversationsFile)
+        .value_or(std::vector<LumoConversation>{});
 }
 
 void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>& conversations) {
@@ -101,7 +108,8 @@ void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>
 }
 
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
-    return load<std::vector<LumoRAGCollection>>(kCollectionsFile).value_or(std::vector<LumoRAGCollection>{});
+    return load<std::vector<LumoRAGCollection>>(kCollectionsFile)
+        .value_or(std::vector<LumoRAGCollection>{});
 }
 
 void LumoPersistenceStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
@@ -117,7 +125,8 @@ void LumoPersistenceStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks
 }
 
 std::vector<LumoMCPServerConfig> LumoPersistenceStore::loadMCPServers() {
-    return load<std::vector<LumoMCPServerConfig>>(kServersFile).value_or(std::vector<LumoMCPServerConfig>{});
+    return load<std::vector<LumoMCPServerConfig>>(kServersFile)
+        .value_or(std::vector<LumoMCPServerConfig>{});
 }
 
 void LumoPersistenceStore::saveMCPServers(const std::vector<LumoMCPServerConfig>& servers) {
@@ -125,12 +134,14 @@ void LumoPersistenceStore::saveMCPServers(const std::vector<LumoMCPServerConfig>
 }
 
 std::vector<LumoArenaComparison> LumoPersistenceStore::loadArenaHistory() {
-    return load<std::vector<LumoArenaComparison>>(kArenaFile).value_or(std::vector<LumoArenaComparison>{});
+    return load<std::vector<LumoArenaComparison>>(kArenaFile)
+        .value_or(std::vector<LumoArenaComparison>{});
 }
 
 void LumoPersistenceStore::saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons) {
     const std::size_t kept = std::min(comparisons.size(), maxArenaHistory);
-    save(kArenaFile, encodeList(std::vector<LumoArenaComparison>(comparisons.begin(), comparisons.begin() + kept)));
+    save(kArenaFile, encodeList(std::vector<LumoArenaComparison>(comparisons.begin(),
+                                                                 comparisons.begin() + kept)));
 }
 
 void LumoPersistenceStore::saveSecret(std::string_view value, std::string_view account) {
@@ -154,16 +165,19 @@ void LumoPersistenceStore::deleteAPIKey(LumoProviderKind provider) {
     VexaKeychainStore::deleteItem(keychainService, keychainAccount(provider));
 }
 
-std::string LumoPersistenceStore::mcpSecretAccount(std::string_view serverID, std::string_view envKey) {
+std::string LumoPersistenceStore::mcpSecretAccount(std::string_view serverID,
+                                                   std::string_view envKey) {
     const auto canonical = vexa_json::canonicalUUID(serverID);
     return "mcp." + (canonical ? *canonical : std::string(serverID)) + "." + std::string(envKey);
 }
 
-void LumoPersistenceStore::saveMCPSecret(std::string_view value, std::string_view serverID, std::string_view envKey) {
+void LumoPersistenceStore::saveMCPSecret(std::string_view value, std::string_view serverID,
+                                         std::string_view envKey) {
     saveSecret(value, mcpSecretAccount(serverID, envKey));
 }
 
-std::optional<std::string> LumoPersistenceStore::loadMCPSecret(std::string_view serverID, std::string_view envKey) {
+std::optional<std::string> LumoPersistenceStore::loadMCPSecret(std::string_view serverID,
+                                                               std::string_view envKey) {
     return VexaKeychainStore::load(keychainService, mcpSecretAccount(serverID, envKey));
 }
 
@@ -184,7 +198,8 @@ std::string LumoPersistenceStore::exportConversationMarkdown(const LumoConversat
     for (const auto& message : conversation.messages) {
         lines.emplace_back(roleHeading(message.role));
         lines.emplace_back();
-        if (const auto reasoning = vexa_unicode::trimmed(message.reasoningContent); !reasoning.empty()) {
+        if (const auto reasoning = vexa_unicode::trimmed(message.reasoningContent);
+            !reasoning.empty()) {
             lines.emplace_back("<details>");
             lines.emplace_back("<summary>Reasoning Trace</summary>");
             lines.emplace_back();
@@ -199,16 +214,16 @@ std::string LumoPersistenceStore::exportConversationMarkdown(const LumoConversat
             lines.emplace_back("**Sources:**");
             for (std::size_t i = 0; i < message.citations.size(); ++i) {
                 const auto& citation = message.citations[i];
-                lines.push_back(fmt::format("- [{}] `{}` ({}) — {} _(relevance {}%)_", i + 1, citation.documentTitle,
-                                            citation.lineOrPage, citation.filePath,
-                                            relevancePercent(citation.score)));
+                lines.push_back(fmt::format("- [{}] `{}` ({}) — {} _(relevance {}%)_", i + 1,
+                                            citation.documentTitle, citation.lineOrPage,
+                                            citation.filePath, relevancePercent(citation.score)));
             }
             lines.emplace_back();
         }
         if (const auto& metrics = message.metrics) {
-            lines.push_back(fmt::format("_Metrics: `{}` · TTFT {:.0f} ms · {:.1f} tok/s · {} tokens_",
-                                        metrics->modelName, metrics->ttftMs, metrics->tokensPerSecond,
-                                        metrics->completionTokens));
+            lines.push_back(fmt::format(
+                "_Metrics: `{}` · TTFT {:.0f} ms · {:.1f} tok/s · {} tokens_", metrics->modelName,
+                metrics->ttftMs, metrics->tokensPerSecond, metrics->completionTokens));
             lines.emplace_back();
         }
     }

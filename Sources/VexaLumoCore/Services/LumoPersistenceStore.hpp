@@ -27,7 +27,8 @@ public:
     static std::filesystem::path defaultBaseDirectory();
 
     // Nothing is created or read here.
-    explicit LumoPersistenceStore(std::optional<std::filesystem::path> baseDirectory = std::nullopt);
+    explicit LumoPersistenceStore(
+        std::optional<std::filesystem::path> baseDirectory = std::nullopt);
 
     const std::filesystem::path& baseDirectory() const { return baseDirectory_; }
 
