@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,130 @@ TEST(LumoMCPSessionFraming, MessagesArrivingInPiecesAreReturnedOnceComplete) {
         ASSERT_EQ(found.size(), 1u) << pieces.front();
         EXPECT_EQ(found.front(), Json::parse(body));
         EXPECT_EQ(buffer.size(), 0u);
+    }
+}
+
+// What the reader takes out of `input` when it arrives cut at `cuts` (ascending), draining after
+// every read as the exchange does, and whether it ended in a protocol error.
+struct ReadOutcome {
+    std::vector<Json> messages;
+    std::string rest;
+    bool failed = false;
+
+    bool operator==(const ReadOutcome&) const = default;
+};
+
+void PrintTo(const ReadOutcome& outcome, std::ostream* out) {
+    *out << testing::PrintToString(outcome.messages) << (outcome.failed ? " then failed" : "")
+         << ", rest " << testing::PrintToString(outcome.rest);
+}
+
+ReadOutcome readCut(std::string_view input, const std::vector<std::size_t>& cuts) {
+    ReadOutcome outcome;
+    LumoMCPReadBuffer buffer;
+    std::size_t start = 0;
+    try {
+        for (std::size_t i = 0; i <= cuts.size(); ++i) {
+            const std::size_t end = i < cuts.size() ? cuts[i] : input.size();
+            buffer.append(input.substr(start, end - start));
+            start = end;
+            const auto now = drain(buffer);
+            outcome.messages.insert(outcome.messages.end(), now.begin(), now.end());
+        }
+        outcome.rest = std::string(buffer.unread());
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.kind(), LumoMCPError::Kind::protocolError);
+        outcome.failed = true;
+    }
+    return outcome;
+}
+
+// `input` read in pieces of `size` bytes.
+ReadOutcome readInPiecesOf(std::string_view input, std::size_t size) {
+    std::vector<std::size_t> cuts;
+    for (std::size_t cut = size; cut < input.size(); cut += size) cuts.push_back(cut);
+    return readCut(input, cuts);
+}
+
+TEST(LumoMCPSessionFraming, EveryReadSplitFramesLikeTheWhole) {
+    const std::vector<FramingCase> cases{
+        {"a header block with a line that names no header",
+         "Content-Length: 8\r\nnote\r\n\r\n{\"id\":1}", ids({1}), ""},
+        {"the length named after other lines",
+         "Content-Type: application/json\r\nnote\r\ncontent-length: "
+         "8\r\n\r\n{\"id\":1}{\"id\":2}\n",
+         ids({1, 2}), ""},
+        {"a header-like log line, a line message, then a framed one",
+         "Content-Length: 5\r\n{\"id\":1}\n" + framed("{\"id\":2}"), ids({1, 2}), ""},
+        {"a complete block without a length is dropped whole",
+         "Note: x\r\nmore\r\n\r\n{\"id\":3}\n", ids({3}), ""},
+        {"a negative length", "Content-Length: -5\r\n\r\n{\"id\":1}\n", ids({1}), ""},
+        {"an indented line message ends a header block", "log: starting\r\n  {\"id\":4}\r\n",
+         ids({4}), ""},
+        {"a line that is not UTF-8 is no header line",
+         "\xff: x\r\nContent-Length: 8\r\n\r\n{\"id\":1}", ids({1}), ""},
+        {"a message ahead of a header block", "{\"id\":1}\r\n\r\n" + framed("{\"id\":2}"),
+         ids({1, 2}), ""},
+        {"a header block still open waits",
+         "Content-Length: 8\r\nX: y\r\n",
+         {},
+         "Content-Length: 8\r\nX: y\r\n"},
+        {"a body still arriving waits",
+         "log\nContent-Length: 20\r\n\r\n{\"id\":1}",
+         {},
+         "Content-Length: 20\r\n\r\n{\"id\":1}"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        const std::string_view input = testCase.buffer;
+        const ReadOutcome whole = readCut(input, {});
+        EXPECT_EQ(whole.messages, testCase.expected);
+        EXPECT_EQ(whole.rest, testCase.leftOver);
+        ASSERT_EQ(readInPiecesOf(input, 1), whole) << "one byte per read";
+        for (std::size_t first = 1; first < input.size(); ++first) {
+            ASSERT_EQ(readCut(input, {first}), whole) << "cut at " << first;
+            for (std::size_t second = first + 1; second < input.size(); ++second) {
+                ASSERT_EQ(readCut(input, {first, second}), whole)
+                    << "cut at " << first << " and " << second;
+            }
+        }
+    }
+}
+
+TEST(LumoMCPSessionFraming, AHeaderBlockPastItsCapIsAProtocolError) {
+    constexpr std::size_t cap = lumo_mcp_session::kMaxHeaderBlockBytes;
+    const std::string body = R"({"id":1})";
+    // A framed message whose header block, blank line included, is `size` bytes long.
+    const auto framedWithBlockOf = [&](std::size_t size) {
+        const std::string head = "Content-Length: 8\r\nX-Pad: ";
+        return head + std::string(size - head.size() - 4, 'x') + "\r\n\r\n" + body;
+    };
+    const auto headerLikeLines = [](std::size_t bytes) {
+        std::string lines;
+        while (lines.size() < bytes) lines += "a:\r\n";
+        return lines;
+    };
+    struct CapCase {
+        const char* what;
+        std::string input;
+        bool fails;
+        std::vector<Json> expected;
+    };
+    const std::vector<CapCase> cases{
+        {"a block of exactly the cap", framedWithBlockOf(cap), false, ids({1})},
+        {"a block one byte over", framedWithBlockOf(cap + 1), true, {}},
+        {"a mebibyte of header-like lines", headerLikeLines(1024 * 1024), true, {}},
+        {"header-like log lines under the cap, then a line message",
+         headerLikeLines(cap - 1024) + body + "\n", false, ids({1})},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.what);
+        for (const std::size_t pieceSize :
+             {testCase.input.size(), std::size_t{65536}, std::size_t{4096}, std::size_t{1}}) {
+            const ReadOutcome outcome = readInPiecesOf(testCase.input, pieceSize);
+            EXPECT_EQ(outcome.failed, testCase.fails) << "pieces of " << pieceSize;
+            EXPECT_EQ(outcome.messages, testCase.expected) << "pieces of " << pieceSize;
+        }
     }
 }
 

@@ -112,73 +112,21 @@ bool exceedsNestingDepth(std::string_view text, std::size_t limit) {
     return false;
 }
 
-enum class FramedOutcome { message, incomplete, dropped, notFramed };
-
-// "Name: value" ended by CR (the line feed already cut off).
-bool isHeaderShaped(std::string_view line) {
-    if (line.size() < 2 || line.back() != '\r' || line.front() == '{') return false;
-    return line.find(':') != std::string_view::npos;
+// The text of a line that reads as one JSON object per line: valid UTF-8 beginning with "{" once
+// trimmed (a CR at its end goes with the trimming).
+std::optional<std::string_view> jsonObjectLineText(std::string_view line) {
+    if (!isValidUTF8(line)) return std::nullopt;
+    const auto text = vexa_unicode::trimmed(line);
+    if (text.empty() || text.front() != '{') return std::nullopt;
+    return text;
 }
 
-// The Content-Length form at the front of the buffer. Everything before the first blank line
-// counts as its header block, which must begin with a header line: other lines before it are
-// read line by line first, so a message ahead of a header block is not swallowed by it.
-FramedOutcome takeFramedMessage(LumoMCPReadBuffer& buffer, std::optional<Json>& message) {
-    constexpr std::string_view kBlankLine = "\r\n\r\n";
-    const std::string_view unread = buffer.unread();
-    const auto firstLineFeed = buffer.findLineFeed();
-    if (!firstLineFeed || !isHeaderShaped(unread.substr(0, *firstLineFeed))) {
-        return FramedOutcome::notFramed;
-    }
-    const auto blankLine =
-        unread.substr(0, kMaxHeaderBlockBytes + kBlankLine.size()).find(kBlankLine);
-    if (blankLine == std::string_view::npos) return FramedOutcome::notFramed;
-    const std::string_view block = unread.substr(0, blankLine);
-    if (!isValidUTF8(block)) return FramedOutcome::notFramed;
-    std::optional<std::int64_t> length;
-    bool named = false;
-    std::size_t start = 0;
-    while (start <= block.size() && !named) {
-        const auto end = std::min(block.find("\r\n", start), block.size());
-        const auto line = block.substr(start, end - start);
-        if (startsWithIgnoringASCIICase(line, kContentLengthPrefix)) {
-            named = true;
-            length = declaredContentLength(line);
-        }
-        start = end + 2;
-    }
-    // A negative length frames nothing; such output is read line by line instead.
-    if (!length || *length < 0) return FramedOutcome::notFramed;
-    const std::size_t bodyStart = blankLine + kBlankLine.size();
-    if (unread.size() - bodyStart < static_cast<std::uint64_t>(*length)) {
-        return FramedOutcome::incomplete;
-    }
-    const auto bodyLength = static_cast<std::size_t>(*length);
-    message = parseJSONObject(unread.substr(bodyStart, bodyLength));
-    buffer.consume(bodyStart + bodyLength);
-    return message ? FramedOutcome::message : FramedOutcome::dropped;
-}
-
-// A header block that has arrived up to some line but not yet to its blank line: a first line
-// declaring the content length, then only header-shaped lines, all ended by CR LF. Read line by
-// line, its first line would be thrown away as a log line and the body after it never found.
-bool awaitsRestOfHeaderBlock(std::string_view unread) {
-    bool first = true;
-    std::size_t start = 0;
-    while (start <= kMaxHeaderBlockBytes) {
-        const auto lineFeed = unread.find('\n', start);
-        if (lineFeed == std::string_view::npos) return !first;
-        const auto line = unread.substr(start, lineFeed - start);
-        // A blank line would have completed the block; then it was no framed message.
-        if (!isHeaderShaped(line)) return false;
-        if (first) {
-            const auto length = declaredContentLength(line.substr(0, line.size() - 1));
-            if (!length || *length < 0) return false;
-            first = false;
-        }
-        start = lineFeed + 1;
-    }
-    return false;
+// A line of a header block, its CR still on and its line feed cut off; the first line must have
+// the "Name: value" shape.
+bool isHeaderBlockLine(std::string_view line, bool first) {
+    if (line.empty() || line.back() != '\r') return false;
+    if (first && line.find(':') == std::string_view::npos) return false;
+    return isValidUTF8(line) && !jsonObjectLineText(line);
 }
 
 int millisecondsUntil(Clock::time_point moment) {
@@ -396,10 +344,13 @@ std::string encodeMessage(const Json& message) { return encodeCompact(message) +
 
 void LumoMCPReadBuffer::append(std::string_view bytes) { storage_.append(bytes); }
 
-std::optional<std::size_t> LumoMCPReadBuffer::findLineFeed() const {
+std::optional<std::size_t> LumoMCPReadBuffer::findLineFeed(std::size_t from) const {
     const auto bytes = unread();
-    const auto found = bytes.find('\n', std::min(lineFeedFreePrefix_, bytes.size()));
-    lineFeedFreePrefix_ = found == std::string_view::npos ? bytes.size() : found;
+    from = std::min(from, bytes.size());
+    const bool knownFree = from >= lineSearchFrom_ && from <= lineSearchTo_;
+    const auto found = bytes.find('\n', knownFree ? lineSearchTo_ : from);
+    lineSearchFrom_ = from;
+    lineSearchTo_ = found == std::string_view::npos ? bytes.size() : found;
     if (found == std::string_view::npos) return std::nullopt;
     return found;
 }
@@ -407,7 +358,16 @@ std::optional<std::size_t> LumoMCPReadBuffer::findLineFeed() const {
 void LumoMCPReadBuffer::consume(std::size_t count) {
     count = std::min(count, size());
     offset_ += count;
-    lineFeedFreePrefix_ = lineFeedFreePrefix_ > count ? lineFeedFreePrefix_ - count : 0;
+    if (lineSearchTo_ > count) {
+        lineSearchFrom_ = std::max(lineSearchFrom_, count) - count;
+        lineSearchTo_ -= count;
+    } else {
+        lineSearchFrom_ = lineSearchTo_ = 0;
+    }
+    // A new front: its header block is judged afresh.
+    headerLinesEnd_ = 0;
+    headerNamedLength_ = false;
+    header_ = {};
     // Moving the rest down once it is at most as large as what was taken keeps this linear.
     if (offset_ == storage_.size() || offset_ >= storage_.size() / 2) {
         storage_.erase(0, offset_);
@@ -415,29 +375,69 @@ void LumoMCPReadBuffer::consume(std::size_t count) {
     }
 }
 
-std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer) {
-    for (;;) {
-        std::optional<Json> message;
-        switch (takeFramedMessage(buffer, message)) {
-            case FramedOutcome::message:
-                return message;
-            case FramedOutcome::incomplete:
-                return std::nullopt;
-            case FramedOutcome::dropped:
-                // Messages after it may already be complete: keep looking.
-                continue;
-            case FramedOutcome::notFramed:
-                break;
+LumoMCPHeaderBlock LumoMCPReadBuffer::scanHeaderBlock() {
+    using State = LumoMCPHeaderBlock::State;
+    if (header_.state != State::undecided) return header_;
+    const std::string_view bytes = unread();
+    while (const auto lineFeed = findLineFeed(headerLinesEnd_)) {
+        const std::string_view line = bytes.substr(headerLinesEnd_, *lineFeed - headerLinesEnd_);
+        const std::size_t lineEnd = *lineFeed + 1;
+        const bool first = headerLinesEnd_ == 0;
+        const bool blank = !first && line == "\r";
+        if (!blank && !isHeaderBlockLine(line, first)) {
+            header_.state = State::none;
+            header_.length = headerLinesEnd_;
+            header_.contentLength.reset();
+            return header_;
         }
-        const std::string_view unread = buffer.unread();
+        if (lineEnd > kMaxHeaderBlockBytes) {
+            throw LumoMCPError::protocolError(fmt::format(
+                "MCP server sent a header block longer than {} KiB.", kMaxHeaderBlockBytes / 1024));
+        }
+        headerLinesEnd_ = lineEnd;
+        if (blank) {
+            header_.state = State::complete;
+            header_.length = lineEnd;
+            return header_;
+        }
+        if (!headerNamedLength_ && startsWithIgnoringASCIICase(line, kContentLengthPrefix)) {
+            headerNamedLength_ = true;
+            const auto declared = declaredContentLength(line.substr(0, line.size() - 1));
+            if (declared && *declared >= 0) {
+                header_.contentLength = static_cast<std::size_t>(*declared);
+            }
+        }
+    }
+    return header_;
+}
+
+std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer) {
+    using State = LumoMCPHeaderBlock::State;
+    for (;;) {
+        const LumoMCPHeaderBlock block = buffer.scanHeaderBlock();
+        if (block.state == State::undecided) return std::nullopt;
+        if (block.state == State::complete) {
+            if (!block.contentLength) {
+                // It frames nothing, and none of its lines is a message.
+                buffer.consume(block.length);
+                continue;
+            }
+            const std::size_t bodyLength = *block.contentLength;
+            if (buffer.size() - block.length < bodyLength) return std::nullopt;
+            auto message = parseJSONObject(buffer.unread().substr(block.length, bodyLength));
+            buffer.consume(block.length + bodyLength);
+            if (message) return message;
+            // Messages after it may already be complete: keep looking.
+            continue;
+        }
+        // The lines read as header lines were no JSON object lines; the one that ended the run
+        // is read on its own.
+        buffer.consume(block.length);
         const auto lineFeed = buffer.findLineFeed();
         if (!lineFeed) return std::nullopt;
-        if (awaitsRestOfHeaderBlock(unread)) return std::nullopt;
-        const std::string_view line = unread.substr(0, *lineFeed);
         std::optional<Json> object;
-        if (isValidUTF8(line)) {
-            const auto text = vexa_unicode::trimmed(line);
-            if (!text.empty() && text.front() == '{') object = parseJSONObject(text);
+        if (const auto text = jsonObjectLineText(buffer.unread().substr(0, *lineFeed))) {
+            object = parseJSONObject(*text);
         }
         buffer.consume(*lineFeed + 1);
         if (object) return object;

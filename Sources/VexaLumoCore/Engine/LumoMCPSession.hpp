@@ -29,9 +29,9 @@ constexpr double kMinimumTimeoutSeconds = 2;
 constexpr std::size_t kMaxBufferedBytes = 32 * 1024 * 1024;
 // Deeper JSON is not a message: writing it out again would recurse that deep.
 constexpr std::size_t kMaxNestingDepth = 512;
-// A Content-Length header block is looked for only this far into the output; real ones are a
-// few dozen bytes, and the bound keeps a flood of small messages from being rescanned.
-constexpr std::size_t kMaxHeaderBlockBytes = 16 * 1024;
+// The longest Content-Length header block, its blank line included. Real ones are a few dozen
+// bytes; a server whose header lines run on past this is broken, and the exchange fails.
+constexpr std::size_t kMaxHeaderBlockBytes = 64 * 1024;
 // How long a server may take to exit after the termination request before its process group is
 // killed.
 constexpr std::chrono::milliseconds kTerminationGrace{400};
@@ -57,6 +57,27 @@ std::string encodeCompact(const Json& value);
 // One outgoing message: encodeCompact, then a line feed.
 std::string encodeMessage(const Json& message);
 
+// What the front of the server's output is as far as the Content-Length form goes. A header block
+// is a run of lines ended by CR LF, the first in the "Name: value" shape, none of them invalid
+// UTF-8 or a JSON object line (text beginning with "{" once trimmed), closed by a blank line.
+// Judged on whole lines only, so the answer never depends on how the output was split into reads.
+struct LumoMCPHeaderBlock {
+    enum class State {
+        // More output is needed to tell.
+        undecided,
+        // No block: the first `length` bytes are whole lines read as header lines before the line
+        // that ended the run (0 when the first line is none), and hold no message.
+        none,
+        // A whole block of `length` bytes, the blank line included.
+        complete,
+    };
+    State state = State::undecided;
+    std::size_t length = 0;
+    // When complete: the value of the block's first Content-Length header, when that is a whole
+    // number not below 0.
+    std::optional<std::size_t> contentLength;
+};
+
 // Server output not yet taken apart into messages. Taking bytes off the front only moves an
 // offset (the storage is compacted now and then), so a read holding many small messages costs no
 // more than the read itself.
@@ -66,23 +87,34 @@ public:
     std::string_view unread() const { return std::string_view(storage_).substr(offset_); }
     std::size_t size() const { return storage_.size() - offset_; }
     void consume(std::size_t count);
-    // The offset of the first line feed in unread(). Remembers how far it looked, so a long line
-    // arriving in many reads is scanned once.
-    std::optional<std::size_t> findLineFeed() const;
+    // The offset of the first line feed in unread() at or after `from`. Remembers how far it
+    // looked, so a long line arriving in many reads is scanned once.
+    std::optional<std::size_t> findLineFeed(std::size_t from = 0) const;
+    // The header block at the front of unread(). Goes on from where the last call stopped while
+    // the front stays, so a block arriving in many reads is scanned once. Throws LumoMCPError
+    // (protocolError) once the block's lines run past kMaxHeaderBlockBytes.
+    LumoMCPHeaderBlock scanHeaderBlock();
 
 private:
     std::string storage_;
     std::size_t offset_ = 0;
-    // So many unread bytes are known to hold no line feed.
-    mutable std::size_t lineFeedFreePrefix_ = 0;
+    // unread() holds no line feed from lineSearchFrom_ up to lineSearchTo_.
+    mutable std::size_t lineSearchFrom_ = 0;
+    mutable std::size_t lineSearchTo_ = 0;
+    // The scan of the block at the front: the end of the lines accepted so far, whether one of
+    // them named the content length, and the answer once there is one.
+    std::size_t headerLinesEnd_ = 0;
+    bool headerNamedLength_ = false;
+    LumoMCPHeaderBlock header_;
 };
 
-// Takes at most one message off the front of `buffer`. A Content-Length framed message (header
-// name in any letter case, other header lines allowed) is tried first, then one JSON object per
-// line; lines that are not JSON objects (banners, logs) are dropped on the way, and the framed
-// form is tried again after each. Returns nothing when no complete message is left; the
-// incomplete rest stays, including a header block whose blank line has not arrived yet. A framed
-// body that is not a JSON object is dropped.
+// Takes at most one message off the front of `buffer`: a Content-Length framed message when a
+// header block (see LumoMCPHeaderBlock; header name in any letter case) is at the front, else one
+// JSON object per line; lines that are not JSON objects (banners, logs) are dropped on the way,
+// and the framed form is tried again after each. A complete header block naming no usable length
+// is dropped whole, and so is a framed body that is not a JSON object. Returns nothing when no
+// complete message is left; the undecided rest stays. Throws LumoMCPError (protocolError) for a
+// header block longer than kMaxHeaderBlockBytes.
 std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer);
 
 // Whether the message is the reply to request `id`: its "id" is that number, or a text holding
