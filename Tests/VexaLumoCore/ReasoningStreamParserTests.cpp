@@ -1,10 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "VexaLumoCore/Engine/ReasoningStreamParser.hpp"
+
+// Both fields as text, for failure messages.
+static void PrintTo(const ReasoningStreamDelta& delta, std::ostream* out) {
+    *out << "content " << testing::PrintToString(delta.contentDelta) << ", reasoning "
+         << testing::PrintToString(delta.reasoningDelta);
+}
 
 namespace {
 
@@ -110,6 +117,73 @@ TEST(ReasoningStreamParser, SameSplitWhateverThePieceBoundaries) {
     }
     EXPECT_EQ(whole.contentDelta, "Intro \nAnswer: 42 <3");
     EXPECT_EQ(whole.reasoningDelta, "plan A\nplan B");
+}
+
+// Everything the parser releases for `pieces`, the flush included.
+ReasoningStreamDelta releasedFor(const std::vector<std::string_view>& pieces) {
+    ReasoningStreamParser parser;
+    ReasoningStreamDelta gathered;
+    const auto add = [&](const ReasoningStreamDelta& delta) {
+        gathered.contentDelta += delta.contentDelta;
+        gathered.reasoningDelta += delta.reasoningDelta;
+    };
+    for (const auto piece : pieces) add(parser.consume(piece));
+    add(parser.flush());
+    return gathered;
+}
+
+TEST(ReasoningStreamParser, EveryTwoAndThreeWaySplitReleasesWhatTheWholeDoes) {
+    struct WholeCase {
+        std::string_view text;
+        ReasoningStreamDelta released;
+    };
+    const WholeCase cases[] = {
+        {"\r\nHello", {"\r\nHello", ""}},
+        {"\n\r\nHi", {"\r\nHi", ""}},
+        {"\r\r\nx", {"\r\nx", ""}},
+        {"\r\n\n\r\r\ny", {"\r\n\n\r\r\ny", ""}},
+        {"\n\r", {"", ""}},
+        {"\n\r\n", {"", ""}},
+        {"\r<think>a</think>\nb", {"b", "a"}},
+        {"\r\n<think>a\r</think>\r\nb", {"\r\n\r\nb", "a\r"}},
+        {"<think>\r\n</think>\r", {"", "\r\n"}},
+        {"a\r\nb<THINK>c\r</think>\r", {"a\r\nb\r", "c\r"}},
+        {"\r\nplain<th", {"\r\nplain<th", ""}},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(item.text)));
+        const std::string_view text = item.text;
+        EXPECT_EQ(releasedFor({text}), item.released);
+        for (std::size_t first = 1; first < text.size(); ++first) {
+            ASSERT_EQ(releasedFor({text.substr(0, first), text.substr(first)}), item.released)
+                << "cut at " << first;
+            for (std::size_t second = first + 1; second < text.size(); ++second) {
+                ASSERT_EQ(releasedFor({text.substr(0, first), text.substr(first, second - first),
+                                       text.substr(second)}),
+                          item.released)
+                    << "cut at " << first << " and " << second;
+            }
+        }
+    }
+}
+
+TEST(ReasoningStreamParser, OnePiecePackedWithTagsSplitsLikeTheSameTextInSmallPieces) {
+    std::string packed;
+    std::string content;
+    std::string reasoning;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string step = std::to_string(i);
+        packed += "<think>r" + step + "</THINK>c" + step;
+        reasoning += "r" + step;
+        content += "c" + step;
+    }
+    const ReasoningStreamDelta expected{content, reasoning};
+    EXPECT_EQ(releasedFor({packed}), expected);
+    std::vector<std::string_view> pieces;
+    for (std::size_t at = 0; at < packed.size(); at += 5) {
+        pieces.push_back(std::string_view(packed).substr(at, 5));
+    }
+    EXPECT_EQ(releasedFor(pieces), expected);
 }
 
 }  // namespace

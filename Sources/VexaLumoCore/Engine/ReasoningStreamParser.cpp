@@ -16,9 +16,11 @@ bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
            });
 }
 
+// Both tags begin with "<", so only those places are compared.
 std::size_t findIgnoringASCIICase(std::string_view text, std::string_view tag) {
-    if (text.size() < tag.size()) return std::string_view::npos;
-    for (std::size_t at = 0; at + tag.size() <= text.size(); ++at) {
+    for (std::size_t at = text.find(tag.front()); at != std::string_view::npos;
+         at = text.find(tag.front(), at + 1)) {
+        if (text.size() - at < tag.size()) break;
         if (equalsIgnoringASCIICase(text.substr(at, tag.size()), tag)) return at;
     }
     return std::string_view::npos;
@@ -30,56 +32,74 @@ ReasoningStreamDelta ReasoningStreamParser::consume(std::string_view text) {
     ReasoningStreamDelta output;
     if (text.empty()) return output;
     pendingBuffer_ += text;
-    while (!pendingBuffer_.empty()) {
+    // Released text and tags are passed over with an offset and cut off once at the end, so a
+    // piece packed with tags costs no more than its length.
+    const std::string_view pending = pendingBuffer_;
+    std::size_t offset = 0;
+    while (offset < pending.size()) {
+        const std::string_view rest = pending.substr(offset);
         const std::string_view tag = insideThink_ ? kClosingTag : kOpeningTag;
-        const std::size_t found = findIgnoringASCIICase(pendingBuffer_, tag);
-        if (found != std::string_view::npos) {
-            if (found > 0) appendSegment(std::string_view(pendingBuffer_).substr(0, found), output);
-            pendingBuffer_.erase(0, found + tag.size());
-            insideThink_ = !insideThink_;
-            continue;
+        const std::size_t found = findIgnoringASCIICase(rest, tag);
+        if (found == std::string_view::npos) {
+            const std::size_t held = longestMatchingPrefixSuffixLength(rest, tag);
+            appendSegment(rest.substr(0, rest.size() - held), output);
+            offset = pending.size() - held;
+            break;
         }
-        const std::size_t held = longestMatchingPrefixSuffixLength(pendingBuffer_, tag);
-        const std::size_t released = pendingBuffer_.size() - held;
-        if (released >= 1) {
-            appendSegment(std::string_view(pendingBuffer_).substr(0, released), output);
-            pendingBuffer_.erase(0, released);
-        }
-        break;
+        appendSegment(rest.substr(0, found), output);
+        // A carriage return right before an opening tag has no line feed after it.
+        if (!insideThink_) carriageReturnAwaitsNext_ = false;
+        offset += found + tag.size();
+        insideThink_ = !insideThink_;
     }
+    pendingBuffer_.erase(0, offset);
     return output;
 }
 
 ReasoningStreamDelta ReasoningStreamParser::flush() {
     ReasoningStreamDelta output;
-    if (pendingBuffer_.empty()) return output;
     const std::string taken = std::move(pendingBuffer_);
     pendingBuffer_.clear();
     appendSegment(taken, output);
+    // The answer is over: line breaks still waiting for visible text are dropped with it.
+    carriageReturnAwaitsNext_ = false;
+    heldLineBreaks_.clear();
     return output;
 }
 
 void ReasoningStreamParser::appendSegment(std::string_view segment, ReasoningStreamDelta& output) {
+    if (segment.empty()) return;
     if (insideThink_) {
         output.reasoningDelta += segment;
-        return;
+    } else if (!hasEmittedVisibleContent_) {
+        appendLeadingContent(segment, output);
+    } else {
+        output.contentDelta += segment;
     }
-    if (!hasEmittedVisibleContent_) {
-        // A lone line feed or carriage return is dropped; a carriage return followed by a line
-        // feed is one character that is neither, so it stays.
-        while (!segment.empty()) {
-            if (segment.front() == '\n') {
-                segment.remove_prefix(1);
-            } else if (segment.front() == '\r' && !segment.starts_with("\r\n")) {
-                segment.remove_prefix(1);
-            } else {
-                break;
-            }
+}
+
+void ReasoningStreamParser::appendLeadingContent(std::string_view segment,
+                                                 ReasoningStreamDelta& output) {
+    // Decided character by character, with what is undecided kept between pieces, so that a
+    // carriage return and its line feed count the same whether or not a piece ends between them.
+    const std::size_t visible = segment.find_first_not_of("\r\n");
+    for (const char c : segment.substr(0, visible)) {
+        if (!heldLineBreaks_.empty()) {
+            heldLineBreaks_ += c;
+        } else if (c == '\r') {
+            // One already waiting is followed by this one: it stood alone and is dropped.
+            carriageReturnAwaitsNext_ = true;
+        } else if (carriageReturnAwaitsNext_) {
+            heldLineBreaks_ = "\r\n";
+            carriageReturnAwaitsNext_ = false;
         }
-        if (segment.empty()) return;
-        hasEmittedVisibleContent_ = true;
     }
-    output.contentDelta += segment;
+    if (visible == std::string_view::npos) return;
+    carriageReturnAwaitsNext_ = false;
+    output.contentDelta += heldLineBreaks_;
+    output.contentDelta += segment.substr(visible);
+    std::string().swap(heldLineBreaks_);
+    hasEmittedVisibleContent_ = true;
 }
 
 std::size_t ReasoningStreamParser::longestMatchingPrefixSuffixLength(std::string_view text,
