@@ -34,6 +34,53 @@ bool isASCII(std::string_view text) {
                        [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
+// The length of the sequence at `index` and whether it is well-formed UTF-8; an ill-formed one
+// is its maximal subpart.
+struct UTF8Step {
+    std::size_t length;
+    bool wellFormed;
+};
+
+UTF8Step utf8StepAt(std::string_view bytes, std::size_t index) {
+    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byteAt(index);
+    if (lead < 0x80) return {1, true};
+    std::size_t continuations = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuations = 1;
+    } else if (lead == 0xE0) {
+        continuations = 2;
+        low = 0xA0;  // no overlong forms
+    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
+        continuations = 2;
+    } else if (lead == 0xED) {
+        continuations = 2;
+        high = 0x9F;  // no surrogates
+    } else if (lead == 0xF0) {
+        continuations = 3;
+        low = 0x90;
+    } else if (lead >= 0xF1 && lead <= 0xF3) {
+        continuations = 3;
+    } else if (lead == 0xF4) {
+        continuations = 3;
+        high = 0x8F;  // nothing above U+10FFFF
+    } else {
+        return {1, false};
+    }
+    std::size_t length = 1;
+    for (std::size_t k = 0; k < continuations; ++k) {
+        if (index + length >= bytes.size()) return {length, false};
+        const unsigned char next = byteAt(index + length);
+        if (next < low || next > high) return {length, false};
+        low = 0x80;
+        high = 0xBF;
+        ++length;
+    }
+    return {length, true};
+}
+
 struct UTextCloser {
     void operator()(UText* text) const { utext_close(text); }
 };
@@ -106,6 +153,30 @@ std::string_view trimmedWhile(std::string_view text, Strip strip) {
 }
 
 }  // namespace
+
+bool isValidUTF8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto step = utf8StepAt(bytes, i);
+        if (!step.wellFormed) return false;
+        i += step.length;
+    }
+    return true;
+}
+
+std::string repairedUTF8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto step = utf8StepAt(bytes, i);
+        if (step.wellFormed) {
+            text.append(bytes.substr(i, step.length));
+        } else {
+            text.append("\xEF\xBF\xBD");
+        }
+        i += step.length;
+    }
+    return text;
+}
 
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     std::vector<std::size_t> boundaries{0};

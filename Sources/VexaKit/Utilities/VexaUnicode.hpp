@@ -9,6 +9,11 @@
 
 namespace vexa_unicode {
 
+// Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF. NUL bytes are valid.
+bool isValidUTF8(std::string_view bytes);
+// Valid UTF-8 with each maximal ill-formed subpart replaced by one U+FFFD (the Unicode practice).
+std::string repairedUTF8(std::string_view bytes);
+
 // Byte offsets of every grapheme-cluster boundary, starting with 0 and ending with text.size().
 std::vector<std::size_t> graphemeBoundaries(std::string_view text);
 

@@ -1,0 +1,3 @@
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
+std::string VexaPlainError::localizedDescription(VexaLanguage) const { return what(); }
