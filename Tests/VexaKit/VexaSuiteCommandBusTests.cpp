@@ -3,8 +3,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -14,6 +19,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
+#include "VexaKit/Utilities/VexaMainQueue.hpp"
 
 namespace {
 
@@ -401,3 +407,64 @@ TEST(VexaSuiteCommandBusDefaults, TheQueueFolderLiesInTheSuiteFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A main thread that is busy: posted work queues up until the test runs it, and a caller that
+// asks to wait for its work blocks until then.
+class BusyMainThread {
+public:
+    BusyMainThread() {
+        vexa_main_queue::installExecutor([this](vexa_main_queue::Task task, bool wait) {
+            auto ran = std::make_shared<std::promise<void>>();
+            auto done = ran->get_future();
+            {
+                std::lock_guard guard(lock_);
+                queue_.push_back([task = std::move(task), ran] {
+                    task();
+                    ran->set_value();
+                });
+            }
+            if (wait) done.wait();
+        });
+    }
+    ~BusyMainThread() {
+        vexa_main_queue::installExecutor({});
+        runQueued();
+    }
+    BusyMainThread(const BusyMainThread&) = delete;
+    BusyMainThread& operator=(const BusyMainThread&) = delete;
+
+    void runQueued() {
+        std::deque<std::function<void()>> queued;
+        {
+            std::lock_guard guard(lock_);
+            queued.swap(queue_);
+        }
+        for (auto& task : queued) task();
+    }
+
+private:
+    std::mutex lock_;
+    std::deque<std::function<void()>> queue_;
+};
+
+}  // namespace
+
+TEST_F(VexaSuiteCommandBusDelivery, DeliveriesFromAWorkerNeverWaitForABusyMainThread) {
+    BusyMainThread mainThread;
+    // A window kind for an app that is not installed, and a headless kind without a tool: both
+    // need only the running and installed checks.
+    auto outcomes = std::async(std::launch::async, [&] {
+        return std::pair{bus.execute(Kind::mailCompose, App::vexaLumo, App::vexaMail, std::nullopt,
+                                     std::nullopt, "to@example.org", true, true),
+                         bus.execute(Kind::lumoAskPrompt, App::vexaMail, App::vexaLumo,
+                                     std::nullopt, std::nullopt, "hi", false, false)};
+    });
+    const bool answered = outcomes.wait_for(kDeliveryPatience) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "a delivery waited for the main thread";
+    mainThread.runQueued();
+    const auto [window, headless] = outcomes.get();
+    EXPECT_EQ(window.transport, Transport::unavailable());
+    EXPECT_EQ(headless.exitCode, 127);
+}

@@ -8,6 +8,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSessionBus.hpp"
 #include "VexaKit/Utilities/VexaMainQueue.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
@@ -43,9 +44,9 @@ struct GMainLoopUnref {
 // A bus that does not answer in this time is broken; the observer is kept either way.
 constexpr int kSubscribeConfirmationMilliseconds = 5000;
 
+// D-Bus strings are UTF-8 without NUL.
 bool isUTF8(std::string_view text) {
-    return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) &&
-           text.find('\0') == std::string_view::npos;
+    return vexa_unicode::isValidUTF8(text) && text.find('\0') == std::string_view::npos;
 }
 
 void onPosted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
@@ -93,22 +94,41 @@ struct VexaDistributedNotificationCenter::Impl {
     std::mutex lock;  // guards the token counter, the subscriptions and the worker's start
     ObserverToken nextToken = 1;
     std::map<ObserverToken, Subscription> subscriptions;
-    // Set once, when the loop thread starts, which then runs until the process ends.
+    // Set once, when the loop thread starts, which then runs until the center is destroyed.
     std::unique_ptr<GMainContext, GMainContextUnref> context;
     std::unique_ptr<GMainLoop, GMainLoopUnref> loop;
+    std::thread loopThread;
     std::thread::id worker;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // Drops what is still subscribed on the loop thread, so no callback outlives its target, then
+    // ends the loop and joins its thread.
+    ~Impl() {
+        if (!loopThread.joinable()) return;
+        // Once this has run the loop is running, so the quit below cannot come before it starts.
+        runOnWorker([this] {
+            for (auto& [token, subscription] : subscriptions) {
+                g_dbus_connection_signal_unsubscribe(subscription.bus.get(), subscription.id);
+            }
+        });
+        g_main_loop_quit(loop.get());
+        loopThread.join();
+    }
 
     // Starts the loop thread on first use; the caller holds `lock`.
     void ensureWorker() {
         if (context) return;
         context.reset(g_main_context_new());
         loop.reset(g_main_loop_new(context.get(), FALSE));
-        std::thread thread([context = context.get(), loop = loop.get()] {
+        loopThread = std::thread([context = context.get(), loop = loop.get()] {
             g_main_context_push_thread_default(context);
             g_main_loop_run(loop);
+            g_main_context_pop_thread_default(context);
         });
-        worker = thread.get_id();
-        thread.detach();
+        worker = loopThread.get_id();
     }
 
     // Runs `task` on the loop thread and waits for it; directly when already there.

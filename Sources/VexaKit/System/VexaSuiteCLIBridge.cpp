@@ -238,7 +238,7 @@ std::string_view trimmedSpacesAndTabs(std::string_view text) {
 // Stops the tool once the time-out passes, unless the run ends first.
 VexaSuiteCommandResult runExecutable(const fs::path& executable,
                                      const std::vector<std::string>& arguments,
-                                     double timeoutSeconds) {
+                                     double timeoutSeconds, std::stop_token stop = {}) {
     const std::string binaryName = executable.filename().string();
     const auto cancellation = std::make_shared<VexaProcessCancellation>();
     // A NaN is not ≥ the minimum and waits the minimum too.
@@ -258,6 +258,7 @@ VexaSuiteCommandResult runExecutable(const fs::path& executable,
     VexaProcessOptions options;
     options.captureFullStdout = true;
     options.cancellation = cancellation;
+    options.stopToken = std::move(stop);
     try {
         const auto run = VexaProcessRunner::run(executable, arguments, options);
         timer.request_stop();
@@ -324,12 +325,12 @@ std::optional<VexaSuiteCLIInvocation> invocation(const VexaSuiteCommandEnvelope&
 
 std::optional<VexaSuiteCommandResult> runCLI(const VexaSuiteCommandEnvelope& envelope,
                                              const std::vector<std::string>& extraSearchDirectories,
-                                             double timeoutSeconds) {
+                                             double timeoutSeconds, std::stop_token stop) {
     const auto commandLine = invocation(envelope);
     if (!commandLine) return std::nullopt;
     const auto tool = cliExecutableURL(commandLine->targetApp, extraSearchDirectories);
     if (!tool) return std::nullopt;
-    return runExecutable(*tool, commandLine->arguments, timeoutSeconds);
+    return runExecutable(*tool, commandLine->arguments, timeoutSeconds, std::move(stop));
 }
 
 VexaSuiteCommandResult runRawCLI(VexaSuiteApp app, const std::vector<std::string>& arguments,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,10 +84,10 @@ void postDataChanged(VexaSuiteApp app);
 std::optional<VexaSuiteCLIInvocation> invocation(const VexaSuiteCommandEnvelope& envelope);
 
 // Runs the command's tool and waits for it; nothing when the kind has no command line or the
-// tool is missing. Never throws.
+// tool is missing. A stop request ends the tool as the time-out would. Never throws.
 std::optional<VexaSuiteCommandResult> runCLI(const VexaSuiteCommandEnvelope& envelope,
                                              const std::vector<std::string>& extraSearchDirectories,
-                                             double timeoutSeconds);
+                                             double timeoutSeconds, std::stop_token stop = {});
 
 // Runs the app's tool with the given arguments and waits for it; exit code 127 when the app has
 // no tool. Never throws.

@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cmath>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
+#include <stop_token>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
@@ -188,21 +190,15 @@ VexaSuiteCommandResult VexaSuiteCommandBus::execute(
         makeEnvelope(kind, from, to, targetPID, std::move(targetName), std::move(payload));
     const std::string app(id(to));
 
-    if (!isHeadlessFeature(kind)) {
-        VexaSuiteCommandResult result;
-        vexa_main_queue::postAndWait(
-            [&] { result = deliverWindowCommand(envelope, launchIfNeeded, bringToFront); });
-        return result;
-    }
+    if (!isHeadlessFeature(kind))
+        return deliverWindowCommand(envelope, launchIfNeeded, bringToFront);
 
     // A tool that ran is the answer, success or not; no other way follows it.
     if (auto result =
             VexaSuiteCLIBridge::runCLI(envelope, extraCLISearchDirectories, timeoutSeconds)) {
         return std::move(*result);
     }
-    bool running = false;
-    vexa_main_queue::postAndWait([&] { running = isRunning(to, currentLocations()); });
-    if (!running) {
+    if (!isRunning(to, currentLocations())) {
         return {false,
                 127,
                 {},
@@ -242,10 +238,9 @@ bool VexaSuiteCommandBus::send(VexaSuiteCommandKind kind, VexaSuiteApp from, Vex
         return deliverWindowCommand(envelope, launchIfNeeded, bringToFront).succeeded;
 
     if (VexaSuiteCLIBridge::invocation(envelope) && cliExecutableURL(to)) {
-        std::thread([envelope] {
-            VexaSuiteCLIBridge::runCLI(envelope, {}, kSendTimeoutSeconds);
-        }).detach();
-        return true;
+        return tasks_->start([envelope](std::stop_token stop) {
+            VexaSuiteCLIBridge::runCLI(envelope, {}, kSendTimeoutSeconds, stop);
+        });
     }
     if (isRunning(to, currentLocations()) && enqueue(envelope)) {
         VexaDistributedNotificationCenter::defaultCenter().post(notificationName(to));
@@ -283,10 +278,13 @@ VexaDistributedNotificationCenter::ObserverToken VexaSuiteCommandBus::startListe
     const auto token = VexaDistributedNotificationCenter::defaultCenter().addObserver(
         notificationName(app), [take](const std::optional<std::string>&) { take(); });
     // Picks up a command written before this app listened, as a launched target's is.
-    std::thread([take] {
-        std::this_thread::sleep_for(kStartupPickUpDelay);
-        vexa_main_queue::post(take);
-    }).detach();
+    tasks_->start([take](std::stop_token stop) {
+        std::mutex lock;
+        std::condition_variable_any wake;
+        std::unique_lock guard(lock);
+        wake.wait_for(guard, stop, kStartupPickUpDelay, [] { return false; });
+        if (!stop.stop_requested()) vexa_main_queue::post(take);
+    });
     return token;
 }
 

@@ -18,6 +18,7 @@
 #include "VexaKit/System/VexaSuiteCommandEnvelope.hpp"
 #include "VexaKit/System/VexaSuiteCommandKind.hpp"
 #include "VexaKit/System/VexaSuiteLiveFreshness.hpp"
+#include "VexaKit/Utilities/VexaTaskGroup.hpp"
 
 class VexaSuiteCommandBus {
 public:
@@ -48,8 +49,8 @@ public:
     // Headless kinds: the tool first, else the file and a notification to the running target;
     // never a launch. Window kinds: the file and a notification to the running target, else the
     // file and a launch when allowed; only an open-UI kind comes to the front. Blocks while a
-    // tool runs, so callers keep it off the main thread; the running checks and window
-    // deliveries run on the main queue. Never throws.
+    // tool runs, so callers keep it off the main thread; everything runs on the caller's thread,
+    // which never waits for the main thread. Never throws.
     VexaSuiteCommandResult execute(VexaSuiteCommandKind kind, VexaSuiteApp from, VexaSuiteApp to,
                                    std::optional<std::int32_t> targetPID,
                                    std::optional<std::string> targetName,
@@ -58,9 +59,9 @@ public:
                                    const std::vector<std::string>& extraCLISearchDirectories = {},
                                    double timeoutSeconds = kSendTimeoutSeconds) const;
 
-    // Fire and forget, on the caller's thread (the main thread: a window kind may launch its
-    // target). A headless kind with a tool runs it in the background with a 45-second time-out
-    // and returns true at once. True when the command was handed on.
+    // Fire and forget, on the caller's thread. A headless kind with a tool runs it on a thread
+    // of this bus with a 45-second time-out and returns true at once; destroying the bus stops
+    // that tool and waits for the thread. True when the command was handed on.
     bool send(VexaSuiteCommandKind kind, VexaSuiteApp from, VexaSuiteApp to,
               std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
               std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront) const;
@@ -75,10 +76,11 @@ public:
                                                                   VexaLiveTime now,
                                                                   double maxAgeSeconds) const;
 
-    // On each command notification for `app`, and once 0.35 s after this call, takes the waiting
-    // command and hands it to `handler` on the main queue when it is addressed to `app` and at
-    // most 25 s from now. Remove the token from the default distributed notification center to
-    // stop. Throws VexaDistributedNotificationError when there is no session bus.
+    // On each command notification for `app`, and once 0.35 s after this call (unless the bus is
+    // destroyed first), takes the waiting command and hands it to `handler` on the main queue
+    // when it is addressed to `app` and at most 25 s from now. Remove the token from the default
+    // distributed notification center to stop. Throws VexaDistributedNotificationError when there
+    // is no session bus.
     VexaDistributedNotificationCenter::ObserverToken startListening(
         VexaSuiteApp app, std::function<void(const VexaSuiteCommandEnvelope&)> handler) const;
 
@@ -102,4 +104,7 @@ private:
     // Shared with the listener's callbacks, which hold it weakly: a bus that is gone takes
     // nothing.
     std::shared_ptr<const State> state_;
+    // The background tool runs and the listener's first pick-up; declared last, so they are
+    // stopped and joined before anything else of the bus goes.
+    std::shared_ptr<VexaTaskGroup> tasks_ = std::make_shared<VexaTaskGroup>();
 };
