@@ -3,6 +3,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
 
@@ -92,8 +93,7 @@ TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
     const auto invalid = GatewayHTTPParseOutcome::malformed("Invalid Content-Length header.");
     const Case cases[] = {
         {"5", "hello", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "hello"))},
-        {"+5", "hello", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "hello"))},
-        {"-0", "", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, ""))},
+        {"005", "hello", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "hello"))},
         {"0", "ignored", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, ""))},
         {"3", "abcdef", GatewayHTTPParseOutcome::parsed(request("POST", "/", {}, "abc"))},
         {"5", "hell", GatewayHTTPParseOutcome::incomplete()},
@@ -101,6 +101,8 @@ TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
         {"-1", "", invalid},
         {"1 2", "", invalid},
         {"", "", invalid},
+        {"+5", "", invalid},
+        {"-0", "", invalid},
         {"++5", "", invalid},
         {"+-5", "", invalid},
         {"5x", "", invalid},
@@ -154,8 +156,9 @@ TEST(SuiteGatewayHTTPParser, LimitsTheHead) {
     };
     EXPECT_EQ(parse(headOf(maxHeaderBytes) + "\r\n\r\n").kind(), Kind::parsed);
     EXPECT_EQ(parse(headOf(maxHeaderBytes + 1) + "\r\n\r\n").kind(), Kind::payloadTooLarge);
-    // A read that ends inside the terminator after the buffer passed the limit.
-    EXPECT_EQ(parse(headOf(maxHeaderBytes - 1) + "\r\n").kind(), Kind::payloadTooLarge);
+    // A read that ends inside the terminator after the buffer passed the limit: the rest of the
+    // terminator may still come.
+    EXPECT_EQ(parse(headOf(maxHeaderBytes - 1) + "\r\n").kind(), Kind::incomplete);
 }
 
 TEST(SuiteGatewayHTTPParser, BareLineFeedsNeverEndAHead) {
@@ -196,6 +199,145 @@ TEST(SuiteGatewayHTTPParser, BuildsTheFixedResponseHead) {
               "X-VexaLumo-Gateway: loopback-only\r\n"
               "\r\n"
               "data: \xc3\xa7\n\n");
+}
+
+// Headers that let a proxy and this server disagree about where a request ends, or which host it
+// is for, are refused instead of being resolved one way.
+TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingAndHostHeaders) {
+    struct Case {
+        std::string_view name;
+        std::string headers;
+        GatewayHTTPParseOutcome want;
+    };
+    const auto invalidLength = GatewayHTTPParseOutcome::malformed("Invalid Content-Length header.");
+    const auto chunked = GatewayHTTPParseOutcome::malformed("Transfer-Encoding is not supported.");
+    const auto twoHosts = GatewayHTTPParseOutcome::malformed("Duplicate Host header.");
+    const Case cases[] = {
+        {"lengths that disagree", "Content-Length: 5\r\nContent-Length: 6\r\n", invalidLength},
+        {"lengths that disagree, case apart", "content-length: 6\r\nCONTENT-LENGTH: 5\r\n",
+         invalidLength},
+        {"a valid length after an invalid one", "Content-Length: x\r\nContent-Length: 5\r\n",
+         invalidLength},
+        {"a plus sign", "Content-Length: +5\r\n", invalidLength},
+        {"minus zero", "Content-Length: -0\r\n", invalidLength},
+        {"a list", "Content-Length: 5, 5\r\n", invalidLength},
+        {"chunked", "Transfer-Encoding: chunked\r\n", chunked},
+        {"identity", "transfer-encoding: identity\r\n", chunked},
+        {"empty coding beside a length", "Content-Length: 5\r\nTransfer-Encoding:\r\n", chunked},
+        {"two hosts", "Host: localhost\r\nHost: evil.example\r\n", twoHosts},
+        {"the same host twice", "Host: localhost\r\nhost: localhost\r\n", twoHosts},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(parse("POST / HTTP/1.1\r\n" + item.headers + "\r\nhello"), item.want);
+    }
+
+    // Repeating the same length is not ambiguous.
+    const auto repeated = parse(
+        "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\nContent-Length: 5\r\n\r\n"
+        "hello");
+    ASSERT_EQ(repeated.kind(), Kind::parsed);
+    EXPECT_EQ(repeated.request()->body, "hello");
+}
+
+// A head just under the limit whose blank line arrives in a later read: every prefix of the
+// request must leave the door open, and the whole request must parse.
+TEST(SuiteGatewayHTTPParser, AHeadAtTheLimitIsJudgedAlikeWholeOrCutInsideItsTerminator) {
+    for (const std::size_t headSize : {maxHeaderBytes - 2, maxHeaderBytes - 1, maxHeaderBytes}) {
+        std::string request = "GET /health HTTP/1.1\r\nX-Pad: ";
+        request += std::string(headSize - request.size(), 'p');
+        request += "\r\n\r\n";
+        SCOPED_TRACE(headSize);
+        EXPECT_EQ(parse(request).kind(), Kind::parsed);
+        for (std::size_t cut = request.size() - 4; cut < request.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            EXPECT_EQ(parse(std::string_view(request).substr(0, cut)).kind(), Kind::incomplete);
+        }
+    }
+    // One head byte more can never fit, whatever follows.
+    std::string over = "GET /health HTTP/1.1\r\nX-Pad: ";
+    over += std::string(maxHeaderBytes + 1 - over.size(), 'p');
+    for (const std::string_view tail : {"", "\r", "\r\n", "\r\n\r"}) {
+        EXPECT_EQ(parse(over + std::string(tail)).kind(), Kind::payloadTooLarge);
+    }
+}
+
+// The verdict on a request fed in pieces, as a connection's reads would deliver them. A refusal
+// along the way ends the connection, so it must be the final verdict too.
+GatewayHTTPParseOutcome readInPieces(std::string_view bytes, const std::vector<std::size_t>& cuts) {
+    GatewayHTTPRequestReader reader(maxBodyBytes);
+    std::vector<GatewayHTTPParseOutcome> refusals;
+    std::size_t start = 0;
+    for (const std::size_t cut : cuts) {
+        const GatewayHTTPParseOutcome& along = reader.append(bytes.substr(start, cut - start));
+        if (along.kind() == Kind::malformed || along.kind() == Kind::payloadTooLarge) {
+            refusals.push_back(along);
+        }
+        start = cut;
+    }
+    const GatewayHTTPParseOutcome final = reader.append(bytes.substr(start));
+    for (const auto& refusal : refusals) EXPECT_EQ(refusal, final);
+    return final;
+}
+
+TEST(SuiteGatewayHTTPParser, ReadingInAnyPiecesGivesTheVerdictOnTheWhole) {
+    const std::string longHead =
+        "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes - 23, 'p') + "\r\n\r\n";
+    const std::string_view requests[] = {
+        "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n",
+        "POST /v1/chat/completions HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello and more",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel",
+        "POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
+        "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+        "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n",
+        "GET /\xff HTTP/1.1\r\n\r\n",
+        "GET / HTTP/1.1\r\r\n\r\r\n\n\r\n\r\n",
+        "GET\r\n\r\n",
+        longHead,
+    };
+    for (const std::string_view request : requests) {
+        SCOPED_TRACE(request.substr(0, 60));
+        const GatewayHTTPParseOutcome whole = parse(request);
+        // Every single cut near the end of the head and through the body, and a byte at a time.
+        const std::size_t from = request.size() > 200 ? request.size() - 200 : 1;
+        for (std::size_t cut = from; cut < request.size(); ++cut) {
+            SCOPED_TRACE(cut);
+            ASSERT_EQ(readInPieces(request, {cut}), whole);
+        }
+        std::vector<std::size_t> everyByte;
+        for (std::size_t cut = 1; cut < request.size(); ++cut) everyByte.push_back(cut);
+        EXPECT_EQ(readInPieces(request, everyByte), whole);
+    }
+}
+
+// A large body trickled in a few bytes at a time costs work in proportion to its size.
+TEST(SuiteGatewayHTTPParser, ReadingPieceByPieceLooksAtEachByteABoundedNumberOfTimes) {
+    const std::string head =
+        "POST /v1/chat/completions HTTP/1.1\r\nX-Pad: " + std::string(32'000, 'p') +
+        "\r\nContent-Length: 262144\r\n\r\n";
+    const std::string body(262'144, 'b');
+    const std::string request = head + body;
+    GatewayHTTPRequestReader reader(maxBodyBytes);
+    constexpr std::size_t kPiece = 7;
+    for (std::size_t at = 0; at + kPiece < request.size(); at += kPiece) {
+        ASSERT_EQ(reader.append(std::string_view(request).substr(at, kPiece)).kind(),
+                  Kind::incomplete);
+    }
+    reader.append(std::string_view(request).substr((request.size() - 1) / kPiece * kPiece));
+    ASSERT_EQ(reader.outcome().kind(), Kind::parsed);
+    EXPECT_EQ(reader.outcome().request()->body, body);
+    // Each byte once as it arrives, and the head once more when it is read.
+    EXPECT_LE(reader.scannedBytes(), request.size() + head.size());
+}
+
+TEST(SuiteGatewayHTTPParser, AnOversizedHeadIsToldApartFromAnOversizedBody) {
+    using Limit = GatewayHTTPParseOutcome::Limit;
+    const std::string pad = "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes, 'p');
+    EXPECT_EQ(parse(pad).limit(), Limit::head);
+    EXPECT_EQ(parse(pad + "\r\n\r\n").limit(), Limit::head);
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n").limit(), Limit::body);
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\n\r\n" + std::string(maxBodyBytes + 1, 'b')).limit(),
+              Limit::body);
 }
 
 }  // namespace

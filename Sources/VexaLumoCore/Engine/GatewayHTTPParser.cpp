@@ -2,18 +2,21 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
-#include "VexaKit/Utilities/VexaDecimal.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 GatewayHTTPParseOutcome::GatewayHTTPParseOutcome(Kind kind,
                                                  std::optional<GatewayHTTPRequest> request,
-                                                 std::string reason)
-    : kind_(kind), request_(std::move(request)), reason_(std::move(reason)) {}
+                                                 std::string reason, Limit limit)
+    : kind_(kind), request_(std::move(request)), reason_(std::move(reason)), limit_(limit) {}
 
 GatewayHTTPParseOutcome GatewayHTTPParseOutcome::parsed(GatewayHTTPRequest request) {
     return {Kind::parsed, std::move(request), {}};
@@ -27,8 +30,8 @@ GatewayHTTPParseOutcome GatewayHTTPParseOutcome::incomplete() {
     return {Kind::incomplete, std::nullopt, {}};
 }
 
-GatewayHTTPParseOutcome GatewayHTTPParseOutcome::payloadTooLarge() {
-    return {Kind::payloadTooLarge, std::nullopt, {}};
+GatewayHTTPParseOutcome GatewayHTTPParseOutcome::payloadTooLarge(Limit limit) {
+    return {Kind::payloadTooLarge, std::nullopt, {}, limit};
 }
 
 namespace {
@@ -70,66 +73,166 @@ std::string pathOfTarget(std::string_view target) {
     return std::string(target.substr(begin, end == std::string_view::npos ? end : end - begin));
 }
 
-// Negative values fail; "-0" is zero.
+// ASCII digits only, within int64: a sign or any other form is one a proxy in front may read
+// differently.
 std::optional<std::uint64_t> readContentLength(std::string_view text) {
-    const auto value = vexaParseDecimal(text);
-    if (!value || *value < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(*value);
+    if (text.empty()) return std::nullopt;
+    constexpr std::uint64_t largest = std::numeric_limits<std::int64_t>::max();
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (!vexa_ascii::isDigit(c)) return std::nullopt;
+        const auto digit = static_cast<std::uint64_t>(c - '0');
+        if (value > (largest - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
 }
 
-}  // namespace
+struct ParsedHead {
+    GatewayHTTPRequest request;
+    std::uint64_t contentLength = 0;
+};
 
-namespace GatewayHTTPParser {
-
-GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit) {
-    const std::size_t headEnd = buffer.find(kHeadTerminator);
-    if (headEnd == std::string_view::npos) {
-        return buffer.size() > maxHeaderBytes ? GatewayHTTPParseOutcome::payloadTooLarge()
-                                              : GatewayHTTPParseOutcome::incomplete();
-    }
-    if (headEnd > maxHeaderBytes) return GatewayHTTPParseOutcome::payloadTooLarge();
-
-    const std::string_view head = buffer.substr(0, headEnd);
-    if (!vexaIsValidUTF8(head)) {
-        return GatewayHTTPParseOutcome::malformed(std::string(invalidUTF8Reason));
-    }
+// The request line and headers of a complete head (terminator excluded), or why it is refused.
+std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
+    if (!vexaIsValidUTF8(head)) return GatewayHTTPParser::invalidUTF8Reason;
 
     const std::vector<std::string_view> lines = splitAtCRLF(head);
     const std::vector<std::string_view> requestLine = splitAtSpaces(lines.front());
-    if (requestLine.size() < 2) {
-        return GatewayHTTPParseOutcome::malformed(std::string(malformedRequestLineReason));
-    }
+    if (requestLine.size() < 2) return GatewayHTTPParser::malformedRequestLineReason;
 
-    GatewayHTTPRequest request;
+    ParsedHead parsed;
+    GatewayHTTPRequest& request = parsed.request;
     request.method = vexa_unicode::uppercased(requestLine[0]);
     request.path = pathOfTarget(requestLine[1]);
+    std::optional<std::uint64_t> contentLength;
+    bool invalidLength = false;
+    bool hasTransferCoding = false;
+    int hosts = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const std::size_t colon = line.find(':');
         if (line.empty() || colon == std::string_view::npos) continue;
         std::string name =
             vexa_unicode::lowercased(vexa_unicode::trimmedLineWhitespace(line.substr(0, colon)));
-        request.headers[std::move(name)] =
-            std::string(vexa_unicode::trimmedLineWhitespace(line.substr(colon + 1)));
-    }
-
-    std::uint64_t contentLength = 0;
-    if (const auto found = request.headers.find("content-length"); found != request.headers.end()) {
-        const auto read = readContentLength(found->second);
-        if (!read) {
-            return GatewayHTTPParseOutcome::malformed(std::string(invalidContentLengthReason));
+        std::string value(vexa_unicode::trimmedLineWhitespace(line.substr(colon + 1)));
+        if (name == "content-length") {
+            // Repeating the same length is harmless; two different ones are not.
+            const auto length = readContentLength(value);
+            invalidLength =
+                invalidLength || !length || (contentLength && *contentLength != *length);
+            contentLength = length;
+        } else if (name == "transfer-encoding") {
+            hasTransferCoding = true;
+        } else if (name == "host") {
+            ++hosts;
         }
-        contentLength = *read;
-        if (contentLength > bodyLimit) return GatewayHTTPParseOutcome::payloadTooLarge();
+        request.headers[std::move(name)] = std::move(value);
+    }
+    if (hasTransferCoding) return GatewayHTTPParser::transferEncodingReason;
+    if (hosts > 1) return GatewayHTTPParser::duplicateHostReason;
+    if (invalidLength) return GatewayHTTPParser::invalidContentLengthReason;
+    parsed.contentLength = contentLength.value_or(0);
+    return parsed;
+}
+
+}  // namespace
+
+// --- GatewayHTTPRequestReader ---
+
+GatewayHTTPRequestReader::GatewayHTTPRequestReader(std::size_t bodyLimit) : bodyLimit_(bodyLimit) {}
+
+const GatewayHTTPParseOutcome& GatewayHTTPRequestReader::append(std::string_view bytes) {
+    using Kind = GatewayHTTPParseOutcome::Kind;
+    if (outcome_.kind() == Kind::malformed || outcome_.kind() == Kind::payloadTooLarge) {
+        return outcome_;
+    }
+    received_ += bytes.size();
+    if (!bodyStart_) {
+        bytes = scanHead(bytes);
+        if (!bodyStart_) return outcome_;
+        readHead();
+        if (outcome_.kind() != Kind::incomplete) return outcome_;
+    }
+    readBody(bytes);
+    return outcome_;
+}
+
+std::string_view GatewayHTTPRequestReader::scanHead(std::string_view bytes) {
+    std::size_t taken = 0;
+    while (taken < bytes.size() && terminatorMatched_ < kHeadTerminator.size()) {
+        const char c = bytes[taken++];
+        // Only a CR can start the terminator over, so a mismatch needs no other fallback.
+        if (c == kHeadTerminator[terminatorMatched_]) {
+            ++terminatorMatched_;
+        } else {
+            terminatorMatched_ = c == '\r' ? 1 : 0;
+        }
+    }
+    scanned_ += taken;
+    buffer_.append(bytes.substr(0, taken));
+    if (terminatorMatched_ == kHeadTerminator.size()) {
+        bodyStart_ = buffer_.size();
+    } else if (buffer_.size() - terminatorMatched_ > GatewayHTTPParser::maxHeaderBytes) {
+        // Too large only once no head within the limit can end here, however the terminator the
+        // bytes end with is completed.
+        outcome_ = GatewayHTTPParseOutcome::payloadTooLarge(GatewayHTTPParseOutcome::Limit::head);
+        buffer_ = {};
+    }
+    return bytes.substr(taken);
+}
+
+void GatewayHTTPRequestReader::readHead() {
+    const std::size_t headEnd = *bodyStart_ - kHeadTerminator.size();
+    if (headEnd > GatewayHTTPParser::maxHeaderBytes) {
+        outcome_ = GatewayHTTPParseOutcome::payloadTooLarge(GatewayHTTPParseOutcome::Limit::head);
+        buffer_ = {};
+        return;
+    }
+    scanned_ += headEnd;
+    auto head = parseHead(std::string_view(buffer_).substr(0, headEnd));
+    if (const auto* reason = std::get_if<std::string_view>(&head)) {
+        outcome_ = GatewayHTTPParseOutcome::malformed(std::string(*reason));
+        buffer_ = {};
+        return;
+    }
+    auto& parsed = std::get<ParsedHead>(head);
+    // Refused as soon as the head is complete, before the client sends the body.
+    if (parsed.contentLength > bodyLimit_) {
+        outcome_ = GatewayHTTPParseOutcome::payloadTooLarge();
+        buffer_ = {};
+        return;
+    }
+    request_ = std::move(parsed.request);
+    contentLength_ = static_cast<std::size_t>(parsed.contentLength);
+}
+
+void GatewayHTTPRequestReader::readBody(std::string_view bytes) {
+    const bool waiting = outcome_.kind() == GatewayHTTPParseOutcome::Kind::incomplete;
+    if (waiting) {
+        const std::size_t missing = *bodyStart_ + contentLength_ - buffer_.size();
+        const std::size_t kept = std::min(missing, bytes.size());
+        scanned_ += kept;
+        buffer_.append(bytes.substr(0, kept));
     }
 
-    const std::size_t bodyStart = headEnd + kHeadTerminator.size();
-    const std::size_t available = buffer.size() - bodyStart;
-    if (available > bodyLimit) return GatewayHTTPParseOutcome::payloadTooLarge();
-    if (available < contentLength) return GatewayHTTPParseOutcome::incomplete();
+    // Bytes beyond the declared body count against the limit too.
+    const std::size_t available = received_ - *bodyStart_;
+    if (available > bodyLimit_) {
+        outcome_ = GatewayHTTPParseOutcome::payloadTooLarge();
+        buffer_ = {};
+    } else if (waiting && available >= contentLength_) {
+        request_.body = buffer_.substr(*bodyStart_);
+        outcome_ = GatewayHTTPParseOutcome::parsed(std::move(request_));
+        buffer_ = {};
+    }
+}
 
-    request.body = std::string(buffer.substr(bodyStart, static_cast<std::size_t>(contentLength)));
-    return GatewayHTTPParseOutcome::parsed(std::move(request));
+namespace GatewayHTTPParser {
+
+GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit) {
+    GatewayHTTPRequestReader reader(bodyLimit);
+    return reader.append(buffer);
 }
 
 std::string buildResponse(int statusCode, std::string_view statusText, std::string_view contentType,

@@ -1,7 +1,6 @@
-// The loopback gateway's HTTP/1.1 framing: turns the bytes received so far on a connection into
-// one request or a verdict, and builds the exact bytes of every answer. One request per
-// connection, bodies delimited by Content-Length alone. Pure and stateless; used by the gateway's
-// receive loop and routes.
+// The loopback gateway's HTTP/1.1 framing: turns the bytes received on a connection into one
+// request or a verdict, and builds the exact bytes of every answer. One request per connection,
+// bodies delimited by Content-Length alone. Used by the gateway's receive loop and routes.
 #pragma once
 
 #include <cstddef>
@@ -26,28 +25,33 @@ struct GatewayHTTPRequest {
 class GatewayHTTPParseOutcome {
 public:
     enum class Kind { parsed, malformed, incomplete, payloadTooLarge };
+    // Which limit a payloadTooLarge outcome broke; clients are told apart.
+    enum class Limit { body, head };
 
     static GatewayHTTPParseOutcome parsed(GatewayHTTPRequest request);
     // `reason` is shown to the client.
     static GatewayHTTPParseOutcome malformed(std::string reason);
     static GatewayHTTPParseOutcome incomplete();
-    static GatewayHTTPParseOutcome payloadTooLarge();
+    static GatewayHTTPParseOutcome payloadTooLarge(Limit limit = Limit::body);
 
     Kind kind() const { return kind_; }
     // Present for parsed only.
     const std::optional<GatewayHTTPRequest>& request() const { return request_; }
     // Empty unless malformed.
     const std::string& reason() const { return reason_; }
+    // Meaningful for payloadTooLarge only.
+    Limit limit() const { return limit_; }
 
     bool operator==(const GatewayHTTPParseOutcome&) const = default;
 
 private:
     GatewayHTTPParseOutcome(Kind kind, std::optional<GatewayHTTPRequest> request,
-                            std::string reason);
+                            std::string reason, Limit limit = Limit::body);
 
     Kind kind_;
     std::optional<GatewayHTTPRequest> request_;
     std::string reason_;
+    Limit limit_;
 };
 
 namespace GatewayHTTPParser {
@@ -61,8 +65,13 @@ inline constexpr std::size_t maxBodyBytes = 4'194'304;
 inline constexpr std::string_view invalidUTF8Reason = "Headers are not valid UTF-8.";
 inline constexpr std::string_view malformedRequestLineReason = "Malformed HTTP request line.";
 inline constexpr std::string_view invalidContentLengthReason = "Invalid Content-Length header.";
+// Bodies are delimited by Content-Length alone; a request that names a transfer coding could be
+// framed differently by whatever sent it.
+inline constexpr std::string_view transferEncodingReason = "Transfer-Encoding is not supported.";
+inline constexpr std::string_view duplicateHostReason = "Duplicate Host header.";
 
-// Always parses from the first byte of `buffer`, which holds everything received so far.
+// The verdict on `buffer`, which holds everything received so far; the same verdict a
+// GatewayHTTPRequestReader reaches when fed the same bytes in any pieces.
 GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit);
 
 // The complete response: status line, Content-Type, Content-Length, "Connection: close",
@@ -71,3 +80,37 @@ std::string buildResponse(int statusCode, std::string_view statusText, std::stri
                           std::string_view body);
 
 }  // namespace GatewayHTTPParser
+
+// Reads one request from a connection's bytes as they arrive. Picks up where the previous read
+// stopped, so each byte is looked at a bounded number of times however finely the client splits
+// what it sends; the verdict never depends on the split. Refusals are final.
+class GatewayHTTPRequestReader {
+public:
+    explicit GatewayHTTPRequestReader(std::size_t bodyLimit);
+
+    // Takes the bytes of one read and returns the verdict on everything received so far.
+    const GatewayHTTPParseOutcome& append(std::string_view bytes);
+    const GatewayHTTPParseOutcome& outcome() const { return outcome_; }
+    // Bytes looked at so far: each received byte once, the head once more when it is parsed.
+    std::size_t scannedBytes() const { return scanned_; }
+
+private:
+    // Looks for the end of the head in the new bytes and keeps the bytes up to it; returns the
+    // bytes after it.
+    std::string_view scanHead(std::string_view bytes);
+    void readHead();
+    void readBody(std::string_view bytes);
+
+    const std::size_t bodyLimit_;
+    // The head and as much of the body as was declared; what arrives beyond is only counted.
+    std::string buffer_;
+    std::size_t received_ = 0;
+    // How many bytes of the head terminator the received bytes currently end with.
+    std::size_t terminatorMatched_ = 0;
+    std::optional<std::size_t> bodyStart_;
+    // The request line and headers, once the head has been read.
+    GatewayHTTPRequest request_;
+    std::size_t contentLength_ = 0;
+    std::size_t scanned_ = 0;
+    GatewayHTTPParseOutcome outcome_ = GatewayHTTPParseOutcome::incomplete();
+};
