@@ -1,12 +1,19 @@
 // gateway_bench: a bounded load loop against the loopback gateway's GET /health.
 //
-//   gateway_bench [--seconds N] [--clients N] [--port N]
+//   gateway_bench [--seconds N] [--clients N] [--port N] [--chunks N] [--compare 0|1]
+//                 [--trickled-body 0|1]
 //
-// Without --port it starts a gateway in this process on a free port; with --port it loads a
-// gateway that already runs (the gateway-harness, for instance). Each client thread opens a
-// connection per request, as the gateway serves one request per connection, and checks that
-// every answer is a well-formed 200 with a matching Content-Length and a health document.
-// Prints requests per second and the number of failed or malformed answers.
+// Without --port it starts a gateway in this process on a free port, serving a context with
+// --chunks synthetic retrieval chunks (default none); with --port it loads a gateway that already
+// runs (the gateway-harness, for instance). Each client thread opens a connection per request,
+// as the gateway serves one request per connection, and checks that every answer is a
+// well-formed 200 with a matching Content-Length and a health document. Prints requests per
+// second and the number of failed or malformed answers.
+//
+// --compare 1 loads an in-process gateway twice, with no chunks and then with --chunks (default
+// 20,000), and prints the second rate as a share of the first with the resident memory around
+// each run: /health should not care how large the index is.
+// --trickled-body 1 times the request reader over a 4 MiB body arriving three bytes at a time.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -26,6 +33,7 @@
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
 #include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
 
 namespace {
@@ -72,6 +80,121 @@ bool healthRoundTrip(std::uint16_t port) {
     return json.is_object() && json.value("status", "") == "ok";
 }
 
+// Resident memory of this process in MiB, from /proc/self/status; 0 when unreadable.
+double residentMiB() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    long kilobytes = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kilobytes) == 1) break;
+    }
+    std::fclose(status);
+    return static_cast<double>(kilobytes) / 1024.0;
+}
+
+// Chunks shaped like indexed text: a paragraph of content and its term counts.
+SuiteAIGatewayServer::ContextSnapshot contextWithChunks(long count) {
+    LumoGatewayRuntimeContext context = SuiteAIGatewayServer::defaultContext();
+    context.chunks.reserve(static_cast<std::size_t>(count));
+    for (long i = 0; i < count; ++i) {
+        LumoRAGChunk chunk;
+        chunk.id = vexa_json::makeUUID();
+        chunk.collectionID = "A1A1A1A1-1111-4111-8111-11111111111F";
+        chunk.documentID = vexa_json::makeUUID();
+        chunk.fileName = "notes-" + std::to_string(i / 20) + ".md";
+        chunk.filePath = "/home/user/notes/" + chunk.fileName;
+        chunk.lineOrPage = "L" + std::to_string(i % 20 * 12 + 1);
+        for (int word = 0; word < 120; ++word) {
+            const std::string term = "term" + std::to_string((i * 31 + word * 7) % 5000);
+            chunk.content += term + ' ';
+            ++chunk.termFrequencies[term];
+        }
+        chunk.tokenCount = 120;
+        context.chunks.push_back(std::move(chunk));
+    }
+    return std::make_shared<const LumoGatewayRuntimeContext>(std::move(context));
+}
+
+struct LoadResult {
+    std::int64_t answered = 0;
+    std::int64_t failed = 0;
+    double seconds = 0;
+
+    double rate() const { return static_cast<double>(answered) / seconds; }
+};
+
+LoadResult load(std::uint16_t port, long clients, long seconds) {
+    Tally tally;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(seconds);
+    {
+        std::vector<std::jthread> threads;
+        for (long c = 0; c < clients; ++c) {
+            threads.emplace_back([&] {
+                while (std::chrono::steady_clock::now() < deadline) {
+                    (healthRoundTrip(port) ? tally.answered : tally.failed)++;
+                }
+            });
+        }
+    }
+    return {tally.answered.load(), tally.failed.load(),
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+void report(const char* what, long clients, const LoadResult& result) {
+    std::printf(
+        "gateway_bench: %s: %ld clients, %.1f s, %lld well-formed answers, %lld failed or "
+        "malformed, %.0f requests per second\n",
+        what, clients, result.seconds, static_cast<long long>(result.answered),
+        static_cast<long long>(result.failed), result.rate());
+}
+
+// /health with no chunks, then with `chunks`; true when nothing failed.
+bool compareIndexSizes(long chunks, long clients, long seconds) {
+    const double startMiB = residentMiB();
+    SuiteAIGatewayServer server;
+    const std::uint16_t port = server.start(0);
+    const LoadResult empty = load(port, clients, seconds);
+    report("no chunks", clients, empty);
+
+    server.updateContext(contextWithChunks(chunks));
+    const double loadedMiB = residentMiB();
+    const LoadResult large = load(port, clients, seconds);
+    const double afterMiB = residentMiB();
+    const std::string label = std::to_string(chunks) + " chunks";
+    report(label.c_str(), clients, large);
+    std::printf(
+        "gateway_bench: /health at %ld chunks runs at %.0f %% of its rate with none (want >= 80 "
+        "%%)\n",
+        chunks, 100.0 * large.rate() / empty.rate());
+    std::printf(
+        "gateway_bench: resident memory %.0f MiB at start, %.0f MiB with the chunks loaded, "
+        "%.0f MiB after the load (want flat)\n",
+        startMiB, loadedMiB, afterMiB);
+    return empty.failed == 0 && large.failed == 0;
+}
+
+// A 4 MiB body three bytes per read: the reader's time and how many bytes it looked at.
+void timeTrickledBody() {
+    const std::size_t bodySize = GatewayHTTPParser::maxBodyBytes;
+    const std::string request =
+        "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: " +
+        std::to_string(bodySize) + "\r\n\r\n" + std::string(bodySize, 'x');
+    const auto start = std::chrono::steady_clock::now();
+    GatewayHTTPRequestReader reader(GatewayHTTPParser::maxBodyBytes);
+    for (std::size_t at = 0; at < request.size(); at += 3) {
+        reader.append(std::string_view(request).substr(at, 3));
+    }
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf(
+        "gateway_bench: a 4 MiB body in 3-byte reads: %s after %.3f s, %zu bytes looked at for "
+        "%zu received\n",
+        reader.outcome().kind() == GatewayHTTPParseOutcome::Kind::parsed ? "parsed" : "NOT parsed",
+        elapsed, reader.scannedBytes(), request.size());
+}
+
 std::optional<long> readNumber(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -85,6 +208,9 @@ int main(int argc, char** argv) {
     long seconds = 10;
     long clients = 16;
     long port = 0;
+    std::optional<long> chunks;
+    bool compare = false;
+    bool trickledBody = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         const auto value = readNumber(argv[i + 1]);
@@ -98,44 +224,38 @@ int main(int argc, char** argv) {
             clients = *value;
         } else if (flag == "--port") {
             port = *value;
+        } else if (flag == "--chunks") {
+            chunks = *value;
+        } else if (flag == "--compare") {
+            compare = *value != 0;
+        } else if (flag == "--trickled-body") {
+            trickledBody = *value != 0;
         } else {
-            std::fprintf(stderr, "usage: gateway_bench [--seconds N] [--clients N] [--port N]\n");
+            std::fprintf(stderr,
+                         "usage: gateway_bench [--seconds N] [--clients N] [--port N] "
+                         "[--chunks N] [--compare 0|1] [--trickled-body 0|1]\n");
             return 2;
         }
     }
     if (clients < 1 || port > 65535) return 2;
 
+    if (trickledBody) {
+        timeTrickledBody();
+        return 0;
+    }
+    if (compare) return compareIndexSizes(chunks.value_or(20'000), clients, seconds) ? 0 : 1;
+
     std::unique_ptr<SuiteAIGatewayServer> server;
     if (port == 0) {
-        server = std::make_unique<SuiteAIGatewayServer>();
+        server = std::make_unique<SuiteAIGatewayServer>(
+            StreamingInferenceEngine(), OfflineRAGEngine(), contextWithChunks(chunks.value_or(0)));
         port = server->start(0);
     }
-    const auto target = static_cast<std::uint16_t>(port);
-
-    Tally tally;
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(seconds);
-    {
-        std::vector<std::jthread> threads;
-        for (long c = 0; c < clients; ++c) {
-            threads.emplace_back([&] {
-                while (std::chrono::steady_clock::now() < deadline) {
-                    (healthRoundTrip(target) ? tally.answered : tally.failed)++;
-                }
-            });
-        }
-    }
-    const double elapsed =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf(
-        "gateway_bench: %ld clients, %.1f s, %lld well-formed answers, %lld failed or "
-        "malformed, %.0f requests per second\n",
-        clients, elapsed, static_cast<long long>(tally.answered.load()),
-        static_cast<long long>(tally.failed.load()),
-        static_cast<double>(tally.answered.load()) / elapsed);
+    const LoadResult result = load(static_cast<std::uint16_t>(port), clients, seconds);
+    report("/health", clients, result);
     if (server) {
         std::printf("gateway_bench: the gateway counted %lld requests\n",
                     static_cast<long long>(server->totalRequests()));
     }
-    return tally.failed.load() == 0 ? 0 : 1;
+    return result.failed == 0 ? 0 : 1;
 }

@@ -15,6 +15,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,9 +115,9 @@ int main(int argc, char** argv) {
     signal(SIGPIPE, SIG_IGN);
 
     try {
-        const LumoGatewayRuntimeContext context = loadContext(options);
-        SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
-                                    [context] { return context; });
+        SuiteAIGatewayServer server(
+            StreamingInferenceEngine(), OfflineRAGEngine(),
+            std::make_shared<const LumoGatewayRuntimeContext>(loadContext(options)));
         const std::uint16_t port = server.start(options.port);
         std::cout << port << std::endl;
         int received = 0;

@@ -298,7 +298,7 @@ TEST(SuiteAIGatewayChat, ResolvesTheCollectionSelector) {
         auto ctx = gateway.ctx();
         ctx.injectActiveRAG = item.inject;
         ctx.activeCollectionIDs = item.active;
-        gateway.server().updateContextProvider(fixed(ctx));
+        gateway.server().updateContext(fixed(ctx));
 
         // Words of both documents, so each selected collection yields its chunk.
         Json body{{"messages", messages({{"user", "rocket engines and apple trees"}})}};

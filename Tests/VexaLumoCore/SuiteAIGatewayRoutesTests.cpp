@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -72,7 +73,7 @@ TEST(SuiteAIGatewayRoutes, ModelListKeepsOrderAndDuplicatesOrFallsBackToTheDefau
 
     ctx.availableModelNames.clear();
     ctx.defaultModel = "";
-    server.updateContextProvider(fixed(ctx));
+    server.updateContext(fixed(ctx));
     const Json fallback = routed(server, parsedRequest("GET", "/v1/models")).json();
     ASSERT_EQ(fallback.at("data").size(), 1u);
     EXPECT_EQ(fallback.at("data")[0].at("id"), "");
@@ -162,8 +163,37 @@ TEST(SuiteAIGatewayRoutes, ANewContextProviderServesLaterRequests) {
 
     auto ctx = context("http://127.0.0.1:9");
     ctx.defaultModel = "llama3";
-    server.updateContextProvider(fixed(ctx));
+    server.updateContext(fixed(ctx));
     EXPECT_EQ(routed(server, parsedRequest("GET", "/health")).json().at("model"), "llama3");
+}
+
+// However large the index, a request only takes another reference to the snapshot the owner
+// handed over; a new snapshot replaces the old one whole.
+TEST(SuiteAIGatewayRoutes, RequestsShareTheOwnersSnapshotInsteadOfCopyingIt) {
+    const auto snapshot =
+        std::make_shared<const LumoGatewayRuntimeContext>(context("http://127.0.0.1:9"));
+    std::vector<long> holdersDuringRequests;
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(), snapshot,
+                                [&](const LumoGatewayRequestLog&, std::int64_t) {
+                                    holdersDuringRequests.push_back(snapshot.use_count());
+                                });
+    EXPECT_EQ(server.context(), snapshot);
+    for (const std::string path : {"/health", "/v1/models", "/nope"}) {
+        routed(server, parsedRequest("GET", path));
+    }
+    // This test, the server and the request in progress.
+    EXPECT_EQ(holdersDuringRequests, (std::vector<long>{3, 3, 3}));
+    EXPECT_EQ(snapshot.use_count(), 2);
+
+    auto next = context("http://127.0.0.1:9");
+    next.defaultModel = "llama3";
+    server.updateContext(std::make_shared<const LumoGatewayRuntimeContext>(std::move(next)));
+    EXPECT_EQ(snapshot.use_count(), 1);
+    EXPECT_EQ(routed(server, parsedRequest("GET", "/health")).json().at("model"), "llama3");
+
+    // Without a snapshot the server falls back to its built-in context.
+    server.updateContext(nullptr);
+    EXPECT_EQ(*server.context(), SuiteAIGatewayServer::defaultContext());
 }
 
 TEST(SuiteAIGatewayRoutes, TheBuiltInContextServesOllamaDefaults) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,8 +104,12 @@ TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
         {"not UTF-8", "GET /\xff HTTP/1.1\r\n\r\n", false, 400, "Headers are not valid UTF-8."},
         {"declared body too large", "POST / HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", false,
          413, "Request body exceeds 4 MB gateway limit."},
-        {"head too large", "GET / HTTP/1.1\r\nX-Pad: " + std::string(70'000, 'p'), false, 413,
-         "Request body exceeds 4 MB gateway limit."},
+        {"head too large", "GET / HTTP/1.1\r\nX-Pad: " + std::string(70'000, 'p'), false, 431,
+         "Request head exceeds 64 KB gateway limit."},
+        {"transfer coding", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", false,
+         400, "Transfer-Encoding is not supported."},
+        {"two hosts", "GET /health HTTP/1.1\r\nHost: localhost\r\nHost: example.com\r\n\r\n", false,
+         400, "Duplicate Host header."},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
@@ -207,7 +214,7 @@ TEST(SuiteAIGatewayServer, AForeignOriginGetsForbiddenAndIsNotRouted) {
 
 TEST(SuiteAIGatewayServer, HoldsAtMostTheConnectionLimitAndAdmitsMoreAsSlotsFree) {
     SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
-                                SuiteAIGatewayServer::defaultContext, {},
+                                fixed(SuiteAIGatewayServer::defaultContext()), {},
                                 SuiteAIGatewayLimits{2, std::chrono::seconds(30)});
     const std::uint16_t port = server.start(0);
     auto idleA = std::make_unique<RawClient>(port);
@@ -227,7 +234,7 @@ TEST(SuiteAIGatewayServer, HoldsAtMostTheConnectionLimitAndAdmitsMoreAsSlotsFree
 
 TEST(SuiteAIGatewayServer, AnIdleReadEndsTheRequestAsIncomplete) {
     SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
-                                SuiteAIGatewayServer::defaultContext, {},
+                                fixed(SuiteAIGatewayServer::defaultContext()), {},
                                 SuiteAIGatewayLimits{64, std::chrono::milliseconds(300)});
     const std::uint16_t port = server.start(0);
     RawClient client(port);
@@ -284,6 +291,61 @@ TEST(SuiteAIGatewayServer, DestroyingTheServerCancelsACompletionInFlight) {
     }
     // Closed without a cut answer.
     EXPECT_EQ(client->readAll(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Seventy connections that each send one more byte of an endless head every 100 ms, and connect
+// again as soon as the gateway cuts them off.
+class Tricklers {
+public:
+    explicit Tricklers(std::uint16_t port)
+        : thread_([this, port](std::stop_token stop) { run(port, stop); }) {}
+
+    int cutOff() const { return cutOff_; }
+
+private:
+    void run(std::uint16_t port, const std::stop_token& stop) {
+        std::vector<std::unique_ptr<RawClient>> clients;
+        for (int i = 0; i < 70; ++i) clients.push_back(std::make_unique<RawClient>(port));
+        const std::string head = "GET /health HTTP/1.1\r\nX-Slow: " + std::string(4096, 's');
+        for (std::size_t at = 0; !stop.stop_requested(); at = (at + 1) % head.size()) {
+            for (auto& client : clients) {
+                try {
+                    if (client->answersWithin(0ms)) throw std::runtime_error("cut off");
+                    client->send(std::string_view(head).substr(at, 1));
+                } catch (const std::runtime_error&) {
+                    ++cutOff_;
+                    client = std::make_unique<RawClient>(port);
+                }
+            }
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
+    std::atomic<int> cutOff_{0};
+    std::jthread thread_;
+};
+
+TEST(SuiteAIGatewayServer, TricklingClientsCannotKeepAnotherClientFromItsAnswer) {
+    SuiteAIGatewayLimits limits;
+    limits.requestTimeout = 400ms;
+    limits.slowRequestGrace = 100ms;
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(SuiteAIGatewayServer::defaultContext()), {}, limits);
+    const std::uint16_t port = server.start(0);
+    Tricklers tricklers(port);
+    // Every slot is taken by now, and more tricklers wait.
+    std::this_thread::sleep_for(300ms);
+
+    RawClient probe(port);
+    probe.send(requestText("GET", "/health"));
+    // A generous bound for liveness: the tricklers would hold their slots for ever otherwise.
+    EXPECT_TRUE(probe.answersWithin(1s));
+    EXPECT_EQ(probe.answer().status, 200);
+    EXPECT_GT(tricklers.cutOff(), 0);
 }
 
 }  // namespace

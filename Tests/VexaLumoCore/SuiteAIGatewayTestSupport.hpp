@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
@@ -66,9 +68,8 @@ inline HTTPAnswer parseAnswer(std::string_view raw) {
         const std::size_t end = head.find("\r\n");
         const std::string_view line = head.substr(0, end);
         const std::size_t colon = line.find(": ");
-        std::string name(line.substr(0, colon));
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        answer.headers.emplace_back(std::move(name), std::string(line.substr(colon + 2)));
+        answer.headers.emplace_back(vexa_ascii::lowercased(line.substr(0, colon)),
+                                    std::string(line.substr(colon + 2)));
         head = end == std::string_view::npos ? std::string_view() : head.substr(end + 2);
     }
     answer.body = std::string(raw.substr(headEnd + 4));
@@ -210,8 +211,8 @@ inline LumoGatewayRuntimeContext context(std::string endpoint,
     return ctx;
 }
 
-inline SuiteAIGatewayServer::ContextProvider fixed(LumoGatewayRuntimeContext ctx) {
-    return [ctx = std::move(ctx)] { return ctx; };
+inline SuiteAIGatewayServer::ContextSnapshot fixed(LumoGatewayRuntimeContext ctx) {
+    return std::make_shared<const LumoGatewayRuntimeContext>(std::move(ctx));
 }
 
 }  // namespace gateway_test

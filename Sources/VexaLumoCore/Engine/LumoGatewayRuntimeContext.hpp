@@ -1,6 +1,7 @@
-// The snapshot of the app's state that one gateway request is served from: the provider and
-// model to answer with, sampling defaults and the retrieval data. The app builds it; the
-// gateway asks its context provider for a fresh one per request.
+// The snapshot of the app's state that gateway requests are served from: the provider and
+// model to answer with, sampling defaults and the retrieval data. The app builds a new one
+// whenever its state changes and hands it to the gateway whole, to be shared by every request
+// until the next.
 #pragma once
 
 #include <cstdint>

@@ -15,6 +15,7 @@
 #include <system_error>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/GatewayChatWireFormats.hpp"
@@ -54,30 +55,22 @@ int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs) {
     }
 }
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return lowered;
-}
-
 // "127.0.0.1", "localhost" or "[::1]", optionally followed by ":" and a port of 1 to 5 digits.
 bool isLoopbackAuthority(std::string_view authority) {
-    const std::string lowered = asciiLowercased(authority);
+    const std::string lowered = vexa_ascii::lowercased(authority);
     for (const std::string_view host : {"127.0.0.1", "localhost", "[::1]"}) {
         if (!std::string_view(lowered).starts_with(host)) continue;
         const std::string_view rest = std::string_view(lowered).substr(host.size());
         if (rest.empty()) return true;
         const std::string_view port = rest.substr(1);
         return rest.front() == ':' && !port.empty() && port.size() <= 5 &&
-               std::all_of(port.begin(), port.end(),
-                           [](unsigned char c) { return std::isdigit(c) != 0; });
+               std::all_of(port.begin(), port.end(), vexa_ascii::isDigit);
     }
     return false;
 }
 
 bool isLoopbackOrigin(std::string_view origin) {
-    const std::string lowered = asciiLowercased(origin);
+    const std::string lowered = vexa_ascii::lowercased(origin);
     for (const std::string_view scheme : {"http://", "https://"}) {
         if (std::string_view(lowered).starts_with(scheme)) {
             return isLoopbackAuthority(origin.substr(scheme.size()));
@@ -183,13 +176,14 @@ LumoGatewayRuntimeContext SuiteAIGatewayServer::defaultContext() {
 }
 
 SuiteAIGatewayServer::SuiteAIGatewayServer(StreamingInferenceEngine inferenceEngine,
-                                           OfflineRAGEngine ragEngine,
-                                           ContextProvider contextProvider,
+                                           OfflineRAGEngine ragEngine, ContextSnapshot context,
                                            LogCallback onLogRecorded, Limits limits)
     : inferenceEngine_(std::move(inferenceEngine)),
       ragEngine_(ragEngine),
-      limits_{std::max<std::size_t>(1, limits.maxConnections), limits.idleTimeout},
-      contextProvider_(std::make_shared<const ContextProvider>(std::move(contextProvider))),
+      limits_{std::max<std::size_t>(1, limits.maxConnections), limits.idleTimeout,
+              limits.requestTimeout, limits.slowRequestGrace},
+      context_(context ? std::move(context)
+                       : std::make_shared<const LumoGatewayRuntimeContext>(defaultContext())),
       onLogRecorded_(onLogRecorded ? std::make_shared<const LogCallback>(std::move(onLogRecorded))
                                    : nullptr),
       capacityEvent_(makeEvent()),
@@ -204,10 +198,17 @@ SuiteAIGatewayServer::~SuiteAIGatewayServer() {
     for (auto& worker : workers_) worker.join();
 }
 
-void SuiteAIGatewayServer::updateContextProvider(ContextProvider provider) {
-    auto shared = std::make_shared<const ContextProvider>(std::move(provider));
+void SuiteAIGatewayServer::updateContext(ContextSnapshot context) {
+    if (!context) context = std::make_shared<const LumoGatewayRuntimeContext>(defaultContext());
+    ContextSnapshot replaced;
     const std::lock_guard lock(lock_);
-    contextProvider_ = std::move(shared);
+    // The old snapshot may be the last reference to a large index: freed after the lock.
+    replaced = std::exchange(context_, std::move(context));
+}
+
+SuiteAIGatewayServer::ContextSnapshot SuiteAIGatewayServer::context() const {
+    const std::lock_guard lock(lock_);
+    return context_;
 }
 
 void SuiteAIGatewayServer::setLogCallback(LogCallback callback) {
@@ -292,27 +293,41 @@ void SuiteAIGatewayServer::stopListening() {
 void SuiteAIGatewayServer::acceptConnections(Listener& listener) {
     for (;;) {
         bool room = false;
+        std::optional<Clock::time_point> cutDue;
         {
             const std::lock_guard lock(poolLock_);
             room = openConnections_ < limits_.maxConnections;
+            if (!room) cutDue = nextCutDue();
         }
-        // At the limit the socket is not watched: new clients wait in the kernel's backlog
-        // until a slot frees up and the capacity event fires.
+        // At the limit the socket is only watched once a slow request may give way to a waiting
+        // client; until then new clients wait in the kernel's backlog until a slot frees up and
+        // the capacity event fires.
+        const auto now = Clock::now();
+        const bool mayCut = cutDue && *cutDue <= now;
+        const int timeoutMs =
+            cutDue && !mayCut
+                ? static_cast<int>(
+                      std::chrono::ceil<std::chrono::milliseconds>(*cutDue - now).count())
+                : -1;
         pollfd fds[3] = {{listener.wake.get(), POLLIN, 0},
                          {capacityEvent_.get(), POLLIN, 0},
-                         {room ? listener.socket.get() : -1, POLLIN, 0}};
+                         {room || mayCut ? listener.socket.get() : -1, POLLIN, 0}};
         // Out of memory or descriptors: back off instead of spinning or giving up.
         const auto backOff = [&] {
             pollfd wake{listener.wake.get(), POLLIN, 0};
             return pollRetrying(&wake, 1, 100) == 0;
         };
-        if (pollRetrying(fds, 3, -1) < 0) {
+        if (pollRetrying(fds, 3, timeoutMs) < 0) {
             if (!backOff()) return;
             continue;
         }
         if (fds[0].revents != 0) return;
         if (fds[1].revents != 0) drainEvent(capacityEvent_);
         if (fds[2].revents == 0) continue;
+        if (!room) {
+            cutSlowestRequest();
+            continue;
+        }
 
         VexaFileDescriptor connection(
             ::accept4(listener.socket.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
@@ -324,10 +339,37 @@ void SuiteAIGatewayServer::acceptConnections(Listener& listener) {
     }
 }
 
+std::optional<SuiteAIGatewayServer::Clock::time_point> SuiteAIGatewayServer::nextCutDue() const {
+    std::optional<Clock::time_point> oldest;
+    for (const auto& [fd, slot] : slots_) {
+        if (slot.cut) return std::nullopt;
+        if (slot.receiving && (!oldest || slot.acceptedAt < *oldest)) oldest = slot.acceptedAt;
+    }
+    if (!oldest) return std::nullopt;
+    return *oldest + limits_.slowRequestGrace;
+}
+
+void SuiteAIGatewayServer::cutSlowestRequest() {
+    const std::lock_guard lock(poolLock_);
+    const auto due = nextCutDue();
+    if (!due || *due > Clock::now()) return;
+    const auto slowest = std::min_element(slots_.begin(), slots_.end(), [](auto& a, auto& b) {
+        // Connections no longer receiving sort last.
+        if (a.second.receiving != b.second.receiving) return a.second.receiving;
+        return a.second.acceptedAt < b.second.acceptedAt;
+    });
+    // Its worker then reads the end of the stream and answers as for any incomplete request.
+    ::shutdown(slowest->first, SHUT_RD);
+    slowest->second.cut = true;
+}
+
 void SuiteAIGatewayServer::enqueueConnection(VexaFileDescriptor connection) {
+    const auto acceptedAt = Clock::now();
     const std::lock_guard lock(poolLock_);
     ++openConnections_;
-    pendingConnections_.push_back(std::move(connection));
+    const int fd = connection.get();
+    slots_[fd] = Slot{acceptedAt};
+    pendingConnections_.push_back({std::move(connection), acceptedAt});
     if (pendingConnections_.size() > idleWorkers_ && workers_.size() < limits_.maxConnections) {
         try {
             workers_.emplace_back([this] { runWorker(); });
@@ -336,6 +378,7 @@ void SuiteAIGatewayServer::enqueueConnection(VexaFileDescriptor connection) {
             // No thread to be had: the workers there are take the connection in turn; with
             // none at all it is closed unanswered rather than left waiting forever.
             if (workers_.empty()) {
+                slots_.erase(fd);
                 pendingConnections_.pop_back();
                 --openConnections_;
                 return;
@@ -349,18 +392,24 @@ void SuiteAIGatewayServer::runWorker() {
     const std::stop_token stop = shutdown_.get_token();
     const auto readBuffer = std::make_unique_for_overwrite<char[]>(kReadChunkBytes);
     for (;;) {
-        VexaFileDescriptor connection;
+        PendingConnection pending;
         {
             std::unique_lock lock(poolLock_);
             ++idleWorkers_;
             poolWork_.wait(lock, stop, [this] { return !pendingConnections_.empty(); });
             --idleWorkers_;
             if (stop.stop_requested()) return;
-            connection = std::move(pendingConnections_.front());
+            pending = std::move(pendingConnections_.front());
             pendingConnections_.pop_front();
         }
-        serveConnection(connection, {readBuffer.get(), kReadChunkBytes});
-        connection.reset();
+        serveConnection(pending.connection, pending.acceptedAt,
+                        {readBuffer.get(), kReadChunkBytes});
+        {
+            // Forgotten before the descriptor closes, so that its number is never cut once reused.
+            const std::lock_guard lock(poolLock_);
+            slots_.erase(pending.connection.get());
+        }
+        pending.connection.reset();
         const std::lock_guard lock(poolLock_);
         if (openConnections_-- == limits_.maxConnections) signalEvent(capacityEvent_);
     }
@@ -373,16 +422,22 @@ bool SuiteAIGatewayServer::waitFor(int fd, short events, std::chrono::millisecon
 }
 
 void SuiteAIGatewayServer::serveConnection(const VexaFileDescriptor& connection,
+                                           Clock::time_point acceptedAt,
                                            std::span<char> readBuffer) {
     const auto reply = [&](int status, std::string_view text, std::string_view message,
-                           bool peerFinished) {
-        sendAndClose(connection, answer(status, text, jsonError(message)), peerFinished);
+                           bool linger) {
+        sendAndClose(connection, answer(status, text, jsonError(message)), linger);
     };
-    std::string buffer;
+    const auto deadline = acceptedAt + limits_.requestTimeout;
+    GatewayHTTPRequestReader reader(GatewayHTTPParser::maxBodyBytes);
     for (;;) {
-        if (!waitFor(connection.get(), POLLIN, limits_.idleTimeout)) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        const bool deadlineFirst = left <= limits_.idleTimeout;
+        if (left.count() <= 0 ||
+            !waitFor(connection.get(), POLLIN, std::min(left, limits_.idleTimeout))) {
             if (shutdown_.stop_requested()) return;
-            reply(400, "Bad Request", "Incomplete HTTP request.", false);
+            // A client still trickling its request in would hold the slot while it lingers.
+            reply(400, "Bad Request", "Incomplete HTTP request.", !deadlineFirst);
             return;
         }
         const ssize_t count = ::recv(connection.get(), readBuffer.data(), readBuffer.size(), 0);
@@ -391,44 +446,50 @@ void SuiteAIGatewayServer::serveConnection(const VexaFileDescriptor& connection,
             return;  // a receive error: closed without an answer
         }
         const bool finished = count == 0;
-        buffer.append(readBuffer.data(), static_cast<std::size_t>(count));
-
-        const GatewayHTTPParseOutcome outcome =
-            GatewayHTTPParser::parse(buffer, GatewayHTTPParser::maxBodyBytes);
+        const GatewayHTTPParseOutcome& outcome =
+            reader.append({readBuffer.data(), static_cast<std::size_t>(count)});
         switch (outcome.kind()) {
             case GatewayHTTPParseOutcome::Kind::malformed:
-                reply(400, "Bad Request", outcome.reason(), finished);
+                reply(400, "Bad Request", outcome.reason(), !finished);
                 return;
             case GatewayHTTPParseOutcome::Kind::payloadTooLarge:
-                reply(413, "Payload Too Large", "Request body exceeds 4 MB gateway limit.",
-                      finished);
+                if (outcome.limit() == GatewayHTTPParseOutcome::Limit::head) {
+                    reply(431, "Request Header Fields Too Large",
+                          "Request head exceeds 64 KB gateway limit.", !finished);
+                } else {
+                    reply(413, "Payload Too Large", "Request body exceeds 4 MB gateway limit.",
+                          !finished);
+                }
                 return;
             case GatewayHTTPParseOutcome::Kind::incomplete:
                 if (finished) {
-                    reply(400, "Bad Request", "Incomplete HTTP request.", true);
+                    reply(400, "Bad Request", "Incomplete HTTP request.", false);
                     return;
                 }
                 continue;
             case GatewayHTTPParseOutcome::Kind::parsed:
                 break;
         }
-        buffer.clear();
-        buffer.shrink_to_fit();
+        {
+            // From here on the connection is doing real work and never gives its slot up.
+            const std::lock_guard lock(poolLock_);
+            slots_.at(connection.get()).receiving = false;
+        }
         const GatewayHTTPRequest& request = *outcome.request();
         if (const auto refusal = loopbackRefusal(request)) {
-            reply(403, "Forbidden", *refusal, finished);
+            reply(403, "Forbidden", *refusal, !finished);
             return;
         }
         const std::string response = route(request);
         // A completion cut short by the server's shutdown is not worth sending.
         if (shutdown_.stop_requested()) return;
-        sendAndClose(connection, response, finished);
+        sendAndClose(connection, response, !finished);
         return;
     }
 }
 
 void SuiteAIGatewayServer::sendAndClose(const VexaFileDescriptor& connection, std::string_view data,
-                                        bool peerFinished) const {
+                                        bool linger) const {
     const int fd = connection.get();
     while (!data.empty()) {
         const ssize_t sent = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
@@ -442,7 +503,7 @@ void SuiteAIGatewayServer::sendAndClose(const VexaFileDescriptor& connection, st
             return;  // a failed send is ignored; the connection is closed all the same
         }
     }
-    if (peerFinished) return;
+    if (!linger) return;
     ::shutdown(fd, SHUT_WR);
     const auto deadline = Clock::now() + std::min(kLingerLimit, limits_.idleTimeout);
     char discard[4096];
@@ -478,18 +539,11 @@ std::string SuiteAIGatewayServer::jsonError(std::string_view message) {
     return serializedOr(document, R"({"error":{"message":"Error"}})");
 }
 
-LumoGatewayRuntimeContext SuiteAIGatewayServer::currentContext() const {
-    std::shared_ptr<const ContextProvider> provider;
-    {
-        const std::lock_guard lock(lock_);
-        provider = contextProvider_;
-    }
-    return (*provider)();
-}
-
 std::string SuiteAIGatewayServer::route(const GatewayHTTPRequest& request) {
     const auto start = Clock::now();
-    const LumoGatewayRuntimeContext ctx = currentContext();
+    // Held for the whole request, so an update meanwhile does not change what it is served from.
+    const ContextSnapshot snapshot = context();
+    const LumoGatewayRuntimeContext& ctx = *snapshot;
     const std::string_view method = request.method;
     const std::string_view path = request.path;
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,12 +59,18 @@ struct SuiteAIGatewayLimits {
     // A read that receives nothing for this long ends the request with "Incomplete HTTP
     // request.", and a client that takes no part of the answer for this long is dropped.
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(30)};
+    // The whole request must have arrived this long after its connection was accepted, however
+    // steadily it trickles in; otherwise it ends as incomplete.
+    std::chrono::milliseconds requestTimeout{std::chrono::seconds(10)};
+    // While every slot is taken and another client waits, the connection that has been sending
+    // its request the longest gives its slot up once it has had this long.
+    std::chrono::milliseconds slowRequestGrace{std::chrono::seconds(2)};
 };
 
 class SuiteAIGatewayServer {
 public:
-    // Called once per routed request, from any connection's thread.
-    using ContextProvider = std::function<LumoGatewayRuntimeContext()>;
+    // What requests are served from. Never changed in place: the owner hands over a new one.
+    using ContextSnapshot = std::shared_ptr<const LumoGatewayRuntimeContext>;
     // Told of every recorded request with the running count, from any connection's thread,
     // one call at a time and in count order; no gateway lock is held meanwhile.
     using LogCallback = std::function<void(const LumoGatewayRequestLog&, std::int64_t)>;
@@ -76,18 +83,20 @@ public:
     // "qwen3:8b", the default system prompt and sampling, injection on, no retrieval data.
     static LumoGatewayRuntimeContext defaultContext();
 
-    // Nothing listens until start().
+    // Nothing listens until start(). A null context stands for defaultContext().
     explicit SuiteAIGatewayServer(
         StreamingInferenceEngine inferenceEngine = StreamingInferenceEngine(),
-        OfflineRAGEngine ragEngine = {}, ContextProvider contextProvider = defaultContext,
+        OfflineRAGEngine ragEngine = {}, ContextSnapshot context = nullptr,
         LogCallback onLogRecorded = {}, Limits limits = {});
     // Stops listening, cancels completions in flight and waits for every connection to close.
     ~SuiteAIGatewayServer();
     SuiteAIGatewayServer(const SuiteAIGatewayServer&) = delete;
     SuiteAIGatewayServer& operator=(const SuiteAIGatewayServer&) = delete;
 
-    // Requests routed afterwards use the new provider.
-    void updateContextProvider(ContextProvider provider);
+    // Requests routed afterwards are served from `context` (null: defaultContext()); requests
+    // in progress keep the one they started with.
+    void updateContext(ContextSnapshot context);
+    ContextSnapshot context() const;
     // An empty callback clears it.
     void setLogCallback(LogCallback callback);
 
@@ -118,7 +127,6 @@ private:
     using Clock = std::chrono::steady_clock;
     struct Listener;
 
-    LumoGatewayRuntimeContext currentContext() const;
     std::string handleChatCompletions(const GatewayHTTPRequest& request,
                                       const LumoGatewayRuntimeContext& ctx,
                                       Clock::time_point start);
@@ -134,12 +142,20 @@ private:
     void stopListening();
     void acceptConnections(Listener& listener);
     void enqueueConnection(VexaFileDescriptor connection);
+    // When a slot is to be freed for a waiting client (under poolLock_): absent while a cut is
+    // under way or no connection is still sending its request.
+    std::optional<Clock::time_point> nextCutDue() const;
+    // Ends the receiving of the connection that has been sending its request the longest, if
+    // its grace is over. The client gets the answer for an incomplete request.
+    void cutSlowestRequest();
     void runWorker();
-    void serveConnection(const VexaFileDescriptor& connection, std::span<char> readBuffer);
-    // Sends everything with MSG_NOSIGNAL, then closes the sending side and drains what the
-    // client still sends for a short while, so that closing does not reset the answer away.
+    void serveConnection(const VexaFileDescriptor& connection, Clock::time_point acceptedAt,
+                         std::span<char> readBuffer);
+    // Sends everything with MSG_NOSIGNAL. With `linger`, then closes the sending side and drains
+    // what the client still sends for a short while, so that closing does not reset the answer
+    // away.
     void sendAndClose(const VexaFileDescriptor& connection, std::string_view data,
-                      bool peerFinished) const;
+                      bool linger) const;
     // Waits for `events` on the connection; false on time-out or server shutdown.
     bool waitFor(int fd, short events, std::chrono::milliseconds timeout) const;
 
@@ -149,7 +165,7 @@ private:
 
     // The actor's state. Never held across a completion, a callback or socket I/O.
     mutable std::mutex lock_;
-    std::shared_ptr<const ContextProvider> contextProvider_;
+    ContextSnapshot context_;
     std::shared_ptr<const LogCallback> onLogRecorded_;
     std::int64_t requestCount_ = 0;
     std::deque<LumoGatewayRequestLog> recentLogs_;
@@ -171,9 +187,20 @@ private:
     std::unique_ptr<Listener> listener_;
 
     // Accepted connections and the threads that serve them; outlive any one listener.
-    std::mutex poolLock_;
+    struct PendingConnection {
+        VexaFileDescriptor connection;
+        Clock::time_point acceptedAt;
+    };
+    // An open connection, by descriptor; removed before the descriptor is closed.
+    struct Slot {
+        Clock::time_point acceptedAt;
+        bool receiving = true;
+        bool cut = false;
+    };
+    mutable std::mutex poolLock_;
     std::condition_variable_any poolWork_;
-    std::deque<VexaFileDescriptor> pendingConnections_;
+    std::deque<PendingConnection> pendingConnections_;
+    std::map<int, Slot> slots_;
     std::size_t openConnections_ = 0;
     std::size_t idleWorkers_ = 0;
     std::vector<std::thread> workers_;
