@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaLaunchFailureCases.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
@@ -281,25 +282,12 @@ TEST(VexaProcessRunner, RunsInTheGivenWorkingDirectory) {
 
 TEST(VexaProcessRunner, LaunchFailuresAreThePlatformsErrors) {
     vexa_test::TemporaryDirectory folder;
-    const auto plain = folder.path() / "plain";
-    vexa_test::writeFile(plain, "#!/bin/sh\n");
-    fs::permissions(plain, fs::perms(0644));
-    struct Case {
-        fs::path executable;
-        std::optional<fs::path> workingDirectory;
-        std::errc error;
-    };
-    const Case cases[] = {
-        {folder.path() / "missing", std::nullopt, std::errc::no_such_file_or_directory},
-        {plain, std::nullopt, std::errc::permission_denied},
-        {"/bin/sh", folder.path() / "missing-folder", std::errc::no_such_file_or_directory},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : vexa_test::launchFailureCases(folder.path())) {
         try {
             VexaProcessRunner::run(c.executable, {"-c", "exit 0"},
                                    {.workingDirectory = c.workingDirectory});
             ADD_FAILURE() << "launched " << c.executable;
-        } catch (const std::system_error& error) {
+        } catch (const VexaSystemError& error) {
             EXPECT_EQ(error.code(), std::make_error_code(c.error)) << c.executable;
         }
     }
@@ -507,7 +495,7 @@ TEST(VexaProcessRunner, RunsLeaveNoDescriptorsOrChildrenBehind) {
     const auto before = openDescriptorCount();
     runShell("echo hi; echo there >&2", {.standardInput = std::string("in")});
     EXPECT_THROW(runShell("exec sleep 30", {.timeout = milliseconds(50)}), VexaProcessError);
-    EXPECT_THROW(VexaProcessRunner::run("/nonexistent/tool", {}), std::system_error);
+    EXPECT_THROW(VexaProcessRunner::run("/nonexistent/tool", {}), VexaSystemError);
     auto token = std::make_shared<VexaProcessCancellation>();
     runAndStopOnceStarted("echo $$; exec sleep 30", {.cancellation = token},
                           [&] { token->cancel(); });

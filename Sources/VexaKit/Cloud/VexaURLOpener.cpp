@@ -1,36 +1,26 @@
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
-#include <cerrno>
+#include <stdexcept>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include "VexaKit/Cloud/VexaURL.hpp"
-
-extern char** environ;
+#include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaKit/System/VexaChildProcess.hpp"
 
 namespace vexa_url_opener {
 
 bool open(std::string_view url) {
     const auto parsed = VexaURL::parse(url);
     if (!parsed || !parsed->isHTTPOrHTTPS()) return false;
+    const auto opener = vexaFindInSearchPath("xdg-open");
+    if (!opener) return false;
     // "--" is not understood by xdg-open; a parsed absolute URL never starts with "-".
-    std::string program = "xdg-open";
-    std::string argument(url);
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (::posix_spawnp(&child, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
     try {
-        std::thread([child] {
-            int status = 0;
-            while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without a thread the child stays a zombie until the process ends; the page opened.
+        VexaChildProcess::launchDetached(*opener, {std::string(url)});
+    } catch (const VexaSystemError&) {
+        return false;
+    } catch (const std::invalid_argument&) {
+        return false;  // a NUL byte cannot be passed as an argument
     }
     return true;
 }

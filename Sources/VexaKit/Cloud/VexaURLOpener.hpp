@@ -6,9 +6,9 @@
 
 namespace vexa_url_opener {
 
-// Starts xdg-open with the address and returns at once; the child is reaped on a background
-// thread. False when the address is not an absolute http or https URL, or xdg-open could not be
-// started; the browser's own outcome is not looked at.
+// Starts xdg-open (the first on PATH) detached with the address and returns once it runs. False
+// when the address is not an absolute http or https URL, or xdg-open could not be started; the
+// browser's own outcome is not looked at.
 bool open(std::string_view url);
 
 // An address that came from a server may be opened: https, or http to this machine.

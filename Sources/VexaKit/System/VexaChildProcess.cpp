@@ -4,21 +4,29 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
+#include "VexaKit/Localization/VexaSystemError.hpp"
+
 namespace {
 
+namespace fs = std::filesystem;
+
 [[noreturn]] void throwSystemError(int error, const std::string& what) {
-    throw std::system_error(error, std::generic_category(), what);
+    throw VexaSystemError(std::error_code(error, std::generic_category()), what);
 }
 
 void checkSpawnCall(int result, const char* what) {
@@ -113,27 +121,145 @@ std::vector<char*> nullTerminated(std::vector<std::string>& texts) {
     return pointers;
 }
 
-int decodeWaitStatus(int status) {
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
-}
-
-}  // namespace
-
-std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(
-    const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-    const VexaLaunchOptions& options) {
+// Refused before anything starts: a NUL byte would cut the text short in the child.
+void checkPassable(const fs::path& executable, const std::vector<std::string>& arguments) {
     if (containsNul(executable.native())) {
         throw std::invalid_argument("Executable path contains a NUL byte");
     }
     for (const auto& argument : arguments) {
         if (containsNul(argument)) throw std::invalid_argument("Argument contains a NUL byte");
     }
-    // Resolved against this process's folder, not the child's working folder.
-    const auto program = std::filesystem::absolute(executable);
+}
+
+// Resolved against this process's folder, not the child's working folder.
+fs::path absoluteProgram(const fs::path& executable) {
+    std::error_code error;
+    auto program = fs::absolute(executable, error);
+    if (error) throwSystemError(error.value(), "Cannot launch " + executable.string());
+    return program;
+}
+
+std::vector<std::string> argumentVector(const fs::path& program,
+                                        const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{program.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+}
+
+int decodeWaitStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+// Sends the reason a detached start failed to the waiting parent. Async-signal-safe.
+[[noreturn]] void reportAndExit(int reportFD, int error) {
+    [[maybe_unused]] const auto written = ::write(reportFD, &error, sizeof error);
+    ::_exit(127);
+}
+
+// One past the highest descriptor number this process may hold, for kernels without
+// close_range's close-on-exec flag.
+int descriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 1 << 16;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 20));
+}
+
+bool isExecutableFile(const fs::path& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::optional<fs::path> vexaFindInSearchPath(std::string_view name) {
+    if (name.empty() || name.find('/') != std::string_view::npos || containsNul(name)) {
+        return std::nullopt;
+    }
+    const char* variable = std::getenv("PATH");
+    // The C library's search path when PATH is unset.
+    const std::string_view path = variable != nullptr ? variable : "/bin:/usr/bin";
+    for (std::size_t start = 0; start <= path.size();) {
+        const auto end = std::min(path.find(':', start), path.size());
+        const fs::path folder(path.substr(start, end - start));
+        start = end + 1;
+        if (!folder.is_absolute()) continue;
+        if (isExecutableFile(folder / name)) return folder / name;
+    }
+    return std::nullopt;
+}
+
+void VexaChildProcess::launchDetached(const fs::path& executable,
+                                      const std::vector<std::string>& arguments,
+                                      const VexaDetachedLaunchOptions& options) {
+    checkPassable(executable, arguments);
+    const auto program = absoluteProgram(executable);
+    auto argv = argumentVector(program, arguments);
+    // Everything the children use is prepared here: after fork only async-signal-safe calls.
+    const auto argvPointers = nullTerminated(argv);
+    const std::string workingDirectory =
+        options.workingDirectory ? options.workingDirectory->string() : std::string();
+    VexaFileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nullDevice.isValid()) throwSystemError(errno, "open /dev/null");
+    nullDevice = aboveStandardStreams(std::move(nullDevice));
+    // Close-on-exec: reaches end of file once the program runs, or carries the reason it did not.
+    Pipe report = makePipe();
+    const int highestFD = descriptorLimit();
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+
+    const pid_t middle = ::fork();
+    if (middle < 0) throwSystemError(errno, "fork");
+    if (middle == 0) {
+        const int reportFD = report.write.get();
+        const pid_t app = ::fork();
+        if (app < 0) reportAndExit(reportFD, errno);
+        if (app > 0) ::_exit(0);
+        ::setsid();
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+            if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
+                ::sigaction(signalNumber, &defaultAction, nullptr);
+            }
+        }
+        ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
+        for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+            if (::dup2(nullDevice.get(), stream) < 0) reportAndExit(reportFD, errno);
+        }
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0) {
+            reportAndExit(reportFD, errno);
+        }
+        // Descriptors another thread opened without close-on-exec must not reach the program.
+        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+            for (int fd = 3; fd < highestFD; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+        }
+        ::execve(argvPointers[0], argvPointers.data(), environ);
+        reportAndExit(reportFD, errno);
+    }
+    report.write.reset();
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int childError = 0;
+    ssize_t received = 0;
+    do {
+        received = ::read(report.read.get(), &childError, sizeof childError);
+    } while (received < 0 && errno == EINTR);
+    if (received > 0) throwSystemError(childError, "Cannot launch " + program.string());
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throwSystemError(ECHILD, "Cannot launch " + program.string());
+    }
+}
+
+std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(
+    const std::filesystem::path& executable, const std::vector<std::string>& arguments,
+    const VexaLaunchOptions& options) {
+    checkPassable(executable, arguments);
+    const auto program = absoluteProgram(executable);
+    auto argv = argumentVector(program, arguments);
     std::optional<std::vector<std::string>> environment;
     if (options.environment) {
         environment = childEnvironment(*options.environment, options.environmentMode);

@@ -1,7 +1,8 @@
 // One started child process: launched from an argument vector (never a shell) in its own
 // process group, with pipes for its output and optionally its input. The process runner builds
 // on it, and so can a caller that talks to a child over its pipes; the child is signalled only
-// while it is still ours and is always reaped.
+// while it is still ours and is always reaped. Programs that should outlive the call (a browser,
+// a file manager, a sibling app) are started detached instead.
 #pragma once
 
 #include <sys/types.h>
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 // How a given environment map reaches the child.
@@ -36,17 +38,32 @@ struct VexaLaunchOptions {
     bool pipeStandardInput = false;
 };
 
+struct VexaDetachedLaunchOptions {
+    // Absent: the caller's current folder.
+    std::optional<std::filesystem::path> workingDirectory{};
+};
+
 class VexaChildProcess {
 public:
     // Starts the child with argv[0] = the executable's path, a relative one taken from this
     // process's current folder (not the child's working folder). Every descriptor other than the
     // child's standard streams is closed in it; its signal mask is empty and SIGPIPE is at its
-    // default. Throws std::system_error when the child cannot start (missing or non-executable
+    // default. Throws VexaSystemError when the child cannot start (missing or non-executable
     // file, missing working folder) and std::invalid_argument for an argument or environment
     // entry that cannot be passed faithfully (a NUL byte, an empty name or "=" in a name).
     static std::shared_ptr<VexaChildProcess> launch(const std::filesystem::path& executable,
                                                     const std::vector<std::string>& arguments,
                                                     const VexaLaunchOptions& options = {});
+
+    // Starts a program that is never waited for, as launch() does (argv[0] the absolute path, no
+    // shell) but in a session of its own, with the null device as its standard streams, no other
+    // descriptor and every signal at its default. A short-lived middle child starts it and is
+    // reaped here, so the program is adopted by init and leaves no zombie in this process.
+    // Returns once the program has been executed; throws VexaSystemError with the reason when
+    // it could not be (std::invalid_argument for a NUL byte in the path or an argument).
+    static void launchDetached(const std::filesystem::path& executable,
+                               const std::vector<std::string>& arguments,
+                               const VexaDetachedLaunchOptions& options = {});
 
     // Only launch() can make the key.
     struct LaunchKey {
@@ -105,6 +122,11 @@ private:
     bool terminationRequested_ = false;
     int status_ = -1;
 };
+
+// The first executable file called `name` in the absolute folders of PATH, in order, as a shell
+// would look it up; relative and empty pieces are skipped, so the current folder never counts.
+// Nothing for a name with a slash or when no folder holds it.
+std::optional<std::filesystem::path> vexaFindInSearchPath(std::string_view name);
 
 // write(2) that reports a closed reader as EPIPE instead of raising SIGPIPE in the process,
 // whatever the process's SIGPIPE disposition. Returns what write(2) returns.

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -22,77 +23,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kReadChunkSize = 65536;
 // Used only when the kernel gives no process descriptor to wait on.
 constexpr std::chrono::milliseconds kExitPollInterval{20};
-
-// The length of the sequence at `index` and whether it is well-formed UTF-8; an ill-formed one
-// is its maximal subpart, so each gets one replacement character (the Unicode practice).
-struct UTF8Step {
-    std::size_t length;
-    bool wellFormed;
-};
-
-UTF8Step utf8StepAt(std::string_view bytes, std::size_t index) {
-    const auto byteAt = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byteAt(index);
-    if (lead < 0x80) return {1, true};
-    std::size_t continuations = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuations = 1;
-    } else if (lead == 0xE0) {
-        continuations = 2;
-        low = 0xA0;
-    } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
-        continuations = 2;
-    } else if (lead == 0xED) {
-        continuations = 2;
-        high = 0x9F;
-    } else if (lead == 0xF0) {
-        continuations = 3;
-        low = 0x90;
-    } else if (lead >= 0xF1 && lead <= 0xF3) {
-        continuations = 3;
-    } else if (lead == 0xF4) {
-        continuations = 3;
-        high = 0x8F;
-    } else {
-        return {1, false};
-    }
-    std::size_t length = 1;
-    for (std::size_t k = 0; k < continuations; ++k) {
-        if (index + length >= bytes.size()) return {length, false};
-        const unsigned char next = byteAt(index + length);
-        if (next < low || next > high) return {length, false};
-        low = 0x80;
-        high = 0xBF;
-        ++length;
-    }
-    return {length, true};
-}
-
-bool isWellFormedUTF8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto step = utf8StepAt(bytes, i);
-        if (!step.wellFormed) return false;
-        i += step.length;
-    }
-    return true;
-}
-
-std::string repairedUTF8(std::string_view bytes) {
-    std::string text;
-    text.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size();) {
-        const auto step = utf8StepAt(bytes, i);
-        if (step.wellFormed) {
-            text.append(bytes.substr(i, step.length));
-        } else {
-            text.append("\xEF\xBF\xBD");
-        }
-        i += step.length;
-    }
-    return text;
-}
 
 // The output of one run. Only the run's own thread appends, so no lock is needed.
 class BoundedBuffer {
@@ -211,7 +141,7 @@ private:
 
         if (::poll(fds.data(), count, timeout) < 0) {
             if (errno == EINTR) return;
-            throw std::system_error(errno, std::generic_category(), "poll");
+            throw VexaSystemError(std::error_code(errno, std::generic_category()), "poll");
         }
         if (out != nullptr && out->revents != 0) readFrom(child_->standardOutput(), true);
         if (err != nullptr && err->revents != 0) readFrom(child_->standardError(), false);
@@ -239,7 +169,7 @@ private:
         } else {
             buffer_.appendErr(bytes);
         }
-        if (options_.onOutput && isWellFormedUTF8(bytes)) options_.onOutput(bytes);
+        if (options_.onOutput && vexa_unicode::isValidUTF8(bytes)) options_.onOutput(bytes);
     }
 
     void writeInput() {
@@ -275,9 +205,9 @@ bool stopRequested(const VexaProcessOptions& options) {
 
 }  // namespace
 
-std::string VexaProcessResult::stdoutString() const { return repairedUTF8(stdout); }
+std::string VexaProcessResult::stdoutString() const { return vexa_unicode::repairedUTF8(stdout); }
 
-std::string VexaProcessResult::stderrString() const { return repairedUTF8(stderr); }
+std::string VexaProcessResult::stderrString() const { return vexa_unicode::repairedUTF8(stderr); }
 
 VexaProcessError::VexaProcessError(Kind kind, std::string text, std::int32_t code,
                                    std::chrono::milliseconds limit)

@@ -121,8 +121,8 @@ public:
 
     // Blocks until the child has exited and its output is drained. A non-zero exit is returned,
     // not thrown. Throws VexaProcessError::cancelled (already cancelled: nothing is started;
-    // otherwise the captured output is dropped), VexaProcessError::timedOut, and the launch
-    // errors of VexaChildProcess::launch unchanged.
+    // otherwise the captured output is dropped), VexaProcessError::timedOut, the launch errors
+    // of VexaChildProcess::launch unchanged, and VexaSystemError when waiting on the child fails.
     static VexaProcessResult run(const std::filesystem::path& executable,
                                  const std::vector<std::string>& arguments,
                                  const VexaProcessOptions& options = {});

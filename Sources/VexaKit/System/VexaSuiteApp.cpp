@@ -1,22 +1,18 @@
 #include "VexaKit/System/VexaSuiteApp.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 
+#include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSessionBus.hpp"
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -75,18 +71,6 @@ constexpr std::array<std::string_view, 49> kSymbolNames{
     "externaldrive.badge.checkmark",           // vexaBackup
 };
 
-std::string asciiLowercased(std::string_view text) {
-    std::string lowered(text);
-    for (char& c : lowered) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lowered;
-}
-
-bool equalsIgnoringASCIICase(std::string_view left, std::string_view right) {
-    return left.size() == right.size() && asciiLowercased(left) == asciiLowercased(right);
-}
-
 bool isRegularFile(const fs::path& path) {
     std::error_code error;
     return fs::is_regular_file(path, error);
@@ -108,8 +92,7 @@ std::optional<std::string> readPrefix(const fs::path& path, std::size_t limit) {
 }
 
 bool isAllDigits(std::string_view text) {
-    return !text.empty() &&
-           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.empty() && std::all_of(text.begin(), text.end(), vexa_ascii::isDigit);
 }
 
 // The names a process goes by: argv[0] without its folders, and the kernel's short name. A zombie
@@ -360,80 +343,28 @@ std::optional<LaunchCommand> launchCommand(const fs::path& installed,
     return command;
 }
 
-[[noreturn]] void reportAndExit(int reportFD, int error) {
-    [[maybe_unused]] const auto written = ::write(reportFD, &error, sizeof error);
-    ::_exit(127);
-}
-
-// Starts the program detached: a short-lived middle child starts it in a new session and exits at
-// once, so init adopts the app and no zombie of it is left here. Its standard streams are the null
-// device and it inherits no other descriptor. True once the program has been executed.
+// Started detached, so the app outlives this process and leaves no zombie in it. True once the
+// program has been executed.
 bool startDetached(const LaunchCommand& command) {
-    // Everything the children use is prepared here: after fork only async-signal-safe calls.
-    std::vector<char*> argv;
-    for (const auto& argument : command.arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    const std::string workingDirectory =
-        command.workingDirectory ? command.workingDirectory->string() : std::string();
-    const VexaFileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
-    if (!nullDevice.isValid()) return false;
-    int reportFDs[2];
-    if (::pipe2(reportFDs, O_CLOEXEC) != 0) return false;
-    const VexaFileDescriptor reportRead(reportFDs[0]);
-    VexaFileDescriptor reportWrite(reportFDs[1]);
-    rlimit limit{};
-    const int highestFD = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
-                              ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, rlim_t{1} << 20))
-                              : 1 << 16;
-    sigset_t emptyMask;
-    sigemptyset(&emptyMask);
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-
-    const pid_t middle = ::fork();
-    if (middle < 0) return false;
-    if (middle == 0) {
-        const pid_t app = ::fork();
-        if (app < 0) reportAndExit(reportWrite.get(), errno);
-        if (app > 0) ::_exit(0);
-        ::setsid();
-        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-            if (signalNumber != SIGKILL && signalNumber != SIGSTOP)
-                ::sigaction(signalNumber, &defaultAction, nullptr);
-        }
-        ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
-        if (::dup2(nullDevice.get(), 0) < 0 || ::dup2(nullDevice.get(), 1) < 0 ||
-            ::dup2(nullDevice.get(), 2) < 0) {
-            reportAndExit(reportWrite.get(), errno);
-        }
-        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
-            reportAndExit(reportWrite.get(), errno);
-        // Descriptors another thread opened without close-on-exec must not leak into the app.
-        if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-            for (int fd = 3; fd < highestFD; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
-        }
-        ::execve(argv[0], argv.data(), environ);
-        reportAndExit(reportWrite.get(), errno);
+    const std::vector<std::string> arguments(command.arguments.begin() + 1,
+                                             command.arguments.end());
+    try {
+        VexaChildProcess::launchDetached(command.arguments.front(), arguments,
+                                         {.workingDirectory = command.workingDirectory});
+        return true;
+    } catch (const VexaSystemError&) {
+        return false;
+    } catch (const std::invalid_argument&) {
+        // A NUL byte in the entry's command line: it cannot be passed as written.
+        return false;
     }
-    reportWrite.reset();
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
-    // End of file without a report: the report descriptor closed when the program was executed.
-    int childError = 0;
-    ssize_t received = 0;
-    do {
-        received = ::read(reportRead.get(), &childError, sizeof childError);
-    } while (received < 0 && errno == EINTR);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 && received == 0;
 }
 
 }  // namespace
 
 std::string_view id(VexaSuiteApp app) { return toRaw(app); }
 
-std::string appID(VexaSuiteApp app) { return asciiLowercased(toRaw(app)); }
+std::string appID(VexaSuiteApp app) { return vexa_ascii::lowercased(toRaw(app)); }
 
 std::string bundleIdentifier(VexaSuiteApp app) { return "com.trelvin." + appID(app); }
 
@@ -500,7 +431,8 @@ bool isRunning(VexaSuiteApp app, const VexaSuiteAppLocations& locations) {
         const fs::path folder = processes->path();
         if (!isAllDigits(folder.filename().string())) continue;
         for (const auto& name : processNames(folder)) {
-            if (equalsIgnoringASCIICase(name, raw) || equalsIgnoringASCIICase(name, identifier))
+            if (vexa_ascii::equalsIgnoringCase(name, raw) ||
+                vexa_ascii::equalsIgnoringCase(name, identifier))
                 return true;
         }
     }

@@ -1,23 +1,16 @@
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 
-#include <fcntl.h>
-#include <fmt/format.h>
 #include <gio/gio.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
-#include <thread>
-#include <vector>
 
+#include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
 #include "VexaKit/Utilities/VexaPercentEncoding.hpp"
-
-extern char** environ;
+#include "VexaKit/Utilities/VexaTaskGroup.hpp"
 
 namespace vexa_file_manager {
 
@@ -66,40 +59,24 @@ bool showItemOverDBus(const fs::path& item) {
     return reply != nullptr;
 }
 
-// Starts `arguments[0]` from PATH with /dev/null as its standard streams, no other inherited
-// descriptor and default signal handling, and reaps it.
-void runAndReap(const std::vector<std::string>& arguments) {
-    std::vector<char*> argv;
-    argv.reserve(arguments.size() + 1);
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    // The process ignores SIGPIPE and threads may block signals; the child starts clean.
-    sigset_t defaults;
-    sigset_t emptyMask;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    sigemptyset(&emptyMask);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &emptyMask);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-    pid_t child = -1;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (spawned != 0) return;
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+// xdg-open started detached: it may stay until the window it opened closes.
+void openFolder(const fs::path& folder) {
+    const auto opener = vexaFindInSearchPath("xdg-open");
+    if (!opener) return;
+    try {
+        VexaChildProcess::launchDetached(*opener, {absoluteOrSame(folder).string()});
+    } catch (const VexaSystemError&) {
+        // Showing the log is a convenience: a failure is silent.
+    } catch (const std::invalid_argument&) {
+        // A path with a NUL byte cannot be passed.
     }
+}
+
+// The reveals still asking the file manager; joined when the process ends, which waits at most
+// for one call's time-out.
+VexaTaskGroup& pendingReveals() {
+    static VexaTaskGroup group;
+    return group;
 }
 
 }  // namespace
@@ -111,16 +88,13 @@ std::string fileURI(const fs::path& path) {
 }
 
 void reveal(const std::optional<fs::path>& item, const fs::path& folder) {
-    // The file manager may take seconds to answer, and xdg-open may stay until the window
-    // closes; the caller is usually the interface thread.
-    try {
-        std::thread([item, folder] {
-            if (item && showItemOverDBus(*item)) return;
-            runAndReap({"xdg-open", absoluteOrSame(folder).string()});
-        }).detach();
-    } catch (const std::system_error&) {
-        // No thread available: showing the log is a convenience, so it is skipped.
-    }
+    // The file manager may take seconds to answer; the caller is usually the interface thread.
+    const bool started = pendingReveals().start([item, folder](std::stop_token) {
+        if (item && showItemOverDBus(*item)) return;
+        openFolder(folder);
+    });
+    // No thread available: showing the log is a convenience, so it is skipped.
+    static_cast<void>(started);
 }
 
 }  // namespace vexa_file_manager

@@ -10,7 +10,8 @@
 namespace vexa_file_manager {
 
 // Runs on a background thread and returns at once; failures are silent. With no item, or when
-// no file manager answers on the session bus, the folder is opened instead.
+// no file manager answers on the session bus, the folder is opened instead (xdg-open, started
+// detached). The thread is the module's own and is joined when the process ends.
 void reveal(const std::optional<std::filesystem::path>& item, const std::filesystem::path& folder);
 
 // "file://" + the absolute path with every byte outside [A-Za-z0-9-._~/] percent-encoded.

@@ -470,7 +470,7 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
     std::shared_ptr<VexaChildProcess> child;
     try {
         child = VexaChildProcess::launch(executable, arguments, options);
-    } catch (const std::system_error& error) {
+    } catch (const VexaSystemError& error) {
         throw LumoMCPError::processLaunchFailed(error.what());
     } catch (const std::invalid_argument& error) {
         throw LumoMCPError::processLaunchFailed(error.what());

@@ -1,0 +1,34 @@
+#include "VexaKit/Design/VexaVersionObject.hpp"
+
+#include <QJSEngine>
+
+#include "VexaKit/Design/VexaVersionBadgeText.hpp"
+
+VexaVersionObject::VexaVersionObject() : version_(VexaAppVersion::current()) {}
+
+VexaVersionObject& VexaVersionObject::instance() {
+    static VexaVersionObject* const version = [] {
+        auto* created = new VexaVersionObject;
+        QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
+        return created;
+    }();
+    return *version;
+}
+
+VexaVersionObject* VexaVersionObject::create(QQmlEngine*, QJSEngine*) { return &instance(); }
+
+QString VexaVersionObject::tag() const { return QString::fromStdString(version_.tag()); }
+
+QString VexaVersionObject::detailedDisplay() const {
+    return QString::fromStdString(version_.detailedDisplay());
+}
+
+QString VexaVersionObject::badgeText(bool showBuild) const {
+    return QString::fromStdString(vexaVersionBadgeText(version_, showBuild));
+}
+
+void VexaVersionObject::setVersion(const VexaAppVersion& version) {
+    if (version == version_) return;
+    version_ = version;
+    emit versionChanged();
+}
