@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaSecurityBookmarks.hpp"
 
 namespace fs = std::filesystem;
@@ -59,7 +60,7 @@ TEST_F(VexaSecurityBookmarkStoreTest, StoresOneEntryPerStandardizedPath) {
 }
 
 TEST_F(VexaSecurityBookmarkStoreTest, BookmarkingAMissingLocationFailsAndStoresNothing) {
-    EXPECT_THROW(store_.saveBookmark(folder_.path() / "missing"), fs::filesystem_error);
+    EXPECT_THROW(store_.saveBookmark(folder_.path() / "missing"), VexaSystemError);
     EXPECT_FALSE(defaults_.value(kKey).has_value());
 }
 

@@ -2,7 +2,6 @@
 
 #include <gio/gio.h>
 #include <libsecret/secret.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "VexaKit/Localization/VexaLanguageCatalog.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
@@ -63,23 +63,10 @@ private:
     VexaGHashTable table_;
 };
 
-bool isValidUTF8(std::string_view bytes) {
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    const auto* text = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 codePoint = 0;
-        U8_NEXT(text, offset, length, codePoint);
-        if (codePoint < 0) return false;
-    }
-    return true;
-}
-
 // D-Bus carries attribute values as UTF-8 strings without NUL; anything else would be cut or
 // refused on the way and could address another item.
 bool isValidItemName(std::string_view name) {
-    return name.find('\0') == std::string_view::npos && isValidUTF8(name);
+    return name.find('\0') == std::string_view::npos && vexa_unicode::isValidUTF8(name);
 }
 
 bool areValidItemNames(std::string_view service, std::string_view account) {
@@ -195,7 +182,7 @@ std::optional<std::string> VexaKeychainStore::load(std::string_view service,
     gsize length = 0;
     const gchar* bytes = secret_value_get(value.get(), &length);
     const std::string_view data = bytes != nullptr ? std::string_view(bytes, length) : "";
-    if (!isValidUTF8(data)) return std::nullopt;
+    if (!vexa_unicode::isValidUTF8(data)) return std::nullopt;
     return std::string(data);
 }
 

@@ -15,11 +15,12 @@
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Localization/VexaLanguageCatalog.hpp"
+#include "VexaKit/Localization/VexaPlainError.hpp"
 
 // A custom override pack could not be read or decoded.
-class VexaLocalizationError : public std::runtime_error {
+class VexaLocalizationError : public VexaPlainError {
 public:
-    using std::runtime_error::runtime_error;
+    using VexaPlainError::VexaPlainError;
 };
 
 class VexaLocalizationStore {

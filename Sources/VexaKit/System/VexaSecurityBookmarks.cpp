@@ -1,6 +1,9 @@
 #include "VexaKit/System/VexaSecurityBookmarks.hpp"
 
 #include <algorithm>
+#include <utility>
+
+#include "VexaKit/Localization/VexaSystemError.hpp"
 
 namespace fs = std::filesystem;
 
@@ -25,9 +28,12 @@ Json VexaSecurityBookmarkStore::storedBookmarksLocked() const {
 }
 
 void VexaSecurityBookmarkStore::saveBookmark(const fs::path& location) {
-    const std::string path = standardizedFilePath(location);
     // The bookmark resolves symbolic links now, as a platform bookmark pins its target.
-    const std::string bookmark = fs::canonical(path).string();
+    const auto [path, bookmark] = vexaTranslatingSystemErrors([&] {
+        std::string standardized = standardizedFilePath(location);
+        std::string canonical = fs::canonical(standardized).string();
+        return std::pair{std::move(standardized), std::move(canonical)};
+    });
 
     std::lock_guard guard(lock_);
     Json bookmarks = storedBookmarksLocked();

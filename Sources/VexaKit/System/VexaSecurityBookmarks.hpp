@@ -23,8 +23,8 @@ public:
                                        VexaUserDefaults& defaults = VexaUserDefaults::standard());
 
     // Stores the bookmark of a location under its standardized path, replacing an older one.
-    // Throws std::filesystem::filesystem_error when the location cannot be bookmarked (it does
-    // not exist) and VexaFileError when the defaults cannot be written; nothing is stored then.
+    // Throws VexaSystemError when the location cannot be bookmarked (it does not exist) and
+    // VexaFileError when the defaults cannot be written; nothing is stored then.
     void saveBookmark(const std::filesystem::path& location);
 
     // The locations of every bookmark that still resolves, sorted by path text. Bookmarks that

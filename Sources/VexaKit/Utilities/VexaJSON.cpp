@@ -4,9 +4,10 @@
 #include <openssl/rand.h>
 
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <limits>
+
+#include "VexaKit/Utilities/VexaASCII.hpp"
 
 namespace vexa_json {
 
@@ -59,7 +60,7 @@ std::optional<SysSeconds> parseISO8601(std::string_view text) {
     constexpr std::string_view shape = "dddd-dd-ddTdd:dd:ddZ";
     for (std::size_t i = 0; i < shape.size(); ++i) {
         const bool wantDigit = shape[i] == 'd';
-        const bool isDigit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        const bool isDigit = vexa_ascii::isDigit(text[i]);
         if (wantDigit != isDigit || (!wantDigit && text[i] != shape[i])) return std::nullopt;
     }
     const auto number = [&](std::size_t at, std::size_t length) {
@@ -112,11 +113,10 @@ std::optional<std::string> canonicalUUID(std::string_view text) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
         if (dash) {
             if (canonical[i] != '-') return std::nullopt;
-        } else if (std::isxdigit(static_cast<unsigned char>(canonical[i])) == 0) {
+        } else if (!vexa_ascii::isHexDigit(canonical[i])) {
             return std::nullopt;
         } else {
-            canonical[i] =
-                static_cast<char>(std::toupper(static_cast<unsigned char>(canonical[i])));
+            canonical[i] = vexa_ascii::uppercased(canonical[i]);
         }
     }
     return canonical;

@@ -9,10 +9,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
 // The input is not a complete, well-formed LZFSE stream, or it decodes past the output limit.
-class VexaLZFSEError : public std::runtime_error {
+class VexaLZFSEError : public VexaPlainError {
 public:
-    using std::runtime_error::runtime_error;
+    using VexaPlainError::VexaPlainError;
 };
 
 namespace vexa_lzfse {

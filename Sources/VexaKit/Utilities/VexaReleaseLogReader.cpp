@@ -1,7 +1,5 @@
 #include "VexaKit/Utilities/VexaReleaseLogReader.hpp"
 
-#include <unicode/utf8.h>
-
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -16,19 +14,6 @@ template <class T>
 T valueOrDefault(const Json& object, std::string_view key, T fallback) {
     auto value = vexa_json::optional<T>(object, key);
     return value ? std::move(*value) : std::move(fallback);
-}
-
-bool isValidUTF8(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    if (static_cast<std::size_t>(length) != text.size()) return false;
-    std::int32_t offset = 0;
-    while (offset < length) {
-        UChar32 character = 0;
-        U8_NEXT(bytes, offset, length, character);
-        if (character < 0) return false;
-    }
-    return true;
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& file) {
@@ -110,7 +95,7 @@ std::vector<VexaReleaseLogRecord> load(const std::filesystem::path& file,
                                        const std::optional<std::string>& forApp) {
     std::vector<VexaReleaseLogRecord> records;
     const auto contents = readFile(file);
-    if (!contents || contents->empty() || !isValidUTF8(*contents)) return records;
+    if (!contents || contents->empty() || !vexa_unicode::isValidUTF8(*contents)) return records;
 
     const std::optional<std::string> wantedApp =
         forApp ? std::optional(vexa_unicode::lowercased(*forApp)) : std::nullopt;

@@ -270,7 +270,7 @@ constexpr int kFeaturePrintSide = 32;
 }  // namespace
 
 VexaVisionError::VexaVisionError(std::string domain, int code, const std::string& description)
-    : std::runtime_error(description), domain_(std::move(domain)), code_(code) {}
+    : VexaPlainError(description), domain_(std::move(domain)), code_(code) {}
 
 VexaBitmapImage::VexaBitmapImage(Pix* adopted) : pix_(adopted, PixDestroyer{}) {}
 

@@ -13,16 +13,19 @@
 #include <string>
 #include <vector>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
 struct Pix;
 
 // A failure of the image analysis: `domain` names who reported it ("VexaVisionServices" for
 // this code's own errors, "Leptonica" for image decoding, "Tesseract" for recognition).
-class VexaVisionError : public std::runtime_error {
+class VexaVisionError : public VexaPlainError {
 public:
     VexaVisionError(std::string domain, int code, const std::string& description);
 
     const std::string& domain() const { return domain_; }
     int code() const { return code_; }
+    using VexaPlainError::localizedDescription;
     std::string localizedDescription() const { return what(); }
 
     static constexpr int kFeaturePrintUnavailable = 1;

@@ -101,7 +101,8 @@ public:
     void finish() {
         if (scalarCount_ == 0) return;
         bool keep = allDigits_;
-        if (!keep && scalarCount_ > 1) keep = !mayJoin_ || characterCount(current_) > 1;
+        if (!keep && scalarCount_ > 1)
+            keep = !mayJoin_ || vexa_unicode::graphemeCount(current_) > 1;
         if (keep) {
             if (nonASCII_ && !vexa_unicode::isNFC(current_)) current_ = vexa_unicode::nfc(current_);
             out_.push_back(std::move(current_));
@@ -129,7 +130,7 @@ std::vector<std::string> tokenize(std::string_view input) {
     // canonical spelling.
     std::string storage;
     std::string_view text = input;
-    if (!isValidUTF8(text)) {
+    if (!vexa_unicode::isValidUTF8(text)) {
         storage = repairedUTF8(text);
         text = storage;
     }
@@ -183,7 +184,7 @@ std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::strin
     std::unordered_map<std::string_view, std::int64_t> counted;
     counted.reserve(tokens.size());
     for (const auto& token : tokens) {
-        if (isValidUTF8(token) && !vexa_unicode::isNFC(token)) {
+        if (vexa_unicode::isValidUTF8(token) && !vexa_unicode::isNFC(token)) {
             ++counted[normalized.emplace_back(vexa_unicode::nfc(token))];
         } else {
             ++counted[token];
@@ -214,19 +215,10 @@ std::string_view trimmedLineWhitespace(std::string_view text) {
     return vexa_unicode::trimmedLineWhitespace(text);
 }
 
-bool isValidUTF8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        if (decodeStrict(bytes, at) < 0) return false;
-    }
-    return true;
-}
+bool isValidUTF8(std::string_view bytes) { return vexa_unicode::isValidUTF8(bytes); }
 
 std::string decodeUTF8OrLatin1(std::string bytes) {
-    if (isValidUTF8(bytes)) return bytes;
+    if (vexa_unicode::isValidUTF8(bytes)) return bytes;
     std::string text;
     text.reserve(bytes.size() + bytes.size() / 4);
     for (const char c : bytes) appendUTF8(text, static_cast<unsigned char>(c));
@@ -249,7 +241,7 @@ std::string repairedUTF8(std::string_view bytes) {
 }
 
 std::string nfc(std::string_view text) {
-    if (!isValidUTF8(text)) return vexa_unicode::nfc(repairedUTF8(text));
+    if (!vexa_unicode::isValidUTF8(text)) return vexa_unicode::nfc(repairedUTF8(text));
     if (vexa_unicode::isNFC(text)) return std::string(text);
     return vexa_unicode::nfc(text);
 }

@@ -39,7 +39,8 @@ bool isValidUTF8(std::string_view bytes);
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);
 
-// Valid UTF-8 with every ill-formed sequence replaced by U+FFFD.
+// Valid UTF-8 with each byte that does not begin a well-formed sequence replaced by U+FFFD, so
+// a cut-off sequence gives one replacement per byte.
 std::string repairedUTF8(std::string_view bytes);
 
 // The NFC form, computed only when the text is not already normalized.

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -23,48 +24,11 @@ struct URLParts {
     std::vector<QueryItem> queryItems;
 };
 
-bool isASCIIAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isASCIIDigit(char c) { return c >= '0' && c <= '9'; }
-
 int hexValue(char c) {
-    if (isASCIIDigit(c)) return c - '0';
+    if (vexa_ascii::isDigit(c)) return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// Well-formed UTF-8 (no overlongs, no surrogates, at most U+10FFFF).
-bool isValidUTF8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 0;
-        char32_t minimum = 0;
-        char32_t point = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, minimum = 0x80, point = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, minimum = 0x800, point = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, minimum = 0x10000, point = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > text.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            point = (point << 6) | (next & 0x3F);
-        }
-        if (point < minimum || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
 }
 
 // "%XX" escapes decoded; "+" stays "+". None for a malformed escape or text that is not UTF-8,
@@ -84,15 +48,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         decoded += static_cast<char>(high * 16 + low);
         i += 2;
     }
-    if (!isValidUTF8(decoded)) return std::nullopt;
+    if (!vexa_unicode::isValidUTF8(decoded)) return std::nullopt;
     return decoded;
-}
-
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
 }
 
 // The host of an authority: user info and port dropped. None when the port is not a number.
@@ -116,7 +73,7 @@ std::optional<std::string_view> hostOfAuthority(std::string_view authority) {
         port = authority.substr(colon + 1);
     }
     for (const char c : port) {
-        if (!isASCIIDigit(c)) return std::nullopt;
+        if (!vexa_ascii::isDigit(c)) return std::nullopt;
     }
     return host;
 }
@@ -124,11 +81,12 @@ std::optional<std::string_view> hostOfAuthority(std::string_view authority) {
 std::optional<URLParts> splitURL(std::string_view url) {
     URLParts parts;
     const auto colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !isASCIIAlpha(url.front())) {
+    if (colon == std::string_view::npos || colon == 0 || !vexa_ascii::isAlpha(url.front())) {
         return std::nullopt;
     }
     for (const char c : url.substr(0, colon)) {
-        if (!isASCIIAlpha(c) && !isASCIIDigit(c) && c != '+' && c != '-' && c != '.') {
+        if (!vexa_ascii::isAlpha(c) && !vexa_ascii::isDigit(c) && c != '+' && c != '-' &&
+            c != '.') {
             return std::nullopt;
         }
     }
@@ -255,7 +213,7 @@ std::optional<LumoURLCommand> LumoURLCommand::parse(std::string_view url) {
 
     const std::string host = vexa_unicode::lowercased(parts->host);
     const std::string word =
-        host.empty() ? vexa_unicode::lowercased(trimmedOfSlashes(parts->path)) : host;
+        host.empty() ? vexa_unicode::lowercased(vexa_ascii::trimmedOfSlashes(parts->path)) : host;
     const CommandRow* row = rowForWord(word);
     if (row == nullptr) return std::nullopt;
 
