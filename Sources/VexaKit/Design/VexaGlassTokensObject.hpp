@@ -8,6 +8,8 @@
 #include <QObject>
 
 #include "VexaKit/Design/VexaColor.hpp"
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaQmlSingleton.hpp"
 
 class QJSEngine;
 class QQmlEngine;
@@ -18,51 +20,54 @@ class VexaGlassTokensObject : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(VexaGlassTokens)
     QML_SINGLETON
-    Q_PROPERTY(QColor surface1 READ surface1 CONSTANT)
-    Q_PROPERTY(QColor surface2 READ surface2 CONSTANT)
-    Q_PROPERTY(QColor surface3 READ surface3 CONSTANT)
-    Q_PROPERTY(QColor borderSubtle READ borderSubtle CONSTANT)
-    Q_PROPERTY(QColor borderStrong READ borderStrong CONSTANT)
-    Q_PROPERTY(QColor textPrimary READ textPrimary CONSTANT)
-    Q_PROPERTY(QColor textSecondary READ textSecondary CONSTANT)
-    Q_PROPERTY(QColor textMuted READ textMuted CONSTANT)
-    Q_PROPERTY(QColor success READ success CONSTANT)
-    Q_PROPERTY(QColor warning READ warning CONSTANT)
-    Q_PROPERTY(QColor danger READ danger CONSTANT)
-    Q_PROPERTY(QColor accentViolet READ accentViolet CONSTANT)
-    Q_PROPERTY(QColor primaryFill READ primaryFill CONSTANT)
-    Q_PROPERTY(QColor primaryFillPressed READ primaryFillPressed CONSTANT)
-    Q_PROPERTY(QColor primaryLabel READ primaryLabel CONSTANT)
-    Q_PROPERTY(QColor toastFill READ toastFill CONSTANT)
-    Q_PROPERTY(QColor toastShadow READ toastShadow CONSTANT)
-    Q_PROPERTY(QColor toastText READ toastText CONSTANT)
-    Q_PROPERTY(QColor groundGlow READ groundGlow CONSTANT)
-    Q_PROPERTY(QColor groundGlowEnd READ groundGlowEnd CONSTANT)
+    Q_PROPERTY(QColor surface1 MEMBER surface1_ CONSTANT)
+    Q_PROPERTY(QColor surface2 MEMBER surface2_ CONSTANT)
+    Q_PROPERTY(QColor surface3 MEMBER surface3_ CONSTANT)
+    Q_PROPERTY(QColor borderSubtle MEMBER borderSubtle_ CONSTANT)
+    Q_PROPERTY(QColor borderStrong MEMBER borderStrong_ CONSTANT)
+    Q_PROPERTY(QColor textPrimary MEMBER textPrimary_ CONSTANT)
+    Q_PROPERTY(QColor textSecondary MEMBER textSecondary_ CONSTANT)
+    Q_PROPERTY(QColor textMuted MEMBER textMuted_ CONSTANT)
+    Q_PROPERTY(QColor success MEMBER success_ CONSTANT)
+    Q_PROPERTY(QColor warning MEMBER warning_ CONSTANT)
+    Q_PROPERTY(QColor danger MEMBER danger_ CONSTANT)
+    Q_PROPERTY(QColor accentViolet MEMBER accentViolet_ CONSTANT)
+    Q_PROPERTY(QColor primaryFill MEMBER primaryFill_ CONSTANT)
+    Q_PROPERTY(QColor primaryFillPressed MEMBER primaryFillPressed_ CONSTANT)
+    Q_PROPERTY(QColor primaryLabel MEMBER primaryLabel_ CONSTANT)
+    Q_PROPERTY(QColor toastFill MEMBER toastFill_ CONSTANT)
+    Q_PROPERTY(QColor toastShadow MEMBER toastShadow_ CONSTANT)
+    Q_PROPERTY(QColor toastText MEMBER toastText_ CONSTANT)
+    Q_PROPERTY(QColor groundGlow MEMBER groundGlow_ CONSTANT)
+    Q_PROPERTY(QColor groundGlowEnd MEMBER groundGlowEnd_ CONSTANT)
 
 public:
-    static VexaGlassTokensObject* create(QQmlEngine* engine, QJSEngine* scriptEngine);
-
-    QColor surface1() const;
-    QColor surface2() const;
-    QColor surface3() const;
-    QColor borderSubtle() const;
-    QColor borderStrong() const;
-    QColor textPrimary() const;
-    QColor textSecondary() const;
-    QColor textMuted() const;
-    QColor success() const;
-    QColor warning() const;
-    QColor danger() const;
-    QColor accentViolet() const;
-    QColor primaryFill() const;
-    QColor primaryFillPressed() const;
-    QColor primaryLabel() const;
-    QColor toastFill() const;
-    QColor toastShadow() const;
-    QColor toastText() const;
-    QColor groundGlow() const;
-    QColor groundGlowEnd() const;
+    static VexaGlassTokensObject* create(QQmlEngine*, QJSEngine*) {
+        static VexaGlassTokensObject instance;
+        return vexaKeptByCpp(instance);
+    }
 
 private:
     VexaGlassTokensObject() = default;
+
+    QColor surface1_ = toQColor(VexaGlassTokens::surface1);
+    QColor surface2_ = toQColor(VexaGlassTokens::surface2);
+    QColor surface3_ = toQColor(VexaGlassTokens::surface3);
+    QColor borderSubtle_ = toQColor(VexaGlassTokens::borderSubtle);
+    QColor borderStrong_ = toQColor(VexaGlassTokens::borderStrong);
+    QColor textPrimary_ = toQColor(VexaGlassTokens::textPrimary);
+    QColor textSecondary_ = toQColor(VexaGlassTokens::textSecondary);
+    QColor textMuted_ = toQColor(VexaGlassTokens::textMuted);
+    QColor success_ = toQColor(VexaGlassTokens::success);
+    QColor warning_ = toQColor(VexaGlassTokens::warning);
+    QColor danger_ = toQColor(VexaGlassTokens::danger);
+    QColor accentViolet_ = toQColor(VexaGlassTokens::accentViolet);
+    QColor primaryFill_ = toQColor(VexaGlassComponentColors::primaryFill);
+    QColor primaryFillPressed_ = toQColor(VexaGlassComponentColors::primaryFillPressed);
+    QColor primaryLabel_ = toQColor(VexaGlassComponentColors::primaryLabel);
+    QColor toastFill_ = toQColor(VexaGlassComponentColors::toastFill);
+    QColor toastShadow_ = toQColor(VexaGlassComponentColors::toastShadow);
+    QColor toastText_ = toQColor(VexaGlassComponentColors::toastText);
+    QColor groundGlow_ = toQColor(VexaGlassComponentColors::groundGlow);
+    QColor groundGlowEnd_ = toQColor(VexaGlassComponentColors::groundGlowEnd);
 };

@@ -1,9 +1,8 @@
 #include "VexaKit/Design/VexaProductPaletteObject.hpp"
 
-#include <QJSEngine>
-
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
+#include "VexaKit/Design/VexaQmlSingleton.hpp"
 
 namespace {
 
@@ -14,12 +13,8 @@ VexaProductPalette paletteNamed(const QString& name) {
 }  // namespace
 
 VexaProductPaletteObject* VexaProductPaletteObject::create(QQmlEngine*, QJSEngine*) {
-    static VexaProductPaletteObject* const instance = [] {
-        auto* palette = new VexaProductPaletteObject;
-        QJSEngine::setObjectOwnership(palette, QJSEngine::CppOwnership);
-        return palette;
-    }();
-    return instance;
+    static VexaProductPaletteObject instance;
+    return vexaKeptByCpp(instance);
 }
 
 QString VexaProductPaletteObject::studio() const {

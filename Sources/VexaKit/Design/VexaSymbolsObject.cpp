@@ -1,19 +1,15 @@
 #include "VexaKit/Design/VexaSymbolsObject.hpp"
 
-#include <QJSEngine>
 #include <QLoggingCategory>
 
+#include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Design/VexaSymbolTable.hpp"
 
 Q_LOGGING_CATEGORY(vexaSymbolsLog, "vexa.design.symbols")
 
 VexaSymbolsObject* VexaSymbolsObject::create(QQmlEngine*, QJSEngine*) {
-    static VexaSymbolsObject* const instance = [] {
-        auto* symbols = new VexaSymbolsObject;
-        QJSEngine::setObjectOwnership(symbols, QJSEngine::CppOwnership);
-        return symbols;
-    }();
-    return instance;
+    static VexaSymbolsObject instance;
+    return vexaKeptByCpp(instance);
 }
 
 QString VexaSymbolsObject::fontFamily() const {

@@ -1,18 +1,13 @@
 #include "VexaKit/Design/VexaVersionObject.hpp"
 
-#include <QJSEngine>
-
+#include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Design/VexaVersionBadgeText.hpp"
 
 VexaVersionObject::VexaVersionObject() : version_(VexaAppVersion::current()) {}
 
 VexaVersionObject& VexaVersionObject::instance() {
-    static VexaVersionObject* const version = [] {
-        auto* created = new VexaVersionObject;
-        QJSEngine::setObjectOwnership(created, QJSEngine::CppOwnership);
-        return created;
-    }();
-    return *version;
+    static VexaVersionObject version;
+    return *vexaKeptByCpp(version);
 }
 
 VexaVersionObject* VexaVersionObject::create(QQmlEngine*, QJSEngine*) { return &instance(); }
