@@ -5,7 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "VexaKit/Localization/VexaLanguage.hpp"
+// Declared, not included: the JSON helpers, which VexaLanguage.hpp includes, throw these errors.
+class VexaLanguage;
 
 class VexaLocalizedError : public std::runtime_error {
 public:

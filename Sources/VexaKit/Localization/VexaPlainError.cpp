@@ -1,3 +1,5 @@
 #include "VexaKit/Localization/VexaPlainError.hpp"
 
+#include "VexaKit/Localization/VexaLanguage.hpp"
+
 std::string VexaPlainError::localizedDescription(VexaLanguage) const { return what(); }

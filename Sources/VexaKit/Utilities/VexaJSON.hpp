@@ -16,18 +16,20 @@
 #include <utility>
 #include <vector>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
 using Json = nlohmann::json;
 
 // A record could not be decoded: missing key, wrong type, bad enum text or malformed value.
-class VexaDecodingError : public std::runtime_error {
+class VexaDecodingError : public VexaPlainError {
 public:
-    using std::runtime_error::runtime_error;
+    using VexaPlainError::VexaPlainError;
 };
 
 // A value could not be encoded (a non-finite number would silently become null).
-class VexaEncodingError : public std::runtime_error {
+class VexaEncodingError : public VexaPlainError {
 public:
-    using std::runtime_error::runtime_error;
+    using VexaPlainError::VexaPlainError;
 };
 
 namespace vexa_json {
