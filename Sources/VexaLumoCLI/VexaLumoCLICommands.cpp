@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -212,9 +213,12 @@ void VexaLumoCLI::runAsk(const std::vector<std::string>& args, bool jsonMode) {
     request.topP = settings.topP;
     request.maxTokens = settings.maxTokens;
 
-    // Without a main-thread executor the engine's hand-over of the credits balance runs inline,
-    // so waiting here blocks nothing it needs.
-    const LumoChatCompletion completion = StreamingInferenceEngine().completeChat(request);
+    // The cloud provider signs in with the account token all of the maker's apps share; the
+    // balance it reports has nowhere to show here.
+    const VexaCreditsAccountManager accountManager;
+    const StreamingInferenceEngine engine(
+        nullptr, [&accountManager] { return accountManager.savedToken(); });
+    const LumoChatCompletion completion = engine.completeChat(request);
     const std::string answer(vexa_unicode::trimmed(completion.content));
     if (!jsonMode) {
         printLine(answer);

@@ -97,7 +97,7 @@ TEST(VexaCreditsTokenFile, SavesIntoBothDefaultFilesWithPrivateModesAndKeepsOthe
     EXPECT_EQ(permissions(manager.legacySeoAccountFile()->parent_path()), 0700u);
     EXPECT_EQ(permissions(manager.primaryAccountFile().parent_path()), 0755u);
     EXPECT_EQ(manager.savedToken(), "secret-token");
-    EXPECT_EQ(VexaCreditsAccountManager::shared().savedToken(), "secret-token");
+    EXPECT_EQ(VexaCreditsAccountManager().savedToken(), "secret-token");
 
     manager.clearLocalToken();
     EXPECT_EQ(readJSON(manager.primaryAccountFile()), (Json{{"other-app", "kept"}}));

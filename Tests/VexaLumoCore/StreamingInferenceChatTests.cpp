@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "StreamingInferenceTestSupport.hpp"
-#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Utilities/VexaMainQueue.hpp"
 
 namespace {
@@ -350,20 +349,14 @@ protected:
             mainQueueWaits_.push_back(wait);
             task();
         });
-        vexa_live_billing::installHandler(
-            [this](std::optional<double> usd, std::optional<double> credits) {
-                balances_.push_back({usd, credits});
-                chunksAtBalance_.push_back(chunks_.size());
-            });
     }
-    void TearDown() override {
-        vexa_live_billing::installHandler(nullptr);
-        vexa_main_queue::installExecutor(nullptr);
-    }
+    void TearDown() override { vexa_main_queue::installExecutor(nullptr); }
 
     void stream(const LumoChatRequest& request) {
-        StreamingInferenceEngine().streamChat(
-            request, [this](const LumoStreamChunk& chunk) { chunks_.push_back(chunk); });
+        accountEngine([this](std::optional<double> usd, std::optional<double> credits) {
+            balances_.push_back({usd, credits});
+            chunksAtBalance_.push_back(chunks_.size());
+        }).streamChat(request, [this](const LumoStreamChunk& chunk) { chunks_.push_back(chunk); });
     }
 
     FakePeer gateway_{"fake_cloud_gateway.py", {"--token", "shared-token"}};
@@ -394,7 +387,8 @@ TEST_F(StreamingInferenceCreditsChat, UsesTheSavedTokenAndHandsOverTheBalanceOnc
     ASSERT_EQ(balances_.size(), 1u);
     EXPECT_EQ(balances_[0], (StreamingInferenceEngine::TrelvinBilling{4.25, 4250.0}));
     EXPECT_EQ(chunksAtBalance_, std::vector<std::size_t>{3});
-    EXPECT_EQ(mainQueueWaits_, std::vector<bool>{true});
+    // The stream's thread hands the balance to the sink itself and never waits on the main thread.
+    EXPECT_EQ(mainQueueWaits_, std::vector<bool>{});
 }
 
 TEST_F(StreamingInferenceCreditsChat, PaymentRequiredAnswersBecomeCreditErrorsInBothLanguages) {

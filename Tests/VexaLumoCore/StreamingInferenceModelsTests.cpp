@@ -149,8 +149,8 @@ TEST(StreamingInferenceModelList, OpenAICompatibleSendsTheKeyAndMapsRefusals) {
 TEST(StreamingInferenceModelList, CloudListComesFromTheGatewayRecordWithTheSavedToken) {
     FakePeer gateway("fake_cloud_gateway.py", {"--token", "tok"});
     const CloudAccount account(gateway.baseURL(), "tok");
-    const auto models = StreamingInferenceEngine().listModels(LumoProviderKind::trelvinCredits,
-                                                              gateway.baseURL(), std::nullopt);
+    const auto models = accountEngine().listModels(LumoProviderKind::trelvinCredits,
+                                                   gateway.baseURL(), std::nullopt);
 
     EXPECT_EQ(names(models),
               (std::vector<std::string>{"trelvin-auto", "smart", "a-model", "b-model"}));
@@ -164,8 +164,8 @@ TEST(StreamingInferenceModelList, CloudListComesFromTheGatewayRecordWithTheSaved
     EXPECT_EQ(FakePeer::header(request, "Authorization"), "Bearer tok");
     EXPECT_EQ(FakePeer::header(request, "X-Trelvin-App"),
               VexaCreditsAccountManager::currentAppHeader());
-    EXPECT_TRUE(StreamingInferenceEngine().checkEndpointHealth(LumoProviderKind::trelvinCredits,
-                                                               gateway.baseURL(), std::nullopt));
+    EXPECT_TRUE(accountEngine().checkEndpointHealth(LumoProviderKind::trelvinCredits,
+                                                    gateway.baseURL(), std::nullopt));
 }
 
 TEST(StreamingInferenceModelList, CloudListInTheOpenAIFormGetsTheAutoModelFirst) {

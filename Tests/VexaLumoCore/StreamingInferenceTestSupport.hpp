@@ -67,8 +67,16 @@ inline void expectWellFormedStream(const std::vector<LumoStreamChunk>& chunks) {
     EXPECT_TRUE(chunks.back().metrics.has_value());
 }
 
+// An engine that reads the account token from the default account file, as the programs make
+// it, and hands reported balances to `onBillingUpdate`.
+inline StreamingInferenceEngine accountEngine(vexa_live_billing::Sink onBillingUpdate = {}) {
+    return StreamingInferenceEngine(
+        nullptr, [] { return VexaCreditsAccountManager().savedToken(); },
+        std::move(onBillingUpdate));
+}
+
 // Points the cloud gateway address at `gateway` (or leaves the built-in one) and writes `token`
-// into the shared account file for that address; both are undone afterwards.
+// into the default account file for that address; both are undone afterwards.
 class CloudAccount {
 public:
     explicit CloudAccount(std::optional<std::string> gateway,
@@ -78,10 +86,10 @@ public:
         } else {
             unsetenv("TRELVIN_API_URL");
         }
-        if (token) VexaCreditsAccountManager::shared().saveToken(*token);
+        if (token) VexaCreditsAccountManager().saveToken(*token);
     }
     ~CloudAccount() {
-        VexaCreditsAccountManager::shared().clearLocalToken();
+        VexaCreditsAccountManager().clearLocalToken();
         unsetenv("TRELVIN_API_URL");
     }
     CloudAccount(const CloudAccount&) = delete;

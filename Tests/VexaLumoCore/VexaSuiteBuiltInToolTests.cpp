@@ -13,6 +13,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaThermalState.hpp"
+#include "VexaKit/Utilities/VexaMainQueue.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
@@ -394,6 +395,33 @@ TEST_F(VexaSuiteBuiltInToolRun, AMailDraftIsQueuedForTheRunningMailApp) {
         EXPECT_FALSE(queued->targetPID);
         EXPECT_FALSE(queued->targetName);
     }
+}
+
+TEST_F(VexaSuiteBuiltInToolRun, TheAsyncFormNeverWaitsOnTheMainThread) {
+    // A main thread that never gets to run what is posted: a tool waiting on it would hang here,
+    // so the executor records the hand-off and runs nothing.
+    std::vector<bool> handedToMain;
+    vexa_main_queue::installExecutor(
+        [&handedToMain](vexa_main_queue::Task, bool wait) { handedToMain.push_back(wait); });
+    struct Case {
+        Tool tool;
+        const char* input;
+        bool isError;
+    };
+    startRunning(VexaSuiteApp::vexaMail);
+    const Case cases[] = {
+        {Tool::memoryStatus, "", false},
+        {Tool::hardwarePulse, "", false},
+        {Tool::composeMail, "Subject | body", false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(id(item.tool));
+        const auto result = run(item.tool, item.input, true);
+        EXPECT_EQ(result.isError, item.isError) << result.output;
+        EXPECT_FALSE(result.output.empty());
+    }
+    vexa_main_queue::installExecutor(nullptr);
+    EXPECT_EQ(handedToMain, std::vector<bool>{});
 }
 
 }  // namespace

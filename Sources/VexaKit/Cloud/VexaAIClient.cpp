@@ -10,7 +10,6 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
-#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Cloud/VexaURL.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -229,9 +228,10 @@ bool isCancellation(const VexaHTTPError& error) {
 }  // namespace
 
 VexaAIClient::VexaAIClient(std::shared_ptr<const VexaHTTPTransport> session,
-                           VexaCreditsAccountManager* accountManager, BillingUpdate onBillingUpdate)
+                           const VexaCreditsAccountManager* accountManager,
+                           BillingUpdate onBillingUpdate)
     : session_(session ? std::move(session) : std::make_shared<const VexaHTTPTransport>()),
-      accountManager_(accountManager ? accountManager : &VexaCreditsAccountManager::shared()),
+      accountManager_(accountManager),
       onBillingUpdate_(std::move(onBillingUpdate)) {}
 
 VexaHTTPRequest VexaAIClient::buildRequest(std::string_view systemPrompt,
@@ -257,7 +257,9 @@ VexaHTTPRequest VexaAIClient::buildRequest(std::string_view systemPrompt,
                 credential = key;
                 mayTravel = vexaMaySendUserKey(*target);
             } else {
-                credential = trimmedText(accountManager_->savedToken().value_or(""));
+                if (accountManager_ != nullptr) {
+                    credential = trimmedText(accountManager_->savedToken().value_or(""));
+                }
                 if (credential.empty()) throw VexaAIClientError::missingAPIKey();
                 const auto gateway = VexaURL::parse(VexaCreditsAccountManager::resolvedGatewayURL(
                     accountManager_->gatewayURLOverride()));
@@ -427,9 +429,5 @@ VexaAIClient::BillingBalance VexaAIClient::extractBillingBalance(const VexaHTTPH
 }
 
 void VexaAIClient::notifyBillingUpdate(const BillingBalance& balance) const {
-    if (onBillingUpdate_) {
-        onBillingUpdate_(balance.availableUSD, balance.creditsAvailable);
-        return;
-    }
-    vexa_live_billing::applyLiveBillingBalance(balance.availableUSD, balance.creditsAvailable);
+    if (onBillingUpdate_) onBillingUpdate_(balance.availableUSD, balance.creditsAvailable);
 }

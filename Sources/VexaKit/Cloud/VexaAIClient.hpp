@@ -14,6 +14,7 @@
 #include "VexaKit/Cloud/VexaAIClientError.hpp"
 #include "VexaKit/Cloud/VexaAIProvider.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 class VexaCreditsAccountManager;
@@ -29,16 +30,14 @@ public:
 
         bool operator==(const BillingBalance&) const = default;
     };
-    // Called on the calling thread; without one, balances go to the credits account store on
-    // the main thread.
-    using BillingUpdate = std::function<void(std::optional<double> availableUSD,
-                                             std::optional<double> creditsAvailable)>;
+    // Called on the calling thread; without one, reported balances are dropped.
+    using BillingUpdate = vexa_live_billing::Sink;
     using PieceHandler = std::function<void(std::string_view piece)>;
 
-    // Without a transport the client makes its own; without an account manager it asks the
-    // shared one for the account token.
+    // Without a transport the client makes its own. The account manager, which must outlive
+    // the client, gives the account token; without one a cloud request needs a typed key.
     explicit VexaAIClient(std::shared_ptr<const VexaHTTPTransport> session = nullptr,
-                          VexaCreditsAccountManager* accountManager = nullptr,
+                          const VexaCreditsAccountManager* accountManager = nullptr,
                           BillingUpdate onBillingUpdate = {});
 
     // The whole answer, trimmed (a present but blank content gives the empty text). Throws
@@ -74,6 +73,6 @@ private:
     void notifyBillingUpdate(const BillingBalance& balance) const;
 
     std::shared_ptr<const VexaHTTPTransport> session_;
-    VexaCreditsAccountManager* accountManager_;
+    const VexaCreditsAccountManager* accountManager_;
     BillingUpdate onBillingUpdate_;
 };

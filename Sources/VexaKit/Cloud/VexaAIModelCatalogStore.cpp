@@ -1,11 +1,11 @@
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 
-#include <QMetaObject>
 #include <QQmlEngine>
 #include <QString>
-#include <memory>
+#include <exception>
 #include <utility>
 
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
@@ -17,28 +17,14 @@ QString qText(const std::string& text) { return vexa_qt::text(text); }
 
 }  // namespace
 
-VexaAIModelCatalogStore& VexaAIModelCatalogStore::shared() {
-    // Never released: views and QML hold it until the process ends.
-    static VexaAIModelCatalogStore* const store =
-        std::make_unique<VexaAIModelCatalogStore>(VexaAIModelRegistry::shared()).release();
-    return *store;
-}
-
 VexaAIModelCatalogStore* VexaAIModelCatalogStore::create(QQmlEngine*, QJSEngine*) {
-    VexaAIModelCatalogStore* store = &shared();
-    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
-    return store;
+    return VexaQmlSingleton<VexaAIModelCatalogStore>::instance();
 }
 
 VexaAIModelCatalogStore::VexaAIModelCatalogStore(VexaAIModelRegistry& registry, QObject* parent)
     : QObject(parent), registry_(registry), document_(VexaAIModelRegistry::loadBundledFallback()) {
     meta_.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
     meta_.origin = VexaAICatalogOrigin::bundled;
-}
-
-VexaAIModelCatalogStore::~VexaAIModelCatalogStore() {
-    worker_.request_stop();
-    if (worker_.joinable()) worker_.join();
 }
 
 QVariantMap VexaAIModelCatalogStore::documentValue() const {
@@ -69,34 +55,25 @@ void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
     // Checked and set on the main thread before any work starts, so refreshes never overlap.
     if (isSyncing_) return;
     setSyncing(true);
-    // The previous worker has posted its last step already; assigning joins it.
-    worker_ = std::jthread([this, force, discoverLocal](std::stop_token stop) {
-        runRefresh(force, discoverLocal, std::move(stop));
-    });
-}
+    refresh_.start(
+        [this, force, discoverLocal](const VexaAsyncTask::Run& run) {
+            const VexaAIModelRegistry::Current current = registry_.loadCurrent();
+            run.post([this, current] { publish(current.document, current.meta); });
 
-void VexaAIModelCatalogStore::runRefresh(bool force, bool discoverLocal, std::stop_token stop) {
-    // Queued calls to this object run in the order posted and are dropped once it is gone.
-    const auto onMainThread = [this](auto step) {
-        QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
-    };
+            const VexaAIModelRegistry::SyncResult synced =
+                registry_.syncIfNeeded(force, run.stopToken());
+            run.post([this, synced] { publish(synced.document, synced.meta); });
 
-    VexaAIModelRegistry::Current current = registry_.loadCurrent();
-    onMainThread([this, current = std::move(current)]() mutable {
-        publish(std::move(current.document), std::move(current.meta));
-    });
-
-    VexaAIModelRegistry::SyncResult synced = registry_.syncIfNeeded(force, stop);
-    onMainThread([this, synced = std::move(synced)]() mutable {
-        publish(std::move(synced.document), std::move(synced.meta));
-    });
-
-    if (discoverLocal) {
-        auto found = registry_.discoverLocalModels(ollamaDiscoveryURL, lmStudioDiscoveryURL, stop);
-        onMainThread(
-            [this, found = std::move(found)]() mutable { publishDiscovered(std::move(found)); });
-    }
-    onMainThread([this] { setSyncing(false); });
+            if (discoverLocal) {
+                auto found = registry_.discoverLocalModels(ollamaDiscoveryURL, lmStudioDiscoveryURL,
+                                                           run.stopToken());
+                run.post([this, found = std::move(found)] { publishDiscovered(found); });
+            }
+        },
+        [this] { setSyncing(false); },
+        // The registry reports no failures; anything else that ends the work ends the refresh
+        // with the catalog as it was.
+        [this](const std::exception_ptr&) { setSyncing(false); });
 }
 
 void VexaAIModelCatalogStore::publish(VexaAIModelCatalogDocument document,

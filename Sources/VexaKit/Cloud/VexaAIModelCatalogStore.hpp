@@ -8,20 +8,20 @@
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
-#include <stop_token>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaAIModelCatalog.hpp"
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Cloud/VexaAIModelSyncMeta.hpp"
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 
 class QJSEngine;
 class QQmlEngine;
 
-// Lives on the main thread; every property changes there. The registry's work runs on a worker
-// thread of the store and comes back through queued calls, so views redraw between the steps.
+// Lives on the main thread; every property changes there, announced only when its value changes.
+// The registry's work runs on the store's async task and comes back step by step, so views
+// redraw between the steps.
 class VexaAIModelCatalogStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,17 +37,14 @@ public:
     static constexpr std::string_view ollamaDiscoveryURL = "http://127.0.0.1:11434";
     static constexpr std::string_view lmStudioDiscoveryURL = "http://127.0.0.1:1234/v1";
 
-    // The store on the shared registry, created on first use (on the main thread) and never
-    // released.
-    static VexaAIModelCatalogStore& shared();
-    // QML's access to the shared store; C++ keeps ownership.
+    // QML's access to the store the app's main made (see VexaQmlSingleton); C++ keeps ownership.
     static VexaAIModelCatalogStore* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
     // Starts with the kit's default copy, a sync record of origin bundled naming the built-in
     // catalog address, no local models; reads no cache and sends nothing.
     explicit VexaAIModelCatalogStore(VexaAIModelRegistry& registry, QObject* parent = nullptr);
     // Stops a running refresh and waits for its worker; its results are dropped.
-    ~VexaAIModelCatalogStore() override;
+    ~VexaAIModelCatalogStore() override = default;
 
     const VexaAIModelCatalogDocument& document() const { return document_; }
     const VexaAIModelSyncMeta& meta() const { return meta_; }
@@ -74,7 +71,6 @@ signals:
     void isSyncingChanged();
 
 private:
-    void runRefresh(bool force, bool discoverLocal, std::stop_token stop);
     void publish(VexaAIModelCatalogDocument document, VexaAIModelSyncMeta meta);
     void publishDiscovered(std::vector<VexaAIDiscoveredLocalModel> models);
     void setSyncing(bool syncing);
@@ -84,6 +80,6 @@ private:
     VexaAIModelSyncMeta meta_;
     std::vector<VexaAIDiscoveredLocalModel> discoveredLocalModels_;
     bool isSyncing_ = false;
-    // Last member: joined before the state above goes away.
-    std::jthread worker_;
+    // Last member: stopped and joined before the state above goes away.
+    VexaAsyncTask refresh_{this};
 };

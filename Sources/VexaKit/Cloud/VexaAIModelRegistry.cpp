@@ -104,12 +104,6 @@ std::optional<VexaAIModelSpec> catalogMatch(const VexaAIModelCatalogDocument& do
 
 }  // namespace
 
-VexaAIModelRegistry& VexaAIModelRegistry::shared() {
-    // Never released: the shared store's worker may still use it while the process exits.
-    static VexaAIModelRegistry* const registry = std::make_unique<VexaAIModelRegistry>().release();
-    return *registry;
-}
-
 std::string VexaAIModelRegistry::resolvedCatalogURL(std::optional<std::string_view> override) {
     if (auto address = nonBlank(override)) return std::move(*address);
     const char* environment = std::getenv(std::string(catalogURLEnvironmentVariable).c_str());

@@ -1,6 +1,7 @@
 // Keeps this machine's copy of the model catalog: the cache on disk, the kit's default copy as
 // fallback, refreshes from the catalog address by entity tag and time-to-live, and the models
-// installed in the local Ollama and LM Studio runtimes. The catalog store is its one caller.
+// installed in the local Ollama and LM Studio runtimes. The catalog store is its one caller; the
+// app makes one at start-up and hands it to the store.
 #pragma once
 
 #include <chrono>
@@ -46,9 +47,6 @@ public:
         // True only when a newly downloaded document was accepted.
         bool updated = false;
     };
-
-    // The process-wide registry on the default cache folder, with no address override.
-    static VexaAIModelRegistry& shared();
 
     // The catalog address: the first of the override, $TRELVIN_AI_MODELS_URL and the standard
     // user default "com.trelvin.aiModelsURL" that is not blank once trimmed of white space,

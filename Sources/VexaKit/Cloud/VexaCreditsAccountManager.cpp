@@ -117,11 +117,6 @@ std::string VexaCreditsAccountManager::currentAppHeader() {
     return header;
 }
 
-VexaCreditsAccountManager& VexaCreditsAccountManager::shared() {
-    static VexaCreditsAccountManager instance;
-    return instance;
-}
-
 VexaCreditsAccountManager::VexaCreditsAccountManager(
     std::optional<std::filesystem::path> accountDirectory,
     std::optional<std::filesystem::path> legacySeoDirectory,

@@ -3,8 +3,9 @@
 // token kept in the account file that all of the maker's apps share, the gateway's account
 // requests and both sign-in flows' requests.
 //
-// Requests block the calling thread and never hold the token-file lock while in flight, so
-// other calls (savedToken() for the inference engine) go on meanwhile. They throw
+// Each program makes one at start-up and hands it to what needs the account. Requests block the
+// calling thread and never hold the token-file lock while in flight, so other calls (savedToken()
+// for the inference engine) go on meanwhile. They throw
 // VexaCreditsError, VexaHTTPError for a transport failure (cancelled when `stop` fires) and
 // VexaDecodingError for an answer that does not decode.
 #pragma once
@@ -55,10 +56,6 @@ public:
         "TRELVINSEO_ACCOUNT_DIR";
     static constexpr std::string_view accountFileName = "account.json";
     static constexpr std::string_view tokenKeyPrefix = "account-token ";
-
-    // The process-wide instance: default file locations, no gateway override. Created on first
-    // use and never released.
-    static VexaCreditsAccountManager& shared();
 
     // With an account folder, its account.json is the primary file and the legacy folder's
     // (when given) the legacy one. Without one: the folder named by TRELVIN_ACCOUNT_DIR, else

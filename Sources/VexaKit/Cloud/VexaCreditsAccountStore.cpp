@@ -2,31 +2,24 @@
 
 #include <QMetaObject>
 #include <QQmlEngine>
-#include <algorithm>
-#include <cmath>
-#include <condition_variable>
-#include <limits>
-#include <mutex>
 #include <utility>
 
 #include "VexaKit/Cloud/VexaCreditsError.hpp"
 #include "VexaKit/Cloud/VexaFeedbackService.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
-#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Cloud/VexaURL.hpp"
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
+#include "VexaKit/Utilities/VexaMainQueue.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
 constexpr std::string_view kFallbackAppName = "Trelvin";
-// 2000 credits of 1000 micro-units: below it a balance made from a live reply is low.
-constexpr std::int64_t kLowBalanceMicros = 2'000'000;
 
-// The device sign-in loop's own way out when its attempt is cancelled.
-struct AttemptCancelled {};
+using Run = VexaAsyncTask::Run;
 
 std::string describe(const std::exception_ptr& error) {
     try {
@@ -52,12 +45,10 @@ bool isUnauthorized(const std::exception_ptr& error) {
     }
 }
 
-// Ends that show nothing: the attempt was cancelled, by the store or inside the manager.
+// Ends that show nothing: the attempt was cancelled inside the manager.
 bool isCancellation(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
-    } catch (const AttemptCancelled&) {
-        return true;
     } catch (const VexaCreditsError& failure) {
         return failure.kind() == VexaCreditsError::Kind::signInCancelled;
     } catch (const VexaHTTPError& failure) {
@@ -67,144 +58,44 @@ bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
-std::optional<double> finiteOrAbsent(std::optional<double> value) {
-    return value && std::isfinite(*value) ? value : std::nullopt;
-}
-
-// `value` × `scale` rounded half away from zero, 0 when negative; absent when out of range.
-std::optional<std::int64_t> microUnits(std::optional<double> value, double scale) {
-    if (!value) return std::nullopt;
-    const double scaled = std::round(*value * scale);
-    if (!std::isfinite(scaled) || scaled >= 9.223372036854775808e18) return std::nullopt;
-    return scaled <= 0 ? 0 : static_cast<std::int64_t>(scaled);
-}
-
 QVariantMap mapFromJSON(const Json& json) { return vexa_qt::variantFromJSON(json).toMap(); }
+
+std::string processAppName() {
+    return VexaFeedbackService::resolvedCurrentAppName(kFallbackAppName);
+}
 
 }  // namespace
 
-// --- Timing ---
-
-VexaCreditsAccountStore::PollTiming VexaCreditsAccountStore::PollTiming::real() {
-    return {[] { return Clock::now(); },
-            [](std::chrono::seconds interval, std::stop_token stop) {
-                std::mutex lock;
-                std::condition_variable_any wake;
-                std::unique_lock held(lock);
-                wake.wait_for(held, stop, interval, [] { return false; });
-                return !stop.stop_requested();
-            }};
-}
-
 // --- Life cycle ---
 
-VexaCreditsAccountStore& VexaCreditsAccountStore::shared() {
-    // Never released: views and QML hold it until the process ends.
-    static VexaCreditsAccountStore* const store =
-        std::make_unique<VexaCreditsAccountStore>(VexaCreditsAccountManager::shared()).release();
-    return *store;
-}
-
 VexaCreditsAccountStore* VexaCreditsAccountStore::create(QQmlEngine*, QJSEngine*) {
-    VexaCreditsAccountStore* store = &shared();
-    QJSEngine::setObjectOwnership(store, QJSEngine::CppOwnership);
-    return store;
-}
-
-void VexaCreditsAccountStore::installLiveBillingHandler() {
-    // Created here, on the main thread, so that the store belongs to it.
-    VexaCreditsAccountStore& store = shared();
-    vexa_live_billing::installHandler(
-        [&store](std::optional<double> availableUSD, std::optional<double> creditsAvailable) {
-            // Queued rather than waited for: the engine's stream thread never blocks on views.
-            QMetaObject::invokeMethod(
-                &store,
-                [&store, availableUSD, creditsAvailable] {
-                    store.applyLiveBillingBalance(availableUSD, creditsAvailable);
-                },
-                Qt::QueuedConnection);
-        });
+    return VexaQmlSingleton<VexaCreditsAccountStore>::instance();
 }
 
 VexaCreditsAccountStore::VexaCreditsAccountStore(VexaCreditsAccountManager& manager,
                                                  PollTiming timing, QObject* parent)
     : QObject(parent), manager_(manager), timing_(std::move(timing)) {}
 
-VexaCreditsAccountStore::~VexaCreditsAccountStore() {
-    attemptStop_.request_stop();
-    for (auto& worker : workers_) worker.thread.request_stop();
-    for (auto& worker : workers_) {
-        if (worker.thread.joinable()) worker.thread.join();
-    }
-}
-
-void VexaCreditsAccountStore::startWorker(std::function<void(std::stop_token)> body) {
-    workers_.remove_if([](const Worker& worker) { return worker.done->load(); });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    workers_.push_back({std::jthread([body = std::move(body), done](std::stop_token stop) {
-                            try {
-                                body(std::move(stop));
-                            } catch (...) {
-                                // Bodies report their own failures; nothing may end the process.
-                            }
-                            done->store(true);
-                        }),
-                        done});
-}
-
-void VexaCreditsAccountStore::onMainThread(Step step) {
-    // Queued calls to this object run in the order posted and are dropped once it is gone.
-    QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+void VexaCreditsAccountStore::showFailure(const std::exception_ptr& error) {
+    setLastError(describe(error));
 }
 
 // --- Derived values ---
 
 std::string VexaCreditsAccountStore::currentAppName() const {
-    if (profile_ && profile_->currentAppBudget && !profile_->currentAppBudget->app.empty()) {
-        return profile_->currentAppBudget->app;
-    }
-    return VexaFeedbackService::resolvedCurrentAppName(kFallbackAppName);
+    return vexa_credits_rules::currentAppName(profile_, processAppName());
 }
 
 std::optional<VexaAppBudgetStatus> VexaCreditsAccountStore::currentAppBudget() const {
-    if (!profile_) return std::nullopt;
-    if (profile_->currentAppBudget) return profile_->currentAppBudget;
-    if (!profile_->appBudgets) return std::nullopt;
-    const std::string name = VexaFeedbackService::resolvedCurrentAppName(kFallbackAppName);
-    for (const auto& budget : *profile_->appBudgets) {
-        if (vexa_unicode::equalsIgnoringCase(budget.app, name)) return budget;
-    }
-    return std::nullopt;
+    return vexa_credits_rules::currentAppBudget(profile_, processAppName());
 }
 
 std::vector<VexaBudgetWarning> VexaCreditsAccountStore::budgetWarnings() const {
-    if (!profile_ || !profile_->budgetWarnings) return {};
-    return *profile_->budgetWarnings;
+    return vexa_credits_rules::budgetWarnings(profile_);
 }
 
 VexaCreditsHealthStatus VexaCreditsAccountStore::healthStatus() const {
-    using Status = VexaCreditsHealthStatus;
-    if (!isSignedIn_ || !profile_) return Status::disconnected;
-    if (profile_->availableMicros < 1) return Status::critical;
-    const auto budget = currentAppBudget();
-    if (budget && budget->exceeded) return Status::critical;
-    const auto warnings = budgetWarnings();
-    if (std::any_of(warnings.begin(), warnings.end(),
-                    [](const VexaBudgetWarning& warning) { return warning.isCritical(); })) {
-        return Status::critical;
-    }
-    // A ratio that is not a number compares false and so does not count.
-    const auto nearCap = [](std::optional<double> ratio) { return ratio && *ratio >= 0.8; };
-    if (budget) {
-        if (nearCap(budget->effectiveDailyRatio()) || nearCap(budget->effectiveMonthlyRatio()) ||
-            budget->nearLimit || profile_->lowBalance) {
-            return Status::warning;
-        }
-    } else if (profile_->lowBalance) {
-        return Status::warning;
-    }
-    if (!warnings.empty()) return Status::warning;
-    return Status::healthy;
+    return vexa_credits_rules::healthStatus(isSignedIn_, profile_, processAppName());
 }
 
 bool VexaCreditsAccountStore::hasWarningOrAlert() const {
@@ -282,53 +173,48 @@ void VexaCreditsAccountStore::runRefresh(Step then) {
         return;
     }
     setRefreshing(true);
-    startWorker([this, then = std::move(then)](std::stop_token stop) {
-        if (!manager_.savedToken()) {
-            onMainThread([this, then] {
+    account_.start(
+        // Whether a token was there to ask with.
+        [this](const Run& run) {
+            if (!manager_.savedToken()) return false;
+            auto profile = manager_.fetchProfile(std::nullopt, run.stopToken());
+            run.post([this, profile] {
+                setProfile(profile);
+                setSignedIn(true);
+                setLastSyncedNow();
+                setLastError(std::nullopt);
+            });
+            try {
+                auto answer = manager_.fetchAvailableAIProviders(std::nullopt, run.stopToken());
+                run.post([this, providers = std::move(answer.providers)] {
+                    setActiveAIProviders(providers);
+                });
+            } catch (const std::exception&) {
+                // The last known list stays.
+            }
+            return true;
+        },
+        [this, then](bool hadToken) {
+            if (!hadToken) {
                 setSignedIn(false);
                 setProfile(std::nullopt);
                 setActiveAIProviders({});
                 setLastSyncedNow();
                 setLastError(std::nullopt);
-                setRefreshing(false);
-                then();
-            });
-            return;
-        }
-        try {
-            auto profile = manager_.fetchProfile(std::nullopt, stop);
-            onMainThread([this, profile = std::move(profile)]() mutable {
-                setProfile(std::move(profile));
-                setSignedIn(true);
-                setLastSyncedNow();
-                setLastError(std::nullopt);
-            });
-        } catch (...) {
-            onMainThread([this, then, error = std::current_exception()] {
-                // Only a rejected token signs the store out; the token file stays as it is.
-                if (isUnauthorized(error)) {
-                    setSignedIn(false);
-                    setProfile(std::nullopt);
-                }
-                setLastError(describe(error));
-                setRefreshing(false);
-                then();
-            });
-            return;
-        }
-        try {
-            auto answer = manager_.fetchAvailableAIProviders(std::nullopt, stop);
-            onMainThread([this, providers = std::move(answer.providers)]() mutable {
-                setActiveAIProviders(std::move(providers));
-            });
-        } catch (...) {
-            // The last known list stays.
-        }
-        onMainThread([this, then] {
+            }
+            setRefreshing(false);
+            then();
+        },
+        [this, then](const std::exception_ptr& error) {
+            // Only a rejected token signs the store out; the token file stays as it is.
+            if (isUnauthorized(error)) {
+                setSignedIn(false);
+                setProfile(std::nullopt);
+            }
+            showFailure(error);
             setRefreshing(false);
             then();
         });
-    });
 }
 
 void VexaCreditsAccountStore::refreshIfStale(double maxAgeSeconds) {
@@ -416,26 +302,20 @@ void VexaCreditsAccountStore::deleteAppBudget(const QString& app) {
 
 void VexaCreditsAccountStore::runBudgetChange(std::function<void(std::stop_token)> request,
                                               void (VexaCreditsAccountStore::*finished)(bool)) {
-    startWorker([this, request = std::move(request), finished](std::stop_token stop) {
-        try {
-            request(std::move(stop));
-        } catch (...) {
-            onMainThread([this, finished, error = std::current_exception()] {
-                setLastError(describe(error));
-                setSavingBudget(false);
-                emit(this->*finished)(false);
-            });
-            return;
-        }
-        onMainThread([this, finished] {
-            setLastError(std::nullopt);
-            // Still saving while the refresh runs.
-            runRefresh([this, finished] {
-                setSavingBudget(false);
-                emit(this->*finished)(true);
-            });
-        });
-    });
+    account_.start([request = std::move(request)](const Run& run) { request(run.stopToken()); },
+                   [this, finished] {
+                       setLastError(std::nullopt);
+                       // Still saving while the refresh runs.
+                       runRefresh([this, finished] {
+                           setSavingBudget(false);
+                           emit(this->*finished)(true);
+                       });
+                   },
+                   [this, finished](const std::exception_ptr& error) {
+                       showFailure(error);
+                       setSavingBudget(false);
+                       emit(this->*finished)(false);
+                   });
 }
 
 // --- Token and sign-out ---
@@ -450,28 +330,25 @@ void VexaCreditsAccountStore::saveManualToken(const std::string& text) {
         return;
     }
     cancelPendingSignIn();
-    startWorker([this, token](std::stop_token stop) {
+    account_.start(
         // The token all of the maker's apps share is replaced only by one the gateway accepts;
         // a rejection or a network failure keeps the old one.
-        try {
-            manager_.fetchProfile(token, stop);
-        } catch (...) {
-            onMainThread([this, error = std::current_exception()] {
-                setLastError(describe(error));
-                emit manualTokenSaved(false);
-            });
-            return;
-        }
-        const bool saved = manager_.saveToken(token);
-        onMainThread([this, saved] {
+        [this, token](const Run& run) {
+            manager_.fetchProfile(token, run.stopToken());
+            return manager_.saveToken(token);
+        },
+        [this](bool saved) {
             if (!saved) {
                 setLastError(VexaCreditsAccountManager::tokenNotSavedError().errorDescription());
                 emit manualTokenSaved(false);
                 return;
             }
             runRefresh([this] { emit manualTokenSaved(isSignedIn_); });
+        },
+        [this](const std::exception_ptr& error) {
+            showFailure(error);
+            emit manualTokenSaved(false);
         });
-    });
 }
 
 void VexaCreditsAccountStore::saveManualToken(const QString& text) {
@@ -480,18 +357,20 @@ void VexaCreditsAccountStore::saveManualToken(const QString& text) {
 
 void VexaCreditsAccountStore::signOut() {
     cancelPendingSignIn();
-    startWorker([this](std::stop_token stop) {
-        manager_.signOut(std::move(stop));
-        onMainThread([this] {
-            setSignedIn(false);
-            setProfile(std::nullopt);
-            setActiveAIProviders({});
-            // Not none: a refreshIfStale soon after stays quiet unless a token appears.
-            setLastSyncedNow();
-            setLastError(std::nullopt);
-            emit signedOut();
-        });
-    });
+    const auto signedOutNow = [this] {
+        setSignedIn(false);
+        setProfile(std::nullopt);
+        setActiveAIProviders({});
+        // Not none: a refreshIfStale soon after stays quiet unless a token appears.
+        setLastSyncedNow();
+        setLastError(std::nullopt);
+        emit signedOut();
+    };
+    account_.start([this](const Run& run) { manager_.signOut(run.stopToken()); }, signedOutNow,
+                   [this](const std::exception_ptr& error) {
+                       showFailure(error);
+                       emit signedOut();
+                   });
 }
 
 // --- Portal pages ---
@@ -522,235 +401,199 @@ void VexaCreditsAccountStore::openTopUpPage() { openTopUpPage(VexaLanguage::curr
 
 void VexaCreditsAccountStore::applyLiveBillingBalance(std::optional<double> availableUSD,
                                                       std::optional<double> creditsAvailable) {
-    availableUSD = finiteOrAbsent(availableUSD);
-    creditsAvailable = finiteOrAbsent(creditsAvailable);
-    if (!availableUSD && !creditsAvailable) return;
-
-    VexaCreditAccountProfile next;
-    if (profile_) {
-        next = profile_->updatingBalance(availableUSD, creditsAvailable);
-    } else {
-        // An amount that does not fit counts as absent, like a value that is not finite.
-        std::optional<std::int64_t> amount = microUnits(availableUSD, 1'000'000.0);
-        if (!availableUSD) amount = microUnits(creditsAvailable, 1000.0);
-        if (!amount) return;
-        next.balanceMicros = *amount;
-        next.availableMicros = *amount;
-        next.heldMicros = 0;
-        next.creditUnitMicros = 1000;
-        next.lowBalance = *amount < kLowBalanceMicros;
-        next.portalUrl = std::string(VexaCreditsAccountManager::defaultPortalURL);
-    }
+    auto next = vexa_credits_rules::profileWithLiveBalance(
+        profile_, availableUSD, creditsAvailable, VexaCreditsAccountManager::defaultPortalURL);
+    if (!next) return;
     setProfile(std::move(next));
     setSignedIn(true);
     setLastSyncedNow();
 }
 
+vexa_live_billing::Sink VexaCreditsAccountStore::liveBillingSink() {
+    return [store = QPointer<VexaCreditsAccountStore>(this)](
+               std::optional<double> availableUSD, std::optional<double> creditsAvailable) {
+        // Queued, never waited for: the thread that read the reply goes on at once.
+        vexa_main_queue::post([store, availableUSD, creditsAvailable] {
+            if (store) store->applyLiveBillingBalance(availableUSD, creditsAvailable);
+        });
+    };
+}
+
 // --- Sign-in ---
 
-std::uint64_t VexaCreditsAccountStore::beginSignInAttempt() {
+void VexaCreditsAccountStore::beginSignInAttempt() {
     cancelPendingSignIn();
     setSigningIn(true);
     setLastError(std::nullopt);
-    attemptStop_ = std::stop_source();
-    activeAttempt_ = ++lastAttempt_;
-    return activeAttempt_;
+    hasActiveSignIn_ = true;
 }
 
 void VexaCreditsAccountStore::cancelPendingSignIn() {
-    if (activeAttempt_ != 0) {
-        // Only asks the attempt to end; its own clean-up finds itself inactive and changes nothing.
-        attemptStop_.request_stop();
-        activeAttempt_ = 0;
+    if (hasActiveSignIn_) {
+        // Nothing of the attempt reaches the store any more; its worker ends on its own.
+        signIn_.cancel();
+        hasActiveSignIn_ = false;
+        // Its end is announced after this call returns, as an end of its own would be.
+        QMetaObject::invokeMethod(
+            this, [this] { emit signInFinished(); }, Qt::QueuedConnection);
     }
     setSigningIn(false);
     setPendingConnectURL(std::nullopt);
     setPendingDeviceSignIn(std::nullopt);
 }
 
-void VexaCreditsAccountStore::finishSignInAttempt(std::uint64_t attempt) {
-    if (isActiveAttempt(attempt)) {
-        activeAttempt_ = 0;
-        setSigningIn(false);
-        setPendingConnectURL(std::nullopt);
-        setPendingDeviceSignIn(std::nullopt);
-    }
+void VexaCreditsAccountStore::finishSignInAttempt() {
+    hasActiveSignIn_ = false;
+    setSigningIn(false);
+    setPendingConnectURL(std::nullopt);
+    setPendingDeviceSignIn(std::nullopt);
     emit signInFinished();
 }
 
-void VexaCreditsAccountStore::failSignInAttempt(std::uint64_t attempt,
-                                                const std::exception_ptr& error,
-                                                const std::stop_token& stop) {
-    if (isActiveAttempt(attempt) && !stop.stop_requested() && !isCancellation(error)) {
-        setLastError(describe(error));
-    }
-    finishSignInAttempt(attempt);
+void VexaCreditsAccountStore::failSignInAttempt(const std::exception_ptr& error) {
+    if (!isCancellation(error)) showFailure(error);
+    finishSignInAttempt();
+}
+
+void VexaCreditsAccountStore::refreshThenFinishSignIn() {
+    // The manager has stored the token.
+    runRefresh([this, generation = signIn_.generation()] {
+        if (signIn_.isCurrent(generation) && hasActiveSignIn_) finishSignInAttempt();
+    });
 }
 
 void VexaCreditsAccountStore::startOneClickSignIn() {
-    const std::uint64_t attempt = beginSignInAttempt();
+    beginSignInAttempt();
     const std::string portalBase =
         profile_ ? profile_->portalUrl : std::string(VexaCreditsAccountManager::defaultPortalURL);
-    startWorker([this, attempt, portalBase,
-                 attemptStop = attemptStop_.get_token()](std::stop_token storeStop) {
-        // Ends on the attempt's cancellation and on the store's end alike.
-        std::stop_source either;
-        const std::stop_callback onCancel(attemptStop, [&either] { either.request_stop(); });
-        const std::stop_callback onEnd(storeStop, [&either] { either.request_stop(); });
-        const std::stop_token stop = either.get_token();
-        try {
+    signIn_.start(
+        [this, portalBase](const Run& run) {
             manager_.startOneClickSignIn(
                 portalBase, browserSignInTimeoutSeconds, true,
-                [this, attempt](const std::string& url) {
-                    onMainThread([this, attempt, url] {
-                        if (isActiveAttempt(attempt)) setPendingConnectURL(url);
-                    });
+                [this, &run](const std::string& url) {
+                    run.post([this, url] { setPendingConnectURL(url); });
                 },
-                stop);
-        } catch (...) {
-            onMainThread([this, attempt, stop, error = std::current_exception()] {
-                failSignInAttempt(attempt, error, stop);
-            });
-            return;
-        }
-        // The manager has stored the token.
-        onMainThread(
-            [this, attempt] { runRefresh([this, attempt] { finishSignInAttempt(attempt); }); });
-    });
+                run.stopToken());
+        },
+        [this] { refreshThenFinishSignIn(); },
+        [this](const std::exception_ptr& error) { failSignInAttempt(error); });
 }
 
 void VexaCreditsAccountStore::startDeviceSignIn() {
-    const std::uint64_t attempt = beginSignInAttempt();
-    startWorker([this, attempt, attemptStop = attemptStop_.get_token()](std::stop_token storeStop) {
-        std::stop_source either;
-        const std::stop_callback onCancel(attemptStop, [&either] { either.request_stop(); });
-        const std::stop_callback onEnd(storeStop, [&either] { either.request_stop(); });
-        const std::stop_token stop = either.get_token();
-        try {
-            runDeviceSignIn(attempt, stop);
-        } catch (...) {
-            onMainThread([this, attempt, stop, error = std::current_exception()] {
-                failSignInAttempt(attempt, error, stop);
-            });
-        }
-    });
+    beginSignInAttempt();
+    signIn_.start(
+        [this](const Run& run) {
+            const VexaDeviceSignInStart start =
+                manager_.startDeviceSignIn(processAppName(), run.stopToken());
+            run.post([this, start] { setPendingDeviceSignIn(start); });
+
+            // The complete address (with the code filled in) when it is a URL, else the plain
+            // one. It comes from the server: only https, or http to this machine, is opened.
+            std::string page;
+            if (VexaURL::parse(start.verificationURIComplete)) {
+                page = start.verificationURIComplete;
+            } else if (VexaURL::parse(start.verificationURI)) {
+                page = start.verificationURI;
+            }
+            if (!page.empty() && !run.stopToken().stop_requested() &&
+                vexa_url_opener::isSafeServerURL(page)) {
+                vexa_url_opener::open(page);
+            }
+            return vexa_device_sign_in::waitForApproval(
+                start,
+                [this, &start](std::stop_token stop) {
+                    return manager_.pollDeviceSignIn(start.deviceCode, std::move(stop));
+                },
+                timing_, run.stopToken());
+        },
+        [this](vexa_device_sign_in::Outcome outcome) { endDeviceSignIn(outcome); },
+        [this](const std::exception_ptr& error) { failSignInAttempt(error); });
 }
 
-// On the attempt's worker thread; every change of state goes through the main thread.
-void VexaCreditsAccountStore::runDeviceSignIn(std::uint64_t attempt, std::stop_token stop) {
-    const auto endWithText = [this, attempt](std::string_view en, std::string_view tr) {
-        onMainThread([this, attempt, en, tr] {
-            if (isActiveAttempt(attempt)) setLastError(vexaText(en, tr, VexaLanguage::current()));
-            finishSignInAttempt(attempt);
-        });
+void VexaCreditsAccountStore::endDeviceSignIn(vexa_device_sign_in::Outcome outcome) {
+    using Outcome = vexa_device_sign_in::Outcome;
+    const auto endWithText = [this](std::string_view en, std::string_view tr) {
+        setLastError(vexaText(en, tr, VexaLanguage::current()));
+        finishSignInAttempt();
     };
-    const auto endExpired = [&endWithText] {
-        endWithText("Device approval code expired.", "Onay kodunun süresi doldu.");
-    };
-
-    const std::string clientName = VexaFeedbackService::resolvedCurrentAppName(kFallbackAppName);
-    const VexaDeviceSignInStart start = manager_.startDeviceSignIn(clientName, stop);
-    onMainThread([this, attempt, start] {
-        if (isActiveAttempt(attempt)) setPendingDeviceSignIn(start);
-    });
-
-    // The complete address (with the code filled in) when it is a URL, else the plain one. It
-    // comes from the server: only https, or http to this machine, is opened.
-    std::string page;
-    if (VexaURL::parse(start.verificationURIComplete)) {
-        page = start.verificationURIComplete;
-    } else if (VexaURL::parse(start.verificationURI)) {
-        page = start.verificationURI;
+    switch (outcome) {
+        case Outcome::approved:
+            setPendingDeviceSignIn(std::nullopt);
+            refreshThenFinishSignIn();
+            return;
+        case Outcome::denied:
+            endWithText("Device connection was denied.", "Cihaz bağlantısı reddedildi.");
+            return;
+        case Outcome::expired:
+            endWithText("Device approval code expired.", "Onay kodunun süresi doldu.");
+            return;
+        case Outcome::cancelled:
+            finishSignInAttempt();
+            return;
     }
-    if (!page.empty() && !stop.stop_requested() && vexa_url_opener::isSafeServerURL(page)) {
-        vexa_url_opener::open(page);
-    }
-
-    const std::int64_t window =
-        std::clamp(start.expiresIn, minimumApprovalSeconds, maximumWaitSeconds);
-    std::int64_t interval =
-        std::clamp(start.interval, minimumPollIntervalSeconds, maximumWaitSeconds);
-    const Clock::time_point deadline = timing_.now() + std::chrono::seconds(window);
-    while (timing_.now() < deadline) {
-        if (stop.stop_requested()) throw AttemptCancelled{};
-        if (!timing_.sleep(std::chrono::seconds(interval), stop)) throw AttemptCancelled{};
-        if (stop.stop_requested()) throw AttemptCancelled{};
-        const VexaDevicePollResult poll = manager_.pollDeviceSignIn(start.deviceCode, stop);
-        switch (poll.kind) {
-            case VexaDevicePollResult::Kind::pending:
-                break;
-            case VexaDevicePollResult::Kind::slowDown:
-                // Also lowers an interval above the ceiling to it.
-                interval = std::min(interval + slowDownStepSeconds, slowDownCeilingSeconds);
-                break;
-            case VexaDevicePollResult::Kind::denied:
-                endWithText("Device connection was denied.", "Cihaz bağlantısı reddedildi.");
-                return;
-            case VexaDevicePollResult::Kind::expired:
-                endExpired();
-                return;
-            case VexaDevicePollResult::Kind::approved:
-                // The manager has stored the token.
-                onMainThread([this, attempt] {
-                    if (isActiveAttempt(attempt)) setPendingDeviceSignIn(std::nullopt);
-                    runRefresh([this, attempt] { finishSignInAttempt(attempt); });
-                });
-                return;
-        }
-    }
-    endExpired();
 }
 
-// --- Published properties: each assignment is announced. ---
+// --- Published properties: each is announced when its value changes. ---
 
 void VexaCreditsAccountStore::setSignedIn(bool value) {
+    if (isSignedIn_ == value) return;
     isSignedIn_ = value;
     emit isSignedInChanged();
     emit accountStateChanged();
 }
 
 void VexaCreditsAccountStore::setProfile(std::optional<VexaCreditAccountProfile> value) {
+    if (profile_ == value) return;
     profile_ = std::move(value);
     emit profileChanged();
     emit accountStateChanged();
 }
 
 void VexaCreditsAccountStore::setActiveAIProviders(std::vector<VexaGatewayAIProvider> value) {
+    if (activeAIProviders_ == value) return;
     activeAIProviders_ = std::move(value);
     emit activeAIProvidersChanged();
 }
 
 void VexaCreditsAccountStore::setRefreshing(bool value) {
+    if (isRefreshing_ == value) return;
     isRefreshing_ = value;
     emit isRefreshingChanged();
 }
 
 void VexaCreditsAccountStore::setSigningIn(bool value) {
+    if (isSigningIn_ == value) return;
     isSigningIn_ = value;
     emit isSigningInChanged();
 }
 
 void VexaCreditsAccountStore::setSavingBudget(bool value) {
+    if (isSavingBudget_ == value) return;
     isSavingBudget_ = value;
     emit isSavingBudgetChanged();
 }
 
 void VexaCreditsAccountStore::setPendingConnectURL(std::optional<std::string> value) {
+    if (pendingConnectURL_ == value) return;
     pendingConnectURL_ = std::move(value);
     emit pendingConnectURLChanged();
 }
 
 void VexaCreditsAccountStore::setPendingDeviceSignIn(std::optional<VexaDeviceSignInStart> value) {
+    if (pendingDeviceSignIn_ == value) return;
     pendingDeviceSignIn_ = std::move(value);
     emit pendingDeviceSignInChanged();
 }
 
 void VexaCreditsAccountStore::setLastSyncedNow() {
-    lastSyncedAt_ = std::chrono::system_clock::now();
+    const auto now = std::chrono::system_clock::now();
+    if (lastSyncedAt_ == now) return;
+    lastSyncedAt_ = now;
     emit lastSyncedAtChanged();
 }
 
 void VexaCreditsAccountStore::setLastError(std::optional<std::string> value) {
+    if (lastError_ == value) return;
     lastError_ = std::move(value);
     emit lastErrorChanged();
 }

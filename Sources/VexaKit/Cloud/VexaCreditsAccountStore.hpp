@@ -11,29 +11,26 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
-#include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <exception>
 #include <functional>
-#include <list>
-#include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaCreditsAccount.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountRules.hpp"
+#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 
 class QJSEngine;
 class QQmlEngine;
 
-// Lives on the main thread; every property changes there and announces each assignment. The
-// manager's blocking requests run on worker threads of the store and come back through queued
-// calls, so operations return at once and report their end through the signals below.
+// Lives on the main thread; every property changes there and is announced when its value
+// changes. The manager's blocking requests run on the store's async tasks and come back to the
+// main thread, so operations return at once and report their end through the signals below.
 class VexaCreditsAccountStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -58,34 +55,15 @@ class VexaCreditsAccountStore : public QObject {
     Q_PROPERTY(bool hasWarningOrAlert READ hasWarningOrAlert NOTIFY accountStateChanged)
 
 public:
-    using Clock = std::chrono::steady_clock;
+    using Clock = vexa_device_sign_in::Clock;
     // How the device sign-in waits between polls; tests put a scripted clock in its place.
-    struct PollTiming {
-        std::function<Clock::time_point()> now;
-        // Sleeps `interval`; false when `stop` fired first.
-        std::function<bool(std::chrono::seconds interval, std::stop_token stop)> sleep;
-
-        static PollTiming real();
-    };
+    using PollTiming = vexa_device_sign_in::Timing;
 
     // Browser sign-in: the manager waits this long for the portal's redirect.
     static constexpr double browserSignInTimeoutSeconds = 180.0;
-    // Device sign-in bounds: the poll interval and the approval window.
-    static constexpr std::int64_t minimumPollIntervalSeconds = 3;
-    static constexpr std::int64_t slowDownStepSeconds = 3;
-    static constexpr std::int64_t slowDownCeilingSeconds = 20;
-    static constexpr std::int64_t minimumApprovalSeconds = 60;
-    // Far beyond any real answer; keeps absurd ones from overflowing the clock.
-    static constexpr std::int64_t maximumWaitSeconds = 86'400;
 
-    // The store over the shared manager, created on first use (on the main thread) and never
-    // released.
-    static VexaCreditsAccountStore& shared();
-    // QML's access to the shared store; C++ keeps ownership.
+    // QML's access to the store the app's main made (see VexaQmlSingleton); C++ keeps ownership.
     static VexaCreditsAccountStore* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
-    // Routes the balance that cloud chat replies report to the shared store's
-    // applyLiveBillingBalance on the main thread. The desktop app calls it once at start-up.
-    static void installLiveBillingHandler();
 
     // Starts signed out with nothing loaded; does not refresh.
     explicit VexaCreditsAccountStore(VexaCreditsAccountManager& manager,
@@ -93,7 +71,7 @@ public:
                                      QObject* parent = nullptr);
     // Cancels running requests and sign-ins and waits for their workers; their results are
     // dropped.
-    ~VexaCreditsAccountStore() override;
+    ~VexaCreditsAccountStore() override = default;
 
     bool isSignedIn() const { return isSignedIn_; }
     const std::optional<VexaCreditAccountProfile>& profile() const { return profile_; }
@@ -169,6 +147,9 @@ public:
     // The balance a cloud reply reported; a value that is not finite counts as absent.
     void applyLiveBillingBalance(std::optional<double> availableUSD,
                                  std::optional<double> creditsAvailable);
+    // For the clients and engines that receive replies: callable on any thread, returns at once
+    // and applies the balance on the main thread (through the main queue) while the store exists.
+    vexa_live_billing::Sink liveBillingSink();
 
     // Each cancels a running attempt first; the attempt ends with signInFinished().
     Q_INVOKABLE void startOneClickSignIn();
@@ -201,25 +182,23 @@ signals:
 private:
     using Step = std::function<void()>;
 
-    // Runs `body` on a worker thread of the store; its stop token fires when the store goes.
-    void startWorker(std::function<void(std::stop_token)> body);
-    // Queues `step` for the main thread; dropped when the store is gone by then.
-    void onMainThread(Step step);
     void runRefresh(Step then);
     void runBudgetChange(std::function<void(std::stop_token)> request,
                          void (VexaCreditsAccountStore::*finished)(bool));
     std::string resolvedBudgetApp(const std::optional<std::string>& app) const;
     void openPortalPage(std::optional<std::string> (*page)(std::string_view, VexaLanguage),
                         VexaLanguage language) const;
+    // Every failure of a worker is shown the same way: its text becomes lastError.
+    void showFailure(const std::exception_ptr& error);
 
-    // Sign-in attempts: the active one's id, 0 when none. Steps of an attempt that is no longer
-    // the active one change nothing, so an older attempt never disturbs a newer one.
-    std::uint64_t beginSignInAttempt();
-    bool isActiveAttempt(std::uint64_t attempt) const { return attempt == activeAttempt_; }
-    void finishSignInAttempt(std::uint64_t attempt);
-    void failSignInAttempt(std::uint64_t attempt, const std::exception_ptr& error,
-                           const std::stop_token& stop);
-    void runDeviceSignIn(std::uint64_t attempt, std::stop_token stop);
+    // At most one sign-in attempt is active. Starting or cancelling one moves signIn_ to a new
+    // generation, so nothing of an older attempt reaches the store afterwards.
+    void beginSignInAttempt();
+    void finishSignInAttempt();
+    void failSignInAttempt(const std::exception_ptr& error);
+    void endDeviceSignIn(vexa_device_sign_in::Outcome outcome);
+    // After the manager stored a token: refreshes, then ends the attempt if it is still active.
+    void refreshThenFinishSignIn();
 
     void setSignedIn(bool value);
     void setProfile(std::optional<VexaCreditAccountProfile> value);
@@ -245,15 +224,10 @@ private:
     std::optional<VexaDeviceSignInStart> pendingDeviceSignIn_;
     std::optional<std::chrono::system_clock::time_point> lastSyncedAt_;
     std::optional<std::string> lastError_;
+    bool hasActiveSignIn_ = false;
 
-    std::uint64_t activeAttempt_ = 0;
-    std::uint64_t lastAttempt_ = 0;
-    std::stop_source attemptStop_;
-
-    struct Worker {
-        std::jthread thread;
-        std::shared_ptr<std::atomic<bool>> done;
-    };
-    // Last member: stopped and joined before the state above goes away.
-    std::list<Worker> workers_;
+    // Last members: stopped and joined before the state above goes away. Account requests
+    // (refresh, budgets, token, sign-out) are never cancelled while the store lives.
+    VexaAsyncTask account_{this};
+    VexaAsyncTask signIn_{this};
 };

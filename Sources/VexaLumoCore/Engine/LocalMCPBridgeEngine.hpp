@@ -38,9 +38,9 @@ public:
                                std::string_view argumentsJSON, double timeoutSeconds) const;
 
     // Runs a built-in tool, waiting for its command's outcome (the command bus up to 45 s, the
-    // hardware monitor's tool up to 10 s), so callers keep it off the main thread; the reports
-    // and the mail hand-off run on the main queue. Never throws: refusals and failures come back
-    // with isError set.
+    // hardware monitor's tool up to 10 s), so callers keep it off the main thread; everything,
+    // the reports and the mail hand-off included, runs on the calling thread. Never throws:
+    // refusals and failures come back with isError set.
     LumoMCPToolResult executeSuiteToolAsync(VexaSuiteBuiltInTool tool, std::string_view input,
                                             const VexaSuiteTelemetryBus& telemetryBus,
                                             const VexaSuiteCommandBus& commandBus) const;

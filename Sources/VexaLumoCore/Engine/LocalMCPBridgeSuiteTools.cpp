@@ -1,14 +1,12 @@
 // The built-in suite tools of LocalMCPBridgeEngine: reports read from the suite's live status
 // files, and commands handed to the file-search, mail and reading-list apps.
 #include <chrono>
-#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaKit/System/VexaThermalState.hpp"
-#include "VexaKit/Utilities/VexaMainQueue.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInToolReports.hpp"
@@ -46,12 +44,6 @@ constexpr std::string_view kEmptyDraft = "Please provide a subject or draft body
 constexpr std::string_view kInvalidURL = "Invalid URL. Only http:// or https:// URLs are allowed.";
 
 std::string savedText(const std::string& url) { return "Saved " + url + " to VexaRead."; }
-
-LumoMCPToolResult runOnMainQueue(const std::function<LumoMCPToolResult()>& work) {
-    LumoMCPToolResult result;
-    vexa_main_queue::postAndWait([&] { result = work(); });
-    return result;
-}
 
 }  // namespace
 
@@ -98,21 +90,20 @@ LumoMCPToolResult LocalMCPBridgeEngine::executeSuiteToolAsync(
     VexaSuiteBuiltInTool tool, std::string_view rawInput, const VexaSuiteTelemetryBus& telemetryBus,
     const VexaSuiteCommandBus& commandBus) const {
     const std::string input(vexa_unicode::trimmed(rawInput));
-    const auto onMainQueue = [&] {
-        return runOnMainQueue(
-            [&] { return executeSuiteTool(tool, input, telemetryBus, commandBus); });
-    };
+    // The reports read files and the mail hand-off writes one and may start the mail app: none
+    // of it needs the main thread, so the worker that called does it and never waits on views.
+    const auto directly = [&] { return executeSuiteTool(tool, input, telemetryBus, commandBus); };
     switch (tool) {
         case Tool::memoryStatus:
         case Tool::composeMail:
-            return onMainQueue();
+            return directly();
         case Tool::hardwarePulse: {
-            if (telemetryBus.readPulseStatus(now(), kPulseMaxAgeSeconds)) return onMainQueue();
+            if (telemetryBus.readPulseStatus(now(), kPulseMaxAgeSeconds)) return directly();
             const auto cli = VexaSuiteCLIBridge::runRawCLI(App::reriDevev, {"--json"}, {},
                                                            kHardwareToolTimeoutSeconds);
             // The tool's own report, as it printed it.
             if (cli.succeeded && !cli.stdout.empty()) return toolResult(tool, cli.stdout, false);
-            return onMainQueue();
+            return directly();
         }
         case Tool::findFiles: {
             if (input.empty()) return toolResult(tool, std::string(kEmptySearchQuery), true);

@@ -56,11 +56,19 @@ const std::string& builtInGatewayHost() {
 
 }  // namespace
 
-StreamingInferenceEngine::StreamingInferenceEngine(std::shared_ptr<const VexaHTTPTransport> session)
+StreamingInferenceEngine::StreamingInferenceEngine(std::shared_ptr<const VexaHTTPTransport> session,
+                                                   AccountTokenSource accountToken,
+                                                   vexa_live_billing::Sink onBillingUpdate)
     : session_(session ? std::move(session)
                        : std::make_shared<const VexaHTTPTransport>(VexaHTTPTransportConfiguration{
                              .requestTimeout = std::chrono::seconds(120),
-                             .resourceTimeout = std::chrono::seconds(600)})) {}
+                             .resourceTimeout = std::chrono::seconds(600)})),
+      accountToken_(std::move(accountToken)),
+      onBillingUpdate_(std::move(onBillingUpdate)) {}
+
+std::optional<std::string> StreamingInferenceEngine::savedAccountToken() const {
+    return accountToken_ ? accountToken_() : std::nullopt;
+}
 
 void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                                           const ChunkHandler& onChunk, std::stop_token stop) const {
@@ -77,7 +85,7 @@ void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                 if (hasKey) {
                     prepared.credentialSource = CredentialSource::userKey;
                 } else {
-                    key = VexaCreditsAccountManager::shared().savedToken();
+                    key = savedAccountToken();
                     if (!key || vexa_unicode::trimmed(*key).empty()) {
                         throw LumoInferenceError::emptyAPIKey(LumoProviderKind::trelvinCredits);
                     }

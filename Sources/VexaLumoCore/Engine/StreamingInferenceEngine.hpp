@@ -1,7 +1,9 @@
 // Talks to model runtimes: streamed and whole chat answers with content and reasoning apart and
 // live metrics, model lists, and Ollama model pull and delete. Ollama goes through its native
 // API, every other provider through the OpenAI-compatible one. Holds nothing but its HTTP
-// transport, so one engine may serve several calls at once; every call blocks its thread.
+// transport and what its maker hands in for the cloud account (where the account token is read,
+// where reported balances go), so one engine may serve several calls at once; every call blocks
+// its thread.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +17,7 @@
 
 #include "VexaKit/Cloud/VexaGatewayAIModels.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaLumoCore/Engine/LumoInferenceError.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
@@ -33,9 +36,17 @@ public:
         bool operator==(const TrelvinBilling&) const = default;
     };
 
+    // The account token saved for the cloud gateway, read anew at each call that needs one;
+    // absent when none is saved.
+    using AccountTokenSource = std::function<std::optional<std::string>()>;
+
     // Without a transport the engine makes its own: 120 seconds of inactivity for a request
-    // that names no limit, 600 seconds for a whole-body exchange.
-    explicit StreamingInferenceEngine(std::shared_ptr<const VexaHTTPTransport> session = nullptr);
+    // that names no limit, 600 seconds for a whole-body exchange. Without a token source a
+    // cloud request without a typed key has no credential; without a sink reported balances
+    // are dropped. The sink runs on the calling thread, before the answer's final piece.
+    explicit StreamingInferenceEngine(std::shared_ptr<const VexaHTTPTransport> session = nullptr,
+                                      AccountTokenSource accountToken = {},
+                                      vexa_live_billing::Sink onBillingUpdate = {});
 
     const VexaHTTPTransport& session() const { return *session_; }
 
@@ -122,5 +133,10 @@ private:
     static void authorize(VexaHTTPRequest& request, std::string_view credential,
                           CredentialSource source);
 
+    // The saved account token, absent without a source.
+    std::optional<std::string> savedAccountToken() const;
+
     std::shared_ptr<const VexaHTTPTransport> session_;
+    AccountTokenSource accountToken_;
+    vexa_live_billing::Sink onBillingUpdate_;
 };

@@ -187,7 +187,7 @@ std::vector<LumoModelInfo> StreamingInferenceEngine::listOpenAICompatibleModels(
     CredentialSource source = CredentialSource::userKey;
     if (isCredits) {
         if (credential.empty()) {
-            credential = VexaCreditsAccountManager::shared().savedToken().value_or("");
+            credential = savedAccountToken().value_or("");
             source = CredentialSource::accountToken;
         }
         request.headers.add("X-Trelvin-App", VexaCreditsAccountManager::currentAppHeader());

@@ -4,7 +4,6 @@
 #include <chrono>
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
-#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoOllamaAPI.hpp"
 #include "VexaLumoCore/Engine/LumoOpenAIAPI.hpp"
@@ -229,8 +228,8 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
     if (stream.wasStopped() || stop.stop_requested()) return;
 
     // The account shows the new balance before the final piece reaches the consumer.
-    if (isCredits && (balance.availableUSD || balance.creditsAvailable)) {
-        vexa_live_billing::applyLiveBillingBalance(balance.availableUSD, balance.creditsAvailable);
+    if (isCredits && onBillingUpdate_ && (balance.availableUSD || balance.creditsAvailable)) {
+        onBillingUpdate_(balance.availableUSD, balance.creditsAvailable);
     }
     const ReasoningStreamDelta tail = parser.flush();
     const Clock::time_point now = Clock::now();
