@@ -12,6 +12,7 @@
 #include "VexaKit/Cloud/VexaURL.hpp"
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaPercentEncoding.hpp"
@@ -19,13 +20,6 @@
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 
 namespace {
-
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
 
 std::string describe(VexaFeedbackError::Kind kind, int number, const std::string& text,
                      VexaLanguage language) {
@@ -177,7 +171,7 @@ std::string resolvedBaseURL(std::optional<std::string_view> override) {
     for (const auto& candidate : candidates) {
         if (!candidate) continue;
         const std::string_view trimmed = vexa_unicode::trimmed(*candidate);
-        if (!trimmed.empty()) return std::string(trimmedOfSlashes(trimmed));
+        if (!trimmed.empty()) return std::string(vexa_ascii::trimmedOfSlashes(trimmed));
     }
     return std::string(defaultBaseURL);
 }

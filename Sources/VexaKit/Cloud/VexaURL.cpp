@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "VexaKit/Utilities/VexaASCII.hpp"
+
 namespace {
 
 struct CurlURLDeleter {
@@ -23,14 +25,6 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which) {
     if (curl_url_get(handle, which, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
     const CurlText owned(raw);
     return std::string(owned.get());
-}
-
-std::string asciiLowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return result;
 }
 
 bool endsWith(std::string_view text, std::string_view suffix) {
@@ -75,7 +69,7 @@ bool isPrivateIPv4(std::uint32_t address) {
 }
 
 std::string normalizedHost(std::string_view host) {
-    std::string lower = asciiLowercased(host);
+    std::string lower = vexa_ascii::lowercased(host);
     if (lower.size() >= 2 && lower.front() == '[' && lower.back() == ']') {
         lower = lower.substr(1, lower.size() - 2);
     }
@@ -101,7 +95,7 @@ std::optional<VexaURL> VexaURL::parse(std::string_view text) {
     if (!scheme || !host || host->empty()) return std::nullopt;
     VexaURL url;
     url.text = owned;
-    url.scheme = asciiLowercased(*scheme);
+    url.scheme = vexa_ascii::lowercased(*scheme);
     url.host = normalizedHost(*host);
     if (const auto port = part(handle.get(), CURLUPART_PORT)) {
         int value = 0;

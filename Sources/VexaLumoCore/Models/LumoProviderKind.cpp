@@ -1,6 +1,7 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -37,26 +38,9 @@ const ProviderTraits& traits(LumoProviderKind kind) {
 
 constexpr std::string_view kCloudAIPath = "/v1/ai";
 
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
-
 // Blanks and line breaks first, then every "/" at both ends.
 std::string_view trimmedEndpoint(std::string_view text) {
-    return trimmedOfSlashes(vexa_unicode::trimmed(text));
-}
-
-bool endsWithIgnoringASCIICase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    const auto tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        if (lower(tail[i]) != lower(suffix[i])) return false;
-    }
-    return true;
+    return vexa_ascii::trimmedOfSlashes(vexa_unicode::trimmed(text));
 }
 
 }  // namespace
@@ -107,14 +91,14 @@ std::string migrateLegacyTrelvinEndpoint(std::string_view typed) {
     std::string_view base = trimmed;
     constexpr std::string_view kChatSuffix = "/chat/completions";
     constexpr std::string_view kModelsSuffix = "/models";
-    if (endsWithIgnoringASCIICase(base, kChatSuffix)) {
+    if (vexa_ascii::endsWithIgnoringCase(base, kChatSuffix)) {
         base.remove_suffix(kChatSuffix.size());
-    } else if (endsWithIgnoringASCIICase(base, kModelsSuffix)) {
+    } else if (vexa_ascii::endsWithIgnoringCase(base, kModelsSuffix)) {
         base.remove_suffix(kModelsSuffix.size());
     }
 
     const std::string lowerBase = vexa_unicode::lowercased(base);
-    const std::string resolved = vexa_unicode::lowercased(trimmedOfSlashes(gateway));
+    const std::string resolved = vexa_unicode::lowercased(vexa_ascii::trimmedOfSlashes(gateway));
     const std::string builtIn =
         vexa_unicode::lowercased(VexaCreditsAccountManager::defaultGatewayURL);
     constexpr std::string_view kHTTPS = "https";
