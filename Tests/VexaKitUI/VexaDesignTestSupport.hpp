@@ -1,5 +1,5 @@
 // The GUI application that design-system tests need for fonts and Qt Quick items: one per test
-// process, offscreen unless the caller chose a platform, kept until the process ends.
+// process, offscreen unless the caller chose a platform, alive until the process ends.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,8 +18,10 @@ inline bool ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "VexaKitUITests";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication application(argc, argv);
-    return true;
+    // Never destroyed: tearing the GUI down among the static destructors at exit crashes in
+    // Qt's own globals. The static pointer keeps it reachable, so leak checkers stay quiet.
+    static QGuiApplication* const application = new QGuiApplication(argc, argv);
+    return application != nullptr;
 }
 
 }  // namespace vexa_test

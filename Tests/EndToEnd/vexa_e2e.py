@@ -1,0 +1,252 @@
+"""End-to-end driver: runs a program as a user would meet it and drives it from outside.
+
+The program runs under its own Xvfb, in a private D-Bus session with the accessibility bus and
+a keyring, with temporary HOME and XDG folders. Controls are found through AT-SPI by role and
+accessible name, clicked with xdotool at their on-screen extents, typed into with xdotool, and
+read back through AT-SPI.
+
+Run with Debian's /usr/bin/python3 (python3-pyatspi). A test hands its cases to `run_cases`.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77  # CTest's SKIP_RETURN_CODE for a machine without the tools
+
+
+def require_tools():
+    missing = [t for t in ("Xvfb", "xdotool", "dbus-run-session", "gnome-keyring-daemon")
+               if shutil.which(t) is None]
+    if not os.path.exists("/usr/libexec/at-spi-bus-launcher"):
+        missing.append("at-spi-bus-launcher")
+    try:
+        import pyatspi  # noqa: F401
+    except ImportError:
+        missing.append("pyatspi for " + sys.executable)
+    if missing:
+        print("e2e: skipped, missing " + ", ".join(missing))
+        sys.exit(SKIP)
+
+
+# A session bus that starts no service on demand: nothing from the user's own setup runs, and
+# every service the test needs is started by the driver itself.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <keep_umask/>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+def run_cases(cases, check):
+    """Runs `check(program, *case)` for each case, each in a private session bus of its own
+    (the accessibility registry is bound to one bus per process). The script is called with
+    `--program PATH`; it calls itself again with `--case N` inside `dbus-run-session`."""
+    program = sys.argv[sys.argv.index("--program") + 1]
+    if "--case" in sys.argv:
+        index = int(sys.argv[sys.argv.index("--case") + 1])
+        check(program, *cases[index])
+        return
+    require_tools()
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="vexa-e2e-bus-") as folder:
+        config = os.path.join(folder, "bus.conf")
+        with open(config, "w") as out:
+            out.write(BUS_CONFIG)
+        for index, case in enumerate(cases):
+            code = subprocess.call(
+                ["dbus-run-session", "--config-file=" + config, "--", sys.executable,
+                 os.path.abspath(sys.argv[0]), "--program", program, "--case", str(index)])
+            print("e2e: case %d %s: %s" % (index, case, "passed" if code == 0 else "FAILED"))
+            failures += code != 0
+    sys.exit(1 if failures else 0)
+
+
+class Deadline:
+    def __init__(self, seconds):
+        self.end = time.monotonic() + seconds
+
+    def expired(self):
+        return time.monotonic() > self.end
+
+
+def wait_for(what, probe, seconds=30, interval=0.1):
+    """Polls `probe` until it returns something truthy; fails with `what` after a generous
+    deadline, so a slow machine waits and a broken program still ends the test."""
+    deadline = Deadline(seconds)
+    while True:
+        value = probe()
+        if value:
+            return value
+        if deadline.expired():
+            raise AssertionError("timed out waiting for " + what)
+        time.sleep(interval)
+
+
+class Session:
+    """Xvfb, the accessibility bus, a keyring and temporary folders for one test."""
+
+    def __init__(self, width=1280, height=900):
+        self.processes = []
+        self.root = tempfile.mkdtemp(prefix="vexa-e2e-")
+        self.env = dict(os.environ)
+        for name, sub in (("HOME", "home"), ("XDG_CONFIG_HOME", "config"),
+                          ("XDG_DATA_HOME", "data"), ("XDG_CACHE_HOME", "cache"),
+                          ("XDG_STATE_HOME", "state"), ("XDG_RUNTIME_DIR", "runtime")):
+            path = os.path.join(self.root, sub)
+            os.makedirs(path, mode=0o700)
+            self.env[name] = path
+        self.display = self._start_xvfb(width, height)
+        self.env["DISPLAY"] = self.display
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self._start_accessibility_bus()
+        self._start_keyring()
+
+    def _spawn(self, argv, **kwargs):
+        process = subprocess.Popen(argv, env=self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def _start_xvfb(self, width, height):
+        read_end, write_end = os.pipe()
+        self._spawn(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset",
+                     "-screen", "0", "%dx%dx24" % (width, height)],
+                    pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+                    stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise AssertionError("Xvfb did not start")
+                number += chunk
+        return ":" + number.decode().strip()
+
+    def _start_accessibility_bus(self):
+        self._spawn(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+        def bus_address():
+            result = subprocess.run(
+                ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                 "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                env=self.env, capture_output=True, text=True)
+            return result.returncode == 0 and "unix:" in result.stdout
+
+        wait_for("the accessibility bus", bus_address)
+        # pyatspi reads DISPLAY and the session bus from the environment at import.
+        os.environ.update({k: self.env[k] for k in ("DISPLAY", "XDG_RUNTIME_DIR")})
+
+    def _start_keyring(self):
+        keyring = self._spawn(["gnome-keyring-daemon", "--foreground", "--unlock",
+                               "--components=secrets"],
+                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        keyring.stdin.write(b"vexa-e2e-keyring")
+        keyring.stdin.close()
+
+    def start(self, argv, extra_env=None):
+        """Starts the program under test with accessibility always on."""
+        env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
+                   QT_ACCESSIBILITY="1")
+        env.update(extra_env or {})
+        process = subprocess.Popen(argv, env=env)
+        self.processes.append(process)
+        return process
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+class Desktop:
+    """What a user sees, through AT-SPI; import after the session exists."""
+
+    def __init__(self, session):
+        import pyatspi  # noqa: import here, once DISPLAY and the bus are set
+
+        self.pyatspi = pyatspi
+        self.session = session
+
+    def application(self, name, seconds=30):
+        def find():
+            desktop = self.pyatspi.Registry.getDesktop(0)
+            for index in range(desktop.childCount):
+                app = desktop.getChildAtIndex(index)
+                if app is not None and app.name == name:
+                    return app
+            return None
+
+        return wait_for("application " + name + " on the accessibility bus", find, seconds)
+
+    def find_all(self, root, role, name=None):
+        """Every showing node of `role` (an AT-SPI role name such as "push button") whose name
+        is `name` (any name when None)."""
+        found = []
+
+        def visit(node, depth):
+            if node is None or depth > 60:
+                return
+            try:
+                if node.getRoleName() == role and (name is None or node.name == name):
+                    found.append(node)
+                for index in range(node.childCount):
+                    visit(node.getChildAtIndex(index), depth + 1)
+            except Exception:  # a node that went away while walking; the caller polls again
+                return
+
+        visit(root, 0)
+        return found
+
+    def find(self, root, role, name, seconds=30):
+        return wait_for("%s \"%s\"" % (role, name),
+                        lambda: next(iter(self.find_all(root, role, name)), None), seconds)
+
+    def centre(self, node):
+        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return extents.x + extents.width // 2, extents.y + extents.height // 2
+
+    def xdotool(self, *arguments):
+        subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.session.env,
+                       check=True)
+
+    def click(self, node):
+        x, y = self.centre(node)
+        self.xdotool("mousemove", "--sync", x, y)
+        self.xdotool("click", "1")
+
+    def type_text(self, text):
+        self.xdotool("type", "--delay", "20", text)
+
+    def text_of(self, node):
+        try:
+            text = node.queryText()
+            return text.getText(0, text.characterCount)
+        except NotImplementedError:
+            return node.name

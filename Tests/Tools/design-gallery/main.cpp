@@ -1,0 +1,86 @@
+// design-gallery: every design-system component in its states, in English or Turkish, for
+// people to look at, for screenshots and for the end-to-end driver.
+//   design-gallery [--language en|tr] [--screenshot file.png]
+// With --screenshot it renders once, writes the PNG and quits.
+#include <QCommandLineParser>
+#include <QGuiApplication>
+#include <QImage>
+#include <QObject>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QString>
+#include <QTimer>
+#include <cstdio>
+
+#include "VexaKit/Design/VexaUIFont.hpp"
+#include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+
+namespace {
+
+// The gallery's texts in its one language.
+class GalleryTexts : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(QString language READ language CONSTANT)
+
+public:
+    explicit GalleryTexts(VexaLanguage language) : language_(language) {}
+
+    QString language() const { return QString::fromUtf8(language_.rawValue()); }
+    Q_INVOKABLE QString text(const QString& en, const QString& tr) const {
+        return QString::fromStdString(vexaText(en.toStdString(), tr.toStdString(), language_));
+    }
+
+private:
+    VexaLanguage language_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName("design-gallery");
+    vexaInstallUIFont();
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    parser.addOption({"language", "en or tr", "code", "en"});
+    parser.addOption({"screenshot", "write a PNG of the window and quit", "file"});
+    parser.process(application);
+
+    const auto language = VexaLanguage::fromRawValue(parser.value("language").toStdString());
+    if (!language) {
+        std::fprintf(stderr, "design-gallery: unknown language\n");
+        return 2;
+    }
+    GalleryTexts texts(*language);
+
+    QQmlApplicationEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    engine.rootContext()->setContextProperty(QStringLiteral("gallery"), &texts);
+    engine.load(QUrl(QStringLiteral("qrc:/design-gallery/Gallery.qml")));
+    if (engine.rootObjects().isEmpty()) return 1;
+    auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
+    if (window == nullptr) return 1;
+
+    const QString screenshot = parser.value("screenshot");
+    if (!screenshot.isEmpty()) {
+        // Two frames: the first lays out, the second has every implicit size settled.
+        int frames = 0;
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            if (++frames != 2) {
+                window->update();
+                return;
+            }
+            QTimer::singleShot(0, window, [&] {
+                const bool saved = window->grabWindow().save(screenshot);
+                if (!saved) std::fprintf(stderr, "design-gallery: cannot write the PNG\n");
+                QGuiApplication::exit(saved ? 0 : 1);
+            });
+        });
+    }
+    return QGuiApplication::exec();
+}
+
+#include "main.moc"

@@ -1,0 +1,160 @@
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/Design/VexaSymbolsObject.hpp"
+#include "VexaKit/Design/VexaVersionObject.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+
+namespace {
+
+// Loads QML that imports the VexaKit module and finds items by objectName, offscreen.
+class VexaDesignViewsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!vexa_test::ensureGuiApplication()) GTEST_SKIP() << "needs its own process";
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    std::unique_ptr<QObject> load(const QString& body) {
+        QQmlComponent component(engine_.get());
+        component.setData(("import QtQuick\nimport VexaKit\n" + body).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_NE(object, nullptr) << component.errorString().toStdString();
+        return object;
+    }
+
+    template <class T = QObject>
+    static T* child(QObject* root, const char* name) {
+        T* found = root->findChild<T*>(QString::fromUtf8(name));
+        EXPECT_NE(found, nullptr) << "no item named " << name;
+        return found;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+};
+
+TEST_F(VexaDesignViewsTest, VersionBadgeShowsTheTagOrTheTagWithTheBuild) {
+    VexaVersionObject::instance().setVersion({"1.0.0", "100"});
+    struct Case {
+        bool showBuild;
+        const char* want;
+    };
+    for (const Case& c : {Case{false, "v1.0.0"}, Case{true, "v1.0.0 (100)"}}) {
+        SCOPED_TRACE(c.want);
+        const auto badge =
+            load(QString("VexaVersionBadge { showBuild: %1 }").arg(c.showBuild ? "true" : "false"));
+        if (badge == nullptr) continue;
+        QObject* text = child(badge.get(), "versionBadgeText");
+        if (text == nullptr) continue;
+        EXPECT_EQ(text->property("text").toString().toStdString(), c.want);
+        EXPECT_EQ(badge->property("color").value<QColor>(), toQColor(VexaGlassTokens::surface2));
+    }
+}
+
+TEST_F(VexaDesignViewsTest, ToastShowsCheckInSuccessOrTriangleInWarning) {
+    struct Case {
+        bool isError;
+        char16_t glyph;
+        VexaColor color;
+    };
+    const Case cases[] = {{false, u'\ue86c', VexaGlassTokens::success},
+                          {true, u'\ue002', VexaGlassTokens::warning}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.isError ? "error" : "success");
+        const auto toast = load(QString("VexaToastBanner { message: \"Saved\"; isError: %1 }")
+                                    .arg(c.isError ? "true" : "false"));
+        if (toast == nullptr) continue;
+        QObject* symbol = child(toast.get(), "toastSymbol");
+        QObject* message = child(toast.get(), "toastMessage");
+        if (symbol == nullptr || message == nullptr) continue;
+        EXPECT_EQ(symbol->property("text").toString(), QString(QChar(c.glyph)));
+        EXPECT_EQ(symbol->property("color").value<QColor>(), toQColor(c.color));
+        EXPECT_EQ(message->property("text").toString(), "Saved");
+    }
+}
+
+TEST_F(VexaDesignViewsTest, LongToastMessageWrapsInsteadOfBeingCut) {
+    const auto toast = load(
+        "VexaToastBanner { maximumWidth: 240; message: 'The gateway could not start because "
+        "its port is already in use by another program on this computer.' }");
+    ASSERT_NE(toast, nullptr);
+    QObject* message = child(toast.get(), "toastMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_GT(message->property("lineCount").toInt(), 1);
+    EXPECT_FALSE(message->property("truncated").toBool());
+    EXPECT_LE(toast->property("implicitWidth").toDouble(), 240 + 1);
+}
+
+TEST_F(VexaDesignViewsTest, FlowLayoutWrapsThreeFortyWideItemsIntoTwoRows) {
+    QQuickWindow window;
+    window.resize(200, 200);
+    const auto root = load(
+        "VexaFlowLayout { width: 100; spacing: 8; lineSpacing: 8\n"
+        "  Rectangle { objectName: 'a'; implicitWidth: 40; implicitHeight: 20 }\n"
+        "  Rectangle { objectName: 'b'; implicitWidth: 40; implicitHeight: 20 }\n"
+        "  Rectangle { objectName: 'c'; implicitWidth: 40; implicitHeight: 20 } }");
+    auto* flow = qobject_cast<QQuickItem*>(root.get());
+    ASSERT_NE(flow, nullptr);
+    flow->setParentItem(window.contentItem());
+    window.show();
+    auto* third = child<QQuickItem>(flow, "c");
+    ASSERT_NE(third, nullptr);
+    // Laid out on the next polish; a generous wait for a slow machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->y() > 0; }, 5000));
+    EXPECT_EQ(child<QQuickItem>(flow, "b")->position(), QPointF(48, 0));
+    EXPECT_EQ(third->position(), QPointF(0, 28));
+    EXPECT_EQ(flow->implicitHeight(), 48);
+    // Hiding the middle item lets the third join the first row.
+    child<QQuickItem>(flow, "b")->setVisible(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return third->y() == 0; }, 5000));
+    EXPECT_EQ(third->position(), QPointF(48, 0));
+    EXPECT_EQ(flow->implicitHeight(), 20);
+}
+
+TEST_F(VexaDesignViewsTest, TokensAndPalettesReadFromQml) {
+    const auto object = load(
+        "QtObject { property color surface: VexaGlassTokens.surface2\n"
+        "  property color accent: VexaProductPalette.accentColor(VexaProductPalette.studio)\n"
+        "  property color ground: VexaProductPalette.groundStops('deepCyan')[2] }");
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->property("surface").value<QColor>(), toQColor(VexaGlassTokens::surface2));
+    EXPECT_EQ(object->property("accent").value<QColor>().rgba(), 0xFFA98BFFu);
+    EXPECT_EQ(object->property("ground").value<QColor>().rgba(), 0xFF07202Bu);
+}
+
+int warningsFromSymbols = 0;
+void countSymbolWarnings(QtMsgType type, const QMessageLogContext& context, const QString&) {
+    if (type == QtWarningMsg && QByteArray(context.category) == "vexa.design.symbols")
+        ++warningsFromSymbols;
+}
+
+TEST_F(VexaDesignViewsTest, MissingSymbolDrawsThePlaceholderAndWarnsOnce) {
+    VexaSymbolsObject* symbols = VexaSymbolsObject::create(nullptr, nullptr);
+    warningsFromSymbols = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countSymbolWarnings);
+    const QString first = symbols->glyph("no.such.symbol");
+    const QString again = symbols->glyph("no.such.symbol");
+    const QString other = symbols->glyph("another.missing.symbol");
+    const QString known = symbols->glyph("trash");
+    const QString none = symbols->glyph("");
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(first, symbols->placeholder());
+    EXPECT_EQ(again, symbols->placeholder());
+    EXPECT_EQ(other, symbols->placeholder());
+    EXPECT_EQ(known, QString(QChar(u'\ue872')));
+    EXPECT_TRUE(none.isEmpty());
+    EXPECT_EQ(warningsFromSymbols, 2);
+}
+
+}  // namespace
