@@ -1,13 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 
 namespace {
 
@@ -78,6 +84,105 @@ TEST(VexaSmallRegularFile, ReadsOnlyRegularFilesWithinTheCapAndNeverBlocks) {
     EXPECT_EQ(vexa_files::readSmallRegularFile(folder / "small", 64,
                                                {.followLinks = false, .ownedByCurrentUser = true}),
               "MemTotal: 1 kB\n");
+}
+
+// What a whole-file read and a save's replace check make of what sits at a data file's place.
+TEST(VexaWholeFile, OnlyRegularFilesAreReadOrReplacedAndNothingBlocks) {
+    const vexa_test::TemporaryDirectory root;
+    const auto& folder = root.path();
+    vexa_test::writeFile(folder / "data.json", "[]");
+    fs::create_directory(folder / "folder.json");
+    ASSERT_EQ(::mkfifo((folder / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink(folder / "nowhere", folder / "dangling.json");
+    fs::create_symlink("/dev/null", folder / "device.json");
+    struct Case {
+        const char* name;
+        std::optional<std::string> contents;  // absent: the read throws
+        bool replaceable;
+    };
+    const Case cases[] = {
+        {"data.json", "[]", true},
+        {"missing.json", std::nullopt, true},
+        {"folder.json", std::nullopt, false},
+        {"fifo.json", std::nullopt, false},
+        {"dangling.json", std::nullopt, true},
+        {"device.json", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder / c.name;
+        const bool exists = fs::exists(path);
+        // Before the descriptor was opened without blocking, the FIFO hung here; the write end
+        // opened after a generous deadline frees a stuck reader so the failure is reported.
+        auto read = std::async(std::launch::async, [&] { return vexa_files::readWholeFile(path); });
+        if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+            ADD_FAILURE() << "the read did not return";
+        }
+        if (c.contents || !exists) {
+            EXPECT_EQ(read.get(), c.contents);
+        } else {
+            EXPECT_THROW(read.get(), VexaFileError);
+        }
+        if (c.replaceable) {
+            EXPECT_NO_THROW(vexa_files::requireReplaceable(path));
+        } else {
+            EXPECT_THROW(vexa_files::requireReplaceable(path), VexaFileError);
+        }
+    }
+    if (::geteuid() != 0) {  // root reads any mode; the store tests drop privileges for this
+        vexa_test::writeFile(folder / "locked.json", "[1]");
+        fs::permissions(folder / "locked.json", fs::perms::none);
+        EXPECT_THROW(vexa_files::readWholeFile(folder / "locked.json"), VexaFileError);
+        EXPECT_THROW(vexa_files::requireReplaceable(folder / "locked.json"), VexaFileError);
+    }
+}
+
+TEST(VexaWholeFile, StaleTemporaryFilesOfTheWriterAreSweptAndNothingElse) {
+    const vexa_test::TemporaryDirectory root;
+    const auto& folder = root.path();
+    const auto target = folder / "rag-chunks.json";
+    const std::string uuid = vexa_json::makeUUID();
+    const auto writerName = [&](std::string_view name) {
+        return "." + std::string(name) + "." + uuid + ".tmp";
+    };
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        std::string name;
+        bool oldEnough;
+        bool removed;
+    };
+    std::string lowerUUID = uuid;
+    for (char& c : lowerUUID) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const Case cases[] = {
+        {writerName("rag-chunks.json"), true, true},
+        {".rag-chunks.json." + vexa_json::makeUUID() + ".tmp", false, false},
+        {writerName("rag-collections.json"), true, false},
+        {".rag-chunks.json." + lowerUUID + ".tmp", true, false},
+        {".rag-chunks.json.not-a-uuid.tmp", true, false},
+        {"rag-chunks.json." + uuid + ".tmp", true, false},
+        {writerName("rag-chunks.json") + ".keep", true, false},
+        {"rag-chunks.json", true, false},
+    };
+    for (const auto& c : cases) {
+        vexa_test::writeFile(folder / c.name, "x");
+        if (c.oldEnough) fs::last_write_time(folder / c.name, old);
+    }
+    // A folder and a link with the writer's exact name are not the writer's files either.
+    const auto otherUUID = vexa_json::makeUUID();
+    fs::create_directory(folder / (".rag-chunks.json." + otherUUID + ".tmp"));
+    const auto thirdUUID = vexa_json::makeUUID();
+    fs::create_symlink(folder / "rag-chunks.json",
+                       folder / (".rag-chunks.json." + thirdUUID + ".tmp"));
+
+    EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(target, std::chrono::minutes(15)), 1u);
+    for (const auto& c : cases) EXPECT_EQ(fs::exists(folder / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(fs::is_directory(folder / (".rag-chunks.json." + otherUUID + ".tmp")));
+    EXPECT_TRUE(fs::is_symlink(folder / (".rag-chunks.json." + thirdUUID + ".tmp")));
+    // With no minimum age, a fresh one goes too.
+    EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(target, std::chrono::seconds(0)), 1u);
+    EXPECT_FALSE(fs::exists(folder / cases[1].name));
 }
 
 }  // namespace

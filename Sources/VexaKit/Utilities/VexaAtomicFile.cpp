@@ -22,6 +22,46 @@ namespace {
         fmt::format("Cannot {} {}: {}", action, path.string(), std::strerror(errno)));
 }
 
+// ".<name>.<UUID>.tmp" with the upper-case UUID text the writer uses.
+std::string temporaryFileName(std::string_view target) {
+    return fmt::format(".{}.{}.tmp", target, vexa_json::makeUUID());
+}
+
+bool isTemporaryFileName(std::string_view name, std::string_view target) {
+    constexpr std::string_view kSuffix = ".tmp";
+    constexpr std::size_t kUUIDLength = 36;
+    if (name.size() != target.size() + 2 + kUUIDLength + kSuffix.size() || !name.starts_with('.') ||
+        name.substr(1, target.size()) != target || name[target.size() + 1] != '.' ||
+        !name.ends_with(kSuffix)) {
+        return false;
+    }
+    const std::string_view uuid = name.substr(target.size() + 2, kUUIDLength);
+    for (std::size_t i = 0; i < uuid.size(); ++i) {
+        const char c = uuid[i];
+        const bool wanted = i == 8 || i == 13 || i == 18 || i == 23
+                                ? c == '-'
+                                : (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+        if (!wanted) return false;
+    }
+    return true;
+}
+
+// A descriptor of the regular file at `path` (links followed), or absent when nothing is there.
+// Opened without blocking, so a FIFO or device in the file's place answers at once.
+std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path) {
+    VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!fd.isValid()) {
+        if (errno == ENOENT) return std::nullopt;
+        failWithErrno("read", path);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) failWithErrno("read", path);
+    if (!S_ISREG(info.st_mode)) {
+        throw VexaFileError(fmt::format("Cannot read {}: not a regular file", path.string()));
+    }
+    return fd;
+}
+
 }  // namespace
 
 void createFolders(const std::filesystem::path& folder, std::filesystem::perms mode) {
@@ -42,8 +82,7 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
                      std::filesystem::perms fileMode, std::filesystem::perms folderMode) {
     const auto folder = path.parent_path();
     createFolders(folder, folderMode);
-    const auto temporary =
-        folder / fmt::format(".{}.{}.tmp", path.filename().string(), vexa_json::makeUUID());
+    const auto temporary = folder / temporaryFileName(path.filename().native());
     VexaFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                                  static_cast<mode_t>(fileMode)));
     if (fd.get() < 0) failWithErrno("create", temporary);
@@ -83,15 +122,12 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        failWithErrno("open", path);
-    }
+    std::optional<VexaFileDescriptor> fd = openRegularFile(path);
+    if (!fd) return std::nullopt;
     std::string contents;
     char buffer[65536];
     while (true) {
-        const ssize_t result = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t result = ::read(fd->get(), buffer, sizeof buffer);
         if (result < 0) {
             if (errno == EINTR) continue;
             failWithErrno("read", path);
@@ -100,6 +136,37 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
         contents.append(buffer, static_cast<std::size_t>(result));
     }
     return contents;
+}
+
+void requireReplaceable(const std::filesystem::path& path) {
+    try {
+        openRegularFile(path);
+    } catch (const VexaFileError& error) {
+        throw VexaFileError(
+            fmt::format("{}; it was left as it is and nothing was saved over it", error.what()));
+    }
+}
+
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
+                                      std::chrono::seconds minimumAge) {
+    const auto folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::string target = path.filename().native();
+    const auto now = std::chrono::system_clock::now();
+    std::size_t removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const auto& entry = it->path();
+        if (!isTemporaryFileName(entry.filename().native(), target)) continue;
+        struct stat info {};
+        if (::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        const auto changed =
+            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+        if (now - changed < minimumAge) continue;
+        if (::unlink(entry.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> readSmallRegularFile(const std::filesystem::path& path,

@@ -3,6 +3,7 @@
 // Also a bounded reader for small files other programs write (/proc files, shared records).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -23,8 +24,19 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
                      std::filesystem::perms fileMode = std::filesystem::perms(0600),
                      std::filesystem::perms folderMode = std::filesystem::perms(0700));
 
-// The whole file, or absent when it does not exist. Other read failures throw VexaFileError.
+// The whole file, or absent when it does not exist. Other read failures throw VexaFileError, and
+// so does anything but a regular file (opened without blocking, so a FIFO cannot hang the reader).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Throws VexaFileError when something is at `path` that readWholeFile could not read (no
+// permission, a folder, a FIFO): a save must not replace what it never saw.
+void requireReplaceable(const std::filesystem::path& path);
+
+// Removes the temporary files atomicWriteFile left beside `path` when its process died mid-write,
+// those last changed at least `minimumAge` ago. Only regular files named exactly as the writer
+// names them are touched. Returns how many were removed; never throws.
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
+                                      std::chrono::seconds minimumAge);
 
 // What a small file must be, beyond regular and within the size limit.
 struct VexaSmallFileRules {
