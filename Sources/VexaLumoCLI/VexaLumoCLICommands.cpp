@@ -47,20 +47,16 @@ std::string lastPathComponent(const fs::path& location) {
     return name.empty() ? location.native() : name;
 }
 
-// The indexed collection replaces itself in place or goes to the front; its chunks replace its
-// old ones at the end of the list.
-void mergeIndexResult(const LumoRAGIndexResult& result, std::vector<LumoRAGCollection>& collections,
-                      std::vector<LumoRAGChunk>& chunks) {
-    const std::string& id = result.collection.id;
-    const auto stored = std::find_if(collections.begin(), collections.end(),
-                                     [&](const LumoRAGCollection& each) { return each.id == id; });
-    if (stored != collections.end()) {
-        *stored = result.collection;
-    } else {
-        collections.insert(collections.begin(), result.collection);
+// Text mode only: each data file that could not be loaded, and what became of it. The JSON
+// records keep their shape, so scripts see nothing new.
+void reportDataFileProblems(const LumoPersistenceStore& store, bool jsonMode) {
+    if (jsonMode) return;
+    for (const auto& problem : store.loadProblems()) {
+        const std::string fate =
+            problem.movedTo ? "It was moved aside as " + problem.movedTo->filename().native()
+                            : std::string("It was left as it is");
+        fmt::print(stderr, "Warning: {}. {}.\n", problem.detail, fate);
     }
-    std::erase_if(chunks, [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
-    chunks.insert(chunks.end(), result.chunks.begin(), result.chunks.end());
 }
 
 std::string describe(const std::exception& error) {
@@ -75,8 +71,10 @@ std::string describe(const std::exception& error) {
 void VexaLumoCLI::runStatus(bool jsonMode) {
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
+    // What the files hold, as they hold it.
     const auto collectionCount = store.loadRAGCollections().size();
     const auto chunkCount = store.loadRAGChunks().size();
+    reportDataFileProblems(store, jsonMode);
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
         fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,
@@ -109,37 +107,35 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
 
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
-    const std::vector<LumoRAGChunk> knownChunks = store.loadRAGChunks();
+    const LumoRAGIndex known = store.loadRAGIndex();
     std::optional<LumoRAGCollection> existing;
     {
-        // The form the retrieval engine records in a collection's root paths.
-        const std::string resolved = OfflineRAGEngine::canonicalPath(location);
-        const auto collections = store.loadRAGCollections();
-        const auto found = std::find_if(
-            collections.begin(), collections.end(), [&](const LumoRAGCollection& collection) {
-                return std::ranges::find(collection.rootPaths, resolved) !=
-                       collection.rootPaths.end();
-            });
-        if (found != collections.end()) existing = *found;
+        const std::string root =
+            OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
+        const auto found = std::find_if(known.collections.begin(), known.collections.end(),
+                                        [&](const LumoRAGCollection& collection) {
+                                            return std::ranges::find(collection.rootPaths, root) !=
+                                                   collection.rootPaths.end();
+                                        });
+        if (found != known.collections.end()) existing = *found;
     }
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
 
     const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
-        {location}, name, existing, knownChunks, settings.ragChunkChars, settings.ragChunkOverlap);
+        {location}, name, existing, known.chunks, settings.ragChunkChars, settings.ragChunkOverlap);
 
-    // Indexing may take long, so the lock covers only the merge: the lists are read again under
+    // Indexing may take long, so the lock covers only the merge: the files are read again under
     // it, and whatever the app saved meanwhile stays.
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
-        auto collections = store.loadRAGCollections();
-        auto chunks = store.loadRAGChunks();
-        mergeIndexResult(result, collections, chunks);
-        store.saveRAGCollections(collections);
-        store.saveRAGChunks(chunks);
+        LumoRAGIndex stored{store.loadRAGCollections(), store.loadRAGChunks()};
+        stored.replaceCollection(result.collection, result.chunks);
+        store.saveRAGIndex(stored, lock);
     } catch (const std::exception& error) {
         emitError("Failed to save RAG index: " + describe(error), jsonMode, kExitFailure);
     }
+    reportDataFileProblems(store, jsonMode);
     VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
 
     const auto chunkCount = result.chunks.size();
@@ -168,7 +164,9 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     }
 
     LumoPersistenceStore store;
-    const std::vector<LumoRAGChunk> chunks = store.loadRAGChunks();
+    // Read with the collections, so that chunks no listed collection owns are never cited.
+    const std::vector<LumoRAGChunk> chunks = store.loadRAGIndex().chunks;
+    reportDataFileProblems(store, jsonMode);
     const std::vector<LumoCitation> citations =
         OfflineRAGEngine().search(query, chunks, std::nullopt, limit);
 

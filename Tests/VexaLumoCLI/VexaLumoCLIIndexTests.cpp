@@ -205,8 +205,8 @@ TEST(VexaLumoCLIIndex, AFailedSaveIsARuntimeErrorInBothModes) {
     EXPECT_EQ(error["ok"], false);
     EXPECT_TRUE(error["error"].get<std::string>().starts_with("Failed to save RAG index: "));
     EXPECT_EQ(error["summary"], error["error"]);
-    // The collections were saved before the chunks failed.
-    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().size(), 1u);
+    // Both files are checked before either is written: no collection is listed without chunks.
+    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().size(), 0u);
 }
 
 // Everything a child wrote to `fd` until it closed it.

@@ -404,7 +404,10 @@ TEST(OfflineRAGIndexing, PathsThatAreNotUTF8AreSkippedAndCounted) {
     EXPECT_EQ(documentPaths(run.result),
               (std::vector<std::string>{canonicalText(dir.path() / "good.md")}));
     EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 3);
-    EXPECT_EQ(run.result.collection.rootPaths.size(), 1u);
+    // Every input stays a root, as JSON text, so a re-run finds the same collection.
+    EXPECT_EQ(run.result.collection.rootPaths,
+              (std::vector<std::string>{canonicalText(dir.path()),
+                                        canonicalText(dir.path()) + "/input\xEF\xBF\xBD.md"}));
 }
 
 TEST(OfflineRAGIndexing, SpecialFilesAreSkippedWithoutBlocking) {

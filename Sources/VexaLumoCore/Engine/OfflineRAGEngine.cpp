@@ -290,6 +290,10 @@ std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     return standardizedPath(resolved).native();
 }
 
+std::string OfflineRAGEngine::rootPathText(std::string_view canonical) {
+    return lumo_text::repairedUTF8(canonical);
+}
+
 const std::unordered_set<std::string>& OfflineRAGEngine::supportedExtensions() {
     static const std::unordered_set<std::string> extensions{
         "md",   "txt",  "swift", "ts",   "tsx",  "js",  "jsx", "py",  "rs",  "go", "php",
@@ -334,12 +338,14 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(
         }
         const fs::path location = standardizedPath(url);
         const std::string canonical = canonicalPath(location);
-        if (!lumo_text::isValidUTF8(canonical)) {
+        const std::string root = rootPathText(canonical);
+        if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
+            rootPaths.push_back(root);
+        }
+        // Nothing under it could be stored as a document path, so it is not walked.
+        if (root != canonical) {
             skipped = vexaSaturatingAdd(skipped, 1);
             continue;
-        }
-        if (std::find(rootPaths.begin(), rootPaths.end(), canonical) == rootPaths.end()) {
-            rootPaths.push_back(canonical);
         }
         std::error_code error;
         const fs::file_status status = fs::status(location, error);

@@ -48,6 +48,9 @@ public:
     // Standardized, then every symbolic link resolved, then standardized again: the form kept
     // in a collection's root paths. A broken link at the end stays unresolved.
     static std::string canonicalPath(const std::filesystem::path& location);
+    // A canonical path as a collection's root paths hold it and as it is looked up there: JSON
+    // text, so ill-formed UTF-8 becomes U+FFFD; the same folder then always gives the same text.
+    static std::string rootPathText(std::string_view canonical);
 
     OfflineRAGEngine() = default;
 

@@ -2,13 +2,18 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -18,6 +23,44 @@ constexpr std::string_view kCollectionsFile = "rag-collections.json";
 constexpr std::string_view kChunksFile = "rag-chunks.json";
 constexpr std::string_view kServersFile = "mcp-servers.json";
 constexpr std::string_view kArenaFile = "arena-history.json";
+constexpr std::string_view kDataFiles[] = {kSettingsFile, kConversationsFile, kCollectionsFile,
+                                           kChunksFile,   kServersFile,       kArenaFile};
+// Saves outside the folder lock may be writing their temporary files right now; none takes
+// anywhere near this long.
+constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
+
+std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
+
+// A document and its chunks are keyed by collection and document id together.
+std::string documentKey(std::string_view collectionID, std::string_view documentID) {
+    std::string key(collectionID);
+    key.push_back('\n');
+    key.append(documentID);
+    return key;
+}
+
+// Keeps, per listed collection, the documents whose chunks are all present (as many as the
+// document counts, at least one), and only the chunks of those documents.
+LumoRAGIndex reconciled(LumoRAGIndex index) {
+    std::unordered_map<std::string, std::int64_t> chunkCounts;
+    for (const auto& chunk : index.chunks)
+        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+    std::unordered_set<std::string> kept;
+    for (auto& collection : index.collections) {
+        std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
+            const std::string key = documentKey(collection.id, document.id);
+            const auto found = chunkCounts.find(key);
+            const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
+                                  found->second == document.chunkCount;
+            // A repeated document id would claim the same chunks twice.
+            return !complete || !kept.insert(key).second;
+        });
+    }
+    std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
+        return !kept.contains(documentKey(chunk.collectionID, chunk.documentID));
+    });
+    return index;
+}
 
 template <class T>
 Json encodeList(const std::vector<T>& records) {
@@ -57,36 +100,114 @@ std::filesystem::path LumoPersistenceStore::defaultBaseDirectory() {
 LumoPersistenceStore::LumoPersistenceStore(std::optional<std::filesystem::path> baseDirectory)
     : baseDirectory_(baseDirectory ? std::move(*baseDirectory) : defaultBaseDirectory()) {}
 
+void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
+                                     const std::vector<LumoRAGChunk>& collectionChunks) {
+    const auto stored = std::find_if(collections.begin(), collections.end(),
+                                     [&](const auto& each) { return each.id == collection.id; });
+    if (stored != collections.end()) {
+        *stored = collection;
+    } else {
+        collections.insert(collections.begin(), collection);
+    }
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::erase_if(chunks, [&](const LumoRAGChunk& chunk) {
+        return chunk.collectionID == collection.id || !listed.contains(chunk.collectionID);
+    });
+    chunks.insert(chunks.end(), collectionChunks.begin(), collectionChunks.end());
+}
+
 template <class T>
 std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
     std::optional<std::string> contents;
     try {
         contents = vexa_files::readWholeFile(baseDirectory_ / fileName);
-    } catch (const VexaFileError&) {
-        return std::nullopt;  // unreadable (permissions, a folder): the fallback, file left alone
-    }
-    if (!contents) return std::nullopt;
-    try {
-        return vexa_json::decodeValue<T>(Json::parse(*contents), fileName);
-    } catch (const std::exception&) {
-        std::lock_guard guard(unreadableLock_);
-        unreadableFiles_.emplace(fileName);
+    } catch (const VexaFileError& error) {
+        noteLoad(fileName, Problem{error.what()});
         return std::nullopt;
+    }
+    std::optional<T> value;
+    if (contents) {
+        const auto failed = [&](std::string_view reason) {
+            noteLoad(fileName, Problem{fmt::format("Cannot decode {}: {}",
+                                                   (baseDirectory_ / fileName).native(), reason),
+                                       true});
+        };
+        try {
+            value = vexa_json::decodeValue<T>(Json::parse(*contents), fileName);
+        } catch (const Json::parse_error&) {
+            failed("not valid JSON");
+            return std::nullopt;
+        } catch (const std::exception&) {
+            failed("a record in it could not be decoded");
+            return std::nullopt;
+        }
+    }
+    noteLoad(fileName, std::nullopt);
+    return value;
+}
+
+void LumoPersistenceStore::noteLoad(std::string_view fileName, std::optional<Problem> problem) {
+    std::lock_guard guard(problemsLock_);
+    if (problem) {
+        problems_.insert_or_assign(std::string(fileName), std::move(*problem));
+    } else if (const auto found = problems_.find(fileName); found != problems_.end()) {
+        problems_.erase(found);
     }
 }
 
-void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
-    const std::string contents = vexa_json::dumpPretty(json) + "\n";
-    const auto path = baseDirectory_ / fileName;
-    {
-        std::lock_guard guard(unreadableLock_);
-        if (const auto found = unreadableFiles_.find(fileName); found != unreadableFiles_.end()) {
-            vexa_files::createFolders(baseDirectory_);
-            vexa_files::preserveUnreadableFile(path);
-            unreadableFiles_.erase(found);
-        }
+std::vector<LumoDataFileProblem> LumoPersistenceStore::loadProblems() const {
+    std::lock_guard guard(problemsLock_);
+    std::vector<LumoDataFileProblem> problems;
+    for (const auto& [fileName, problem] : problems_) {
+        problems.push_back({fileName, problem.detail, problem.movedTo});
     }
-    vexa_files::atomicWriteFile(path, contents);
+    return problems;
+}
+
+void LumoPersistenceStore::prepareReplacing(std::string_view fileName) {
+    const auto path = baseDirectory_ / fileName;
+    vexa_files::requireReplaceable(path);
+    std::lock_guard guard(problemsLock_);
+    const auto found = problems_.find(fileName);
+    if (found == problems_.end() || !found->second.undecodable || found->second.movedTo) return;
+    vexa_files::createFolders(baseDirectory_);
+    found->second.movedTo = vexa_files::preserveUnreadableFile(path);
+}
+
+void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
+    const std::string contents = encodeFile(json);
+    prepareReplacing(fileName);
+    vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
+}
+
+LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
+    return reconciled({loadRAGCollections(), loadRAGChunks()});
+}
+
+// The chunks are written before the collections. Whatever interrupts the pair (a kill, a full
+// disk, a refused replace), the files then hold the old collections with old or new chunks, and
+// the load keeps of each listed collection only the documents whose chunks are all there: a
+// re-indexed collection keeps its unchanged documents, a new one is not listed yet, and no
+// listed document ever lacks its chunks. This holds for files an older version saved in the
+// other order too, since the load does not depend on the order.
+void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
+    const std::string chunks = encodeFile(encodeList(index.chunks));
+    const std::string collections = encodeFile(encodeList(index.collections));
+    // Both refusals come before either write, so a refused save leaves both files alone.
+    vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
+    prepareReplacing(kChunksFile);
+    prepareReplacing(kCollectionsFile);
+    vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, chunks);
+    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collections);
+    // Under the lock no other index save is writing, so any temporary file of the index is a
+    // dead writer's; the other files are written without the lock, so only old ones go.
+    for (const std::string_view fileName : kDataFiles) {
+        const bool indexFile = fileName == kChunksFile || fileName == kCollectionsFile;
+        vexa_files::removeStaleTemporaryFiles(
+            baseDirectory_ / fileName,
+            indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
+    }
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {

@@ -4,9 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +17,32 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+
+class LumoDataFolderLock;
+
+// The knowledge base: both retrieval files taken together.
+struct LumoRAGIndex {
+    std::vector<LumoRAGCollection> collections;
+    std::vector<LumoRAGChunk> chunks;
+
+    // The collection replaces the one with its id in place, or goes first; its chunks replace
+    // all of its earlier ones at the end. Chunks of collections that are not listed are dropped.
+    void replaceCollection(const LumoRAGCollection& collection,
+                           const std::vector<LumoRAGChunk>& collectionChunks);
+
+    bool operator==(const LumoRAGIndex&) const = default;
+};
+
+// A data file that exists but could not be loaded, so its load gave the fallback.
+struct LumoDataFileProblem {
+    std::string fileName;
+    // "Cannot read <path>: <reason>" or "Cannot decode <path>: <reason>".
+    std::string detail;
+    // Where a later save moved it out of the way; absent while it is still in its place.
+    std::optional<std::filesystem::path> movedTo;
+
+    bool operator==(const LumoDataFileProblem&) const = default;
+};
 
 class LumoPersistenceStore {
 public:
@@ -32,8 +58,10 @@ public:
 
     const std::filesystem::path& baseDirectory() const { return baseDirectory_; }
 
-    // Loads never fail: a missing or undecodable file gives the defaults or an empty list.
-    // Saves write the whole file atomically and throw; the file on disk then stays as it was.
+    // Loads never fail: a missing, unreadable or undecodable file gives the defaults or an empty
+    // list (see loadProblems). Saves write the whole file atomically and throw; the file on disk
+    // then stays as it was. A file that exists but cannot be read (permissions, a folder, a FIFO)
+    // is never replaced: the save throws. One that failed to decode is moved aside first.
     LumoSettings loadSettings();
     void saveSettings(const LumoSettings& settings);
     std::vector<LumoConversation> loadConversations();
@@ -42,6 +70,13 @@ public:
     void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
     std::vector<LumoRAGChunk> loadRAGChunks();
     void saveRAGChunks(const std::vector<LumoRAGChunk>& chunks);
+    // Both retrieval files, made consistent with each other: every listed collection keeps
+    // exactly the documents whose chunks are all present, and no other chunk is returned.
+    LumoRAGIndex loadRAGIndex();
+    // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
+    // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
+    // the data-folder lock as proof that no other index save runs meanwhile.
+    void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
     std::vector<LumoMCPServerConfig> loadMCPServers();
     void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers);
     std::vector<LumoArenaComparison> loadArenaHistory();
@@ -60,14 +95,25 @@ public:
 
     static std::string exportConversationMarkdown(const LumoConversation& conversation);
 
+    // The files whose latest load by this store failed although they exist, by file name.
+    std::vector<LumoDataFileProblem> loadProblems() const;
+
 private:
+    struct Problem {
+        std::string detail;
+        bool undecodable = false;
+        std::optional<std::filesystem::path> movedTo;
+    };
+
     template <class T>
     std::optional<T> load(std::string_view fileName);
+    void noteLoad(std::string_view fileName, std::optional<Problem> problem);
+    // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
+    void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
     void saveSecret(std::string_view value, std::string_view account);
 
     const std::filesystem::path baseDirectory_;
-    // Files that exist but failed to decode: moved aside, not overwritten, by the next save.
-    std::mutex unreadableLock_;
-    std::set<std::string, std::less<>> unreadableFiles_;
+    mutable std::mutex problemsLock_;
+    std::map<std::string, Problem, std::less<>> problems_;
 };

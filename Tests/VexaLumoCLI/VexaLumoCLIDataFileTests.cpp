@@ -1,0 +1,248 @@
+// The client against damaged data files, odd folder names, a failed save and kills mid-save.
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <random>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaLumoCLITestSupport.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using cli_test::CLISandbox;
+
+// A damaged data file: what is put in its place and what the warning then says about it.
+struct Damage {
+    const char* file;
+    const char* tag;
+    std::function<void(const fs::path&)> make;
+    const char* detail;  // after "Warning: Cannot <verb> <path>: "
+    const char* verb;
+    bool searchReadsIt;
+};
+
+TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) {
+    const Damage damages[] = {
+        {"rag-chunks.json", "corrupt",
+         [](const fs::path& path) { vexa_test::writeFile(path, "[{\"id\": "); }, "not valid JSON",
+         "decode", true},
+        {"rag-collections.json", "a folder",
+         [](const fs::path& path) { fs::create_directories(path); }, "not a regular file", "read",
+         true},
+        {"settings.json", "a FIFO",
+         [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "not a regular file", "read", false},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(std::string(damage.tag) + " " + damage.file);
+        const CLISandbox sandbox;
+        const fs::path path = sandbox.dataFolder() / damage.file;
+        fs::create_directories(sandbox.dataFolder());
+        damage.make(path);
+        const std::string warning =
+            fmt::format("Warning: Cannot {} {}: {}. It was left as it is.\n", damage.verb,
+                        path.native(), damage.detail);
+
+        const auto status = sandbox.run({"status"});
+        EXPECT_EQ(status.exitCode, 0);
+        EXPECT_EQ(status.stdout, "VexaLumo: ollama/qwen3:8b · 0 RAG collection(s), 0 chunk(s).\n");
+        EXPECT_EQ(status.stderr, warning);
+        const auto search = sandbox.run({"search", "cats"});
+        EXPECT_EQ(search.exitCode, 0);
+        EXPECT_EQ(search.stdout, "No matching RAG chunks found.\n");
+        EXPECT_EQ(search.stderr, damage.searchReadsIt ? warning : "");
+
+        // JSON keeps its shape and standard error stays quiet for scripts.
+        const auto json = sandbox.run({"status", "--json"});
+        EXPECT_EQ(json.exitCode, 0);
+        EXPECT_EQ(json.stderr, "");
+        std::set<std::string> keys;
+        const Json record = Json::parse(json.stdout);
+        for (auto it = record.begin(); it != record.end(); ++it) keys.insert(it.key());
+        EXPECT_EQ(keys, (std::set<std::string>{"chunkCount", "collectionCount", "endpoint", "model",
+                                               "ok", "provider", "summary"}));
+        const auto jsonSearch = sandbox.run({"search", "cats", "--json"});
+        EXPECT_EQ(jsonSearch.stderr, "");
+        EXPECT_EQ(jsonSearch.stdout,
+                  R"({"citations":[],"count":0,"ok":true,"query":"cats","summary":"Found 0 RAG )"
+                  R"(citation(s) for 'cats'."})"
+                  "\n");
+
+        if (std::string_view(damage.tag) == "corrupt") {
+            EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(path));
+        }
+    }
+}
+
+TEST(VexaLumoCLIDataFiles, AFolderNameThatIsNotUTF8KeepsOneCollectionAcrossRuns) {
+    const CLISandbox sandbox;
+    const fs::path folder = sandbox.workFolder() / "caf\xE9";
+    cli_test::writeCorpus(folder, {{"notes.md", "Plain notes.\n"}});
+    for (int run = 0; run < 2; ++run) {
+        const auto result = sandbox.run({"index", folder.native()});
+        EXPECT_EQ(result.exitCode, 0) << result.stderr;
+    }
+    const auto collections = sandbox.store().loadRAGCollections();
+    ASSERT_EQ(collections.size(), 1u);
+    EXPECT_EQ(collections[0].rootPaths,
+              std::vector<std::string>{fs::canonical(sandbox.workFolder()).native() +
+                                       "/caf\xEF\xBF\xBD"});
+}
+
+// The client as a child whose files may grow to `maxFileBytes` at most: a write beyond fails
+// with EFBIG (the signal is ignored), as on a full disk. Returns the exit status.
+int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::string>& arguments,
+                         rlim_t maxFileBytes, const fs::path& errorLog) {
+    std::vector<std::string> environment;
+    for (const auto& [name, value] : sandbox.environment())
+        environment.push_back(name + "=" + value);
+    if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
+        environment.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
+    }
+    std::vector<std::string> argv{VEXA_CLI_PATH};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argp, envp;
+    for (auto& each : argv) argp.push_back(each.data());
+    for (auto& each : environment) envp.push_back(each.data());
+    argp.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_RDWR);
+        const rlimit limit{maxFileBytes, maxFileBytes};
+        if (log < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
+            ::dup2(log, 2) < 0 || ::chdir(sandbox.workFolder().c_str()) != 0 ||
+            ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::_exit(90);
+        }
+        ::execve(argp[0], argp.data(), envp.data());
+        ::_exit(91);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Text of many distinct words, so the chunk file is far larger than the collection file.
+std::string wordyText(int seed, int words) {
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        text += "word" + std::to_string(seed * 7919 + i * 31) + (i % 12 == 11 ? "\n" : " ");
+    }
+    return text;
+}
+
+TEST(VexaLumoCLIDataFiles, AChunkSaveThatFailsLeavesBothFilesAsTheyWere) {
+    const CLISandbox sandbox;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 12; ++i) files["kept/file" + std::to_string(i) + ".md"] = wordyText(i, 300);
+    cli_test::writeCorpus(sandbox.workFolder(), files);
+    cli_test::writeCorpus(sandbox.workFolder() / "more", {{"extra.md", wordyText(99, 300)}});
+    ASSERT_EQ(sandbox.run({"index", "kept"}).exitCode, 0);
+    const fs::path chunks = sandbox.dataFolder() / "rag-chunks.json";
+    const fs::path collections = sandbox.dataFolder() / "rag-collections.json";
+    const std::string chunksBefore = vexa_test::readFile(chunks);
+    const std::string collectionsBefore = vexa_test::readFile(collections);
+    ASSERT_GT(chunksBefore.size(), 4 * collectionsBefore.size());
+
+    // Room for the new collection file, not for the grown chunk file.
+    const fs::path log = sandbox.workFolder() / "stderr.txt";
+    EXPECT_EQ(runWithFileSizeLimit(sandbox, {"index", "more"}, chunksBefore.size() + 64, log), 1);
+    EXPECT_TRUE(vexa_test::readFile(log).starts_with("Error: Failed to save RAG index: "))
+        << vexa_test::readFile(log);
+    EXPECT_EQ(vexa_test::readFile(collections), collectionsBefore);
+    EXPECT_EQ(vexa_test::readFile(chunks), chunksBefore);
+}
+
+// Every document of every collection the files list has exactly its chunks.
+void expectListedDocumentsHaveTheirChunks(const std::vector<LumoRAGCollection>& collections,
+                                          const std::vector<LumoRAGChunk>& chunks) {
+    std::map<std::pair<std::string, std::string>, std::int64_t> counts;
+    for (const auto& chunk : chunks) ++counts[{chunk.collectionID, chunk.documentID}];
+    for (const auto& collection : collections) {
+        for (const auto& document : collection.documents) {
+            EXPECT_EQ((counts[{collection.id, document.id}]), document.chunkCount)
+                << collection.name << ": " << document.fileName;
+        }
+    }
+}
+
+TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeepsAllItsChunks) {
+    const CLISandbox sandbox;
+    std::map<std::string, std::string> files;
+    for (int i = 0; i < 24; ++i) files["kept/file" + std::to_string(i) + ".md"] = wordyText(i, 400);
+    cli_test::writeCorpus(sandbox.workFolder(), files);
+    ASSERT_EQ(sandbox.run({"index", "kept"}).exitCode, 0);
+    auto store = sandbox.store();
+    const LumoRAGCollection kept = store.loadRAGCollections().at(0);
+
+    VexaLaunchOptions options;
+    options.workingDirectory = sandbox.workFolder();
+    options.environment = sandbox.environment();
+    const auto startIndex = [&](const std::string& folder) {
+        cli_test::writeCorpus(sandbox.workFolder() / folder,
+                              {{"a.md", wordyText(1, 50)}, {"b.md", wordyText(2, 50)}});
+        return VexaChildProcess::launch(VEXA_CLI_PATH, {"index", folder}, options);
+    };
+    // A whole run sets the range of the kill delays; it is not a measure of anything.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(startIndex("new-0")->waitForExit(), 0);
+    const auto wholeRun = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - started);
+
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<std::int64_t> delay(0, wholeRun.count());
+    for (int trial = 1; trial <= 30; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        const auto child = startIndex("new-" + std::to_string(trial));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        child->kill();
+        child->waitForExit();
+
+        const auto collections = store.loadRAGCollections();
+        const auto chunks = store.loadRAGChunks();
+        ASSERT_TRUE(store.loadProblems().empty()) << store.loadProblems()[0].detail;
+        expectListedDocumentsHaveTheirChunks(collections, chunks);
+        // Read together, each collection is whole: the untouched one and every new one.
+        const LumoRAGIndex index = store.loadRAGIndex();
+        ASSERT_EQ(index.collections.size(), collections.size());
+        for (const auto& collection : index.collections) {
+            if (collection.id == kept.id) {
+                EXPECT_EQ(collection, kept);
+            } else {
+                EXPECT_EQ(collection.documents.size(), 2u) << collection.name;
+            }
+        }
+        if (HasFatalFailure() || HasNonfatalFailure()) break;
+    }
+
+    ASSERT_EQ(startIndex("new-last")->waitForExit(), 0);
+    for (const auto& entry : fs::directory_iterator(sandbox.dataFolder())) {
+        const std::string name = entry.path().filename().native();
+        EXPECT_FALSE(name.starts_with('.') && name.ends_with(".tmp")) << name;
+    }
+}
+
+}  // namespace

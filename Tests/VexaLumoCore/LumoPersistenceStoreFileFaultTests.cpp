@@ -1,0 +1,319 @@
+// Data files that cannot be read, and the knowledge base read back after an interrupted save.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs `load`, and when it has not returned after a generous deadline, opens the FIFO at `fifo`
+// for writing so a reader stuck in open() comes free and the test can fail instead of hanging.
+template <class F>
+auto loadWithoutHanging(F load, const fs::path& fifo) {
+    auto result = std::async(std::launch::async, load);
+    if (result.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the load blocked on " << fifo;
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    return result.get();
+}
+
+// What sits in a data file's place that the store can neither read nor replace.
+struct Obstacle {
+    const char* kind;
+    std::function<void(const fs::path&)> make;
+};
+
+const Obstacle kObstacles[] = {
+    {"a folder",
+     [](const fs::path& path) {
+         fs::create_directories(path);
+         vexa_test::writeFile(path / "inside.txt", "kept");
+     }},
+    {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
+};
+
+TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
+    struct File {
+        const char* name;
+        std::function<bool(LumoPersistenceStore&)> loadsFallback;
+        std::function<void(LumoPersistenceStore&)> save;
+    };
+    const File files[] = {
+        {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
+         [](auto& store) { store.saveSettings(LumoSettings()); }},
+        {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
+         [](auto& store) { store.saveRAGCollections({}); }},
+        {"rag-chunks.json", [](auto& store) { return store.loadRAGChunks().empty(); },
+         [](auto& store) { store.saveRAGChunks({}); }},
+    };
+    for (const auto& obstacle : kObstacles) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(obstacle.kind) + " as " + file.name);
+            const vexa_test::TemporaryDirectory root;
+            const fs::path path = root.path() / file.name;
+            obstacle.make(path);
+            LumoPersistenceStore store(root.path());
+            EXPECT_TRUE(loadWithoutHanging([&] { return file.loadsFallback(store); }, path));
+            const auto problems = store.loadProblems();
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].fileName, file.name);
+            EXPECT_EQ(problems[0].detail.rfind("Cannot read " + path.native() + ": ", 0), 0u)
+                << problems[0].detail;
+
+            EXPECT_THROW(file.save(store), VexaFileError);
+            const fs::file_status status = fs::symlink_status(path);
+            EXPECT_EQ(status.type(),
+                      fs::is_directory(path) ? fs::file_type::directory : fs::file_type::fifo);
+            if (fs::is_directory(path)) {
+                EXPECT_EQ(vexa_test::readFile(path / "inside.txt"), "kept");
+            }
+        }
+    }
+}
+
+// A folder that an unprivileged user owns, for what only a non-root user can show.
+class UnprivilegedFolder {
+public:
+    UnprivilegedFolder() {
+        std::string pattern = (fs::temp_directory_path() / "vexa-unprivileged-XXXXXX").native();
+        if (::mkdtemp(pattern.data()) == nullptr) return;
+        path_ = pattern;
+        if (::geteuid() == 0) {
+            const passwd* nobody = ::getpwnam("nobody");
+            if (nobody == nullptr) return;
+            uid_ = nobody->pw_uid;
+            gid_ = nobody->pw_gid;
+            if (::chown(path_.c_str(), uid_, gid_) != 0) return;
+        }
+        ready_ = true;
+    }
+    ~UnprivilegedFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    bool ready() const { return ready_; }
+    const fs::path& path() const { return path_; }
+
+    // A file that belongs to the user who runs `body`, which cannot read it.
+    void writeLockedFile(const fs::path& path, std::string_view contents) const {
+        vexa_test::writeFile(path, contents);
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(path.c_str(), uid_, gid_), 0);
+        }
+        fs::permissions(path, fs::perms::none);
+    }
+
+    // The body's exit status, run in a child as that user (root reads any file, so a test
+    // running as root drops to "nobody" for it).
+    int run(const std::function<int()>& body) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(gid_, gid_, gid_) != 0 ||
+                 ::setresuid(uid_, uid_, uid_) != 0)) {
+                ::_exit(90);
+            }
+            ::_exit(body());
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    fs::path path_;
+    uid_t uid_ = ::geteuid();
+    gid_t gid_ = ::getegid();
+    bool ready_ = false;
+};
+
+TEST(LumoPersistenceStoreFileFaults, AFileItsUserCannotReadIsNeverSavedOver) {
+    const UnprivilegedFolder folder;
+    ASSERT_TRUE(folder.ready());
+    for (const char* name : {"rag-chunks.json", "rag-collections.json", "settings.json"}) {
+        SCOPED_TRACE(name);
+        const fs::path path = folder.path() / name;
+        folder.writeLockedFile(path, "[\"the user's data\"]");
+        const int status = folder.run([&] {
+            LumoPersistenceStore store(folder.path());
+            (void)store.loadSettings();
+            (void)store.loadRAGIndex();
+            if (store.loadProblems().size() != 1) return 2;
+            try {
+                store.saveSettings(LumoSettings());
+                store.saveRAGCollections({});
+                store.saveRAGChunks({});
+            } catch (const VexaFileError&) {
+                return 0;
+            }
+            return 3;
+        });
+        EXPECT_EQ(status, 0);
+        fs::permissions(path, fs::perms::owner_read);
+        EXPECT_EQ(vexa_test::readFile(path), "[\"the user's data\"]");
+        fs::remove(path);
+    }
+}
+
+// ---------------------------------------------------------------- the knowledge base
+
+// Stored ids are UUID text; "D1" becomes 000000D1-0000-4000-8000-000000000000.
+std::string docID(std::string_view tag) {
+    return "000000" + std::string(tag) + "-0000-4000-8000-000000000000";
+}
+
+LumoRAGChunk chunkOf(std::string_view collectionID, std::string_view documentID, int number) {
+    LumoRAGChunk chunk;
+    chunk.id = vexa_json::makeUUID();
+    chunk.collectionID = collectionID;
+    chunk.documentID = documentID;
+    chunk.content = "piece " + std::to_string(number);
+    return chunk;
+}
+
+LumoRAGDocument documentOf(std::string_view id, std::int64_t chunkCount) {
+    LumoRAGDocument document;
+    document.id = id;
+    document.path = "/notes/" + std::string(id) + ".md";
+    document.fileName = std::string(id) + ".md";
+    document.chunkCount = chunkCount;
+    return document;
+}
+
+TEST(LumoPersistenceStoreRAGIndex, ALoadKeepsOfEachCollectionOnlyDocumentsWithAllTheirChunks) {
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    const std::string b = "BBBBBBBB-0000-4000-8000-000000000000";
+    const std::string gone = "CCCCCCCC-0000-4000-8000-000000000000";
+    const auto a1 = chunkOf(a, docID("D1"), 1), a2 = chunkOf(a, docID("D1"), 2),
+               a3 = chunkOf(a, docID("D2"), 3);
+    const auto b1 = chunkOf(b, docID("D3"), 4), stray = chunkOf(gone, docID("D9"), 5);
+    const auto unlisted = chunkOf(a, docID("D7"), 6), partial = chunkOf(b, docID("D4"), 7);
+    struct Case {
+        const char* tag;
+        std::vector<LumoRAGDocument> aDocuments, bDocuments;
+        std::vector<LumoRAGChunk> chunks;
+        std::vector<LumoRAGDocument> wantA, wantB;
+        std::vector<LumoRAGChunk> wantChunks;
+    };
+    const auto d1 = documentOf(docID("D1"), 2), d2 = documentOf(docID("D2"), 1),
+               d3 = documentOf(docID("D3"), 1);
+    const auto d4 = documentOf(docID("D4"), 2), d5 = documentOf(docID("D5"), 1),
+               empty = documentOf(docID("D3"), 0);
+    const Case cases[] = {
+        {"consistent", {d1, d2}, {d3}, {a1, a2, a3, b1}, {d1, d2}, {d3}, {a1, a2, a3, b1}},
+        {"a document without chunks",
+         {d1, d2, d5},
+         {d3},
+         {a1, a2, a3, b1},
+         {d1, d2},
+         {d3},
+         {a1, a2, a3, b1}},
+        {"fewer chunks than counted",
+         {d1},
+         {d3, d4},
+         {a1, a2, b1, partial},
+         {d1},
+         {d3},
+         {a1, a2, b1}},
+        {"more chunks than counted",
+         {documentOf(docID("D1"), 1), d2},
+         {},
+         {a1, a3, a2},
+         {d2},
+         {},
+         {a3}},
+        {"chunks of an unlisted collection or document",
+         {d1},
+         {d3},
+         {stray, a1, unlisted, a2, b1},
+         {d1},
+         {d3},
+         {a1, a2, b1}},
+        {"a document counting no chunks", {d1}, {empty}, {a1, a2, b1}, {d1}, {}, {a1, a2}},
+        {"a repeated document id", {d2, d2}, {}, {a3}, {d2}, {}, {a3}},
+        {"no chunks at all", {d1, d2}, {d3}, {}, {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore store(root.path());
+        LumoRAGCollection first{a, "A", {"/a"}, c.aDocuments, {}, {}};
+        LumoRAGCollection second{b, "B", {"/b"}, c.bDocuments, {}, {}};
+        store.saveRAGCollections({first, second});
+        store.saveRAGChunks(c.chunks);
+        first.documents = c.wantA;
+        second.documents = c.wantB;
+        EXPECT_EQ(store.loadRAGIndex(), (LumoRAGIndex{{first, second}, c.wantChunks}));
+    }
+}
+
+TEST(LumoPersistenceStoreRAGIndex, ASaveRefusedForEitherFileWritesNeither) {
+    for (const char* blocked : {"rag-chunks.json", "rag-collections.json"}) {
+        SCOPED_TRACE(blocked);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore store(root.path());
+        fs::create_directories(root.path() / blocked);
+        const LumoRAGCollection collection{
+            "AAAAAAAA-0000-4000-8000-000000000000", "A", {}, {}, {}, {}};
+        const LumoDataFolderLock lock(root.path());
+        EXPECT_THROW(store.saveRAGIndex({{collection}, {}}, lock), VexaFileError);
+        for (const char* name : {"rag-chunks.json", "rag-collections.json"}) {
+            EXPECT_EQ(fs::is_directory(root.path() / name), std::string_view(name) == blocked);
+            EXPECT_EQ(fs::exists(root.path() / name), std::string_view(name) == blocked);
+        }
+    }
+}
+
+TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLeft) {
+    const vexa_test::TemporaryDirectory root;
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    const auto leftover = [&](std::string_view file) {
+        return root.path() / ("." + std::string(file) + "." + vexa_json::makeUUID() + ".tmp");
+    };
+    const fs::path chunks = leftover("rag-chunks.json");
+    const fs::path freshChunks = leftover("rag-chunks.json");
+    const fs::path oldSettings = leftover("settings.json");
+    const fs::path freshSettings = leftover("settings.json");
+    const fs::path foreign = root.path() / ".notes.md.tmp";
+    for (const auto& path : {chunks, freshChunks, oldSettings, freshSettings, foreign}) {
+        vexa_test::writeFile(path, "partial");
+    }
+    fs::last_write_time(chunks, old);
+    fs::last_write_time(oldSettings, old);
+
+    LumoPersistenceStore store(root.path());
+    store.saveRAGChunks({});  // a save outside the lock leaves them all
+    EXPECT_TRUE(fs::exists(chunks));
+    const LumoDataFolderLock lock(root.path());
+    store.saveRAGIndex({}, lock);
+    // Under the lock every index leftover is a dead writer's; a settings save may be running.
+    EXPECT_FALSE(fs::exists(chunks));
+    EXPECT_FALSE(fs::exists(freshChunks));
+    EXPECT_FALSE(fs::exists(oldSettings));
+    EXPECT_TRUE(fs::exists(freshSettings));
+    EXPECT_TRUE(fs::exists(foreign));
+}
+
+}  // namespace
