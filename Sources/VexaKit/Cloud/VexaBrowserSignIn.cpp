@@ -9,6 +9,7 @@
 
 #include "VexaKit/Cloud/VexaLoopbackCallbackListener.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlainError.hpp"
 
 namespace VexaPKCECrypto {
 
@@ -36,7 +37,7 @@ std::string randomBase64URL(std::size_t byteCount) {
     std::vector<unsigned char> bytes(byteCount, 0);
     // A predictable verifier or state would defeat the point; never fall back to a weaker source.
     if (byteCount > 0 && RAND_bytes(bytes.data(), static_cast<int>(byteCount)) != 1) {
-        throw std::runtime_error("The system's secure random generator failed.");
+        throw VexaPlainError("The system's secure random generator failed.");
     }
     return base64URL(std::string_view(reinterpret_cast<const char*>(bytes.data()), byteCount));
 }

@@ -18,6 +18,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
@@ -340,9 +341,9 @@ std::string VexaAppLogger::redactSecrets(std::string_view text) {
     for (const auto& rule : redactionRules()) {
         UErrorCode status = U_ZERO_ERROR;
         const std::unique_ptr<icu::RegexMatcher> matcher(rule.pattern->matcher(current, status));
-        if (U_FAILURE(status) || !matcher) throw std::runtime_error("Secret redaction failed");
+        if (U_FAILURE(status) || !matcher) throw VexaPlainError("Secret redaction failed");
         icu::UnicodeString replaced = matcher->replaceAll(rule.replacement, status);
-        if (U_FAILURE(status)) throw std::runtime_error("Secret redaction failed");
+        if (U_FAILURE(status)) throw VexaPlainError("Secret redaction failed");
         current = std::move(replaced);
     }
     std::string redacted;

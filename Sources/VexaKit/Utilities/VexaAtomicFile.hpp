@@ -11,9 +11,11 @@
 #include <string>
 #include <string_view>
 
-class VexaFileError : public std::runtime_error {
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
+class VexaFileError : public VexaPlainError {
 public:
-    using std::runtime_error::runtime_error;
+    using VexaPlainError::VexaPlainError;
 };
 
 namespace vexa_files {

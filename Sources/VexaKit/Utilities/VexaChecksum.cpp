@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
@@ -35,13 +36,13 @@ class Sha256Hasher {
 public:
     Sha256Hasher() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
         if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
-            throw std::runtime_error("SHA-256 is unavailable");
+            throw VexaPlainError("SHA-256 is unavailable");
         }
     }
 
     void update(const void* bytes, std::size_t count) {
         if (count > 0 && EVP_DigestUpdate(context_.get(), bytes, count) != 1) {
-            throw std::runtime_error("SHA-256 update failed");
+            throw VexaPlainError("SHA-256 update failed");
         }
     }
 
@@ -49,7 +50,7 @@ public:
         std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
         unsigned int length = 0;
         if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1) {
-            throw std::runtime_error("SHA-256 finish failed");
+            throw VexaPlainError("SHA-256 finish failed");
         }
         std::string hex;
         hex.reserve(length * 2);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 
 namespace vexa_json {
@@ -93,7 +94,7 @@ SysSeconds nowSeconds() {
 std::string makeUUID() {
     std::array<unsigned char, 16> bytes{};
     if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw std::runtime_error("secure random bytes unavailable");
+        throw VexaPlainError("secure random bytes unavailable");
     }
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);

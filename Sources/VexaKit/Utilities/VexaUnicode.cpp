@@ -14,6 +14,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
 namespace vexa_unicode {
 
 namespace {
@@ -91,7 +93,7 @@ icu::BreakIterator& characterIterator() {
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::BreakIterator> made(
             icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-        if (U_FAILURE(status)) throw std::runtime_error("ICU character break iterator unavailable");
+        if (U_FAILURE(status)) throw VexaPlainError("ICU character break iterator unavailable");
         return made;
     }();
     return *iterator;
@@ -112,10 +114,10 @@ void forEachGraphemeEnd(std::string_view text, Visit&& visit) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<UText, UTextCloser> utext(
         utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status));
-    if (U_FAILURE(status)) throw std::runtime_error("ICU cannot open text");
+    if (U_FAILURE(status)) throw VexaPlainError("ICU cannot open text");
     auto& iterator = characterIterator();
     iterator.setText(utext.get(), status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU cannot iterate text");
+    if (U_FAILURE(status)) throw VexaPlainError("ICU cannot iterate text");
     for (int32_t at = iterator.next(); at != icu::BreakIterator::DONE; at = iterator.next()) {
         if (!visit(static_cast<std::size_t>(at))) return;
     }
@@ -124,7 +126,7 @@ void forEachGraphemeEnd(std::string_view text, Visit&& visit) {
 const icu::Normalizer2& nfcNormalizer() {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status) || normalizer == nullptr) throw std::runtime_error("ICU NFC unavailable");
+    if (U_FAILURE(status) || normalizer == nullptr) throw VexaPlainError("ICU NFC unavailable");
     return *normalizer;
 }
 
@@ -236,7 +238,7 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 std::string nfc(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     icu::UnicodeString normalized = nfcNormalizer().normalize(fromUTF8(text), status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU NFC failed");
+    if (U_FAILURE(status)) throw VexaPlainError("ICU NFC failed");
     return toUTF8(normalized);
 }
 
@@ -271,7 +273,7 @@ int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitiv
         // strength; the neutral root ordering is what a user expects there.
         if (std::string_view(locale.getName()) == "en_US_POSIX") locale = icu::Locale::getRoot();
         std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
-        if (U_FAILURE(status)) throw std::runtime_error("ICU collator unavailable");
+        if (U_FAILURE(status)) throw VexaPlainError("ICU collator unavailable");
         collator->setStrength(caseInsensitive ? icu::Collator::SECONDARY : icu::Collator::TERTIARY);
         found = collators.emplace(cacheKey, std::move(collator)).first;
     }
@@ -279,7 +281,7 @@ int compareLocalized(std::string_view a, std::string_view b, bool caseInsensitiv
     const UCollationResult result = found->second->compareUTF8(
         icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
         icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
-    if (U_FAILURE(status)) throw std::runtime_error("ICU collation failed");
+    if (U_FAILURE(status)) throw VexaPlainError("ICU collation failed");
     return static_cast<int>(result);
 }
 
