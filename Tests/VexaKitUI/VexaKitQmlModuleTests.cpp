@@ -5,18 +5,30 @@
 #include <QQmlEngine>
 #include <QString>
 #include <QVariant>
-#include <functional>
 #include <memory>
 
 #include "Support/VexaQtTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
+#include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 namespace {
 
 class VexaKitQmlModuleTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { vexa_test::ensureCoreApplication(); }
+
+    // As the app's main does: the stores are made here and handed to QML.
+    VexaKitQmlModuleTest() {
+        VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore_);
+        VexaQmlSingleton<VexaCreditsAccountStore>::provide(&accountStore_);
+    }
+    ~VexaKitQmlModuleTest() override {
+        VexaQmlSingleton<VexaAIModelCatalogStore>::provide(nullptr);
+        VexaQmlSingleton<VexaCreditsAccountStore>::provide(nullptr);
+    }
 
     // Builds a QML object that holds the singleton `type` in `store` and reads its `property`
     // into `value`; fails the test with the engine's messages when the snippet does not load.
@@ -36,6 +48,11 @@ protected:
         return object;
     }
 
+    VexaAIModelRegistry registry_;
+    VexaCreditsAccountManager accountManager_;
+    VexaAIModelCatalogStore catalogStore_{registry_};
+    VexaCreditsAccountStore accountStore_{accountManager_};
+    // Last: gone before the stores it reads.
     QQmlEngine engine_;
 };
 
@@ -45,18 +62,12 @@ TEST_F(VexaKitQmlModuleTest, StoresAreSingletonsQmlReadsByName) {
         QString type;
         QString property;
         QVariant expected;
-        std::function<QObject*(QQmlEngine*)> create;
-    };
-    const auto catalogStore = [](QQmlEngine* engine) -> QObject* {
-        return VexaAIModelCatalogStore::create(engine, engine);
-    };
-    const auto creditsStore = [](QQmlEngine* engine) -> QObject* {
-        return VexaCreditsAccountStore::create(engine, engine);
+        QObject* instance;
     };
     const Case cases[] = {
-        {"VexaAIModelCatalogStore", "isSyncing", false, catalogStore},
-        {"VexaAIModelCatalogStore", "meta.origin", QString("bundled"), catalogStore},
-        {"VexaCreditsAccountStore", "isSignedIn", false, creditsStore},
+        {"VexaAIModelCatalogStore", "isSyncing", false, &catalogStore_},
+        {"VexaAIModelCatalogStore", "meta.origin", QString("bundled"), &catalogStore_},
+        {"VexaCreditsAccountStore", "isSignedIn", false, &accountStore_},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.type + "." + c.property).toStdString());
@@ -65,9 +76,8 @@ TEST_F(VexaKitQmlModuleTest, StoresAreSingletonsQmlReadsByName) {
         EXPECT_EQ(object->property("value"), c.expected);
 
         auto* const store = object->property("store").value<QObject*>();
-        ASSERT_NE(store, nullptr);
-        EXPECT_EQ(store, c.create(&engine_));
-        EXPECT_EQ(QJSEngine::objectOwnership(store), QJSEngine::CppOwnership);
+        EXPECT_EQ(store, c.instance);
+        EXPECT_EQ(QJSEngine::objectOwnership(c.instance), QJSEngine::CppOwnership);
     }
 }
 
