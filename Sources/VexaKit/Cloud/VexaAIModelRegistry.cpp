@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "VexaKit/Cloud/VexaURL.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaResourceLocator.hpp"
@@ -20,12 +21,6 @@ std::optional<std::string> nonBlank(std::optional<std::string_view> candidate) {
     const std::string_view trimmed = vexa_unicode::trimmed(*candidate);
     if (trimmed.empty()) return std::nullopt;
     return std::string(trimmed);
-}
-
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of('/') - first + 1);
 }
 
 bool isFetchableAddress(std::string_view address) {
@@ -277,7 +272,8 @@ std::vector<VexaAIDiscoveredLocalModel> VexaAIModelRegistry::discoverLocalModels
     const VexaAIModelCatalogDocument document = loadCurrent().document;
     std::vector<VexaAIDiscoveredLocalModel> found;
 
-    const std::string ollamaAddress = std::string(trimmedOfSlashes(ollamaBaseURL)) + "/api/tags";
+    const std::string ollamaAddress =
+        std::string(vexa_ascii::trimmedOfSlashes(ollamaBaseURL)) + "/api/tags";
     if (const auto answer = fetchJSON(ollamaAddress, stop)) {
         for (const Json& entry : objectList(*answer, "models").value_or(std::vector<Json>{})) {
             const auto name = nonEmptyString(entry, "name");
@@ -296,7 +292,8 @@ std::vector<VexaAIDiscoveredLocalModel> VexaAIModelRegistry::discoverLocalModels
         }
     }
 
-    const std::string lmStudioAddress = std::string(trimmedOfSlashes(lmStudioBaseURL)) + "/models";
+    const std::string lmStudioAddress =
+        std::string(vexa_ascii::trimmedOfSlashes(lmStudioBaseURL)) + "/models";
     if (const auto answer = fetchJSON(lmStudioAddress, stop)) {
         for (const Json& entry : objectList(*answer, "data").value_or(std::vector<Json>{})) {
             const auto id = nonEmptyString(entry, "id");
@@ -339,8 +336,6 @@ bool VexaAIModelRegistry::persistAtomic(std::string_view data,
         vexa_files::atomicWriteFile(target, data);
         return true;
     } catch (const VexaFileError&) {
-        return false;
-    } catch (const std::filesystem::filesystem_error&) {
         return false;
     }
 }

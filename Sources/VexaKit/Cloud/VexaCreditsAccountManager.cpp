@@ -15,6 +15,7 @@
 #include "VexaKit/Cloud/VexaURL.hpp"
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -29,13 +30,6 @@ constexpr std::string_view kFallbackAppName = "Trelvin";
 constexpr std::string_view kFallbackVersion = "1.0.0";
 // The header names the system the program really runs on.
 constexpr std::string_view kOperatingSystem = "Linux";
-
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
 
 std::string_view processAppName() {
     const std::string_view processName = vexa_unicode::trimmed(program_invocation_short_name);
@@ -90,7 +84,7 @@ std::string VexaCreditsAccountManager::resolvedGatewayURL(
         if (!candidate) return std::nullopt;
         const std::string_view trimmed = vexa_unicode::trimmed(*candidate);
         if (trimmed.empty()) return std::nullopt;
-        return std::string(trimmedOfSlashes(trimmed));
+        return std::string(vexa_ascii::trimmedOfSlashes(trimmed));
     };
     if (auto address = qualified(override)) return std::move(*address);
     const char* environment = std::getenv(std::string(gatewayURLEnvironmentVariable).c_str());
@@ -456,7 +450,7 @@ std::optional<std::string> VexaCreditsAccountManager::connectURL(std::string_vie
                                                                  int port,
                                                                  std::string_view codeChallenge,
                                                                  std::string_view state) {
-    const std::string_view base = trimmedOfSlashes(portalBase);
+    const std::string_view base = vexa_ascii::trimmedOfSlashes(portalBase);
     if (base.find_first_of("?#") != std::string_view::npos) return std::nullopt;
     std::string url = std::string(base) + "/baglan";
     // The portal address may come from the server: only https, or http to this machine.
@@ -473,7 +467,7 @@ std::optional<std::string> VexaCreditsAccountManager::connectURL(std::string_vie
 namespace {
 
 std::optional<std::string> portalPage(std::string_view portalBase, std::string_view path) {
-    const std::string_view base = trimmedOfSlashes(portalBase);
+    const std::string_view base = vexa_ascii::trimmedOfSlashes(portalBase);
     if (base.find_first_of("?#") != std::string_view::npos) return std::nullopt;
     std::string url = std::string(base) + std::string(path);
     if (!VexaURL::parse(url)) return std::nullopt;

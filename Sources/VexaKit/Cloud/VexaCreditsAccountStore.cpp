@@ -9,6 +9,7 @@
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Cloud/VexaURL.hpp"
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
@@ -20,20 +21,6 @@ namespace {
 constexpr std::string_view kFallbackAppName = "Trelvin";
 
 using Run = VexaAsyncTask::Run;
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const VexaCreditsError& failure) {
-        return failure.errorDescription();
-    } catch (const VexaLocalizedError& failure) {
-        return failure.localizedDescription(VexaLanguage::current());
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-        return vexaText("Unknown error.", "Bilinmeyen hata.", VexaLanguage::current());
-    }
-}
 
 bool isUnauthorized(const std::exception_ptr& error) {
     try {
@@ -77,7 +64,7 @@ VexaCreditsAccountStore::VexaCreditsAccountStore(VexaCreditsAccountManager& mana
     : QObject(parent), manager_(manager), timing_(std::move(timing)) {}
 
 void VexaCreditsAccountStore::showFailure(const std::exception_ptr& error) {
-    setLastError(describe(error));
+    setLastError(vexaUserText(error));
 }
 
 // --- Derived values ---

@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <thread>
 
+#include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaDistributedNotifications.hpp"
@@ -271,16 +272,12 @@ VexaSuiteCommandResult runExecutable(const fs::path& executable,
         result.summary = VexaSuiteCLIBridge::extractSummary(result.stdout, result.stderr,
                                                             binaryName, result.exitCode);
         return result;
-    } catch (const VexaLocalizedError& error) {
-        timer.request_stop();
-        const auto description = error.localizedDescription(VexaLanguage::current());
-        return {false,      -1, {}, description, VexaSuiteCommandTransport::cli(binaryName),
-                description};
     } catch (const std::exception& error) {
         // A tool that cannot start: the system's own reason.
         timer.request_stop();
-        return {false,       -1, {}, error.what(), VexaSuiteCommandTransport::cli(binaryName),
-                error.what()};
+        const auto description = vexaUserText(error);
+        return {false,      -1, {}, description, VexaSuiteCommandTransport::cli(binaryName),
+                description};
     }
 }
 

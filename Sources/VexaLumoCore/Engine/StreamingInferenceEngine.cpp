@@ -8,29 +8,13 @@
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
 #include "VexaKit/Cloud/VexaURL.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
 constexpr std::size_t kErrorBodyLimit = 8192;
-
-std::string_view trimmedOfSlashes(std::string_view text) {
-    const auto first = text.find_first_not_of('/');
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of('/');
-    return text.substr(first, last - first + 1);
-}
-
-bool endsWithIgnoringASCIICase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    const auto tail = text.substr(text.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        if (lower(tail[i]) != lower(suffix[i])) return false;
-    }
-    return true;
-}
 
 std::string normalizedPath(std::string_view path) {
     std::string result(path);
@@ -40,7 +24,7 @@ std::string normalizedPath(std::string_view path) {
 
 // Steps shared by both address kinds: the trimmed base, checked to be an http(s) address.
 std::pair<std::string, VexaURL> checkedBase(std::string_view base) {
-    std::string trimmed(trimmedOfSlashes(vexa_unicode::trimmed(base)));
+    std::string trimmed(vexa_ascii::trimmedOfSlashes(vexa_unicode::trimmed(base)));
     auto parsed = VexaURL::parse(trimmed);
     if (!parsed || !parsed->isHTTPOrHTTPS()) {
         throw LumoInferenceError::invalidEndpoint(std::string(base));
@@ -165,7 +149,7 @@ std::string StreamingInferenceEngine::resolveOpenAIURL(std::string_view base,
 
     // A full chat address configured as the endpoint still lists models beside it.
     constexpr std::string_view kChatSuffix = "/chat/completions";
-    if (normalized == "/models" && endsWithIgnoringASCIICase(trimmed, kChatSuffix)) {
+    if (normalized == "/models" && vexa_ascii::endsWithIgnoringCase(trimmed, kChatSuffix)) {
         trimmed.resize(trimmed.size() - kChatSuffix.size());
     }
 
