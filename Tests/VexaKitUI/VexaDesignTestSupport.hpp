@@ -1,5 +1,5 @@
 // The GUI application that design-system tests need for fonts and Qt Quick items: one per test
-// process, offscreen unless the caller chose a platform, alive until the process ends.
+// process, offscreen unless the caller chose a platform, ended after the last test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,8 +7,21 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <memory>
 
 namespace vexa_test {
+
+// Ends the application after the last test, while Qt's own globals still exist (among the static
+// destructors at exit its teardown crashes, and never ending it leaves the font caches behind).
+class GuiApplicationEnvironment : public testing::Environment {
+public:
+    explicit GuiApplicationEnvironment(std::unique_ptr<QGuiApplication>& application)
+        : application_(application) {}
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QGuiApplication>& application_;
+};
 
 // False when another test already made a non-GUI application in this process.
 inline bool ensureGuiApplication() {
@@ -18,10 +31,10 @@ inline bool ensureGuiApplication() {
     static int argc = 1;
     static char name[] = "VexaKitUITests";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: tearing the GUI down among the static destructors at exit crashes in
-    // Qt's own globals. The static pointer keeps it reachable, so leak checkers stay quiet.
-    static QGuiApplication* const application = new QGuiApplication(argc, argv);
-    return application != nullptr;
+    static std::unique_ptr<QGuiApplication> application;
+    application = std::make_unique<QGuiApplication>(argc, argv);
+    testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment(application));
+    return true;
 }
 
 }  // namespace vexa_test
