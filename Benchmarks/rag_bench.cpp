@@ -181,8 +181,10 @@ int main(int argc, char** argv) {
     // Indexing from scratch.
     auto start = Clock::now();
     double cpuStart = cpuSeconds();
-    const LumoRAGIndexResult first = engine.indexURLs({options.folder}, "bench", std::nullopt, {},
-                                                      options.chunkChars, options.chunkOverlap);
+    const LumoRAGIndexResult first = engine.indexURLs({.urls = {options.folder},
+                                                       .collectionName = "bench",
+                                                       .chunkChars = options.chunkChars,
+                                                       .chunkOverlap = options.chunkOverlap});
     const double indexSeconds = secondsSince(start);
     const double indexCPUSeconds = cpuSeconds() - cpuStart;
     const double megabytes = static_cast<double>(first.collection.totalBytes()) / 1'000'000.0;
@@ -205,9 +207,12 @@ int main(int argc, char** argv) {
     // Re-index of the unchanged folder: checksums and copies of the earlier chunks.
     {
         start = Clock::now();
-        const LumoRAGIndexResult second =
-            engine.indexURLs({options.folder}, "bench", first.collection, first.chunks,
-                             options.chunkChars, options.chunkOverlap);
+        const LumoRAGIndexResult second = engine.indexURLs({.urls = {options.folder},
+                                                            .collectionName = "bench",
+                                                            .existingCollection = first.collection,
+                                                            .existingChunks = first.chunks,
+                                                            .chunkChars = options.chunkChars,
+                                                            .chunkOverlap = options.chunkOverlap});
         const double reindexSeconds = secondsSince(start);
         fmt::print("re-index          {:.3f} s, {} unchanged, {:.1f} files/s\n", reindexSeconds,
                    second.skippedUnchangedCount,

@@ -122,8 +122,13 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
 
-    const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
-        {location}, name, existing, known.chunks, settings.ragChunkChars, settings.ragChunkOverlap);
+    const LumoRAGIndexResult result =
+        OfflineRAGEngine().indexURLs({.urls = {location},
+                                      .collectionName = name,
+                                      .existingCollection = existing,
+                                      .existingChunks = known.chunks,
+                                      .chunkChars = settings.ragChunkChars,
+                                      .chunkOverlap = settings.ragChunkOverlap});
 
     // Indexing may take long, so the lock covers only the merge: the files are read again under
     // it, and whatever the app saved meanwhile stays.

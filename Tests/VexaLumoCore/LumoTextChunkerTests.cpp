@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "LumoPDFTestSupport.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
@@ -154,7 +155,7 @@ TEST(LumoTextChunker, LineLengthsCountCharactersNotBytes) {
     std::string accented;
     for (int i = 0; i < 147; ++i) accented += "e\u0301";
     accented += " w";
-    EXPECT_EQ(lumo_text::characterCount(accented), 149u);
+    EXPECT_EQ(vexa_unicode::graphemeCount(accented), 149u);
     const auto chunks = lumo_text_chunker::chunkTextByLines(
         joinLines({accented, accented, "end words"}), kOrigin, 300, 0);
     EXPECT_EQ(locations(chunks), (std::vector<std::string>{"L1-L2", "L3-L3"}));
@@ -206,7 +207,7 @@ TEST(LumoTextChunker, LongPDFPageSplitsIntoPiecesSharingItsPage) {
     ASSERT_GE(chunks.size(), 3u);
     for (const auto& chunk : chunks) {
         EXPECT_EQ(chunk.lineOrPage, "p.1");
-        EXPECT_LE(lumo_text::characterCount(chunk.content), 300u);
+        EXPECT_LE(vexa_unicode::graphemeCount(chunk.content), 300u);
         EXPECT_TRUE(chunk.content.ends_with('.') || &chunk == &chunks.back()) << chunk.content;
     }
 }

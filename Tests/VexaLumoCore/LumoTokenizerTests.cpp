@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
@@ -89,24 +90,24 @@ TEST(LumoTokenizer, CharacterCountsUserPerceivedCharacters) {
         {"\u1112\u1161\u11ab!", 2},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(lumo_text::characterCount(c.text), c.characters) << c.text;
+        EXPECT_EQ(vexa_unicode::graphemeCount(c.text), c.characters) << c.text;
     }
 }
 
 TEST(LumoTokenizer, TrimsOnlyTheirOwnWhitespace) {
-    EXPECT_EQ(lumo_text::trimmedWhitespace("\u00a0\t\r\n x y \u2028\u3000\u0085"), "x y");
-    EXPECT_EQ(lumo_text::trimmedWhitespace("\u200bx"), "\u200bx");  // zero width space is Cf
-    EXPECT_EQ(lumo_text::trimmedLineWhitespace(" \t\u00a0## x \n"), "## x \n");
+    EXPECT_EQ(vexa_unicode::trimmed("\u00a0\t\r\n x y \u2028\u3000\u0085"), "x y");
+    EXPECT_EQ(vexa_unicode::trimmed("\u200bx"), "\u200bx");  // zero width space is Cf
+    EXPECT_EQ(vexa_unicode::trimmedLineWhitespace(" \t\u00a0## x \n"), "## x \n");
 }
 
 TEST(LumoTokenizer, DecodesInvalidUTF8AsLatin1) {
     EXPECT_EQ(lumo_text::decodeUTF8OrLatin1("caf\xe9"), "caf\u00e9");
     EXPECT_EQ(lumo_text::decodeUTF8OrLatin1("caf\u00e9"), "caf\u00e9");
     // Encoded surrogates and overlong forms are not UTF-8.
-    EXPECT_FALSE(lumo_text::isValidUTF8("\xed\xa0\x80"));
-    EXPECT_FALSE(lumo_text::isValidUTF8("\xc0\xaf"));
-    EXPECT_FALSE(lumo_text::isValidUTF8("\xf4\x90\x80\x80"));
-    EXPECT_TRUE(lumo_text::isValidUTF8("\U0010FFFF"));
+    EXPECT_FALSE(vexa_unicode::isValidUTF8("\xed\xa0\x80"));
+    EXPECT_FALSE(vexa_unicode::isValidUTF8("\xc0\xaf"));
+    EXPECT_FALSE(vexa_unicode::isValidUTF8("\xf4\x90\x80\x80"));
+    EXPECT_TRUE(vexa_unicode::isValidUTF8("\U0010FFFF"));
     EXPECT_EQ(lumo_text::repairedUTF8("a\xff"
                                       "b"),
               "a\uFFFDb");

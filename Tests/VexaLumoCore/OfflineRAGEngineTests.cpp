@@ -16,6 +16,7 @@
 #include "LumoPDFTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
@@ -41,13 +42,18 @@ IndexRun indexPaths(const std::vector<fs::path>& inputs, const Earlier& earlier 
                     std::function<void(const LumoRAGIndexProgress&)> onEach = {},
                     std::stop_token stop = {}, std::string_view name = "Notes") {
     IndexRun run;
-    run.result = OfflineRAGEngine().indexURLs(
-        inputs, name, earlier.collection, earlier.chunks, 900, 100,
-        [&](const LumoRAGIndexProgress& progress) {
-            run.progress.push_back(progress);
-            if (onEach) onEach(progress);
-        },
-        stop);
+    run.result = OfflineRAGEngine().indexURLs({.urls = inputs,
+                                               .collectionName = std::string(name),
+                                               .existingCollection = earlier.collection,
+                                               .existingChunks = earlier.chunks,
+                                               .chunkChars = 900,
+                                               .chunkOverlap = 100,
+                                               .onProgress =
+                                                   [&](const LumoRAGIndexProgress& progress) {
+                                                       run.progress.push_back(progress);
+                                                       if (onEach) onEach(progress);
+                                                   },
+                                               .stop = stop});
     return run;
 }
 
@@ -667,7 +673,7 @@ TEST(OfflineRAGSearch, ExcerptsAreCutTo339CharactersAndAnEllipsis) {
             search("alpha", {makeChunk("/n.txt", "L1-L1", {{"alpha", 1}}, 0, c.content)});
         ASSERT_EQ(citations.size(), 1u);
         EXPECT_EQ(citations[0].excerpt, c.want);
-        EXPECT_LE(lumo_text::characterCount(citations[0].excerpt), 340u);
+        EXPECT_LE(vexa_unicode::graphemeCount(citations[0].excerpt), 340u);
     }
 }
 
@@ -714,7 +720,7 @@ TEST(OfflineRAGGroundedContext, EmptyCitationsGiveEmptyText) {
 }
 
 TEST(OfflineRAGGroundedContext, TextMatchesItsGoldenForm) {
-    EXPECT_EQ(lumo_text::characterCount(kHeader), 173u);
+    EXPECT_EQ(vexa_unicode::graphemeCount(kHeader), 173u);
     const std::vector<LumoCitation> citations{
         {"ID1", "notes.md", "/docs/notes.md", "L1-L12", "First excerpt.", 0.9},
         {"ID2", "guide.pdf", "/docs/guide.pdf", "p.3", "line one\nline two", 0.5}};

@@ -69,7 +69,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 bool isHeading(std::string_view line) {
-    const std::string_view stripped = lumo_text::trimmedLineWhitespace(line);
+    const std::string_view stripped = vexa_unicode::trimmedLineWhitespace(line);
     return std::any_of(std::begin(kHeadingPrefixes), std::end(kHeadingPrefixes),
                        [&](std::string_view prefix) { return stripped.starts_with(prefix); });
 }
@@ -102,7 +102,7 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
     const std::vector<std::string_view> lines = splitLines(text);
     std::vector<std::size_t> lineCharacters(lines.size());
     std::transform(lines.begin(), lines.end(), lineCharacters.begin(),
-                   [](std::string_view line) { return lumo_text::characterCount(line); });
+                   [](std::string_view line) { return vexa_unicode::graphemeCount(line); });
 
     std::vector<LumoRAGChunk> chunks;
     std::string window;
@@ -122,7 +122,7 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
             if (i > start) window.push_back('\n');
             window.append(lines[i]);
         }
-        const std::string_view content = lumo_text::trimmedWhitespace(window);
+        const std::string_view content = vexa_unicode::trimmed(window);
         if (!content.empty()) {
             auto chunk = makeChunk(content, origin, fmt::format("L{}-L{}", start + 1, end));
             if (chunk) chunks.push_back(std::move(*chunk));
@@ -160,7 +160,7 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
             page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
         const std::string pageText =
             lumo_text::repairedUTF8(std::string_view(bytes.data(), bytes.size()));
-        const std::string_view trimmed = lumo_text::trimmedWhitespace(pageText);
+        const std::string_view trimmed = vexa_unicode::trimmed(pageText);
         if (trimmed.empty()) continue;
         const std::string location = fmt::format("p.{}", index + 1);
         for (const std::string& piece : splitTextParagraphAware(trimmed, size, overlap)) {
@@ -196,8 +196,8 @@ std::vector<std::string> splitTextParagraphAware(std::string_view text, int maxC
             }
         }
         const auto from = bounds[static_cast<std::size_t>(start)];
-        const std::string_view piece = lumo_text::trimmedWhitespace(
-            text.substr(from, bounds[static_cast<std::size_t>(end)] - from));
+        const std::string_view piece =
+            vexa_unicode::trimmed(text.substr(from, bounds[static_cast<std::size_t>(end)] - from));
         if (!piece.empty()) pieces.emplace_back(piece);
         if (end == count) break;
         start = std::max(end - carry, start + 1);

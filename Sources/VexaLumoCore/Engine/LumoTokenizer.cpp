@@ -199,24 +199,6 @@ std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::strin
     return counts;
 }
 
-std::size_t characterCount(std::string_view text) { return vexa_unicode::graphemeCount(text); }
-
-std::vector<std::size_t> leadingCharacterBoundaries(std::string_view text,
-                                                    std::size_t maxCharacters) {
-    return vexa_unicode::leadingGraphemeBoundaries(text, maxCharacters);
-}
-
-std::string_view trimmedWhitespace(std::string_view text) {
-    // The White_Space property is exactly Z* plus U+0009...U+000D and U+0085.
-    return vexa_unicode::trimmed(text);
-}
-
-std::string_view trimmedLineWhitespace(std::string_view text) {
-    return vexa_unicode::trimmedLineWhitespace(text);
-}
-
-bool isValidUTF8(std::string_view bytes) { return vexa_unicode::isValidUTF8(bytes); }
-
 std::string decodeUTF8OrLatin1(std::string bytes) {
     if (vexa_unicode::isValidUTF8(bytes)) return bytes;
     std::string text;

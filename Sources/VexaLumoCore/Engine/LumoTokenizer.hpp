@@ -1,6 +1,6 @@
-// The retrieval engine's tokenizer and the text measures its chunkers and citations share.
+// The retrieval engine's tokenizer and the few text conversions its chunkers and indexer share.
 // Chunk terms, query terms and file-name terms all come from tokenize(), so they always agree;
-// every length here counts user-perceived characters (grapheme clusters).
+// character counts and trimming come from the kit's Unicode helper.
 #pragma once
 
 #include <cstddef>
@@ -18,23 +18,6 @@ std::vector<std::string> tokenize(std::string_view text);
 
 // Count of each distinct token; canonically equivalent tokens are one term.
 std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::string>& tokens);
-
-// Number of user-perceived characters.
-std::size_t characterCount(std::string_view text);
-
-// Byte offsets of the first character boundaries: 0, then the end of each character, for at
-// most `maxCharacters` characters. Stops early at the end of the text.
-std::vector<std::size_t> leadingCharacterBoundaries(std::string_view text,
-                                                    std::size_t maxCharacters);
-
-// Removes whitespace (categories Z*, U+0009...U+000D and U+0085) from both ends.
-std::string_view trimmedWhitespace(std::string_view text);
-
-// Removes line whitespace (category Zs and U+0009) from both ends.
-std::string_view trimmedLineWhitespace(std::string_view text);
-
-// Strict UTF-8: no overlong forms, surrogates or values above U+10FFFF.
-bool isValidUTF8(std::string_view bytes);
 
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);

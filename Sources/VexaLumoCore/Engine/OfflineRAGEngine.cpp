@@ -88,8 +88,8 @@ bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
         return false;
     }
     if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return false;
-    if (!lumo_text::isValidUTF8(canonical) ||
-        !lumo_text::isValidUTF8(location.filename().native())) {
+    if (!vexa_unicode::isValidUTF8(canonical) ||
+        !vexa_unicode::isValidUTF8(location.filename().native())) {
         return false;
     }
     if (!acceptedFileSize(canonical)) return false;
@@ -259,7 +259,7 @@ std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string by
     // The NUL rule is checked again on what was read: the file may have changed since listing.
     if (hasNulByte(bytes)) return {};
     const std::string text = lumo_text::decodeUTF8OrLatin1(std::move(bytes));
-    if (lumo_text::trimmedWhitespace(text).empty()) return {};
+    if (vexa_unicode::trimmed(text).empty()) return {};
     return lumo_text_chunker::chunkTextByLines(text, origin, chunkChars, chunkOverlap);
 }
 
@@ -317,11 +317,9 @@ std::map<std::string, std::int64_t> OfflineRAGEngine::termFrequencies(
     return lumo_text::termFrequencies(tokens);
 }
 
-LumoRAGIndexResult OfflineRAGEngine::indexURLs(
-    const std::vector<std::filesystem::path>& urls, std::string_view collectionName,
-    const std::optional<LumoRAGCollection>& existingCollection,
-    std::span<const LumoRAGChunk> existingChunks, int chunkChars, int chunkOverlap,
-    const ProgressHandler& onProgress, std::stop_token stop) const {
+LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
+    const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
+                 onProgress, stop] = request;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
@@ -413,7 +411,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(
         // root, or a size that is no longer accepted, skips it.
         const bool stillInside = file.singleFileRoot ? canonical == file.rootPath
                                                      : isInsideRoot(canonical, file.rootPath);
-        const std::optional<std::int64_t> size = stillInside && lumo_text::isValidUTF8(canonical)
+        const std::optional<std::int64_t> size = stillInside && vexa_unicode::isValidUTF8(canonical)
                                                      ? acceptedFileSize(canonical)
                                                      : std::nullopt;
         if (!size) {

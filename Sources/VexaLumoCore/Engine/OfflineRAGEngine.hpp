@@ -34,9 +34,30 @@ struct LumoRAGIndexResult {
     bool operator==(const LumoRAGIndexResult&) const = default;
 };
 
+// What one indexing run is asked to do.
+struct LumoRAGIndexRequest {
+    using ProgressHandler = std::function<void(const LumoRAGIndexProgress&)>;
+
+    // Files and folders to index, in order.
+    std::vector<std::filesystem::path> urls;
+    std::string collectionName;
+    // The stored collection on a re-run; absent for a new collection.
+    std::optional<LumoRAGCollection> existingCollection;
+    // May hold chunks of any collections; only the existing collection's are reused. The caller
+    // keeps them alive for the run.
+    std::span<const LumoRAGChunk> existingChunks;
+    int chunkChars = 900;
+    int chunkOverlap = 160;
+    // Called on the indexing thread, in file-list order, once per listed file whose outcome was
+    // settled; a file that could not be read for its checksum gets no call.
+    ProgressHandler onProgress;
+    // Ends the run between files.
+    std::stop_token stop;
+};
+
 class OfflineRAGEngine {
 public:
-    using ProgressHandler = std::function<void(const LumoRAGIndexProgress&)>;
+    using ProgressHandler = LumoRAGIndexRequest::ProgressHandler;
 
     static const std::unordered_set<std::string>& supportedExtensions();
     static const std::unordered_set<std::string>& skippedDirectoryNames();
@@ -59,14 +80,8 @@ public:
         const std::vector<std::string>& tokens);
 
     // Indexes files and folders synchronously on the calling thread; never throws for a problem
-    // with one location or file (it is counted or ignored). `onProgress` is called on this
-    // thread once per listed file; `stop` ends the run between files.
-    LumoRAGIndexResult indexURLs(const std::vector<std::filesystem::path>& urls,
-                                 std::string_view collectionName,
-                                 const std::optional<LumoRAGCollection>& existingCollection,
-                                 std::span<const LumoRAGChunk> existingChunks, int chunkChars,
-                                 int chunkOverlap, const ProgressHandler& onProgress = {},
-                                 std::stop_token stop = {}) const;
+    // with one location or file (it is counted or ignored).
+    LumoRAGIndexResult indexURLs(const LumoRAGIndexRequest& request) const;
 
     // The best `topK` chunks for the query, best first. `collectionIDs` absent or empty searches
     // every given chunk.

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
@@ -105,8 +106,8 @@ void rank(std::vector<ScoredCandidate>& candidates, std::size_t count) {
 }
 
 std::string excerptOf(std::string_view content) {
-    const std::string_view trimmed = lumo_text::trimmedWhitespace(content);
-    const auto bounds = lumo_text::leadingCharacterBoundaries(trimmed, kExcerptLimit + 1);
+    const std::string_view trimmed = vexa_unicode::trimmed(content);
+    const auto bounds = vexa_unicode::leadingGraphemeBoundaries(trimmed, kExcerptLimit + 1);
     if (bounds.size() - 1 <= kExcerptLimit) return std::string(trimmed);
     return std::string(trimmed.substr(0, bounds[kExcerptLimit - 1])) + "\u2026";
 }
