@@ -11,6 +11,7 @@
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -73,7 +74,7 @@ void VexaLumoCLI::runStatus(bool jsonMode) {
     const LumoSettings settings = store.loadSettings();
     // What the files hold, as they hold it.
     const auto collectionCount = store.loadRAGCollections().size();
-    const auto chunkCount = store.loadRAGChunks().size();
+    const auto chunkCount = store.countRAGChunks();
     reportDataFileProblems(store, jsonMode);
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
@@ -169,11 +170,16 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     }
 
     LumoPersistenceStore store;
-    // Read with the collections, so that chunks no listed collection owns are never cited.
-    const std::vector<LumoRAGChunk> chunks = store.loadRAGIndex().chunks;
+    // Read with the collections, so that chunks no listed collection owns are never cited, and
+    // with postings for the query's own terms only.
+    std::vector<std::string> terms;
+    for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
+        terms.push_back(term);
+    }
+    const LumoRAGSearchIndex index = store.loadRAGSearchIndex(terms);
     reportDataFileProblems(store, jsonMode);
     const std::vector<LumoCitation> citations =
-        OfflineRAGEngine().search(query, chunks, std::nullopt, limit);
+        OfflineRAGEngine().search(query, index, std::nullopt, limit);
 
     if (jsonMode) {
         const std::string summary =

@@ -266,6 +266,14 @@ TEST(LumoPersistenceStoreRAGIndex, ALoadKeepsOfEachCollectionOnlyDocumentsWithAl
         first.documents = c.wantA;
         second.documents = c.wantB;
         EXPECT_EQ(store.loadRAGIndex(), (LumoRAGIndex{{first, second}, c.wantChunks}));
+        // Retrieval's own load keeps the very same chunks, in the same order.
+        const LumoRAGSearchIndex index = store.loadRAGSearchIndex();
+        std::vector<std::string> kept, wanted;
+        for (std::size_t i = 0; i < index.size(); ++i)
+            kept.push_back(index.text(index.chunk(i).id));
+        for (const auto& chunk : c.wantChunks) wanted.push_back(chunk.id);
+        EXPECT_EQ(kept, wanted);
+        EXPECT_EQ(store.countRAGChunks(), c.chunks.size());
     }
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -86,6 +87,11 @@ public:
     // The best `topK` chunks for the query, best first. `collectionIDs` absent or empty searches
     // every given chunk.
     std::vector<LumoCitation> search(std::string_view query, std::span<const LumoRAGChunk> chunks,
+                                     const std::optional<std::set<std::string>>& collectionIDs,
+                                     int topK) const;
+
+    // The same ranking over the compact index, which must hold postings for the query's terms.
+    std::vector<LumoCitation> search(std::string_view query, const LumoRAGSearchIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
 

@@ -11,6 +11,8 @@
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
@@ -32,77 +34,16 @@ constexpr std::string_view kGroundedHeader =
     "Use the following local offline knowledge snippets to answer accurately. Cite supporting "
     "facts inline using [1], [2], etc. Do not invent citations that are not listed below:";
 
-// ln n + 1 for the small counts that make up nearly every term map, so norms need no logarithm.
-double logWeight(std::int64_t count) {
-    static const std::array<double, 1024> table = [] {
-        std::array<double, 1024> values{};
-        for (std::size_t n = 1; n < values.size(); ++n) {
-            values[n] = std::log(static_cast<double>(n)) + 1.0;
-        }
-        return values;
-    }();
-    if (count > 0 && count < static_cast<std::int64_t>(table.size())) {
-        return table[static_cast<std::size_t>(count)];
-    }
-    return std::log(static_cast<double>(count)) + 1.0;
-}
+using lumo_rag_scoring::logWeight;
 
 struct ScoredCandidate {
-    const LumoRAGChunk* chunk = nullptr;
+    std::size_t matched = 0;
     double score = 0;
-    std::size_t order = 0;
 };
 
 bool higherScoreFirst(const ScoredCandidate& a, const ScoredCandidate& b) {
     if (a.score != b.score) return a.score > b.score;
-    return a.order < b.order;
-}
-
-// Orders tied candidates by path, then location, each compared as NFC by scalar value (which
-// is UTF-8 byte order), then by input order.
-void orderTies(std::vector<ScoredCandidate>::iterator first,
-               std::vector<ScoredCandidate>::iterator last) {
-    struct Keyed {
-        ScoredCandidate candidate;
-        std::string path;
-        std::string location;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(static_cast<std::size_t>(last - first));
-    for (auto it = first; it != last; ++it) {
-        keyed.push_back(
-            {*it, lumo_text::nfc(it->chunk->filePath), lumo_text::nfc(it->chunk->lineOrPage)});
-    }
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.path != b.path) return a.path < b.path;
-        if (a.location != b.location) return a.location < b.location;
-        return a.candidate.order < b.candidate.order;
-    });
-    for (auto& entry : keyed) *first++ = entry.candidate;
-}
-
-// Sorts best first and keeps `count`. Scores within the tolerance of a group's best score are
-// one tie group; grouping from the top keeps the order total, which a pairwise tolerance alone
-// would not.
-void rank(std::vector<ScoredCandidate>& candidates, std::size_t count) {
-    if (candidates.size() > count) {
-        // Only candidates that can share a group with the count-th best matter.
-        std::nth_element(candidates.begin(), candidates.begin() + static_cast<long>(count - 1),
-                         candidates.end(), higherScoreFirst);
-        const double floor = candidates[count - 1].score - kTieTolerance;
-        candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
-                                        [&](const auto& c) { return c.score < floor; }),
-                         candidates.end());
-    }
-    std::sort(candidates.begin(), candidates.end(), higherScoreFirst);
-    for (auto group = candidates.begin(); group != candidates.end();) {
-        const double best = group->score;
-        auto end = std::find_if(group, candidates.end(),
-                                [&](const auto& c) { return best - c.score > kTieTolerance; });
-        if (end - group > 1) orderTies(group, end);
-        group = end;
-    }
-    if (candidates.size() > count) candidates.resize(count);
+    return a.matched < b.matched;
 }
 
 std::string excerptOf(std::string_view content) {
@@ -111,6 +52,257 @@ std::string excerptOf(std::string_view content) {
     if (bounds.size() - 1 <= kExcerptLimit) return std::string(trimmed);
     return std::string(trimmed.substr(0, bounds[kExcerptLimit - 1])) + "\u2026";
 }
+
+// The query's distinct terms in byte order (the order of every chunk's term map) with counts.
+struct QueryTerms {
+    std::vector<std::string> terms;
+    std::vector<double> counts;
+};
+
+QueryTerms queryTermsOf(const std::vector<std::string>& tokens) {
+    QueryTerms query;
+    for (const auto& [term, count] : lumo_text::termFrequencies(tokens)) {
+        query.terms.push_back(term);
+        query.counts.push_back(static_cast<double>(count));
+    }
+    return query;
+}
+
+// What the ranking needs to know of the candidates that hold a query term, numbered in input
+// order: their query-term counts (one row each, in query-term order) and, through `Source`,
+// their length, norm and texts.
+struct Matches {
+    std::size_t candidateCount = 0;
+    double lengthSum = 0;
+    std::vector<std::int64_t> documentFrequency;
+    std::size_t count = 0;
+    std::vector<std::int64_t> termCounts;
+};
+
+template <class Source>
+class Ranking {
+public:
+    Ranking(const QueryTerms& query, const Matches& matches, Source& source)
+        : query_(query), matches_(matches), source_(source) {}
+
+    std::vector<LumoCitation> run(int topK) {
+        const std::size_t termCount = query_.terms.size();
+        const double documents = static_cast<double>(matches_.candidateCount);
+        const double averageLength = std::max(matches_.lengthSum / documents, 1.0);
+        idf_.resize(termCount);
+        queryWeight_.resize(termCount);
+        double querySquares = 0;
+        for (std::size_t t = 0; t < termCount; ++t) {
+            const double df = static_cast<double>(matches_.documentFrequency[t]);
+            idf_[t] = std::log((documents - df + kIDFSmoothing) / (df + kIDFSmoothing) + 1.0);
+            queryWeight_[t] = (std::log(query_.counts[t]) + 1.0) * idf_[t];
+            querySquares += queryWeight_[t] * queryWeight_[t];
+        }
+        queryNorm_ = std::sqrt(std::max(querySquares, kNormFloor));
+
+        // BM25 and the cosine's dot product need only the query-term counts.
+        bm25_.assign(matches_.count, 0);
+        dot_.assign(matches_.count, 0);
+        double bestBM25 = 0;
+        for (std::size_t m = 0; m < matches_.count; ++m) {
+            const std::int64_t* tf = row(m);
+            const double length = static_cast<double>(std::max<std::int64_t>(source_.length(m), 1));
+            for (std::size_t t = 0; t < termCount; ++t) {
+                if (tf[t] <= 0) continue;
+                const double count = static_cast<double>(tf[t]);
+                bm25_[m] += idf_[t] * count * (kK1 + 1.0) /
+                            (count + kK1 * ((1.0 - kB) + kB * length / averageLength));
+                dot_[m] += logWeight(tf[t]) * idf_[t] * queryWeight_[t];
+            }
+            bestBM25 = std::max(bestBM25, bm25_[m]);
+        }
+        bm25Divisor_ = std::max(bestBM25, kBM25Floor);
+        std::vector<ScoredCandidate> ranked = shortlist(static_cast<std::size_t>(topK));
+        rank(ranked, static_cast<std::size_t>(topK));
+
+        std::vector<LumoCitation> citations;
+        citations.reserve(ranked.size());
+        for (const auto& candidate : ranked) {
+            const std::size_t m = candidate.matched;
+            citations.push_back(LumoCitation{vexa_json::makeUUID(), source_.fileName(m),
+                                             source_.filePath(m), source_.lineOrPage(m),
+                                             excerptOf(source_.content(m)), candidate.score});
+        }
+        return citations;
+    }
+
+private:
+    const std::int64_t* row(std::size_t m) const {
+        return matches_.termCounts.data() + m * query_.terms.size();
+    }
+
+    double finalScore(std::size_t m) {
+        const double squares = source_.normSquares(m, query_.terms, idf_, row(m));
+        const double cosine = dot_[m] / (queryNorm_ * std::sqrt(std::max(squares, kNormFloor)));
+        auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileName(m), false);
+        if (fresh) {
+            for (const auto& token : lumo_text::tokenize(cached->first)) {
+                if (std::binary_search(query_.terms.begin(), query_.terms.end(), token)) {
+                    cached->second = true;
+                    break;
+                }
+            }
+        }
+        const double bonus = cached->second ? kFileNameBonus : 0;
+        const double score = std::min(
+            bm25_[m] / bm25Divisor_ * kBM25Weight + cosine * kCosineWeight + bonus, kScoreCap);
+        return std::isfinite(score) ? score : 0.0;
+    }
+
+    // Only candidates that can reach the best topK (or tie with the last of them) need the
+    // cosine's full norm. The chunks with the highest BM25 set the bar first; a chunk whose
+    // score could not reach it even with a perfect cosine and the bonus is passed over.
+    std::vector<ScoredCandidate> shortlist(std::size_t topK) {
+        const auto wanted = std::min(topK, matches_.count);
+        std::vector<std::size_t> byBM25(matches_.count);
+        for (std::size_t m = 0; m < byBM25.size(); ++m) byBM25[m] = m;
+        std::nth_element(byBM25.begin(), byBM25.begin() + static_cast<long>(wanted - 1),
+                         byBM25.end(),
+                         [&](std::size_t a, std::size_t b) { return bm25_[a] > bm25_[b]; });
+        std::vector<bool> scored(matches_.count, false);
+        std::vector<ScoredCandidate> ranked;
+        std::priority_queue<double, std::vector<double>, std::greater<>> best;
+        const auto keep = [&](std::size_t m) {
+            const double score = finalScore(m);
+            scored[m] = true;
+            ranked.push_back({m, score});
+            best.push(score);
+            if (best.size() > wanted) best.pop();
+        };
+        for (std::size_t i = 0; i < wanted; ++i) keep(byBM25[i]);
+        constexpr double kBoundSlack = 1e-9;
+        for (std::size_t m = 0; m < matches_.count; ++m) {
+            if (scored[m]) continue;
+            const double ceiling = bm25_[m] / bm25Divisor_ * kBM25Weight + kCosineWeight +
+                                   kFileNameBonus + kBoundSlack;
+            if (ceiling < best.top() - kTieTolerance) continue;
+            keep(m);
+        }
+        return ranked;
+    }
+
+    // Orders tied candidates by path, then location, each compared as NFC by scalar value
+    // (which is UTF-8 byte order), then by input order.
+    void orderTies(std::vector<ScoredCandidate>::iterator first,
+                   std::vector<ScoredCandidate>::iterator last) {
+        struct Keyed {
+            ScoredCandidate candidate;
+            std::string path;
+            std::string location;
+        };
+        std::vector<Keyed> keyed;
+        keyed.reserve(static_cast<std::size_t>(last - first));
+        for (auto it = first; it != last; ++it) {
+            keyed.push_back({*it, lumo_text::nfc(source_.filePath(it->matched)),
+                             lumo_text::nfc(source_.lineOrPage(it->matched))});
+        }
+        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+            if (a.path != b.path) return a.path < b.path;
+            if (a.location != b.location) return a.location < b.location;
+            return a.candidate.matched < b.candidate.matched;
+        });
+        for (auto& entry : keyed) *first++ = entry.candidate;
+    }
+
+    // Sorts best first and keeps `count`. Scores within the tolerance of a group's best score
+    // are one tie group; grouping from the top keeps the order total, which a pairwise
+    // tolerance alone would not.
+    void rank(std::vector<ScoredCandidate>& candidates, std::size_t count) {
+        if (candidates.size() > count) {
+            // Only candidates that can share a group with the count-th best matter.
+            std::nth_element(candidates.begin(), candidates.begin() + static_cast<long>(count - 1),
+                             candidates.end(), higherScoreFirst);
+            const double floor = candidates[count - 1].score - kTieTolerance;
+            candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                            [&](const auto& c) { return c.score < floor; }),
+                             candidates.end());
+        }
+        std::sort(candidates.begin(), candidates.end(), higherScoreFirst);
+        for (auto group = candidates.begin(); group != candidates.end();) {
+            const double best = group->score;
+            auto end = std::find_if(group, candidates.end(),
+                                    [&](const auto& c) { return best - c.score > kTieTolerance; });
+            if (end - group > 1) orderTies(group, end);
+            group = end;
+        }
+        if (candidates.size() > count) candidates.resize(count);
+    }
+
+    const QueryTerms& query_;
+    const Matches& matches_;
+    Source& source_;
+    std::vector<double> idf_;
+    std::vector<double> queryWeight_;
+    double queryNorm_ = 0;
+    std::vector<double> bm25_;
+    std::vector<double> dot_;
+    double bm25Divisor_ = 0;
+    std::unordered_map<std::string, bool> fileNameHasTerm_;
+};
+
+// Chunk records: the norm walks the whole term map.
+struct RecordSource {
+    std::vector<const LumoRAGChunk*> chunks;
+
+    std::int64_t length(std::size_t m) const { return chunks[m]->tokenCount; }
+    const std::string& fileName(std::size_t m) const { return chunks[m]->fileName; }
+    const std::string& filePath(std::size_t m) const { return chunks[m]->filePath; }
+    const std::string& lineOrPage(std::size_t m) const { return chunks[m]->lineOrPage; }
+    const std::string& content(std::size_t m) const { return chunks[m]->content; }
+
+    // Query terms weigh their idf, all others 1. Both lists are in byte order, so one merge
+    // walk finds the query terms.
+    double normSquares(std::size_t m, const std::vector<std::string>& terms,
+                       const std::vector<double>& idf, const std::int64_t*) const {
+        double squares = 0;
+        std::size_t next = 0;
+        for (const auto& [term, count] : chunks[m]->termFrequencies) {
+            if (count < 1) continue;
+            while (next < terms.size() && terms[next] < term) ++next;
+            const double weight = next < terms.size() && terms[next] == term ? idf[next] : 1.0;
+            const double component = logWeight(count) * weight;
+            squares += component * component;
+        }
+        return squares;
+    }
+};
+
+// The compact index: the norm with every term weighing 1 was summed when it was built; only
+// the query terms' share is weighed again.
+struct IndexSource {
+    const LumoRAGSearchIndex& index;
+    std::vector<std::uint32_t> chunks;
+
+    const LumoRAGSearchIndex::Chunk& at(std::size_t m) const { return index.chunk(chunks[m]); }
+    std::int64_t length(std::size_t m) const { return at(m).tokenCount; }
+    std::string fileName(std::size_t m) const { return index.text(at(m).fileName); }
+    std::string filePath(std::size_t m) const { return index.text(at(m).filePath); }
+    std::string lineOrPage(std::size_t m) const { return index.text(at(m).lineOrPage); }
+    std::string content(std::size_t m) const { return index.text(at(m).content); }
+
+    double normSquares(std::size_t m, const std::vector<std::string>& terms,
+                       const std::vector<double>& idf, const std::int64_t* tf) const {
+        const auto& chunk = at(m);
+        double others = chunk.normSquares;
+        double weighed = 0;
+        std::uint32_t present = 0;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            if (tf[t] < 1) continue;
+            const double component = logWeight(tf[t]);
+            others -= component * component;
+            weighed += component * idf[t] * component * idf[t];
+            ++present;
+        }
+        // Every other term adds at least 1, so what is left of the sum is either exactly none
+        // or far above its rounding error.
+        return (present == chunk.termCount ? 0.0 : others) + weighed;
+    }
+};
 
 }  // namespace
 
@@ -128,146 +320,105 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
             wantedCollections.insert(vexa_json::canonicalUUID(id).value_or(id));
         }
     }
-
-    // Query terms in byte order, the order of every chunk's term map.
-    const auto queryCounts = lumo_text::termFrequencies(queryTokens);
-    std::vector<std::string> terms;
-    std::vector<double> queryTermCounts;
-    for (const auto& [term, count] : queryCounts) {
-        terms.push_back(term);
-        queryTermCounts.push_back(static_cast<double>(count));
-    }
-    const std::size_t termCount = terms.size();
+    const QueryTerms queryTerms = queryTermsOf(queryTokens);
+    const std::size_t termCount = queryTerms.terms.size();
 
     // One pass over the candidates: corpus size and length, document frequencies, and the
     // query-term counts of every chunk that holds a query term.
-    std::size_t candidateCount = 0;
-    double lengthSum = 0;
-    std::vector<std::int64_t> documentFrequency(termCount, 0);
-    std::vector<const LumoRAGChunk*> matched;
-    std::vector<std::int64_t> matchedCounts;
+    Matches matches;
+    matches.documentFrequency.assign(termCount, 0);
+    RecordSource source;
     std::vector<std::int64_t> counts(termCount);
     for (const auto& chunk : chunks) {
         if (filtered && !wantedCollections.contains(chunk.collectionID)) continue;
-        ++candidateCount;
-        lengthSum += static_cast<double>(std::max<std::int64_t>(chunk.tokenCount, 1));
+        ++matches.candidateCount;
+        matches.lengthSum += static_cast<double>(std::max<std::int64_t>(chunk.tokenCount, 1));
         bool any = false;
         for (std::size_t t = 0; t < termCount; ++t) {
-            const auto found = chunk.termFrequencies.find(terms[t]);
+            const auto found = chunk.termFrequencies.find(queryTerms.terms[t]);
             counts[t] = found == chunk.termFrequencies.end() ? 0 : found->second;
             if (counts[t] > 0) {
-                ++documentFrequency[t];
+                ++matches.documentFrequency[t];
                 any = true;
             }
         }
         if (any) {
-            matched.push_back(&chunk);
-            matchedCounts.insert(matchedCounts.end(), counts.begin(), counts.end());
+            source.chunks.push_back(&chunk);
+            matches.termCounts.insert(matches.termCounts.end(), counts.begin(), counts.end());
         }
     }
-    if (candidateCount == 0 || matched.empty()) return {};
+    matches.count = source.chunks.size();
+    if (matches.candidateCount == 0 || matches.count == 0) return {};
+    return Ranking(queryTerms, matches, source).run(topK);
+}
 
-    const double documents = static_cast<double>(candidateCount);
-    const double averageLength = std::max(lengthSum / documents, 1.0);
-    std::vector<double> idf(termCount);
-    std::vector<double> queryWeight(termCount);
-    double querySquares = 0;
+std::vector<LumoCitation> OfflineRAGEngine::search(
+    std::string_view query, const LumoRAGSearchIndex& index,
+    const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
+    const std::vector<std::string> queryTokens = lumo_text::tokenize(query);
+    if (queryTokens.empty() || topK < 1) return {};
+
+    // The wanted collections by slot; a chunk is a candidate when its slot is wanted.
+    std::vector<bool> wanted;
+    if (collectionIDs && !collectionIDs->empty()) {
+        for (const auto& id : *collectionIDs) {
+            const auto slot = index.collectionSlot(vexa_json::canonicalUUID(id).value_or(id));
+            if (!slot) continue;
+            if (wanted.size() <= *slot) wanted.resize(*slot + 1, false);
+            wanted[*slot] = true;
+        }
+        if (wanted.empty()) return {};
+    }
+    const auto isCandidate = [&](std::uint32_t chunk) {
+        if (wanted.empty()) return true;
+        const auto slot = index.chunk(chunk).collection;
+        return slot < wanted.size() && wanted[slot];
+    };
+
+    const QueryTerms queryTerms = queryTermsOf(queryTokens);
+    const std::size_t termCount = queryTerms.terms.size();
+    Matches matches;
+    for (std::uint32_t c = 0; c < index.size(); ++c) {
+        if (!isCandidate(c)) continue;
+        ++matches.candidateCount;
+        matches.lengthSum +=
+            static_cast<double>(std::max<std::int64_t>(index.chunk(c).tokenCount, 1));
+    }
+    if (matches.candidateCount == 0) return {};
+
+    // The matched chunks in input order, then their counts from the query terms' postings.
+    std::vector<const std::vector<LumoRAGSearchIndex::Posting>*> postings(termCount);
+    IndexSource source{index, {}};
+    std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
+    matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
-        const double df = static_cast<double>(documentFrequency[t]);
-        idf[t] = std::log((documents - df + kIDFSmoothing) / (df + kIDFSmoothing) + 1.0);
-        queryWeight[t] = (std::log(queryTermCounts[t]) + 1.0) * idf[t];
-        querySquares += queryWeight[t] * queryWeight[t];
-    }
-    const double queryNorm = std::sqrt(std::max(querySquares, kNormFloor));
-
-    // BM25 and the cosine's dot product need only the query-term counts found above.
-    std::vector<double> bm25(matched.size(), 0);
-    std::vector<double> dot(matched.size(), 0);
-    double bestBM25 = 0;
-    for (std::size_t m = 0; m < matched.size(); ++m) {
-        const std::int64_t* tf = matchedCounts.data() + m * termCount;
-        const double length =
-            static_cast<double>(std::max<std::int64_t>(matched[m]->tokenCount, 1));
-        for (std::size_t t = 0; t < termCount; ++t) {
-            if (tf[t] <= 0) continue;
-            const double count = static_cast<double>(tf[t]);
-            bm25[m] += idf[t] * count * (kK1 + 1.0) /
-                       (count + kK1 * ((1.0 - kB) + kB * length / averageLength));
-            dot[m] += logWeight(tf[t]) * idf[t] * queryWeight[t];
-        }
-        bestBM25 = std::max(bestBM25, bm25[m]);
-    }
-    const double bm25Divisor = std::max(bestBM25, kBM25Floor);
-
-    std::unordered_map<std::string_view, bool> fileNameHasTerm;
-    const auto finalScore = [&](std::size_t m) {
-        const LumoRAGChunk& chunk = *matched[m];
-        // Norm over the whole term map: query terms weigh their idf, all others 1. Both lists
-        // are in byte order, so one merge walk finds the query terms.
-        double squares = 0;
-        std::size_t next = 0;
-        for (const auto& [term, count] : chunk.termFrequencies) {
-            if (count < 1) continue;
-            while (next < termCount && terms[next] < term) ++next;
-            const double weight = next < termCount && terms[next] == term ? idf[next] : 1.0;
-            const double component = logWeight(count) * weight;
-            squares += component * component;
-        }
-        const double cosine = dot[m] / (queryNorm * std::sqrt(std::max(squares, kNormFloor)));
-
-        auto [cached, fresh] = fileNameHasTerm.try_emplace(chunk.fileName, false);
-        if (fresh) {
-            for (const auto& token : lumo_text::tokenize(chunk.fileName)) {
-                if (std::binary_search(terms.begin(), terms.end(), token)) {
-                    cached->second = true;
-                    break;
-                }
+        postings[t] = index.postings(queryTerms.terms[t]);
+        if (!postings[t]) continue;
+        for (const auto& posting : *postings[t]) {
+            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
+            ++matches.documentFrequency[t];
+            if (slot[posting.chunk] == UINT32_MAX) {
+                slot[posting.chunk] = 0;
+                source.chunks.push_back(posting.chunk);
             }
         }
-        const double bonus = cached->second ? kFileNameBonus : 0;
-        const double score = std::min(
-            bm25[m] / bm25Divisor * kBM25Weight + cosine * kCosineWeight + bonus, kScoreCap);
-        return std::isfinite(score) ? score : 0.0;
-    };
-
-    // Only candidates that can reach the best topK (or tie with the last of them) need the
-    // cosine's full norm. The chunks with the highest BM25 set the bar first; a chunk whose
-    // score could not reach it even with a perfect cosine and the bonus is passed over.
-    const auto wanted = std::min(static_cast<std::size_t>(topK), matched.size());
-    std::vector<std::size_t> byBM25(matched.size());
-    for (std::size_t m = 0; m < byBM25.size(); ++m) byBM25[m] = m;
-    std::nth_element(byBM25.begin(), byBM25.begin() + static_cast<long>(wanted - 1), byBM25.end(),
-                     [&](std::size_t a, std::size_t b) { return bm25[a] > bm25[b]; });
-    std::vector<bool> scored(matched.size(), false);
-    std::vector<ScoredCandidate> ranked;
-    std::priority_queue<double, std::vector<double>, std::greater<>> best;
-    const auto keep = [&](std::size_t m) {
-        const double score = finalScore(m);
-        scored[m] = true;
-        ranked.push_back({matched[m], score, m});
-        best.push(score);
-        if (best.size() > wanted) best.pop();
-    };
-    for (std::size_t i = 0; i < wanted; ++i) keep(byBM25[i]);
-    constexpr double kBoundSlack = 1e-9;
-    for (std::size_t m = 0; m < matched.size(); ++m) {
-        if (scored[m]) continue;
-        const double ceiling =
-            bm25[m] / bm25Divisor * kBM25Weight + kCosineWeight + kFileNameBonus + kBoundSlack;
-        if (ceiling < best.top() - kTieTolerance) continue;
-        keep(m);
     }
-    rank(ranked, static_cast<std::size_t>(topK));
-
-    std::vector<LumoCitation> citations;
-    citations.reserve(ranked.size());
-    for (const auto& candidate : ranked) {
-        const LumoRAGChunk& chunk = *candidate.chunk;
-        citations.push_back(LumoCitation{vexa_json::makeUUID(), chunk.fileName, chunk.filePath,
-                                         chunk.lineOrPage, excerptOf(chunk.content),
-                                         candidate.score});
+    if (source.chunks.empty()) return {};
+    std::sort(source.chunks.begin(), source.chunks.end());
+    for (std::size_t m = 0; m < source.chunks.size(); ++m) {
+        slot[source.chunks[m]] = static_cast<std::uint32_t>(m);
     }
-    return citations;
+    matches.count = source.chunks.size();
+    matches.termCounts.assign(matches.count * termCount, 0);
+    for (std::size_t t = 0; t < termCount; ++t) {
+        if (!postings[t]) continue;
+        for (const auto& posting : *postings[t]) {
+            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
+            matches.termCounts[slot[posting.chunk] * termCount + t] =
+                index.count(posting, queryTerms.terms[t]);
+        }
+    }
+    return Ranking(queryTerms, matches, source).run(topK);
 }
 
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {

@@ -40,13 +40,12 @@ std::string documentKey(std::string_view collectionID, std::string_view document
 }
 
 // Keeps, per listed collection, the documents whose chunks are all present (as many as the
-// document counts, at least one), and only the chunks of those documents.
-LumoRAGIndex reconciled(LumoRAGIndex index) {
-    std::unordered_map<std::string, std::int64_t> chunkCounts;
-    for (const auto& chunk : index.chunks)
-        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+// document counts, at least one); the keys of the documents kept name the chunks to keep.
+std::unordered_set<std::string> keepCompleteDocuments(
+    std::vector<LumoRAGCollection>& collections,
+    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
     std::unordered_set<std::string> kept;
-    for (auto& collection : index.collections) {
+    for (auto& collection : collections) {
         std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
             const std::string key = documentKey(collection.id, document.id);
             const auto found = chunkCounts.find(key);
@@ -56,6 +55,14 @@ LumoRAGIndex reconciled(LumoRAGIndex index) {
             return !complete || !kept.insert(key).second;
         });
     }
+    return kept;
+}
+
+LumoRAGIndex reconciled(LumoRAGIndex index) {
+    std::unordered_map<std::string, std::int64_t> chunkCounts;
+    for (const auto& chunk : index.chunks)
+        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+    const auto kept = keepCompleteDocuments(index.collections, chunkCounts);
     std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
         return !kept.contains(documentKey(chunk.collectionID, chunk.documentID));
     });
@@ -183,6 +190,44 @@ void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
 
 LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
+}
+
+LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<std::string> contents;
+    try {
+        contents = vexa_files::readWholeFile(baseDirectory_ / kChunksFile);
+    } catch (const VexaFileError& error) {
+        noteLoad(kChunksFile, Problem{error.what()});
+        return {};
+    }
+    if (!contents) {
+        noteLoad(kChunksFile, std::nullopt);
+        return {};
+    }
+    try {
+        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(*contents), onlyTerms);
+        noteLoad(kChunksFile, std::nullopt);
+        return index;
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        // A shape the fast loader does not take: the records decoder decides, and names the
+        // problem when there is one.
+        contents.reset();
+        const auto chunks = load<std::vector<LumoRAGChunk>>(kChunksFile);
+        return chunks ? LumoRAGSearchIndex::fromChunks(*chunks, onlyTerms) : LumoRAGSearchIndex();
+    }
+}
+
+LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::vector<LumoRAGCollection> collections = loadRAGCollections();
+    LumoRAGSearchIndex index = loadChunkIndex(onlyTerms);
+    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+    return index;
+}
+
+std::size_t LumoPersistenceStore::countRAGChunks() {
+    return loadChunkIndex(std::vector<std::string>{}).size();
 }
 
 // The chunks are written before the collections. Whatever interrupts the pair (a kill, a full

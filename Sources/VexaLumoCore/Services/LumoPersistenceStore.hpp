@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
@@ -77,6 +78,12 @@ public:
     // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
     // the data-folder lock as proof that no other index save runs meanwhile.
     void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
+    // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
+    // building chunk records. With `onlyTerms` it keeps postings for those terms only.
+    LumoRAGSearchIndex loadRAGSearchIndex(
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // The number of chunk records the chunks file holds (loadRAGChunks().size()), not kept.
+    std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
     void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers);
     std::vector<LumoArenaComparison> loadArenaHistory();
@@ -108,6 +115,7 @@ private:
     template <class T>
     std::optional<T> load(std::string_view fileName);
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
+    LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);

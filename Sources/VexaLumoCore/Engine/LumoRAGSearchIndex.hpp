@@ -1,0 +1,102 @@
+// The knowledge base in the form retrieval reads: per chunk its length, the squared norm of its
+// term vector with every term weighing 1, and where its texts are; per term the postings of
+// (chunk, count). Loaded straight from rag-chunks.json without building chunk records, so a
+// query touches only its own terms' postings and the texts of its hits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+
+class LumoRAGSearchIndex {
+public:
+    // The JSON is not in the shape this loader takes; the records decoder decides what it is.
+    struct DecodeError : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+
+    struct Posting {
+        std::uint32_t chunk;
+        std::uint32_t count;  // kLargeCount: the count is kept in largeCounts_
+    };
+
+    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped.
+    struct TextRef {
+        std::size_t offset = 0;
+        std::uint32_t length = 0;
+        bool escaped = false;
+    };
+
+    struct Chunk {
+        TextRef id, filePath, fileName, lineOrPage, content;
+        std::int64_t tokenCount = 0;
+        // Sum over terms with a count of at least 1 of (ln count + 1)^2.
+        double normSquares = 0;
+        std::uint32_t termCount = 0;  // terms with a count of at least 1
+        std::uint32_t collection = 0;
+        std::uint32_t document = 0;
+    };
+
+    LumoRAGSearchIndex() = default;
+
+    // `onlyTerms`: postings are kept for these terms only; every term still counts in the norms.
+    // Searching such an index for another term is a programming error.
+    static LumoRAGSearchIndex fromChunks(
+        std::span<const LumoRAGChunk> chunks,
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // The text of rag-chunks.json, kept as the index's text store. Throws DecodeError for anything
+    // but an array of chunk records with exactly the record's fields.
+    static LumoRAGSearchIndex fromJSON(
+        std::string json, const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+
+    std::size_t size() const { return chunks_.size(); }
+    const Chunk& chunk(std::size_t index) const { return chunks_[index]; }
+    std::string text(const TextRef& ref) const;
+    const std::string& collectionID(std::uint32_t collection) const {
+        return collectionIDs_[collection];
+    }
+    // The slot of a collection id (canonical upper-case form), if any chunk has it.
+    std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
+    // Null when no chunk holds the term.
+    const std::vector<Posting>* postings(std::string_view term) const;
+    std::int64_t count(const Posting& posting, std::string_view term) const;
+    bool coversTerm(std::string_view term) const;
+
+    // Chunks per "collection id\ndocument id", and keeping only the chunks of the given keys.
+    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
+    void retainDocuments(const std::unordered_set<std::string>& documentKeys);
+
+private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const {
+            return std::hash<std::string_view>{}(text);
+        }
+    };
+    template <class T>
+    using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
+    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+
+    static constexpr std::uint32_t kLargeCount = UINT32_MAX;
+    class Builder;
+
+    std::string text_;
+    std::vector<Chunk> chunks_;
+    std::vector<std::string> collectionIDs_;
+    std::vector<std::string> documentKeys_;
+    TextMap<std::uint32_t> termSlots_;
+    std::vector<std::vector<Posting>> postings_;
+    // Counts too large for a posting, by term slot and chunk.
+    std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
+    std::optional<TextSet> onlyTerms_;
+};

@@ -1,0 +1,270 @@
+// The compact retrieval index against ranking over chunk records: the same citations in the
+// same order with the same scores, however the index was built or loaded.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace {
+
+const std::string kA = "AAAAAAAA-0000-4000-8000-000000000001";
+const std::string kB = "BBBBBBBB-0000-4000-8000-000000000002";
+const std::string kC = "CCCCCCCC-0000-4000-8000-000000000003";
+
+LumoRAGChunk chunkOf(const std::string& collection, std::string path, std::string location,
+                     std::string content) {
+    LumoRAGChunk chunk;
+    chunk.id = vexa_json::makeUUID();
+    chunk.collectionID = collection;
+    chunk.documentID = vexa_json::makeUUID();
+    chunk.fileName = path.substr(path.rfind('/') + 1);
+    chunk.filePath = std::move(path);
+    chunk.lineOrPage = std::move(location);
+    const auto tokens = lumo_text::tokenize(content);
+    chunk.termFrequencies = lumo_text::termFrequencies(tokens);
+    chunk.tokenCount = static_cast<std::int64_t>(tokens.size());
+    chunk.content = std::move(content);
+    return chunk;
+}
+
+// Hand-made cases: ties by path and by location, identical twins, non-ASCII and decomposed
+// terms, texts that need JSON escapes, chunks made only of query terms, a term in every chunk,
+// counts past the logarithm table and past 32 bits, and records with odd counts.
+std::vector<LumoRAGChunk> handMadeCorpus() {
+    std::vector<LumoRAGChunk> chunks{
+        chunkOf(kA, "/docs/b.md", "L2-L9", "cache common"),
+        chunkOf(kA, "/docs/b.md", "L10-L20", "cache common"),
+        chunkOf(kA, "/docs/a.md", "L1-L3", "cache common"),
+        chunkOf(kB, "/docs/a.md", "L1-L3", "cache common"),
+        chunkOf(kB, "/docs/caf\u00e9.txt", "p.1",
+                "Cafe\u0301 na\u00efve \u0130STANBUL stra\u00dfe \u03c3\u03bf\u03c6\u03af\u03b1 "
+                "\u6771\u4eac common"),
+        chunkOf(kB, "/docs/quote\"d\\path.md", "L1-L1",
+                "A \"quoted\" line\twith a tab\nand\u0001control / slash common 7"),
+        chunkOf(kC, "/docs/only.md", "L4-L4", "cache"),
+        chunkOf(kC, "/docs/only.md", "L5-L5", "common"),
+        chunkOf(kC, "/srv/notes.md", "L1-L40",
+                std::string(400, ' ') + "md notes " + std::string(2'000, 'x') + " common"),
+    };
+    LumoRAGChunk big = chunkOf(kC, "/docs/big.json", "L1-L9", "cache common heavy");
+    big.termFrequencies["cache"] = 5'000;
+    big.termFrequencies["heavy"] = 6'000'000'000;
+    big.termFrequencies["zero"] = 0;
+    big.termFrequencies["negative"] = -3;
+    big.tokenCount = 0;
+    chunks.push_back(big);
+    return chunks;
+}
+
+// Many chunks over a small vocabulary, so scores often come within the tie tolerance.
+std::vector<LumoRAGChunk> randomCorpus() {
+    const std::vector<std::string> words{"alpha",
+                                         "beta",
+                                         "gamma",
+                                         "delta",
+                                         "caf\u00e9",
+                                         "na\u00efve",
+                                         "\u00fc\u00dfer",
+                                         "\u03bb\u03cc\u03b3\u03bf\u03c2",
+                                         "\u6771\u4eac",
+                                         "2024",
+                                         "7",
+                                         "socket",
+                                         "timeout",
+                                         "md"};
+    std::mt19937 random(20'240'611);
+    std::vector<LumoRAGChunk> chunks;
+    for (int i = 0; i < 300; ++i) {
+        std::string content;
+        const int length = 1 + static_cast<int>(random() % 12);
+        for (int w = 0; w < length; ++w) content += words[random() % words.size()] + " ";
+        const std::string& collection = i % 3 == 0 ? kA : (i % 3 == 1 ? kB : kC);
+        chunks.push_back(chunkOf(collection, "/r/" + words[random() % words.size()] + ".md",
+                                 "L" + std::to_string(random() % 5) + "-L9", content));
+    }
+    return chunks;
+}
+
+// Two terms in every chunk, so their idf is tiny, and a chunk holding nothing else: its norm is
+// made of those two terms alone, weighed almost to nothing.
+std::vector<LumoRAGChunk> everywhereCorpus() {
+    std::vector<LumoRAGChunk> chunks;
+    for (int i = 0; i < 3'000; ++i) {
+        chunks.push_back(chunkOf(kA, "/e/" + std::to_string(i % 7) + ".md", "L1-L1",
+                                 "cache common filler" + std::to_string(i)));
+    }
+    chunks.push_back(chunkOf(kA, "/e/x.md", "L1-L1", "cache cache common common common common"));
+    return chunks;
+}
+
+std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
+    Json list = Json::array();
+    for (const auto& chunk : chunks) list.push_back(chunk);
+    return vexa_json::dumpPretty(list) + "\n";
+}
+
+std::vector<std::string> termsOf(std::string_view query) {
+    std::vector<std::string> terms;
+    for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
+        terms.push_back(term);
+    }
+    return terms;
+}
+
+void expectSameCitations(const std::vector<LumoCitation>& got,
+                         const std::vector<LumoCitation>& want) {
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].filePath, want[i].filePath);
+        EXPECT_EQ(got[i].lineOrPage, want[i].lineOrPage);
+        EXPECT_EQ(got[i].documentTitle, want[i].documentTitle);
+        EXPECT_EQ(got[i].excerpt, want[i].excerpt);
+        EXPECT_NEAR(got[i].score, want[i].score, 1e-12);
+    }
+}
+
+TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
+    const std::vector<std::string> queries{
+        "cache",
+        "cache cache common",
+        "common",
+        "md notes",
+        "7",
+        "caf\u00e9 naive",
+        "istanbul STRASSE",
+        "\u00e7ok \u6771\u4eac",
+        "quoted slash",
+        "heavy cache",
+        "zero negative",
+        "absent words",
+        "alpha beta md",
+        "socket timeout 2024",
+        "\u03bb\u03cc\u03b3\u03bf\u03c2 \u00fc\u00dfer",
+    };
+    const std::vector<std::optional<std::set<std::string>>> filters{
+        std::nullopt,
+        std::set<std::string>{},
+        std::set<std::string>{kA},
+        std::set<std::string>{"bbbbbbbb-0000-4000-8000-000000000002", kC},
+        std::set<std::string>{"DDDDDDDD-0000-4000-8000-000000000004"},
+    };
+    const OfflineRAGEngine engine;
+    for (const auto& [tag, corpus] :
+         {std::pair{"hand-made", handMadeCorpus()}, std::pair{"random", randomCorpus()},
+          std::pair{"everywhere", everywhereCorpus()}}) {
+        const std::string json = encoded(corpus);
+        const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
+        const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
+        for (const auto& query : queries) {
+            const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(json, termsOf(query));
+            for (const auto& filter : filters) {
+                for (const int topK : {0, 1, 3, 50}) {
+                    SCOPED_TRACE(std::string(tag) + " / " + query + " / top " +
+                                 std::to_string(topK) + " / filter " +
+                                 std::to_string(filter ? filter->size() : 99));
+                    const auto want = engine.search(query, corpus, filter, topK);
+                    expectSameCitations(engine.search(query, fromRecords, filter, topK), want);
+                    expectSameCitations(engine.search(query, fromJSON, filter, topK), want);
+                    expectSameCitations(engine.search(query, narrowed, filter, topK), want);
+                }
+            }
+        }
+    }
+}
+
+TEST(LumoRAGSearchIndex, TakesOnlyTheRecordShapeAndLeavesTheRestToTheRecordsDecoder) {
+    const std::string chunk =
+        R"({"id":"aaaaaaaa-0000-4000-8000-000000000009","collectionID":")" + kA +
+        R"(","documentID":")" + kB +
+        R"(","filePath":"/x.md","fileName":"x.md","lineOrPage":"L1-L1","content":"caf\u00e9",)";
+    struct Case {
+        const char* tag;
+        std::string json;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"empty list", " [ ] ", true},
+        {"whole-number counts, keys out of order and repeated, escaped keys",
+         "[" + chunk + R"("termFrequencies":{"z":1,"caf\u00e9":2.0,"z":3},"tokenCount":4}])", true},
+        {"an unknown field", "[" + chunk + R"("termFrequencies":{},"tokenCount":1,"more":1}])",
+         false},
+        {"a missing field", "[" + chunk + R"("termFrequencies":{}}])", false},
+        {"a fractional count", "[" + chunk + R"("termFrequencies":{"a":1.5},"tokenCount":1}])",
+         false},
+        {"an id that is not a UUID",
+         R"([{"id":"x","collectionID":"x","documentID":"x","filePath":"","fileName":"",)"
+         R"("lineOrPage":"","content":"","termFrequencies":{},"tokenCount":1}])",
+         false},
+        {"cut short", "[" + chunk, false},
+        {"text after the list", "[] x", false},
+        {"not a list", "{}", false},
+        {"a trailing comma", "[" + chunk + R"("termFrequencies":{},"tokenCount":1},])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        bool taken = true;
+        try {
+            const auto index = LumoRAGSearchIndex::fromJSON(c.json);
+            if (index.size() == 1) {
+                EXPECT_EQ(index.text(index.chunk(0).id), "aaaaaaaa-0000-4000-8000-000000000009");
+                EXPECT_EQ(index.text(index.chunk(0).content), "caf\u00e9");
+                EXPECT_EQ(index.collectionID(index.chunk(0).collection), kA);
+                // z counted 3 (the last one wins) and café 2: (ln 3 + 1)^2 + (ln 2 + 1)^2.
+                const double z = std::log(3.0) + 1, cafe = std::log(2.0) + 1;
+                EXPECT_NEAR(index.chunk(0).normSquares, z * z + cafe * cafe, 1e-12);
+                ASSERT_NE(index.postings("caf\u00e9"), nullptr);
+                EXPECT_EQ(index.postings("caf\u00e9")->at(0).count, 2u);
+            }
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            taken = false;
+        }
+        EXPECT_EQ(taken, c.taken);
+    }
+}
+
+// Whatever shape the chunks file has, the store's search load answers like the records load,
+// names the same problems and counts the same records.
+TEST(LumoRAGSearchIndex, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
+    LumoRAGChunk chunk = chunkOf(kA, "/n/notes.md", "L1-L2", "socket timeout notes");
+    LumoRAGDocument document{chunk.documentID, "/n/notes.md", "notes.md", "0", 1, 1, {}};
+    const LumoRAGCollection collection{kA, "A", {"/n"}, {document}, {}, {}};
+    const std::string record = Json(chunk).dump();
+    std::string withExtra = record;
+    withExtra.insert(withExtra.size() - 1, R"(,"extra":[1,{"x":null}])");
+    const std::pair<const char*, std::string> shapes[] = {
+        {"as saved", encoded({chunk})},
+        {"compact", "[" + record + "]"},
+        {"an unknown field", "[" + withExtra + "]"},
+        {"not valid JSON", "[" + record},
+        {"an undecodable record", R"([{"id":1}])"},
+    };
+    for (const auto& [tag, text] : shapes) {
+        SCOPED_TRACE(tag);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore store(root.path());
+        store.saveRAGCollections({collection});
+        vexa_test::writeFile(root.path() / "rag-chunks.json", text);
+        const auto want =
+            OfflineRAGEngine().search("socket", store.loadRAGIndex().chunks, std::nullopt, 5);
+        const auto problems = store.loadProblems();
+        const auto got = OfflineRAGEngine().search(
+            "socket", store.loadRAGSearchIndex(termsOf("socket")), std::nullopt, 5);
+        expectSameCitations(got, want);
+        EXPECT_EQ(store.loadProblems(), problems);
+        EXPECT_EQ(store.countRAGChunks(), store.loadRAGChunks().size());
+    }
+}
+
+}  // namespace
