@@ -61,12 +61,12 @@ TEST_F(VexaAIModelCatalogStoreTest, NewStoreShowsTheDefaultCatalogBeforeAnyRefre
     VexaAIModelSyncMeta want;
     want.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
     want.origin = VexaAICatalogOrigin::bundled;
-    EXPECT_EQ(store.meta(), want);
+    EXPECT_EQ(store.meta().record(), want);
     EXPECT_TRUE(store.discoveredLocalModels().empty());
     EXPECT_FALSE(store.isSyncing());
     EXPECT_FALSE(std::filesystem::exists(cache_.path() / "models.json"));
     // QML reads the same records.
-    EXPECT_EQ(store.metaValue().value("origin").toString(), "bundled");
+    EXPECT_EQ(store.meta().origin(), "bundled");
     EXPECT_EQ(store.documentValue().value("catalogVersion").toString().toStdString(),
               store.document().catalogVersion);
 }
@@ -83,8 +83,8 @@ TEST_F(VexaAIModelCatalogStoreTest,
     waitForRefresh(store);
 
     EXPECT_EQ(store.document(), VexaAIModelRegistry::loadBundledFallback());
-    EXPECT_EQ(store.meta().sourceUrl, unreachable);
-    EXPECT_EQ(store.meta().origin, VexaAICatalogOrigin::bundled);
+    EXPECT_EQ(store.meta().record().sourceUrl, unreachable);
+    EXPECT_EQ(store.meta().record().origin, VexaAICatalogOrigin::bundled);
     EXPECT_EQ(syncing.count(), 2);
 }
 
@@ -108,7 +108,7 @@ TEST_F(VexaAIModelCatalogStoreTest, RefreshDuringASyncIsDroppedAndSyncingEndsFal
     EXPECT_EQ(registry.discoveries.load(), 0);
     EXPECT_TRUE(store.discoveredLocalModels().empty());
     EXPECT_EQ(store.document().catalogVersion, "served-1");
-    EXPECT_EQ(store.meta().origin, VexaAICatalogOrigin::remote);
+    EXPECT_EQ(store.meta().record().origin, VexaAICatalogOrigin::remote);
 }
 
 TEST_F(VexaAIModelCatalogStoreTest, ForcedRefreshWithoutDiscoveryKeepsTheInstalledModels) {
@@ -122,15 +122,15 @@ TEST_F(VexaAIModelCatalogStoreTest, ForcedRefreshWithoutDiscoveryKeepsTheInstall
     store.refresh(false, true);
     waitForRefresh(store);
     EXPECT_EQ(store.document().catalogVersion, "first");
-    EXPECT_EQ(store.discoveredLocalModels(), registry.installed);
-    EXPECT_EQ(store.discoveredLocalModelsValue().at(1).toMap().value("displayName").toString(),
-              "qwen3:8b (Ollama)");
+    EXPECT_EQ(store.discoveredLocalModels(),
+              vexa_qt::items<VexaDiscoveredModelItem>(registry.installed));
+    EXPECT_EQ(store.discoveredLocalModels().at(1).displayName(), "qwen3:8b (Ollama)");
 
     registry.installed.clear();
     store.refresh(true, false);
     waitForRefresh(store);
     EXPECT_EQ(store.document().catalogVersion, "second");
-    EXPECT_EQ(store.discoveredLocalModels().size(), 2u);
+    EXPECT_EQ(store.discoveredLocalModels().size(), 2);
     EXPECT_EQ(registry.discoveries.load(), 1);
 
     // With nothing installed any more, a refresh with discovery replaces the earlier list.
@@ -154,7 +154,7 @@ TEST_F(VexaAIModelCatalogStoreTest, OneRefreshPublishesTheCachedThenTheSyncedCat
     waitForRefresh(store);
 
     EXPECT_EQ(shown, (std::vector<std::string>{"cached", "synced"}));
-    EXPECT_EQ(store.meta().catalogVersion, "synced");
+    EXPECT_EQ(store.meta().record().catalogVersion, "synced");
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(VexaCreditsAccountStoreTest, WithoutATokenARefreshShowsSignedOutAndSendsN
 
     refresh(store);
     EXPECT_FALSE(store.isSignedIn());
-    EXPECT_FALSE(store.profile());
+    EXPECT_FALSE(store.profile().record());
     EXPECT_TRUE(store.lastSyncedAt());
     EXPECT_FALSE(store.lastError());
     EXPECT_FALSE(store.isRefreshing());
@@ -153,22 +153,22 @@ TEST_F(VexaCreditsAccountStoreTest, RefreshLoadsTheProfileThenTheProvidersAndKee
 
     refresh(store);
     EXPECT_TRUE(store.isSignedIn());
-    EXPECT_EQ(store.profile()->availableMicros, 5'000'000);
-    ASSERT_EQ(store.activeAIProviders().size(), 1u);
-    EXPECT_EQ(store.activeAIProvidersValue().front().toMap().value("id").toString(), "acme");
+    EXPECT_EQ(store.profile().record()->availableMicros, 5'000'000);
+    ASSERT_EQ(store.activeAIProviders().size(), 1);
+    EXPECT_EQ(store.activeAIProviders().front().id(), "acme");
     EXPECT_EQ(store.healthStatus(), VexaCreditsHealthStatus::healthy);
 
     // A failed provider list leaves the last one; the new profile is shown.
     refresh(store);
-    EXPECT_EQ(store.profile()->availableMicros, 4'000'000);
-    EXPECT_EQ(store.activeAIProviders().size(), 1u);
+    EXPECT_EQ(store.profile().record()->availableMicros, 4'000'000);
+    EXPECT_EQ(store.activeAIProviders().size(), 1);
     EXPECT_FALSE(store.lastError());
 
     // Any other failure keeps the account as it was and shows the error.
     const auto synced = store.lastSyncedAt();
     refresh(store);
     EXPECT_TRUE(store.isSignedIn());
-    EXPECT_EQ(store.profile()->availableMicros, 4'000'000);
+    EXPECT_EQ(store.profile().record()->availableMicros, 4'000'000);
     EXPECT_TRUE(store.lastError() && store.lastError()->find("maintenance") != std::string::npos)
         << store.lastError().value_or("");
     EXPECT_EQ(store.lastSyncedAt(), synced);
@@ -176,10 +176,10 @@ TEST_F(VexaCreditsAccountStoreTest, RefreshLoadsTheProfileThenTheProvidersAndKee
     // A rejected token signs the store out; the providers and the token file stay.
     refresh(store);
     EXPECT_FALSE(store.isSignedIn());
-    EXPECT_FALSE(store.profile());
+    EXPECT_FALSE(store.profile().record());
     EXPECT_EQ(store.lastError(),
               VexaCreditsError::unauthorized().localizedDescription(VexaLanguage::en));
-    EXPECT_EQ(store.activeAIProviders().size(), 1u);
+    EXPECT_EQ(store.activeAIProviders().size(), 1);
     EXPECT_EQ(account.manager.savedToken(), "tok");
 }
 
@@ -217,7 +217,8 @@ TEST_F(VexaCreditsAccountStoreTest, RefreshIfStaleAsksOnlyWhenOldOrTheTokenFileD
     EXPECT_EQ(account.requested().back(), "POST /v1/logout");
     EXPECT_FALSE(account.manager.savedToken());
     EXPECT_TRUE(store.lastSyncedAt());
-    EXPECT_FALSE(store.isSignedIn() || store.profile() || !store.activeAIProviders().empty());
+    EXPECT_FALSE(store.isSignedIn() || store.profile().record() ||
+                 !store.activeAIProviders().empty());
     EXPECT_EQ(stale(300), 7u);
 
     // Another app of the suite signed in through the shared token file.
@@ -283,11 +284,11 @@ TEST_F(VexaCreditsAccountStoreTest, HealthFollowsBalanceBudgetsAndWarnings) {
         EXPECT_EQ(store.healthStatus(), item.want);
         EXPECT_EQ(store.hasWarningOrAlert(), item.want != Status::healthy);
         if (std::string_view(item.name) == "app entry near its limit") {
-            ASSERT_TRUE(store.currentAppBudget());
-            EXPECT_EQ(store.currentAppBudget()->app, vexa_unicode::uppercased(app));
+            ASSERT_TRUE(store.currentAppBudget().record());
+            EXPECT_EQ(store.currentAppBudget().record()->app, vexa_unicode::uppercased(app));
         }
     }
-    EXPECT_FALSE(store.currentAppBudget());
+    EXPECT_FALSE(store.currentAppBudget().record());
     EXPECT_EQ(store.currentAppName(), app);
 }
 
@@ -399,15 +400,15 @@ TEST_F(VexaCreditsAccountStoreTest, ALiveBalanceMarksTheStoreSignedInAndFresh) {
         QSignalSpy synced(&store, &Store::lastSyncedAtChanged);
         store.applyLiveBillingBalance(item.usd, item.credits);
         if (!item.micros) {
-            EXPECT_FALSE(store.profile() || store.isSignedIn() || store.lastSyncedAt());
+            EXPECT_FALSE(store.profile().record() || store.isSignedIn() || store.lastSyncedAt());
             EXPECT_EQ(synced.count(), 0);
             continue;
         }
-        ASSERT_TRUE(store.profile());
-        EXPECT_EQ(store.profile()->availableMicros, *item.micros);
-        EXPECT_EQ(store.profile()->balanceMicros, *item.micros);
-        EXPECT_EQ(store.profile()->lowBalance, item.lowBalance);
-        EXPECT_EQ(store.profile()->portalUrl, VexaCreditsAccountManager::defaultPortalURL);
+        ASSERT_TRUE(store.profile().record());
+        EXPECT_EQ(store.profile().record()->availableMicros, *item.micros);
+        EXPECT_EQ(store.profile().record()->balanceMicros, *item.micros);
+        EXPECT_EQ(store.profile().record()->lowBalance, item.lowBalance);
+        EXPECT_EQ(store.profile().record()->portalUrl, VexaCreditsAccountManager::defaultPortalURL);
         EXPECT_TRUE(store.isSignedIn() && store.lastSyncedAt());
     }
 
@@ -417,8 +418,8 @@ TEST_F(VexaCreditsAccountStoreTest, ALiveBalanceMarksTheStoreSignedInAndFresh) {
     ASSERT_TRUE(account.manager.saveToken("tok"));
     refresh(*account.store);
     account.store->applyLiveBillingBalance(std::nullopt, 4.0);
-    EXPECT_EQ(account.store->profile()->name, "Ada");
-    EXPECT_EQ(account.store->profile()->availableMicros, 4'000);
+    EXPECT_EQ(account.store->profile().record()->name, "Ada");
+    EXPECT_EQ(account.store->profile().record()->availableMicros, 4'000);
 }
 
 TEST_F(VexaCreditsAccountStoreTest, DeviceSignInPollsUntilApprovalSlowingDownWhenAsked) {
@@ -447,7 +448,7 @@ TEST_F(VexaCreditsAccountStoreTest, DeviceSignInPollsUntilApprovalSlowingDownWhe
     EXPECT_EQ(opener.opened(), "https://portal.example/device?c=1\n");
     EXPECT_EQ(account.manager.savedToken(), "device-token");
     EXPECT_TRUE(store.isSignedIn());
-    EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn() || store.lastError());
+    EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn().record() || store.lastError());
     // Published once with the start answer, cleared on approval and again at the end.
     ASSERT_GE(device.count(), 2);
     const auto requests = account.peer->requests();
@@ -494,7 +495,8 @@ TEST_F(VexaCreditsAccountStoreTest, DeviceSignInEndsWithTheDenialOrExpiryText) {
         } else {
             EXPECT_EQ(store.lastError(), item.text);
         }
-        EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn() || store.isSignedIn());
+        EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn().record() ||
+                     store.isSignedIn());
         // The plain verification address is http to another machine: never opened.
         EXPECT_EQ(opener.opened(std::chrono::milliseconds(100)), "");
     }
@@ -567,14 +569,15 @@ TEST_F(VexaCreditsAccountStoreTest, ANewAttemptCancelsTheOldOneWhoseEndLeavesItA
     EXPECT_FALSE(store.pendingConnectURL());
     // The browser attempt ends; the device attempt goes on untouched.
     ASSERT_TRUE(finished.wait(10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return store.pendingDeviceSignIn().has_value(); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return store.pendingDeviceSignIn().record().has_value(); }, 10000));
     EXPECT_TRUE(store.isSigningIn());
     EXPECT_FALSE(store.lastError());
 
     // Cancelling while it sleeps ends it without a text and keeps an earlier text.
     store.saveManualToken(std::string(""));
     store.cancelPendingSignIn();
-    EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn());
+    EXPECT_FALSE(store.isSigningIn() || store.pendingDeviceSignIn().record());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == 2; }, 10000));
     EXPECT_EQ(store.lastError(), "Please paste a valid Trelvin token.");
     EXPECT_FALSE(store.isSigningIn());

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "Support/VexaQtTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
@@ -78,6 +79,34 @@ TEST_F(VexaKitQmlModuleTest, StoresAreSingletonsQmlReadsByName) {
         auto* const store = object->property("store").value<QObject*>();
         EXPECT_EQ(store, c.instance);
         EXPECT_EQ(QJSEngine::objectOwnership(c.instance), QJSEngine::CppOwnership);
+    }
+}
+
+// Records reach QML as value types: each field by its own name, an absent one as undefined.
+TEST_F(VexaKitQmlModuleTest, RecordsReadFieldByFieldFromQml) {
+    accountStore_.applyLiveBillingBalance(2.0, std::nullopt);
+    struct Case {
+        QString type;
+        QString expression;
+        QVariant expected;
+    };
+    const Case cases[] = {
+        {"VexaCreditsAccountStore", "profile.availableMicros", 2'000'000.0},
+        {"VexaCreditsAccountStore", "profile.email === undefined", true},
+        {"VexaCreditsAccountStore", "currentAppBudget.app === undefined", true},
+        {"VexaCreditsAccountStore", "pendingDeviceSignIn.userCode === undefined", true},
+        {"VexaCreditsAccountStore", "activeAIProviders.length", 0.0},
+        {"VexaAIModelCatalogStore", "meta.sourceUrl",
+         QString::fromUtf8(VexaAIModelRegistry::defaultCatalogURL.data(),
+                           static_cast<qsizetype>(VexaAIModelRegistry::defaultCatalogURL.size()))},
+        {"VexaAIModelCatalogStore", "meta.etag === undefined", true},
+        {"VexaAIModelCatalogStore", "discoveredLocalModels.length", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.type + "." + c.expression).toStdString());
+        const std::unique_ptr<QObject> object = load(c.type, c.expression);
+        if (object == nullptr) continue;
+        EXPECT_EQ(object->property("value"), c.expected);
     }
 }
 

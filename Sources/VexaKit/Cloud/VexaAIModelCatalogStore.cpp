@@ -9,46 +9,20 @@
 #include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
-namespace {
-
-using vexa_qt::variantFromJSON;
-
-QString qText(const std::string& text) { return vexa_qt::text(text); }
-
-}  // namespace
-
 VexaAIModelCatalogStore* VexaAIModelCatalogStore::create(QQmlEngine*, QJSEngine*) {
     return VexaQmlSingleton<VexaAIModelCatalogStore>::instance();
 }
 
 VexaAIModelCatalogStore::VexaAIModelCatalogStore(VexaAIModelRegistry& registry, QObject* parent)
     : QObject(parent), registry_(registry), document_(VexaAIModelRegistry::loadBundledFallback()) {
-    meta_.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
-    meta_.origin = VexaAICatalogOrigin::bundled;
+    VexaAIModelSyncMeta meta;
+    meta.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
+    meta.origin = VexaAICatalogOrigin::bundled;
+    meta_ = VexaCatalogMetaItem(std::move(meta));
 }
 
 QVariantMap VexaAIModelCatalogStore::documentValue() const {
-    return variantFromJSON(Json(document_)).toMap();
-}
-
-QVariantMap VexaAIModelCatalogStore::metaValue() const {
-    return variantFromJSON(Json(meta_)).toMap();
-}
-
-QVariantList VexaAIModelCatalogStore::discoveredLocalModelsValue() const {
-    QVariantList list;
-    for (const auto& model : discoveredLocalModels_) {
-        QVariantMap entry{{"id", qText(model.id)},
-                          {"providerId", qText(model.providerId)},
-                          {"apiModelId", qText(model.apiModelId)},
-                          {"displayName", qText(model.displayName)}};
-        if (model.sizeBytes)
-            entry.insert("sizeBytes", QVariant::fromValue<qint64>(*model.sizeBytes));
-        if (model.catalogMatch)
-            entry.insert("catalogMatch", variantFromJSON(Json(*model.catalogMatch)));
-        list.append(entry);
-    }
-    return list;
+    return vexa_qt::variantFromJSON(Json(document_)).toMap();
 }
 
 void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
@@ -82,15 +56,16 @@ void VexaAIModelCatalogStore::publish(VexaAIModelCatalogDocument document,
         document_ = std::move(document);
         emit documentChanged();
     }
-    if (!(meta_ == meta)) {
-        meta_ = std::move(meta);
+    if (!(meta_.record() == meta)) {
+        meta_ = VexaCatalogMetaItem(std::move(meta));
         emit metaChanged();
     }
 }
 
 void VexaAIModelCatalogStore::publishDiscovered(std::vector<VexaAIDiscoveredLocalModel> models) {
-    if (discoveredLocalModels_ == models) return;
-    discoveredLocalModels_ = std::move(models);
+    auto items = vexa_qt::items<VexaDiscoveredModelItem>(models);
+    if (discoveredLocalModels_ == items) return;
+    discoveredLocalModels_ = std::move(items);
     emit discoveredLocalModelsChanged();
 }
 

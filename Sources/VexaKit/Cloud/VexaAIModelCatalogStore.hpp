@@ -5,8 +5,8 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
 #include <QObject>
-#include <QVariantList>
 #include <QVariantMap>
 #include <string_view>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Cloud/VexaAIModelSyncMeta.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaCloudItems.hpp"
 
 class QJSEngine;
 class QQmlEngine;
@@ -27,9 +28,9 @@ class VexaAIModelCatalogStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(QVariantMap document READ documentValue NOTIFY documentChanged)
-    Q_PROPERTY(QVariantMap meta READ metaValue NOTIFY metaChanged)
-    Q_PROPERTY(QVariantList discoveredLocalModels READ discoveredLocalModelsValue NOTIFY
-                   discoveredLocalModelsChanged)
+    Q_PROPERTY(VexaCatalogMetaItem meta READ meta NOTIFY metaChanged)
+    Q_PROPERTY(QList<VexaDiscoveredModelItem> discoveredLocalModels READ discoveredLocalModels
+                   NOTIFY discoveredLocalModelsChanged)
     Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY isSyncingChanged)
 
 public:
@@ -47,17 +48,15 @@ public:
     ~VexaAIModelCatalogStore() override = default;
 
     const VexaAIModelCatalogDocument& document() const { return document_; }
-    const VexaAIModelSyncMeta& meta() const { return meta_; }
-    const std::vector<VexaAIDiscoveredLocalModel>& discoveredLocalModels() const {
+    const VexaCatalogMetaItem& meta() const { return meta_; }
+    const QList<VexaDiscoveredModelItem>& discoveredLocalModels() const {
         return discoveredLocalModels_;
     }
     bool isSyncing() const { return isSyncing_; }
     VexaAIModelRegistry& registry() const { return registry_; }
 
-    // The records as QML reads them: the documents' JSON forms as maps and lists.
+    // The document as QML reads it: its JSON form as maps and lists.
     QVariantMap documentValue() const;
-    QVariantMap metaValue() const;
-    QVariantList discoveredLocalModelsValue() const;
 
     // Publishes the registry's current catalog, then the synced one (forced or not), then, when
     // asked, the installed local models; isSyncing is true meanwhile. A call while a refresh
@@ -77,8 +76,8 @@ private:
 
     VexaAIModelRegistry& registry_;
     VexaAIModelCatalogDocument document_;
-    VexaAIModelSyncMeta meta_;
-    std::vector<VexaAIDiscoveredLocalModel> discoveredLocalModels_;
+    VexaCatalogMetaItem meta_;
+    QList<VexaDiscoveredModelItem> discoveredLocalModels_;
     bool isSyncing_ = false;
     // Last member: stopped and joined before the state above goes away.
     VexaAsyncTask refresh_{this};

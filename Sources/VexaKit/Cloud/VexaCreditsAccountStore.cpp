@@ -45,8 +45,6 @@ bool isCancellation(const std::exception_ptr& error) {
     }
 }
 
-QVariantMap mapFromJSON(const Json& json) { return vexa_qt::variantFromJSON(json).toMap(); }
-
 std::string processAppName() {
     return VexaFeedbackService::resolvedCurrentAppName(kFallbackAppName);
 }
@@ -73,12 +71,12 @@ std::string VexaCreditsAccountStore::currentAppName() const {
     return vexa_credits_rules::currentAppName(profile_, processAppName());
 }
 
-std::optional<VexaAppBudgetStatus> VexaCreditsAccountStore::currentAppBudget() const {
-    return vexa_credits_rules::currentAppBudget(profile_, processAppName());
+VexaAppBudgetItem VexaCreditsAccountStore::currentAppBudget() const {
+    return VexaAppBudgetItem(vexa_credits_rules::currentAppBudget(profile_, processAppName()));
 }
 
-std::vector<VexaBudgetWarning> VexaCreditsAccountStore::budgetWarnings() const {
-    return vexa_credits_rules::budgetWarnings(profile_);
+QList<VexaBudgetWarningItem> VexaCreditsAccountStore::budgetWarnings() const {
+    return vexa_qt::items<VexaBudgetWarningItem>(vexa_credits_rules::budgetWarnings(profile_));
 }
 
 VexaCreditsHealthStatus VexaCreditsAccountStore::healthStatus() const {
@@ -93,20 +91,8 @@ bool VexaCreditsAccountStore::hasWarningOrAlert() const {
 
 // --- QML values ---
 
-QVariantMap VexaCreditsAccountStore::profileValue() const {
-    return profile_ ? mapFromJSON(Json(*profile_)) : QVariantMap();
-}
-
-QVariantList VexaCreditsAccountStore::activeAIProvidersValue() const {
-    return vexa_qt::variantFromJSON(Json(activeAIProviders_)).toList();
-}
-
 QString VexaCreditsAccountStore::pendingConnectURLValue() const {
     return pendingConnectURL_ ? vexa_qt::text(*pendingConnectURL_) : QString();
-}
-
-QVariantMap VexaCreditsAccountStore::pendingDeviceSignInValue() const {
-    return pendingDeviceSignIn_ ? mapFromJSON(Json(*pendingDeviceSignIn_)) : QVariantMap();
 }
 
 QDateTime VexaCreditsAccountStore::lastSyncedAtValue() const {
@@ -122,15 +108,6 @@ QString VexaCreditsAccountStore::lastErrorValue() const {
 
 QString VexaCreditsAccountStore::currentAppNameValue() const {
     return vexa_qt::text(currentAppName());
-}
-
-QVariantMap VexaCreditsAccountStore::currentAppBudgetValue() const {
-    const auto budget = currentAppBudget();
-    return budget ? mapFromJSON(Json(*budget)) : QVariantMap();
-}
-
-QVariantList VexaCreditsAccountStore::budgetWarningsValue() const {
-    return vexa_qt::variantFromJSON(Json(budgetWarnings())).toList();
 }
 
 QString VexaCreditsAccountStore::healthStatusValue() const {

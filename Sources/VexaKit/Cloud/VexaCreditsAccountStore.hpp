@@ -7,10 +7,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QVariantList>
-#include <QVariantMap>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -24,6 +23,7 @@
 #include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaCloudItems.hpp"
 
 class QJSEngine;
 class QQmlEngine;
@@ -36,21 +36,22 @@ class VexaCreditsAccountStore : public QObject {
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
-    Q_PROPERTY(QVariantMap profile READ profileValue NOTIFY profileChanged)
-    Q_PROPERTY(
-        QVariantList activeAIProviders READ activeAIProvidersValue NOTIFY activeAIProvidersChanged)
+    Q_PROPERTY(VexaCreditsProfileItem profile READ profile NOTIFY profileChanged)
+    Q_PROPERTY(QList<VexaGatewayProviderItem> activeAIProviders READ activeAIProviders NOTIFY
+                   activeAIProvidersChanged)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY isRefreshingChanged)
     Q_PROPERTY(bool isSigningIn READ isSigningIn NOTIFY isSigningInChanged)
     Q_PROPERTY(bool isSavingBudget READ isSavingBudget NOTIFY isSavingBudgetChanged)
     Q_PROPERTY(
         QString pendingConnectURL READ pendingConnectURLValue NOTIFY pendingConnectURLChanged)
-    Q_PROPERTY(QVariantMap pendingDeviceSignIn READ pendingDeviceSignInValue NOTIFY
+    Q_PROPERTY(VexaDeviceSignInItem pendingDeviceSignIn READ pendingDeviceSignIn NOTIFY
                    pendingDeviceSignInChanged)
     Q_PROPERTY(QDateTime lastSyncedAt READ lastSyncedAtValue NOTIFY lastSyncedAtChanged)
     Q_PROPERTY(QString lastError READ lastErrorValue NOTIFY lastErrorChanged)
     Q_PROPERTY(QString currentAppName READ currentAppNameValue NOTIFY profileChanged)
-    Q_PROPERTY(QVariantMap currentAppBudget READ currentAppBudgetValue NOTIFY profileChanged)
-    Q_PROPERTY(QVariantList budgetWarnings READ budgetWarningsValue NOTIFY profileChanged)
+    Q_PROPERTY(VexaAppBudgetItem currentAppBudget READ currentAppBudget NOTIFY profileChanged)
+    Q_PROPERTY(
+        QList<VexaBudgetWarningItem> budgetWarnings READ budgetWarnings NOTIFY profileChanged)
     Q_PROPERTY(QString healthStatus READ healthStatusValue NOTIFY accountStateChanged)
     Q_PROPERTY(bool hasWarningOrAlert READ hasWarningOrAlert NOTIFY accountStateChanged)
 
@@ -74,16 +75,16 @@ public:
     ~VexaCreditsAccountStore() override = default;
 
     bool isSignedIn() const { return isSignedIn_; }
-    const std::optional<VexaCreditAccountProfile>& profile() const { return profile_; }
-    const std::vector<VexaGatewayAIProvider>& activeAIProviders() const {
-        return activeAIProviders_;
+    VexaCreditsProfileItem profile() const { return VexaCreditsProfileItem(profile_); }
+    QList<VexaGatewayProviderItem> activeAIProviders() const {
+        return vexa_qt::items<VexaGatewayProviderItem>(activeAIProviders_);
     }
     bool isRefreshing() const { return isRefreshing_; }
     bool isSigningIn() const { return isSigningIn_; }
     bool isSavingBudget() const { return isSavingBudget_; }
     const std::optional<std::string>& pendingConnectURL() const { return pendingConnectURL_; }
-    const std::optional<VexaDeviceSignInStart>& pendingDeviceSignIn() const {
-        return pendingDeviceSignIn_;
+    VexaDeviceSignInItem pendingDeviceSignIn() const {
+        return VexaDeviceSignInItem(pendingDeviceSignIn_);
     }
     const std::optional<std::chrono::system_clock::time_point>& lastSyncedAt() const {
         return lastSyncedAt_;
@@ -92,21 +93,16 @@ public:
 
     // Derived on every read.
     std::string currentAppName() const;
-    std::optional<VexaAppBudgetStatus> currentAppBudget() const;
-    std::vector<VexaBudgetWarning> budgetWarnings() const;
+    VexaAppBudgetItem currentAppBudget() const;
+    QList<VexaBudgetWarningItem> budgetWarnings() const;
     VexaCreditsHealthStatus healthStatus() const;
     bool hasWarningOrAlert() const;
 
-    // The values as QML reads them; an absent record is an empty map or text.
-    QVariantMap profileValue() const;
-    QVariantList activeAIProvidersValue() const;
+    // The values as QML reads them; an absent text is an empty one.
     QString pendingConnectURLValue() const;
-    QVariantMap pendingDeviceSignInValue() const;
     QDateTime lastSyncedAtValue() const;
     QString lastErrorValue() const;
     QString currentAppNameValue() const;
-    QVariantMap currentAppBudgetValue() const;
-    QVariantList budgetWarningsValue() const;
     // "disconnected", "healthy", "warning" or "critical".
     QString healthStatusValue() const;
 
