@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
-#include "VexaKit/Localization/VexaLocalizedError.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
@@ -39,11 +39,8 @@ void runCommand(const std::string& command, const std::vector<std::string>& args
             VexaLumoCLI::emitError("Unknown command '" + command + "'. Run `vexalumo --help`.",
                                    jsonMode, VexaLumoCLI::kExitUsage);
         }
-    } catch (const VexaLocalizedError& error) {
-        VexaLumoCLI::emitError(error.localizedDescription(VexaLanguage::current()), jsonMode,
-                               VexaLumoCLI::kExitFailure);
     } catch (const std::exception& error) {
-        VexaLumoCLI::emitError(error.what(), jsonMode, VexaLumoCLI::kExitFailure);
+        VexaLumoCLI::emitError(vexaUserText(error), jsonMode, VexaLumoCLI::kExitFailure);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -58,13 +59,6 @@ void reportDataFileProblems(const LumoPersistenceStore& store, bool jsonMode) {
                             : std::string("It was left as it is");
         fmt::print(stderr, "Warning: {}. {}.\n", problem.detail, fate);
     }
-}
-
-std::string describe(const std::exception& error) {
-    if (const auto* localized = dynamic_cast<const VexaLocalizedError*>(&error)) {
-        return localized->localizedDescription(VexaLanguage::current());
-    }
-    return error.what();
 }
 
 }  // namespace
@@ -139,7 +133,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         stored.replaceCollection(result.collection, result.chunks);
         store.saveRAGIndex(stored, lock);
     } catch (const std::exception& error) {
-        emitError("Failed to save RAG index: " + describe(error), jsonMode, kExitFailure);
+        emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
     }
     reportDataFileProblems(store, jsonMode);
     VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
