@@ -165,6 +165,54 @@ Window {
                     width: parent.width
                     spacing: 12
                     Text {
+                        text: gallery.text("Window chrome", "Pencere çerçevesi")
+                        color: VexaGlassTokens.textSecondary
+                        font.pixelSize: 12
+                        font.weight: Font.DemiBold
+                    }
+                    VexaUnifiedHeaderBar {
+                        objectName: "galleryHeaderBar"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        backgroundColor: VexaGlassTokens.surface1
+                        RowLayout {
+                            anchors.fill: parent
+                            spacing: 10
+                            VexaBrandMark { size: 24 }
+                            Text {
+                                text: gallery.text("Header row", "Başlık satırı")
+                                color: VexaGlassTokens.textPrimary
+                                font.pixelSize: 14
+                                font.weight: Font.DemiBold
+                            }
+                            Item { Layout.fillWidth: true }
+                            VexaGlassButton {
+                                objectName: "galleryOpenPanel"
+                                symbol: "sparkles"
+                                text: samplePanel.panelVisible
+                                      ? gallery.text("Close Floating Panel", "Yüzen Paneli Kapat")
+                                      : gallery.text("Open Floating Panel", "Yüzen Paneli Aç")
+                                onClicked: samplePanel.togglePanel(true)
+                            }
+                        }
+                    }
+                    Text {
+                        text: gallery.text("Floating panel, as it opens:", "Yüzen panel, açıldığı gibi:")
+                        color: VexaGlassTokens.textSecondary
+                        font.pixelSize: 12
+                    }
+                    Loader {
+                        sourceComponent: panelContent
+                    }
+                }
+            }
+
+            VexaGlassCard {
+                Layout.fillWidth: true
+                ColumnLayout {
+                    width: parent.width
+                    spacing: 12
+                    Text {
                         text: gallery.text("Banners and marks", "Bildirimler ve işaretler")
                         color: VexaGlassTokens.textSecondary
                         font.pixelSize: 12
@@ -188,6 +236,51 @@ Window {
                     }
                 }
             }
+        }
+    }
+
+    Component {
+        id: panelContent
+        Rectangle {
+            width: 360
+            height: 150
+            radius: 14
+            color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+            border.color: VexaGlassTokens.borderStrong
+            VexaGlassCard {
+                anchors.fill: parent
+                anchors.margins: 8
+                ColumnLayout {
+                    spacing: 8
+                    Text {
+                        text: gallery.text("Quick Ask", "Hızlı Soru")
+                        color: VexaGlassTokens.textPrimary
+                        font.pixelSize: 15
+                        font.weight: Font.DemiBold
+                    }
+                    VexaGlassInputField {
+                        Layout.preferredWidth: 300
+                        placeholderText: gallery.text("Ask anything…", "Her şeyi sorun…")
+                    }
+                    Text {
+                        text: gallery.text("Esc closes · drag the background to move",
+                                           "Esc kapatır · taşımak için arka planı sürükleyin")
+                        color: VexaGlassTokens.textSecondary
+                        font.pixelSize: 11
+                    }
+                }
+            }
+        }
+    }
+
+    VexaFloatingPanel {
+        id: samplePanel
+        objectName: "gallerySamplePanel"
+        title: gallery.text("Floating Panel", "Yüzen Panel")
+        width: 360
+        height: 150
+        Loader {
+            sourceComponent: panelContent
         }
     }
 
