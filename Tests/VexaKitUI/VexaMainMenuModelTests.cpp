@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -251,6 +252,50 @@ TEST(VexaMainMenuModel, StandardItemsAreEnabledWhenThePlatformCanActAndRunThroug
     quit->action();
     findItem(menus.back(), "Close Window")->action();
     EXPECT_EQ(fake.performed, (std::vector<Action>{Action::quit, Action::closeWindow}));
+}
+
+// The titles of the language submenu's items carrying a check mark.
+std::vector<std::string> checked(const VexaMenuElement& languages) {
+    std::vector<std::string> result;
+    for (const auto& element : languages.items())
+        if (element.title && element.title().rfind("✓ ", 0) == 0) result.push_back(element.title());
+    return result;
+}
+
+TEST(VexaMainMenuModel, LanguageSubmenuMarksAndStoresTheChoice) {
+    setenv("LANGUAGE", "de", 1);  // the system language, whatever the machine says
+    VexaLanguage::setFollowSystem();
+    std::vector<VexaLanguage> selected;
+    const auto menu = VexaMenuElement::languageSubmenu(
+        [] { return VexaLanguage::current(); },
+        [&selected](VexaLanguage language) {
+            selected.push_back(language);
+            VexaLanguage::setCurrent(language);  // as an app that applies the choice at once
+        });
+    ASSERT_EQ(menu.kind, VexaMenuElement::Kind::submenu);
+    const auto items = menu.items();
+    ASSERT_EQ(items.size(), VexaLanguage::sortedCases().size() + 2);
+    EXPECT_EQ(items[1].kind, VexaMenuElement::Kind::divider);
+    EXPECT_EQ(checked(menu), std::vector<std::string>{"✓ System Language (Deutsch)"});
+
+    const auto chooseTitled = [&menu](const std::string& title) {
+        for (const auto& element : menu.items())
+            if (element.title && element.title() == title) return element.action();
+        FAIL() << "no item " << title;
+    };
+    chooseTitled(VexaLanguage(VexaLanguage::tr).displayName());
+    EXPECT_EQ(VexaLanguage::storedPreferenceCode(), "tr");
+    EXPECT_EQ(menu.title(), "Dil");
+    EXPECT_EQ(checked(menu),
+              std::vector<std::string>{"✓ " + VexaLanguage(VexaLanguage::tr).displayName()});
+    EXPECT_EQ(menu.items().front().title(), "Sistem Dili (Deutsch)");
+
+    setenv("LANGUAGE", "fr", 1);  // the system changed meanwhile: resolved when chosen
+    chooseTitled("Sistem Dili (Français)");
+    EXPECT_EQ(VexaLanguage::storedPreferenceCode(), "system");
+    EXPECT_EQ(selected, (std::vector<VexaLanguage>{VexaLanguage::tr, VexaLanguage::fr}));
+    EXPECT_EQ(checked(menu), std::vector<std::string>{"✓ System Language (Français)"});
+    unsetenv("LANGUAGE");
 }
 
 TEST(VexaMenuItemState, HiddenAndEditingTextDisableAnItem) {

@@ -166,6 +166,36 @@ VexaMenuElement VexaMenuElement::submenu(std::function<std::string()> title,
     return element;
 }
 
+VexaMenuElement VexaMenuElement::languageSubmenu(std::function<VexaLanguage()> current,
+                                                 std::function<void(VexaLanguage)> onSelect) {
+    auto items = [current, onSelect] {
+        // Read once per opening, so the marks agree with each other.
+        const VexaLanguage language = current();
+        const VexaLanguage system = VexaLanguage::systemResolved();
+        const bool following = VexaLanguage::isFollowingSystem();
+        const auto fixed = [](std::string text) { return [text] { return text; }; };
+        std::vector<VexaMenuElement> elements;
+        elements.push_back(item(
+            fixed((following ? "✓ " : "") + vexaText("System Language", "Sistem Dili", language) +
+                  " (" + std::string(system.nativeName()) + ")"),
+            [onSelect] {
+                VexaLanguage::applyFollowSystem(
+                    [&onSelect] { onSelect(VexaLanguage::systemResolved()); });
+            }));
+        elements.push_back(divider());
+        for (const VexaLanguage candidate : VexaLanguage::sortedCases()) {
+            const bool marked = candidate == language && !following;
+            elements.push_back(
+                item(fixed((marked ? "✓ " : "") + candidate.displayName()), [onSelect, candidate] {
+                    VexaLanguage::setCurrent(candidate);
+                    onSelect(candidate);
+                }));
+        }
+        return elements;
+    };
+    return submenu([current] { return vexaText("Language", "Dil", current()); }, std::move(items));
+}
+
 VexaCustomMenu::VexaCustomMenu(std::string title, std::vector<VexaMenuElement> elements)
     : title([title = std::move(title)] { return title; }), elements(std::move(elements)) {}
 

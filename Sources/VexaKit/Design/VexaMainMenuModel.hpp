@@ -38,6 +38,12 @@ struct VexaMenuElement {
     static VexaMenuElement divider(std::function<bool()> isHidden = {});
     static VexaMenuElement submenu(std::function<std::string()> title,
                                    std::function<std::vector<VexaMenuElement>()> items);
+
+    // "Language": "System Language (<native name>)", a divider, then every language; "✓ " marks
+    // the one in effect. Choosing stores the preference and passes the language to `onSelect`;
+    // after "System Language", a setCurrent that `onSelect` makes keeps the "system" preference.
+    static VexaMenuElement languageSubmenu(std::function<VexaLanguage()> current,
+                                           std::function<void(VexaLanguage)> onSelect);
 };
 
 // One top-level menu.
