@@ -187,3 +187,21 @@ TEST(VexaMainMenuBuilder, ASubmenuIsRebuiltAtEveryOpeningWithoutGrowingItsBindin
 }
 
 }  // namespace
+
+namespace {
+
+TEST(VexaMainMenuBuilder, AMenuBarThatGoesAwayTakesItsBindingsWithIt) {
+    VEXA_REQUIRE_WIDGET_APPLICATION();
+    VexaMainMenuBuilder builder([] { return false; });
+    {
+        QMenuBar bar;
+        auto hideable = VexaMenuElement::divider([] { return false; });
+        builder.populate(
+            &bar, {VexaCustomMenu("File",
+                                  {VexaMenuElement::item([] { return "Go"; }, [] {}), hideable})});
+        EXPECT_EQ(builder.bindingCount(), 2U);
+    }
+    EXPECT_EQ(builder.bindingCount(), 0U);
+}
+
+}  // namespace

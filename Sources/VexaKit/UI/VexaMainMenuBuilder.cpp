@@ -150,6 +150,15 @@ QMenu* VexaMainMenuBuilder::addMenu(QMenu* menu, const std::function<std::string
     return menu;
 }
 
+// A menu that goes away with its actions must not leave entries that a later action at the
+// same address would pick up.
+void VexaMainMenuBuilder::forgetWhenDestroyed(QAction* action) {
+    connect(action, &QObject::destroyed, this, [this, action] {
+        bindings_.erase(action);
+        hiddenChecks_.erase(action);
+    });
+}
+
 void VexaMainMenuBuilder::appendElements(QMenu* menu,
                                          const std::vector<VexaMenuElement>& elements) {
     for (const auto& element : elements) {
@@ -162,6 +171,7 @@ void VexaMainMenuBuilder::appendElements(QMenu* menu,
                                              QKeySequence::PortableText));
                 if (element.isHidden) action->setVisible(!element.isHidden());
                 connect(action, &QAction::triggered, this, [this, action] { trigger(action); });
+                forgetWhenDestroyed(action);
                 bindings_[action] = element;
                 menu->addAction(action);
                 break;
@@ -169,6 +179,7 @@ void VexaMainMenuBuilder::appendElements(QMenu* menu,
             case VexaMenuElement::Kind::divider: {
                 QAction* separator = menu->addSeparator();
                 if (element.isHidden) {
+                    forgetWhenDestroyed(separator);
                     separator->setVisible(!element.isHidden());
                     hiddenChecks_[separator] = element.isHidden;
                 }

@@ -43,6 +43,7 @@ private:
     QMenu* addMenu(QMenu* menu, const std::function<std::string()>& title);
     void appendElements(QMenu* menu, const std::vector<VexaMenuElement>& elements);
     void unregister(QMenu* menu);
+    void forgetWhenDestroyed(QAction* action);
     void trigger(QAction* action);
     bool textInputFocused() const;
 
