@@ -4,26 +4,20 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
-#include <span>
-#include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "VexaKit/Localization/VexaLocalizedError.hpp"
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/GatewayRouting.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
@@ -66,6 +60,8 @@ struct SuiteAIGatewayLimits {
     // its request the longest gives its slot up once it has had this long.
     std::chrono::milliseconds slowRequestGrace{std::chrono::seconds(2)};
 };
+
+class GatewayConnectionPool;
 
 class SuiteAIGatewayServer {
 public:
@@ -125,43 +121,14 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Listener;
 
-    std::string handleChatCompletions(const GatewayHTTPRequest& request,
-                                      const LumoGatewayRuntimeContext& ctx,
-                                      Clock::time_point start);
-    static std::set<std::string> resolveRAGCollections(const std::optional<std::string>& requested,
-                                                       const LumoGatewayRuntimeContext& ctx);
+    // What a connection answers: 403 for a request from outside this machine, else route().
+    std::string answerConnection(const GatewayHTTPRequest& request);
     // Counts and records one request under `lock` (which must hold lock_) and queues it for the
     // log callback (see pendingDeliveries_); returns with `lock` released.
     void recordRequest(std::unique_lock<std::mutex>& lock, const GatewayHTTPRequest& request,
                        std::string model, int statusCode, bool usedRAG, Clock::time_point start);
-    void recordRequest(const GatewayHTTPRequest& request, std::string model, int statusCode,
-                       bool usedRAG, Clock::time_point start);
-
     void stopListening();
-    void acceptConnections(Listener& listener);
-    void enqueueConnection(VexaFileDescriptor connection);
-    // When a slot is to be freed for a waiting client (under poolLock_): absent while a cut is
-    // under way or no connection is still sending its request.
-    std::optional<Clock::time_point> nextCutDue() const;
-    // Ends the receiving of the connection that has been sending its request the longest, if
-    // its grace is over. The client gets the answer for an incomplete request.
-    void cutSlowestRequest();
-    void runWorker();
-    void serveConnection(const VexaFileDescriptor& connection, Clock::time_point acceptedAt,
-                         std::span<char> readBuffer);
-    // Sends everything with MSG_NOSIGNAL. With `linger`, then closes the sending side and drains
-    // what the client still sends for a short while, so that closing does not reset the answer
-    // away.
-    void sendAndClose(const VexaFileDescriptor& connection, std::string_view data,
-                      bool linger) const;
-    // Waits for `events` on the connection; false on time-out or server shutdown.
-    bool waitFor(int fd, short events, std::chrono::milliseconds timeout) const;
-
-    const StreamingInferenceEngine inferenceEngine_;
-    const OfflineRAGEngine ragEngine_;
-    const Limits limits_;
 
     // The actor's state. Never held across a completion, a callback or socket I/O.
     mutable std::mutex lock_;
@@ -182,31 +149,10 @@ private:
     std::deque<PendingDelivery> pendingDeliveries_;
     bool delivering_ = false;
 
-    // Serialises start() and stop(); guards listener_.
+    // Serialises start() and stop().
     std::mutex lifecycleLock_;
-    std::unique_ptr<Listener> listener_;
-
-    // Accepted connections and the threads that serve them; outlive any one listener.
-    struct PendingConnection {
-        VexaFileDescriptor connection;
-        Clock::time_point acceptedAt;
-    };
-    // An open connection, by descriptor; removed before the descriptor is closed.
-    struct Slot {
-        Clock::time_point acceptedAt;
-        bool receiving = true;
-        bool cut = false;
-    };
-    mutable std::mutex poolLock_;
-    std::condition_variable_any poolWork_;
-    std::deque<PendingConnection> pendingConnections_;
-    std::map<int, Slot> slots_;
-    std::size_t openConnections_ = 0;
-    std::size_t idleWorkers_ = 0;
-    std::vector<std::thread> workers_;
-    // Readable whenever a connection slot may have freed up.
-    VexaFileDescriptor capacityEvent_;
-    // Readable once the server is being destroyed.
-    VexaFileDescriptor shutdownEvent_;
-    std::stop_source shutdown_;
+    // The listener and the connections. Taken down first on destruction: its workers route.
+    std::unique_ptr<GatewayConnectionPool> connections_;
+    // The runtime, retrieval, and the pool's shutdown token to end completions in flight.
+    const GatewayRouteServices routeServices_;
 };
