@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
@@ -198,8 +200,25 @@ TEST_F(LocalMCPBridgeFakeServer, AServerThatExitsAtOnceFailsTheCall) {
         EXPECT_EQ(error.errorDescription(),
                   "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
                   "request id 1.");
-    } catch (const std::system_error& error) {
+    } catch (const VexaSystemError& error) {
         EXPECT_EQ(error.code(), std::errc::broken_pipe);
+    }
+}
+
+// The server closes its input, answers the handshake and lingers: the next write breaks the pipe,
+// and that fails the call at once as one of the kit's own errors, its code kept.
+TEST_F(LocalMCPBridgeFakeServer, AServerThatStopsReadingFailsTheCallWithTheWriteError) {
+    LumoMCPServerConfig config = server();
+    config.command = "/bin/sh";
+    // Closed before the reply, so the writes after it cannot slip into the pipe first.
+    config.arguments = {"-c", R"(read -r line; exec 0<&-;)"
+                              R"( echo '{"jsonrpc":"2.0","id":1,"result":{}}'; sleep 30)"};
+    try {
+        engine.callTool(config, "echo", "{}", kTimeout);
+        FAIL() << "expected a failure";
+    } catch (const VexaSystemError& error) {
+        EXPECT_EQ(error.code(), std::errc::broken_pipe);
+        EXPECT_EQ(vexaUserText(error), "Cannot write to the MCP server: Broken pipe");
     }
 }
 

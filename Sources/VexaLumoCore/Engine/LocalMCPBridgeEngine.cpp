@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaResourceLocator.hpp"
@@ -153,8 +154,11 @@ std::filesystem::path LocalMCPBridgeEngine::resolveExecutable(std::string_view c
 Json LocalMCPBridgeEngine::performStdioRPCSession(const LumoMCPServerConfig& server,
                                                   std::string_view method, const Json& params,
                                                   double timeoutSeconds) const {
-    const auto executable = resolveExecutable(server.command);
-    return lumo_mcp_session::runBlockingStdioSession(executable, server.arguments,
-                                                     server.environmentKeys, server.id, method,
-                                                     params, timeoutSeconds);
+    // No std::system_error (a file-system one included) leaves the engine.
+    return vexaTranslatingSystemErrors([&] {
+        const auto executable = resolveExecutable(server.command);
+        return lumo_mcp_session::runBlockingStdioSession(executable, server.arguments,
+                                                         server.environmentKeys, server.id, method,
+                                                         params, timeoutSeconds);
+    });
 }

@@ -25,8 +25,8 @@ public:
     static constexpr std::string_view keychainService = LumoPersistenceStore::keychainService;
 
     // The server's tools in its order; a tool without a name is left out, and a reply without a
-    // result or with a malformed tool list gives none. Throws LumoMCPError, or std::system_error
-    // when writing to the server fails.
+    // result or with a malformed tool list gives none. Throws LumoMCPError, or VexaSystemError
+    // when the system fails the exchange (writing to the server included).
     std::vector<LumoMCPToolInfo> discoverTools(const LumoMCPServerConfig& server,
                                                double timeoutSeconds) const;
 

@@ -2,7 +2,6 @@
 
 #include <fmt/format.h>
 #include <poll.h>
-#include <unicode/utf8.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,7 +17,9 @@
 #include <utility>
 
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
+#include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaDecimal.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -39,30 +40,6 @@ constexpr std::size_t kReadSize = 65536;
 constexpr std::size_t kReadPerTurn = 1024 * 1024;
 constexpr std::chrono::milliseconds kExitPollInterval{20};
 
-bool isValidUTF8(std::string_view bytes) {
-    // U8_NEXT counts in 32 bits; everything examined here is capped far below that.
-    if (bytes.size() > static_cast<std::size_t>(INT32_MAX)) return false;
-    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-    const auto length = static_cast<std::int32_t>(bytes.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        UChar32 character = 0;
-        U8_NEXT(data, index, length, character);
-        if (character < 0) return false;
-    }
-    return true;
-}
-
-bool startsWithIgnoringASCIICase(std::string_view text, std::string_view lowerPrefix) {
-    if (text.size() < lowerPrefix.size()) return false;
-    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerPrefix[i]) return false;
-    }
-    return true;
-}
-
 std::string_view trimmedSpacesAndTabs(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -75,7 +52,7 @@ constexpr std::string_view kContentLengthPrefix = "content-length:";
 // The declared length of a header line naming the content length; the value is the last
 // non-empty piece between colons.
 std::optional<std::int64_t> declaredContentLength(std::string_view line) {
-    if (!startsWithIgnoringASCIICase(line, kContentLengthPrefix)) return std::nullopt;
+    if (!vexa_ascii::startsWithIgnoringCase(line, kContentLengthPrefix)) return std::nullopt;
     std::string_view last;
     std::size_t start = 0;
     while (start <= line.size()) {
@@ -115,7 +92,7 @@ bool exceedsNestingDepth(std::string_view text, std::size_t limit) {
 // The text of a line that reads as one JSON object per line: valid UTF-8 beginning with "{" once
 // trimmed (a CR at its end goes with the trimming).
 std::optional<std::string_view> jsonObjectLineText(std::string_view line) {
-    if (!isValidUTF8(line)) return std::nullopt;
+    if (!vexa_unicode::isValidUTF8(line)) return std::nullopt;
     const auto text = vexa_unicode::trimmed(line);
     if (text.empty() || text.front() != '{') return std::nullopt;
     return text;
@@ -126,7 +103,7 @@ std::optional<std::string_view> jsonObjectLineText(std::string_view line) {
 bool isHeaderBlockLine(std::string_view line, bool first) {
     if (line.empty() || line.back() != '\r') return false;
     if (first && line.find(':') == std::string_view::npos) return false;
-    return isValidUTF8(line) && !jsonObjectLineText(line);
+    return vexa_unicode::isValidUTF8(line) && !jsonObjectLineText(line);
 }
 
 int millisecondsUntil(Clock::time_point moment) {
@@ -167,8 +144,9 @@ public:
                 // Keep reading meanwhile: a child blocked on a full output pipe stops reading.
                 waitForChild(true);
             } else {
-                throw std::system_error(written < 0 ? error : EIO, std::generic_category(),
-                                        "Cannot write to the MCP server");
+                throw VexaSystemError(
+                    std::error_code(written < 0 ? error : EIO, std::generic_category()),
+                    "Cannot write to the MCP server");
             }
         }
     }
@@ -400,7 +378,7 @@ LumoMCPHeaderBlock LumoMCPReadBuffer::scanHeaderBlock() {
             header_.length = lineEnd;
             return header_;
         }
-        if (!headerNamedLength_ && startsWithIgnoringASCIICase(line, kContentLengthPrefix)) {
+        if (!headerNamedLength_ && vexa_ascii::startsWithIgnoringCase(line, kContentLengthPrefix)) {
             headerNamedLength_ = true;
             const auto declared = declaredContentLength(line.substr(0, line.size() - 1));
             if (declared && *declared >= 0) {

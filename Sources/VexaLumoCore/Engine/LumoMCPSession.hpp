@@ -126,7 +126,7 @@ bool hasRequestID(const Json& message, std::int64_t id);
 // error is drained and dropped, and it is asked to terminate at the end (its process group
 // killed after kTerminationGrace) and reaped on every path. Throws LumoMCPError
 // (processLaunchFailed, timedOut, protocolError) or, when writing to the child fails,
-// std::system_error with the write's error.
+// VexaSystemError with the write's error code.
 Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,
