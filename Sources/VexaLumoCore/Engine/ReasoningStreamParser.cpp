@@ -2,26 +2,20 @@
 
 #include <algorithm>
 
+#include "VexaKit/Utilities/VexaASCII.hpp"
+
 namespace {
 
 constexpr std::string_view kOpeningTag = "<think>";
 constexpr std::string_view kClosingTag = "</think>";
 
-// The tags are ASCII, so a match is a run of whole characters and never splits one.
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
-}
-
-// Both tags begin with "<", so only those places are compared.
+// Both tags begin with "<", so only those places are compared. The tags are ASCII, so a match is
+// a run of whole characters and never splits one.
 std::size_t findIgnoringASCIICase(std::string_view text, std::string_view tag) {
     for (std::size_t at = text.find(tag.front()); at != std::string_view::npos;
          at = text.find(tag.front(), at + 1)) {
         if (text.size() - at < tag.size()) break;
-        if (equalsIgnoringASCIICase(text.substr(at, tag.size()), tag)) return at;
+        if (vexa_ascii::equalsIgnoringCase(text.substr(at, tag.size()), tag)) return at;
     }
     return std::string_view::npos;
 }
@@ -106,7 +100,8 @@ std::size_t ReasoningStreamParser::longestMatchingPrefixSuffixLength(std::string
                                                                      std::string_view tag) {
     const std::size_t longest = std::min(tag.size() - 1, text.size());
     for (std::size_t length = longest; length >= 1; --length) {
-        if (equalsIgnoringASCIICase(text.substr(text.size() - length), tag.substr(0, length))) {
+        if (vexa_ascii::equalsIgnoringCase(text.substr(text.size() - length),
+                                           tag.substr(0, length))) {
             return length;
         }
     }
