@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -78,7 +79,9 @@ TEST_F(VexaFloatingPanelTest, ShowHideAndToggleReportEveryDismissal) {
     EXPECT_EQ(dismissed_->count(), 2);
 
     panel_->showPanel();
-    QTest::keyClick(panel_.get(), Qt::Key_Escape);
+    // Sent straight to the panel: QTest's key helpers trip the undefined-behaviour checker.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QGuiApplication::sendEvent(panel_.get(), &escape);
     EXPECT_FALSE(panel_->isPanelVisible());
     EXPECT_EQ(dismissed_->count(), 3);
 }

@@ -39,6 +39,10 @@ VexaFloatingPanel::VexaFloatingPanel(QWindow* parent) : QQuickWindow(parent) {
     connect(this, &QWindow::visibleChanged, this, &VexaFloatingPanel::panelVisibleChanged);
 }
 
+// The base classes hide the window as they tear it down; by then this part is gone and must
+// not hear about it.
+VexaFloatingPanel::~VexaFloatingPanel() { disconnect(this, nullptr, this, nullptr); }
+
 void VexaFloatingPanel::setDismissOnFocusLoss(bool dismiss) {
     if (dismiss == dismissOnFocusLoss_) return;
     dismissOnFocusLoss_ = dismiss;

@@ -21,6 +21,7 @@ class VexaFloatingPanel : public QQuickWindow {
 
 public:
     explicit VexaFloatingPanel(QWindow* parent = nullptr);
+    ~VexaFloatingPanel() override;
 
     bool dismissOnFocusLoss() const { return dismissOnFocusLoss_; }
     void setDismissOnFocusLoss(bool dismiss);
