@@ -11,6 +11,7 @@
 
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -30,6 +31,41 @@ constexpr std::string_view kDataFiles[] = {kSettingsFile, kConversationsFile, kC
 constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
+
+// encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
+// whole knowledge base would take several times its size. Keys go in the tree's sorted order.
+std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    const auto field = [&](std::string_view name, std::string_view fieldText) {
+        writer.key(name);
+        writer.value(fieldText);
+    };
+    writer.beginArray();
+    for (const auto& chunk : chunks) {
+        writer.beginObject();
+        field("collectionID", chunk.collectionID);
+        field("content", chunk.content);
+        field("documentID", chunk.documentID);
+        field("fileName", chunk.fileName);
+        field("filePath", chunk.filePath);
+        field("id", chunk.id);
+        field("lineOrPage", chunk.lineOrPage);
+        writer.key("termFrequencies");
+        writer.beginObject();
+        for (const auto& [term, count] : chunk.termFrequencies) {
+            writer.key(term);
+            writer.value(count);
+        }
+        writer.endObject();
+        writer.key("tokenCount");
+        writer.value(chunk.tokenCount);
+        writer.endObject();
+    }
+    writer.endArray();
+    text += '\n';
+    return text;
+}
 
 // A document and its chunks are keyed by collection and document id together.
 std::string documentKey(std::string_view collectionID, std::string_view documentID) {
@@ -183,7 +219,10 @@ void LumoPersistenceStore::prepareReplacing(std::string_view fileName) {
 }
 
 void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
-    const std::string contents = encodeFile(json);
+    saveText(fileName, encodeFile(json));
+}
+
+void LumoPersistenceStore::saveText(std::string_view fileName, const std::string& contents) {
     prepareReplacing(fileName);
     vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
 }
@@ -237,7 +276,7 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
 // listed document ever lacks its chunks. This holds for files an older version saved in the
 // other order too, since the load does not depend on the order.
 void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
-    const std::string chunks = encodeFile(encodeList(index.chunks));
+    const std::string chunks = encodeChunksFile(index.chunks);
     const std::string collections = encodeFile(encodeList(index.collections));
     // Both refusals come before either write, so a refused save leaves both files alone.
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
@@ -287,7 +326,7 @@ std::vector<LumoRAGChunk> LumoPersistenceStore::loadRAGChunks() {
 }
 
 void LumoPersistenceStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
-    save(kChunksFile, encodeList(chunks));
+    saveText(kChunksFile, encodeChunksFile(chunks));
 }
 
 std::vector<LumoMCPServerConfig> LumoPersistenceStore::loadMCPServers() {

@@ -119,6 +119,7 @@ private:
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
+    void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);
 
     const std::filesystem::path baseDirectory_;

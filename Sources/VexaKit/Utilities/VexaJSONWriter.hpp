@@ -1,0 +1,39 @@
+// Pretty JSON text written piece by piece, byte for byte what vexa_json::dumpPretty gives for the
+// same value, so that a large list of records is encoded without first becoming a Json value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class VexaJSONWriter {
+public:
+    // Appends to `out`, which must outlive the writer.
+    explicit VexaJSONWriter(std::string& out) : out_(out) {}
+
+    void beginArray();
+    void endArray();
+    // The caller gives keys in sorted byte order, as a Json object holds them.
+    void beginObject();
+    void endObject();
+    void key(std::string_view name);
+    // Invalid UTF-8 is written with replacement characters, as dumpPretty does.
+    void value(std::string_view text);
+    void value(std::int64_t number);
+
+private:
+    struct Level {
+        bool empty = true;
+    };
+
+    // The separator and indent before an array element or an object key.
+    void beginItem();
+    void beforeValue();
+    void end(char closer);
+    void writeString(std::string_view text);
+
+    std::string& out_;
+    std::vector<Level> levels_;
+    bool afterKey_ = false;
+};

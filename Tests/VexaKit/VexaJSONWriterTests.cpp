@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaJSONWriter.hpp"
+
+namespace {
+
+// Drives the writer through a Json value's structure, keys in the object's own order.
+void write(VexaJSONWriter& writer, const Json& value) {
+    if (value.is_array()) {
+        writer.beginArray();
+        for (const auto& element : value) write(writer, element);
+        writer.endArray();
+    } else if (value.is_object()) {
+        writer.beginObject();
+        for (const auto& [key, member] : value.items()) {
+            writer.key(key);
+            write(writer, member);
+        }
+        writer.endObject();
+    } else if (value.is_string()) {
+        writer.value(value.get_ref<const std::string&>());
+    } else {
+        writer.value(value.get<std::int64_t>());
+    }
+}
+
+std::string allControlCharacters() {
+    std::string text;
+    for (char c = 0; c < 0x20; ++c) text += c;
+    return text + "\x7f";
+}
+
+TEST(VexaJSONWriter, WritesWhatThePrettyDumpWrites) {
+    const struct {
+        const char* name;
+        Json value;
+    } cases[] = {
+        {"empty array", Json::array()},
+        {"empty object", Json::object()},
+        {"empty containers inside",
+         Json{{"a", Json::array()}, {"b", Json::object()}, {"c", Json::array({Json::array()})}}},
+        {"nested", Json::array({Json{{"k", Json::array({1, 2, Json{{"x", "y"}}})}}, "s", 3})},
+        {"integers", Json::array({0, -1, std::numeric_limits<std::int64_t>::min(),
+                                  std::numeric_limits<std::int64_t>::max()})},
+        {"escapes", Json{{"q\"uote", "a\"b\\c/d"}, {"ctl", allControlCharacters()}}},
+        {"non-ASCII", Json{{"İstanbul", "café naïve 😀 \u2028 ß"}, {"z", "日本語"}}},
+        {"ill-formed UTF-8",
+         Json::array({std::string("a\x80z"), std::string("trunc \xe2\x82"),
+                      std::string("overlong \xc0\xaf"), std::string("surrogate \xed\xa0\x80"),
+                      std::string("\xff\xfe"), std::string("ok \xc3\xa9 then \xc3")})},
+        {"keys sort bytewise", Json{{"fileName", 1}, {"filePath", 2}, {"Z", 3}, {"a", 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string written;
+        VexaJSONWriter writer(written);
+        write(writer, c.value);
+        EXPECT_EQ(written, vexa_json::dumpPretty(c.value));
+    }
+}
+
+}  // namespace
