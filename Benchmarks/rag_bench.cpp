@@ -1,27 +1,47 @@
-// Measures the offline retrieval engine on a real folder: indexing throughput, re-index of an
-// unchanged folder, query latency over the whole index and peak memory, with SQLite FTS5 bm25()
-// over the same chunks and queries as the reference.
+// Measures retrieval against SQLite FTS5 as the reference and prints, for each speed goal, the
+// figure, the reference, their ratio, the goal and whether it is met. In process: indexing
+// throughput against an FTS5 build of the same files, and query latency over a loaded index
+// against FTS5 over the same chunks and queries. As commands: `vexalumo index`, `status` and
+// `search` run in a private data folder, the search against the sqlite3 shell answering the same
+// FTS5 query over the same chunks, with each command's peak memory against rag-chunks.json.
 //
-//   rag_bench <folder> [--chunk-chars N] [--overlap N] [--top-k N] [--rounds N]
+//   rag_bench [folder] [--cli PATH] [--sqlite3 PATH] [--chunk-chars N] [--overlap N]
+//             [--top-k N] [--rounds N]
+//
+// The folder defaults to Python's email package (about 30 files); the command-line client to the
+// one this build made.
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+extern char** environ;
 
 namespace {
 
+namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 // A fixed mix: common and rare words, one- to five-term questions, a number, non-ASCII text.
@@ -49,7 +69,9 @@ constexpr std::string_view kQueries[] = {
 };
 
 struct Options {
-    std::filesystem::path folder;
+    fs::path folder = RAG_BENCH_DEFAULT_CORPUS;
+    fs::path cli = RAG_BENCH_DEFAULT_CLI;
+    std::string sqlite3 = "sqlite3";
     int chunkChars = 900;
     int chunkOverlap = 160;
     int topK = 8;
@@ -59,26 +81,31 @@ struct Options {
 Options parseOptions(int argc, char** argv) {
     Options options;
     std::vector<std::string_view> args(argv + 1, argv + argc);
+    bool folderGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const auto number = [&](int& into) {
+        const auto value = [&]() -> std::string {
             if (i + 1 >= args.size()) throw std::invalid_argument("missing value");
-            into = std::stoi(std::string(args[++i]));
+            return std::string(args[++i]);
         };
         if (args[i] == "--chunk-chars") {
-            number(options.chunkChars);
+            options.chunkChars = std::stoi(value());
         } else if (args[i] == "--overlap") {
-            number(options.chunkOverlap);
+            options.chunkOverlap = std::stoi(value());
         } else if (args[i] == "--top-k") {
-            number(options.topK);
+            options.topK = std::stoi(value());
         } else if (args[i] == "--rounds") {
-            number(options.rounds);
-        } else if (options.folder.empty()) {
+            options.rounds = std::max(1, std::stoi(value()));
+        } else if (args[i] == "--cli") {
+            options.cli = value();
+        } else if (args[i] == "--sqlite3") {
+            options.sqlite3 = value();
+        } else if (!folderGiven && !args[i].starts_with("--")) {
             options.folder = args[i];
+            folderGiven = true;
         } else {
             throw std::invalid_argument("unexpected argument " + std::string(args[i]));
         }
     }
-    if (options.folder.empty()) throw std::invalid_argument("no folder given");
     return options;
 }
 
@@ -93,14 +120,9 @@ double percentile(std::vector<double> values, double fraction) {
     return values[index];
 }
 
-double cpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
+double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
+
+double mebibytes(double bytes) { return bytes / (1024.0 * 1024.0); }
 
 long peakMemoryKiB() {
     rusage usage{};
@@ -126,12 +148,55 @@ Latencies timeQueries(int rounds, RunQuery&& run) {
     return {percentile(samples, 0.50), percentile(samples, 0.99)};
 }
 
+// One goal line: "ratio <= goal" when lower is better, ">= goal" when higher is.
+void printGoal(std::string_view what, std::string_view figure, std::string_view reference,
+               double ratio, std::string_view goalText, std::optional<bool> met) {
+    fmt::print("{:<30} {:>22}  vs {:>22}  {:>8.2f}x  goal {:<8} {}\n", what, figure, reference,
+               ratio, goalText, met ? (*met ? "met" : "NOT met") : "(info)");
+}
+
+// A child's wall time and peak resident memory (wait4's own rusage, so only that child counts).
+struct ChildRun {
+    double seconds = 0;
+    long peakKiB = 0;
+};
+
+ChildRun runChild(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const auto& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const auto start = Clock::now();
+    const int spawned =
+        posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        throw std::runtime_error(fmt::format("cannot run {}: {}", argv[0], strerror(spawned)));
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
+        if (errno != EINTR) throw std::runtime_error("wait4 failed");
+    }
+    const double seconds = secondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(
+            fmt::format("{} {} failed", argv[0], argv.size() > 1 ? argv[1] : ""));
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
 struct SqliteCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
 };
 struct StatementCloser {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
+using Database = std::unique_ptr<sqlite3, SqliteCloser>;
 using Statement = std::unique_ptr<sqlite3_stmt, StatementCloser>;
 
 void check(int code, sqlite3* db, std::string_view what) {
@@ -140,11 +205,33 @@ void check(int code, sqlite3* db, std::string_view what) {
     }
 }
 
+void exec(sqlite3* db, const char* sql) {
+    check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql);
+}
+
 Statement prepare(sqlite3* db, std::string_view sql) {
     sqlite3_stmt* statement = nullptr;
     check(sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr), db,
           "prepare");
     return Statement(statement);
+}
+
+// Inserts each text as one row of a new FTS5 table in one transaction.
+template <typename Texts>
+void fillTable(sqlite3* db, std::string_view table, Texts&& texts) {
+    exec(db, fmt::format("CREATE VIRTUAL TABLE {} USING fts5(content, tokenize = 'unicode61 "
+                         "remove_diacritics 0')",
+                         table)
+                 .c_str());
+    exec(db, "BEGIN");
+    const Statement insert = prepare(db, fmt::format("INSERT INTO {}(content) VALUES (?1)", table));
+    texts([&](std::string_view text) {
+        sqlite3_bind_text(insert.get(), 1, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        check(sqlite3_step(insert.get()), db, "insert");
+        sqlite3_reset(insert.get());
+    });
+    exec(db, "COMMIT");
 }
 
 // The query's own tokens, each quoted as an FTS5 string and joined with OR, which is the
@@ -163,6 +250,186 @@ std::string matchExpression(std::string_view query) {
     return expression;
 }
 
+constexpr std::string_view kSelect =
+    "SELECT rowid, bm25(chunks), substr(content, 1, 240) FROM chunks WHERE chunks MATCH ";
+
+// The same statement as one SQL text for the sqlite3 shell.
+std::string shellQuery(std::string_view query, int topK) {
+    std::string literal = "'";
+    for (const char c : matchExpression(query)) {
+        if (c == '\'') literal += '\'';
+        literal += c;
+    }
+    literal += '\'';
+    return fmt::format("{}{} ORDER BY bm25(chunks) LIMIT {};", kSelect, literal, topK);
+}
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A private temporary folder, removed at the end.
+struct WorkFolder {
+    fs::path path;
+    WorkFolder() {
+        std::string pattern = (fs::temp_directory_path() / "rag_bench.XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a work folder");
+        path = pattern;
+    }
+    ~WorkFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+};
+
+std::string megabytesText(double bytes, double seconds) {
+    return fmt::format("{:.2f} MB/s", bytes / 1e6 / seconds);
+}
+
+std::string millisecondsText(double seconds) { return fmt::format("{:.1f} ms", seconds * 1000.0); }
+
+std::string mebibytesText(double kib) { return fmt::format("{:.1f} MiB", kib / 1024.0); }
+
+void run(const Options& options) {
+    const WorkFolder work;
+    // The command-line client keeps its data under $XDG_DATA_HOME.
+    const fs::path dataHome = work.path / "data";
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const fs::path chunksFile = dataHome / "Trelvin" / "VexaLumo" / "rag-chunks.json";
+    const OfflineRAGEngine engine;
+
+    // Indexing in process, then the same files into FTS5: read, inserted, committed on disk.
+    auto start = Clock::now();
+    const LumoRAGIndexResult first = engine.indexURLs({.urls = {options.folder},
+                                                       .collectionName = "bench",
+                                                       .chunkChars = options.chunkChars,
+                                                       .chunkOverlap = options.chunkOverlap});
+    const double indexSeconds = secondsSince(start);
+    const auto bytes = static_cast<double>(first.collection.totalBytes());
+
+    const Database db = [&] {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open((work.path / "fts.db").c_str(), &raw) != SQLITE_OK) {
+            sqlite3_close(raw);
+            throw std::runtime_error("cannot open SQLite");
+        }
+        return Database(raw);
+    }();
+    start = Clock::now();
+    fillTable(db.get(), "files", [&](auto&& insert) {
+        for (const auto& document : first.collection.documents) insert(readFile(document.path));
+    });
+    const double ftsBuildSeconds = secondsSince(start);
+    fillTable(db.get(), "chunks", [&](auto&& insert) {
+        for (const auto& chunk : first.chunks) insert(chunk.content);
+    });
+
+    // Queries over a loaded index, and over the same chunks in FTS5.
+    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromChunks(first.chunks);
+    std::size_t engineHits = 0;
+    const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
+        engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
+    });
+    const Statement select =
+        prepare(db.get(), std::string(kSelect) + "?1 ORDER BY bm25(chunks) LIMIT ?2");
+    std::size_t ftsHits = 0;
+    const Latencies ftsLatency = timeQueries(options.rounds, [&](std::string_view query) {
+        const std::string expression = matchExpression(query);
+        sqlite3_bind_text(select.get(), 1, expression.data(), static_cast<int>(expression.size()),
+                          SQLITE_TRANSIENT);
+        sqlite3_bind_int(select.get(), 2, options.topK);
+        int code = SQLITE_ROW;
+        while ((code = sqlite3_step(select.get())) == SQLITE_ROW) ++ftsHits;
+        check(code, db.get(), "query");
+        sqlite3_reset(select.get());
+    });
+    const long inProcessPeakKiB = peakMemoryKiB();
+
+    // The command-line client on the same folder.
+    const std::string cli = options.cli.string();
+    const ChildRun cliIndex = runChild({cli, "index", options.folder.string()});
+    const ChildRun cliReindex = runChild({cli, "index", options.folder.string()});
+    const auto chunksFileBytes = static_cast<double>(fs::file_size(chunksFile));
+    long commandPeakKiB = std::max(cliIndex.peakKiB, cliReindex.peakKiB);
+
+    std::vector<double> statusSeconds;
+    for (int round = 0; round < options.rounds; ++round) {
+        const ChildRun status = runChild({cli, "status"});
+        statusSeconds.push_back(status.seconds);
+        commandPeakKiB = std::max(commandPeakKiB, status.peakKiB);
+    }
+
+    std::vector<double> searchSeconds, shellSeconds;
+    long searchPeakKiB = 0;
+    for (const auto query : kQueries) {
+        const ChildRun search =
+            runChild({cli, "search", std::string(query), "--limit", std::to_string(options.topK)});
+        searchSeconds.push_back(search.seconds);
+        searchPeakKiB = std::max(searchPeakKiB, search.peakKiB);
+        shellSeconds.push_back(runChild({options.sqlite3, (work.path / "fts.db").string(),
+                                         shellQuery(query, options.topK)})
+                                   .seconds);
+    }
+    commandPeakKiB = std::max(commandPeakKiB, searchPeakKiB);
+
+    // One small new file against copying the chunks file, which a save rewrites whole.
+    const fs::path smallFile = work.path / "small" / "note.txt";
+    fs::create_directories(smallFile.parent_path());
+    std::ofstream(smallFile) << "a small note\n";
+    const ChildRun copy = runChild({"cp", chunksFile.string(), (work.path / "copy.json").string()});
+    const ChildRun addOne = runChild({cli, "index", smallFile.string()});
+    commandPeakKiB = std::max(commandPeakKiB, addOne.peakKiB);
+
+    fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
+               options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
+               mebibytes(chunksFileBytes));
+    fmt::print("{} queries; in process x {} rounds, commands x 1; hits engine {}, FTS5 {}\n\n",
+               std::size(kQueries), options.rounds, engineHits, ftsHits);
+
+    const double searchMedian = median(searchSeconds), shellMedian = median(shellSeconds);
+    printGoal("search end to end (median)", millisecondsText(searchMedian),
+              "sqlite3 " + millisecondsText(shellMedian), searchMedian / shellMedian, "<= 5x",
+              searchMedian <= 5 * shellMedian);
+    const double chunksKiB = chunksFileBytes / 1024.0;
+    printGoal("search peak memory", mebibytesText(static_cast<double>(searchPeakKiB)),
+              "chunks file " + mebibytesText(chunksKiB),
+              static_cast<double>(searchPeakKiB) / chunksKiB, "<= 2x",
+              static_cast<double>(searchPeakKiB) <= 2 * chunksKiB);
+    printGoal("engine query p50", fmt::format("{:.3f} ms", engineLatency.p50Ms),
+              fmt::format("FTS5 {:.3f} ms", ftsLatency.p50Ms),
+              engineLatency.p50Ms / std::max(ftsLatency.p50Ms, 1e-6), "<= 3x",
+              engineLatency.p50Ms <= 3 * ftsLatency.p50Ms);
+    printGoal("engine query p99", fmt::format("{:.3f} ms", engineLatency.p99Ms),
+              fmt::format("FTS5 {:.3f} ms", ftsLatency.p99Ms),
+              engineLatency.p99Ms / std::max(ftsLatency.p99Ms, 1e-6), "-", std::nullopt);
+    const double ftsRate = bytes / ftsBuildSeconds;
+    printGoal("vexalumo index throughput", megabytesText(bytes, cliIndex.seconds),
+              "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / cliIndex.seconds / ftsRate,
+              ">= 1x", bytes / cliIndex.seconds >= ftsRate);
+    printGoal("engine index throughput", megabytesText(bytes, indexSeconds),
+              "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / indexSeconds / ftsRate,
+              ">= 1x", bytes / indexSeconds >= ftsRate);
+    printGoal("re-index unchanged", millisecondsText(cliReindex.seconds),
+              "first " + millisecondsText(cliIndex.seconds), cliReindex.seconds / cliIndex.seconds,
+              "<= 0.5x", cliReindex.seconds <= 0.5 * cliIndex.seconds);
+    const double statusMedian = median(statusSeconds);
+    printGoal("status (median)", millisecondsText(statusMedian), "goal 200.0 ms",
+              statusMedian / 0.2, "<= 1x", statusMedian <= 0.2);
+    printGoal("add one small file", millisecondsText(addOne.seconds),
+              "cp " + millisecondsText(copy.seconds), addOne.seconds / copy.seconds, "<= 3x",
+              addOne.seconds <= 3 * copy.seconds);
+    printGoal("peak memory of any command", mebibytesText(static_cast<double>(commandPeakKiB)),
+              "chunks file " + mebibytesText(chunksKiB),
+              static_cast<double>(commandPeakKiB) / chunksKiB, "<= 2x",
+              static_cast<double>(commandPeakKiB) <= 2 * chunksKiB);
+    printGoal("in-process peak memory", mebibytesText(static_cast<double>(inProcessPeakKiB)),
+              "chunks file " + mebibytesText(chunksKiB),
+              static_cast<double>(inProcessPeakKiB) / chunksKiB, "-", std::nullopt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,117 +438,16 @@ int main(int argc, char** argv) {
         options = parseOptions(argc, argv);
     } catch (const std::exception& error) {
         fmt::print(stderr,
-                   "rag_bench: {}\nusage: rag_bench <folder> [--chunk-chars N] "
-                   "[--overlap N] [--top-k N] [--rounds N]\n",
+                   "rag_bench: {}\nusage: rag_bench [folder] [--cli PATH] [--sqlite3 PATH] "
+                   "[--chunk-chars N] [--overlap N] [--top-k N] [--rounds N]\n",
                    error.what());
         return 2;
     }
-    const OfflineRAGEngine engine;
-
-    // Indexing from scratch.
-    auto start = Clock::now();
-    double cpuStart = cpuSeconds();
-    const LumoRAGIndexResult first = engine.indexURLs({.urls = {options.folder},
-                                                       .collectionName = "bench",
-                                                       .chunkChars = options.chunkChars,
-                                                       .chunkOverlap = options.chunkOverlap});
-    const double indexSeconds = secondsSince(start);
-    const double indexCPUSeconds = cpuSeconds() - cpuStart;
-    const double megabytes = static_cast<double>(first.collection.totalBytes()) / 1'000'000.0;
-    const auto listedFiles =
-        first.indexedFileCount + first.skippedUnchangedCount + first.skippedSecurityOrSizeCount;
-    fmt::print("folder            {}\n", options.folder.string());
-    fmt::print("chunk chars/over  {} / {}\n", options.chunkChars, options.chunkOverlap);
-    fmt::print("files indexed     {} (skipped {})\n", first.indexedFileCount,
-               first.skippedSecurityOrSizeCount);
-    fmt::print("chunks            {}\n", first.chunks.size());
-    fmt::print("index time        {:.3f} s wall, {:.3f} s CPU\n", indexSeconds, indexCPUSeconds);
-    fmt::print("index files/s     {:.1f} indexed, {:.1f} considered\n",
-               static_cast<double>(first.indexedFileCount) / indexSeconds,
-               static_cast<double>(listedFiles) / indexSeconds);
-    fmt::print("index MB/s        {:.2f} wall, {:.2f} CPU ({:.2f} MB)\n", megabytes / indexSeconds,
-               megabytes / indexCPUSeconds, megabytes);
-    fmt::print("peak memory       {:.1f} MiB (after indexing)\n",
-               static_cast<double>(peakMemoryKiB()) / 1024.0);
-
-    // Re-index of the unchanged folder: checksums and copies of the earlier chunks.
-    {
-        start = Clock::now();
-        const LumoRAGIndexResult second = engine.indexURLs({.urls = {options.folder},
-                                                            .collectionName = "bench",
-                                                            .existingCollection = first.collection,
-                                                            .existingChunks = first.chunks,
-                                                            .chunkChars = options.chunkChars,
-                                                            .chunkOverlap = options.chunkOverlap});
-        const double reindexSeconds = secondsSince(start);
-        fmt::print("re-index          {:.3f} s, {} unchanged, {:.1f} files/s\n", reindexSeconds,
-                   second.skippedUnchangedCount,
-                   static_cast<double>(second.skippedUnchangedCount) / reindexSeconds);
-    }
-
-    // Queries over the whole index.
-    std::size_t engineHits = 0;
-    const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
-        engineHits += engine.search(query, first.chunks, std::nullopt, options.topK).size();
-    });
-    fmt::print("engine query      p50 {:.3f} ms, p99 {:.3f} ms ({} queries x {} rounds)\n",
-               engineLatency.p50Ms, engineLatency.p99Ms, std::size(kQueries), options.rounds);
-    fmt::print("peak memory       {:.1f} MiB (after re-index and queries)\n",
-               static_cast<double>(peakMemoryKiB()) / 1024.0);
-
-    // The same chunks and queries in SQLite FTS5.
-    sqlite3* raw = nullptr;
-    if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
-        fmt::print(stderr, "rag_bench: cannot open SQLite\n");
-        return 1;
-    }
-    const std::unique_ptr<sqlite3, SqliteCloser> db(raw);
     try {
-        check(sqlite3_exec(db.get(),
-                           "CREATE VIRTUAL TABLE chunks USING fts5(content, "
-                           "tokenize = 'unicode61 remove_diacritics 0')",
-                           nullptr, nullptr, nullptr),
-              db.get(), "create FTS5 table");
-        start = Clock::now();
-        check(sqlite3_exec(db.get(), "BEGIN", nullptr, nullptr, nullptr), db.get(), "begin");
-        {
-            const Statement insert = prepare(db.get(), "INSERT INTO chunks(content) VALUES (?1)");
-            for (const auto& chunk : first.chunks) {
-                sqlite3_bind_text(insert.get(), 1, chunk.content.data(),
-                                  static_cast<int>(chunk.content.size()), SQLITE_STATIC);
-                check(sqlite3_step(insert.get()), db.get(), "insert");
-                sqlite3_reset(insert.get());
-            }
-        }
-        check(sqlite3_exec(db.get(), "COMMIT", nullptr, nullptr, nullptr), db.get(), "commit");
-        fmt::print("FTS5 load         {:.3f} s\n", secondsSince(start));
-
-        const Statement select =
-            prepare(db.get(),
-                    "SELECT rowid, bm25(chunks) FROM chunks WHERE chunks MATCH ?1 "
-                    "ORDER BY bm25(chunks) LIMIT ?2");
-        std::size_t ftsHits = 0;
-        const Latencies ftsLatency = timeQueries(options.rounds, [&](std::string_view query) {
-            const std::string expression = matchExpression(query);
-            sqlite3_bind_text(select.get(), 1, expression.data(),
-                              static_cast<int>(expression.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int(select.get(), 2, options.topK);
-            int code = SQLITE_ROW;
-            while ((code = sqlite3_step(select.get())) == SQLITE_ROW) ++ftsHits;
-            check(code, db.get(), "query");
-            sqlite3_reset(select.get());
-        });
-        fmt::print("FTS5 query        p50 {:.3f} ms, p99 {:.3f} ms\n", ftsLatency.p50Ms,
-                   ftsLatency.p99Ms);
-        fmt::print("ratio engine/FTS5 p50 {:.2f}x, p99 {:.2f}x\n",
-                   engineLatency.p50Ms / std::max(ftsLatency.p50Ms, 1e-6),
-                   engineLatency.p99Ms / std::max(ftsLatency.p99Ms, 1e-6));
-        fmt::print("hits              engine {}, FTS5 {}\n", engineHits, ftsHits);
+        run(options);
     } catch (const std::exception& error) {
-        fmt::print(stderr, "rag_bench: SQLite FTS5: {}\n", error.what());
+        fmt::print(stderr, "rag_bench: {}\n", error.what());
         return 1;
     }
-    fmt::print("peak memory       {:.1f} MiB (end)\n",
-               static_cast<double>(peakMemoryKiB()) / 1024.0);
     return 0;
 }
