@@ -32,6 +32,7 @@ Window {
     }
 
     Flickable {
+        objectName: "galleryContent"
         anchors.fill: parent
         contentHeight: column.implicitHeight + 48
         clip: true
@@ -81,8 +82,8 @@ Window {
                             objectName: "galleryShowErrorToast"
                             text: gallery.text("Show Error", "Hata Göster")
                             onClicked: window.showToast(
-                                gallery.text("⚠️ Could not reach the model runtime.",
-                                             "⚠️ Model çalışma ortamına ulaşılamadı."), true)
+                                gallery.text("Could not reach the model runtime.",
+                                             "Model çalışma ortamına ulaşılamadı."), true)
                         }
                         VexaGlassButton {
                             text: gallery.text("Active", "Etkin")
@@ -231,8 +232,8 @@ Window {
                         isError: true
                         maximumWidth: 460
                         message: gallery.text(
-                            "⚠️ The gateway could not start because port 11435 is already in use by another program.",
-                            "⚠️ Ağ geçidi başlatılamadı çünkü 11435 numaralı bağlantı noktasını başka bir program kullanıyor.")
+                            "The gateway could not start because port 11435 is already in use by another program.",
+                            "Ağ geçidi başlatılamadı çünkü 11435 numaralı bağlantı noktasını başka bir program kullanıyor.")
                     }
                 }
             }

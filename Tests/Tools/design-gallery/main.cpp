@@ -8,9 +8,11 @@
 #include <QObject>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
 #include <QTimer>
+#include <QtMath>
 #include <cstdio>
 
 #include "VexaKit/Design/VexaUIFont.hpp"
@@ -66,10 +68,18 @@ int main(int argc, char** argv) {
 
     const QString screenshot = parser.value("screenshot");
     if (!screenshot.isEmpty()) {
-        // Two frames: the first lays out, the second has every implicit size settled.
+        // The first frame lays out; the window then grows to the whole gallery so the PNG shows
+        // every section, and the frame after that, with every implicit size settled, is saved.
         int frames = 0;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-            if (++frames != 2) {
+            ++frames;
+            if (frames == 1) {
+                if (auto* content = window->findChild<QQuickItem*>("galleryContent")) {
+                    window->resize(window->width(),
+                                   qCeil(content->property("contentHeight").toReal()));
+                }
+            }
+            if (frames < 3) {
                 window->update();
                 return;
             }
