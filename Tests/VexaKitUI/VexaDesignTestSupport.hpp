@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QString>
+#include <QUrl>
 #include <memory>
 
 namespace vexa_test {
@@ -23,19 +27,46 @@ private:
     std::unique_ptr<QGuiApplication>& application_;
 };
 
-// False when another test already made a non-GUI application in this process.
-inline bool ensureGuiApplication() {
+// False when another test already made an application of another kind in this process.
+// Widget tests ask for a QApplication; everything else needs only a QGuiApplication.
+template <class Application = QGuiApplication>
+bool ensureApplication() {
     if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+        return qobject_cast<Application*>(QCoreApplication::instance()) != nullptr;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "VexaKitUITests";
     static char* argv[] = {name, nullptr};
     static std::unique_ptr<QGuiApplication> application;
-    application = std::make_unique<QGuiApplication>(argc, argv);
+    application = std::make_unique<Application>(argc, argv);
     testing::AddGlobalTestEnvironment(new GuiApplicationEnvironment(application));
     return true;
 }
+
+inline bool ensureGuiApplication() { return ensureApplication<QGuiApplication>(); }
+
+// A fixture that loads QML importing QtQuick and the VexaKit module, offscreen.
+class QmlTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!ensureGuiApplication()) GTEST_SKIP() << "needs its own process";
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    // The root object of `body`, or null (with a failure) when it does not load as a T.
+    template <class T = QObject>
+    std::unique_ptr<T> load(const QString& body) {
+        QQmlComponent component(engine_.get());
+        component.setData(("import QtQuick\nimport VexaKit\n" + body).toUtf8(), QUrl());
+        std::unique_ptr<QObject> object(component.create());
+        EXPECT_NE(qobject_cast<T*>(object.get()), nullptr) << component.errorString().toStdString();
+        if (qobject_cast<T*>(object.get()) == nullptr) return nullptr;
+        return std::unique_ptr<T>(static_cast<T*>(object.release()));
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+};
 
 }  // namespace vexa_test
 

@@ -18,30 +18,14 @@
 namespace {
 
 // Loads QML that imports the VexaKit module and finds items by objectName, offscreen.
-class VexaDesignViewsTest : public testing::Test {
+class VexaDesignViewsTest : public vexa_test::QmlTest {
 protected:
-    void SetUp() override {
-        if (!vexa_test::ensureGuiApplication()) GTEST_SKIP() << "needs its own process";
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    }
-
-    std::unique_ptr<QObject> load(const QString& body) {
-        QQmlComponent component(engine_.get());
-        component.setData(("import QtQuick\nimport VexaKit\n" + body).toUtf8(), QUrl());
-        std::unique_ptr<QObject> object(component.create());
-        EXPECT_NE(object, nullptr) << component.errorString().toStdString();
-        return object;
-    }
-
     template <class T = QObject>
     static T* child(QObject* root, const char* name) {
         T* found = root->findChild<T*>(QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << "no item named " << name;
         return found;
     }
-
-    std::unique_ptr<QQmlEngine> engine_;
 };
 
 TEST_F(VexaDesignViewsTest, VersionBadgeShowsTheTagOrTheTagWithTheBuild) {

@@ -18,23 +18,17 @@
 namespace {
 
 // A 200 by 100 panel declared in QML, with one control in its top-left quarter that takes presses.
-class VexaFloatingPanelTest : public testing::Test {
+class VexaFloatingPanelTest : public vexa_test::QmlTest {
 protected:
     void SetUp() override {
-        if (!vexa_test::ensureGuiApplication()) GTEST_SKIP() << "needs its own process";
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-        QQmlComponent component(engine_.get());
-        component.setData(R"(import QtQuick
-import VexaKit
-VexaFloatingPanel {
+        QmlTest::SetUp();
+        if (IsSkipped()) return;
+        panel_ = load<VexaFloatingPanel>(R"(VexaFloatingPanel {
     width: 200; height: 100
     MouseArea { objectName: "control"; width: 100; height: 50; property int clicks: 0
                 onClicked: clicks += 1 }
-})",
-                          QUrl());
-        panel_.reset(qobject_cast<VexaFloatingPanel*>(component.create()));
-        ASSERT_NE(panel_, nullptr) << component.errorString().toStdString();
+})");
+        ASSERT_NE(panel_, nullptr);
         dismissed_ = std::make_unique<QSignalSpy>(panel_.get(), &VexaFloatingPanel::dismissed);
     }
 
@@ -54,7 +48,6 @@ VexaFloatingPanel {
         return QTest::qWaitFor([&] { return panel_->position() == origin; }, 2000);
     }
 
-    std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<VexaFloatingPanel> panel_;
     std::unique_ptr<QSignalSpy> dismissed_;
 };

@@ -15,18 +15,7 @@
 namespace {
 
 // Menus are widgets: these tests need a QApplication, not only a GUI one.
-bool ensureWidgetApplication() {
-    if (QCoreApplication::instance() != nullptr)
-        return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "VexaKitUITests";
-    static char* argv[] = {name, nullptr};
-    static std::unique_ptr<QGuiApplication> application;
-    application = std::make_unique<QApplication>(argc, argv);
-    testing::AddGlobalTestEnvironment(new vexa_test::GuiApplicationEnvironment(application));
-    return true;
-}
+bool ensureWidgetApplication() { return vexa_test::ensureApplication<QApplication>(); }
 
 #define VEXA_REQUIRE_WIDGET_APPLICATION()                                                      \
     if (!ensureWidgetApplication())                                                            \

@@ -12,31 +12,15 @@
 namespace {
 
 // The header row and the sidebar column read the clearances and follow a new measurement.
-class VexaTitlebarClearanceTest : public testing::Test {
+class VexaTitlebarClearanceTest : public vexa_test::QmlTest {
 protected:
-    void SetUp() override {
-        if (!vexa_test::ensureGuiApplication()) GTEST_SKIP() << "needs its own process";
-        engine_ = std::make_unique<QQmlEngine>();
-        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
-    }
-
     void TearDown() override {
         VexaTitlebarMetricsObject::instance().setMetrics(linuxDecoratedWindowTitlebarMetrics());
     }
-
-    std::unique_ptr<QQuickItem> load(const QString& body) {
-        QQmlComponent component(engine_.get());
-        component.setData(("import QtQuick\nimport VexaKit\n" + body).toUtf8(), QUrl());
-        std::unique_ptr<QQuickItem> item(qobject_cast<QQuickItem*>(component.create()));
-        EXPECT_NE(item, nullptr) << component.errorString().toStdString();
-        return item;
-    }
-
-    std::unique_ptr<QQmlEngine> engine_;
 };
 
 TEST_F(VexaTitlebarClearanceTest, HeaderKeepsClearOfTheButtonsAndTheStandardHeight) {
-    const auto header = load(R"(VexaUnifiedHeaderBar {
+    const auto header = load<QQuickItem>(R"(VexaUnifiedHeaderBar {
         width: 400
         height: implicitHeight
         trailingPadding: 12
@@ -58,7 +42,7 @@ TEST_F(VexaTitlebarClearanceTest, HeaderKeepsClearOfTheButtonsAndTheStandardHeig
     EXPECT_EQ(content->x(), 85);
     EXPECT_EQ(content->width(), 400 - 85 - 12);
 
-    const auto tall = load(R"(VexaUnifiedHeaderBar {
+    const auto tall = load<QQuickItem>(R"(VexaUnifiedHeaderBar {
         height: implicitHeight
         Rectangle { width: 50; height: 60 }
     })");
@@ -67,7 +51,7 @@ TEST_F(VexaTitlebarClearanceTest, HeaderKeepsClearOfTheButtonsAndTheStandardHeig
 }
 
 TEST_F(VexaTitlebarClearanceTest, SidebarContentStartsBelowTheButtons) {
-    const auto sidebar = load(R"(VexaSidebarTitlebarClearance {
+    const auto sidebar = load<QQuickItem>(R"(VexaSidebarTitlebarClearance {
         extraTop: 6
         Rectangle { width: 50; height: 20 }
     })");
