@@ -11,6 +11,7 @@
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaBuildInfo.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 int main(int argc, char** argv) {
     QGuiApplication application(argc, argv);
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     VexaAIModelCatalogStore catalogStore(modelRegistry);
     VexaQmlSingleton<VexaCreditsAccountStore>::provide(&accountStore);
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
+    LumoStudioViewModel studio({.accountToken = [&] { return accountManager.savedToken(); },
+                                .onBillingUpdate = accountStore.liveBillingSink()});
+    VexaQmlSingleton<LumoStudioViewModel>::provide(&studio);
 
     std::printf("VexaLumo v%s (%s): the desktop window is not available in this build yet.\n",
                 vexa_build_info::kVersion, vexa_build_info::kBuild);

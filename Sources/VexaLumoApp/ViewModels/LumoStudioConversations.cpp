@@ -1,0 +1,333 @@
+#include "LumoStudioConversations.hpp"
+
+#include <algorithm>
+
+#include "LumoConversationRules.hpp"
+#include "LumoListSteps.hpp"
+#include "LumoStudioViewModel.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+
+namespace {
+
+std::string utf8(const QString& text) { return text.toStdString(); }
+
+}  // namespace
+
+LumoStudioConversations::LumoStudioConversations(LumoStudioViewModel& studio)
+    : QAbstractListModel(&studio), studio_(studio) {
+    conversations_ = studio_.store().loadConversations();
+    if (conversations_.empty()) {
+        // Kept in memory only: the file is first written by a change that saves the list.
+        conversations_.push_back(lumo_conversations::makeConversation(
+            studio_.settingsRecord(), std::nullopt, {}, vexa_json::nowSeconds()));
+    }
+    selectedID_ = conversations_.front().id;
+    syncRows();
+}
+
+int LumoStudioConversations::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+QVariant LumoStudioConversations::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
+    const LumoConversation* conversation = find(rows_[static_cast<std::size_t>(index.row())]);
+    if (conversation == nullptr) return {};
+    switch (role) {
+        case IdRole:
+            return QString::fromStdString(conversation->id);
+        case Qt::DisplayRole:
+        case TitleRole:
+            return QString::fromStdString(conversation->title);
+        case ModelNameRole:
+            return QString::fromStdString(conversation->modelName);
+        case ProviderRole:
+            return QString::fromUtf8(toRaw(conversation->provider));
+        case IsPinnedRole:
+            return conversation->isPinned;
+        case UpdatedAtRole:
+            return LumoConversationItem(*conversation).updatedAt();
+        case MessageCountRole:
+            return static_cast<int>(conversation->messages.size());
+        case IsSelectedRole:
+            return selectedID_ == conversation->id;
+        default:
+            return {};
+    }
+}
+
+QHash<int, QByteArray> LumoStudioConversations::roleNames() const {
+    return {{IdRole, "id"},
+            {TitleRole, "title"},
+            {ModelNameRole, "modelName"},
+            {ProviderRole, "provider"},
+            {IsPinnedRole, "isPinned"},
+            {UpdatedAtRole, "updatedAt"},
+            {MessageCountRole, "messageCount"},
+            {IsSelectedRole, "isSelected"}};
+}
+
+std::vector<LumoConversation> LumoStudioConversations::filteredConversations() const {
+    std::vector<LumoConversation> list;
+    for (const std::size_t index :
+         lumo_conversations::displayOrder(conversations_, sidebarSearchQuery_))
+        list.push_back(conversations_[index]);
+    return list;
+}
+
+const LumoConversation* LumoStudioConversations::selectedConversation() const {
+    return selectedID_ ? find(*selectedID_) : nullptr;
+}
+
+const LumoConversation* LumoStudioConversations::find(const std::string& id) const {
+    const auto found = storedIndex_.find(id);
+    return found == storedIndex_.end() ? nullptr : &conversations_[found->second];
+}
+
+LumoConversation LumoStudioConversations::createNewConversation(
+    std::optional<std::string> systemPrompt,
+    std::optional<std::vector<std::string>> activeCollections) {
+    if (!activeCollections) {
+        const LumoConversation* selected =
+            lumo_conversations::selectedConversation(conversations_, selectedID_);
+        activeCollections =
+            selected != nullptr ? selected->activeCollectionIDs : std::vector<std::string>{};
+    }
+    LumoConversation conversation = lumo_conversations::makeConversation(
+        studio_.settingsRecord(), std::move(systemPrompt), std::move(*activeCollections),
+        vexa_json::nowSeconds());
+    conversations_.insert(conversations_.begin(), conversation);
+    selectedID_ = conversation.id;
+    studio_.setSelectedTab(LumoStudioTab::chat);
+    changed();
+    emit selectionChanged();
+    return conversation;
+}
+
+bool LumoStudioConversations::update(const std::string& id,
+                                     const std::function<void(LumoConversation&)>& change) {
+    const auto found = storedIndex_.find(id);
+    if (found == storedIndex_.end()) return false;
+    change(conversations_[found->second]);
+    changed();
+    if (selectedID_ == id) emit selectionChanged();
+    return true;
+}
+
+void LumoStudioConversations::selectConversation(const QString& id) {
+    selectConversation(utf8(id));
+}
+
+void LumoStudioConversations::selectConversation(const std::string& id) {
+    if (find(id) == nullptr) return;
+    setSelectedID(id);
+    studio_.setSelectedTab(LumoStudioTab::chat);
+}
+
+void LumoStudioConversations::setSidebarSearchQuery(const QString& query) {
+    std::string text = utf8(query);
+    if (text == sidebarSearchQuery_) return;
+    sidebarSearchQuery_ = std::move(text);
+    syncRows();
+    emit sidebarSearchQueryChanged();
+}
+
+void LumoStudioConversations::createNewConversation() { createNewConversation({}, {}); }
+
+void LumoStudioConversations::togglePinConversation(const QString& id) {
+    update(utf8(id),
+           [](LumoConversation& conversation) { conversation.isPinned = !conversation.isPinned; });
+}
+
+void LumoStudioConversations::renameConversation(const QString& id, const QString& title) {
+    const std::optional<std::string> renamed = lumo_conversations::renamedTitle(utf8(title));
+    if (!renamed) return;
+    const bool found = update(utf8(id), [&](LumoConversation& conversation) {
+        conversation.title = *renamed;
+        conversation.updatedAt = vexa_json::nowSeconds();
+    });
+    if (!found) return;
+    studio_.showToast(
+        vexaText("Renamed conversation", "Sohbet yeniden adlandırıldı", studio_.language()), false);
+}
+
+void LumoStudioConversations::deleteMessage(const QString& messageID,
+                                            const QString& conversationID) {
+    const std::string message = utf8(messageID);
+    const LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    if (buffer.isStreaming() && buffer.streamingMessageID() == message)
+        studio_.chat()->stopStreaming();
+    update(utf8(conversationID), [&](LumoConversation& conversation) {
+        std::erase_if(conversation.messages,
+                      [&](const LumoMessage& candidate) { return candidate.id == message; });
+        conversation.updatedAt = vexa_json::nowSeconds();
+    });
+}
+
+void LumoStudioConversations::deleteConversation(const QString& id) {
+    const std::string deleted = utf8(id);
+    if (studio_.streamBuffer()->activeConversationID() == deleted) studio_.chat()->stopStreaming();
+    std::erase_if(conversations_,
+                  [&](const LumoConversation& conversation) { return conversation.id == deleted; });
+    if (conversations_.empty()) {
+        createNewConversation({}, {});
+        return;
+    }
+    const std::optional<std::string> selection =
+        lumo_conversations::selectionAfterDeleting(conversations_, selectedID_, deleted);
+    changed();
+    setSelectedID(selection);
+}
+
+void LumoStudioConversations::toggleRAGCollectionForCurrentChat(const QString& collectionID) {
+    if (!selectedID_) return;
+    const std::string collection = utf8(collectionID);
+    const bool found = update(*selectedID_, [&](LumoConversation& conversation) {
+        auto& active = conversation.activeCollectionIDs;
+        const auto present = std::find(active.begin(), active.end(), collection);
+        if (present != active.end()) {
+            active.erase(present);
+        } else {
+            active.push_back(collection);
+        }
+        conversation.updatedAt = vexa_json::nowSeconds();
+    });
+    if (found) studio_.gateway()->syncGatewayContext();
+}
+
+QVariantList LumoStudioConversations::promptTemplates() const {
+    QVariantList rows;
+    for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates()) {
+        rows.append(
+            QVariantMap{{"id", QString::fromStdString(promptTemplate.id)},
+                        {"title", QString::fromStdString(promptTemplate.title(studio_.language()))},
+                        {"iconName", QString::fromStdString(promptTemplate.iconName)}});
+    }
+    return rows;
+}
+
+void LumoStudioConversations::applyPromptTemplate(const LumoPromptTemplate& promptTemplate) {
+    if (selectedID_) {
+        update(*selectedID_, [&](LumoConversation& conversation) {
+            conversation.systemPrompt = promptTemplate.systemPrompt;
+            conversation.updatedAt = vexa_json::nowSeconds();
+        });
+    }
+    const VexaLanguage language = studio_.language();
+    LumoStudioChat& chat = *studio_.chat();
+    chat.setComposerText(lumo_conversations::composerWithPrefix(
+        chat.composerText(),
+        vexaText(promptTemplate.userPromptPrefixEN, promptTemplate.userPromptPrefixTR, language)));
+    studio_.setSelectedTab(LumoStudioTab::chat);
+    studio_.showToast(vexaText("Applied template: " + promptTemplate.titleEN,
+                               "Şablon uygulandı: " + promptTemplate.titleTR, language),
+                      false);
+}
+
+void LumoStudioConversations::applyPromptTemplate(const QString& templateID) {
+    const std::string id = utf8(templateID);
+    for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates()) {
+        if (promptTemplate.id == id) return applyPromptTemplate(promptTemplate);
+    }
+}
+
+void LumoStudioConversations::exportCurrentConversationMarkdown(const QUrl& file) {
+    const LumoConversation* conversation =
+        lumo_conversations::selectedConversation(conversations_, selectedID_);
+    if (conversation == nullptr || !file.isLocalFile()) return;
+    const std::filesystem::path path = file.toLocalFile().toStdString();
+    try {
+        vexa_files::atomicWriteFile(
+            path, LumoPersistenceStore::exportConversationMarkdown(*conversation));
+    } catch (const std::exception& error) {
+        studio_.showToast(vexaUserText(error, studio_.language()), true);
+        return;
+    }
+    const std::string name = path.filename().string();
+    studio_.showToast(vexaText("Exported " + name, "Dışa aktarıldı: " + name, studio_.language()),
+                      false);
+    studio_.logger().info("Exported conversation markdown to " + name, "export");
+}
+
+QString LumoStudioConversations::selectedConversationIDValue() const {
+    return selectedID_ ? QString::fromStdString(*selectedID_) : QString();
+}
+
+QVariant LumoStudioConversations::selectedConversationValue() const {
+    const LumoConversation* selected = selectedConversation();
+    return selected != nullptr ? QVariant::fromValue(LumoConversationItem(*selected)) : QVariant();
+}
+
+QString LumoStudioConversations::proposedExportFileName() const {
+    const LumoConversation* selected =
+        lumo_conversations::selectedConversation(conversations_, selectedID_);
+    return selected != nullptr
+               ? QString::fromStdString(lumo_conversations::exportFileName(selected->title))
+               : QString();
+}
+
+void LumoStudioConversations::changed() {
+    studio_.persistConversations();
+    syncRows();
+    emit conversationsChanged();
+}
+
+void LumoStudioConversations::setSelectedID(std::optional<std::string> id) {
+    if (id == selectedID_) return;
+    selectedID_ = std::move(id);
+    syncRows();
+    emit selectionChanged();
+}
+
+void LumoStudioConversations::syncRows() {
+    storedIndex_.clear();
+    for (std::size_t index = conversations_.size(); index-- > 0;)
+        storedIndex_[conversations_[index].id] = index;
+
+    std::vector<std::string> next;
+    for (const std::size_t index :
+         lumo_conversations::displayOrder(conversations_, sidebarSearchQuery_))
+        next.push_back(conversations_[index].id);
+
+    const int countBefore = count();
+    for (const LumoListStep& step : lumoListSteps(rows_, next)) {
+        const int from = static_cast<int>(step.from);
+        const int to = static_cast<int>(step.to);
+        switch (step.kind) {
+            case LumoListStep::Kind::remove:
+                beginRemoveRows({}, from, from);
+                rows_.erase(rows_.begin() + from);
+                endRemoveRows();
+                break;
+            case LumoListStep::Kind::insert:
+                beginInsertRows({}, to, to);
+                rows_.insert(rows_.begin() + to, next[step.to]);
+                endInsertRows();
+                break;
+            case LumoListStep::Kind::move:
+                beginMoveRows({}, from, from, {}, to);
+                std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
+                endMoveRows();
+                break;
+        }
+    }
+
+    std::unordered_map<std::string, Shown> nowShown;
+    for (std::size_t row = 0; row < rows_.size(); ++row) {
+        const std::string& id = rows_[row];
+        const LumoConversation* conversation = find(id);
+        Shown shown{
+            conversation != nullptr ? LumoConversationItem(*conversation) : LumoConversationItem(),
+            selectedID_ == id};
+        const auto before = shown_.find(id);
+        if (before != shown_.end() && !(before->second == shown)) {
+            const QModelIndex index = this->index(static_cast<int>(row));
+            emit dataChanged(index, index);
+        }
+        nowShown.emplace(id, std::move(shown));
+    }
+    shown_ = std::move(nowShown);
+    if (count() != countBefore) emit countChanged();
+}

@@ -1,0 +1,136 @@
+// The chat list of `LumoStudio.conversations`: a list model of the sidebar's rows (pinned first,
+// then the most recently updated, narrowed by the sidebar search) over the stored conversations,
+// with the selection and the operations the sidebar, chat workspace, menus and tray call.
+// Every change saves the whole list. Rows are reported as inserts, moves, removals and data
+// changes, never as a reset, so hover, rename and scroll state survive.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+#include <functional>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "LumoStudioItems.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
+#include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
+
+class LumoStudioViewModel;
+
+class LumoStudioConversations : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the studio view model")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    // Set whenever any conversation exists.
+    Q_PROPERTY(QString selectedConversationID READ selectedConversationIDValue WRITE
+                   selectConversation NOTIFY selectionChanged)
+    // Undefined when nothing is selected.
+    Q_PROPERTY(QVariant selectedConversation READ selectedConversationValue NOTIFY selectionChanged)
+    Q_PROPERTY(QString sidebarSearchQuery READ sidebarSearchQueryValue WRITE setSidebarSearchQuery
+                   NOTIFY sidebarSearchQueryChanged)
+    Q_PROPERTY(QString proposedExportFileName READ proposedExportFileName NOTIFY selectionChanged)
+
+public:
+    enum Role {
+        IdRole = Qt::UserRole + 1,
+        TitleRole,
+        ModelNameRole,
+        ProviderRole,
+        IsPinnedRole,
+        UpdatedAtRole,
+        MessageCountRole,
+        IsSelectedRole,
+    };
+    Q_ENUM(Role)
+
+    // Loads the stored list; an empty one gets a "New Chat" that is saved only with the next
+    // change. The first conversation is selected.
+    explicit LumoStudioConversations(LumoStudioViewModel& studio);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // All conversations in stored order (newest created first), as saved.
+    const std::vector<LumoConversation>& all() const { return conversations_; }
+    // The sidebar's list, in the rows' order.
+    std::vector<LumoConversation> filteredConversations() const;
+    int count() const { return static_cast<int>(rows_.size()); }
+
+    const std::optional<std::string>& selectedConversationID() const { return selectedID_; }
+    // The conversation with the selected id; null when there is none.
+    const LumoConversation* selectedConversation() const;
+    const LumoConversation* find(const std::string& id) const;
+    const std::string& sidebarSearchQuery() const { return sidebarSearchQuery_; }
+
+    // Made with the settings' model, provider and (without one given) system prompt; the
+    // collections default to the selected conversation's. Goes first, is selected, shows the
+    // chat workspace, and is saved.
+    LumoConversation createNewConversation(
+        std::optional<std::string> systemPrompt,
+        std::optional<std::vector<std::string>> activeCollections);
+    // Applies `change` to the conversation with `id` and saves; false when none has it.
+    bool update(const std::string& id, const std::function<void(LumoConversation&)>& change);
+
+    // An id that names no conversation is ignored, so the selection never dangles.
+    Q_INVOKABLE void selectConversation(const QString& id);
+    void selectConversation(const std::string& id);
+    void setSidebarSearchQuery(const QString& query);
+    // With neither given.
+    Q_INVOKABLE void createNewConversation();
+    Q_INVOKABLE void togglePinConversation(const QString& id);
+    Q_INVOKABLE void renameConversation(const QString& id, const QString& title);
+    Q_INVOKABLE void deleteMessage(const QString& messageID, const QString& conversationID);
+    Q_INVOKABLE void deleteConversation(const QString& id);
+    Q_INVOKABLE void toggleRAGCollectionForCurrentChat(const QString& collectionID);
+    // The built-in templates as rows for the picker: id, title (in the settings' language),
+    // iconName.
+    Q_INVOKABLE QVariantList promptTemplates() const;
+    void applyPromptTemplate(const LumoPromptTemplate& promptTemplate);
+    Q_INVOKABLE void applyPromptTemplate(const QString& templateID);
+    // Writes the selected conversation as Markdown to the file the save dialog chose.
+    Q_INVOKABLE void exportCurrentConversationMarkdown(const QUrl& file);
+
+    QString selectedConversationIDValue() const;
+    QVariant selectedConversationValue() const;
+    QString sidebarSearchQueryValue() const { return QString::fromStdString(sidebarSearchQuery_); }
+    QString proposedExportFileName() const;
+
+signals:
+    void countChanged();
+    void selectionChanged();
+    void sidebarSearchQueryChanged();
+    // The stored list changed (any conversation, its messages included).
+    void conversationsChanged();
+
+private:
+    struct Shown {
+        LumoConversationItem item;
+        bool isSelected = false;
+        bool operator==(const Shown&) const = default;
+    };
+
+    // Saves, then brings the rows up to date.
+    void changed();
+    // Reports the difference between the rows shown and what the list gives now.
+    void syncRows();
+    void setSelectedID(std::optional<std::string> id);
+
+    LumoStudioViewModel& studio_;
+    std::vector<LumoConversation> conversations_;
+    std::optional<std::string> selectedID_;
+    std::string sidebarSearchQuery_;
+
+    // The ids of the rows in view order, and what each row showed when last reported.
+    std::vector<std::string> rows_;
+    std::unordered_map<std::string, Shown> shown_;
+    std::unordered_map<std::string, std::size_t> storedIndex_;
+};

@@ -1,0 +1,169 @@
+#include "LumoStudioViewModel.hpp"
+
+#include <unistd.h>
+
+#include "LumoLiveTileRules.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+
+namespace {
+
+StreamingInferenceEngine makeEngine(const LumoStudioViewModel::Environment& environment) {
+    return StreamingInferenceEngine(environment.transport, environment.accountToken,
+                                    environment.onBillingUpdate);
+}
+
+// Settings as their full initializer keeps them: numbers within their ranges.
+LumoSettings normalized(const LumoSettings& settings) {
+    return LumoSettings(settings.selectedProvider, settings.endpoints, settings.selectedModel,
+                        settings.temperature, settings.topP, settings.maxTokens,
+                        settings.systemPrompt, settings.ragTopK, settings.ragChunkChars,
+                        settings.ragChunkOverlap, settings.gatewayEnabled, settings.gatewayPort,
+                        settings.gatewayInjectActiveRAG, settings.startInMenuBarOnly,
+                        settings.hideDockIcon, settings.language);
+}
+
+}  // namespace
+
+LumoStudioViewModel* LumoStudioViewModel::create(QQmlEngine*, QJSEngine*) {
+    return VexaQmlSingleton<LumoStudioViewModel>::instance();
+}
+
+LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* parent)
+    : QObject(parent),
+      logger_(environment.logger != nullptr ? *environment.logger
+                                            : VexaAppLogger::shared("VexaLumo")),
+      telemetryBus_(environment.telemetryBus ? *environment.telemetryBus
+                                             : VexaSuiteTelemetryBus::shared()),
+      store_(environment.dataFolder),
+      inferenceEngine_(makeEngine(environment)),
+      gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
+      streamBuffer_(this),
+      settingsRecord_(store_.loadSettings()),
+      settings_(*this),
+      conversations_(*this),
+      chat_(*this),
+      quickAsk_(*this),
+      models_(*this),
+      vault_(*this),
+      tools_(*this),
+      arena_(*this),
+      gateway_(*this) {
+    toastTimer_.setSingleShot(true);
+    toastTimer_.setInterval(kToastLifetime);
+    connect(&toastTimer_, &QTimer::timeout, this, &LumoStudioViewModel::clearToast);
+
+    // The first pass comes one interval after start, never at once.
+    refreshTimer_.setInterval(kRefreshInterval);
+    connect(&refreshTimer_, &QTimer::timeout, this, &LumoStudioViewModel::refreshTick);
+    refreshTimer_.start();
+
+    // Runs once the event loop serves queued work; not at all if the studio is gone by then.
+    QMetaObject::invokeMethod(this, &LumoStudioViewModel::runStartUp, Qt::QueuedConnection);
+}
+
+// The gateway stops and joins its connections before the engines it routes to go.
+LumoStudioViewModel::~LumoStudioViewModel() { gatewayServer_.reset(); }
+
+void LumoStudioViewModel::updateSettings(const std::function<void(LumoSettings&)>& change) {
+    LumoSettings changed = settingsRecord_;
+    change(changed);
+    changed = normalized(changed);
+    if (changed == settingsRecord_) return;
+    settingsRecord_ = std::move(changed);
+    emit settings_.changed();
+    persistSettings();
+}
+
+void LumoStudioViewModel::setSelectedTab(LumoStudioTab tab) {
+    if (tab == selectedTab_) return;
+    selectedTab_ = tab;
+    emit selectedTabChanged();
+}
+
+void LumoStudioViewModel::setSettingsPresented(bool presented) {
+    if (presented == isSettingsPresented_) return;
+    isSettingsPresented_ = presented;
+    emit isSettingsPresentedChanged();
+}
+
+void LumoStudioViewModel::setTemplatePickerFocused(bool focused) {
+    if (focused == isTemplatePickerFocused_) return;
+    isTemplatePickerFocused_ = focused;
+    emit isTemplatePickerFocusedChanged();
+}
+
+QVariant LumoStudioViewModel::toastMessageValue() const {
+    return toastMessage_ ? QVariant(QString::fromStdString(*toastMessage_)) : QVariant();
+}
+
+void LumoStudioViewModel::persistSettings() {
+    saveLoggingFailure("Failed to save settings: ", [&] { store_.saveSettings(settingsRecord_); });
+    gateway_.syncGatewayContext();
+}
+
+void LumoStudioViewModel::persistConversations() {
+    saveLoggingFailure("Failed to save conversations: ",
+                       [&] { store_.saveConversations(conversations_.all()); });
+}
+
+void LumoStudioViewModel::saveLoggingFailure(std::string_view failurePrefix,
+                                             const std::function<void()>& save) {
+    try {
+        save();
+    } catch (const std::exception& error) {
+        logger_.error(std::string(failurePrefix) + vexaUserText(error, VexaLanguage::en),
+                      "storage");
+    }
+}
+
+void LumoStudioViewModel::showToast(std::string message, bool isError) {
+    toastMessage_ = std::move(message);
+    toastIsError_ = isError;
+    // Restarting drops the older toast's timer: the new one lives its full time.
+    toastTimer_.start();
+    emit toastChanged();
+}
+
+void LumoStudioViewModel::showToast(const QString& message, bool isError) {
+    showToast(message.toStdString(), isError);
+}
+
+void LumoStudioViewModel::clearToast() {
+    if (!toastMessage_) return;
+    toastMessage_.reset();
+    emit toastChanged();
+}
+
+void LumoStudioViewModel::publishLiveSuiteTile() {
+    const LumoLiveTileState state{
+        .isStreaming = streamBuffer_.isStreaming(),
+        .liveTokensPerSecond = streamBuffer_.liveTokensPerSecond(),
+        .activeModelName = streamBuffer_.activeModelName(),
+        .isGatewayRunning = gateway_.isGatewayRunning(),
+        .gatewayBoundPort = static_cast<std::uint16_t>(gateway_.gatewayBoundPort()),
+        .selectedModel = settingsRecord_.selectedModel,
+        .gatewayRequestCount = gateway_.gatewayRequestCount(),
+        .language = settingsRecord_.language,
+    };
+    const std::optional<VexaLiveActivityTile> tile = lumo_live_tile::tileFor(
+        state, vexa_json::nowSeconds(), static_cast<std::int32_t>(getpid()));
+    if (tile) {
+        telemetryBus_.publishLiveTile(*tile, true);
+    } else {
+        telemetryBus_.clearLiveTile(VexaSuiteApp::vexaLumo);
+    }
+    emit statusIndicatorChanged();
+}
+
+void LumoStudioViewModel::runStartUp() {
+    gateway_.configureGatewayCallbacks();
+    models_.refreshLocalModels(true);
+    if (settingsRecord_.gatewayEnabled) gateway_.startGateway();
+    publishLiveSuiteTile();
+}
+
+void LumoStudioViewModel::refreshTick() {
+    if (isStudioWindowVisible_) models_.refreshMemorySnapshot();
+    if (streamBuffer_.isStreaming() || gateway_.isGatewayRunning()) publishLiveSuiteTile();
+}

@@ -1,0 +1,218 @@
+// The desktop app's one state object, shown to QML as the singleton `LumoStudio`: it owns the
+// store, the engines, the loopback gateway and the stream buffer, keeps the workspace, sheet and
+// toast state, and groups everything else in one child per area (`LumoStudio.chat`, ...).
+// The app's main makes it once; views, controllers and the tray read it and call its methods.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "LumoStreamBuffer.hpp"
+#include "LumoStudioArena.hpp"
+#include "LumoStudioChat.hpp"
+#include "LumoStudioConversations.hpp"
+#include "LumoStudioGateway.hpp"
+#include "LumoStudioModels.hpp"
+#include "LumoStudioQuickAsk.hpp"
+#include "LumoStudioSettings.hpp"
+#include "LumoStudioTab.hpp"
+#include "LumoStudioTools.hpp"
+#include "LumoStudioVault.hpp"
+#include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
+#include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
+#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
+#include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+class QJSEngine;
+class QQmlEngine;
+
+// What tests swap; the defaults are what the app runs with.
+struct LumoStudioEnvironment {
+    // The store's base folder; absent: the default data folder.
+    std::optional<std::filesystem::path> dataFolder;
+    // Every inference engine's HTTP transport (the scripted runtime's, in tests); null: the
+    // engine makes its own. Endpoints come from the settings.
+    std::shared_ptr<const VexaHTTPTransport> transport;
+    // Where the cloud account's token is read and reported balances go.
+    StreamingInferenceEngine::AccountTokenSource accountToken;
+    vexa_live_billing::Sink onBillingUpdate;
+    // Where the live tile goes and the memory picture comes from; absent: the shared bus.
+    std::optional<VexaSuiteTelemetryBus> telemetryBus;
+    // Null: the process's logger for "VexaLumo".
+    VexaAppLogger* logger = nullptr;
+};
+
+// Main thread only. Loads everything in its constructor and never fails there; the start-up
+// work (gateway hand-over, model refresh, gateway start, tile) runs once the event loop serves
+// queued work, and a refresh loop runs every 5 seconds from then on.
+class LumoStudioViewModel : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(LumoStudio)
+    QML_SINGLETON
+    Q_PROPERTY(LumoStudioChat* chat READ chat CONSTANT)
+    Q_PROPERTY(LumoStudioConversations* conversations READ conversations CONSTANT)
+    Q_PROPERTY(LumoStudioModels* models READ models CONSTANT)
+    Q_PROPERTY(LumoStudioVault* vault READ vault CONSTANT)
+    Q_PROPERTY(LumoStudioTools* tools READ tools CONSTANT)
+    Q_PROPERTY(LumoStudioGateway* gateway READ gateway CONSTANT)
+    Q_PROPERTY(LumoStudioArena* arena READ arena CONSTANT)
+    Q_PROPERTY(LumoStudioQuickAsk* quickAsk READ quickAsk CONSTANT)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings CONSTANT)
+    Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
+    Q_PROPERTY(
+        Tab selectedTab READ selectedTabValue WRITE setSelectedTabValue NOTIFY selectedTabChanged)
+    Q_PROPERTY(bool isSettingsPresented READ isSettingsPresented WRITE setSettingsPresented NOTIFY
+                   isSettingsPresentedChanged)
+    Q_PROPERTY(bool isTemplatePickerFocused READ isTemplatePickerFocused WRITE
+                   setTemplatePickerFocused NOTIFY isTemplatePickerFocusedChanged)
+    // Undefined while no toast shows.
+    Q_PROPERTY(QVariant toastMessage READ toastMessageValue NOTIFY toastChanged)
+    Q_PROPERTY(bool toastIsError READ toastIsError NOTIFY toastChanged)
+
+public:
+    // The workspaces as QML names them (LumoStudio.Chat, ...), case for case.
+    enum class Tab {
+        Chat = static_cast<int>(LumoStudioTab::chat),
+        RagVault = static_cast<int>(LumoStudioTab::ragVault),
+        ModelsAndMemory = static_cast<int>(LumoStudioTab::modelsAndMemory),
+        Arena = static_cast<int>(LumoStudioTab::arena),
+        McpAndGateway = static_cast<int>(LumoStudioTab::mcpAndGateway),
+    };
+    Q_ENUM(Tab)
+
+    static constexpr std::chrono::milliseconds kToastLifetime{3200};
+    static constexpr std::chrono::milliseconds kRefreshInterval{5000};
+
+    using Environment = LumoStudioEnvironment;
+
+    // QML's access to the instance the app's main made (see VexaQmlSingleton).
+    static LumoStudioViewModel* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
+
+    explicit LumoStudioViewModel(Environment environment = {}, QObject* parent = nullptr);
+    ~LumoStudioViewModel() override;
+
+    LumoStudioChat* chat() { return &chat_; }
+    LumoStudioConversations* conversations() { return &conversations_; }
+    LumoStudioModels* models() { return &models_; }
+    LumoStudioVault* vault() { return &vault_; }
+    LumoStudioTools* tools() { return &tools_; }
+    LumoStudioGateway* gateway() { return &gateway_; }
+    LumoStudioArena* arena() { return &arena_; }
+    LumoStudioQuickAsk* quickAsk() { return &quickAsk_; }
+    LumoStudioSettings* settings() { return &settings_; }
+    LumoStreamBuffer* streamBuffer() { return &streamBuffer_; }
+
+    // The owned services.
+    VexaAppLogger& logger() { return logger_; }
+    LumoPersistenceStore& store() { return store_; }
+    const UnifiedMemoryFitEngine& memoryEngine() const { return memoryEngine_; }
+    const StreamingInferenceEngine& inferenceEngine() const { return inferenceEngine_; }
+    const OfflineRAGEngine& ragEngine() const { return ragEngine_; }
+    const LocalMCPBridgeEngine& mcpEngine() const { return mcpEngine_; }
+    SuiteAIGatewayServer& gatewayServer() { return *gatewayServer_; }
+    const VexaSuiteTelemetryBus& telemetryBus() const { return telemetryBus_; }
+
+    // The settings as loaded and changed since; change them through settings() or
+    // updateSettings, which saves.
+    const LumoSettings& settingsRecord() const { return settingsRecord_; }
+    VexaLanguage language() const { return settingsRecord_.language; }
+    // Applies `change` to the settings, then persistSettings() when anything differs.
+    void updateSettings(const std::function<void(LumoSettings&)>& change);
+
+    LumoStudioTab selectedTab() const { return selectedTab_; }
+    void setSelectedTab(LumoStudioTab tab);
+    Tab selectedTabValue() const { return static_cast<Tab>(selectedTab_); }
+    void setSelectedTabValue(Tab tab) { setSelectedTab(static_cast<LumoStudioTab>(tab)); }
+    bool isSettingsPresented() const { return isSettingsPresented_; }
+    void setSettingsPresented(bool presented);
+    bool isTemplatePickerFocused() const { return isTemplatePickerFocused_; }
+    void setTemplatePickerFocused(bool focused);
+    const std::optional<std::string>& toastMessage() const { return toastMessage_; }
+    QVariant toastMessageValue() const;
+    bool toastIsError() const { return toastIsError_; }
+
+    // Kept by the studio window's controller; only the refresh loop reads it.
+    bool isStudioWindowVisible() const { return isStudioWindowVisible_; }
+    void setStudioWindowVisible(bool visible) { isStudioWindowVisible_ = visible; }
+
+    // Saves the settings (a failure is logged, the change stays in memory), then hands the
+    // gateway a fresh context.
+    Q_INVOKABLE void persistSettings();
+    // Saves the conversation list; a failure is logged and the list stays as changed.
+    void persistConversations();
+    // Runs `save`; a failure is logged at error level in "storage" as `failurePrefix` + the
+    // error's text, and goes no further: the state in memory is what the next save writes.
+    void saveLoggingFailure(std::string_view failurePrefix, const std::function<void()>& save);
+    // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
+    // stays after the toast is gone, until the next one.
+    void showToast(std::string message, bool isError);
+    Q_INVOKABLE void showToast(const QString& message, bool isError);
+    // Writes the streaming or gateway tile, or removes the app's tile when neither runs; then
+    // emits statusIndicatorChanged().
+    void publishLiveSuiteTile();
+
+signals:
+    void selectedTabChanged();
+    void isSettingsPresentedChanged();
+    void isTemplatePickerFocusedChanged();
+    void toastChanged();
+
+    // Requests to the shell; nothing happens while nobody listens.
+    void openStudioRequested();
+    void toggleQuickAskRequested();
+    void hideDockIconChanged(bool hidden);
+    // The state the tray's status item shows may have changed.
+    void statusIndicatorChanged();
+
+private:
+    void runStartUp();
+    void refreshTick();
+    void clearToast();
+
+    VexaAppLogger& logger_;
+    const VexaSuiteTelemetryBus telemetryBus_;
+    LumoPersistenceStore store_;
+    const UnifiedMemoryFitEngine memoryEngine_{};
+    const StreamingInferenceEngine inferenceEngine_;
+    const OfflineRAGEngine ragEngine_{};
+    const LocalMCPBridgeEngine mcpEngine_{};
+    std::unique_ptr<SuiteAIGatewayServer> gatewayServer_;
+    LumoStreamBuffer streamBuffer_;
+
+    LumoSettings settingsRecord_;
+    LumoStudioTab selectedTab_ = LumoStudioTab::chat;
+    bool isSettingsPresented_ = false;
+    bool isTemplatePickerFocused_ = false;
+    std::optional<std::string> toastMessage_;
+    bool toastIsError_ = false;
+    bool isStudioWindowVisible_ = true;
+
+    // The areas; made after the state above, which they read while loading.
+    LumoStudioSettings settings_;
+    LumoStudioConversations conversations_;
+    LumoStudioChat chat_;
+    LumoStudioQuickAsk quickAsk_;
+    LumoStudioModels models_;
+    LumoStudioVault vault_;
+    LumoStudioTools tools_;
+    LumoStudioArena arena_;
+    LumoStudioGateway gateway_;
+
+    QTimer toastTimer_;
+    QTimer refreshTimer_;
+};
