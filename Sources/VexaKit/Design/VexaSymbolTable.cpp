@@ -92,6 +92,7 @@ constexpr std::array kSymbols = std::to_array<VexaSymbolEntry>({
     {"magnifyingglass", "search", 0xe8b6},
     {"magnifyingglass.circle.fill", "saved_search", 0xea11},
     {"memorychip.fill", "memory", 0xe322},
+    {"minus", "remove", 0xe15b},
     {"music.note.list", "queue_music", 0xe03d},
     {"network.badge.shield.half.filled", "vpn_lock", 0xe62f},
     {"paperplane.fill", "send", 0xe163},
