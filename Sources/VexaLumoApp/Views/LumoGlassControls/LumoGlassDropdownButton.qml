@@ -1,0 +1,130 @@
+// A pull-down menu drawn as a glass button: an optional glowing status dot, an accent symbol,
+// the title (cut in the middle past `maxLabelWidth`) and a chevron; the fill, border and
+// chevron brighten while the pointer is over it. The menu's items are the children given to it
+// (MenuItem, MenuSeparator, Menu); a click, Space or Return opens it.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import VexaKit
+import VexaLumo
+
+AbstractButton {
+    id: root
+
+    property string title
+    property var symbolName: null
+    property var statusDotColor: null
+    property bool isMonospaced: false
+    property bool compact: false
+    property var maxLabelWidth: null
+    property bool expandWidth: false
+    property color accent: VexaGlassTokens.accentViolet
+    default property alias menuContent: menu.contentData
+    readonly property bool menuOpen: menu.opened
+
+    readonly property bool isHovered: hoverState.isHovered
+
+    text: title
+    leftPadding: compact ? 8 : 10
+    rightPadding: leftPadding
+    topPadding: compact ? 4.5 : 5.5
+    bottomPadding: topPadding
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    font.pixelSize: compact ? 11 : 12
+    font.weight: Font.DemiBold
+    font.family: isMonospaced ? LumoGlassControls.monospacedFamily : Qt.application.font.family
+    Layout.fillWidth: expandWidth
+
+    Accessible.role: Accessible.ButtonMenu
+    Accessible.name: title
+
+    onHoveredChanged: hoverState.isHovered = hovered
+    onClicked: menu.opened ? menu.close() : menu.open()
+    Keys.onReturnPressed: menu.open()
+    Keys.onEnterPressed: menu.open()
+
+    LumoHoverState {
+        id: hoverState
+    }
+
+    contentItem: RowLayout {
+        spacing: root.compact ? 5 : 6
+
+        Rectangle {
+            objectName: "dropdownStatusDot"
+            visible: LumoGlassControls.isSet(root.statusDotColor)
+            implicitWidth: 6.5
+            implicitHeight: 6.5
+            radius: width / 2
+            color: visible ? root.statusDotColor : VexaGlassTokens.textMuted
+            // The glow: a soft halo of the same colour just past the dot's edge.
+            Rectangle {
+                anchors.centerIn: parent
+                width: parent.width + 4
+                height: width
+                radius: width / 2
+                z: -1
+                color: LumoGlassControls.tinted(parent.color, LumoGlassControls.dotGlowOpacity / 2)
+            }
+        }
+        VexaSymbol {
+            objectName: "dropdownSymbol"
+            visible: LumoGlassControls.isSet(root.symbolName)
+            symbol: LumoGlassControls.textOf(root.symbolName)
+            size: root.compact ? 10 : 11
+            font.weight: Font.DemiBold
+            color: root.accent
+        }
+        Text {
+            objectName: "dropdownTitle"
+            text: root.title
+            font: root.font
+            color: VexaGlassTokens.textPrimary
+            maximumLineCount: 1
+            elide: Text.ElideMiddle
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            Layout.maximumWidth: typeof root.maxLabelWidth === "number" ? root.maxLabelWidth
+                                                                         : Number.POSITIVE_INFINITY
+        }
+        Item {
+            visible: root.expandWidth
+            Layout.fillWidth: true
+            Layout.minimumWidth: 4
+        }
+        VexaSymbol {
+            objectName: "dropdownChevron"
+            symbol: "chevron.down"
+            size: root.compact ? 10 : 11  // the icon font's chevron is lighter than a text glyph
+            font.weight: Font.Bold
+            color: root.isHovered ? VexaGlassTokens.textPrimary : VexaGlassTokens.textMuted
+            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        }
+    }
+
+    background: Rectangle {
+        objectName: "dropdownBackground"
+        radius: root.compact ? 7 : 8.5
+        color: root.isHovered ? VexaGlassTokens.surface3 : VexaGlassTokens.surface2
+        border.width: 1
+        border.color: root.visualFocus || root.isHovered ? VexaGlassTokens.borderStrong
+                                                         : VexaGlassTokens.borderSubtle
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+        Behavior on border.color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    }
+
+    Menu {
+        id: menu
+        y: root.height + 4
+        palette.window: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+        palette.windowText: VexaGlassTokens.textPrimary
+        palette.text: VexaGlassTokens.textPrimary
+        palette.buttonText: VexaGlassTokens.textPrimary
+        palette.highlight: LumoGlassControls.tinted(root.accent, LumoGlassControls.pillFillOpacity)
+        palette.highlightedText: LumoGlassControls.selectedLabel
+        palette.mid: VexaGlassTokens.borderSubtle
+        palette.dark: VexaGlassTokens.borderStrong
+        palette.light: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+    }
+}
