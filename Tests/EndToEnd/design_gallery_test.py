@@ -1,5 +1,7 @@
-"""The design gallery as a user meets it: a button click shows the toast that follows, in
-English and in Turkish, and an icon-only button is named by its help text."""
+"""The design gallery as a user meets it, in English and in Turkish: a button click shows the
+toast that follows, an icon-only button is named by its help text, a click on a segment of the
+context-length control selects its value, and the stepper's plus button steps to its bound and
+stops there."""
 
 import os
 import sys
@@ -8,27 +10,82 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
 
 CASES = [
-    # language, button, toast text
-    ("en", "Show Toast", "Saved to your library."),
-    ("tr", "Bildirim Göster", "Kitaplığınıza kaydedildi."),
+    # language, texts the screen shows in that language
+    ("en", {"toast button": "Show Toast", "toast": "Saved to your library.", "delete": "Delete",
+            "selection": "Selection: ", "stepper": "Top-K retrieved snippets",
+            "increase": "Increase"}),
+    ("tr", {"toast button": "Bildirim Göster", "toast": "Kitaplığınıza kaydedildi.",
+            "delete": "Sil", "selection": "Seçim: ", "stepper": "Getirilen en iyi K parça",
+            "increase": "Artır"}),
 ]
 
 
-def check_language(program, language, button_name, toast_text):
+def find_named(root, name):
+    """The first showing node called `name`, whatever its role (containers differ by platform
+    version)."""
+    def probe():
+        stack = [root]
+        while stack:
+            node = stack.pop(0)
+            try:
+                if node.name == name:
+                    return node
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:  # gone while walking; poll again
+                continue
+        return None
+    return vexa_e2e.wait_for('a node named "%s"' % name, probe)
+
+
+def has_state(node, state):
+    return node.getState().contains(state)
+
+
+def check_toast(desktop, app, texts):
+    toast_text = texts["toast"]
+    assert not desktop.find_all(app, "alert", toast_text), "toast shown before the click"
+    desktop.click(desktop.find(app, "push button", texts["toast button"]))
+    toast = desktop.find(app, "alert", toast_text)
+    assert toast.name == toast_text, toast.name
+    # Icon-only buttons carry their help text as their name.
+    desktop.find(app, "push button", texts["delete"])
+
+
+def check_segmented(desktop, app, texts):
+    pyatspi = desktop.pyatspi
+    # A selection that no option carries selects no segment.
+    desktop.find(app, "label", texts["selection"] + "1234")
+    segment = desktop.find(app, "radio button", "16K")
+    assert not has_state(segment, pyatspi.STATE_CHECKED), "16K checked before the click"
+    desktop.click(segment)
+    desktop.find(app, "label", texts["selection"] + "16384")
+    vexa_e2e.wait_for("16K checked", lambda: has_state(segment, pyatspi.STATE_CHECKED))
+    for other in ("4K", "8K", "32K"):
+        node = desktop.find(app, "radio button", other)
+        assert not has_state(node, pyatspi.STATE_CHECKED), other + " checked too"
+
+
+def check_stepper(desktop, app, texts):
+    stepper = find_named(app, texts["stepper"])
+    plus = desktop.find(stepper, "push button", texts["increase"])
+    desktop.find(stepper, "label", "7")
+    for want in ("12", "17", "20"):
+        desktop.click(plus)
+        desktop.find(stepper, "label", want)
+    # At the bound the plus button no longer moves the value. (Qt 6.4 reports no disabled
+    # state for Quick items over AT-SPI; the in-process view test checks the button itself.)
+    desktop.click(plus)
+    desktop.find(stepper, "label", "20")
+
+
+def check_language(program, language, texts):
     with vexa_e2e.Session() as session:
         session.start([program, "--language", language])
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("design-gallery")
-
-        # Nothing announced before the click.
-        assert not desktop.find_all(app, "alert", toast_text), "toast shown before the click"
-        button = desktop.find(app, "push button", button_name)
-        desktop.click(button)
-        toast = desktop.find(app, "alert", toast_text)
-        assert toast.name == toast_text, toast.name
-
-        # Icon-only buttons carry their help text as their name.
-        desktop.find(app, "push button", "Delete" if language == "en" else "Sil")
+        check_toast(desktop, app, texts)
+        check_segmented(desktop, app, texts)
+        check_stepper(desktop, app, texts)
 
 
 if __name__ == "__main__":

@@ -1,9 +1,10 @@
-// Every design-system component in its states. Texts come from `gallery.text(en, tr)`.
+// Every design-system component and the app's glass controls in their states. Texts come from `gallery.text(en, tr)`.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import QtQuick.Window
 import VexaKit
+import VexaLumo
 
 Window {
     id: window
@@ -127,6 +128,10 @@ Window {
                         placeholderText: gallery.text("Ask anything…", "Her şeyi sorun…")
                     }
                 }
+            }
+
+            GlassControlsSection {
+                Layout.fillWidth: true
             }
 
             VexaGlassCard {

@@ -1,5 +1,5 @@
-// design-gallery: every design-system component in its states, in English or Turkish, for
-// people to look at, for screenshots and for the end-to-end driver.
+// design-gallery: every design-system component and the app's glass controls in their states, in
+// English or Turkish, for people to look at, for screenshots and for the end-to-end driver.
 //   design-gallery [--language en|tr] [--screenshot file.png]
 // With --screenshot it renders once, writes the PNG and quits.
 #include <QCommandLineParser>
