@@ -72,7 +72,7 @@ AbstractButton {
             objectName: "dropdownSymbol"
             visible: LumoGlassControls.isSet(root.symbolName)
             symbol: LumoGlassControls.textOf(root.symbolName)
-            size: root.compact ? 10 : 11
+            size: root.compact ? 12 : 13  // icon-font glyphs fill less of their box than text
             font.weight: Font.DemiBold
             color: root.accent
         }
@@ -96,7 +96,7 @@ AbstractButton {
         VexaSymbol {
             objectName: "dropdownChevron"
             symbol: "chevron.down"
-            size: root.compact ? 10 : 11  // the icon font's chevron is lighter than a text glyph
+            size: root.compact ? 10 : 11
             font.weight: Font.Bold
             color: root.isHovered ? VexaGlassTokens.textPrimary : VexaGlassTokens.textMuted
             Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }

@@ -40,7 +40,7 @@ FocusScope {
 
         VexaSymbol {
             symbol: "magnifyingglass"
-            size: root.compact ? 11 : 12
+            size: root.compact ? 12 : 13
             color: root.isFocused ? root.accent : VexaGlassTokens.textMuted
         }
         TextField {
@@ -71,7 +71,7 @@ FocusScope {
             contentItem: VexaSymbol {
                 id: clearSymbol
                 symbol: "xmark.circle.fill"
-                size: 12
+                size: 13
                 color: VexaGlassTokens.textMuted
             }
         }

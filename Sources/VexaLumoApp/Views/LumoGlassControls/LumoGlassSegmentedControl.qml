@@ -131,7 +131,7 @@ Item {
                     VexaSymbol {
                         visible: LumoGlassControls.isSet(segment.modelData.symbolName)
                         symbol: LumoGlassControls.textOf(segment.modelData.symbolName)
-                        size: root.compact ? 10.5 : 11.5
+                        size: root.compact ? 12 : 13  // icon-font glyphs fill less of their box than text
                         font.weight: Font.DemiBold
                         color: label.color
                         anchors.verticalCenter: parent.verticalCenter

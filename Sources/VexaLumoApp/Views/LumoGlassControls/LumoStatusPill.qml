@@ -44,7 +44,7 @@ Item {
             objectName: "statusPillSymbol"
             visible: !root.showDot && LumoGlassControls.isSet(root.symbolName)
             symbol: LumoGlassControls.textOf(root.symbolName)
-            size: 10  // 9.5 points, bold
+            size: 11  // a 9.5-point bold glyph in the icon font
             font.weight: Font.Bold
             color: root.color
             anchors.verticalCenter: parent.verticalCenter
