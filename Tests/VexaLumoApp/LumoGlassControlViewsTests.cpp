@@ -58,6 +58,9 @@ protected:
     std::unique_ptr<QQuickWindow> window_;
 };
 
+// A point of the test window that no control reaches.
+constexpr QPoint kAway{600, 180};
+
 constexpr const char* kContextPicker = R"(
 LumoGlassSegmentedControl {
     options: [{value: 4096, title: "4K"}, {value: 8192, title: "8K"},
@@ -97,6 +100,43 @@ TEST_F(LumoGlassControlViewsTest, SegmentedSelectionOfNoOptionShowsNoPillUntilAS
     control->setProperty("selection", 32768);
     EXPECT_TRUE(child("segment-32K")->property("checked").toBool());
     EXPECT_FALSE(child("segment-4K")->property("checked").toBool());
+}
+
+TEST_F(LumoGlassControlViewsTest, SegmentedArrowKeysMoveTheChoiceAndStopAtTheEnds) {
+    QQuickItem* control = show(kContextPicker);
+    ASSERT_NE(control, nullptr);
+    click(child("segment-8K"));
+    struct Step {
+        Qt::Key key;
+        int selection;
+    };
+    for (const Step& step : {Step{Qt::Key_Right, 16384}, Step{Qt::Key_Right, 32768},
+                             Step{Qt::Key_Right, 32768}, Step{Qt::Key_Left, 16384}}) {
+        QTest::keyClick(window_.get(), step.key);
+        EXPECT_EQ(control->property("selection").toInt(), step.selection);
+    }
+    EXPECT_TRUE(child("segment-16K")->hasActiveFocus());
+}
+
+TEST_F(LumoGlassControlViewsTest, SegmentHoverWashesOnlyTheSegmentUnderThePointer) {
+    QQuickItem* control = show(kContextPicker);
+    ASSERT_NE(control, nullptr);
+    control->setProperty("selection", 4096);
+    auto centreOf = [](QQuickItem* item) {
+        return item->mapToScene({item->width() / 2, item->height() / 2}).toPoint();
+    };
+    // Qt drops a move to where the pointer already is: start away from every segment.
+    QTest::mouseMove(window_.get(), kAway);
+    QTest::mouseMove(window_.get(), centreOf(child("segment-8K")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return child("segment-8K")->property("isHovered").toBool(); }));
+    QTest::mouseMove(window_.get(), centreOf(child("segment-16K")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return child("segment-16K")->property("isHovered").toBool(); }));
+    EXPECT_FALSE(child("segment-8K")->property("isHovered").toBool());
+    QTest::mouseMove(window_.get(), kAway);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !child("segment-16K")->property("isHovered").toBool(); }));
 }
 
 TEST_F(LumoGlassControlViewsTest, SegmentHelpTagIsItsHelpTextElseItsTitle) {
@@ -245,6 +285,17 @@ TEST_F(LumoGlassControlViewsTest, DropdownLeadsWithTheDotThenTheSymbolThenTheTit
     ASSERT_NE(show("LumoGlassDropdownButton { title: 'Ollama' }"), nullptr);
     EXPECT_FALSE(child("dropdownStatusDot")->isVisible());
     EXPECT_FALSE(child("dropdownSymbol")->isVisible());
+}
+
+TEST_F(LumoGlassControlViewsTest, DropdownBrightensWhileThePointerIsOverIt) {
+    ASSERT_NE(show("LumoGlassDropdownButton { title: 'Model' }"), nullptr);
+    QTest::mouseMove(window_.get(), kAway);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item_->property("isHovered").toBool(); }));
+    const QPoint centre = item_->mapToScene({item_->width() / 2, item_->height() / 2}).toPoint();
+    QTest::mouseMove(window_.get(), centre);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return item_->property("isHovered").toBool(); }));
+    QTest::mouseMove(window_.get(), kAway);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !item_->property("isHovered").toBool(); }));
 }
 
 TEST_F(LumoGlassControlViewsTest, DropdownOpensItsMenuOnClick) {
