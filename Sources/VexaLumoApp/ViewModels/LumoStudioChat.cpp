@@ -1,6 +1,13 @@
 #include "LumoStudioChat.hpp"
 
+#include <algorithm>
+#include <set>
+
+#include "LumoAnswerStream.hpp"
+#include "LumoPromptRules.hpp"
 #include "LumoStudioViewModel.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 LumoStudioChat::LumoStudioChat(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {}
 
@@ -10,9 +17,193 @@ void LumoStudioChat::setComposerText(std::string text) {
     emit composerTextChanged();
 }
 
+void LumoStudioChat::setActiveTask(bool active) {
+    if (active == hasActiveTask_) return;
+    hasActiveTask_ = active;
+    emit activeTaskChanged();
+}
+
+void LumoStudioChat::sendCurrentComposerMessage() {
+    const std::string prompt(vexa_unicode::trimmed(composerText_));
+    if (prompt.empty()) return;
+    setComposerText(std::string());
+    sendPrompt(prompt);
+}
+
+void LumoStudioChat::sendPrompt(std::string_view rawPrompt,
+                                const std::optional<std::string>& conversationID) {
+    const std::string prompt(vexa_unicode::trimmed(rawPrompt));
+    if (prompt.empty()) return;
+    stopStreaming();
+
+    LumoStudioConversations& conversations = *studio_.conversations();
+    std::string targetID;
+    if (conversationID && conversations.find(*conversationID) != nullptr) {
+        targetID = *conversationID;
+    } else if (const auto& selected = conversations.selectedConversationID();
+               selected && conversations.find(*selected) != nullptr) {
+        targetID = *selected;
+    } else {
+        targetID = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    }
+    conversations.selectConversation(targetID);
+
+    const LumoSettings& settings = studio_.settingsRecord();
+    const bool found = conversations.update(targetID, [&](LumoConversation& conversation) {
+        conversation.messages.push_back(LumoMessage{.id = vexa_json::makeUUID(),
+                                                    .role = LumoMessageRole::user,
+                                                    .content = prompt,
+                                                    .createdAt = vexa_json::nowSeconds()});
+        if (conversation.messages.size() == 1)
+            conversation.title = lumo_prompts::titleFromPrompt(prompt, true);
+        conversation.modelName = settings.selectedModel;
+        conversation.provider = settings.selectedProvider;
+        conversation.updatedAt = vexa_json::nowSeconds();
+    });
+    if (!found) return;
+    streamAssistantResponse(targetID, prompt);
+}
+
+void LumoStudioChat::regenerateLastAssistantMessage(const QString& conversationID) {
+    stopStreaming();
+    const std::string id = conversationID.toStdString();
+    const LumoConversation* conversation = studio_.conversations()->find(id);
+    if (conversation == nullptr) return;
+    const auto& messages = conversation->messages;
+    const auto lastUser =
+        std::find_if(messages.rbegin(), messages.rend(), [](const LumoMessage& message) {
+            return message.role == LumoMessageRole::user;
+        });
+    if (lastUser == messages.rend()) return;
+    const std::string query = lastUser->content;
+    const auto keep = static_cast<std::size_t>(messages.rend() - lastUser);
+    const LumoSettings& settings = studio_.settingsRecord();
+    studio_.conversations()->update(id, [&](LumoConversation& changed) {
+        changed.messages.resize(keep);
+        changed.modelName = settings.selectedModel;
+        changed.provider = settings.selectedProvider;
+        changed.updatedAt = vexa_json::nowSeconds();
+    });
+    streamAssistantResponse(id, query);
+}
+
+void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
+                                             std::string_view ragQuery) {
+    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    if (conversation == nullptr) return;
+    const LumoSettings& settings = studio_.settingsRecord();
+
+    std::vector<LumoCitation> hits;
+    const std::set<std::string> collections(conversation->activeCollectionIDs.begin(),
+                                            conversation->activeCollectionIDs.end());
+    if (!collections.empty() && !studio_.vault()->ragChunks().empty()) {
+        hits = studio_.ragEngine().search(ragQuery, studio_.vault()->searchIndex(), collections,
+                                          settings.ragTopK);
+    }
+    const std::string systemPrompt = lumo_prompts::chatSystemPrompt(
+        conversation->systemPrompt, settings.systemPrompt,
+        hits.empty() ? std::string() : OfflineRAGEngine::buildGroundedContext(hits));
+    std::vector<LumoChatTurn> turns = lumo_prompts::chatTurns(*conversation, systemPrompt);
+
+    const LumoMessage answer{.id = vexa_json::makeUUID(),
+                             .role = LumoMessageRole::assistant,
+                             .citations = hits,
+                             .createdAt = vexa_json::nowSeconds()};
+    studio_.conversations()->update(conversationID, [&](LumoConversation& changed) {
+        changed.messages.push_back(answer);
+    });
+
+    LumoChatRequest request{.provider = settings.selectedProvider,
+                            .endpoint = settings.endpoint(settings.selectedProvider),
+                            .apiKey = studio_.store().loadAPIKey(settings.selectedProvider),
+                            .model = settings.selectedModel,
+                            .messages = std::move(turns),
+                            .temperature = settings.temperature,
+                            .topP = settings.topP,
+                            .maxTokens = settings.maxTokens};
+    studio_.streamBuffer()->beginChatStream(conversationID, answer.id, settings.selectedModel,
+                                            hits);
+    studio_.publishLiveSuiteTile();
+
+    finalMetrics_.reset();
+    setActiveTask(true);
+    const std::string failureLabel =
+        std::string(toRaw(request.provider)) + "/" + request.model;
+    stream_.start(
+        [this, request = std::move(request),
+         engine = &studio_.inferenceEngine()](const VexaAsyncTask::Run& run) {
+            lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
+                studio_.streamBuffer()->appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
+                if (chunk.metrics) finalMetrics_ = chunk.metrics;
+            });
+        },
+        [this, conversationID, messageID = answer.id] {
+            auto [content, reasoning] = studio_.streamBuffer()->finishChatStream();
+            writeAnswer(
+                conversationID, messageID,
+                [&](LumoMessage& message) {
+                    message.content = std::move(content);
+                    message.reasoningContent = std::move(reasoning);
+                    message.metrics = finalMetrics_;
+                },
+                true);
+            setActiveTask(false);
+            studio_.publishLiveSuiteTile();
+        },
+        [this, conversationID, messageID = answer.id,
+         failureLabel](const std::exception_ptr& error) {
+            const std::string description = vexaUserText(error, studio_.language());
+            studio_.logger().error("Chat inference failed (" + failureLabel + "): " + description,
+                                   "inference");
+            auto [content, reasoning] = studio_.streamBuffer()->finishChatStream();
+            const bool showsError = content.empty();
+            const bool written = writeAnswer(
+                conversationID, messageID,
+                [&](LumoMessage& message) {
+                    message.content = showsError ? "⚠️ " + description : std::move(content);
+                    message.reasoningContent = std::move(reasoning);
+                    message.metrics = finalMetrics_;
+                },
+                true);
+            if (written && showsError) studio_.showToast(description, true);
+            setActiveTask(false);
+            studio_.publishLiveSuiteTile();
+        });
+}
+
+bool LumoStudioChat::writeAnswer(const std::string& conversationID, const std::string& messageID,
+                                 const std::function<void(LumoMessage&)>& change,
+                                 bool touchUpdatedAt) {
+    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    if (conversation == nullptr) return false;
+    const bool hasMessage = std::any_of(
+        conversation->messages.begin(), conversation->messages.end(),
+        [&](const LumoMessage& message) { return message.id == messageID; });
+    if (!hasMessage) return false;
+    studio_.conversations()->update(conversationID, [&](LumoConversation& changed) {
+        for (LumoMessage& message : changed.messages) {
+            if (message.id == messageID) change(message);
+        }
+        if (touchUpdatedAt) changed.updatedAt = vexa_json::nowSeconds();
+    });
+    return true;
+}
+
 void LumoStudioChat::stopStreaming() {
+    stream_.cancel();
+    setActiveTask(false);
     LumoStreamBuffer& buffer = *studio_.streamBuffer();
-    if (!buffer.isStreaming()) return;
-    buffer.finishChatStream();
+    const auto conversationID = buffer.activeConversationID();
+    const auto messageID = buffer.streamingMessageID();
+    if (buffer.isStreaming() && conversationID && messageID) {
+        auto [content, reasoning] = buffer.finishChatStream();
+        writeAnswer(
+            *conversationID, *messageID,
+            [&](LumoMessage& message) {
+                message.content = std::move(content);
+                message.reasoningContent = std::move(reasoning);
+            },
+            false);
+    }
     studio_.publishLiveSuiteTile();
 }

@@ -1,12 +1,19 @@
-// The chat workspace's own state of `LumoStudio.chat`: the composer text, and the entry points
-// for sending and stopping an answer. The answer's live text is in the stream buffer.
+// The chat workspace's flow of `LumoStudio.chat`: the composer text, sending a prompt into a
+// conversation, streaming the answer through the stream buffer, stopping it and regenerating
+// the last answer. The answer's text reaches its message when the stream ends or is stopped.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+
+#include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
 
 class LumoStudioViewModel;
 
@@ -16,6 +23,7 @@ class LumoStudioChat : public QObject {
     QML_UNCREATABLE("owned by the studio view model")
     Q_PROPERTY(QString composerText READ composerTextValue WRITE setComposerText NOTIFY
                    composerTextChanged)
+    Q_PROPERTY(bool hasActiveTask READ hasActiveTask NOTIFY activeTaskChanged)
 
 public:
     explicit LumoStudioChat(LumoStudioViewModel& studio);
@@ -24,15 +32,39 @@ public:
     void setComposerText(std::string text);
     QString composerTextValue() const { return QString::fromStdString(composerText_); }
     void setComposerText(const QString& text) { setComposerText(text.toStdString()); }
+    // Whether an answer's task is running (it may outlive the buffer's stream by a moment).
+    bool hasActiveTask() const { return hasActiveTask_; }
 
-    // Ends the running chat stream, keeping what arrived. Sending, and saving the partial answer
-    // into its message, belong to the chat flow that fills this in.
+    // Sends the trimmed composer text to the selected conversation and empties the composer; a
+    // blank composer keeps its text and sends nothing.
+    Q_INVOKABLE void sendCurrentComposerMessage();
+    // Stops a running answer, then adds the trimmed prompt to the conversation `conversationID`
+    // (else the selected one, else a new one) and streams an answer. A blank prompt does nothing.
+    void sendPrompt(std::string_view prompt,
+                    const std::optional<std::string>& conversationID = std::nullopt);
+    Q_INVOKABLE void sendPrompt(const QString& prompt) { sendPrompt(prompt.toStdString()); }
+    // Drops what follows the conversation's last user message and streams a new answer to it.
+    Q_INVOKABLE void regenerateLastAssistantMessage(const QString& conversationID);
+    // Ends the running answer; the text received so far becomes its message's content.
     Q_INVOKABLE void stopStreaming();
 
 signals:
     void composerTextChanged();
+    void activeTaskChanged();
 
 private:
+    void streamAssistantResponse(const std::string& conversationID, std::string_view ragQuery);
+    // Writes the streamed text into the answer's message when both still exist.
+    bool writeAnswer(const std::string& conversationID, const std::string& messageID,
+                     const std::function<void(LumoMessage&)>& change, bool touchUpdatedAt);
+    void setActiveTask(bool active);
+
     LumoStudioViewModel& studio_;
     std::string composerText_;
+    bool hasActiveTask_ = false;
+    // The final metrics of the running answer, as its pieces report them.
+    std::optional<LumoInferenceMetrics> finalMetrics_;
+    // Stopping moves its generation on, so a stopped answer's late pieces and end are dropped
+    // and never touch a newer answer.
+    VexaAsyncTask stream_{this};
 };

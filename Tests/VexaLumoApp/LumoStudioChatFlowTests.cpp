@@ -1,0 +1,199 @@
+// The chat flow against the scripted runtime: what a send puts on the wire, how an answer, a
+// failure and a stop end in the conversation, and that a stopped answer never touches a newer one.
+#include <QSignalSpy>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoPromptRules.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+
+TEST(LumoPromptRules, SystemTextAndTurns) {
+    struct Case {
+        std::string_view own, settings, grounded, want;
+    };
+    const Case cases[] = {
+        {"  Be brief \n", "Settings", "", "Be brief"},
+        {" \n", "Settings ", "", "Settings "},
+        {"", "", "", ""},
+        {"", "", "[1] doc", "[1] doc"},
+        {"Own", "Settings", "[1] doc", "Own\n\n[1] doc"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_prompts::chatSystemPrompt(c.own, c.settings, c.grounded), c.want)
+            << c.own << "|" << c.settings;
+    }
+    EXPECT_EQ(lumo_prompts::quickAskSystemText("", "[1] doc"), "\n\n[1] doc");
+    EXPECT_EQ(lumo_prompts::quickAskSystemText("P", ""), "P");
+
+    LumoConversation conversation;
+    for (const auto& [role, text] : std::vector<std::pair<LumoMessageRole, std::string>>{
+             {LumoMessageRole::system, "s"},
+             {LumoMessageRole::user, "q"},
+             {LumoMessageRole::tool, "t"},
+             {LumoMessageRole::assistant, "⚠️ failed"}}) {
+        conversation.messages.push_back(
+            LumoMessage{.role = role, .content = text, .reasoningContent = "hidden"});
+    }
+    EXPECT_EQ(lumo_prompts::chatTurns(conversation, ""),
+              (std::vector<LumoChatTurn>{{"user", "q"}, {"assistant", "⚠️ failed"}}));
+    EXPECT_EQ(lumo_prompts::chatTurns(conversation, "S").front(), (LumoChatTurn{"system", "S"}));
+
+    const std::string longPrompt = "line one\nline two " + std::string(40, 'x');
+    EXPECT_EQ(lumo_prompts::titleFromPrompt(longPrompt, true),
+              "line one line two " + std::string(26, 'x'));
+    EXPECT_EQ(lumo_prompts::titleFromPrompt("a\nb", false), "a\nb");
+}
+
+class LumoStudioChatFlowTest : public StudioTest {
+protected:
+    void waitForAnswer(LumoStudioViewModel& studio) {
+        QTRY_VERIFY_WITH_TIMEOUT(!studio.chat()->hasActiveTask(), 15000);
+    }
+
+    static const LumoMessage& lastMessage(LumoStudioViewModel& studio) {
+        return studio.conversations()->selectedConversation()->messages.back();
+    }
+};
+
+TEST_F(LumoStudioChatFlowTest, AnswerStreamsIntoTheConversationWithTitleAndNoEmptySystemTurn) {
+    startRuntime(routes({{"POST /api/chat", ollamaStream({"Hel", "lo"})}}),
+                 [](LumoSettings& settings) {
+                     settings.systemPrompt = "";
+                     settings.selectedModel = "llama3";
+                 });
+    const auto studio = makeStudio();
+    studio->chat()->setComposerText(std::string(" \n "));
+    studio->chat()->sendCurrentComposerMessage();
+    EXPECT_EQ(studio->chat()->composerText(), " \n ");
+    EXPECT_FALSE(studio->chat()->hasActiveTask());
+
+    studio->chat()->setComposerText(std::string("  first\nquestion  "));
+    studio->chat()->sendCurrentComposerMessage();
+    EXPECT_EQ(studio->chat()->composerText(), "");
+    EXPECT_TRUE(studio->streamBuffer()->isStreaming());
+    waitForAnswer(*studio);
+
+    const LumoConversation& conversation = *studio->conversations()->selectedConversation();
+    EXPECT_EQ(conversation.title, "first question");
+    ASSERT_EQ(conversation.messages.size(), 2u);
+    EXPECT_EQ(conversation.messages[0].content, "first\nquestion");
+    EXPECT_EQ(conversation.messages[1].content, "Hello");
+    ASSERT_TRUE(conversation.messages[1].metrics);
+    EXPECT_FALSE(studio->streamBuffer()->isStreaming());
+    const auto chats = requestsTo("/api/chat");
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(body(chats[0])["messages"],
+              (Json::array({{{"role", "user"}, {"content", "first\nquestion"}}})));
+    EXPECT_EQ(body(chats[0])["model"], "llama3");
+    // What reached the disk is the finished answer.
+    const auto stored = LumoPersistenceStore(dataFolder()).loadConversations();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].messages.back().content, "Hello");
+
+    // A second prompt keeps the title and sends the history.
+    studio->chat()->sendPrompt(std::string_view("second"));
+    waitForAnswer(*studio);
+    EXPECT_EQ(studio->conversations()->selectedConversation()->title, "first question");
+    EXPECT_EQ(body(requestsTo("/api/chat").at(1))["messages"].size(), 3u);
+}
+
+TEST_F(LumoStudioChatFlowTest, GroundingFollowsTheSystemPromptAfterABlankLine) {
+    vexa_test::TemporaryDirectory docs;
+    vexa_test::writeFile(docs.path() / "notes.txt", "The launch code word is heliotrope.");
+    const LumoRAGIndexResult indexed = OfflineRAGEngine().indexURLs(
+        LumoRAGIndexRequest{.urls = {docs.path()}, .collectionName = "docs"});
+    {
+        LumoPersistenceStore store(dataFolder());
+        store.saveRAGCollections({indexed.collection});
+        store.saveRAGChunks(indexed.chunks);
+    }
+    startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}),
+                 [](LumoSettings& settings) { settings.systemPrompt = "Answer kindly."; });
+    const auto studio = makeStudio();
+    studio->conversations()->toggleRAGCollectionForCurrentChat(
+        QString::fromStdString(indexed.collection.id));
+    studio->chat()->sendPrompt(std::string_view("heliotrope launch"));
+    waitForAnswer(*studio);
+
+    const LumoMessage& answer = lastMessage(*studio);
+    ASSERT_FALSE(answer.citations.empty());
+    const Json messages = body(requestsTo("/api/chat").at(0))["messages"];
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0]["role"], "system");
+    EXPECT_EQ(messages[0]["content"],
+              "Answer kindly.\n\n" + OfflineRAGEngine::buildGroundedContext(answer.citations));
+}
+
+TEST_F(LumoStudioChatFlowTest, FailuresBeforeAndAfterTextEndTheAnswerDifferently) {
+    startRuntime(routes({{"POST /api/chat",
+                          Json::array({{{"status", 500}, {"body", "model crashed"}},
+                                       [] {
+                                           Json answer = ollamaStream({"partial", "never"});
+                                           answer["close_after"] = 1;
+                                           return answer;
+                                       }()})}}));
+    const auto studio = makeStudio();
+    studio->chat()->sendPrompt(std::string_view("first"));
+    waitForAnswer(*studio);
+    const std::string content = lastMessage(*studio).content;
+    EXPECT_TRUE(content.starts_with("⚠️ ")) << content;
+    EXPECT_NE(content.find("model crashed"), std::string::npos) << content;
+    EXPECT_TRUE(studio->toastIsError());
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), content.substr(7));
+    const auto errors = logLines(VexaLogLevel::error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0], "inference: Chat inference failed (ollama/" +
+                             LumoSettings().selectedModel + "): " + content.substr(7));
+
+    studio->showToast(std::string("marker"), false);
+    studio->chat()->sendPrompt(std::string_view("second"));
+    waitForAnswer(*studio);
+    EXPECT_EQ(lastMessage(*studio).content, "partial");
+    EXPECT_EQ(studio->toastMessageValue().toString(), "marker");
+    EXPECT_EQ(logLines(VexaLogLevel::error).size(), 2u);
+}
+
+TEST_F(LumoStudioChatFlowTest, StopKeepsThePartialAnswerAndTheStoppedStreamLeavesTheNextAlone) {
+    startRuntime(routes({{"POST /api/chat", Json::array({ollamaStream({"one ", "two ", "three"}, 400),
+                                                         ollamaStream({"fresh"}, 0)})}}));
+    const auto studio = makeStudio();
+    studio->chat()->sendPrompt(std::string_view("slow"));
+    const std::string stoppedID = *studio->streamBuffer()->streamingMessageID();
+    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->content().empty(), 10000);
+    studio->chat()->stopStreaming();
+    EXPECT_FALSE(studio->streamBuffer()->isStreaming());
+    EXPECT_FALSE(studio->chat()->hasActiveTask());
+    const std::string partial = lastMessage(*studio).content;
+    EXPECT_TRUE(partial.starts_with("one ")) << partial;
+    EXPECT_FALSE(lastMessage(*studio).metrics);
+
+    // The next answer starts while the stopped stream may still deliver.
+    studio->chat()->sendPrompt(std::string_view("again"));
+    waitForAnswer(*studio);
+    QTest::qWait(1200);
+    const auto& messages = studio->conversations()->selectedConversation()->messages;
+    ASSERT_EQ(messages.size(), 4u);
+    EXPECT_EQ(messages[1].id, stoppedID);
+    EXPECT_EQ(messages[1].content, partial);
+    EXPECT_EQ(messages[3].content, "fresh");
+    EXPECT_FALSE(studio->streamBuffer()->isStreaming());
+}
+
+TEST_F(LumoStudioChatFlowTest, RegenerateReplacesWhatFollowsTheLastUserMessage) {
+    startRuntime(routes({{"POST /api/chat",
+                          Json::array({ollamaStream({"old"}), ollamaStream({"new"})})}}));
+    const auto studio = makeStudio();
+    studio->chat()->sendPrompt(std::string_view("question"));
+    waitForAnswer(*studio);
+    const QString id = QString::fromStdString(*studio->conversations()->selectedConversationID());
+    studio->chat()->regenerateLastAssistantMessage(id);
+    waitForAnswer(*studio);
+    const auto& messages = studio->conversations()->selectedConversation()->messages;
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[1].content, "new");
+    EXPECT_EQ(body(requestsTo("/api/chat").at(1))["messages"].size(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+// The studio view model on a temporary data folder with its own telemetry bus and logger, and
+// optionally a scripted model runtime that every provider's endpoint points at. Shared by the
+// studio's flow tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTest>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Support/VexaFakePeer.hpp"
+#include "Support/VexaLoopbackTestSupport.hpp"
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace lumo_studio_test {
+
+class StudioTest : public testing::Test {
+protected:
+    void SetUp() override { VEXA_REQUIRE_GUI_APPLICATION(); }
+
+    // Settings saved before the studio starts: every endpoint at the runtime when one runs,
+    // else at a loopback port where nothing listens, so nothing leaves the machine.
+    void saveSettings(const std::function<void(LumoSettings&)>& adjust = {}) {
+        LumoSettings settings;
+        settings.language = VexaLanguage::en;
+        const std::string endpoint =
+            runtime_ ? runtime_->baseURL()
+                     : "http://127.0.0.1:" + std::to_string(vexa_test::closedPort());
+        for (const LumoProviderKind kind :
+             {LumoProviderKind::ollama, LumoProviderKind::lmStudio, LumoProviderKind::mlxServer,
+              LumoProviderKind::openAICompatible, LumoProviderKind::trelvinCredits}) {
+            settings.setEndpoint(endpoint, kind);
+        }
+        if (adjust) adjust(settings);
+        LumoPersistenceStore(dataFolder()).saveSettings(settings);
+    }
+
+    // Starts the scripted runtime with `script` and saves settings that point at it.
+    void startRuntime(const Json& script,
+                      const std::function<void(LumoSettings&)>& adjust = {}) {
+        runtime_ = vexa_test::FakePeer::runtime(script);
+        saveSettings(adjust);
+    }
+
+    std::unique_ptr<LumoStudioViewModel> makeStudio() {
+        return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = dataFolder(), .telemetryBus = bus_, .logger = &logger_});
+    }
+
+    // The runtime's requests to `path`, oldest first.
+    std::vector<Json> requestsTo(std::string_view path) const {
+        std::vector<Json> found;
+        for (Json& request : runtime_->requests()) {
+            if (request.at("path") == path) found.push_back(std::move(request));
+        }
+        return found;
+    }
+
+    static Json body(const Json& request) {
+        return Json::parse(request.at("body").get<std::string>());
+    }
+
+    std::vector<std::string> logLines(VexaLogLevel atLeast = VexaLogLevel::info) const {
+        std::vector<std::string> lines;
+        for (const VexaLogEntry& entry : logger_.recentEntries(200, atLeast))
+            lines.push_back(entry.category + ": " + entry.message);
+        return lines;
+    }
+
+    bool logged(std::string_view line) const {
+        for (const std::string& entry : logLines(VexaLogLevel::debug)) {
+            if (entry == line) return true;
+        }
+        return false;
+    }
+
+    std::filesystem::path dataFolder() const { return data_.path() / "VexaLumo"; }
+
+    vexa_test::TemporaryDirectory data_;
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    std::unique_ptr<vexa_test::FakePeer> runtime_;
+};
+
+// A scripted answer in Ollama's streaming form.
+inline Json ollamaStream(const std::vector<std::string>& pieces, int intervalMs = 0) {
+    Json events = Json::array();
+    for (const std::string& piece : pieces) events.push_back({{"message", {{"content", piece}}}});
+    events.push_back({{"done", true}, {"eval_count", 3}});
+    Json answer{{"kind", "ndjson"}, {"events", events}};
+    if (intervalMs > 0) answer["interval_ms"] = intervalMs;
+    return answer;
+}
+
+inline Json routes(std::initializer_list<std::pair<const std::string, Json>> table) {
+    Json all = Json::object();
+    for (const auto& [route, answers] : table)
+        all[route] = answers.is_array() ? answers : Json::array({answers});
+    return Json{{"routes", all}};
+}
+
+}  // namespace lumo_studio_test
