@@ -1,6 +1,13 @@
 #include "LumoStudioArena.hpp"
 
+#include <algorithm>
+
+#include "LumoAnswerStream.hpp"
+#include "LumoPromptRules.hpp"
 #include "LumoStudioViewModel.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
     : QObject(&studio),
@@ -37,8 +44,19 @@ void LumoStudioArena::setModel(std::string& side, const QString& model) {
     emit sidesChanged();
 }
 
+void LumoStudioArena::setModels(std::string modelA, std::string modelB) {
+    if (modelA == modelA_ && modelB == modelB_) return;
+    modelA_ = std::move(modelA);
+    modelB_ = std::move(modelB);
+    emit sidesChanged();
+}
+
 void LumoStudioArena::setHistory(std::vector<LumoArenaComparison> history) {
     history_ = std::move(history);
+    // The file keeps the newest 40; memory keeps the same, so a vote never goes to a
+    // comparison that can no longer be saved.
+    if (history_.size() > LumoPersistenceStore::maxArenaHistory)
+        history_.resize(LumoPersistenceStore::maxArenaHistory);
     studio_.saveLoggingFailure("Failed to save arena history: ",
                                [&] { studio_.store().saveArenaHistory(history_); });
     emit historyChanged();
@@ -52,4 +70,153 @@ void LumoStudioArena::setCurrentComparisonID(std::optional<std::string> id) {
 
 QString LumoStudioArena::currentComparisonIDValue() const {
     return currentComparisonID_ ? QString::fromStdString(*currentComparisonID_) : QString();
+}
+
+const LumoArenaComparison* LumoStudioArena::currentComparison() const {
+    if (!currentComparisonID_) return nullptr;
+    for (const LumoArenaComparison& comparison : history_) {
+        if (comparison.id == *currentComparisonID_) return &comparison;
+    }
+    return nullptr;
+}
+
+void LumoStudioArena::startArenaRace() {
+    const std::string prompt(vexa_unicode::trimmed(prompt_));
+    if (prompt.empty()) return;
+    stopArenaRace();
+    studio_.streamBuffer()->beginArenaRace();
+
+    const LumoArenaComparison comparison{.id = vexa_json::makeUUID(),
+                                         .prompt = prompt,
+                                         .modelA = modelA_,
+                                         .providerA = providerA_,
+                                         .modelB = modelB_,
+                                         .providerB = providerB_,
+                                         .createdAt = vexa_json::nowSeconds()};
+    std::vector<LumoArenaComparison> history = history_;
+    history.insert(history.begin(), comparison);
+    setCurrentComparisonID(comparison.id);
+    setHistory(std::move(history));
+
+    const LumoSettings& settings = studio_.settingsRecord();
+    const auto request = [&](LumoProviderKind provider, const std::string& model) {
+        return LumoChatRequest{.provider = provider,
+                               .endpoint = settings.endpoint(provider),
+                               .apiKey = studio_.store().loadAPIKey(provider),
+                               .model = model,
+                               .messages = lumo_prompts::oneShotTurns(settings.systemPrompt, prompt),
+                               .temperature = settings.temperature,
+                               .topP = settings.topP,
+                               .maxTokens = settings.maxTokens};
+    };
+    startSide(Side::a, request(providerA_, modelA_), comparison.id);
+    startSide(Side::b, request(providerB_, modelB_), comparison.id);
+}
+
+void LumoStudioArena::startSide(Side side, LumoChatRequest request,
+                                const std::string& comparisonID) {
+    const int index = side == Side::a ? 0 : 1;
+    finalMetrics_[index].reset();
+    task(side).start(
+        [this, side, index, request = std::move(request),
+         engine = &studio_.inferenceEngine()](const VexaAsyncTask::Run& run) {
+            lumo_stream::streamAnswer(
+                *engine, request, run, [this, side, index](const LumoStreamChunk& chunk) {
+                    studio_.streamBuffer()->appendArenaChunk(side, chunk.contentDelta,
+                                                             chunk.reasoningDelta);
+                    if (chunk.metrics) finalMetrics_[index] = chunk.metrics;
+                });
+        },
+        [this, side, index, comparisonID] {
+            studio_.streamBuffer()->finishArena(side, finalMetrics_[index], std::nullopt);
+            syncArenaComparison(comparisonID);
+        },
+        [this, side, comparisonID](const std::exception_ptr& error) {
+            studio_.streamBuffer()->finishArena(side, std::nullopt,
+                                                vexaUserText(error, studio_.language()));
+            syncArenaComparison(comparisonID);
+        });
+}
+
+void LumoStudioArena::syncArenaComparison(const std::string& id) {
+    const LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    std::vector<LumoArenaComparison> history = history_;
+    bool found = false;
+    for (LumoArenaComparison& comparison : history) {
+        if (comparison.id != id) continue;
+        comparison.responseA = buffer.arenaContent(Side::a);
+        comparison.reasoningA = buffer.arenaReasoning(Side::a);
+        comparison.responseB = buffer.arenaContent(Side::b);
+        comparison.reasoningB = buffer.arenaReasoning(Side::b);
+        comparison.metricsA = buffer.arenaMetrics(Side::a);
+        comparison.metricsB = buffer.arenaMetrics(Side::b);
+        found = true;
+        break;
+    }
+    if (found) setHistory(std::move(history));
+}
+
+void LumoStudioArena::stopArenaRace() {
+    sideA_.cancel();
+    sideB_.cancel();
+    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    if (buffer.arenaIsStreamingA()) buffer.finishArena(Side::a, buffer.arenaMetrics(Side::a), std::nullopt);
+    if (buffer.arenaIsStreamingB()) buffer.finishArena(Side::b, buffer.arenaMetrics(Side::b), std::nullopt);
+    if (currentComparisonID_) syncArenaComparison(*currentComparisonID_);
+}
+
+void LumoStudioArena::pickArenaWinner(LumoArenaWinner winner) {
+    const LumoArenaComparison* current = currentComparison();
+    if (current == nullptr) return;
+    const VexaLanguage language = studio_.language();
+    const std::string label = winner == LumoArenaWinner::modelA   ? current->modelA
+                              : winner == LumoArenaWinner::modelB ? current->modelB
+                                                                  : vexaText("Tie", "Berabere", language);
+    std::vector<LumoArenaComparison> history = history_;
+    for (LumoArenaComparison& comparison : history) {
+        if (comparison.id == *currentComparisonID_) {
+            comparison.winner = winner;
+            break;
+        }
+    }
+    setHistory(std::move(history));
+    studio_.showToast(vexaText("Arena winner saved: " + label,
+                               "Arena kazananı kaydedildi: " + label, language),
+                      false);
+}
+
+void LumoStudioArena::pickArenaWinner(const QString& winnerRaw) {
+    if (const auto winner = fromRaw<LumoArenaWinner>(winnerRaw.toStdString()))
+        pickArenaWinner(*winner);
+}
+
+void LumoStudioArena::loadArenaComparisonIntoView(const QString& idText) {
+    const std::string id = idText.toStdString();
+    stopArenaRace();
+    const auto found = std::find_if(history_.begin(), history_.end(),
+                                    [&](const LumoArenaComparison& item) { return item.id == id; });
+    if (found == history_.end()) return;
+    const LumoArenaComparison comparison = *found;
+    setCurrentComparisonID(comparison.id);
+    setPrompt(QString::fromStdString(comparison.prompt));
+    providerA_ = comparison.providerA;
+    modelA_ = comparison.modelA;
+    providerB_ = comparison.providerB;
+    modelB_ = comparison.modelB;
+    emit sidesChanged();
+    // Shown as finished sides without errors: an error seen during the race is not stored.
+    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    buffer.beginArenaRace();
+    buffer.appendArenaChunk(Side::a, comparison.responseA, comparison.reasoningA);
+    buffer.appendArenaChunk(Side::b, comparison.responseB, comparison.reasoningB);
+    buffer.finishArena(Side::a, comparison.metricsA, std::nullopt);
+    buffer.finishArena(Side::b, comparison.metricsB, std::nullopt);
+}
+
+void LumoStudioArena::deleteArenaComparison(const QString& idText) {
+    const std::string id = idText.toStdString();
+    std::vector<LumoArenaComparison> history = history_;
+    std::erase_if(history, [&](const LumoArenaComparison& item) { return item.id == id; });
+    if (currentComparisonID_ == id) setCurrentComparisonID(std::nullopt);
+    setHistory(std::move(history));
 }

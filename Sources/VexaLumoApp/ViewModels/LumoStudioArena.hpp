@@ -1,6 +1,6 @@
 // The Arena of `LumoStudio.arena`: the prompt, both sides' provider and model (starting as the
-// settings' own), the stored races newest first and the race shown. The race flow fills the
-// history; the sides' live text is in the stream buffer.
+// settings' own), racing both sides on one prompt, votes, and the stored races newest first
+// (at most 40, in memory as in the file). The sides' live text is in the stream buffer.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -11,8 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "LumoArenaRules.hpp"
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
+#include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
+
+#include "LumoStreamBuffer.hpp"
 
 class LumoStudioViewModel;
 
@@ -30,6 +35,9 @@ class LumoStudioArena : public QObject {
     Q_PROPERTY(QString currentArenaComparisonID READ currentComparisonIDValue NOTIFY
                    currentComparisonChanged)
     Q_PROPERTY(int historyCount READ historyCount NOTIFY historyChanged)
+    Q_PROPERTY(int winsA READ winsA NOTIFY historyChanged)
+    Q_PROPERTY(int winsB READ winsB NOTIFY historyChanged)
+    Q_PROPERTY(int ties READ ties NOTIFY historyChanged)
 
 public:
     // Loads the history; both sides start with the settings' provider and model.
@@ -51,6 +59,8 @@ public:
     void setProviderB(const QString& raw);
     void setModelA(const QString& model);
     void setModelB(const QString& model);
+    // Both sides' models at once (a model-list refresh sets them).
+    void setModels(std::string modelA, std::string modelB);
 
     const std::vector<LumoArenaComparison>& history() const { return history_; }
     // Replaces the history and saves it (a failure is logged).
@@ -59,6 +69,26 @@ public:
     const std::optional<std::string>& currentComparisonID() const { return currentComparisonID_; }
     void setCurrentComparisonID(std::optional<std::string> id);
     QString currentComparisonIDValue() const;
+    // The comparison shown; null when none is.
+    const LumoArenaComparison* currentComparison() const;
+    lumo_arena::WinSummary winSummary() const { return lumo_arena::winSummary(history_); }
+    std::vector<lumo_arena::LeaderboardRow> leaderboard() const {
+        return lumo_arena::leaderboard(history_);
+    }
+    int winsA() const { return winSummary().modelA; }
+    int winsB() const { return winSummary().modelB; }
+    int ties() const { return winSummary().tie; }
+
+    // Stops a running race, then streams both sides on the trimmed prompt into a new
+    // comparison at the front of the history; a blank prompt does nothing.
+    Q_INVOKABLE void startArenaRace();
+    // Cancels both sides and saves what they have so far into the current comparison.
+    Q_INVOKABLE void stopArenaRace();
+    void pickArenaWinner(LumoArenaWinner winner);
+    // "modelA", "modelB" or "tie".
+    Q_INVOKABLE void pickArenaWinner(const QString& winnerRaw);
+    Q_INVOKABLE void loadArenaComparisonIntoView(const QString& id);
+    Q_INVOKABLE void deleteArenaComparison(const QString& id);
 
 signals:
     void promptChanged();
@@ -67,6 +97,12 @@ signals:
     void currentComparisonChanged();
 
 private:
+    using Side = LumoStreamBuffer::ArenaSide;
+
+    void startSide(Side side, LumoChatRequest request, const std::string& comparisonID);
+    // Copies both sides from the stream buffer into the comparison and saves.
+    void syncArenaComparison(const std::string& id);
+    VexaAsyncTask& task(Side side) { return side == Side::a ? sideA_ : sideB_; }
     void setProvider(LumoProviderKind& side, const QString& raw);
     void setModel(std::string& side, const QString& model);
 
@@ -78,4 +114,10 @@ private:
     std::string modelB_;
     std::vector<LumoArenaComparison> history_;
     std::optional<std::string> currentComparisonID_;
+
+    // The final metrics each side's pieces reported.
+    std::optional<LumoInferenceMetrics> finalMetrics_[2];
+    // Stopping moves both generations on: a stopped side never touches a newer race.
+    VexaAsyncTask sideA_{this};
+    VexaAsyncTask sideB_{this};
 };

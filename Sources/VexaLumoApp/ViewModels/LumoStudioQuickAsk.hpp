@@ -1,12 +1,17 @@
-// The Quick Ask panel's own state of `LumoStudio.quickAsk`: its prompt. The answer streams
-// through the stream buffer.
+// The Quick Ask panel's flow of `LumoStudio.quickAsk`: its prompt, one streamed answer grounded
+// in the selected chat's collections, stopping it, and carrying the question and answer into a
+// new studio conversation. The answer lives in the stream buffer's quick fields only.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
 #include <QString>
+#include <optional>
 #include <string>
+
+#include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
 
 class LumoStudioViewModel;
 
@@ -24,6 +29,16 @@ public:
     void setPromptText(std::string text);
     QString promptTextValue() const { return QString::fromStdString(promptText_); }
     void setPromptText(const QString& text) { setPromptText(text.toStdString()); }
+    bool hasActiveTask() const { return hasActiveTask_; }
+
+    // Streams an answer to the trimmed prompt (a blank one does nothing), cancelling a running
+    // one; the answer length is capped at 1024 tokens.
+    Q_INVOKABLE void runQuickAskPrompt();
+    // Cancels the running answer; what arrived stays shown.
+    Q_INVOKABLE void stopQuickAsk();
+    // Stops the answer first, then makes a new conversation of the question and the answer so
+    // far, empties the panel and asks for the studio. A blank prompt only asks for the studio.
+    Q_INVOKABLE void continueQuickAskInStudio();
 
 signals:
     void promptTextChanged();
@@ -31,4 +46,8 @@ signals:
 private:
     LumoStudioViewModel& studio_;
     std::string promptText_;
+    bool hasActiveTask_ = false;
+    std::optional<LumoInferenceMetrics> finalMetrics_;
+    // A cancelled answer's late pieces and end are dropped, never touching a newer answer.
+    VexaAsyncTask stream_{this};
 };

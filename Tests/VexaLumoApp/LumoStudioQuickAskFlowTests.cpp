@@ -1,0 +1,85 @@
+// Quick Ask against the scripted runtime: the request it sends, its answer-length cap, and
+// carrying a running answer into the studio.
+#include <QSignalSpy>
+
+#include "LumoStudioTestSupport.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+
+class LumoStudioQuickAskFlowTest : public StudioTest {};
+
+TEST_F(LumoStudioQuickAskFlowTest, SendsTwoTurnsAndCapsTheAnswerLengthAt1024) {
+    struct Case {
+        int maxTokens;
+        int sent;
+    };
+    for (const Case c : {Case{4096, 1024}, Case{512, 512}}) {
+        startRuntime(routes({{"POST /api/chat", ollamaStream({"Quick ", "answer"})}}),
+                     [&](LumoSettings& settings) {
+                         settings.maxTokens = c.maxTokens;
+                         settings.systemPrompt = "";
+                     });
+        const auto studio = makeStudio();
+        LumoStudioQuickAsk& quick = *studio->quickAsk();
+        quick.setPromptText(std::string("  what now?  "));
+        quick.runQuickAskPrompt();
+        EXPECT_TRUE(studio->streamBuffer()->quickIsStreaming());
+        QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickIsStreaming(), 10000);
+        EXPECT_EQ(studio->streamBuffer()->quickContent(), "Quick answer");
+        EXPECT_TRUE(studio->streamBuffer()->quickMetrics());
+        EXPECT_EQ(quick.promptText(), "  what now?  ");
+
+        const Json sent = body(requestsTo("/api/chat").at(0));
+        EXPECT_EQ(sent["options"]["num_predict"], c.sent);
+        EXPECT_EQ(sent["messages"], (Json::array({{{"role", "system"}, {"content", ""}},
+                                                  {{"role", "user"}, {"content", "what now?"}}})));
+    }
+}
+
+TEST_F(LumoStudioQuickAskFlowTest, AFailureShowsInThePanelOnly) {
+    startRuntime(routes({{"POST /api/chat", Json{{"status", 500}, {"body", "no model"}}}}));
+    const auto studio = makeStudio();
+    studio->quickAsk()->setPromptText(std::string("hi"));
+    studio->quickAsk()->runQuickAskPrompt();
+    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickIsStreaming(), 10000);
+    ASSERT_TRUE(studio->streamBuffer()->quickError());
+    EXPECT_NE(studio->streamBuffer()->quickError()->find("no model"), std::string::npos);
+    EXPECT_FALSE(studio->toastMessageValue().isValid());
+    EXPECT_TRUE(logLines(VexaLogLevel::error).empty());
+}
+
+TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArrived) {
+    startRuntime(routes({{"POST /api/chat", ollamaStream({"first ", "second ", "third"}, 500)}}));
+    const auto studio = makeStudio();
+    LumoStudioQuickAsk& quick = *studio->quickAsk();
+    QSignalSpy openStudio(studio.get(), &LumoStudioViewModel::openStudioRequested);
+
+    quick.continueQuickAskInStudio();
+    EXPECT_EQ(openStudio.count(), 1);
+    EXPECT_EQ(studio->conversations()->all().size(), 1u);
+
+    const std::string prompt = "line one\n" + std::string(50, 'q');
+    quick.setPromptText(prompt);
+    quick.runQuickAskPrompt();
+    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickContent().empty(), 10000);
+    quick.continueQuickAskInStudio();
+    EXPECT_EQ(openStudio.count(), 2);
+    EXPECT_EQ(quick.promptText(), "");
+    EXPECT_FALSE(studio->streamBuffer()->quickIsStreaming());
+
+    const LumoConversation& moved = *studio->conversations()->selectedConversation();
+    EXPECT_EQ(moved.title, "line one\n" + std::string(35, 'q'));
+    ASSERT_EQ(moved.messages.size(), 2u);
+    EXPECT_EQ(moved.messages[0].content, prompt);
+    const std::string answer = moved.messages[1].content;
+    EXPECT_TRUE(answer.starts_with("first ")) << answer;
+    // The stopped stream's later pieces reach neither the panel nor the conversation.
+    QTest::qWait(1500);
+    EXPECT_EQ(studio->streamBuffer()->quickContent(), "");
+    EXPECT_EQ(studio->conversations()->selectedConversation()->messages[1].content, answer);
+    EXPECT_EQ(LumoPersistenceStore(dataFolder()).loadConversations().front().messages.size(), 2u);
+}
+
+}  // namespace
