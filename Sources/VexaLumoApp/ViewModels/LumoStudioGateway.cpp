@@ -1,10 +1,23 @@
 #include "LumoStudioGateway.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPointer>
+
+#include "LumoGatewayRules.hpp"
 #include "LumoStudioItems.hpp"
 #include "LumoStudioViewModel.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 
 LumoStudioGateway::LumoStudioGateway(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio), boundPort_(studio.settingsRecord().gatewayPort) {}
+    : QObject(&studio), studio_(studio), boundPort_(studio.settingsRecord().gatewayPort) {
+    // Until the first start the address shown is where a start would listen.
+    connect(studio.settings(), &LumoStudioSettings::changed, this, [this] {
+        if (!hasStarted_)
+            setGatewayBoundPort(static_cast<std::uint16_t>(studio_.settingsRecord().gatewayPort));
+    });
+}
 
 void LumoStudioGateway::setGatewayRunning(bool running) {
     if (running == isRunning_) return;
@@ -35,18 +48,111 @@ void LumoStudioGateway::recordRequest(const LumoGatewayRequestLog& log, std::int
     studio_.publishLiveSuiteTile();
 }
 
-void LumoStudioGateway::configureGatewayCallbacks() {
-    // Filled in by the gateway flow.
-}
-
-void LumoStudioGateway::startGateway() {
-    // Filled in by the gateway flow.
-}
-
-void LumoStudioGateway::stopGateway() {
-    // Filled in by the gateway flow.
+LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
+    const LumoSettings& settings = studio_.settingsRecord();
+    LumoGatewayRuntimeContext context{
+        .provider = settings.selectedProvider,
+        .endpoint = settings.endpoint(settings.selectedProvider),
+        .apiKey = studio_.store().loadAPIKey(settings.selectedProvider),
+        .defaultModel = settings.selectedModel,
+        .systemPrompt = settings.systemPrompt,
+        .temperature = settings.temperature,
+        .topP = settings.topP,
+        .maxTokens = settings.maxTokens,
+        .injectActiveRAG = settings.gatewayInjectActiveRAG,
+        .ragTopK = settings.ragTopK,
+        .collections = studio_.vault()->ragCollections(),
+        .chunks = studio_.vault()->ragChunks(),
+    };
+    for (const LumoModelInfo& model : studio_.models()->discoveredModels())
+        context.availableModelNames.push_back(model.name);
+    if (context.availableModelNames.empty())
+        context.availableModelNames.push_back(settings.selectedModel);
+    if (const LumoConversation* conversation = studio_.conversations()->selectedConversation())
+        context.activeCollectionIDs.insert(conversation->activeCollectionIDs.begin(),
+                                           conversation->activeCollectionIDs.end());
+    return context;
 }
 
 void LumoStudioGateway::syncGatewayContext() {
-    // Filled in by the gateway flow.
+    studio_.gatewayServer().updateContext(
+        std::make_shared<const LumoGatewayRuntimeContext>(buildGatewayContext()));
+}
+
+void LumoStudioGateway::configureGatewayCallbacks() {
+    syncGatewayContext();
+    studio_.gatewayServer().setLogCallback(
+        [self = QPointer<LumoStudioGateway>(this)](const LumoGatewayRequestLog& log,
+                                                  std::int64_t count) {
+            if (self.isNull()) return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, log, count] {
+                    if (!self.isNull()) self->recordRequest(log, count);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void LumoStudioGateway::startGateway() {
+    setLastError(std::nullopt);
+    syncGatewayContext();
+    const VexaLanguage language = studio_.language();
+    std::uint16_t port = 0;
+    try {
+        port = studio_.gatewayServer().start(
+            static_cast<std::uint16_t>(studio_.settingsRecord().gatewayPort));
+    } catch (const std::exception& error) {
+        const std::string description = vexaUserText(error, language);
+        setGatewayRunning(false);
+        setLastError(description);
+        studio_.logger().error("Gateway start failed: " + description, "gateway");
+        studio_.showToast(description, true);
+        return;
+    }
+    hasStarted_ = true;
+    setGatewayBoundPort(port);
+    setGatewayRunning(true);
+    studio_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = true; });
+    studio_.publishLiveSuiteTile();
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    studio_.logger().info("Loopback Suite AI Gateway listening on " + gatewayBaseURLString(),
+                          "gateway");
+    studio_.showToast(vexaText("Loopback AI Gateway active on " + address,
+                               "Yerel AI Ağ Geçidi aktif: " + address, language),
+                      false);
+}
+
+void LumoStudioGateway::stopGateway() {
+    studio_.gatewayServer().stop();
+    setGatewayRunning(false);
+    studio_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = false; });
+    studio_.publishLiveSuiteTile();
+    studio_.logger().info("Loopback Suite AI Gateway stopped", "gateway");
+}
+
+void LumoStudioGateway::toggleGateway() {
+    if (isRunning_) {
+        stopGateway();
+    } else {
+        startGateway();
+    }
+}
+
+std::string LumoStudioGateway::gatewayBaseURLString() const {
+    return lumo_gateway::baseURL(static_cast<std::uint16_t>(boundPort_));
+}
+
+void LumoStudioGateway::copyGatewayEndpoint() {
+    const std::string address = gatewayBaseURLString();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(address));
+    studio_.showToast(vexaText("Copied " + address, "Kopyalandı: " + address, studio_.language()),
+                      false);
+}
+
+void LumoStudioGateway::copyGatewayCurlSnippet() {
+    QGuiApplication::clipboard()->setText(QString::fromStdString(lumo_gateway::curlSnippet(
+        static_cast<std::uint16_t>(boundPort_), studio_.settingsRecord().selectedModel)));
+    studio_.showToast(
+        vexaText("Copied curl command", "curl komutu kopyalandı", studio_.language()), false);
 }

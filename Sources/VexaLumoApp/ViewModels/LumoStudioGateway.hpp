@@ -1,6 +1,6 @@
-// The loopback gateway's state of `LumoStudio.gateway`: whether it listens and where, the
-// requests it counted, the newest 40 of them and the last start failure, with the entry points
-// the gateway flow fills in (hand-over of the context and the log callback, start and stop).
+// The loopback gateway's side of `LumoStudio.gateway`: whether it listens and where, the
+// requests it counted, the newest 40 of them and the last start failure; handing the server a
+// snapshot of the app state after each change, starting, stopping and the texts to copy.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
 
 class LumoStudioViewModel;
@@ -26,6 +27,7 @@ class LumoStudioGateway : public QObject {
     Q_PROPERTY(qint64 gatewayRequestCount READ gatewayRequestCount NOTIFY requestsChanged)
     // Undefined when the last start did not fail.
     Q_PROPERTY(QVariant gatewayLastError READ lastErrorValue NOTIFY lastErrorChanged)
+    Q_PROPERTY(QString gatewayBaseURLString READ baseURLValue NOTIFY gatewayBoundPortChanged)
 
 public:
     static constexpr std::size_t kMaxRecentLogs = 40;
@@ -47,13 +49,25 @@ public:
     // 40 drop off, and the live tile is republished.
     void recordRequest(const LumoGatewayRequestLog& log, std::int64_t count);
 
-    // Entry points of the gateway flow, which fills them in: hand the server its context
-    // provider and log callback; start listening on the settings' port; stop; hand over a fresh
-    // context snapshot.
+    // The snapshot of the app state the server serves requests from.
+    LumoGatewayRuntimeContext buildGatewayContext() const;
+    // Hands the server a fresh snapshot; requests routed afterwards use it.
+    void syncGatewayContext();
+    // Hands over the first snapshot and the log callback, whose records reach recordRequest on
+    // the main thread (dropped once this object is gone).
     void configureGatewayCallbacks();
+    // Listens on the settings' port (0: a free one) and records the choice in the settings; a
+    // failure is logged, shown and kept in gatewayLastError, and leaves the settings alone.
+    // Start and stop only bind or close the listening socket, so they run here directly and
+    // the state shown always matches the server's.
     Q_INVOKABLE void startGateway();
     Q_INVOKABLE void stopGateway();
-    void syncGatewayContext();
+    Q_INVOKABLE void toggleGateway();
+    std::string gatewayBaseURLString() const;
+    QString baseURLValue() const { return QString::fromStdString(gatewayBaseURLString()); }
+    // Put the base address or a sample command-line request on the clipboard, with a toast.
+    Q_INVOKABLE void copyGatewayEndpoint();
+    Q_INVOKABLE void copyGatewayCurlSnippet();
 
 signals:
     void isGatewayRunningChanged();
@@ -64,6 +78,7 @@ signals:
 private:
     LumoStudioViewModel& studio_;
     bool isRunning_ = false;
+    bool hasStarted_ = false;
     int boundPort_ = 0;
     std::int64_t requestCount_ = 0;
     std::vector<LumoGatewayRequestLog> recentLogs_;

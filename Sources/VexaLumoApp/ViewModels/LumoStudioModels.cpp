@@ -1,7 +1,21 @@
 #include "LumoStudioModels.hpp"
 
+#include <algorithm>
+
 #include "LumoStudioItems.hpp"
 #include "LumoStudioViewModel.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
+
+namespace {
+
+std::optional<LumoProviderKind> provider(const QString& raw) {
+    return fromRaw<LumoProviderKind>(raw.toStdString());
+}
+
+}  // namespace
 
 LumoStudioModels::LumoStudioModels(LumoStudioViewModel& studio)
     : QObject(&studio),
@@ -43,6 +57,225 @@ QVariant LumoStudioModels::activePullModelTagValue() const {
     return lumo_qt::optionalText(activePullModelTag_);
 }
 
-void LumoStudioModels::refreshLocalModels(bool /*silent*/) {
-    // The model flow lists the provider's models here.
+void LumoStudioModels::refreshLocalModels(bool silent) {
+    ++refreshesRunning_;
+    setRefreshingModels(true);
+    refreshMemorySnapshot();
+    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoProviderKind kind = settings.selectedProvider;
+    std::string endpoint = settings.endpoint(kind);
+    const std::uint64_t refresh = ++nextRefresh_;
+
+    // Whether this listing still speaks for the settings; a stale one publishes nothing.
+    auto isCurrent = [this, kind, endpoint, refresh] {
+        const LumoSettings& now = studio_.settingsRecord();
+        return refresh > publishedRefresh_ && now.selectedProvider == kind &&
+               now.endpoint(kind) == endpoint;
+    };
+    auto ended = [this] {
+        if (--refreshesRunning_ == 0) setRefreshingModels(false);
+    };
+    listings_.start(
+        [engine = &studio_.inferenceEngine(), kind, endpoint,
+         apiKey = studio_.store().loadAPIKey(kind)](const VexaAsyncTask::Run& run) {
+            return engine->listModels(kind, endpoint, apiKey, run.stopToken());
+        },
+        [this, silent, kind, refresh, isCurrent, ended](const std::vector<LumoModelInfo>& models) {
+            if (isCurrent()) {
+                publishedRefresh_ = refresh;
+                setDiscoveredModels(models);
+                setEndpointReachable(true);
+                if (!models.empty()) {
+                    const std::string& selected = studio_.settingsRecord().selectedModel;
+                    const bool listed =
+                        std::any_of(models.begin(), models.end(),
+                                    [&](const LumoModelInfo& model) { return model.name == selected; });
+                    if (!listed) {
+                        studio_.updateSettings([&](LumoSettings& settings) {
+                            settings.selectedModel = models.front().name;
+                        });
+                    }
+                    studio_.arena()->setModels(models.front().name,
+                                               models.size() > 1 ? models[1].name
+                                                                 : models.front().name);
+                }
+                studio_.gateway()->syncGatewayContext();
+                if (!silent) {
+                    const std::string count = std::to_string(models.size());
+                    const std::string name(shortName(kind));
+                    studio_.showToast(vexaText("Found " + count + " model(s) on " + name,
+                                               name + " üzerinde " + count + " model bulundu",
+                                               studio_.language()),
+                                      false);
+                }
+            }
+            ended();
+        },
+        [this, silent, kind, refresh, isCurrent, ended](const std::exception_ptr& error) {
+            if (isCurrent()) {
+                publishedRefresh_ = refresh;
+                setDiscoveredModels({});
+                setEndpointReachable(false);
+                if (!silent) {
+                    const std::string name(shortName(kind));
+                    const std::string description = vexaUserText(error, studio_.language());
+                    studio_.showToast(
+                        vexaText("Could not reach " + name + ": " + description,
+                                 name + " bağlantısı kurulamadı: " + description, studio_.language()),
+                        true);
+                }
+            }
+            ended();
+        });
+}
+
+void LumoStudioModels::selectProvider(LumoProviderKind kind) {
+    studio_.updateSettings([&](LumoSettings& settings) {
+        settings.selectedProvider = kind;
+        if (kind != LumoProviderKind::trelvinCredits) return;
+        const std::string_view model = vexa_unicode::trimmed(settings.selectedModel);
+        const auto& catalog = LumoCatalogEntry::curatedAppleSiliconCatalog();
+        const bool isLocalTag =
+            std::any_of(catalog.begin(), catalog.end(),
+                        [&](const LumoCatalogEntry& entry) { return entry.ollamaTag == model; });
+        if (model.empty() || isLocalTag || model.find(':') != std::string_view::npos)
+            settings.selectedModel = "trelvin-auto";
+    });
+    // updateSettings saves only a real change; the hand-over happens either way.
+    studio_.gateway()->syncGatewayContext();
+    refreshLocalModels(true);
+}
+
+void LumoStudioModels::selectProvider(const QString& providerRaw) {
+    if (const auto kind = provider(providerRaw)) selectProvider(*kind);
+}
+
+void LumoStudioModels::selectProviderAndModel(LumoProviderKind kind, std::string_view rawModel,
+                                              const std::optional<std::string>& endpointOverride) {
+    const std::string model(vexa_unicode::trimmed(rawModel));
+    if (model.empty()) return;
+    studio_.updateSettings([&](LumoSettings& settings) {
+        settings.selectedProvider = kind;
+        if (endpointOverride && !vexa_unicode::trimmed(*endpointOverride).empty())
+            settings.setEndpoint(*endpointOverride, kind);
+        settings.selectedModel = model;
+    });
+    studio_.gateway()->syncGatewayContext();
+    const std::string name(shortName(kind));
+    studio_.showToast(vexaText("Active: " + name + " · " + model,
+                               "Aktif: " + name + " · " + model, studio_.language()),
+                      false);
+    refreshLocalModels(true);
+}
+
+void LumoStudioModels::selectProviderAndModel(const QString& providerRaw, const QString& model,
+                                              const QString& endpointOverride) {
+    const auto kind = provider(providerRaw);
+    if (!kind) return;
+    selectProviderAndModel(*kind, model.toStdString(),
+                           endpointOverride.isEmpty()
+                               ? std::nullopt
+                               : std::optional<std::string>(endpointOverride.toStdString()));
+}
+
+void LumoStudioModels::selectModel(const QString& modelText) {
+    const std::string model = modelText.toStdString();
+    studio_.updateSettings([&](LumoSettings& settings) { settings.selectedModel = model; });
+    studio_.gateway()->syncGatewayContext();
+    studio_.showToast(
+        vexaText("Active model: " + model, "Aktif model: " + model, studio_.language()), false);
+}
+
+void LumoStudioModels::pullOllamaModel(const QString& tagText) {
+    const std::string tag = tagText.toStdString();
+    pull_.cancel();
+    const VexaLanguage language = studio_.language();
+    setActivePull(tag, LumoPullProgress{.status = vexaText("Connecting to Ollama…",
+                                                           "Ollama'ya bağlanılıyor…", language)});
+    pull_.start(
+        [this, engine = &studio_.inferenceEngine(), tag,
+         endpoint = studio_.settingsRecord().endpoint(LumoProviderKind::ollama)](
+            const VexaAsyncTask::Run& run) {
+            engine->pullOllamaModel(
+                tag, endpoint,
+                [this, tag, &run](const LumoPullProgress& progress) {
+                    run.post([this, tag, progress] { setActivePull(tag, progress); });
+                },
+                run.stopToken());
+        },
+        [this, tag] {
+            setActivePull(std::nullopt, std::nullopt);
+            studio_.logger().info("Pulled Ollama model " + tag, "models");
+            studio_.showToast(
+                vexaText("Model ready: " + tag, "Model hazır: " + tag, studio_.language()), false);
+            if (studio_.settingsRecord().selectedProvider == LumoProviderKind::ollama)
+                refreshLocalModels(true);
+        },
+        [this](const std::exception_ptr& error) {
+            setActivePull(std::nullopt, std::nullopt);
+            studio_.showToast(vexaUserText(error, studio_.language()), true);
+        });
+}
+
+void LumoStudioModels::cancelOllamaPull() {
+    pull_.cancel();
+    setActivePull(std::nullopt, std::nullopt);
+}
+
+void LumoStudioModels::deleteOllamaModel(const QString& nameText) {
+    const std::string name = nameText.toStdString();
+    removals_.start(
+        [engine = &studio_.inferenceEngine(), name,
+         endpoint = studio_.settingsRecord().endpoint(LumoProviderKind::ollama)](
+            const VexaAsyncTask::Run& run) {
+            engine->deleteOllamaModel(name, endpoint, run.stopToken());
+        },
+        [this, name] {
+            studio_.showToast(vexaText("Removed " + name, "Silindi: " + name, studio_.language()),
+                              false);
+            refreshLocalModels(true);
+        },
+        [this](const std::exception_ptr& error) {
+            studio_.showToast(vexaUserText(error, studio_.language()), true);
+        });
+}
+
+void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
+    try {
+        studio_.store().saveAPIKey(key, kind);
+    } catch (const std::exception& error) {
+        studio_.showToast(vexaUserText(error, studio_.language()), true);
+        return;
+    }
+    studio_.gateway()->syncGatewayContext();
+    studio_.showToast(vexaText("Saved API key securely in macOS Keychain",
+                               "API anahtarı macOS Keychain'e güvenle kaydedildi",
+                               studio_.language()),
+                      false);
+}
+
+void LumoStudioModels::saveAPIKey(const QString& key, const QString& providerRaw) {
+    if (const auto kind = provider(providerRaw)) saveAPIKey(key.toStdString(), *kind);
+}
+
+bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) {
+    const auto key = studio_.store().loadAPIKey(kind);
+    return key && !vexa_unicode::trimmed(*key).empty();
+}
+
+bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) {
+    const auto kind = provider(providerRaw);
+    return kind && hasSavedAPIKey(*kind);
+}
+
+void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
+    studio_.store().deleteAPIKey(kind);
+    studio_.gateway()->syncGatewayContext();
+    studio_.showToast(vexaText("Removed API key from Keychain", "API anahtarı Keychain'den silindi",
+                               studio_.language()),
+                      false);
+}
+
+void LumoStudioModels::clearAPIKey(const QString& providerRaw) {
+    if (const auto kind = provider(providerRaw)) clearAPIKey(*kind);
 }

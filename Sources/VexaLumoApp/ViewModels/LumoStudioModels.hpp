@@ -1,6 +1,6 @@
-// Providers, models and memory of `LumoStudio.models`: the live memory picture, the models the
-// selected provider listed, whether it answered, and the Ollama download in progress. The
-// model flows fill the lists; the refresh loop renews the memory picture.
+// Providers, models, keys and memory of `LumoStudio.models`: the live memory picture, the models
+// the selected provider listed, whether it answered, choosing provider and model, Ollama
+// downloads and removals, and the providers' API keys in the keychain.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -8,10 +8,13 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
@@ -49,9 +52,36 @@ public:
     void setActivePull(std::optional<std::string> tag, std::optional<LumoPullProgress> progress);
     QVariant activePullModelTagValue() const;
 
-    // Lists the selected provider's models; `silent` keeps failures from the toast. Filled in
-    // by the model flow; until then it lists nothing.
+    // Lists the selected provider's models off the main thread; `silent` keeps the outcome
+    // from the toast. A listing is tagged with the provider and endpoint it asked: one that no
+    // longer matches the settings when it ends, or that ends after a newer one was published,
+    // is dropped, so it never replaces a newer list or selects a model of another provider.
     Q_INVOKABLE void refreshLocalModels(bool silent);
+    // The credits provider turns a blank, an Ollama tag or a "name:tag" model into
+    // "trelvin-auto"; other providers keep the model. Saves, hands over, refreshes silently.
+    void selectProvider(LumoProviderKind provider);
+    Q_INVOKABLE void selectProvider(const QString& providerRaw);
+    // A blank model changes nothing; a blank endpoint override leaves the endpoints alone.
+    void selectProviderAndModel(LumoProviderKind provider, std::string_view model,
+                                const std::optional<std::string>& endpointOverride);
+    Q_INVOKABLE void selectProviderAndModel(const QString& providerRaw, const QString& model,
+                                            const QString& endpointOverride);
+    Q_INVOKABLE void selectModel(const QString& model);
+
+    // One download at a time: a new one cancels the running one, whose late progress, end or
+    // failure never shows.
+    Q_INVOKABLE void pullOllamaModel(const QString& tag);
+    Q_INVOKABLE void cancelOllamaPull();
+    Q_INVOKABLE void deleteOllamaModel(const QString& name);
+
+    // A blank key deletes the stored one. Without a keychain the save fails with an error
+    // toast and nothing is written anywhere else.
+    void saveAPIKey(std::string_view key, LumoProviderKind provider);
+    Q_INVOKABLE void saveAPIKey(const QString& key, const QString& providerRaw);
+    Q_INVOKABLE bool hasSavedAPIKey(const QString& providerRaw);
+    bool hasSavedAPIKey(LumoProviderKind provider);
+    Q_INVOKABLE void clearAPIKey(const QString& providerRaw);
+    void clearAPIKey(LumoProviderKind provider);
 
 signals:
     void memorySnapshotChanged();
@@ -68,4 +98,12 @@ private:
     bool endpointReachable_ = false;
     std::optional<std::string> activePullModelTag_;
     std::optional<LumoPullProgress> activePullProgress_;
+
+    // Refreshes in flight, the number the next one takes, and the newest one published.
+    int refreshesRunning_ = 0;
+    std::uint64_t nextRefresh_ = 0;
+    std::uint64_t publishedRefresh_ = 0;
+    VexaAsyncTask listings_{this};
+    VexaAsyncTask pull_{this};
+    VexaAsyncTask removals_{this};
 };
