@@ -1,6 +1,29 @@
 #include "LumoStudioTools.hpp"
 
+#include <algorithm>
+
 #include "LumoStudioViewModel.hpp"
+#include "LumoToolServerRules.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/System/VexaSuiteCommandBus.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+
+namespace {
+
+LumoMCPServerConfig newServer(std::string name, std::string command,
+                              std::vector<std::string> arguments,
+                              std::vector<std::string> envKeys) {
+    return LumoMCPServerConfig{.id = vexa_json::makeUUID(),
+                               .name = std::move(name),
+                               .command = std::move(command),
+                               .arguments = std::move(arguments),
+                               .environmentKeys = std::move(envKeys),
+                               .isEnabled = true,
+                               .lastStatus = lumoMCPStatusNotTested()};
+}
+
+}  // namespace
 
 LumoStudioTools::LumoStudioTools(LumoStudioViewModel& studio)
     : QObject(&studio), studio_(studio), servers_(studio.store().loadMCPServers()) {}
@@ -25,4 +48,178 @@ QString LumoStudioTools::testingServerIDValue() const {
 void LumoStudioTools::setLastToolResult(std::optional<LumoMCPToolResult> result) {
     lastToolResult_ = std::move(result);
     emit lastToolResultChanged();
+}
+
+void LumoStudioTools::addMCPServer(const QString& nameText, const QString& commandText,
+                                   const QString& rawArguments, const QString& rawEnvKeys) {
+    const VexaLanguage language = studio_.language();
+    const std::string name(vexa_unicode::trimmed(nameText.toStdString()));
+    const std::string command(vexa_unicode::trimmed(commandText.toStdString()));
+    if (name.empty() || command.empty()) {
+        studio_.showToast(vexaText("Name and command are required", "Ad ve komut zorunludur",
+                                   language),
+                          true);
+        return;
+    }
+    std::vector<LumoMCPServerConfig> servers = servers_;
+    servers.push_back(newServer(name, command,
+                                lumo_tool_servers::splitArguments(rawArguments.toStdString()),
+                                lumo_tool_servers::splitEnvironmentKeys(rawEnvKeys.toStdString())));
+    setServers(std::move(servers));
+    studio_.showToast(vexaText("Added MCP server '" + name + "'",
+                               "MCP sunucusu eklendi: '" + name + "'", language),
+                      false);
+}
+
+void LumoStudioTools::addMCPPreset(const std::string& name, const std::string& command,
+                                   std::vector<std::string> arguments,
+                                   std::vector<std::string> envKeys) {
+    const VexaLanguage language = studio_.language();
+    const bool exists = std::any_of(servers_.begin(), servers_.end(), [&](const auto& server) {
+        return vexa_unicode::equalsIgnoringCase(server.name, name);
+    });
+    if (exists) {
+        studio_.showToast(vexaText("MCP preset '" + name + "' is already added",
+                                   "'" + name + "' MCP ön ayarı zaten ekli", language),
+                          false);
+        return;
+    }
+    std::vector<LumoMCPServerConfig> servers = servers_;
+    servers.push_back(newServer(name, command, std::move(arguments), std::move(envKeys)));
+    setServers(std::move(servers));
+    studio_.showToast(vexaText("Added MCP preset '" + name + "'",
+                               "MCP ön ayarı eklendi: '" + name + "'", language),
+                      false);
+}
+
+void LumoStudioTools::toggleMCPServer(const QString& idText) {
+    const std::string id = idText.toStdString();
+    std::vector<LumoMCPServerConfig> servers = servers_;
+    const auto found = std::find_if(servers.begin(), servers.end(),
+                                    [&](const auto& server) { return server.id == id; });
+    if (found == servers.end()) return;
+    found->isEnabled = !found->isEnabled;
+    setServers(std::move(servers));
+}
+
+void LumoStudioTools::deleteMCPServer(const QString& idText) {
+    const std::string id = idText.toStdString();
+    std::vector<LumoMCPServerConfig> servers = servers_;
+    std::vector<std::string> keys;
+    for (const LumoMCPServerConfig& server : servers) {
+        if (server.id == id)
+            keys.insert(keys.end(), server.environmentKeys.begin(), server.environmentKeys.end());
+    }
+    std::erase_if(servers, [&](const auto& server) { return server.id == id; });
+    setServers(std::move(servers));
+    // A deleted server's secrets would otherwise stay in the keychain with nothing to reach
+    // or remove them; a blank value deletes the item.
+    for (const std::string& key : keys) studio_.store().saveMCPSecret("", id, key);
+}
+
+void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
+    const std::string id = idText.toStdString();
+    const auto found = std::find_if(servers_.begin(), servers_.end(),
+                                    [&](const auto& server) { return server.id == id; });
+    if (found == servers_.end()) return;
+    const LumoMCPServerConfig copy = *found;
+    setTestingServerID(id);
+
+    // Writes the outcome into the current list by id: edits and deletions made meanwhile hold.
+    auto record = [this, id](const std::function<void(LumoMCPServerConfig&)>& change) {
+        std::vector<LumoMCPServerConfig> servers = servers_;
+        const auto current = std::find_if(servers.begin(), servers.end(),
+                                          [&](const auto& server) { return server.id == id; });
+        if (current == servers.end()) return;
+        change(*current);
+        current->lastTestedAt = vexa_json::nowSeconds();
+        setServers(std::move(servers));
+    };
+    runs_.start(
+        [copy, engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
+            return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
+        },
+        [this, record, name = copy.name](const std::vector<LumoMCPToolInfo>& tools) {
+            record([&](LumoMCPServerConfig& server) {
+                server.discoveredTools = tools;
+                server.lastStatus = lumoMCPStatusOK(tools.size());
+            });
+            const std::string count = std::to_string(tools.size());
+            studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
+                                       name + ": " + count + " MCP aracı keşfedildi",
+                                       studio_.language()),
+                              false);
+            setTestingServerID(std::nullopt);
+        },
+        [this, record](const std::exception_ptr& error) {
+            const std::string description = vexaUserText(error, studio_.language());
+            record([&](LumoMCPServerConfig& server) {
+                server.lastStatus = lumoMCPStatusError(description);
+            });
+            studio_.showToast(description, true);
+            setTestingServerID(std::nullopt);
+        });
+}
+
+void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std::string& toolName,
+                                    const std::string& argumentsJSON) {
+    setTestingServerID(server.id);
+    runs_.start(
+        [server, toolName, argumentsJSON,
+         engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
+            return engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds);
+        },
+        [this, toolName](const LumoMCPToolResult& result) {
+            setLastToolResult(result);
+            studio_.showToast(vexaText("MCP tool '" + toolName + "' completed",
+                                       "MCP aracı '" + toolName + "' tamamlandı",
+                                       studio_.language()),
+                              false);
+            setTestingServerID(std::nullopt);
+        },
+        [this, toolName](const std::exception_ptr& error) {
+            const std::string description = vexaUserText(error, studio_.language());
+            setLastToolResult(LumoMCPToolResult{toolName, description, true});
+            studio_.showToast(description, true);
+            setTestingServerID(std::nullopt);
+        });
+}
+
+void LumoStudioTools::invokeMCPTool(const QString& serverID, const QString& toolName,
+                                    const QString& argumentsJSON) {
+    const std::string id = serverID.toStdString();
+    const auto found = std::find_if(servers_.begin(), servers_.end(),
+                                    [&](const auto& server) { return server.id == id; });
+    if (found == servers_.end()) return;
+    invokeMCPTool(*found, toolName.toStdString(), argumentsJSON.toStdString());
+}
+
+void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input) {
+    runs_.start(
+        [tool, input, engine = &studio_.mcpEngine(),
+         bus = &studio_.telemetryBus()](const VexaAsyncTask::Run&) {
+            return engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared());
+        },
+        [this, tool](const LumoMCPToolResult& result) {
+            const std::string id(toRaw(tool));
+            setLastToolResult(result);
+            if (result.isError) {
+                studio_.showToast(result.output, true);
+            } else {
+                studio_.showToast(vexaText("Executed " + id, "Çalıştırıldı: " + id,
+                                           studio_.language()),
+                                  false);
+            }
+            studio_.logger().info("Suite tool " + id + " finished (isError=" +
+                                      (result.isError ? "true" : "false") + ")",
+                                  "mcp");
+        },
+        [this](const std::exception_ptr& error) {
+            studio_.showToast(vexaUserText(error, studio_.language()), true);
+        });
+}
+
+void LumoStudioTools::runBuiltInSuiteTool(const QString& toolID, const QString& input) {
+    if (const auto tool = fromRaw<VexaSuiteBuiltInTool>(toolID.toStdString()))
+        runBuiltInSuiteTool(*tool, input.toStdString());
 }

@@ -1,5 +1,6 @@
-// Tool servers of `LumoStudio.tools`: the configured servers, the one being tested or called,
-// and the last tool result. The tool flows fill them.
+// Tool servers of `LumoStudio.tools`: the configured servers, adding, switching and deleting
+// them, testing one by discovering its tools, calling a tool, running a built-in suite tool,
+// the server being tested or called and the last tool result.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -10,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
+#include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
 
 class LumoStudioViewModel;
@@ -38,6 +41,29 @@ public:
     const std::optional<LumoMCPToolResult>& lastToolResult() const { return lastToolResult_; }
     void setLastToolResult(std::optional<LumoMCPToolResult> result);
 
+    static constexpr double kDiscoveryTimeoutSeconds = 12;
+    static constexpr double kToolCallTimeoutSeconds = 20;
+
+    // The add form: name and command trimmed and required; arguments split at spaces and line
+    // feeds, key names at commas, spaces and line breaks.
+    Q_INVOKABLE void addMCPServer(const QString& name, const QString& command,
+                                  const QString& rawArguments, const QString& rawEnvKeys);
+    // Refused with a toast when a server of that name (any letter case) exists.
+    void addMCPPreset(const std::string& name, const std::string& command,
+                      std::vector<std::string> arguments, std::vector<std::string> envKeys);
+    Q_INVOKABLE void toggleMCPServer(const QString& id);
+    // Removes the server and the keychain values of its environment keys.
+    Q_INVOKABLE void deleteMCPServer(const QString& id);
+    // Discovers the server's tools off the main thread and records the outcome in the server,
+    // if it still exists then.
+    Q_INVOKABLE void testAndDiscoverMCPServer(const QString& id);
+    void invokeMCPTool(const LumoMCPServerConfig& server, const std::string& toolName,
+                       const std::string& argumentsJSON);
+    Q_INVOKABLE void invokeMCPTool(const QString& serverID, const QString& toolName,
+                                   const QString& argumentsJSON);
+    void runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input);
+    Q_INVOKABLE void runBuiltInSuiteTool(const QString& toolID, const QString& input);
+
 signals:
     void serversChanged();
     void testingServerChanged();
@@ -48,4 +74,7 @@ private:
     std::vector<LumoMCPServerConfig> servers_;
     std::optional<std::string> testingServerID_;
     std::optional<LumoMCPToolResult> lastToolResult_;
+
+    // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.
+    VexaAsyncTask runs_{this};
 };

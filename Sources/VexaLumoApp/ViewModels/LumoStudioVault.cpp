@@ -1,9 +1,14 @@
 #include "LumoStudioVault.hpp"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "LumoStudioViewModel.hpp"
+#include "LumoVaultRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {
@@ -94,8 +99,182 @@ void LumoStudioVault::saveIndex() {
         },
         [this](const std::exception_ptr& error) {
             studio_.logger().error(
-                "Failed to save retrieval data: " + vexaUserText(error, VexaLanguage::en),
-                "storage");
+                "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
             emit indexSaved(false);
         });
+}
+
+void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> items,
+                                         std::optional<LumoRAGCollection> existing,
+                                         std::optional<std::string> attachTo) {
+    if (items.empty() || isIndexing_) return;
+    const LumoSettings& settings = studio_.settingsRecord();
+    setIndexing(true, LumoRAGIndexProgress{.totalFiles = static_cast<std::int64_t>(items.size()),
+                                           .currentFileName = lumo_vault::itemName(items.front())});
+    runCollectionID_ = existing ? std::optional<std::string>(existing->id) : std::nullopt;
+    runCollectionDeleted_ = false;
+
+    // Only the existing collection's chunks can be reused by the run.
+    std::vector<LumoRAGChunk> reusable;
+    if (existing) {
+        for (const LumoRAGChunk& chunk : chunks_) {
+            if (chunk.collectionID == existing->id) reusable.push_back(chunk);
+        }
+    }
+    std::string name = lumo_vault::collectionName(items, existing);
+    indexing_.start(
+        [request = LumoRAGIndexRequest{.urls = std::move(items),
+                                       .collectionName = std::move(name),
+                                       .existingCollection = std::move(existing),
+                                       .chunkChars = settings.ragChunkChars,
+                                       .chunkOverlap = settings.ragChunkOverlap},
+         reusable = std::move(reusable), engine = &studio_.ragEngine(),
+         this](const VexaAsyncTask::Run& run) mutable {
+            request.existingChunks = reusable;
+            request.stop = run.stopToken();
+            // Progress and the result share the owner's one queue, so no report lands after
+            // the result has cleared the progress.
+            request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
+                run.post([this, progress] {
+                    if (isIndexing_) setIndexing(true, progress);
+                });
+            };
+            return engine->indexURLs(request);
+        },
+        [this, attachTo](const LumoRAGIndexResult& result) { applyRAGIndexResult(result, attachTo); },
+        [this](const std::exception_ptr& error) {
+            studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
+                                   "rag");
+            runCollectionID_.reset();
+            setIndexing(false, std::nullopt);
+        });
+}
+
+void LumoStudioVault::applyRAGIndexResult(const LumoRAGIndexResult& result,
+                                          const std::optional<std::string>& attachTo) {
+    const bool deletedMeanwhile = runCollectionDeleted_;
+    runCollectionID_.reset();
+    runCollectionDeleted_ = false;
+    if (deletedMeanwhile) {
+        setIndexing(false, std::nullopt);
+        return;
+    }
+    const std::string& id = result.collection.id;
+    mergeIndexResult(result.collection, result.chunks);
+    setSelectedCollectionID(id);
+
+    LumoStudioConversations& conversations = *studio_.conversations();
+    const std::optional<std::string> target =
+        attachTo ? attachTo : conversations.selectedConversationID();
+    if (const LumoConversation* conversation =
+            target ? conversations.find(*target) : nullptr;
+        conversation != nullptr &&
+        std::find(conversation->activeCollectionIDs.begin(),
+                  conversation->activeCollectionIDs.end(),
+                  id) == conversation->activeCollectionIDs.end()) {
+        conversations.update(*target, [&](LumoConversation& changed) {
+            changed.activeCollectionIDs.push_back(id);
+        });
+    }
+    setIndexing(false, std::nullopt);
+    studio_.gateway()->syncGatewayContext();
+    const std::string report = lumo_vault::indexReport(result, studio_.language());
+    studio_.showToast(report, false);
+    studio_.logger().info(report, "rag");
+}
+
+void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& item : items) {
+        if (item.isLocalFile()) paths.emplace_back(item.toLocalFile().toStdString());
+    }
+    std::optional<std::string> attachTo;
+    if (forChat) attachTo = std::exchange(chatAttachTarget_, std::nullopt);
+    indexFolderOrFiles(std::move(paths), std::nullopt, std::move(attachTo));
+}
+
+void LumoStudioVault::openFolderPickerForRAG() {
+    const VexaLanguage language = studio_.language();
+    emit pickerRequested(
+        false,
+        QString::fromStdString(
+            vexaText("Select Folders, Codebases, or PDFs for Offline RAG Vault",
+                     "Çevrimdışı RAG Kasası için Klasör, Kod Tabanı veya PDF Seç", language)),
+        QString::fromStdString(vexaText("Index Offline", "Çevrimdışı İndeksle", language)));
+}
+
+void LumoStudioVault::openFilePickerToAttachInChat() {
+    chatAttachTarget_ = studio_.conversations()->selectedConversationID();
+    const VexaLanguage language = studio_.language();
+    emit pickerRequested(
+        true,
+        QString::fromStdString(
+            vexaText("Attach Files, PDFs, or Folders to Ground This Chat",
+                     "Bu Sohbeti Desteklemek için Dosya, PDF veya Klasör Ekle", language)),
+        QString::fromStdString(vexaText("Attach & Index", "Ekle & İndeksle", language)));
+}
+
+void LumoStudioVault::reindexCollection(const QString& id) {
+    const std::string wanted = id.toStdString();
+    const auto found = std::find_if(
+        collections_.begin(), collections_.end(),
+        [&](const LumoRAGCollection& collection) { return collection.id == wanted; });
+    if (found == collections_.end() || found->rootPaths.empty()) return;
+    std::vector<std::filesystem::path> roots(found->rootPaths.begin(), found->rootPaths.end());
+    indexFolderOrFiles(std::move(roots), *found);
+}
+
+void LumoStudioVault::deleteRAGCollection(const std::string& id) {
+    if (runCollectionID_ == id) runCollectionDeleted_ = true;
+    removeCollection(id);
+
+    LumoStudioConversations& conversations = *studio_.conversations();
+    std::vector<std::string> referring;
+    for (const LumoConversation& conversation : conversations.all()) {
+        if (std::find(conversation.activeCollectionIDs.begin(),
+                      conversation.activeCollectionIDs.end(),
+                      id) != conversation.activeCollectionIDs.end())
+            referring.push_back(conversation.id);
+    }
+    for (const std::string& conversationID : referring) {
+        conversations.update(conversationID, [&](LumoConversation& changed) {
+            std::erase(changed.activeCollectionIDs, id);
+        });
+    }
+    if (referring.empty()) studio_.persistConversations();
+
+    if (selectedID_ == id) {
+        setSelectedCollectionID(collections_.empty()
+                                    ? std::nullopt
+                                    : std::optional<std::string>(collections_.front().id));
+    }
+    studio_.gateway()->syncGatewayContext();
+    studio_.showToast(vexaText("Removed RAG collection", "RAG koleksiyonu silindi",
+                               studio_.language()),
+                      false);
+}
+
+void LumoStudioVault::reloadRAGFromDisk() {
+    reloadFromStore();
+    if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
+}
+
+std::vector<LumoRAGChunk> LumoStudioVault::chunks(std::string_view documentID) const {
+    std::vector<LumoRAGChunk> found;
+    for (const LumoRAGChunk& chunk : chunks_) {
+        if (chunk.documentID == documentID) found.push_back(chunk);
+    }
+    return found;
+}
+
+void LumoStudioVault::runRAGPlaygroundSearch() {
+    const std::string_view query = vexa_unicode::trimmed(playgroundQuery_);
+    if (query.empty()) {
+        setPlaygroundResults({});
+        return;
+    }
+    std::optional<std::set<std::string>> scope;
+    if (selectedID_) scope = std::set<std::string>{*selectedID_};
+    setPlaygroundResults(studio_.ragEngine().search(query, searchIndex_, scope,
+                                                    studio_.settingsRecord().ragTopK));
 }

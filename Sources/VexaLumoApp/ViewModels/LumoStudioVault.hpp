@@ -7,17 +7,22 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <QObject>
+#include <QList>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <atomic>
+#include <filesystem>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -56,6 +61,32 @@ public:
     // Reads both files anew (after another program changed them).
     void reloadFromStore();
 
+    // Starts one indexing run off the main thread: into `existing`, or into a new collection
+    // named after the items. Dropped while a run is active. Progress and the result come back
+    // in order; the result is merged, selected, attached (to `attachTo`, else to the chat
+    // selected when it arrives), saved, handed to the gateway and reported.
+    void indexFolderOrFiles(std::vector<std::filesystem::path> items,
+                            std::optional<LumoRAGCollection> existing = std::nullopt,
+                            std::optional<std::string> attachTo = std::nullopt);
+    // What a picker chose; `forChat`: the chat's attach picker, whose chat gets the collection.
+    Q_INVOKABLE void indexPickedItems(const QList<QUrl>& items, bool forChat);
+    // Ask the views for the picker (pickerRequested) in the settings' language.
+    Q_INVOKABLE void openFolderPickerForRAG();
+    Q_INVOKABLE void openFilePickerToAttachInChat();
+    // Indexes the collection's root paths again into it; nothing without root paths.
+    Q_INVOKABLE void reindexCollection(const QString& id);
+    // Removes the collection, its chunks and every chat's reference to it; a run re-indexing it
+    // is dropped when it ends, so the collection stays deleted.
+    void deleteRAGCollection(const std::string& id);
+    Q_INVOKABLE void deleteRAGCollection(const QString& id) {
+        deleteRAGCollection(id.toStdString());
+    }
+    // Reads both files anew after another program changed them; nothing is saved or handed on.
+    Q_INVOKABLE void reloadRAGFromDisk();
+    std::vector<LumoRAGChunk> chunks(std::string_view documentID) const;
+    // Searches the selected collection (all without one) for the trimmed playground query.
+    Q_INVOKABLE void runRAGPlaygroundSearch();
+
     const std::optional<std::string>& selectedCollectionID() const { return selectedID_; }
     void setSelectedCollectionID(std::optional<std::string> id);
     void setSelectedCollectionID(const QString& id);
@@ -80,10 +111,14 @@ signals:
     void playgroundResultsChanged();
     // A save of the retrieval files has finished (ok or logged as failed).
     void indexSaved(bool ok);
+    // The views show a folder-and-file picker with these texts, then call indexPickedItems.
+    void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
 
 private:
     void dataChanged();
     void saveIndex();
+    void applyRAGIndexResult(const LumoRAGIndexResult& result,
+                             const std::optional<std::string>& attachTo);
 
     LumoStudioViewModel& studio_;
     std::vector<LumoRAGCollection> collections_;
@@ -100,4 +135,12 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> latestSave_ =
         std::make_shared<std::atomic<std::uint64_t>>(0);
     VexaAsyncTask saves_{this};
+
+    // The collection the running run re-indexes, and whether it was deleted meanwhile.
+    std::optional<std::string> runCollectionID_;
+    bool runCollectionDeleted_ = false;
+    // The chat whose Attach opened the picker.
+    std::optional<std::string> chatAttachTarget_;
+    // One run at a time; never cancelled by the studio, joined when the vault goes.
+    VexaAsyncTask indexing_{this};
 };

@@ -1,0 +1,147 @@
+// Tool servers from the studio: the add form, presets, toggling and deleting, discovery and a
+// tool call against a scripted stdio server, and the keychain values a deletion removes.
+#include <QSignalSpy>
+
+#include "LumoStudioTestSupport.hpp"
+#include "Support/VexaSessionBusTestSupport.hpp"
+#include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaLumoApp/ViewModels/LumoToolServerRules.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+using Pieces = std::vector<std::string>;
+
+TEST(LumoToolServerRules, ArgumentsAndKeyNamesSplitAsTyped) {
+    struct Case {
+        std::string raw;
+        Pieces arguments;
+        Pieces keys;
+    };
+    const Case cases[] = {
+        {"-y  @scope/server\n\n/tmp", {"-y", "@scope/server", "/tmp"}, {"-y", "@scope/server", "/tmp"}},
+        {"a\tb c", {"a\tb", "c"}, {"a\tb", "c"}},
+        {" , ,\n", {",", ","}, {}},
+        {"API_KEY , TOKEN,OTHER", {"API_KEY", ",", "TOKEN,OTHER"}, {"API_KEY", "TOKEN", "OTHER"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_tool_servers::splitArguments(c.raw), c.arguments) << c.raw;
+        EXPECT_EQ(lumo_tool_servers::splitEnvironmentKeys(c.raw), c.keys) << c.raw;
+    }
+}
+
+class LumoStudioToolsFlowTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        saveSettings();
+    }
+
+    // A server that runs the scripted stdio tool server.
+    void addScriptedServer(LumoStudioViewModel& studio, const QString& name) {
+        const auto python = VexaBinaryLocator::locate("python3", std::nullopt);
+        ASSERT_TRUE(python);
+        const std::string script =
+            (std::filesystem::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string();
+        studio.tools()->addMCPServer(
+            name, QString::fromStdString(python->string()),
+            QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string()),
+            "");
+    }
+
+    vexa_test::TemporaryDirectory logs_;
+};
+
+TEST_F(LumoStudioToolsFlowTest, TheAddFormAndPresetsAreCheckedAndSaved) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    tools.addMCPServer("  \n", "npx", "", "");
+    EXPECT_EQ(studio->toastMessageValue().toString(), "Name and command are required");
+    EXPECT_TRUE(studio->toastIsError());
+    EXPECT_TRUE(tools.mcpServers().empty());
+    EXPECT_FALSE(std::filesystem::exists(dataFolder() / "mcp-servers.json"));
+
+    tools.addMCPServer("  Files ", " npx ", "-y  server\n/tmp", "KEY_A , KEY_B");
+    EXPECT_EQ(studio->toastMessageValue().toString(), "Added MCP server 'Files'");
+    ASSERT_EQ(tools.mcpServers().size(), 1u);
+    const LumoMCPServerConfig& server = tools.mcpServers().front();
+    EXPECT_EQ(server.name, "Files");
+    EXPECT_EQ(server.command, "npx");
+    EXPECT_EQ(server.arguments, (Pieces{"-y", "server", "/tmp"}));
+    EXPECT_EQ(server.environmentKeys, (Pieces{"KEY_A", "KEY_B"}));
+    EXPECT_TRUE(server.isEnabled);
+    EXPECT_EQ(server.lastStatus, "Not tested");
+
+    tools.addMCPPreset("files", "npx", {"-y", "other"}, {});
+    EXPECT_EQ(studio->toastMessageValue().toString(), "MCP preset 'files' is already added");
+    EXPECT_FALSE(studio->toastIsError());
+    tools.addMCPPreset("Memory", "npx", {"-y", "@modelcontextprotocol/server-memory"}, {});
+    EXPECT_EQ(tools.mcpServers().size(), 2u);
+
+    tools.toggleMCPServer("no-such-id");
+    tools.toggleMCPServer(QString::fromStdString(tools.mcpServers().front().id));
+    const auto saved = LumoPersistenceStore(dataFolder()).loadMCPServers();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_FALSE(saved.front().isEnabled);
+    EXPECT_EQ(saved.back().arguments, (Pieces{"-y", "@modelcontextprotocol/server-memory"}));
+}
+
+TEST_F(LumoStudioToolsFlowTest, DiscoveryAndACallRunAgainstAStdioServer) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    addScriptedServer(*studio, "Scripted");
+    const QString id = QString::fromStdString(tools.mcpServers().front().id);
+    tools.testAndDiscoverMCPServer(id);
+    EXPECT_EQ(tools.testingServerID(), id.toStdString());
+    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), 15000);
+    const LumoMCPServerConfig& server = tools.mcpServers().front();
+    EXPECT_EQ(server.lastStatus, "OK (1 tools)");
+    ASSERT_EQ(server.discoveredTools.size(), 1u);
+    EXPECT_TRUE(server.lastTestedAt);
+    EXPECT_EQ(studio->toastMessageValue().toString(), "Scripted: discovered 1 MCP tool(s)");
+
+    tools.invokeMCPTool(id, "echo", R"({"text":"hi"})");
+    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), 15000);
+    ASSERT_TRUE(tools.lastToolResult());
+    EXPECT_FALSE(tools.lastToolResult()->isError);
+    EXPECT_NE(tools.lastToolResult()->output.find("hi"), std::string::npos);
+    EXPECT_EQ(studio->toastMessageValue().toString(), "MCP tool 'echo' completed");
+
+    tools.invokeMCPTool(id, "echo", "[1, 2]");
+    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), 15000);
+    EXPECT_TRUE(tools.lastToolResult()->isError);
+    EXPECT_TRUE(studio->toastIsError());
+}
+
+TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    addScriptedServer(*studio, "Gone");
+    const QString id = QString::fromStdString(tools.mcpServers().front().id);
+    tools.testAndDiscoverMCPServer(id);
+    tools.deleteMCPServer(id);
+    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), 15000);
+    EXPECT_TRUE(tools.mcpServers().empty());
+    EXPECT_TRUE(LumoPersistenceStore(dataFolder()).loadMCPServers().empty());
+    EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));
+}
+
+TEST_F(LumoStudioToolsFlowTest, DeletingAServerDeletesItsKeychainValues) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    tools.addMCPServer("Keyed", "npx", "", "TOKEN_ONE, TOKEN_TWO");
+    const std::string id = tools.mcpServers().front().id;
+    LumoPersistenceStore& store = studio->store();
+    try {
+        store.saveMCPSecret("secret-one", id, "TOKEN_ONE");
+        store.saveMCPSecret("secret-two", id, "TOKEN_TWO");
+    } catch (const std::exception& error) {
+        GTEST_SKIP() << "no Secret Service here: " << error.what();
+    }
+    ASSERT_EQ(store.loadMCPSecret(id, "TOKEN_ONE"), "secret-one");
+    tools.deleteMCPServer(QString::fromStdString(id));
+    EXPECT_EQ(store.loadMCPSecret(id, "TOKEN_ONE"), std::nullopt);
+    EXPECT_EQ(store.loadMCPSecret(id, "TOKEN_TWO"), std::nullopt);
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+// Retrieval collections in the studio on real files: an indexing run's name, report, progress,
+// merge and attach; a deletion during a re-index; requests during a run; the playground.
+#include <QSignalSpy>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+
+TEST(LumoVaultRules, CollectionNamesAndReports) {
+    struct Case {
+        std::vector<std::filesystem::path> items;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"/home/u/docs"}, "docs"},
+        {{"/home/u/docs/"}, "docs"},
+        {{"/home/u/docs", "/tmp/a.txt", "/tmp/b.pdf"}, "docs +2"},
+        {{"/tmp/a.txt", "/tmp/b.txt"}, "a.txt +1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(lumo_vault::collectionName(c.items, std::nullopt), c.want);
+    LumoRAGCollection existing;
+    existing.name = "Kept";
+    EXPECT_EQ(lumo_vault::collectionName({"/x", "/y"}, existing), "Kept");
+
+    LumoRAGIndexResult result;
+    result.collection.name = "docs";
+    result.indexedFileCount = 2;
+    result.skippedUnchangedCount = 5;
+    result.chunks.resize(40);
+    EXPECT_EQ(lumo_vault::indexReport(result, VexaLanguage::en),
+              "Indexed 'docs': 2 updated, 5 unchanged, 40 chunks");
+    EXPECT_EQ(lumo_vault::indexReport(result, VexaLanguage::tr),
+              "'docs' indekslendi: 2 güncel, 5 değişmedi, 40 parça");
+}
+
+class LumoStudioVaultFlowTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        saveSettings();
+        docs_ = files_.path() / "docs";
+        for (int i = 0; i < 6; ++i) {
+            vexa_test::writeFile(docs_ / ("note" + std::to_string(i) + ".txt"),
+                                 "Paragraph about orchids number " + std::to_string(i) + ".");
+        }
+        vexa_test::writeFile(files_.path() / "a.md", "# Alpha\nAzure lagoons.");
+        vexa_test::writeFile(files_.path() / "b.txt", "Basalt columns.");
+    }
+
+    static void waitForRun(LumoStudioViewModel& studio) {
+        QTRY_VERIFY_WITH_TIMEOUT(!studio.vault()->isIndexingRAG(), 15000);
+    }
+
+    vexa_test::TemporaryDirectory files_;
+    std::filesystem::path docs_;
+};
+
+TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    std::vector<LumoRAGIndexProgress> progress;
+    QObject::connect(&vault, &LumoStudioVault::indexingChanged, [&] {
+        if (vault.ragIndexProgress()) progress.push_back(*vault.ragIndexProgress());
+    });
+    vault.indexFolderOrFiles({docs_, files_.path() / "a.md", files_.path() / "b.txt"});
+    ASSERT_TRUE(vault.isIndexingRAG());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.front().totalFiles, 3);
+    EXPECT_EQ(progress.front().currentFileName, "docs");
+    // A second request while the run is active has no effect at all.
+    vault.indexFolderOrFiles({files_.path() / "b.txt"});
+    waitForRun(*studio);
+    QTest::qWait(100);
+
+    EXPECT_FALSE(vault.ragIndexProgress());
+    ASSERT_EQ(vault.ragCollections().size(), 1u);
+    const LumoRAGCollection& collection = vault.ragCollections().front();
+    EXPECT_EQ(collection.name, "docs +2");
+    EXPECT_EQ(vault.selectedCollectionID(), collection.id);
+    const std::string report = "Indexed 'docs +2': 8 updated, 0 unchanged, " +
+                               std::to_string(vault.ragChunks().size()) + " chunks";
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), report);
+    EXPECT_FALSE(studio->toastIsError());
+    EXPECT_TRUE(logged("rag: " + report));
+    EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs,
+              std::vector<std::string>{collection.id});
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 1,
+                             5000);
+
+    // A re-index keeps the collection, and attaches it only once.
+    vault.reindexCollection(QString::fromStdString(collection.id));
+    waitForRun(*studio);
+    EXPECT_EQ(vault.ragCollections().size(), 1u);
+    EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs.size(), 1u);
+    EXPECT_NE(studio->toastMessageValue().toString().indexOf("0 updated, 8 unchanged"), -1);
+}
+
+TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    vault.indexFolderOrFiles({docs_});
+    waitForRun(*studio);
+    const std::string id = vault.ragCollections().front().id;
+
+    vault.reindexCollection(QString::fromStdString(id));
+    ASSERT_TRUE(vault.isIndexingRAG());
+    vault.deleteRAGCollection(id);
+    EXPECT_EQ(studio->toastMessageValue().toString(), "Removed RAG collection");
+    waitForRun(*studio);
+    QTest::qWait(100);
+    EXPECT_TRUE(vault.ragCollections().empty());
+    EXPECT_TRUE(vault.ragChunks().empty());
+    EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
+    EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
+    EXPECT_FALSE(vault.ragIndexProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().empty(),
+                             5000);
+}
+
+TEST_F(LumoStudioVaultFlowTest, AttachGroundsTheChatWhereAttachWasPressed) {
+    const auto studio = makeStudio();
+    LumoStudioConversations& conversations = *studio->conversations();
+    const std::string first = conversations.all().front().id;
+    QSignalSpy picker(studio->vault(), &LumoStudioVault::pickerRequested);
+    studio->vault()->openFilePickerToAttachInChat();
+    ASSERT_EQ(picker.count(), 1);
+    EXPECT_TRUE(picker.front().at(0).toBool());
+    EXPECT_EQ(picker.front().at(2).toString(), "Attach & Index");
+
+    const std::string second = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    ASSERT_EQ(conversations.selectedConversationID(), second);
+    studio->vault()->indexPickedItems({QUrl::fromLocalFile(QString::fromStdString(docs_.string()))},
+                                      true);
+    waitForRun(*studio);
+    const std::string collection = studio->vault()->ragCollections().front().id;
+    EXPECT_EQ(conversations.find(first)->activeCollectionIDs, std::vector<std::string>{collection});
+    EXPECT_TRUE(conversations.find(second)->activeCollectionIDs.empty());
+}
+
+TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    vault.indexFolderOrFiles({files_.path() / "a.md"});
+    waitForRun(*studio);
+    vault.indexFolderOrFiles({files_.path() / "b.txt"});
+    waitForRun(*studio);
+    vault.setPlaygroundQuery("lagoons");
+    vault.runRAGPlaygroundSearch();
+    // The selection is the newest collection, which has no lagoons.
+    EXPECT_TRUE(vault.playgroundResults().empty());
+    vault.setSelectedCollectionID(std::nullopt);
+    vault.runRAGPlaygroundSearch();
+    ASSERT_EQ(vault.playgroundResults().size(), 1u);
+    EXPECT_EQ(vault.chunks(vault.ragChunks().front().documentID).size(), 1u);
+    EXPECT_TRUE(vault.chunks("no-such-document").empty());
+    vault.setPlaygroundQuery(" \n ");
+    vault.runRAGPlaygroundSearch();
+    EXPECT_TRUE(vault.playgroundResults().empty());
+
+    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
+                             5000);
+    vault.reloadRAGFromDisk();
+    EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
+}
+
+}  // namespace
