@@ -8,7 +8,9 @@
 
 #include <QObject>
 #include <QString>
+#include <QList>
 #include <QTimer>
+#include <QUrl>
 #include <QVariant>
 #include <filesystem>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "LumoStudioVault.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
+#include "VexaKit/System/VexaSuiteCommandEnvelope.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
@@ -36,6 +39,7 @@
 #include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
 #include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Models/LumoURLCommand.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 class QJSEngine;
@@ -166,6 +170,20 @@ public:
     // emits statusIndicatorChanged().
     void publishLiveSuiteTile();
 
+    // What the outside world asks for (the app's own URL scheme, items opened with the app, the
+    // suite command bus) and the app's end. The shell calls these on the main thread.
+    //
+    // In order: each "vexalumo" URL runs its command (one that parses to nothing is ignored),
+    // each file URL is collected, and the collected items are indexed together into one new
+    // collection in the retrieval vault, which is brought forward. Other URLs are ignored.
+    Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
+    void handleURLCommand(const LumoURLCommand& command);
+    // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
+    void handleSuiteCommand(const VexaSuiteCommandEnvelope& envelope);
+    // Stops every answer, download and the refresh loop, asks the gateway to stop without
+    // changing its setting, removes the live tile and logs the shutdown.
+    Q_INVOKABLE void prepareForTermination();
+
 signals:
     void selectedTabChanged();
     void isSettingsPresentedChanged();
@@ -180,6 +198,8 @@ signals:
     void statusIndicatorChanged();
 
 private:
+    // Sets the workspace, then asks the shell to bring the studio forward.
+    void openWorkspace(LumoStudioTab tab);
     void runStartUp();
     void refreshTick();
     void clearToast();

@@ -1,0 +1,125 @@
+// The studio's entry points for the outside world (URLs, items opened with the app, the suite
+// command bus) and its shutdown.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cmath>
+
+#include "LumoStudioViewModel.hpp"
+#include "VexaKit/System/VexaSuiteCommandBus.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+
+namespace {
+
+// The shell's tilde expansion: "~" and "~/..." name the home folder, "~user/..." that user's.
+std::filesystem::path expandingTilde(const std::string& path) {
+    if (!path.starts_with('~')) return path;
+    const std::size_t slash = path.find('/');
+    const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos
+                                                                        : slash - 1);
+    const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
+    if (user.empty()) return vexa_paths::homeDirectory().string() + rest;
+    std::vector<char> buffer(16384);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwnam_r(user.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 ||
+        found == nullptr || found->pw_dir == nullptr)
+        return path;
+    return std::string(found->pw_dir) + rest;
+}
+
+}  // namespace
+
+void LumoStudioViewModel::openWorkspace(LumoStudioTab tab) {
+    setSelectedTab(tab);
+    emit openStudioRequested();
+}
+
+void LumoStudioViewModel::openURLs(const QList<QUrl>& urls) {
+    std::vector<std::filesystem::path> files;
+    for (const QUrl& url : urls) {
+        if (url.scheme().toLower() == "vexalumo") {
+            if (const auto command = LumoURLCommand::parse(url.toString().toStdString()))
+                handleURLCommand(*command);
+        } else if (url.isLocalFile()) {
+            files.emplace_back(url.toLocalFile().toStdString());
+        }
+    }
+    if (files.empty()) return;
+    openWorkspace(LumoStudioTab::ragVault);
+    vault_.indexFolderOrFiles(std::move(files));
+}
+
+void LumoStudioViewModel::handleURLCommand(const LumoURLCommand& command) {
+    switch (command.kind()) {
+        case LumoURLCommand::Kind::ask:
+            openWorkspace(LumoStudioTab::chat);
+            chat_.sendPrompt(command.prompt());
+            break;
+        case LumoURLCommand::Kind::index:
+            openWorkspace(LumoStudioTab::ragVault);
+            vault_.indexFolderOrFiles({expandingTilde(command.path())});
+            break;
+        case LumoURLCommand::Kind::arena:
+            openWorkspace(LumoStudioTab::arena);
+            break;
+        case LumoURLCommand::Kind::quick:
+            emit toggleQuickAskRequested();
+            break;
+        case LumoURLCommand::Kind::gateway:
+            openWorkspace(LumoStudioTab::mcpAndGateway);
+            break;
+    }
+}
+
+void LumoStudioViewModel::handleSuiteCommand(const VexaSuiteCommandEnvelope& envelope) {
+    // The same acceptance as the bus's own listener: a command for another app, or one stamped
+    // too far from now, is never acted on.
+    const double age = std::chrono::duration<double>(vexa_json::nowSeconds() - envelope.timestamp)
+                           .count();
+    if (envelope.targetApp != VexaSuiteApp::vexaLumo ||
+        std::abs(age) > VexaSuiteCommandBus::kListenerMaxAgeSeconds) {
+        logger_.warn("Ignored suite command " + std::string(toRaw(envelope.kind)) + " from " +
+                         std::string(toRaw(envelope.sourceApp)),
+                     "suite-bus");
+        return;
+    }
+    logger_.info("Received suite command " + std::string(toRaw(envelope.kind)) + " from " +
+                     std::string(toRaw(envelope.sourceApp)),
+                 "suite-bus");
+    const std::string payload(vexa_unicode::trimmed(envelope.payload.value_or(std::string())));
+    switch (envelope.kind) {
+        case VexaSuiteCommandKind::lumoToggleQuickBar:
+            emit toggleQuickAskRequested();
+            break;
+        case VexaSuiteCommandKind::lumoIndexFolder:
+            openWorkspace(LumoStudioTab::ragVault);
+            if (payload.empty()) {
+                vault_.openFolderPickerForRAG();
+            } else {
+                vault_.indexFolderOrFiles({expandingTilde(payload)});
+            }
+            break;
+        case VexaSuiteCommandKind::lumoAskPrompt:
+            openWorkspace(LumoStudioTab::chat);
+            if (!payload.empty()) chat_.sendPrompt(payload);
+            break;
+        default:
+            break;
+    }
+}
+
+void LumoStudioViewModel::prepareForTermination() {
+    // Stopping (rather than only cancelling) keeps the partial answer, as a stopped task would.
+    chat_.stopStreaming();
+    quickAsk_.stopQuickAsk();
+    models_.cancelOllamaPull();
+    arena_.stopArenaRace();
+    refreshTimer_.stop();
+    toastTimer_.stop();
+    // The setting stays, so a gateway that runs now runs again at the next launch.
+    gatewayServer_->stop();
+    telemetryBus_.clearLiveTile(VexaSuiteApp::vexaLumo);
+    logger_.info("VexaLumo cleanly shut down", "lifecycle");
+}
