@@ -1,0 +1,194 @@
+// The shell's plain rules: what the tray item and its menu show, the four main menus in the
+// start-up language and where their commands go, and where the studio window opens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "VexaLumoApp/App/LumoMainMenu.hpp"
+#include "VexaLumoApp/Controllers/LumoStatusItemPresentation.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
+
+namespace {
+
+TEST(LumoStatusItem, FollowsTheStreamTheGatewayAndTheSelectedModel) {
+    struct Case {
+        LumoStatusItemState state;
+        LumoStatusItemPresentation want;
+    };
+    const Case cases[] = {
+        {{.selectedModel = "qwen3:8b"},
+         {"brain.head.profile", "", "VexaLumo • qwen3:8b • Gateway Off"}},
+        {{.isGatewayRunning = true, .gatewayBoundPort = 11439, .configuredGatewayPort = 11435,
+          .selectedModel = "qwen3:8b"},
+         {"brain.head.profile", " API", "VexaLumo • qwen3:8b • Gateway :11439"}},
+        // A streaming answer wins over the gateway in the symbol and the title.
+        {{.isStreaming = true, .isGatewayRunning = true, .gatewayBoundPort = 8080,
+          .selectedModel = "llama3"},
+         {"brain.head.profile.fill", " •", "VexaLumo • llama3 • Gateway :8080"}},
+        // No model selected: the middle part is empty, not dropped.
+        {{.isStreaming = true}, {"brain.head.profile.fill", " •", "VexaLumo •  • Gateway Off"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(presentStatusItem(c.state), c.want) << c.want.tooltip;
+}
+
+std::vector<std::string> titles(const std::vector<LumoStatusMenuEntry>& entries) {
+    std::vector<std::string> result;
+    for (const auto& entry : entries)
+        result.push_back(entry.action == LumoStatusMenuAction::separator ? "-" : entry.title);
+    return result;
+}
+
+TEST(LumoStatusItem, ContextMenuNamesTheConfiguredPortWhenStoppedAndTheBoundPortWhenRunning) {
+    const LumoStatusItemState stopped{.gatewayBoundPort = 9999, .configuredGatewayPort = 11435};
+    EXPECT_EQ(titles(statusMenuEntries(stopped, VexaLanguage::en)),
+              (std::vector<std::string>{"Quick Ask Capsule (⌃⌥M)", "New Chat",
+                                        "Open VexaLumo Studio", "-",
+                                        "Start Loopback AI Gateway (:11435)",
+                                        "Index Local Folder (Offline RAG)…",
+                                        "Refresh Local Models", "-", "Quit VexaLumo"}));
+    const LumoStatusItemState running{
+        .isGatewayRunning = true, .gatewayBoundPort = 11439, .configuredGatewayPort = 11435};
+    EXPECT_EQ(titles(statusMenuEntries(running, VexaLanguage::tr)),
+              (std::vector<std::string>{"Hızlı Sor Kapsülü (⌃⌥M)", "Yeni Sohbet",
+                                        "VexaLumo Stüdyo'yu Aç", "-",
+                                        "Yerel AI Geçidini Durdur (:11439)",
+                                        "Yerel Klasör İndeksle (Çevrimdışı RAG)…",
+                                        "Yerel Modelleri Yenile", "-", "VexaLumo'dan Çık"}));
+}
+
+struct MenuCalls {
+    std::vector<std::string> calls;
+    std::vector<VexaStandardMenuAction> performed;
+
+    LumoMainMenuCommands commands() {
+        const auto record = [this](std::string name) {
+            return [this, name] { calls.push_back(name); };
+        };
+        return {.openSettings = record("settings"),
+                .newChat = record("newChat"),
+                .toggleQuickAsk = record("quickAsk"),
+                .indexFolder = record("indexFolder"),
+                .toggleTemplates = record("templates"),
+                .refreshModels = record("refreshModels"),
+                .toggleGateway = record("gateway"),
+                .openStudio = record("openStudio"),
+                .perform = [this](VexaStandardMenuAction action) { performed.push_back(action); }};
+    }
+};
+
+const VexaMenuElement* itemTitled(const std::vector<VexaCustomMenu>& menus,
+                                  const std::string& title) {
+    for (const auto& menu : menus)
+        for (const auto& element : menu.elements)
+            if (element.kind == VexaMenuElement::Kind::item && element.title() == title)
+                return &element;
+    return nullptr;
+}
+
+TEST(LumoMainMenu, TitlesComeInTheStartUpLanguageWithOnlyEditAndWindowTranslated) {
+    struct Case {
+        VexaLanguage language;
+        std::vector<std::string> menuTitles;
+        std::string lastAppItem;
+        std::string firstAppItem;
+    };
+    const Case cases[] = {
+        {VexaLanguage::en, {"VexaLumo", "Edit", "VexaLumo", "Window"}, "Quit VexaLumo",
+         "Settings & API Keys…"},
+        {VexaLanguage::tr, {"VexaLumo", "Düzen", "VexaLumo", "Pencere"}, "VexaLumo'dan Çık",
+         "Ayarlar & API Anahtarları…"},
+        // A language without a pack falls back to English.
+        {VexaLanguage::fi, {"VexaLumo", "Edit", "VexaLumo", "Window"}, "Quit VexaLumo",
+         "Settings & API Keys…"},
+    };
+    for (const Case& c : cases) {
+        MenuCalls calls;
+        const auto menus = lumoMainMenus(c.language, calls.commands());
+        std::vector<std::string> menuTitles;
+        for (const auto& menu : menus) menuTitles.push_back(menu.title());
+        EXPECT_EQ(menuTitles, c.menuTitles) << c.language.rawValue();
+        EXPECT_EQ(menus.front().elements.back().title(), c.lastAppItem);
+        EXPECT_EQ(menus.front().elements.front().title(), c.firstAppItem);
+        EXPECT_EQ(menus.size(), 4u);
+    }
+}
+
+TEST(LumoMainMenu, ItemsCarryTheirShortcutsAndReachTheirTargets) {
+    struct Case {
+        std::string title;
+        std::string shortcut;
+        std::string call;  // empty: a standard action
+        VexaStandardMenuAction standard = VexaStandardMenuAction::quit;
+    };
+    const Case cases[] = {
+        {"Settings & API Keys…", "Ctrl+,", "settings"},
+        {"Hide Others", "Ctrl+Alt+H", "", VexaStandardMenuAction::hideOthers},
+        {"Show All", "", "", VexaStandardMenuAction::showAll},
+        {"Redo", "Ctrl+Shift+Z", "", VexaStandardMenuAction::redo},
+        {"New Chat", "Ctrl+N", "newChat"},
+        {"Toggle Quick Ask Capsule (⌃⌥M)", "", "quickAsk"},
+        {"Index Folder (Offline RAG)…", "Ctrl+I", "indexFolder"},
+        {"Prompt Templates", "Ctrl+K", "templates"},
+        {"Refresh Local Models", "Ctrl+R", "refreshModels"},
+        {"Toggle Loopback AI Gateway", "", "gateway"},
+        {"Open VexaLumo Studio", "Ctrl+0", "openStudio"},
+        {"Close Window", "Ctrl+W", "", VexaStandardMenuAction::closeWindow},
+        {"Bring All to Front", "", "", VexaStandardMenuAction::bringAllToFront},
+    };
+    for (const Case& c : cases) {
+        MenuCalls calls;
+        const auto menus = lumoMainMenus(VexaLanguage::en, calls.commands());
+        const VexaMenuElement* item = itemTitled(menus, c.title);
+        ASSERT_NE(item, nullptr) << c.title;
+        EXPECT_EQ(vexaShortcutText(item->keyEquivalent, item->modifiers), c.shortcut) << c.title;
+        item->action();
+        if (c.call.empty()) {
+            EXPECT_TRUE(calls.calls.empty()) << c.title;
+            EXPECT_EQ(calls.performed, std::vector<VexaStandardMenuAction>{c.standard}) << c.title;
+        } else {
+            EXPECT_EQ(calls.calls, std::vector<std::string>{c.call}) << c.title;
+            EXPECT_TRUE(calls.performed.empty()) << c.title;
+        }
+    }
+}
+
+TEST(LumoStudioWindowFrame, SavedFramesDecodeOnlyWhenWhole) {
+    EXPECT_EQ(lumo_studio_frame::decode(lumo_studio_frame::encode({10, -20, 1300, 900})),
+              (LumoWindowRect{10, -20, 1300, 900}));
+    const Json broken[] = {
+        Json::array(),
+        Json{{"x", 1}, {"y", 2}, {"width", 1300}},
+        Json{{"x", 1}, {"y", 2}, {"width", 1300.5}, {"height", 900}},
+        Json{{"x", "1"}, {"y", 2}, {"width", 1300}, {"height", 900}},
+        Json{{"x", 1}, {"y", 2}, {"width", 0}, {"height", 900}},
+        Json{{"x", 1}, {"y", 2}, {"width", 1300}, {"height", 1e12}},
+    };
+    for (const Json& json : broken)
+        EXPECT_EQ(lumo_studio_frame::decode(json), std::nullopt) << json.dump();
+}
+
+TEST(LumoStudioWindowFrame, RestoresAFrameThatStillReachesAScreenElseCentres) {
+    const LumoWindowRect primary{0, 0, 1920, 1080};
+    const LumoWindowRect second{1920, 0, 1280, 1024};
+    const std::vector<LumoWindowRect> screens{primary, second};
+    const LumoWindowRect centred{330, 140, 1260, 800};
+    struct Case {
+        std::optional<LumoWindowRect> saved;
+        LumoWindowRect want;
+    };
+    const Case cases[] = {
+        {std::nullopt, centred},
+        {LumoWindowRect{100, 50, 1400, 900}, {100, 50, 1400, 900}},
+        {LumoWindowRect{2000, 100, 1100, 700}, {2000, 100, 1100, 700}},
+        // Smaller than the minimum: grown, not moved.
+        {LumoWindowRect{100, 50, 600, 400}, {100, 50, 1020, 680}},
+        // Its title strip is off every screen (the display it was on is gone).
+        {LumoWindowRect{4000, 100, 1260, 800}, centred},
+        {LumoWindowRect{100, -900, 1260, 800}, centred},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(lumo_studio_frame::restoredFrame(c.saved, screens, primary), c.want);
+}
+
+}  // namespace
