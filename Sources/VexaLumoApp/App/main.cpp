@@ -1,24 +1,54 @@
-// Entry point of the desktop app. The studio window, tray and panels arrive with the app shell;
-// until then the program starts Qt, makes the process's shared objects, reports its version and
-// quits.
-#include <QGuiApplication>
+// Entry point of the desktop app. A launch while the app runs hands its URLs and files to the
+// running instance and exits; otherwise it makes the process's shared objects and the app
+// delegate (which loads all stored data), builds the main menu in the stored language, opens
+// what it was started with, launches the shell and runs the event loop. SIGTERM and SIGINT quit
+// like the menu's Quit, so the shutdown steps run.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
 #include <cstdio>
 
+#include "LumoMainMenu.hpp"
+#include "LumoQuitSignals.hpp"
+#include "LumoSingleInstance.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
+#include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaBuildInfo.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaLumoAppDelegate.hpp"
+
+namespace {
+
+constexpr int kForwardTimeoutMs = 5000;
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName("VexaLumo");
-    QGuiApplication::setApplicationVersion(vexa_build_info::kVersion);
+    QApplication application(argc, argv);
+    QApplication::setApplicationName("VexaLumo");
+    QApplication::setApplicationVersion(vexa_build_info::kVersion);
+    QApplication::setDesktopFileName("vexalumo");
+    // Closing the studio window never quits; the tray item and the hot key stay.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList targets =
+        LumoSingleInstance::openTargets(application.arguments().mid(1), QDir::currentPath());
+    const QString socketPath = LumoSingleInstance::defaultSocketPath();
+    if (LumoSingleInstance::forward(socketPath, targets, kForwardTimeoutMs)) return 0;
+    LumoSingleInstance instance(socketPath);
+    const bool listening = instance.listen();
+
+    const LumoQuitSignals quitSignals;
+    QObject::connect(&quitSignals, &LumoQuitSignals::quitRequested, &application,
+                     &QCoreApplication::quit);
     // The kit's main-queue work runs on this thread's event loop from here on.
     const vexa_qt::MainQueueExecutor mainQueue;
+    vexaInstallUIFont();
 
     // Made once here and handed down; they go, workers joined, before the application object.
     VexaCreditsAccountManager accountManager;
@@ -27,11 +57,31 @@ int main(int argc, char** argv) {
     VexaAIModelCatalogStore catalogStore(modelRegistry);
     VexaQmlSingleton<VexaCreditsAccountStore>::provide(&accountStore);
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
-    LumoStudioViewModel studio({.accountToken = [&] { return accountManager.savedToken(); },
-                                .onBillingUpdate = accountStore.liveBillingSink()});
-    VexaQmlSingleton<LumoStudioViewModel>::provide(&studio);
+    VexaLumoAppDelegate delegate({.accountToken = [&] { return accountManager.savedToken(); },
+                                  .onBillingUpdate = accountStore.liveBillingSink()},
+                                 VexaUserDefaults::standard());
+    if (!listening)
+        delegate.viewModel().logger().warn(
+            "Single-instance socket unavailable: " + instance.errorString().toStdString(),
+            "lifecycle");
+    QObject::connect(&instance, &LumoSingleInstance::targetsReceived, &delegate,
+                     [&delegate](const QStringList& received) {
+                         if (received.isEmpty())
+                             delegate.reopen();
+                         else
+                             delegate.openTargets(received);
+                     });
+    QObject::connect(&instance, &LumoSingleInstance::connectionRejected, &delegate,
+                     [&delegate](const QString& reason) {
+                         delegate.viewModel().logger().warn(
+                             "Refused a launch request from " + reason.toStdString(), "lifecycle");
+                     });
 
-    std::printf("VexaLumo v%s (%s): the desktop window is not available in this build yet.\n",
-                vexa_build_info::kVersion, vexa_build_info::kBuild);
-    return 0;
+    delegate.setMainMenu(
+        lumoMainMenus(delegate.viewModel().language(), delegate.mainMenuCommands()));
+    if (!targets.isEmpty()) delegate.openTargets(targets);
+    QObject::connect(&application, &QCoreApplication::aboutToQuit, &delegate,
+                     &VexaLumoAppDelegate::applicationWillTerminate);
+    QTimer::singleShot(0, &delegate, &VexaLumoAppDelegate::applicationDidFinishLaunching);
+    return QApplication::exec();
 }

@@ -1,0 +1,208 @@
+#include "VexaLumoAppDelegate.hpp"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QQmlEngine>
+#include <QSysInfo>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include "VexaKit/System/VexaSuiteCommandBus.hpp"
+#include "VexaKit/UI/VexaMainMenuBuilder.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaAppVersion.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
+#include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
+#include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
+
+VexaLumoAppDelegate::VexaLumoAppDelegate(LumoStudioViewModel::Environment environment,
+                                         VexaUserDefaults& defaults)
+    : defaults_(defaults), viewModel_(std::move(environment)) {
+    VexaQmlSingleton<LumoStudioViewModel>::provide(&viewModel_);
+    engine_ = std::make_unique<QQmlEngine>();
+    engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+}
+
+VexaLumoAppDelegate::~VexaLumoAppDelegate() {
+    applicationWillTerminate();
+    // The controllers host views of the engine; they go before it.
+    menuBarController_.reset();
+    quickAskController_.reset();
+    studioWindowController_.reset();
+}
+
+LumoMainMenuCommands VexaLumoAppDelegate::mainMenuCommands() {
+    // The menu bar lives in the studio window, which this delegate outlives; the guard only
+    // keeps a late menu action from reaching a delegate already torn down.
+    QPointer<VexaLumoAppDelegate> self(this);
+    const auto call = [self](void (VexaLumoAppDelegate::*action)()) {
+        return [self, action] {
+            if (self) (self->*action)();
+        };
+    };
+    return {
+        .openSettings = call(&VexaLumoAppDelegate::menuOpenSettings),
+        .newChat = call(&VexaLumoAppDelegate::menuNewChat),
+        .toggleQuickAsk = call(&VexaLumoAppDelegate::menuToggleQuickAsk),
+        .indexFolder = call(&VexaLumoAppDelegate::menuIndexFolder),
+        .toggleTemplates = call(&VexaLumoAppDelegate::menuToggleTemplates),
+        .refreshModels = call(&VexaLumoAppDelegate::menuRefreshModels),
+        .toggleGateway = call(&VexaLumoAppDelegate::menuToggleGateway),
+        .openStudio = call(&VexaLumoAppDelegate::menuOpenStudio),
+        .perform = VexaMainMenuBuilder::qtPlatform("VexaLumo", [self] {
+                       return self ? self->viewModel_.language() : VexaLanguage::en;
+                   }).perform,
+    };
+}
+
+void VexaLumoAppDelegate::setMainMenu(std::vector<VexaCustomMenu> menus) {
+    mainMenu_ = std::move(menus);
+}
+
+void VexaLumoAppDelegate::applicationDidFinishLaunching() {
+    const VexaAppVersion version = VexaAppVersion::current();
+    // The line names the system it really runs on.
+    viewModel_.logger().info("VexaLumo " + version.detailedDisplay() + " launched (Linux " +
+                                 QSysInfo::kernelVersion().toStdString() + ")",
+                             "lifecycle");
+
+    studioWindowController_ = std::make_unique<LumoStudioWindowController>(
+        viewModel_, *engine_, mainMenu_, defaults_);
+    quickAskController_ = std::make_unique<QuickAskPanelController>(viewModel_, *engine_);
+    QPointer<VexaLumoAppDelegate> self(this);
+    menuBarController_ = std::make_unique<MenuBarLumoController>(
+        viewModel_, *engine_,
+        [self] {
+            if (self) self->openStudio();
+        },
+        [self] {
+            if (self) self->toggleQuickAsk();
+        });
+
+    // Connected with this delegate as the context: nothing reaches a delegate that is gone.
+    connect(&viewModel_, &LumoStudioViewModel::openStudioRequested, this,
+            &VexaLumoAppDelegate::openStudio);
+    connect(&viewModel_, &LumoStudioViewModel::toggleQuickAskRequested, this,
+            &VexaLumoAppDelegate::toggleQuickAsk);
+    connect(&viewModel_, &LumoStudioViewModel::statusIndicatorChanged, this, [this] {
+        if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
+    });
+    // The tray's tooltip and menu also name the model, the ports and the language.
+    connect(viewModel_.settings(), &LumoStudioSettings::changed, this, [this] {
+        if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
+    });
+    connect(viewModel_.gateway(), &LumoStudioGateway::isGatewayRunningChanged, this, [this] {
+        if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
+    });
+
+    registerGlobalHotkeys();
+    registerSuiteCommandBus();
+
+    // Without a tray there is no other way into a menu-bar-only app: show the window anyway.
+    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    if (viewModel_.settingsRecord().startInMenuBarOnly && trayAvailable) {
+        viewModel_.setStudioWindowVisible(false);
+        return;
+    }
+    if (viewModel_.settingsRecord().startInMenuBarOnly)
+        viewModel_.logger().info("No system tray: showing the studio window", "lifecycle");
+    openStudio();
+}
+
+void VexaLumoAppDelegate::registerGlobalHotkeys() {
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland"))) {
+        viewModel_.logger().warn("Could not register global hotkey ⌃⌥M (may conflict with another app)",
+                                 "hotkey");
+        viewModel_.logger().info(
+            "Wayland has no X key grabs; Quick Ask stays in the menus and the tray item",
+            "hotkey");
+        return;
+    }
+    QPointer<VexaLumoAppDelegate> self(this);
+    const auto id = hotkeyManager_.registerHotkey(kQuickAskHotkey, [self] {
+        if (self) self->toggleQuickAsk();
+    });
+    if (id)
+        viewModel_.logger().info("Registered global Quick Ask hotkey ⌃⌥M", "hotkey");
+    else
+        viewModel_.logger().warn(
+            "Could not register global hotkey ⌃⌥M (may conflict with another app)", "hotkey");
+}
+
+void VexaLumoAppDelegate::registerSuiteCommandBus() {
+    QPointer<VexaLumoAppDelegate> self(this);
+    try {
+        dataChangedObserver_ =
+            VexaSuiteCommandBus::observeDataChanged(VexaSuiteApp::vexaLumo, [self] {
+                if (self) self->viewModel_.vault()->reloadFromStore();
+            });
+    } catch (const VexaDistributedNotificationError& error) {
+        // The app runs without the bus; sibling apps and the client then cannot reach it.
+        viewModel_.logger().warn("Suite bus unavailable: " + error.detail(), "suite-bus");
+    }
+}
+
+void VexaLumoAppDelegate::openTargets(const QStringList& targets) {
+    QList<QUrl> urls;
+    for (const QString& target : targets) urls << QUrl(target);
+    (void)urls;
+}
+
+void VexaLumoAppDelegate::reopen() { openStudio(); }
+
+void VexaLumoAppDelegate::applicationWillTerminate() {
+    if (terminated_) return;
+    terminated_ = true;
+    hotkeyManager_.unregisterAll();
+    auto& center = VexaDistributedNotificationCenter::defaultCenter();
+    if (suiteCommandObserver_) center.removeObserver(*std::exchange(suiteCommandObserver_, {}));
+    if (dataChangedObserver_) center.removeObserver(*std::exchange(dataChangedObserver_, {}));
+    if (quickAskController_) quickAskController_->hide();
+    if (menuBarController_) menuBarController_->tearDown();
+    if (studioWindowController_) studioWindowController_->saveFrame();
+    viewModel_.logger().info("VexaLumo cleanly shut down", "lifecycle");
+}
+
+void VexaLumoAppDelegate::openStudio() {
+    if (quickAskController_) quickAskController_->hide();
+    if (studioWindowController_) studioWindowController_->show();
+}
+
+void VexaLumoAppDelegate::toggleQuickAsk() {
+    if (quickAskController_) quickAskController_->toggle();
+}
+
+void VexaLumoAppDelegate::menuOpenStudio() { openStudio(); }
+
+void VexaLumoAppDelegate::menuOpenSettings() {
+    openStudio();
+    viewModel_.setSettingsPresented(true);
+}
+
+void VexaLumoAppDelegate::menuNewChat() {
+    viewModel_.conversations()->createNewConversation();
+    openStudio();
+}
+
+void VexaLumoAppDelegate::menuToggleQuickAsk() { toggleQuickAsk(); }
+
+void VexaLumoAppDelegate::menuIndexFolder() {
+    viewModel_.setSelectedTab(LumoStudioTab::ragVault);
+    openStudio();
+}
+
+void VexaLumoAppDelegate::menuToggleTemplates() {
+    viewModel_.setSelectedTab(LumoStudioTab::chat);
+    viewModel_.setTemplatePickerFocused(!viewModel_.isTemplatePickerFocused());
+    openStudio();
+}
+
+void VexaLumoAppDelegate::menuRefreshModels() { viewModel_.models()->refreshLocalModels(false); }
+
+void VexaLumoAppDelegate::menuToggleGateway() {
+    if (viewModel_.gateway()->isGatewayRunning())
+        viewModel_.gateway()->stopGateway();
+    else
+        viewModel_.gateway()->startGateway();
+}

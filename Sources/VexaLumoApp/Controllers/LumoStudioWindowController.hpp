@@ -1,0 +1,54 @@
+// The one studio window: built on first show around MainLumoStudioView with the main menu bar,
+// 1260 by 800 centred at first and at least 1020 by 680, its frame kept in the user defaults
+// under "com.trelvin.vexalumo.studioWindow". Closing only hides it; the next show brings back
+// the same window. Keeps the view model's isStudioWindowVisible and memory snapshot current.
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "LumoHostedView.hpp"
+#include "VexaKit/Design/VexaMainMenuModel.hpp"
+
+class LumoStudioViewModel;
+class QMainWindow;
+class QQmlEngine;
+class QQuickWidget;
+class VexaMainMenuBuilder;
+class VexaUserDefaults;
+
+class LumoStudioWindowController : public QObject {
+    Q_OBJECT
+
+public:
+    // `menus` fill the window's menu bar when the window is built.
+    LumoStudioWindowController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+                               std::vector<VexaCustomMenu> menus, VexaUserDefaults& defaults);
+    ~LumoStudioWindowController() override;
+
+    // Builds the window when needed, restores it when minimised, raises and activates it.
+    void show();
+    // Writes the window's frame now (it is also written shortly after every move or resize).
+    void saveFrame();
+
+    // Absent until the first show.
+    QMainWindow* window() const { return window_.get(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QMainWindow& ensureWindow();
+    void reportVisible(bool visible);
+
+    LumoStudioViewModel& viewModel_;
+    QQmlEngine& engine_;
+    const std::vector<VexaCustomMenu> menus_;
+    VexaUserDefaults& defaults_;
+    std::unique_ptr<VexaMainMenuBuilder> menuBuilder_;
+    std::unique_ptr<QMainWindow> window_;
+    QQuickWidget* content_ = nullptr;  // owned by the window
+    QTimer frameSaveTimer_;
+};

@@ -1,0 +1,223 @@
+#include "MenuBarLumoController.hpp"
+
+#include <QAction>
+#include <QCursor>
+#include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+#include <QQuickItem>
+#include <QScreen>
+#include <QSystemTrayIcon>
+
+#include "LumoShellTexts.hpp"
+#include "VexaKit/Design/VexaFloatingPanel.hpp"
+#include "VexaKit/Design/VexaSymbolTable.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+// The symbol drawn from the icon font, with a dot in the corner for the title's state (the tray
+// shows no text beside an icon).
+QIcon statusIcon(const LumoStatusItemPresentation& presentation) {
+    constexpr int kSize = 64;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor accent = lumoAccentColor();
+    if (const auto codepoint = vexaSymbolCodepoint(presentation.symbol)) {
+        QFont font(QString::fromUtf8(kVexaSymbolFontFamily.data(),
+                                     static_cast<qsizetype>(kVexaSymbolFontFamily.size())));
+        font.setPixelSize(kSize - 8);
+        painter.setFont(font);
+        painter.setPen(accent);
+        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(*codepoint)));
+    }
+    if (!presentation.title.empty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(accent.lighter(150));
+        painter.drawEllipse(QRectF(kSize - 22, kSize - 22, 20, 20));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+// Below an item in the top half of its screen, above one in the bottom half; always on screen.
+QPoint popoverPosition(const QRect& anchor, const QSize& size) {
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), size);
+    const bool below = anchor.center().y() < area.center().y();
+    QPoint position(anchor.center().x() - size.width() / 2,
+                    below ? anchor.bottom() + 4 : anchor.top() - size.height() - 4);
+    position.setX(std::clamp(position.x(), area.left(),
+                             std::max(area.left(), area.right() - size.width() + 1)));
+    position.setY(std::clamp(position.y(), area.top(),
+                             std::max(area.top(), area.bottom() - size.height() + 1)));
+    return position;
+}
+
+}  // namespace
+
+MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+                                             std::function<void()> onOpenStudio,
+                                             std::function<void()> onToggleQuickAsk)
+    : viewModel_(viewModel),
+      onOpenStudio_(std::move(onOpenStudio)),
+      onToggleQuickAsk_(std::move(onToggleQuickAsk)),
+      popover_(std::make_unique<VexaFloatingPanel>()),
+      popoverContent_(engine, QStringLiteral("MenuBarLumoPopoverView")),
+      contextMenu_(std::make_unique<QMenu>()) {
+    popover_->resize(kPopoverWidth, kPopoverHeight);
+    popover_->setTitle(QStringLiteral("VexaLumo"));
+    popover_->setDismissOnFocusLoss(true);
+    // Every way the popover closes drops its view, so the next opening starts fresh.
+    connect(popover_.get(), &VexaFloatingPanel::dismissed, this,
+            [this] { popoverContent_.drop(); });
+
+    contextMenu_->setObjectName(QStringLiteral("statusItemMenu"));
+    connect(contextMenu_.get(), &QMenu::aboutToShow, this, [this] {
+        closePopover();
+        rebuildContextMenu();
+    });
+
+    statusItem_ = std::make_unique<QSystemTrayIcon>();
+    statusItem_->setContextMenu(contextMenu_.get());
+    connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger) togglePopover();
+            });
+    refreshStatusItemAppearance();
+    statusItem_->show();
+}
+
+MenuBarLumoController::~MenuBarLumoController() { tearDown(); }
+
+LumoStatusItemState MenuBarLumoController::currentState() const {
+    auto& viewModel = const_cast<LumoStudioViewModel&>(viewModel_);
+    return {.isStreaming = viewModel.streamBuffer()->isStreaming(),
+            .isGatewayRunning = viewModel.gateway()->isGatewayRunning(),
+            .gatewayBoundPort = static_cast<std::uint16_t>(viewModel.gateway()->gatewayBoundPort()),
+            .configuredGatewayPort = viewModel.settingsRecord().gatewayPort,
+            .selectedModel = viewModel.settingsRecord().selectedModel};
+}
+
+void MenuBarLumoController::refreshStatusItemAppearance() {
+    if (!statusItem_) return;
+    const LumoStatusItemState state = currentState();
+    LumoStatusItemPresentation presentation = presentStatusItem(state);
+    if (presentation.symbol != presentation_.symbol || presentation.title != presentation_.title ||
+        statusItem_->icon().isNull())
+        statusItem_->setIcon(statusIcon(presentation));
+    statusItem_->setToolTip(QString::fromStdString(presentation.tooltip));
+    presentation_ = std::move(presentation);
+    rebuildContextMenu();
+}
+
+void MenuBarLumoController::rebuildContextMenu() {
+    contextMenu_->clear();
+    for (const auto& entry : statusMenuEntries(currentState(), viewModel_.language())) {
+        if (entry.action == LumoStatusMenuAction::separator) {
+            contextMenu_->addSeparator();
+            continue;
+        }
+        QAction* action = contextMenu_->addAction(QString::fromStdString(entry.title));
+        if (entry.action == LumoStatusMenuAction::quit)
+            action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+        // Queued: the menu finishes closing before an action opens windows or quits.
+        connect(action, &QAction::triggered, this,
+                [this, which = entry.action] { perform(which); }, Qt::QueuedConnection);
+    }
+}
+
+void MenuBarLumoController::perform(LumoStatusMenuAction action) {
+    switch (action) {
+        case LumoStatusMenuAction::quickAsk:
+            onToggleQuickAsk_();
+            break;
+        case LumoStatusMenuAction::newChat:
+            viewModel_.conversations()->createNewConversation();
+            onOpenStudio_();
+            break;
+        case LumoStatusMenuAction::openStudio:
+            onOpenStudio_();
+            break;
+        case LumoStatusMenuAction::toggleGateway:
+            if (viewModel_.gateway()->isGatewayRunning())
+                viewModel_.gateway()->stopGateway();
+            else
+                viewModel_.gateway()->startGateway();
+            break;
+        case LumoStatusMenuAction::indexFolder:
+            onOpenStudio_();
+            viewModel_.setSelectedTab(LumoStudioTab::ragVault);
+            break;
+        case LumoStatusMenuAction::refreshModels:
+            viewModel_.models()->refreshLocalModels(false);
+            break;
+        case LumoStatusMenuAction::quit:
+            QCoreApplication::quit();
+            break;
+        case LumoStatusMenuAction::separator:
+            break;
+    }
+}
+
+bool MenuBarLumoController::isPopoverShown() const { return popover_->isPanelVisible(); }
+
+void MenuBarLumoController::closePopover() {
+    if (isPopoverShown()) popover_->hidePanel();
+}
+
+void MenuBarLumoController::ensurePopoverContent() {
+    if (popoverContent_.item() != nullptr) return;
+    const VexaLanguage language = viewModel_.language();
+    QQuickItem* view = popoverContent_.build(
+        *popover_,
+        {{QStringLiteral("title"), QStringLiteral("VexaLumo")},
+         {QStringLiteral("openStudioTitle"),
+          lumoShellText("Open VexaLumo Studio", "VexaLumo Stüdyo'yu Aç", language)},
+         {QStringLiteral("quickAskTitle"),
+          lumoShellText("Quick Ask Capsule (⌃⌥M)", "Hızlı Sor Kapsülü (⌃⌥M)", language)},
+         {QStringLiteral("accentColor"), lumoAccentColor()}});
+    // The view's own signals, declared in QML; the controller closes the popover first.
+    connect(view, SIGNAL(openStudioRequested()), this, SLOT(popoverOpenStudio()));
+    connect(view, SIGNAL(quickAskRequested()), this, SLOT(popoverQuickAsk()));
+}
+
+void MenuBarLumoController::popoverOpenStudio() {
+    closePopover();
+    onOpenStudio_();
+}
+
+void MenuBarLumoController::popoverQuickAsk() {
+    closePopover();
+    onToggleQuickAsk_();
+}
+
+void MenuBarLumoController::togglePopover() {
+    if (isPopoverShown()) {
+        closePopover();
+        return;
+    }
+    ensurePopoverContent();
+    viewModel_.models()->refreshMemorySnapshot();
+    const QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
+    const QSize size(kPopoverWidth, kPopoverHeight);
+    popover_->setPosition(anchor.isValid() ? popoverPosition(anchor, size)
+                                           : popoverPosition(QRect(QCursor::pos(), QSize(1, 1)),
+                                                             size));
+    popover_->showPanel(false);
+}
+
+void MenuBarLumoController::tearDown() {
+    closePopover();
+    popoverContent_.drop();
+    if (statusItem_) {
+        statusItem_->hide();
+        statusItem_.reset();
+    }
+}

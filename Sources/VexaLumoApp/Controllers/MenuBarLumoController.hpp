@@ -1,0 +1,68 @@
+// The app's tray item: its symbol, title and tooltip follow the chat stream and the loopback
+// gateway; a left click opens a 320 by 452 popover hosting MenuBarLumoPopoverView at the item
+// (at the pointer when the tray tells no position), which closes when it loses the focus; the
+// context menu is rebuilt in the interface language whenever the state it shows may change.
+// Made by the app delegate when launching finishes. Main thread only.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+#include "LumoHostedView.hpp"
+#include "LumoStatusItemPresentation.hpp"
+
+class LumoStudioViewModel;
+class QMenu;
+class QQmlEngine;
+class QSystemTrayIcon;
+class VexaFloatingPanel;
+
+class MenuBarLumoController : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int kPopoverWidth = 320;
+    static constexpr int kPopoverHeight = 452;
+
+    MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+                          std::function<void()> onOpenStudio,
+                          std::function<void()> onToggleQuickAsk);
+    ~MenuBarLumoController() override;
+
+    // Re-derives the symbol, title, tooltip and context menu from the current state.
+    void refreshStatusItemAppearance();
+    // Closes the popover and removes the item from the tray.
+    void tearDown();
+
+    void togglePopover();
+    bool isPopoverShown() const;
+    // Runs one context-menu entry, as choosing it in the menu does.
+    void perform(LumoStatusMenuAction action);
+
+    // Absent after tearDown().
+    QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
+    QMenu* contextMenu() const { return contextMenu_.get(); }
+    VexaFloatingPanel& popover() { return *popover_; }
+    const LumoStatusItemPresentation& presentation() const { return presentation_; }
+
+private slots:
+    void popoverOpenStudio();
+    void popoverQuickAsk();
+
+private:
+    LumoStatusItemState currentState() const;
+    void rebuildContextMenu();
+    void ensurePopoverContent();
+    void closePopover();
+
+    LumoStudioViewModel& viewModel_;
+    const std::function<void()> onOpenStudio_;
+    const std::function<void()> onToggleQuickAsk_;
+    const std::unique_ptr<VexaFloatingPanel> popover_;
+    LumoHostedView popoverContent_;
+    std::unique_ptr<QMenu> contextMenu_;
+    std::unique_ptr<QSystemTrayIcon> statusItem_;
+    LumoStatusItemPresentation presentation_;
+};

@@ -1,0 +1,221 @@
+// The shell's controllers and delegate, offscreen on a temporary data folder: the studio window's
+// size, menus and remembered frame, the Quick Ask panel's fresh content at every show, the tray
+// item's tooltip, menu and popover, and the delegate's launch and shutdown.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/VexaFloatingPanel.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/App/LumoMainMenu.hpp"
+#include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
+#include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
+#include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
+
+namespace {
+
+QStringList texts(const QList<QAction*>& actions) {
+    QStringList result;
+    for (const QAction* action : actions)
+        result.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return result;
+}
+
+class LumoShellTest : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!vexa_test::ensureApplication<QApplication>())
+            GTEST_SKIP() << "needs a widget application of its own process";
+    }
+
+    LumoStudioViewModel::Environment environment() {
+        return {.dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_,
+                .logger = &logger_};
+    }
+
+    std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
+        auto delegate = std::make_unique<VexaLumoAppDelegate>(environment(), defaults_);
+        delegate->viewModel().updateSettings(
+            [language](LumoSettings& settings) { settings.language = language; });
+        delegate->setMainMenu(
+            lumoMainMenus(delegate->viewModel().language(), delegate->mainMenuCommands()));
+        return delegate;
+    }
+
+    std::vector<std::string> lines(VexaLogLevel minimum) const {
+        std::vector<std::string> result;
+        for (const VexaLogEntry& entry : logger_.recentEntries(100, minimum))
+            result.push_back(entry.category + ": " + entry.message);
+        return result;
+    }
+
+    bool logged(const std::string& line, VexaLogLevel minimum = VexaLogLevel::info) const {
+        const auto all = lines(minimum);
+        return std::find(all.begin(), all.end(), line) != all.end();
+    }
+
+    vexa_test::TemporaryDirectory data_;
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    VexaUserDefaults defaults_{"com.trelvin.vexalumo", data_.path() / "config"};
+};
+
+TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeepsItsFrame) {
+    const auto delegate = makeDelegate(VexaLanguage::tr);
+    delegate->applicationDidFinishLaunching();
+    auto* controller = delegate->studioWindowController();
+    ASSERT_NE(controller, nullptr);
+    QMainWindow* window = controller->window();
+    ASSERT_NE(window, nullptr) << "no tray offscreen: the window shows at launch";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->size(), QSize(1260, 800));
+    EXPECT_EQ(window->minimumSize(), QSize(1020, 680));
+    EXPECT_EQ(window->windowTitle(), "VexaLumo — by Trelvin");
+    EXPECT_TRUE(delegate->viewModel().isStudioWindowVisible());
+    EXPECT_EQ(texts(window->menuBar()->actions()),
+              (QStringList{"VexaLumo", "Düzen", "VexaLumo", "Pencere"}));
+    const QMenu* appMenu = window->menuBar()->actions().front()->menu();
+    EXPECT_EQ(appMenu->actions().back()->text(), "VexaLumo'dan Çık");
+
+    // A later language change leaves the menu bar as it was built.
+    delegate->viewModel().updateSettings(
+        [](LumoSettings& settings) { settings.language = VexaLanguage::en; });
+    EXPECT_EQ(window->menuBar()->actions().at(1)->text(), "Düzen");
+
+    window->setGeometry(40, 30, 1300, 850);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(delegate->viewModel().isStudioWindowVisible());
+    // Closing keeps the window: showing again brings back the same one.
+    delegate->menuOpenStudio();
+    EXPECT_EQ(controller->window(), window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(delegate->viewModel().isStudioWindowVisible());
+    delegate->applicationWillTerminate();
+
+    LumoStudioViewModel viewModel(environment());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    LumoStudioWindowController next(viewModel, engine, {}, defaults_);
+    next.show();
+    EXPECT_EQ(next.window()->geometry(), QRect(40, 30, 1300, 850));
+}
+
+TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
+    LumoStudioViewModel viewModel(environment());
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    VexaQmlSingleton<LumoStudioViewModel>::provide(&viewModel);
+    QuickAskPanelController panel(viewModel, engine);
+    EXPECT_FALSE(panel.isVisible());
+    panel.toggle();
+    ASSERT_TRUE(panel.isVisible());
+    EXPECT_EQ(panel.panel().size(), QSize(640, 430));
+    EXPECT_TRUE(panel.panel().dismissOnFocusLoss());
+    const QList<QQuickItem*> first = panel.panel().contentItem()->childItems();
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first.front()->property("title").toString(), "Quick Ask");
+    panel.toggle();
+    EXPECT_FALSE(panel.isVisible());
+    panel.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QList<QQuickItem*> second = panel.panel().contentItem()->childItems();
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_NE(second.front(), first.front());
+}
+
+TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsMenuFollowsTheLanguage) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    MenuBarLumoController* tray = delegate->menuBarController();
+    ASSERT_NE(tray, nullptr);
+    ASSERT_NE(tray->statusItem(), nullptr);
+    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • qwen3:8b • Gateway Off");
+    EXPECT_FALSE(tray->statusItem()->icon().isNull());
+    EXPECT_EQ(texts(tray->contextMenu()->actions()).front(), "Quick Ask Capsule (⌃⌥M)");
+
+    delegate->viewModel().updateSettings([](LumoSettings& settings) {
+        settings.language = VexaLanguage::tr;
+        settings.selectedModel = "llama3.2";
+    });
+    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • llama3.2 • Gateway Off");
+    EXPECT_EQ(texts(tray->contextMenu()->actions()).back(), "VexaLumo'dan Çık");
+
+    // The popover: 320 by 452, its view built on opening and dropped on closing.
+    tray->togglePopover();
+    ASSERT_TRUE(tray->isPopoverShown());
+    EXPECT_EQ(tray->popover().size(), QSize(320, 452));
+    ASSERT_EQ(tray->popover().contentItem()->childItems().size(), 1);
+    EXPECT_EQ(tray->popover().contentItem()->childItems().front()->property("openStudioTitle"),
+              "VexaLumo Stüdyo'yu Aç");
+    tray->togglePopover();
+    EXPECT_FALSE(tray->isPopoverShown());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tray->popover().contentItem()->childItems().isEmpty());
+
+    delegate->applicationWillTerminate();
+    EXPECT_EQ(tray->statusItem(), nullptr);
+}
+
+TEST_F(LumoShellTest, TrayActionsAndMenuCommandsReachTheWindowAndThePanel) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QuickAskPanelController* panel = delegate->quickAskController();
+    MenuBarLumoController* tray = delegate->menuBarController();
+    QMainWindow* window = delegate->studioWindowController()->window();
+    window->close();
+
+    tray->perform(LumoStatusMenuAction::quickAsk);
+    EXPECT_TRUE(panel->isVisible());
+    // Opening the studio hides the panel first.
+    tray->perform(LumoStatusMenuAction::openStudio);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    delegate->menuToggleQuickAsk();
+    EXPECT_TRUE(panel->isVisible());
+    delegate->menuToggleQuickAsk();
+    EXPECT_FALSE(panel->isVisible());
+
+    // The view model's requests reach the shell too.
+    window->close();
+    emit delegate->viewModel().toggleQuickAskRequested();
+    EXPECT_TRUE(panel->isVisible());
+    emit delegate->viewModel().openStudioRequested();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(window->isVisible());
+
+    delegate->menuOpenSettings();
+    EXPECT_TRUE(delegate->viewModel().isSettingsPresented());
+    delegate->menuToggleTemplates();
+    EXPECT_TRUE(delegate->viewModel().isTemplatePickerFocused());
+    EXPECT_EQ(delegate->viewModel().selectedTab(), LumoStudioTab::chat);
+}
+
+TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
+    qunsetenv("DISPLAY");
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    EXPECT_TRUE(logged("hotkey: Could not register global hotkey ⌃⌥M (may conflict with another "
+                       "app)",
+                       VexaLogLevel::warn));
+    EXPECT_NE(delegate->studioWindowController()->window(), nullptr);
+    const auto launched = lines(VexaLogLevel::info);
+    EXPECT_TRUE(std::any_of(launched.begin(), launched.end(), [](const std::string& line) {
+        return line.starts_with("lifecycle: VexaLumo v") && line.find(" launched (Linux ") !=
+                                                                  std::string::npos;
+    }));
+}
+
+}  // namespace
