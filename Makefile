@@ -3,7 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-asan clean
+.PHONY: all deps configure build run install test test-asan clean
+PREFIX ?= $(HOME)/.local
 
 all: build
 
@@ -16,8 +17,20 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The desktop app when a display is there (its desktop entry installed first, so "vexalumo:"
+# links reach it); otherwise the command-line client's status.
 run: build
-	$(BUILD)/bin/vexalumo status
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+		scripts/install-desktop-entry $(BUILD)/bin/VexaLumo && exec $(BUILD)/bin/VexaLumo; \
+	else \
+		echo "make run: no display (DISPLAY or WAYLAND_DISPLAY), so no desktop app; here is vexalumo status:"; \
+		exec $(BUILD)/bin/vexalumo status; \
+	fi
+
+# Both programs and the resources under PREFIX (default ~/.local), and the desktop entry.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+	scripts/install-desktop-entry $(PREFIX)/bin/VexaLumo
 
 test: build
 	scripts/run-tests $(BUILD)

@@ -1,0 +1,198 @@
+"""The desktop app as a user meets it, under Xvfb with a tray host on the session bus: the main
+menus in the stored language, the tray item's tooltip, menu and popover, Ctrl+Alt+M showing the
+Quick Ask panel, a second launch handing its arguments to the running app, and SIGTERM ending
+with the shutdown log line."""
+
+import glob
+import json
+import os
+import signal
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vexa_e2e  # noqa: E402
+
+try:
+    from gi.repository import Gio, GLib  # python3-gi comes with python3-pyatspi
+except ImportError:  # the driver reports the missing tools and skips
+    Gio = GLib = None
+
+CASES = [
+    ("en", {"menus": ["VexaLumo", "Edit", "VexaLumo", "Window"],
+            "quit": "Quit VexaLumo",
+            "tray menu": ["Quick Ask Capsule (⌃⌥M)", "New Chat", "Open VexaLumo Studio", "",
+                          "Start Loopback AI Gateway (:11439)",
+                          "Index Local Folder (Offline RAG)…", "Refresh Local Models", "",
+                          "Quit VexaLumo"],
+            "open studio": "Open VexaLumo Studio",
+            "quick ask": "Quick Ask"}),
+    ("tr", {"menus": ["VexaLumo", "Düzen", "VexaLumo", "Pencere"],
+            "quit": "VexaLumo'dan Çık",
+            "tray menu": ["Hızlı Sor Kapsülü (⌃⌥M)", "Yeni Sohbet", "VexaLumo Stüdyo'yu Aç", "",
+                          "Yerel AI Geçidini Başlat (:11439)",
+                          "Yerel Klasör İndeksle (Çevrimdışı RAG)…", "Yerel Modelleri Yenile",
+                          "", "VexaLumo'dan Çık"],
+            "open studio": "VexaLumo Stüdyo'yu Aç",
+            "quick ask": "Hızlı Sor"}),
+]
+
+
+def write_settings(session, **changes):
+    """The stored settings the app starts with (every key: the store reads them strictly)."""
+    settings = {
+        "selectedProvider": "ollama", "endpoints": {}, "selectedModel": "qwen3:8b",
+        "temperature": 0.7, "topP": 0.9, "maxTokens": 2048, "systemPrompt": "",
+        "ragTopK": 5, "ragChunkChars": 1200, "ragChunkOverlap": 200, "gatewayEnabled": False,
+        "gatewayPort": 11439, "gatewayInjectActiveRAG": True, "startInMenuBarOnly": False,
+        "hideDockIcon": False, "language": "en",
+    }
+    settings.update(changes)
+    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    with open(os.path.join(folder, "settings.json"), "w") as out:
+        json.dump(settings, out)
+
+
+def log_lines(session):
+    lines = []
+    pattern = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo", "logs", "*")
+    for path in sorted(glob.glob(pattern)):
+        with open(path, encoding="utf-8") as log:
+            lines.extend(log.read().splitlines())
+    return lines
+
+
+def logged(session, text):
+    return any(text in line for line in log_lines(session))
+
+
+class Tray:
+    """The app's tray item, seen from the tray host's side of the bus."""
+
+    def __init__(self, session):
+        self.record = os.path.join(session.root, "tray-items")
+        session._spawn(["/usr/bin/python3",
+                        os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                     "status_notifier_watcher.py"), self.record])
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        vexa_e2e.wait_for("the tray host on the bus", lambda: self._has_owner(
+            "org.kde.StatusNotifierWatcher"))
+        self.name = None
+
+    def _has_owner(self, name):
+        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "NameHasOwner",
+                                   GLib.Variant("(s)", (name,)), GLib.VariantType("(b)"),
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def wait_for_item(self):
+        def registered():
+            if os.path.exists(self.record):
+                with open(self.record) as record:
+                    names = record.read().split()
+                return names[-1] if names else None
+            return None
+
+        self.name = vexa_e2e.wait_for("the app's tray item", registered)
+
+    def _get(self, interface, prop, path="/StatusNotifierItem"):
+        reply = self.bus.call_sync(self.name, path, "org.freedesktop.DBus.Properties", "Get",
+                                   GLib.Variant("(ss)", (interface, prop)),
+                                   GLib.VariantType("(v)"), Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def tooltip(self):
+        # (icon name, icon pixmaps, title, description)
+        _, _, title, description = self._get("org.kde.StatusNotifierItem", "ToolTip")
+        return title or description
+
+    def menu_labels(self):
+        path = self._get("org.kde.StatusNotifierItem", "Menu")
+        reply = self.bus.call_sync(self.name, path, "com.canonical.dbusmenu", "GetLayout",
+                                   GLib.Variant("(iias)", (0, -1, [])), None,
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+        _, (_, _, children) = reply.unpack()
+        labels = []
+        for _, properties, _ in children:
+            if properties.get("type") == "separator":
+                labels.append("")
+            else:
+                labels.append(properties.get("label", "").replace("&&", "&"))
+        return [label for label in labels if label is not None]
+
+    def click(self):
+        self.bus.call_sync(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
+                           "Activate", GLib.Variant("(ii)", (10, 10)), None,
+                           Gio.DBusCallFlags.NONE, 5000, None)
+
+
+def names_under(desktop, root, role):
+    return [node.name for node in desktop.find_all(root, role)]
+
+
+def showing_named(desktop, app, name):
+    pyatspi = desktop.pyatspi
+
+    def probe():
+        stack = [app]
+        while stack:
+            node = stack.pop()
+            try:
+                if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+                    return node
+                stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
+            except Exception:  # gone while walking; poll again
+                continue
+        return None
+    return probe
+
+
+def check_main_menus(desktop, app, texts):
+    bar = vexa_e2e.wait_for("the menu bar",
+                            lambda: next(iter(desktop.find_all(app, "menu bar")), None))
+    vexa_e2e.wait_for("the four menus", lambda: [
+        node.name for node in (bar.getChildAtIndex(i) for i in range(bar.childCount))
+    ] == texts["menus"])
+    # The app menu holds its items in a menu of its own.
+    items = [node.name for node in desktop.find_all(bar.getChildAtIndex(0), "menu item")]
+    assert items and items[-1] == texts["quit"], items
+
+
+def check_language(program, language, texts):
+    with vexa_e2e.Session() as session:
+        write_settings(session, language=language)
+        tray = Tray(session)
+        app_process = session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+        check_main_menus(desktop, app, texts)
+
+        tray.wait_for_item()
+        vexa_e2e.wait_for("the tooltip", lambda: tray.tooltip() ==
+                          "VexaLumo • qwen3:8b • Gateway Off")
+        vexa_e2e.wait_for("the tray menu", lambda: tray.menu_labels() == texts["tray menu"])
+        # A click on the item opens the popover with its way to the studio.
+        tray.click()
+        vexa_e2e.wait_for("the popover", showing_named(desktop, app, texts["open studio"]))
+
+        # Ctrl+Alt+M shows the Quick Ask panel once the key is grabbed.
+        vexa_e2e.wait_for("the hot key", lambda: logged(
+            session, "Registered global Quick Ask hotkey"))
+        assert not showing_named(desktop, app, texts["quick ask"])(), "panel shown too early"
+        desktop.xdotool("key", "ctrl+alt+m")
+        vexa_e2e.wait_for("the Quick Ask panel", showing_named(desktop, app, texts["quick ask"]))
+
+        # A second launch hands over to the running app and ends at once.
+        second = subprocess.run([program], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
+                                timeout=60)
+        assert second.returncode == 0, second.returncode
+
+        app_process.send_signal(signal.SIGTERM)
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
+        assert logged(session, "VexaLumo cleanly shut down"), log_lines(session)[-5:]
+
+
+if __name__ == "__main__":
+    vexa_e2e.run_cases(CASES, check_language)
