@@ -1,14 +1,17 @@
 """The desktop app as a user meets it, under Xvfb with a tray host on the session bus: the main
 menus in the stored language, the tray item's tooltip, menu and popover, Ctrl+Alt+M showing the
-Quick Ask panel, a second launch handing its arguments to the running app, and SIGTERM ending
-with the shutdown log line."""
+Quick Ask panel, SIGTERM ending with the shutdown log line; and with the gateway enabled, its
+health check answering while later launches hand a "vexalumo:" ask link and two folders to the
+running app."""
 
 import glob
 import json
 import os
 import signal
+import socket
 import subprocess
 import sys
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
@@ -19,7 +22,7 @@ except ImportError:  # the driver reports the missing tools and skips
     Gio = GLib = None
 
 CASES = [
-    ("en", {"menus": ["VexaLumo", "Edit", "VexaLumo", "Window"],
+    ("language", "en", {"menus": ["VexaLumo", "Edit", "VexaLumo", "Window"],
             "quit": "Quit VexaLumo",
             "tray menu": ["Quick Ask Capsule (⌃⌥M)", "New Chat", "Open VexaLumo Studio", "",
                           "Start Loopback AI Gateway (:11439)",
@@ -27,7 +30,7 @@ CASES = [
                           "Quit VexaLumo"],
             "open studio": "Open VexaLumo Studio",
             "quick ask": "Quick Ask"}),
-    ("tr", {"menus": ["VexaLumo", "Düzen", "VexaLumo", "Pencere"],
+    ("language", "tr", {"menus": ["VexaLumo", "Düzen", "VexaLumo", "Pencere"],
             "quit": "VexaLumo'dan Çık",
             "tray menu": ["Hızlı Sor Kapsülü (⌃⌥M)", "Yeni Sohbet", "VexaLumo Stüdyo'yu Aç", "",
                           "Yerel AI Geçidini Başlat (:11439)",
@@ -35,6 +38,7 @@ CASES = [
                           "", "VexaLumo'dan Çık"],
             "open studio": "VexaLumo Stüdyo'yu Aç",
             "quick ask": "Hızlı Sor"}),
+    ("commands",),
 ]
 
 
@@ -160,6 +164,71 @@ def check_main_menus(desktop, app, texts):
     assert items and items[-1] == texts["quit"], items
 
 
+def check(program, kind, *arguments):
+    {"language": check_language, "commands": check_commands}[kind](program, *arguments)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def data_file(session, name):
+    path = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo", name)
+    try:
+        with open(path, encoding="utf-8") as data:
+            return json.load(data)
+    except (OSError, ValueError):  # not written yet, or being replaced right now
+        return None
+
+
+def health(port):
+    try:
+        with urllib.request.urlopen("http://127.0.0.1:%d/health" % port, timeout=5) as reply:
+            return reply.status == 200
+    except OSError:
+        return False
+
+
+def launch_again(session, program, *arguments):
+    """A later launch as a user types it; it must hand over and end at once."""
+    second = subprocess.run([program, *arguments], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
+                            timeout=60)
+    assert second.returncode == 0, second.returncode
+
+
+def check_commands(program):
+    with vexa_e2e.Session() as session:
+        port = free_port()
+        write_settings(session, gatewayEnabled=True, gatewayPort=port)
+        app_process = session.start([program])
+        vexa_e2e.wait_for("the gateway's health check", lambda: health(port))
+
+        launch_again(session, program, "vexalumo://ask?q=hello")
+
+        def asked():
+            for conversation in data_file(session, "conversations.json") or []:
+                for message in conversation.get("messages", []):
+                    if message.get("role") == "user" and message.get("content") == "hello":
+                        return True
+            return False
+        vexa_e2e.wait_for("hello in conversations.json", asked)
+
+        home = session.env["HOME"]
+        for name in ("a", "b"):
+            os.makedirs(os.path.join(home, name))
+            with open(os.path.join(home, name, "notes.md"), "w") as notes:
+                notes.write("# %s\n\nLocal notes of folder %s.\n" % (name, name))
+        launch_again(session, program, os.path.join(home, "a"), os.path.join(home, "b"))
+        vexa_e2e.wait_for("the collection a +1", lambda: [
+            collection.get("name") for collection in data_file(session, "rag-collections.json")
+            or []] == ["a +1"])
+
+        app_process.send_signal(signal.SIGTERM)
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
+
+
 def check_language(program, language, texts):
     with vexa_e2e.Session() as session:
         write_settings(session, language=language)
@@ -184,10 +253,8 @@ def check_language(program, language, texts):
         desktop.xdotool("key", "ctrl+alt+m")
         vexa_e2e.wait_for("the Quick Ask panel", showing_named(desktop, app, texts["quick ask"]))
 
-        # A second launch hands over to the running app and ends at once.
-        second = subprocess.run([program], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
-                                timeout=60)
-        assert second.returncode == 0, second.returncode
+        # A second launch without arguments hands over to the running app and ends at once.
+        launch_again(session, program)
 
         app_process.send_signal(signal.SIGTERM)
         assert app_process.wait(timeout=60) == 0, app_process.returncode
@@ -195,4 +262,4 @@ def check_language(program, language, texts):
 
 
 if __name__ == "__main__":
-    vexa_e2e.run_cases(CASES, check_language)
+    vexa_e2e.run_cases(CASES, check)

@@ -37,6 +37,8 @@ protected:
     void SetUp() override {
         if (!vexa_test::ensureApplication<QApplication>())
             GTEST_SKIP() << "needs a widget application of its own process";
+        // Offscreen tests never grab keys on a display the developer's session uses.
+        qunsetenv("DISPLAY");
     }
 
     LumoStudioViewModel::Environment environment() {
@@ -204,7 +206,6 @@ TEST_F(LumoShellTest, TrayActionsAndMenuCommandsReachTheWindowAndThePanel) {
 }
 
 TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
-    qunsetenv("DISPLAY");
     const auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
     EXPECT_TRUE(logged("hotkey: Could not register global hotkey ⌃⌥M (may conflict with another "

@@ -91,9 +91,11 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     connect(viewModel_.settings(), &LumoStudioSettings::changed, this, [this] {
         if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
     });
-    connect(viewModel_.gateway(), &LumoStudioGateway::isGatewayRunningChanged, this, [this] {
-        if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
-    });
+    for (const auto signal :
+         {&LumoStudioGateway::isGatewayRunningChanged, &LumoStudioGateway::gatewayBoundPortChanged})
+        connect(viewModel_.gateway(), signal, this, [this] {
+            if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
+        });
 
     registerGlobalHotkeys();
     registerSuiteCommandBus();
@@ -133,9 +135,13 @@ void VexaLumoAppDelegate::registerGlobalHotkeys() {
 void VexaLumoAppDelegate::registerSuiteCommandBus() {
     QPointer<VexaLumoAppDelegate> self(this);
     try {
+        suiteCommandObserver_ = VexaSuiteCommandBus::shared().startListening(
+            VexaSuiteApp::vexaLumo, [self](const VexaSuiteCommandEnvelope& envelope) {
+                if (self) self->viewModel_.handleSuiteCommand(envelope);
+            });
         dataChangedObserver_ =
             VexaSuiteCommandBus::observeDataChanged(VexaSuiteApp::vexaLumo, [self] {
-                if (self) self->viewModel_.vault()->reloadFromStore();
+                if (self) self->viewModel_.vault()->reloadRAGFromDisk();
             });
     } catch (const VexaDistributedNotificationError& error) {
         // The app runs without the bus; sibling apps and the client then cannot reach it.
@@ -146,7 +152,7 @@ void VexaLumoAppDelegate::registerSuiteCommandBus() {
 void VexaLumoAppDelegate::openTargets(const QStringList& targets) {
     QList<QUrl> urls;
     for (const QString& target : targets) urls << QUrl(target);
-    (void)urls;
+    viewModel_.openURLs(urls);
 }
 
 void VexaLumoAppDelegate::reopen() { openStudio(); }
@@ -161,7 +167,7 @@ void VexaLumoAppDelegate::applicationWillTerminate() {
     if (quickAskController_) quickAskController_->hide();
     if (menuBarController_) menuBarController_->tearDown();
     if (studioWindowController_) studioWindowController_->saveFrame();
-    viewModel_.logger().info("VexaLumo cleanly shut down", "lifecycle");
+    viewModel_.prepareForTermination();
 }
 
 void VexaLumoAppDelegate::openStudio() {
@@ -190,6 +196,7 @@ void VexaLumoAppDelegate::menuToggleQuickAsk() { toggleQuickAsk(); }
 void VexaLumoAppDelegate::menuIndexFolder() {
     viewModel_.setSelectedTab(LumoStudioTab::ragVault);
     openStudio();
+    viewModel_.vault()->openFolderPickerForRAG();
 }
 
 void VexaLumoAppDelegate::menuToggleTemplates() {
@@ -200,9 +207,4 @@ void VexaLumoAppDelegate::menuToggleTemplates() {
 
 void VexaLumoAppDelegate::menuRefreshModels() { viewModel_.models()->refreshLocalModels(false); }
 
-void VexaLumoAppDelegate::menuToggleGateway() {
-    if (viewModel_.gateway()->isGatewayRunning())
-        viewModel_.gateway()->stopGateway();
-    else
-        viewModel_.gateway()->startGateway();
-}
+void VexaLumoAppDelegate::menuToggleGateway() { viewModel_.gateway()->toggleGateway(); }

@@ -146,14 +146,12 @@ void MenuBarLumoController::perform(LumoStatusMenuAction action) {
             onOpenStudio_();
             break;
         case LumoStatusMenuAction::toggleGateway:
-            if (viewModel_.gateway()->isGatewayRunning())
-                viewModel_.gateway()->stopGateway();
-            else
-                viewModel_.gateway()->startGateway();
+            viewModel_.gateway()->toggleGateway();
             break;
         case LumoStatusMenuAction::indexFolder:
             onOpenStudio_();
             viewModel_.setSelectedTab(LumoStudioTab::ragVault);
+            viewModel_.vault()->openFolderPickerForRAG();
             break;
         case LumoStatusMenuAction::refreshModels:
             viewModel_.models()->refreshLocalModels(false);
