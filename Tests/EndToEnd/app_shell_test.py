@@ -39,6 +39,7 @@ CASES = [
             "open studio": "VexaLumo Stüdyo'yu Aç",
             "quick ask": "Hızlı Sor"}),
     ("commands",),
+    ("menu bar only",),
 ]
 
 
@@ -165,7 +166,8 @@ def check_main_menus(desktop, app, texts):
 
 
 def check(program, kind, *arguments):
-    {"language": check_language, "commands": check_commands}[kind](program, *arguments)
+    {"language": check_language, "commands": check_commands,
+     "menu bar only": check_menu_bar_only}[kind](program, *arguments)
 
 
 def free_port():
@@ -227,6 +229,22 @@ def check_commands(program):
 
         app_process.send_signal(signal.SIGTERM)
         assert app_process.wait(timeout=60) == 0, app_process.returncode
+
+
+def check_menu_bar_only(program):
+    """With a tray, a menu-bar-only start opens no window; the popover's button opens it."""
+    with vexa_e2e.Session() as session:
+        write_settings(session, startInMenuBarOnly=True)
+        tray = Tray(session)
+        session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+        tray.wait_for_item()
+        # The item is made in the same launch step that decides on the window.
+        assert not desktop.find_all(app, "menu bar"), "the studio window opened"
+        tray.click()
+        desktop.click(desktop.find(app, "push button", "Open VexaLumo Studio"))
+        vexa_e2e.wait_for("the studio window", lambda: desktop.find_all(app, "menu bar"))
 
 
 def check_language(program, language, texts):

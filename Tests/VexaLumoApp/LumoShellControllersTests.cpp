@@ -220,3 +220,18 @@ TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    const auto delegate = makeDelegate();
+    delegate->viewModel().updateSettings(
+        [](LumoSettings& settings) { settings.startInMenuBarOnly = true; });
+    delegate->applicationDidFinishLaunching();
+    ASSERT_NE(delegate->studioWindowController()->window(), nullptr);
+    EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
+    EXPECT_TRUE(logged("lifecycle: No system tray: showing the studio window"));
+}
+
+}  // namespace
