@@ -2,7 +2,7 @@
 menus in the stored language, the tray item's tooltip, menu and popover, Ctrl+Alt+M showing the
 Quick Ask panel, SIGTERM ending with the shutdown log line; and with the gateway enabled, its
 health check answering while later launches hand a "vexalumo:" ask link and two folders to the
-running app."""
+running app, and a hidden Dock icon keeping the studio window off the taskbar."""
 
 import glob
 import json
@@ -193,6 +193,19 @@ def health(port):
         return False
 
 
+def studio_skips_taskbar(session):
+    """Whether the studio window carries the window-manager hint that keeps it off the taskbar;
+    None while the window is not there yet."""
+    found = subprocess.run(["xdotool", "search", "--name", "^VexaLumo — by Trelvin$"],
+                           env=session.env, capture_output=True, text=True)
+    ids = found.stdout.split()
+    if not ids:
+        return None
+    state = subprocess.run(["xprop", "-id", ids[0], "_NET_WM_STATE"], env=session.env,
+                           capture_output=True, text=True).stdout
+    return "_NET_WM_STATE_SKIP_TASKBAR" in state
+
+
 def launch_again(session, program, *arguments):
     """A later launch as a user types it; it must hand over and end at once."""
     second = subprocess.run([program, *arguments], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
@@ -203,9 +216,12 @@ def launch_again(session, program, *arguments):
 def check_commands(program):
     with vexa_e2e.Session() as session:
         port = free_port()
-        write_settings(session, gatewayEnabled=True, gatewayPort=port)
+        write_settings(session, gatewayEnabled=True, gatewayPort=port, hideDockIcon=True)
         app_process = session.start([program])
         vexa_e2e.wait_for("the gateway's health check", lambda: health(port))
+        # The hidden Dock icon keeps the studio window off the taskbar.
+        vexa_e2e.wait_for("the studio window", lambda: studio_skips_taskbar(session) is not None)
+        assert studio_skips_taskbar(session), "the studio window stays on the taskbar"
 
         launch_again(session, program, "vexalumo://ask?q=hello")
 
@@ -255,6 +271,7 @@ def check_language(program, language, texts):
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
         check_main_menus(desktop, app, texts)
+        assert studio_skips_taskbar(session) is False, "the studio window left the taskbar"
 
         tray.wait_for_item()
         vexa_e2e.wait_for("the tooltip", lambda: tray.tooltip() ==

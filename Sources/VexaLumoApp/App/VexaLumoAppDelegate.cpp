@@ -68,6 +68,8 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
 
     studioWindowController_ = std::make_unique<LumoStudioWindowController>(
         viewModel_, *engine_, mainMenu_, defaults_);
+    // The hidden Dock icon: no taskbar entry for the studio window.
+    studioWindowController_->setHiddenFromTaskbar(viewModel_.settingsRecord().hideDockIcon);
     quickAskController_ = std::make_unique<QuickAskPanelController>(viewModel_, *engine_);
     QPointer<VexaLumoAppDelegate> self(this);
     menuBarController_ = std::make_unique<MenuBarLumoController>(
@@ -84,6 +86,9 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
             &VexaLumoAppDelegate::openStudio);
     connect(&viewModel_, &LumoStudioViewModel::toggleQuickAskRequested, this,
             &VexaLumoAppDelegate::toggleQuickAsk);
+    connect(&viewModel_, &LumoStudioViewModel::hideDockIconChanged, this, [this](bool hidden) {
+        if (studioWindowController_) studioWindowController_->setHiddenFromTaskbar(hidden);
+    });
     connect(&viewModel_, &LumoStudioViewModel::statusIndicatorChanged, this, [this] {
         if (menuBarController_) menuBarController_->refreshStatusItemAppearance();
     });

@@ -12,6 +12,7 @@
 
 #include "LumoShellTexts.hpp"
 #include "LumoStudioWindowFrame.hpp"
+#include "LumoTaskbarHint.hpp"
 #include "VexaKit/UI/VexaMainMenuBuilder.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
@@ -73,6 +74,10 @@ QMainWindow& LumoStudioWindowController::ensureWindow() {
     window->setGeometry(frame.x, frame.y, frame.width, frame.height);
 
     window->installEventFilter(this);
+    if (hiddenFromTaskbar_) {
+        window->winId();  // the native window, so the hint goes on before it is mapped
+        lumoSetSkipTaskbar(*window->windowHandle(), true);
+    }
     window_ = std::move(window);
     return *window_;
 }
@@ -84,6 +89,12 @@ void LumoStudioWindowController::show() {
     window.raise();
     window.activateWindow();
     reportVisible(true);
+}
+
+void LumoStudioWindowController::setHiddenFromTaskbar(bool hidden) {
+    if (hidden == hiddenFromTaskbar_) return;
+    hiddenFromTaskbar_ = hidden;
+    if (window_ && window_->windowHandle()) lumoSetSkipTaskbar(*window_->windowHandle(), hidden);
 }
 
 void LumoStudioWindowController::saveFrame() {

@@ -32,6 +32,10 @@ public:
     void show();
     // Writes the window's frame now (it is also written shortly after every move or resize).
     void saveFrame();
+    // Keeps the window out of the taskbar where the window manager honours that; applied to
+    // the window when it is built, too. A call that changes nothing does nothing.
+    void setHiddenFromTaskbar(bool hidden);
+    bool isHiddenFromTaskbar() const { return hiddenFromTaskbar_; }
 
     // Absent until the first show.
     QMainWindow* window() const { return window_.get(); }
@@ -51,4 +55,5 @@ private:
     std::unique_ptr<QMainWindow> window_;
     QQuickWidget* content_ = nullptr;  // owned by the window
     QTimer frameSaveTimer_;
+    bool hiddenFromTaskbar_ = false;
 };

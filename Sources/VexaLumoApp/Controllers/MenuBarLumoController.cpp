@@ -96,8 +96,8 @@ MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQm
 
 MenuBarLumoController::~MenuBarLumoController() { tearDown(); }
 
-LumoStatusItemState MenuBarLumoController::currentState() const {
-    auto& viewModel = const_cast<LumoStudioViewModel&>(viewModel_);
+LumoStatusItemState MenuBarLumoController::currentState() {
+    LumoStudioViewModel& viewModel = viewModel_;
     return {.isStreaming = viewModel.streamBuffer()->isStreaming(),
             .isGatewayRunning = viewModel.gateway()->isGatewayRunning(),
             .gatewayBoundPort = static_cast<std::uint16_t>(viewModel.gateway()->gatewayBoundPort()),

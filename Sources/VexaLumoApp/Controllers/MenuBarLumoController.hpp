@@ -52,7 +52,7 @@ private slots:
     void popoverQuickAsk();
 
 private:
-    LumoStatusItemState currentState() const;
+    LumoStatusItemState currentState();
     void rebuildContextMenu();
     void ensurePopoverContent();
     void closePopover();
