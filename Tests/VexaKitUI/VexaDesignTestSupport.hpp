@@ -9,6 +9,9 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
 #include <QString>
 #include <QUrl>
 #include <memory>
@@ -67,6 +70,21 @@ protected:
 
     std::unique_ptr<QQmlEngine> engine_;
 };
+
+// Walks the visual tree: items a Repeater or Loader makes have no QObject parent to search.
+inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* item : root->childItems()) {
+        if (QQuickItem* found = findItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+// A left click at the centre of `target`, as the pointer would give it.
+inline void clickCentre(QQuickWindow* window, QQuickItem* target) {
+    const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+}
 
 }  // namespace vexa_test
 

@@ -27,25 +27,15 @@ protected:
         return item_.get();
     }
 
-    // Walks the visual tree: items a Repeater makes have no QObject parent to search.
     QQuickItem* child(const char* name) const {
-        QQuickItem* found = findItem(item_.get(), QString::fromUtf8(name));
+        QQuickItem* found = vexa_test::findItem(item_.get(), QString::fromUtf8(name));
         EXPECT_NE(found, nullptr) << "no item named " << name;
         return found;
     }
 
-    static QQuickItem* findItem(QQuickItem* root, const QString& name) {
-        if (root->objectName() == name) return root;
-        for (QQuickItem* item : root->childItems()) {
-            if (QQuickItem* found = findItem(item, name)) return found;
-        }
-        return nullptr;
-    }
-
     void click(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
-        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
-        QTest::mouseClick(window_.get(), Qt::LeftButton, {}, centre.toPoint());
+        vexa_test::clickCentre(window_.get(), target);
     }
 
     void TearDown() override {

@@ -107,7 +107,9 @@ public:
     // QML's access to the instance the app's main made (see VexaQmlSingleton).
     static LumoStudioViewModel* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
-    explicit LumoStudioViewModel(Environment environment = {}, QObject* parent = nullptr);
+    // No default argument: Qt builds a default-constructible singleton itself instead of
+    // asking create(), which would give QML a second view model of its own.
+    explicit LumoStudioViewModel(Environment environment, QObject* parent = nullptr);
     ~LumoStudioViewModel() override;
 
     LumoStudioChat* chat() { return &chat_; }

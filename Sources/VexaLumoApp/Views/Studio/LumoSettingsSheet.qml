@@ -1,0 +1,50 @@
+// The settings sheet over the studio: shown while the view model says so, 840 by 660 when the
+// window has room and never smaller than 780 by 620. Escape or the sheet's own close clear the
+// flag; each showing builds its content anew.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Templates as T
+import VexaKit
+import VexaLumo
+
+Popup {
+    id: sheet
+    objectName: "settingsSheet"
+    property color accent: VexaGlassTokens.accentViolet
+
+    parent: T.Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.max(780, Math.min(840, parent ? parent.width : 840))
+    height: Math.max(620, Math.min(660, parent ? parent.height : 660))
+    padding: 0
+    modal: true
+    closePolicy: Popup.CloseOnEscape
+    visible: LumoStudio.isSettingsPresented
+    onClosed: LumoStudio.isSettingsPresented = false
+
+    T.Overlay.modal: Rectangle {
+        color: Qt.rgba(0, 0, 0, 0.45)
+    }
+    background: Rectangle {
+        radius: 12
+        color: "transparent"
+        border.width: 1
+        border.color: VexaGlassTokens.borderStrong
+        clip: true
+    }
+    contentItem: Item {
+        clip: true
+
+        VexaGroundBackground {
+            palette: "deepViolet"
+        }
+        Loader {
+            anchors.fill: parent
+            active: sheet.visible
+            sourceComponent: LumoSettingsView {
+                accent: sheet.accent
+                onClose: LumoStudio.isSettingsPresented = false
+            }
+        }
+    }
+}

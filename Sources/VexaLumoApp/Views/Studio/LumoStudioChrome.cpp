@@ -1,0 +1,149 @@
+#include "VexaLumoApp/Views/Studio/LumoStudioChrome.hpp"
+
+#include <QCoreApplication>
+#include <QVariantMap>
+
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
+
+namespace {
+
+QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+LumoLeadingRowsModel::LumoLeadingRowsModel(int limit, QObject* parent)
+    : QSortFilterProxyModel(parent), limit_(limit) {}
+
+void LumoLeadingRowsModel::setSourceModel(QAbstractItemModel* source) {
+    if (sourceModel() != nullptr) disconnect(sourceModel(), nullptr, this, nullptr);
+    QSortFilterProxyModel::setSourceModel(source);
+    if (source == nullptr) return;
+    // Which rows lead depends on their positions, which the proxy does not re-check by itself
+    // when rows come, go or move elsewhere in the list.
+    const auto recheck = [this] { invalidateFilter(); };
+    connect(source, &QAbstractItemModel::rowsInserted, this, recheck);
+    connect(source, &QAbstractItemModel::rowsRemoved, this, recheck);
+    connect(source, &QAbstractItemModel::rowsMoved, this, recheck);
+    connect(source, &QAbstractItemModel::layoutChanged, this, recheck);
+}
+
+bool LumoLeadingRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) const {
+    return sourceRow < limit_;
+}
+
+LumoStudioChrome::LumoStudioChrome(QObject* parent)
+    : QObject(parent), recentChats_(LumoStudioChromeRules::kRecentChatCount, this) {}
+
+void LumoStudioChrome::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) {
+        for (QObject* source : std::initializer_list<QObject*>{
+                 studio_->settings(), studio_->gateway(), studio_->models(), studio_->vault()})
+            disconnect(source, nullptr, this, nullptr);
+    }
+    studio_ = studio;
+    recentChats_.setSourceModel(studio != nullptr ? studio->conversations() : nullptr);
+    if (studio != nullptr) {
+        connect(studio->settings(), &LumoStudioSettings::changed, this, &LumoStudioChrome::refresh);
+        connect(studio->gateway(), &LumoStudioGateway::isGatewayRunningChanged, this,
+                &LumoStudioChrome::refresh);
+        connect(studio->gateway(), &LumoStudioGateway::gatewayBoundPortChanged, this,
+                &LumoStudioChrome::refresh);
+        connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this,
+                &LumoStudioChrome::refresh);
+        connect(studio->models(), &LumoStudioModels::memorySnapshotChanged, this,
+                &LumoStudioChrome::refresh);
+        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this,
+                &LumoStudioChrome::refresh);
+    }
+    emit studioChanged();
+    refresh();
+}
+
+void LumoStudioChrome::refresh() {
+    namespace rules = LumoStudioChromeRules;
+    Presentation next;
+    if (studio_) {
+        const LumoSettings& settings = studio_->settingsRecord();
+        const VexaLanguage language = settings.language;
+        const LumoStudioGateway& gateway = *studio_->gateway();
+        const auto port = static_cast<std::uint16_t>(gateway.gatewayBoundPort());
+        const LumoMemorySnapshot& memory = studio_->models()->memorySnapshot();
+        const auto tr = [language](std::string_view en, std::string_view turkish) {
+            return qtext(vexaText(en, turkish, language));
+        };
+
+        for (const rules::TabOption& option : rules::tabOptions(language)) {
+            next.tabOptions.append(QVariantMap{
+                {"value", static_cast<int>(option.value)},
+                {"title", qtext(option.title)},
+                {"symbolName", qtext(option.symbolName)},
+                {"helpText", qtext(option.helpText)},
+            });
+        }
+        next.isGatewayRunning = gateway.isGatewayRunning();
+        next.gatewayPortText = qtext(rules::gatewayPortText(port));
+        next.gatewayPillToolTip = qtext(rules::gatewayPillToolTip(port, language));
+        next.quickAskTitle = tr("Quick Ask", "Hızlı Sor");
+        next.settingsToolTip = tr("Settings & API Keys (Ctrl+,)", "Ayarlar & API Anahtarları (Ctrl+,)");
+        next.tabsAccessibleName = tr("Workspaces", "Çalışma alanları");
+
+        next.providerShortName = qtext(std::string(shortName(settings.selectedProvider)));
+        next.selectedModel = qtext(settings.selectedModel);
+        const rules::StatusPill pill =
+            rules::reachabilityPill(studio_->models()->endpointReachable(), language);
+        next.reachabilityText = qtext(pill.text);
+        next.reachabilityColor = toQColor(pill.tone == rules::Tone::success
+                                              ? VexaGlassTokens::success
+                                              : VexaGlassTokens::warning);
+        next.budgetLabel = tr("Safe AI Budget", "Güvenli AI Bütçesi");
+        next.budgetText =
+            qtext(rules::budgetText(memory.safeModelBudgetBytes, memory.physicalTotalBytes));
+        const rules::MemoryBar bar = rules::memoryBar(
+            memory.physicalTotalBytes, memory.physicalUsedBytes, memory.safeModelBudgetBytes);
+        next.usedFraction = bar.usedFraction;
+        next.budgetFraction = bar.budgetFraction;
+        next.memoryBarAccessibleName = tr("Memory in use and the safe AI budget",
+                                          "Kullanılan bellek ve güvenli AI bütçesi");
+        next.gatewayButtonText =
+            qtext(rules::gatewayButtonText(next.isGatewayRunning, port, language));
+        next.recentChatsTitle = tr("Recent Chats", "Son Sohbetler");
+        next.knowledgeBaseCountsText = qtext(rules::knowledgeBaseCountsText(
+            static_cast<std::size_t>(studio_->vault()->collectionCount()),
+            static_cast<std::size_t>(studio_->vault()->chunkCount())));
+        next.openStudioTitle = tr("Open Studio", "Stüdyoyu Aç");
+        next.quitTitle = tr("Quit", "Çıkış");
+    }
+    if (next == shown_) return;
+    shown_ = std::move(next);
+    emit changed();
+}
+
+QString LumoStudioChrome::quickAskToolTip() const {
+    // The global hot key that toggles the panel.
+    return QStringLiteral("Ctrl+Alt+M");
+}
+
+double LumoStudioChrome::budgetMarkerX(double width) const {
+    return LumoStudioChromeRules::budgetMarkerX(width, shown_.budgetFraction);
+}
+
+void LumoStudioChrome::toggleGateway() {
+    if (!studio_) return;
+    if (studio_->gateway()->isGatewayRunning())
+        studio_->gateway()->stopGateway();
+    else
+        studio_->gateway()->startGateway();
+}
+
+void LumoStudioChrome::openConversation(const QString& id) {
+    if (!studio_) return;
+    studio_->conversations()->selectConversation(id);
+    studio_->setSelectedTab(LumoStudioTab::chat);
+}
+
+void LumoStudioChrome::quitApplication() { QCoreApplication::quit(); }

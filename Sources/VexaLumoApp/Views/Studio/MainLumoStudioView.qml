@@ -1,0 +1,83 @@
+// The studio window's whole content: the violet ground, the header bar, a hairline, the
+// workspace of the selected tab, the toast that floats over everything and the settings sheet.
+// It keeps no state: everything follows the view model it is given.
+import QtQuick
+import QtQuick.Controls.Basic
+import VexaKit
+import VexaLumo
+
+Item {
+    id: root
+    property color accent: VexaProductPalette.accentColor("deepViolet")
+
+    implicitWidth: 1260
+    implicitHeight: 800
+
+    VexaGroundBackground {
+        palette: "deepViolet"
+    }
+
+    Column {
+        anchors.fill: parent
+
+        LumoStudioHeaderBar {
+            id: header
+            objectName: "studioHeader"
+            width: parent.width
+            accent: root.accent
+        }
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: VexaGlassTokens.borderSubtle
+        }
+        // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
+        // own (form fields, filters, focus) starts over, the view model's state stays.
+        Loader {
+            id: workspace
+            objectName: "activeWorkspace"
+            width: parent.width
+            height: parent.height - header.height - 1
+            sourceComponent: {
+                switch (LumoStudio.selectedTab) {
+                case LumoStudio.Chat: return chatWorkspace
+                case LumoStudio.RagVault: return vaultWorkspace
+                case LumoStudio.ModelsAndMemory: return modelsWorkspace
+                case LumoStudio.Arena: return arenaWorkspace
+                default: return gatewayWorkspace
+                }
+            }
+        }
+    }
+
+    Component {
+        id: chatWorkspace
+        LumoWorkspacePlaceholder { name: "LumoChatWorkspaceView" }
+    }
+    Component {
+        id: vaultWorkspace
+        LumoWorkspacePlaceholder { name: "LumoRAGVaultView" }
+    }
+    Component {
+        id: modelsWorkspace
+        LumoWorkspacePlaceholder { name: "LumoModelsHubView" }
+    }
+    Component {
+        id: arenaWorkspace
+        LumoWorkspacePlaceholder { name: "LumoArenaView" }
+    }
+    Component {
+        id: gatewayWorkspace
+        LumoWorkspacePlaceholder { name: "LumoMCPAndGatewayView" }
+    }
+
+    LumoStudioToastLayer {
+        anchors.fill: parent
+        message: LumoStudio.toastMessage
+        isError: LumoStudio.toastIsError
+    }
+
+    LumoSettingsSheet {
+        accent: root.accent
+    }
+}

@@ -1,0 +1,221 @@
+// The studio window's root, header bar and tray popover with the real view model on a
+// temporary data folder, offscreen: tabs, the gateway pill, the settings sheet, toasts, the
+// memory bar and the recent chats.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+class LumoStudioViewsTest : public vexa_test::QmlTest {
+protected:
+    void SetUp() override {
+        vexa_test::QmlTest::SetUp();
+        if (IsSkipped()) return;
+        studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    QQuickItem* show(const QString& type, QSize size) {
+        root_ = load<QQuickItem>("import VexaLumo\n" + type + " {}");
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(size);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize(size);
+        window_->show();
+        window_->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return root_.get();
+    }
+
+    QQuickItem* child(const QString& name) const {
+        QQuickItem* found = find(name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+
+    // Null when absent, without failing.
+    QQuickItem* find(const QString& name) const {
+        return vexa_test::findItem(window_->contentItem(), name);
+    }
+
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible());
+        vexa_test::clickCentre(window_.get(), target);
+    }
+
+    QStringList tabTitles() const {
+        QStringList titles;
+        for (const QVariant& option : child("workspaceTabs")->property("options").toList())
+            titles << option.toMap().value("title").toString();
+        return titles;
+    }
+
+    vexa_test::TemporaryDirectory data_;
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoStudioViewsTest, TabsReadInTheSettingsLanguageAndAClickShowsThatWorkspace) {
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    EXPECT_EQ(tabTitles(), (QStringList{"Chat", "RAG", "Models", "Arena", "MCP"}));
+    EXPECT_EQ(child("activeWorkspace")->property("item").value<QQuickItem*>()->objectName(),
+              "LumoChatWorkspaceView");
+
+    click(child("segment-RAG"));
+    EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::ragVault);
+    EXPECT_EQ(child("activeWorkspace")->property("item").value<QQuickItem*>()->objectName(),
+              "LumoRAGVaultView");
+
+    // Whoever changes the tab, the control follows.
+    studio_->setSelectedTab(LumoStudioTab::arena);
+    EXPECT_EQ(child("workspaceTabs")->property("selectedIndex").toInt(), 3);
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(tabTitles(), (QStringList{"Sohbet", "RAG", "Modeller", "Arena", "MCP"}));
+    EXPECT_EQ(child("workspaceTabs")->property("selectedIndex").toInt(), 3);
+}
+
+TEST_F(LumoStudioViewsTest, GatewayPillShowsTheBoundPortOnlyWhileRunningAndOpensTheGatewayTab) {
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* pill = child("gatewayPill");
+    EXPECT_FALSE(pill->isVisible());
+    // No gap is left where the pill would be: Quick Ask starts the group.
+    EXPECT_EQ(child("quickAskButton")->x(), 0);
+
+    studio_->gateway()->setGatewayBoundPort(11439);
+    studio_->gateway()->setGatewayRunning(true);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(pill->property("contentItem").value<QQuickItem*>()->property("text").toString(),
+              ":11439");
+    // Once laid out again, the pill leads the group.
+    QTRY_VERIFY(child("quickAskButton")->x() > 0);
+
+    click(pill);
+    EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::mcpAndGateway);
+
+    studio_->gateway()->setGatewayRunning(false);
+    EXPECT_FALSE(pill->isVisible());
+}
+
+TEST_F(LumoStudioViewsTest, SettingsOpenAt840By660AndCloseThroughTheFlag) {
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* sheet = nullptr;
+    click(child("settingsButton"));
+    EXPECT_TRUE(studio_->isSettingsPresented());
+    QTRY_VERIFY((sheet = find("LumoSettingsView")) != nullptr);
+    QTRY_COMPARE(sheet->size(), QSizeF(840, 660));
+
+    click(child("settingsCloseButton"));
+    EXPECT_FALSE(studio_->isSettingsPresented());
+    QTRY_VERIFY(find("LumoSettingsView") == nullptr);
+
+    // The flag opens it again, and Escape is a dismissal that clears it.
+    studio_->setSettingsPresented(true);
+    QTRY_VERIFY(find("LumoSettingsView") != nullptr);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(studio_->isSettingsPresented());
+}
+
+TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSeconds) {
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* toast = child("studioToast");
+    EXPECT_FALSE(toast->isVisible());
+
+    studio_->showToast(std::string("Model ready: x"), false);
+    QTRY_VERIFY(toast->isVisible());
+    EXPECT_EQ(toast->property("message").toString(), "Model ready: x");
+    QTRY_COMPARE(toast->y() + toast->height(), 800.0 - 22);
+
+    studio_->showToast(std::string("Could not reach Ollama"), true);
+    EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");
+    EXPECT_TRUE(toast->property("isError").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), 3500);
+}
+
+TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChatWorkspace) {
+    LumoStudioConversations& conversations = *studio_->conversations();
+    const std::string oldest = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    conversations.renameConversation(QString::fromStdString(oldest), "Pinned and old");
+    for (int i = 0; i < 4; ++i) {
+        QTest::qWait(2);  // each newer by the clock
+        conversations.createNewConversation(std::nullopt, std::nullopt);
+    }
+    conversations.togglePinConversation(QString::fromStdString(oldest));
+    studio_->setSelectedTab(LumoStudioTab::arena);
+
+    QQuickItem* popover = show("MenuBarLumoPopoverView", {320, 452});
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(popover->width(), 320);
+    QTRY_VERIFY(find("recentChat-3") != nullptr);
+    EXPECT_EQ(find("recentChat-4"), nullptr);
+    QQuickItem* first = child("recentChat-0");
+    EXPECT_EQ(first->property("title").toString(), "Pinned and old");
+
+    QSignalSpy openStudio(popover, SIGNAL(openStudio()));
+    click(first);
+    EXPECT_EQ(openStudio.count(), 1);
+    EXPECT_EQ(conversations.selectedConversationID(), oldest);
+    EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::chat);
+
+    // The sidebar's search narrows the popover too.
+    conversations.setSidebarSearchQuery("PINNED");
+    QTRY_VERIFY(find("recentChat-1") == nullptr);
+    EXPECT_NE(find("recentChat-0"), nullptr);
+}
+
+TEST_F(LumoStudioViewsTest, PopoverStatusFollowsTheViewModel) {
+    QQuickItem* popover = show("MenuBarLumoPopoverView", {320, 452});
+    ASSERT_NE(popover, nullptr);
+    EXPECT_EQ(child("reachabilityPill")->property("text").toString(), "Offline");
+    EXPECT_EQ(child("selectedModel")->property("text").toString(),
+              QString::fromStdString(studio_->settingsRecord().selectedModel));
+    EXPECT_EQ(child("knowledgeBaseCounts")->property("text").toString(), "RAG: 0 · 0 ch");
+    EXPECT_EQ(child("popoverGatewayButton")->property("text").toString(), "Gateway");
+
+    QSignalSpy toggleQuickAsk(popover, SIGNAL(toggleQuickAsk()));
+    click(child("popoverQuickAskButton"));
+    EXPECT_EQ(toggleQuickAsk.count(), 1);
+
+    studio_->gateway()->setGatewayBoundPort(11439);
+    studio_->gateway()->setGatewayRunning(true);
+    EXPECT_EQ(child("popoverGatewayButton")->property("text").toString(), ":11439");
+    EXPECT_TRUE(child("popoverGatewayButton")->property("isActive").toBool());
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(child("reachabilityPill")->property("text").toString(), "Kapalı");
+    studio_->gateway()->setGatewayRunning(false);
+    EXPECT_EQ(child("popoverGatewayButton")->property("text").toString(), "Geçit");
+
+    // The marker stays on the bar whatever the budget.
+    QQuickItem* bar = child("memoryBar");
+    QQuickItem* marker = child("budgetMarker");
+    EXPECT_GE(marker->x() + 0.75, 2 - 1e-9);
+    EXPECT_LE(marker->x() + 0.75, bar->width() - 2 + 1e-9);
+    EXPECT_GE(child("usedBar")->width(), bar->width() * 0.02 - 1e-9);
+}
+
+}  // namespace
