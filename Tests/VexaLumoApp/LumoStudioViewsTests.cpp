@@ -5,7 +5,9 @@
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <memory>
 
@@ -216,6 +218,30 @@ TEST_F(LumoStudioViewsTest, PopoverStatusFollowsTheViewModel) {
     EXPECT_GE(marker->x() + 0.75, 2 - 1e-9);
     EXPECT_LE(marker->x() + 0.75, bar->width() - 2 + 1e-9);
     EXPECT_GE(child("usedBar")->width(), bar->width() * 0.02 - 1e-9);
+}
+
+TEST_F(LumoStudioViewsTest, PopoverGatewayButtonStartsAndStopsTheLoopbackPort) {
+    studio_->settings()->setGatewayPort(0);  // any free port
+    ASSERT_NE(show("MenuBarLumoPopoverView", {320, 452}), nullptr);
+    QQuickItem* button = child("popoverGatewayButton");
+
+    click(button);
+    QTRY_VERIFY(studio_->gateway()->isGatewayRunning());
+    const int port = studio_->gateway()->gatewayBoundPort();
+    EXPECT_GT(port, 0);
+    EXPECT_EQ(button->property("text").toString(), ":" + QString::number(port));
+    EXPECT_TRUE(studio_->settingsRecord().gatewayEnabled);
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_TRUE(probe.waitForConnected(2000));
+    probe.abort();
+
+    click(button);
+    QTRY_VERIFY(!studio_->gateway()->isGatewayRunning());
+    EXPECT_EQ(button->property("text").toString(), "Gateway");
+    EXPECT_FALSE(studio_->settingsRecord().gatewayEnabled);
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    EXPECT_FALSE(probe.waitForConnected(500));
 }
 
 }  // namespace

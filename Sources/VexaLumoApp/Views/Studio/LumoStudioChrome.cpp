@@ -132,14 +132,6 @@ double LumoStudioChrome::budgetMarkerX(double width) const {
     return LumoStudioChromeRules::budgetMarkerX(width, shown_.budgetFraction);
 }
 
-void LumoStudioChrome::toggleGateway() {
-    if (!studio_) return;
-    if (studio_->gateway()->isGatewayRunning())
-        studio_->gateway()->stopGateway();
-    else
-        studio_->gateway()->startGateway();
-}
-
 void LumoStudioChrome::openConversation(const QString& id) {
     if (!studio_) return;
     studio_->conversations()->selectConversation(id);

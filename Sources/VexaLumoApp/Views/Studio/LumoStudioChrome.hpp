@@ -95,8 +95,6 @@ public:
 
     // The dashed budget marker's x on a bar `width` wide.
     Q_INVOKABLE double budgetMarkerX(double width) const;
-    // Stops the gateway while it runs, else starts it on the settings' port.
-    Q_INVOKABLE void toggleGateway();
     // Selects the conversation and shows the chat workspace.
     Q_INVOKABLE void openConversation(const QString& id);
     // Ends the app the normal way, with its shutdown steps.

@@ -175,7 +175,7 @@ Item {
                 isActive: chrome.isGatewayRunning
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                onClicked: chrome.toggleGateway()
+                onClicked: LumoStudio.gateway.toggleGateway()
             }
         }
 
