@@ -28,7 +28,7 @@ CASES = [
                           "Start Loopback AI Gateway (:11439)",
                           "Index Local Folder (Offline RAG)…", "Refresh Local Models", "",
                           "Quit VexaLumo"],
-            "open studio": "Open VexaLumo Studio",
+            "open studio": "Open Studio",
             "quick ask": "Quick Ask"}),
     ("language", "tr", {"menus": ["VexaLumo", "Düzen", "VexaLumo", "Pencere"],
             "quit": "VexaLumo'dan Çık",
@@ -36,7 +36,7 @@ CASES = [
                           "Yerel AI Geçidini Başlat (:11439)",
                           "Yerel Klasör İndeksle (Çevrimdışı RAG)…", "Yerel Modelleri Yenile",
                           "", "VexaLumo'dan Çık"],
-            "open studio": "VexaLumo Stüdyo'yu Aç",
+            "open studio": "Stüdyoyu Aç",
             "quick ask": "Hızlı Sor"}),
     ("commands",),
     ("menu bar only",),
@@ -137,7 +137,8 @@ def names_under(desktop, root, role):
     return [node.name for node in desktop.find_all(root, role)]
 
 
-def showing_named(desktop, app, name):
+def showing_named(desktop, app, name, role=None):
+    """A probe for a showing node of that name (and role, when given)."""
     pyatspi = desktop.pyatspi
 
     def probe():
@@ -145,7 +146,8 @@ def showing_named(desktop, app, name):
         while stack:
             node = stack.pop()
             try:
-                if node.name == name and node.getState().contains(pyatspi.STATE_SHOWING):
+                if (node.name == name and (role is None or node.getRole() == role)
+                        and node.getState().contains(pyatspi.STATE_SHOWING)):
                     return node
                 stack.extend(node.getChildAtIndex(i) for i in range(node.childCount))
             except Exception:  # gone while walking; poll again
@@ -284,9 +286,11 @@ def check_language(program, language, texts):
         # Ctrl+Alt+M shows the Quick Ask panel once the key is grabbed.
         vexa_e2e.wait_for("the hot key", lambda: logged(
             session, "Registered global Quick Ask hotkey"))
-        assert not showing_named(desktop, app, texts["quick ask"])(), "panel shown too early"
+        # The panel is the pane of that name; the studio and popover have buttons of that name.
+        panel = showing_named(desktop, app, texts["quick ask"], desktop.pyatspi.ROLE_PANEL)
+        assert not panel(), "panel shown too early"
         desktop.xdotool("key", "ctrl+alt+m")
-        vexa_e2e.wait_for("the Quick Ask panel", showing_named(desktop, app, texts["quick ask"]))
+        vexa_e2e.wait_for("the Quick Ask panel", panel)
 
         # A second launch without arguments hands over to the running app and ends at once.
         launch_again(session, program)

@@ -159,8 +159,10 @@ TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsMenuFollowsTheLanguage) {
     ASSERT_TRUE(tray->isPopoverShown());
     EXPECT_EQ(tray->popover().size(), QSize(320, 452));
     ASSERT_EQ(tray->popover().contentItem()->childItems().size(), 1);
-    EXPECT_EQ(tray->popover().contentItem()->childItems().front()->property("openStudioTitle"),
-              "VexaLumo Stüdyo'yu Aç");
+    QQuickItem* openStudio =
+        vexa_test::findItem(tray->popover().contentItem(), QStringLiteral("openStudioButton"));
+    ASSERT_NE(openStudio, nullptr);
+    EXPECT_EQ(openStudio->property("text"), "Stüdyoyu Aç");
     tray->togglePopover();
     EXPECT_FALSE(tray->isPopoverShown());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

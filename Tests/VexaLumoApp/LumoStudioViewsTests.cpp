@@ -177,7 +177,7 @@ TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChat
     QQuickItem* first = child("recentChat-0");
     EXPECT_EQ(first->property("title").toString(), "Pinned and old");
 
-    QSignalSpy openStudio(popover, SIGNAL(openStudio()));
+    QSignalSpy openStudio(popover, SIGNAL(openStudioRequested()));
     click(first);
     EXPECT_EQ(openStudio.count(), 1);
     EXPECT_EQ(conversations.selectedConversationID(), oldest);
@@ -198,7 +198,7 @@ TEST_F(LumoStudioViewsTest, PopoverStatusFollowsTheViewModel) {
     EXPECT_EQ(child("knowledgeBaseCounts")->property("text").toString(), "RAG: 0 · 0 ch");
     EXPECT_EQ(child("popoverGatewayButton")->property("text").toString(), "Gateway");
 
-    QSignalSpy toggleQuickAsk(popover, SIGNAL(toggleQuickAsk()));
+    QSignalSpy toggleQuickAsk(popover, SIGNAL(quickAskRequested()));
     click(child("popoverQuickAskButton"));
     EXPECT_EQ(toggleQuickAsk.count(), 1);
 

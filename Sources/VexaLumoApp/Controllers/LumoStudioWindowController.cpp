@@ -58,8 +58,7 @@ QMainWindow& LumoStudioWindowController::ensureWindow() {
     // The widget owns its root view from here on.
     content_->setContent(QUrl(), nullptr,
                          lumoCreateView(engine_, QStringLiteral("MainLumoStudioView"),
-                                        {{QStringLiteral("title"), window->windowTitle()},
-                                         {QStringLiteral("accentColor"), lumoAccentColor()}})
+                                        {{QStringLiteral("accentColor"), lumoAccentColor()}})
                              .release());
 
     std::vector<LumoWindowRect> screens;

@@ -172,15 +172,8 @@ void MenuBarLumoController::closePopover() {
 
 void MenuBarLumoController::ensurePopoverContent() {
     if (popoverContent_.item() != nullptr) return;
-    const VexaLanguage language = viewModel_.language();
-    QQuickItem* view = popoverContent_.build(
-        *popover_,
-        {{QStringLiteral("title"), QStringLiteral("VexaLumo")},
-         {QStringLiteral("openStudioTitle"),
-          lumoShellText("Open VexaLumo Studio", "VexaLumo Stüdyo'yu Aç", language)},
-         {QStringLiteral("quickAskTitle"),
-          lumoShellText("Quick Ask Capsule (⌃⌥M)", "Hızlı Sor Kapsülü (⌃⌥M)", language)},
-         {QStringLiteral("accentColor"), lumoAccentColor()}});
+    QQuickItem* view =
+        popoverContent_.build(*popover_, {{QStringLiteral("accentColor"), lumoAccentColor()}});
     // The view's own signals, declared in QML; the controller closes the popover first.
     connect(view, SIGNAL(openStudioRequested()), this, SLOT(popoverOpenStudio()));
     connect(view, SIGNAL(quickAskRequested()), this, SLOT(popoverQuickAsk()));

@@ -8,7 +8,7 @@ import VexaLumo
 
 Item {
     id: root
-    property color accent: VexaProductPalette.accentColor("deepViolet")
+    property color accentColor: VexaProductPalette.accentColor("deepViolet")
 
     implicitWidth: 1260
     implicitHeight: 800
@@ -24,7 +24,7 @@ Item {
             id: header
             objectName: "studioHeader"
             width: parent.width
-            accent: root.accent
+            accent: root.accentColor
         }
         Rectangle {
             width: parent.width
@@ -78,6 +78,6 @@ Item {
     }
 
     LumoSettingsSheet {
-        accent: root.accent
+        accent: root.accentColor
     }
 }

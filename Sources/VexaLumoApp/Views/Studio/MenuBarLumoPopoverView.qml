@@ -9,11 +9,11 @@ import VexaLumo
 
 Item {
     id: root
-    property color accent: VexaProductPalette.accentColor("deepViolet")
+    property color accentColor: VexaProductPalette.accentColor("deepViolet")
 
     // The shell closes the popover, then shows the studio or toggles the panel.
-    signal openStudio()
-    signal toggleQuickAsk()
+    signal openStudioRequested()
+    signal quickAskRequested()
 
     width: 320
     implicitWidth: 320
@@ -90,7 +90,7 @@ Item {
                         font.family: LumoGlassControls.monospacedFamily
                         font.pixelSize: 12
                         font.bold: true
-                        color: root.accent
+                        color: root.accentColor
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
                         Layout.fillWidth: true
@@ -132,7 +132,7 @@ Item {
                 LumoMemoryBar {
                     objectName: "memoryBar"
                     chrome: chrome
-                    accent: root.accent
+                    accent: root.accentColor
                     Layout.fillWidth: true
                     Layout.preferredHeight: 12
                 }
@@ -148,7 +148,7 @@ Item {
                 text: chrome.quickAskTitle
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
-                onClicked: root.toggleQuickAsk()
+                onClicked: root.quickAskRequested()
                 contentItem: Row {
                     spacing: 5
                     VexaSymbol {
@@ -224,7 +224,7 @@ Item {
                     Accessible.description: modelName
                     onClicked: {
                         chrome.openConversation(id)
-                        root.openStudio()
+                        root.openStudioRequested()
                     }
                     background: Rectangle {
                         radius: 8
@@ -281,7 +281,7 @@ Item {
                 objectName: "openStudioButton"
                 text: chrome.openStudioTitle
                 symbol: "macwindow"
-                onClicked: root.openStudio()
+                onClicked: root.openStudioRequested()
             }
             Item { Layout.fillWidth: true }
             AbstractButton {
