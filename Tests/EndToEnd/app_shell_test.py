@@ -250,19 +250,36 @@ def check_commands(program):
 
 
 def check_menu_bar_only(program):
-    """With a tray, a menu-bar-only start opens no window; the popover's button opens it."""
+    """With a tray, a menu-bar-only start opens no window. The popover's Gateway button starts
+    and stops the port, its Open Studio button opens the window, and its Quit ends the app."""
     with vexa_e2e.Session() as session:
-        write_settings(session, startInMenuBarOnly=True)
+        port = free_port()
+        write_settings(session, startInMenuBarOnly=True, gatewayPort=port)
         tray = Tray(session)
-        session.start([program])
+        app_process = session.start([program])
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
         tray.wait_for_item()
         # The item is made in the same launch step that decides on the window.
         assert not desktop.find_all(app, "menu bar"), "the studio window opened"
+
         tray.click()
-        desktop.click(desktop.find(app, "push button", "Open VexaLumo Studio"))
+        desktop.click(desktop.find(app, "push button", "Gateway"))
+        vexa_e2e.wait_for("the gateway", lambda: health(port))
+        # The popover stays open and its button now names the port.
+        toggle = desktop.find(app, "push button", ":%d" % port)
+        assert (data_file(session, "settings.json") or {}).get("gatewayEnabled") is True
+        desktop.click(toggle)
+        vexa_e2e.wait_for("the gateway to stop", lambda: not health(port))
+        desktop.find(app, "push button", "Gateway")
+
+        desktop.click(desktop.find(app, "push button", "Open Studio"))
         vexa_e2e.wait_for("the studio window", lambda: desktop.find_all(app, "menu bar"))
+
+        tray.click()
+        desktop.click(desktop.find(app, "push button", "Quit"))
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
+        assert logged(session, "VexaLumo cleanly shut down"), log_lines(session)[-5:]
 
 
 def check_language(program, language, texts):
