@@ -105,16 +105,18 @@ TEST_F(LumoStudioViewsTest, GatewayPillShowsTheBoundPortOnlyWhileRunningAndOpens
     ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
     QQuickItem* pill = child("gatewayPill");
     EXPECT_FALSE(pill->isVisible());
-    // No gap is left where the pill would be: Quick Ask starts the group.
-    EXPECT_EQ(child("quickAskButton")->x(), 0);
+    // No gap is left where the pill would be: the credits pill starts the group.
+    EXPECT_EQ(child("creditsPill")->x(), 0);
+    EXPECT_EQ(child("creditsPill")->property("text").toString(), QString());
+    EXPECT_EQ(child("creditsPillLabel")->property("text").toString(), "Credits");
 
     studio_->gateway()->setGatewayBoundPort(11439);
     studio_->gateway()->setGatewayRunning(true);
     EXPECT_TRUE(pill->isVisible());
     EXPECT_EQ(pill->property("contentItem").value<QQuickItem*>()->property("text").toString(),
               ":11439");
-    // Once laid out again, the pill leads the group.
-    QTRY_VERIFY(child("quickAskButton")->x() > 0);
+    // Once laid out again, the gateway pill leads the group.
+    QTRY_VERIFY(child("creditsPill")->x() > 0);
 
     click(pill);
     EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::mcpAndGateway);

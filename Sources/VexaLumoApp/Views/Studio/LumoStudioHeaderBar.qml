@@ -102,6 +102,12 @@ VexaUnifiedHeaderBar {
                 background: null
             }
 
+            VexaCreditsHeaderPill {
+                objectName: "creditsPill"
+                accentColor: root.accent
+                language: LumoStudio.settings.language
+            }
+
             VexaGlassButton {
                 id: quickAsk
                 objectName: "quickAskButton"

@@ -1,0 +1,127 @@
+#include "VexaKit/UI/VexaCreditsUIFormatter.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/numberformatter.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+
+namespace VexaCreditsUIFormatter {
+
+namespace {
+
+std::string printf1(const char* format, double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return buffer;
+}
+
+// Through a 64-bit integer, saturating rather than overflowing far outside any real amount.
+std::string wholeNumber(double rounded) {
+    constexpr double limit = 9.2e18;
+    const auto whole = static_cast<long long>(std::clamp(rounded, -limit, limit));
+    return std::to_string(whole);
+}
+
+std::string trimmed(const std::string& text) {
+    const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
+    while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
+    return text.substr(begin, end - begin);
+}
+
+}  // namespace
+
+std::string formatCredits(double value, VexaLanguage language) {
+    if (!std::isfinite(value) || value < 0) value = 0;
+    const double distance = std::abs(value - std::round(value));
+    int minimumDigits = 0, maximumDigits = 0;
+    if (value < 100) {
+        if (distance >= 0.005) {
+            minimumDigits = 1;
+            maximumDigits = 2;
+        } else {
+            maximumDigits = 1;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = icu::Locale::forLanguageTag(std::string(language.rawValue()), status);
+    if (U_SUCCESS(status)) {
+        const icu::UnicodeString formatted =
+            icu::number::NumberFormatter::withLocale(locale)
+                .precision(icu::number::Precision::minMaxFraction(minimumDigits, maximumDigits))
+                .roundingMode(UNUM_ROUND_HALFEVEN)
+                .formatDouble(value, status)
+                .toString(status);
+        std::string text;
+        if (U_SUCCESS(status) && !formatted.isEmpty()) return formatted.toUTF8String(text);
+    }
+    return printf1("%.1f", value);
+}
+
+std::string formatContextWindow(std::int64_t tokens) {
+    if (tokens < 1) return "";
+    if (tokens < 1000) return std::to_string(tokens) + " ctx";
+    if (tokens < 1'000'000) return std::to_string(tokens / 1000) + "K ctx";
+    const double millions = static_cast<double>(tokens) / 1'000'000.0;
+    const double rounded = std::round(millions);
+    if (std::abs(rounded - millions) < 0.05) return wholeNumber(rounded) + "M ctx";
+    return printf1("%.1fM ctx", millions);
+}
+
+std::string formatBytes(std::int64_t bytes) {
+    if (bytes < 1) return "";
+    const double gigabytes = static_cast<double>(bytes) / 1073741824.0;
+    if (gigabytes >= 1) return printf1("%.1f GB", gigabytes);
+    return printf1("%.0f MB", static_cast<double>(bytes) / 1048576.0);
+}
+
+LimitInput parseLimitInput(const std::string& text) {
+    std::string number;
+    for (const char c : trimmed(text)) {
+        if (c == ' ') continue;
+        number += c == ',' ? '.' : c;
+    }
+    if (number.empty()) return {true, std::nullopt};
+    // The whole text must be one number, in the C locale's notation.
+    errno = 0;
+    char* end = nullptr;
+    const double value = std::strtod(number.c_str(), &end);
+    if (end != number.c_str() + number.size() || errno == ERANGE) return {false, std::nullopt};
+    if (std::isnan(value) || std::isinf(value) || value < 0) return {false, std::nullopt};
+    if (value == 0) return {true, std::nullopt};
+    return {true, value};
+}
+
+std::string editableNumberText(std::optional<double> value) {
+    if (!value || !std::isfinite(*value) || *value <= 0) return "";
+    const double rounded = std::round(*value);
+    if (std::abs(rounded - *value) < 0.005) return wholeNumber(rounded);
+    return printf1("%.2f", *value);
+}
+
+HeaderPill headerPill(bool isSignedIn, const std::optional<VexaCreditAccountProfile>& profile,
+                      const std::vector<VexaBudgetWarning>& budgetWarnings,
+                      VexaLanguage language) {
+    const std::string portalHost(VexaCreditsAccountManager::defaultPortalHost);
+    if (!isSignedIn || !profile) {
+        return {vexaText("Credits", "Kredi", language),
+                vexaText("Connect your " + portalHost + " shared credits wallet",
+                         portalHost + " ortak kredi cüzdanınızı bağlayın", language)};
+    }
+    const double perCredit = std::max(static_cast<double>(profile->creditUnitMicros), 1.0);
+    const std::string amount =
+        formatCredits(static_cast<double>(profile->availableMicros) / perCredit, language) + " " +
+        vexaText("cr", "kr", language);
+    std::string tooltip = amount + " · " + profile->email.value_or(portalHost);
+    if (!budgetWarnings.empty()) tooltip += " — " + budgetWarnings.front().message;
+    return {amount, tooltip};
+}
+
+}  // namespace VexaCreditsUIFormatter
