@@ -1,14 +1,18 @@
 // The studio view model on a temporary data folder with its own telemetry bus and logger, and
 // optionally a scripted model runtime that every provider's endpoint points at. Shared by the
-// studio's flow tests.
+// studio's tests: what it saved, logged and published can be read back.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QTest>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Support/VexaFakePeer.hpp"
@@ -41,8 +45,7 @@ protected:
     }
 
     // Starts the scripted runtime with `script` and saves settings that point at it.
-    void startRuntime(const Json& script,
-                      const std::function<void(LumoSettings&)>& adjust = {}) {
+    void startRuntime(const Json& script, const std::function<void(LumoSettings&)>& adjust = {}) {
         runtime_ = vexa_test::FakePeer::runtime(script);
         saveSettings(adjust);
     }
@@ -65,12 +68,16 @@ protected:
         return Json::parse(request.at("body").get<std::string>());
     }
 
+    // "category: message", newest first.
     std::vector<std::string> logLines(VexaLogLevel atLeast = VexaLogLevel::info) const {
         std::vector<std::string> lines;
         for (const VexaLogEntry& entry : logger_.recentEntries(200, atLeast))
             lines.push_back(entry.category + ": " + entry.message);
         return lines;
     }
+
+    // Error lines only, newest first.
+    std::vector<std::string> errorLines() const { return logLines(VexaLogLevel::error); }
 
     bool logged(std::string_view line) const {
         for (const std::string& entry : logLines(VexaLogLevel::debug)) {
@@ -80,6 +87,17 @@ protected:
     }
 
     std::filesystem::path dataFolder() const { return data_.path() / "VexaLumo"; }
+    std::filesystem::path dataFile(std::string_view name) const { return dataFolder() / name; }
+    LumoPersistenceStore store() const { return LumoPersistenceStore(dataFolder()); }
+
+    // This app's tile in the suite folder, if one is there.
+    std::optional<VexaLiveActivityTile> liveTile() const {
+        for (const VexaLiveActivityTile& tile :
+             bus_.readLiveTiles(std::chrono::system_clock::now(), 60)) {
+            if (tile.app == VexaSuiteApp::vexaLumo) return tile;
+        }
+        return std::nullopt;
+    }
 
     vexa_test::TemporaryDirectory data_;
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
@@ -105,3 +123,5 @@ inline Json routes(std::initializer_list<std::pair<const std::string, Json>> tab
 }
 
 }  // namespace lumo_studio_test
+
+using LumoStudioViewModelTest = lumo_studio_test::StudioTest;

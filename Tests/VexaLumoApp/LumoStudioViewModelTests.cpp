@@ -6,43 +6,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "Support/VexaTestSupport.hpp"
-#include "VexaKitUI/VexaDesignTestSupport.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "LumoStudioTestSupport.hpp"
 
 namespace {
-
-class LumoStudioViewModelTest : public testing::Test {
-protected:
-    void SetUp() override { VEXA_REQUIRE_GUI_APPLICATION(); }
-
-    std::unique_ptr<LumoStudioViewModel> makeStudio() {
-        return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
-            .dataFolder = dataFolder(), .telemetryBus = bus_, .logger = &logger_});
-    }
-
-    std::filesystem::path dataFolder() const { return data_.path() / "VexaLumo"; }
-    std::filesystem::path dataFile(std::string_view name) const { return dataFolder() / name; }
-
-    std::optional<VexaLiveActivityTile> liveTile() const {
-        for (const VexaLiveActivityTile& tile :
-             bus_.readLiveTiles(std::chrono::system_clock::now(), 60)) {
-            if (tile.app == VexaSuiteApp::vexaLumo) return tile;
-        }
-        return std::nullopt;
-    }
-
-    std::vector<std::string> errorLines() const {
-        std::vector<std::string> lines;
-        for (const VexaLogEntry& entry : logger_.recentEntries(50, VexaLogLevel::error))
-            lines.push_back(entry.category + ": " + entry.message);
-        return lines;
-    }
-
-    vexa_test::TemporaryDirectory data_;
-    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
-    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
-};
 
 TEST_F(LumoStudioViewModelTest, EmptyDataGivesOneUnsavedNewChatSelected) {
     const auto studio = makeStudio();
@@ -136,6 +102,25 @@ TEST_F(LumoStudioViewModelTest, AFailedSaveIsLoggedAndKeepsTheChange) {
     EXPECT_TRUE(lines[1].starts_with("storage: Failed to save conversations: ")) << lines[1];
 }
 
+TEST_F(LumoStudioViewModelTest, FailedToolAndArenaSavesAreLoggedInTheirOwnCategories) {
+    std::filesystem::create_directories(dataFile("mcp-servers.json"));
+    std::filesystem::create_directories(dataFile("arena-history.json"));
+    const auto studio = makeStudio();
+    LumoMCPServerConfig server;
+    server.id = vexa_json::makeUUID();
+    server.name = "files";
+    studio->tools()->setServers({server});
+    LumoArenaComparison comparison;
+    comparison.id = vexa_json::makeUUID();
+    studio->arena()->setHistory({comparison});
+    EXPECT_EQ(studio->tools()->mcpServers().size(), 1u);
+    EXPECT_EQ(studio->arena()->history().size(), 1u);
+    const auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_TRUE(lines[0].starts_with("arena: Failed to save arena history: ")) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("mcp: Failed to save MCP servers: ")) << lines[1];
+}
+
 TEST_F(LumoStudioViewModelTest, ANewerToastReplacesTheOlderAndLivesItsFullTime) {
     const auto studio = makeStudio();
     QSignalSpy toasts(studio.get(), &LumoStudioViewModel::toastChanged);
@@ -170,6 +155,27 @@ TEST_F(LumoStudioViewModelTest, LiveTileFollowsTheStreamAndGoesWhenIdle) {
     EXPECT_EQ(indicator.count(), 2);
 }
 
+TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenWindow) {
+    const auto studio = makeStudio();
+    QSignalSpy indicator(studio.get(), &LumoStudioViewModel::statusIndicatorChanged);
+    QSignalSpy snapshots(studio->models(), &LumoStudioModels::memorySnapshotChanged);
+    // The start-up work is queued: it runs once the event loop serves it, and ends with the tile.
+    EXPECT_EQ(indicator.count(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_GE(indicator.count(), 1);
+
+    // The first pass comes 5 s after start; with the studio hidden it leaves the memory picture
+    // alone but keeps the streaming tile current.
+    studio->setStudioWindowVisible(false);
+    studio->streamBuffer()->beginChatStream("C", "M", "llama3", {});
+    indicator.clear();
+    snapshots.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(indicator.count() >= 1, 8000);
+    EXPECT_EQ(snapshots.count(), 0);
+    ASSERT_TRUE(liveTile());
+    EXPECT_EQ(liveTile()->priority, 82);
+}
+
 TEST_F(LumoStudioViewModelTest, GatewayLogsKeepTheNewestFortyAndTheReportedCount) {
     const auto studio = makeStudio();
     for (int i = 1; i <= 41; ++i) {
@@ -182,6 +188,34 @@ TEST_F(LumoStudioViewModelTest, GatewayLogsKeepTheNewestFortyAndTheReportedCount
     EXPECT_EQ(logs.front().path, "/v1/chat/completions#41");
     EXPECT_EQ(logs.back().path, "/v1/chat/completions#2");
     EXPECT_EQ(studio->gateway()->gatewayRequestCount(), 141);
+    // The rows the request list shows follow, newest first.
+    const LumoRecordListModel& rows = *studio->gateway()->recentLogRows();
+    ASSERT_EQ(rows.count(), 40);
+    EXPECT_EQ(rows.get(0).value<LumoGatewayRequestLogItem>().path(), "/v1/chat/completions#41");
+}
+
+TEST_F(LumoStudioViewModelTest, TheRaceShownFollowsItsRecordInTheHistory) {
+    const auto studio = makeStudio();
+    LumoStudioArena& arena = *studio->arena();
+    LumoArenaComparison older, newer;
+    older.id = vexa_json::makeUUID();
+    older.prompt = "older";
+    newer.id = vexa_json::makeUUID();
+    newer.prompt = "newer";
+    arena.setHistory({newer, older});
+    EXPECT_FALSE(arena.currentComparisonValue().isValid());
+
+    arena.setCurrentComparisonID(older.id);
+    QSignalSpy current(&arena, &LumoStudioArena::currentComparisonChanged);
+    older.winner = LumoArenaWinner::tie;
+    arena.setHistory({newer, older});
+    EXPECT_EQ(current.count(), 1);
+    EXPECT_EQ(arena.currentComparisonValue().value<LumoArenaComparisonItem>().winner(), "tie");
+    EXPECT_EQ(arena.historyRows()->count(), 2);
+
+    // Its record gone, nothing is shown.
+    arena.setHistory({newer});
+    EXPECT_FALSE(arena.currentComparisonValue().isValid());
 }
 
 }  // namespace

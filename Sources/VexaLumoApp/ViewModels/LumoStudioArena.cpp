@@ -16,7 +16,14 @@ LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
       modelA_(studio.settingsRecord().selectedModel),
       providerB_(studio.settingsRecord().selectedProvider),
       modelB_(studio.settingsRecord().selectedModel),
-      history_(studio.store().loadArenaHistory()) {}
+      history_(studio.store().loadArenaHistory()) {
+    const auto showHistory = [this] { historyRows_.show<LumoArenaComparisonItem>(history_); };
+    showHistory();
+    connect(this, &LumoStudioArena::historyChanged, this, showHistory);
+    // A changed record (a verdict, the answers of a stopped race) changes the race shown too.
+    connect(this, &LumoStudioArena::historyChanged, this,
+            &LumoStudioArena::currentComparisonChanged);
+}
 
 void LumoStudioArena::setPrompt(const QString& prompt) {
     std::string text = prompt.toStdString();
@@ -57,8 +64,9 @@ void LumoStudioArena::setHistory(std::vector<LumoArenaComparison> history) {
     // comparison that can no longer be saved.
     if (history_.size() > LumoPersistenceStore::maxArenaHistory)
         history_.resize(LumoPersistenceStore::maxArenaHistory);
-    studio_.saveLoggingFailure("Failed to save arena history: ",
-                               [&] { studio_.store().saveArenaHistory(history_); });
+    studio_.saveLoggingFailure(
+        "Failed to save arena history: ", [&] { studio_.store().saveArenaHistory(history_); },
+        "arena");
     emit historyChanged();
 }
 
@@ -78,6 +86,11 @@ const LumoArenaComparison* LumoStudioArena::currentComparison() const {
         if (comparison.id == *currentComparisonID_) return &comparison;
     }
     return nullptr;
+}
+
+QVariant LumoStudioArena::currentComparisonValue() const {
+    const LumoArenaComparison* current = currentComparison();
+    return current != nullptr ? QVariant::fromValue(LumoArenaComparisonItem(*current)) : QVariant();
 }
 
 void LumoStudioArena::startArenaRace() {

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "LumoArenaRules.hpp"
+#include "LumoRecordListModel.hpp"
+#include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
@@ -35,6 +37,11 @@ class LumoStudioArena : public QObject {
     Q_PROPERTY(QString currentArenaComparisonID READ currentComparisonIDValue NOTIFY
                    currentComparisonChanged)
     Q_PROPERTY(int historyCount READ historyCount NOTIFY historyChanged)
+    // Rows of LumoArenaComparisonItem, newest first.
+    Q_PROPERTY(LumoRecordListModel* arenaHistory READ historyRows CONSTANT)
+    // LumoArenaComparisonItem of the race shown; undefined when none is or its id matches none.
+    Q_PROPERTY(QVariant currentArenaComparison READ currentComparisonValue NOTIFY
+                   currentComparisonChanged)
     Q_PROPERTY(int winsA READ winsA NOTIFY historyChanged)
     Q_PROPERTY(int winsB READ winsB NOTIFY historyChanged)
     Q_PROPERTY(int ties READ ties NOTIFY historyChanged)
@@ -71,6 +78,8 @@ public:
     QString currentComparisonIDValue() const;
     // The comparison shown; null when none is.
     const LumoArenaComparison* currentComparison() const;
+    QVariant currentComparisonValue() const;
+    LumoRecordListModel* historyRows() { return &historyRows_; }
     lumo_arena::WinSummary winSummary() const { return lumo_arena::winSummary(history_); }
     std::vector<lumo_arena::LeaderboardRow> leaderboard() const {
         return lumo_arena::leaderboard(history_);
@@ -114,6 +123,7 @@ private:
     std::string modelB_;
     std::vector<LumoArenaComparison> history_;
     std::optional<std::string> currentComparisonID_;
+    LumoRecordListModel historyRows_{this};
 
     // The final metrics each side's pieces reported.
     std::optional<LumoInferenceMetrics> finalMetrics_[2];

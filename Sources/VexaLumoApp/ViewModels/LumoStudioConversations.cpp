@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "LumoConversationRules.hpp"
-#include "LumoListSteps.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -16,7 +15,7 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 LumoStudioConversations::LumoStudioConversations(LumoStudioViewModel& studio)
-    : QAbstractListModel(&studio), studio_(studio) {
+    : LumoSteppedListModel(&studio), studio_(studio) {
     conversations_ = studio_.store().loadConversations();
     if (conversations_.empty()) {
         // Kept in memory only: the file is first written by a change that saves the list.
@@ -197,14 +196,10 @@ void LumoStudioConversations::toggleRAGCollectionForCurrentChat(const QString& c
     if (found) studio_.gateway()->syncGatewayContext();
 }
 
-QVariantList LumoStudioConversations::promptTemplates() const {
-    QVariantList rows;
-    for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates()) {
-        rows.append(
-            QVariantMap{{"id", QString::fromStdString(promptTemplate.id)},
-                        {"title", QString::fromStdString(promptTemplate.title(studio_.language()))},
-                        {"iconName", QString::fromStdString(promptTemplate.iconName)}});
-    }
+QList<LumoPromptTemplateItem> LumoStudioConversations::promptTemplates() const {
+    QList<LumoPromptTemplateItem> rows;
+    for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates())
+        rows.append(LumoPromptTemplateItem(promptTemplate, studio_.language()));
     return rows;
 }
 
@@ -292,27 +287,7 @@ void LumoStudioConversations::syncRows() {
         next.push_back(conversations_[index].id);
 
     const int countBefore = count();
-    for (const LumoListStep& step : lumoListSteps(rows_, next)) {
-        const int from = static_cast<int>(step.from);
-        const int to = static_cast<int>(step.to);
-        switch (step.kind) {
-            case LumoListStep::Kind::remove:
-                beginRemoveRows({}, from, from);
-                rows_.erase(rows_.begin() + from);
-                endRemoveRows();
-                break;
-            case LumoListStep::Kind::insert:
-                beginInsertRows({}, to, to);
-                rows_.insert(rows_.begin() + to, next[step.to]);
-                endInsertRows();
-                break;
-            case LumoListStep::Kind::move:
-                beginMoveRows({}, from, from, {}, to);
-                std::rotate(rows_.begin() + to, rows_.begin() + from, rows_.begin() + from + 1);
-                endMoveRows();
-                break;
-        }
-    }
+    stepRowsTo(rows_, next, [](const std::string& id) { return id; });
 
     std::unordered_map<std::string, Shown> nowShown;
     for (std::size_t row = 0; row < rows_.size(); ++row) {

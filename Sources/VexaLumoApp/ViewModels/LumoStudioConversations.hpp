@@ -18,13 +18,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LumoRecordListModel.hpp"
 #include "LumoStudioItems.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
 
 class LumoStudioViewModel;
 
-class LumoStudioConversations : public QAbstractListModel {
+class LumoStudioConversations : public LumoSteppedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the studio view model")
@@ -91,9 +92,8 @@ public:
     Q_INVOKABLE void deleteMessage(const QString& messageID, const QString& conversationID);
     Q_INVOKABLE void deleteConversation(const QString& id);
     Q_INVOKABLE void toggleRAGCollectionForCurrentChat(const QString& collectionID);
-    // The built-in templates as rows for the picker: id, title (in the settings' language),
-    // iconName.
-    Q_INVOKABLE QVariantList promptTemplates() const;
+    // The built-in templates as the picker's rows, titled in the settings' language.
+    Q_INVOKABLE QList<LumoPromptTemplateItem> promptTemplates() const;
     void applyPromptTemplate(const LumoPromptTemplate& promptTemplate);
     Q_INVOKABLE void applyPromptTemplate(const QString& templateID);
     // Writes the selected conversation as Markdown to the file the save dialog chose.

@@ -17,6 +17,8 @@ LumoStudioGateway::LumoStudioGateway(LumoStudioViewModel& studio)
         if (!hasStarted_)
             setGatewayBoundPort(static_cast<std::uint16_t>(studio_.settingsRecord().gatewayPort));
     });
+    connect(this, &LumoStudioGateway::requestsChanged, this,
+            [this] { recentLogRows_.show<LumoGatewayRequestLogItem>(recentLogs_); });
 }
 
 void LumoStudioGateway::setGatewayRunning(bool running) {

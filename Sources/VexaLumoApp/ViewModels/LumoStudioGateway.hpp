@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "LumoRecordListModel.hpp"
+#include "LumoWorkspaceItems.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
 
@@ -28,6 +30,8 @@ class LumoStudioGateway : public QObject {
     // Undefined when the last start did not fail.
     Q_PROPERTY(QVariant gatewayLastError READ lastErrorValue NOTIFY lastErrorChanged)
     Q_PROPERTY(QString gatewayBaseURLString READ baseURLValue NOTIFY gatewayBoundPortChanged)
+    // Rows of LumoGatewayRequestLogItem, newest first.
+    Q_PROPERTY(LumoRecordListModel* gatewayRecentLogs READ recentLogRows CONSTANT)
 
 public:
     static constexpr std::size_t kMaxRecentLogs = 40;
@@ -44,6 +48,7 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
     QVariant lastErrorValue() const;
+    LumoRecordListModel* recentLogRows() { return &recentLogRows_; }
 
     // One request the gateway recorded, with the count it reports: goes first, the oldest beyond
     // 40 drop off, and the live tile is republished.
@@ -83,4 +88,5 @@ private:
     std::int64_t requestCount_ = 0;
     std::vector<LumoGatewayRequestLog> recentLogs_;
     std::optional<std::string> lastError_;
+    LumoRecordListModel recentLogRows_{this};
 };

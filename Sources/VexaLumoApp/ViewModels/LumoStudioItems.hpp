@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Models/LumoConversation.hpp"
+#include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
 
 class LumoCitationItem {
     Q_GADGET
@@ -76,6 +77,13 @@ private:
 
 namespace lumo_qt {
 
+inline QString text(const std::string& value) { return QString::fromStdString(value); }
+QStringList texts(const std::vector<std::string>& values);
+QDateTime dateTime(vexa_json::SysSeconds time);
+// Undefined when absent.
+QVariant optionalDateTime(const std::optional<vexa_json::SysSeconds>& time);
+QVariant optionalNumber(const std::optional<double>& value);
+
 // An absent value reads as undefined in QML.
 inline QVariant optionalText(const std::optional<std::string>& text) {
     return text ? QVariant(QString::fromStdString(*text)) : QVariant();
@@ -134,4 +142,26 @@ private:
     bool isPinned_ = false;
     QDateTime createdAt_, updatedAt_;
     int messageCount_ = 0;
+};
+
+// One row of the prompt-template picker, titled in the language it was made for.
+class LumoPromptTemplateItem {
+    Q_GADGET
+    QML_VALUE_TYPE(promptTemplate)
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QString title READ title)
+    Q_PROPERTY(QString iconName READ iconName)
+
+public:
+    LumoPromptTemplateItem() = default;
+    LumoPromptTemplateItem(const LumoPromptTemplate& record, VexaLanguage language);
+
+    QString id() const { return id_; }
+    QString title() const { return title_; }
+    QString iconName() const { return iconName_; }
+
+    bool operator==(const LumoPromptTemplateItem&) const = default;
+
+private:
+    QString id_, title_, iconName_;
 };

@@ -20,7 +20,10 @@ std::optional<LumoProviderKind> provider(const QString& raw) {
 LumoStudioModels::LumoStudioModels(LumoStudioViewModel& studio)
     : QObject(&studio),
       studio_(studio),
-      memorySnapshot_(studio.memoryEngine().captureLiveSnapshot(studio.telemetryBus())) {}
+      memorySnapshot_(studio.memoryEngine().captureLiveSnapshot(studio.telemetryBus())) {
+    connect(this, &LumoStudioModels::discoveredModelsChanged, this,
+            [this] { discoveredModelRows_.show<LumoModelInfoItem>(discoveredModels_); });
+}
 
 void LumoStudioModels::refreshMemorySnapshot() {
     memorySnapshot_ = studio_.memoryEngine().captureLiveSnapshot(studio_.telemetryBus());

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LumoRecordListModel.hpp"
+#include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
@@ -29,6 +31,12 @@ class LumoStudioModels : public QObject {
     Q_PROPERTY(bool endpointReachable READ endpointReachable NOTIFY endpointReachableChanged)
     // Undefined while no download runs.
     Q_PROPERTY(QVariant activePullModelTag READ activePullModelTagValue NOTIFY activePullChanged)
+    // LumoPullProgressItem while a download runs, else undefined.
+    Q_PROPERTY(QVariant activePullProgress READ activePullProgressValue NOTIFY activePullChanged)
+    Q_PROPERTY(
+        LumoMemorySnapshotItem memorySnapshot READ memorySnapshotItem NOTIFY memorySnapshotChanged)
+    // Rows of LumoModelInfoItem, in the runtime's order.
+    Q_PROPERTY(LumoRecordListModel* discoveredModels READ discoveredModelRows CONSTANT)
 
 public:
     // Takes the first memory picture.
@@ -51,6 +59,13 @@ public:
     // Both absent when no download runs.
     void setActivePull(std::optional<std::string> tag, std::optional<LumoPullProgress> progress);
     QVariant activePullModelTagValue() const;
+    QVariant activePullProgressValue() const {
+        return lumo_qt::optionalItem<LumoPullProgressItem>(activePullProgress_);
+    }
+    LumoMemorySnapshotItem memorySnapshotItem() const {
+        return LumoMemorySnapshotItem(memorySnapshot_);
+    }
+    LumoRecordListModel* discoveredModelRows() { return &discoveredModelRows_; }
 
     // Lists the selected provider's models off the main thread; `silent` keeps the outcome
     // from the toast. A listing is tagged with the provider and endpoint it asked: one that no
@@ -98,6 +113,7 @@ private:
     bool endpointReachable_ = false;
     std::optional<std::string> activePullModelTag_;
     std::optional<LumoPullProgress> activePullProgress_;
+    LumoRecordListModel discoveredModelRows_{this};
 
     // Refreshes in flight, the number the next one takes, and the newest one published.
     int refreshesRunning_ = 0;

@@ -26,12 +26,16 @@ LumoMCPServerConfig newServer(std::string name, std::string command,
 }  // namespace
 
 LumoStudioTools::LumoStudioTools(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio), servers_(studio.store().loadMCPServers()) {}
+    : QObject(&studio), studio_(studio), servers_(studio.store().loadMCPServers()) {
+    const auto showServers = [this] { serverRows_.show<LumoMCPServerItem>(servers_); };
+    showServers();
+    connect(this, &LumoStudioTools::serversChanged, this, showServers);
+}
 
 void LumoStudioTools::setServers(std::vector<LumoMCPServerConfig> servers) {
     servers_ = std::move(servers);
-    studio_.saveLoggingFailure("Failed to save tool servers: ",
-                               [&] { studio_.store().saveMCPServers(servers_); });
+    studio_.saveLoggingFailure(
+        "Failed to save MCP servers: ", [&] { studio_.store().saveMCPServers(servers_); }, "mcp");
     emit serversChanged();
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "LumoRecordListModel.hpp"
+#include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
@@ -25,6 +27,10 @@ class LumoStudioTools : public QObject {
     // Empty while no server is tested or called.
     Q_PROPERTY(QString mcpTestingServerID READ testingServerIDValue NOTIFY testingServerChanged)
     Q_PROPERTY(int serverCount READ serverCount NOTIFY serversChanged)
+    // Rows of LumoMCPServerItem, in the order the servers were added.
+    Q_PROPERTY(LumoRecordListModel* mcpServers READ serverRows CONSTANT)
+    // LumoMCPToolResultItem of the last run, undefined before the first.
+    Q_PROPERTY(QVariant lastMCPToolResult READ lastToolResultValue NOTIFY lastToolResultChanged)
 
 public:
     // Loads the configured servers.
@@ -64,6 +70,11 @@ public:
     void runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input);
     Q_INVOKABLE void runBuiltInSuiteTool(const QString& toolID, const QString& input);
 
+    LumoRecordListModel* serverRows() { return &serverRows_; }
+    QVariant lastToolResultValue() const {
+        return lumo_qt::optionalItem<LumoMCPToolResultItem>(lastToolResult_);
+    }
+
 signals:
     void serversChanged();
     void testingServerChanged();
@@ -74,6 +85,7 @@ private:
     std::vector<LumoMCPServerConfig> servers_;
     std::optional<std::string> testingServerID_;
     std::optional<LumoMCPToolResult> lastToolResult_;
+    LumoRecordListModel serverRows_{this};
 
     // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.
     VexaAsyncTask runs_{this};

@@ -1,6 +1,8 @@
 #include "LumoStudioVault.hpp"
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -11,36 +13,130 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
-LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {
+namespace {
+
+std::shared_ptr<const LumoRAGSearchIndex> searchIndexOf(const std::vector<LumoRAGChunk>& chunks) {
+    return std::make_shared<const LumoRAGSearchIndex>(LumoRAGSearchIndex::fromChunks(chunks));
+}
+
+}  // namespace
+
+// Hands out turns in the order the merges were asked for.
+struct LumoStudioVault::SaveQueue {
+    std::mutex lock;
+    std::condition_variable turnChanged;
+    std::uint64_t nextTurn = 1;
+
+    void waitFor(std::uint64_t turn) {
+        std::unique_lock guard(lock);
+        turnChanged.wait(guard, [&] { return nextTurn == turn; });
+    }
+    void finish() {
+        {
+            const std::lock_guard guard(lock);
+            ++nextTurn;
+        }
+        turnChanged.notify_all();
+    }
+};
+
+// The files as one merge left them, with the index built from them; absent when they hold
+// exactly what the app shows.
+struct LumoStudioVault::Merged {
+    std::uint64_t change = 0;
+    std::shared_ptr<const LumoRAGIndex> files;
+    std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
+};
+
+LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio)
+    : QObject(&studio), studio_(studio), saveQueue_(std::make_shared<SaveQueue>()) {
     collections_ = studio_.store().loadRAGCollections();
     chunks_ = studio_.store().loadRAGChunks();
-    searchIndex_ = LumoRAGSearchIndex::fromChunks(chunks_);
+    searchIndex_ = searchIndexOf(chunks_);
     if (!collections_.empty()) selectedID_ = collections_.front().id;
+    const auto showCollections = [this] {
+        collectionRows_.show<LumoRAGCollectionItem>(collections_);
+    };
+    showCollections();
+    connect(this, &LumoStudioVault::collectionsChanged, this, showCollections);
 }
 
 void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
                                        const std::vector<LumoRAGChunk>& chunks) {
-    LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
-    index.replaceCollection(collection, chunks);
-    collections_ = std::move(index.collections);
-    chunks_ = std::move(index.chunks);
-    dataChanged();
-    saveIndex();
+    apply(
+        [collection, chunks](LumoRAGIndex& index) { index.replaceCollection(collection, chunks); });
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
-    const auto removed = std::erase_if(
-        collections_, [&](const LumoRAGCollection& collection) { return collection.id == id; });
-    std::erase_if(chunks_, [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
-    if (removed == 0) return;
-    dataChanged();
-    saveIndex();
+    const bool known =
+        std::any_of(collections_.begin(), collections_.end(),
+                    [&](const LumoRAGCollection& collection) { return collection.id == id; });
+    if (!known) return;
+    apply([id](LumoRAGIndex& index) {
+        std::erase_if(index.collections,
+                      [&](const LumoRAGCollection& collection) { return collection.id == id; });
+        std::erase_if(index.chunks,
+                      [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
+    });
 }
 
 void LumoStudioVault::reloadFromStore() {
-    collections_ = studio_.store().loadRAGCollections();
-    chunks_ = studio_.store().loadRAGChunks();
+    LumoRAGIndex index{studio_.store().loadRAGCollections(), studio_.store().loadRAGChunks()};
+    for (const Change& change : unsaved_) change(index);
+    collections_ = std::move(index.collections);
+    chunks_ = std::move(index.chunks);
     dataChanged();
+}
+
+void LumoStudioVault::apply(const Change& change) {
+    LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
+    change(index);
+    collections_ = std::move(index.collections);
+    chunks_ = std::move(index.chunks);
+    dataChanged();
+    std::vector<Change> changes = std::exchange(unsaved_, {});
+    changes.push_back(change);
+    saveMerged(std::move(changes));
+}
+
+void LumoStudioVault::saveMerged(std::vector<Change> changes) {
+    const std::uint64_t turn = ++changeCount_;
+    saves_.start(
+        [changes, turn, queue = saveQueue_, store = &studio_.store(),
+         shown = LumoRAGIndex{collections_, chunks_}](const VexaAsyncTask::Run&) {
+            queue->waitFor(turn);
+            const struct Finish {
+                SaveQueue& queue;
+                ~Finish() { queue.finish(); }
+            } finish{*queue};
+            // The lock may wait for the command-line client's own merge, hence off the main
+            // thread. The files are read again under it, so whatever the client saved stays.
+            const LumoDataFolderLock lock(store->baseDirectory());
+            LumoRAGIndex files = store->loadRAGIndex();
+            for (const Change& change : changes) change(files);
+            store->saveRAGIndex(files, lock);
+            Merged merged{.change = turn};
+            if (files != shown) {
+                merged.searchIndex = searchIndexOf(files.chunks);
+                merged.files = std::make_shared<const LumoRAGIndex>(std::move(files));
+            }
+            return merged;
+        },
+        [this](const Merged& merged) {
+            if (merged.files && unsaved_.empty() && merged.change == changeCount_) {
+                collections_ = merged.files->collections;
+                chunks_ = merged.files->chunks;
+                searchIndex_ = merged.searchIndex;
+                emit collectionsChanged();
+            }
+            emit indexSaved(true);
+        },
+        [this, changes](const std::exception_ptr& error) {
+            unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
+            studio_.logger().error(
+                "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
+            emit indexSaved(false);
+        });
 }
 
 void LumoStudioVault::setSelectedCollectionID(std::optional<std::string> id) {
@@ -78,30 +174,8 @@ void LumoStudioVault::setPlaygroundResults(std::vector<LumoCitation> results) {
 }
 
 void LumoStudioVault::dataChanged() {
-    searchIndex_ = LumoRAGSearchIndex::fromChunks(chunks_);
+    searchIndex_ = searchIndexOf(chunks_);
     emit collectionsChanged();
-}
-
-void LumoStudioVault::saveIndex() {
-    const std::uint64_t request = ++*latestSave_;
-    saves_.start(
-        [index = LumoRAGIndex{collections_, chunks_}, request, latest = latestSave_,
-         store = &studio_.store()](const VexaAsyncTask::Run&) {
-            // The lock may wait for the command-line client's own save, hence off the main
-            // thread.
-            const LumoDataFolderLock lock(store->baseDirectory());
-            if (latest->load() != request) return false;
-            store->saveRAGIndex(index, lock);
-            return true;
-        },
-        [this](bool saved) {
-            if (saved) emit indexSaved(true);
-        },
-        [this](const std::exception_ptr& error) {
-            studio_.logger().error(
-                "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
-            emit indexSaved(false);
-        });
 }
 
 void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> items,
@@ -275,6 +349,6 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
     }
     std::optional<std::set<std::string>> scope;
     if (selectedID_) scope = std::set<std::string>{*selectedID_};
-    setPlaygroundResults(studio_.ragEngine().search(query, searchIndex_, scope,
+    setPlaygroundResults(studio_.ragEngine().search(query, *searchIndex_, scope,
                                                     studio_.settingsRecord().ragTopK));
 }

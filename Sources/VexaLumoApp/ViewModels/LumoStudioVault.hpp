@@ -6,25 +6,28 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QObject>
 #include <QList>
+#include <QObject>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
-#include <atomic>
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "LumoRecordListModel.hpp"
+#include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 class LumoStudioViewModel;
 
@@ -39,6 +42,12 @@ class LumoStudioVault : public QObject {
                    playgroundQueryChanged)
     Q_PROPERTY(int collectionCount READ collectionCount NOTIFY collectionsChanged)
     Q_PROPERTY(int chunkCount READ chunkCount NOTIFY collectionsChanged)
+    // Rows of LumoRAGCollectionItem, in stored order.
+    Q_PROPERTY(LumoRecordListModel* ragCollections READ collectionRows CONSTANT)
+    // LumoRAGIndexProgressItem while a run is under way, else undefined.
+    Q_PROPERTY(QVariant ragIndexProgress READ ragIndexProgressValue NOTIFY indexingChanged)
+    Q_PROPERTY(QList<LumoCitationItem> ragPlaygroundResults READ playgroundResultItems NOTIFY
+                   playgroundResultsChanged)
 
 public:
     // Loads collections and chunks; the first collection is selected.
@@ -46,19 +55,24 @@ public:
 
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
     const std::vector<LumoRAGChunk>& ragChunks() const { return chunks_; }
-    // Built from ragChunks(); rebuilt after every change to them.
-    const LumoRAGSearchIndex& searchIndex() const { return searchIndex_; }
+    // Built from ragChunks(); replaced after every change to them. Shared, so that searches on
+    // other threads keep the one they started with.
+    const LumoRAGSearchIndex& searchIndex() const { return *searchIndex_; }
+    std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const { return searchIndex_; }
     int collectionCount() const { return static_cast<int>(collections_.size()); }
     int chunkCount() const { return static_cast<int>(chunks_.size()); }
 
     // An indexing run's collection replaces the one with its id in place or goes first; its
-    // chunks replace its earlier ones at the end. Then the index is rebuilt and both retrieval
-    // files are saved off the main thread, under the data-folder lock.
+    // chunks replace its earlier ones at the end. The change shows at once; then, off the main
+    // thread and under the data-folder lock that the command-line client also takes, it is
+    // applied to the retrieval files as they are at that moment and saved, so that what the
+    // client saved meanwhile stays, and the merged files become the state shown.
     void mergeIndexResult(const LumoRAGCollection& collection,
                           const std::vector<LumoRAGChunk>& chunks);
     // Removes the collection and its chunks, saved like a merge.
     void removeCollection(const std::string& id);
-    // Reads both files anew (after another program changed them).
+    // Reads both files anew (after another program changed them); changes not saved yet stay
+    // on top.
     void reloadFromStore();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
@@ -103,6 +117,14 @@ public:
     const std::vector<LumoCitation>& playgroundResults() const { return playgroundResults_; }
     void setPlaygroundResults(std::vector<LumoCitation> results);
 
+    LumoRecordListModel* collectionRows() { return &collectionRows_; }
+    QVariant ragIndexProgressValue() const {
+        return lumo_qt::optionalItem<LumoRAGIndexProgressItem>(progress_);
+    }
+    QList<LumoCitationItem> playgroundResultItems() const {
+        return lumo_qt::items<LumoCitationItem>(playgroundResults_);
+    }
+
 signals:
     void collectionsChanged();
     void selectedCollectionChanged();
@@ -115,25 +137,34 @@ signals:
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
 
 private:
+    using Change = std::function<void(LumoRAGIndex&)>;
+    struct Merged;
+
+    void apply(const Change& change);
+    void saveMerged(std::vector<Change> changes);
     void dataChanged();
-    void saveIndex();
     void applyRAGIndexResult(const LumoRAGIndexResult& result,
                              const std::optional<std::string>& attachTo);
 
     LumoStudioViewModel& studio_;
     std::vector<LumoRAGCollection> collections_;
     std::vector<LumoRAGChunk> chunks_;
-    LumoRAGSearchIndex searchIndex_;
+    std::shared_ptr<const LumoRAGSearchIndex> searchIndex_;
     std::optional<std::string> selectedID_;
     bool isIndexing_ = false;
     std::optional<LumoRAGIndexProgress> progress_;
     std::string playgroundQuery_;
     std::vector<LumoCitation> playgroundResults_;
+    LumoRecordListModel collectionRows_{this};
 
-    // Each save carries the state at its request; one that finds a newer save requested once it
-    // holds the lock leaves the writing to that one.
-    std::shared_ptr<std::atomic<std::uint64_t>> latestSave_ =
-        std::make_shared<std::atomic<std::uint64_t>>(0);
+    // Merges run one at a time in the order they were asked for, so the latest one holds all
+    // earlier ones; only its result may replace the state shown.
+    struct SaveQueue;
+    std::shared_ptr<SaveQueue> saveQueue_;
+    std::uint64_t changeCount_ = 0;
+    // Changes whose save failed: the next save applies them again, and until one succeeds the
+    // state shown is kept, since it holds them and the files do not.
+    std::vector<Change> unsaved_;
     VexaAsyncTask saves_{this};
 
     // The collection the running run re-indexes, and whether it was deleted meanwhile.

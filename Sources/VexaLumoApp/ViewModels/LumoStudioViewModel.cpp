@@ -41,10 +41,10 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       streamBuffer_(this),
       settingsRecord_(store_.loadSettings()),
       settings_(*this),
+      models_(*this),
       conversations_(*this),
       chat_(*this),
       quickAsk_(*this),
-      models_(*this),
       vault_(*this),
       tools_(*this),
       arena_(*this),
@@ -108,12 +108,12 @@ void LumoStudioViewModel::persistConversations() {
 }
 
 void LumoStudioViewModel::saveLoggingFailure(std::string_view failurePrefix,
-                                             const std::function<void()>& save) {
+                                             const std::function<void()>& save,
+                                             std::string_view category) {
     try {
         save();
     } catch (const std::exception& error) {
-        logger_.error(std::string(failurePrefix) + vexaUserText(error, VexaLanguage::en),
-                      "storage");
+        logger_.error(std::string(failurePrefix) + vexaUserText(error, VexaLanguage::en), category);
     }
 }
 

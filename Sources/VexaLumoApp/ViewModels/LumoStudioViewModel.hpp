@@ -161,9 +161,10 @@ public:
     Q_INVOKABLE void persistSettings();
     // Saves the conversation list; a failure is logged and the list stays as changed.
     void persistConversations();
-    // Runs `save`; a failure is logged at error level in "storage" as `failurePrefix` + the
+    // Runs `save`; a failure is logged at error level in `category` as `failurePrefix` + the
     // error's text, and goes no further: the state in memory is what the next save writes.
-    void saveLoggingFailure(std::string_view failurePrefix, const std::function<void()>& save);
+    void saveLoggingFailure(std::string_view failurePrefix, const std::function<void()>& save,
+                            std::string_view category = "storage");
     // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
     // stays after the toast is gone, until the next one.
     void showToast(std::string message, bool isError);
@@ -224,12 +225,14 @@ private:
     bool toastIsError_ = false;
     bool isStudioWindowVisible_ = true;
 
-    // The areas; made after the state above, which they read while loading.
+    // The areas; made after the state above, which they read while loading, and in start-up
+    // order: the memory picture before the conversations, then the retrieval data, tool
+    // servers and arena history.
     LumoStudioSettings settings_;
+    LumoStudioModels models_;
     LumoStudioConversations conversations_;
     LumoStudioChat chat_;
     LumoStudioQuickAsk quickAsk_;
-    LumoStudioModels models_;
     LumoStudioVault vault_;
     LumoStudioTools tools_;
     LumoStudioArena arena_;

@@ -1,0 +1,70 @@
+// A workspace's record list as QML sees it: rows follow the records by id with moves, inserts,
+// removals and changes of the rows that changed, never a reset.
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
+
+namespace {
+
+LumoGatewayRequestLog request(std::string id, std::string path) {
+    LumoGatewayRequestLog log;
+    log.id = std::move(id);
+    log.path = std::move(path);
+    return log;
+}
+
+std::vector<std::string> shownPaths(const LumoRecordListModel& model) {
+    std::vector<std::string> paths;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QVariant item = model.data(model.index(row), LumoRecordListModel::ItemRole);
+        paths.push_back(item.value<LumoGatewayRequestLogItem>().path().toStdString());
+    }
+    return paths;
+}
+
+TEST(LumoRecordListModel, RowsFollowTheRecordsWithoutAReset) {
+    VEXA_REQUIRE_GUI_APPLICATION();
+    QObject owner;
+    LumoRecordListModel model(&owner);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy counts(&model, &LumoRecordListModel::countChanged);
+
+    model.show<LumoGatewayRequestLogItem>(
+        std::vector{request("a", "/a"), request("b", "/b"), request("c", "/c")});
+    EXPECT_EQ(shownPaths(model), (std::vector<std::string>{"/a", "/b", "/c"}));
+    EXPECT_EQ(counts.count(), 1);
+
+    // c moves up, b goes, a changes in place, d arrives.
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy removals(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserts(&model, &QAbstractItemModel::rowsInserted);
+    model.show<LumoGatewayRequestLogItem>(
+        std::vector{request("c", "/c"), request("a", "/a2"), request("d", "/d")});
+    EXPECT_EQ(shownPaths(model), (std::vector<std::string>{"/c", "/a2", "/d"}));
+    EXPECT_EQ(removals.count(), 1);
+    EXPECT_EQ(inserts.count(), 1);
+    EXPECT_GE(moves.count(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front()[0].toModelIndex().row(), 1);
+    EXPECT_EQ(model.data(model.index(1), LumoRecordListModel::IdRole).toString(), "a");
+    EXPECT_EQ(model.get(2).value<LumoGatewayRequestLogItem>().path(), "/d");
+    EXPECT_FALSE(model.get(3).isValid());
+
+    // The same records again: nothing to report.
+    changed.clear();
+    model.show<LumoGatewayRequestLogItem>(
+        std::vector{request("c", "/c"), request("a", "/a2"), request("d", "/d")});
+    EXPECT_EQ(changed.count(), 0);
+    model.show<LumoGatewayRequestLogItem>(std::vector<LumoGatewayRequestLog>{});
+    EXPECT_EQ(model.count(), 0);
+    EXPECT_EQ(resets.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The studio's retrieval data: where an indexing run's collection and chunks land, the search
+// index that follows them, and the saves that merge into the files under the data-folder lock
+// the command-line client also takes.
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+
+namespace {
+
+class LumoStudioVaultTest : public LumoStudioViewModelTest {
+protected:
+    // A collection indexed by the real engine from one file holding `text`; `existing` makes
+    // it a re-run of that collection.
+    LumoRAGIndexResult indexed(std::string_view name, std::string_view text,
+                               const std::optional<LumoRAGCollection>& existing = std::nullopt) {
+        const std::filesystem::path folder = data_.path() / "sources" / name;
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "notes.txt") << text;
+        return OfflineRAGEngine().indexURLs({.urls = {folder},
+                                             .collectionName = std::string(name),
+                                             .existingCollection = existing});
+    }
+
+    static std::vector<std::string> collectionNames(const std::vector<LumoRAGCollection>& list) {
+        std::vector<std::string> names;
+        for (const LumoRAGCollection& collection : list) names.push_back(collection.name);
+        return names;
+    }
+
+    static std::vector<std::string> hits(const LumoStudioVault& vault, std::string_view query) {
+        std::vector<std::string> titles;
+        for (const LumoCitation& citation :
+             OfflineRAGEngine().search(query, vault.searchIndex(), std::nullopt, 5))
+            titles.push_back(citation.excerpt);
+        return titles;
+    }
+
+    static void waitForSaves(QSignalSpy& saved, int count) {
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), count, 10'000);
+    }
+};
+
+TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+
+    const LumoRAGIndexResult alpha = indexed("Alpha", "the walrus sleeps on ice floes");
+    vault.mergeIndexResult(alpha.collection, alpha.chunks);
+    const LumoRAGIndexResult beta = indexed("Beta", "a kettle of hawks circles the ridge");
+    vault.mergeIndexResult(beta.collection, beta.chunks);
+    EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
+    EXPECT_EQ(vault.collectionRows()->get(0).value<LumoRAGCollectionItem>().name(), "Beta");
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+
+    // A re-run keeps the collection's place; its chunks move to the end.
+    const LumoRAGIndexResult again =
+        indexed("Alpha", "the narwhal dives under the ice", alpha.collection);
+    vault.mergeIndexResult(again.collection, again.chunks);
+    EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
+    EXPECT_EQ(vault.ragChunks().back().collectionID, alpha.collection.id);
+    EXPECT_TRUE(hits(vault, "walrus").empty());
+    EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
+
+    waitForSaves(saved, 3);
+    for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
+
+    vault.removeCollection(beta.collection.id);
+    EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Alpha"}));
+    EXPECT_TRUE(hits(vault, "hawks").empty());
+    waitForSaves(saved, 4);
+    EXPECT_EQ(collectionNames(store().loadRAGCollections()), (std::vector<std::string>{"Alpha"}));
+}
+
+TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwhile) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const LumoRAGIndexResult app = indexed("FromApp", "the walrus sleeps on ice floes");
+    const LumoRAGIndexResult client = indexed("FromClient", "a kettle of hawks circles the ridge");
+    {
+        // The command-line client's merge, holding the lock while the app's run finishes.
+        const LumoDataFolderLock lock(dataFolder());
+        vault.mergeIndexResult(app.collection, app.chunks);
+        QTest::qWait(300);
+        EXPECT_EQ(saved.count(), 0);
+        LumoPersistenceStore clientStore(dataFolder());
+        LumoRAGIndex files = clientStore.loadRAGIndex();
+        files.replaceCollection(client.collection, client.chunks);
+        clientStore.saveRAGIndex(files, lock);
+    }
+    waitForSaves(saved, 1);
+    EXPECT_TRUE(saved.front().front().toBool());
+    EXPECT_EQ(collectionNames(store().loadRAGCollections()),
+              (std::vector<std::string>{"FromApp", "FromClient"}));
+    // The merged files are what the studio shows and searches from then on.
+    EXPECT_EQ(collectionNames(vault.ragCollections()),
+              (std::vector<std::string>{"FromApp", "FromClient"}));
+    EXPECT_EQ(hits(vault, "hawks").size(), 1u);
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+}
+
+TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
+    // A folder where the chunks file belongs: the store cannot replace it.
+    std::filesystem::create_directories(dataFile("rag-chunks.json"));
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const LumoRAGIndexResult run = indexed("Kept", "the walrus sleeps on ice floes");
+    vault.mergeIndexResult(run.collection, run.chunks);
+    waitForSaves(saved, 1);
+    EXPECT_FALSE(saved.front().front().toBool());
+    EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Kept"}));
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+    const auto lines = errorLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("rag: Failed to save RAG index: ")) << lines[0];
+
+    // The next save that goes through writes the failed run too.
+    std::filesystem::remove(dataFile("rag-chunks.json"));
+    const LumoRAGIndexResult next = indexed("Next", "a kettle of hawks circles the ridge");
+    vault.mergeIndexResult(next.collection, next.chunks);
+    waitForSaves(saved, 2);
+    EXPECT_TRUE(saved.back().front().toBool());
+    EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Next", "Kept"}));
+    EXPECT_EQ(collectionNames(store().loadRAGCollections()),
+              (std::vector<std::string>{"Next", "Kept"}));
+}
+
+}  // namespace
