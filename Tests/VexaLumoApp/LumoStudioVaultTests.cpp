@@ -65,6 +65,10 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     EXPECT_EQ(vault.ragChunks().back().collectionID, alpha.collection.id);
     EXPECT_TRUE(hits(vault, "walrus").empty());
     EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
+    const QList<LumoRAGChunkItem> documentChunks =
+        vault.chunksForDocument(QString::fromStdString(again.collection.documents.front().id));
+    ASSERT_EQ(documentChunks.size(), 1);
+    EXPECT_TRUE(documentChunks.front().content().contains("narwhal"));
 
     waitForSaves(saved, 3);
     for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());

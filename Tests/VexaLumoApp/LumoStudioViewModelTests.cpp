@@ -213,6 +213,15 @@ TEST_F(LumoStudioViewModelTest, TheRaceShownFollowsItsRecordInTheHistory) {
     EXPECT_EQ(arena.currentComparisonValue().value<LumoArenaComparisonItem>().winner(), "tie");
     EXPECT_EQ(arena.historyRows()->count(), 2);
 
+    // The leaderboard the arena shows counts verdicts by model name; a tie counts nowhere.
+    EXPECT_TRUE(arena.leaderboardItems().isEmpty());
+    newer.modelB = "gemma3:4b";
+    newer.winner = LumoArenaWinner::modelB;
+    arena.setHistory({newer, older});
+    ASSERT_EQ(arena.leaderboardItems().size(), 1);
+    EXPECT_EQ(arena.leaderboardItems().front().model(), "gemma3:4b");
+    EXPECT_EQ(arena.leaderboardItems().front().wins(), 1);
+
     // Its record gone, nothing is shown.
     arena.setHistory({newer});
     EXPECT_FALSE(arena.currentComparisonValue().isValid());

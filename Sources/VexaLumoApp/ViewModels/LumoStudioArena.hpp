@@ -42,6 +42,9 @@ class LumoStudioArena : public QObject {
     // LumoArenaComparisonItem of the race shown; undefined when none is or its id matches none.
     Q_PROPERTY(QVariant currentArenaComparison READ currentComparisonValue NOTIFY
                    currentComparisonChanged)
+    // Most wins first.
+    Q_PROPERTY(QList<LumoArenaLeaderboardItem> arenaModelLeaderboard READ leaderboardItems NOTIFY
+                   historyChanged)
     Q_PROPERTY(int winsA READ winsA NOTIFY historyChanged)
     Q_PROPERTY(int winsB READ winsB NOTIFY historyChanged)
     Q_PROPERTY(int ties READ ties NOTIFY historyChanged)
@@ -80,6 +83,9 @@ public:
     const LumoArenaComparison* currentComparison() const;
     QVariant currentComparisonValue() const;
     LumoRecordListModel* historyRows() { return &historyRows_; }
+    QList<LumoArenaLeaderboardItem> leaderboardItems() const {
+        return lumo_qt::items<LumoArenaLeaderboardItem>(leaderboard());
+    }
     lumo_arena::WinSummary winSummary() const { return lumo_arena::winSummary(history_); }
     std::vector<lumo_arena::LeaderboardRow> leaderboard() const {
         return lumo_arena::leaderboard(history_);

@@ -124,6 +124,10 @@ public:
     QList<LumoCitationItem> playgroundResultItems() const {
         return lumo_qt::items<LumoCitationItem>(playgroundResults_);
     }
+    // The chunks of one document, in stored order, for the document's detail view.
+    Q_INVOKABLE QList<LumoRAGChunkItem> chunksForDocument(const QString& documentID) const {
+        return lumo_qt::items<LumoRAGChunkItem>(chunks(documentID.toStdString()));
+    }
 
 signals:
     void collectionsChanged();

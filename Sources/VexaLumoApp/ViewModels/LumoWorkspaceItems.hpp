@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoArenaRules.hpp"
 #include "LumoStudioItems.hpp"
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
@@ -423,4 +424,25 @@ public:
 
 private:
     LumoArenaComparison record_;
+};
+
+// One row of the arena's leaderboard: a model and its wins.
+class LumoArenaLeaderboardItem {
+    Q_GADGET
+    QML_VALUE_TYPE(arenaLeaderboardRow)
+    Q_PROPERTY(QString model READ model)
+    Q_PROPERTY(int wins READ wins)
+
+public:
+    LumoArenaLeaderboardItem() = default;
+    explicit LumoArenaLeaderboardItem(lumo_arena::LeaderboardRow record)
+        : record_(std::move(record)) {}
+
+    QString model() const { return lumo_qt::text(record_.model); }
+    int wins() const { return record_.wins; }
+
+    bool operator==(const LumoArenaLeaderboardItem&) const = default;
+
+private:
+    lumo_arena::LeaderboardRow record_;
 };
