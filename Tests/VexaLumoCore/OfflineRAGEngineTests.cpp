@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace fs = std::filesystem;
 using vexa_test::TemporaryDirectory;
@@ -489,6 +492,87 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
     EXPECT_TRUE(none.progress.empty());
     EXPECT_EQ(none.result.collection.documents, first.result.collection.documents);
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
+}
+
+// The chunks file of a result with every id replaced by the order it first appears in, since
+// ids are random: what is left must not depend on how many threads indexed.
+std::string savedChunksWithoutIDs(const LumoRAGIndexResult& result) {
+    const TemporaryDirectory folder;
+    LumoPersistenceStore store(folder.path());
+    store.saveRAGChunks(result.chunks);
+    const std::string saved = vexa_test::readFile(folder.path() / "rag-chunks.json");
+    static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
+    std::map<std::string, std::size_t> order;
+    std::string out;
+    auto last = saved.cbegin();
+    for (std::sregex_iterator it(saved.begin(), saved.end(), uuid), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        out += "#" + std::to_string(order.try_emplace(it->str(), order.size()).first->second);
+        last = (*it)[0].second;
+    }
+    out.append(last, saved.cend());
+    return out;
+}
+
+TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrder) {
+    TemporaryDirectory dir;
+    std::mt19937 random(23);
+    for (int i = 0; i < 60; ++i) {
+        std::string text;
+        const int lines = 1 + static_cast<int>(random() % 80);
+        for (int line = 0; line < lines; ++line) {
+            text += "line " + std::to_string(line) + " of file " + std::to_string(i) + " words" +
+                    std::to_string(random() % 500) + " çay İstanbul\n";
+        }
+        writeFile(dir.path() / ("part" + std::to_string(i % 4)) / ("f" + std::to_string(i) + ".md"),
+                  text);
+    }
+    writeFile(dir.path() / "blank.txt", "  \n\n");
+    writeFile(dir.path() / "binary.txt", std::string("x\0y", 3));
+    writeFile(dir.path() / "guide.pdf", lumo_pdf_test::makePDF({"Pages of guide words."}));
+
+    const auto run = [&](int workers, const Earlier& earlier) {
+        IndexRun indexRun;
+        indexRun.result = OfflineRAGEngine().indexURLs(
+            {.urls = {dir.path()},
+             .collectionName = "Notes",
+             .existingCollection = earlier.collection,
+             .existingChunks = earlier.chunks,
+             .chunkChars = 300,
+             .chunkOverlap = 60,
+             .onProgress = [&](const LumoRAGIndexProgress& p) { indexRun.progress.push_back(p); },
+             .workerCount = workers});
+        return indexRun;
+    };
+    const auto expectSame = [&](const IndexRun& serial, const IndexRun& parallel) {
+        expectConsistent(parallel.result);
+        EXPECT_EQ(savedChunksWithoutIDs(parallel.result), savedChunksWithoutIDs(serial.result));
+        EXPECT_EQ(parallel.progress, serial.progress);
+        EXPECT_EQ(parallel.result.indexedFileCount, serial.result.indexedFileCount);
+        EXPECT_EQ(parallel.result.skippedUnchangedCount, serial.result.skippedUnchangedCount);
+        EXPECT_EQ(parallel.result.skippedSecurityOrSizeCount,
+                  serial.result.skippedSecurityOrSizeCount);
+        ASSERT_EQ(parallel.result.collection.documents.size(),
+                  serial.result.collection.documents.size());
+        for (std::size_t i = 0; i < serial.result.collection.documents.size(); ++i) {
+            EXPECT_EQ(parallel.result.collection.documents[i].path,
+                      serial.result.collection.documents[i].path);
+        }
+    };
+
+    const IndexRun serial = run(1, {});
+    ASSERT_GT(serial.result.indexedFileCount, 60);
+    for (const int workers : {2, 4, 7}) {
+        SCOPED_TRACE(workers);
+        expectSame(serial, run(workers, {}));
+    }
+    // A re-run that reuses most files and reads a few changed ones afresh.
+    writeFile(dir.path() / "part1" / "f5.md", "changed words\n");
+    writeFile(dir.path() / "part2" / "f6.md", "  \n");
+    const Earlier earlier{serial.result.collection, serial.result.chunks};
+    const IndexRun serialAgain = run(1, earlier);
+    EXPECT_EQ(serialAgain.result.skippedUnchangedCount, serial.result.indexedFileCount - 2);
+    expectSame(serialAgain, run(4, earlier));
 }
 
 // ---------------------------------------------------------------- search

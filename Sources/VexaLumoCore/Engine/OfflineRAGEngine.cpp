@@ -14,11 +14,14 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaOrderedWork.hpp"
 #include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
@@ -263,6 +266,83 @@ std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string by
     return lumo_text_chunker::chunkTextByLines(text, origin, chunkChars, chunkOverlap);
 }
 
+// What became of one listed file; worked out on any thread.
+struct FileOutcome {
+    enum class Kind {
+        unacceptable,  // left its root, or its size is no longer accepted
+        unreadable,    // its checksum could not be computed
+        reused,        // unchanged since the earlier run
+        chunked,       // read afresh; `chunks` may be empty
+        stopped,       // the run was stopped before this file
+    };
+    Kind kind = Kind::stopped;
+    std::string canonical;
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string documentID;
+    std::vector<LumoRAGChunk> chunks;
+    const LumoRAGDocument* reused = nullptr;
+    const std::vector<const LumoRAGChunk*>* reusedChunks = nullptr;
+};
+
+// The part of indexing one file that needs no state of the run: safe to call from several
+// threads at once, as it only reads the earlier collection.
+struct FileWork {
+    const std::string& collectionID;
+    const std::unordered_map<std::string, const LumoRAGDocument*>& earlierByPath;
+    const std::unordered_map<std::string, std::vector<const LumoRAGChunk*>>& earlierChunks;
+    int chunkChars;
+    int chunkOverlap;
+
+    FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
+        FileOutcome outcome;
+        if (stop.stop_requested()) return outcome;
+        outcome.canonical = OfflineRAGEngine::canonicalPath(file.location);
+        const std::string& canonical = outcome.canonical;
+        // The file may have changed since it was listed: a link that now leads out of its
+        // root, or a size that is no longer accepted, skips it.
+        const bool stillInside = file.singleFileRoot ? canonical == file.rootPath
+                                                     : isInsideRoot(canonical, file.rootPath);
+        const std::optional<std::int64_t> size = stillInside && vexa_unicode::isValidUTF8(canonical)
+                                                     ? acceptedFileSize(canonical)
+                                                     : std::nullopt;
+        if (!size) {
+            outcome.kind = FileOutcome::Kind::unacceptable;
+            return outcome;
+        }
+        outcome.size = *size;
+        std::optional<FileContent> content = readWithDigest(canonical, file);
+        if (!content) {
+            outcome.kind = FileOutcome::Kind::unreadable;
+            return outcome;
+        }
+        const auto earlier = earlierByPath.find(canonical);
+        if (earlier != earlierByPath.end() && earlier->second->sha256 == content->sha256) {
+            const auto reused = earlierChunks.find(earlier->second->id);
+            if (reused != earlierChunks.end() && !reused->second.empty()) {
+                outcome.kind = FileOutcome::Kind::reused;
+                outcome.reused = earlier->second;
+                outcome.reusedChunks = &reused->second;
+                return outcome;
+            }
+        }
+        outcome.kind = FileOutcome::Kind::chunked;
+        outcome.documentID = vexa_json::makeUUID();
+        const lumo_text_chunker::ChunkOrigin origin{collectionID, outcome.documentID, canonical,
+                                                    fs::path(canonical).filename().native()};
+        outcome.chunks =
+            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
+        outcome.sha256 = std::move(content->sha256);
+        return outcome;
+    }
+};
+
+// A few threads: reading and hashing wait on the disk, chunking on one core each, and more
+// workers than this mostly compete for memory bandwidth on a shared machine.
+std::size_t defaultWorkerCount() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+}
+
 // The user's collation for sorting file names. The C/POSIX locale names none and its collation
 // orders by code point, which would not ignore case, so the root collation stands in for it.
 std::string collationLocaleID() {
@@ -319,7 +399,7 @@ std::map<std::string, std::int64_t> OfflineRAGEngine::termFrequencies(
 
 LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
     const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
-                 onProgress, stop] = request;
+                 onProgress, stop, workerCount] = request;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
@@ -397,62 +477,73 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                                         static_cast<std::int64_t>(result.chunks.size())});
     };
 
+    // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
+    // merge stay here, in file-list order, so the result does not depend on the worker count.
+    const FileWork work{collectionID, earlierByPath, earlierChunks, chunkChars, chunkOverlap};
+    const std::size_t workers =
+        workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
+    std::optional<VexaOrderedWork<FileOutcome>> pool;
+    if (workers > 1 && files.size() > 1) {
+        pool.emplace(files.size(), workers, workers * 4,
+                     [&](std::size_t position) { return work(files[position], request.stop); });
+    }
+
     for (std::size_t position = 0; position < files.size() && !stopped; ++position) {
         if (stop.stop_requested()) {
             stopped = true;
             break;
         }
         const Candidate& file = files[position];
-        const std::string canonical = canonicalPath(file.location);
-        settledPaths.insert(canonical);
+        FileOutcome outcome = pool ? pool->next() : work(file, stop);
+        // A worker may have read the file well before this point; a link that leads elsewhere
+        // by now is settled where it leads now, as a serial run would.
+        if (pool && outcome.kind != FileOutcome::Kind::stopped &&
+            canonicalPath(file.location) != outcome.canonical) {
+            outcome = work(file, stop);
+        }
+        if (outcome.kind == FileOutcome::Kind::stopped) {
+            stopped = true;
+            break;
+        }
+        settledPaths.insert(outcome.canonical);
         settledPaths.insert(file.canonical);
 
-        // The file may have changed since it was listed: a link that now leads out of its
-        // root, or a size that is no longer accepted, skips it.
-        const bool stillInside = file.singleFileRoot ? canonical == file.rootPath
-                                                     : isInsideRoot(canonical, file.rootPath);
-        const std::optional<std::int64_t> size = stillInside && vexa_unicode::isValidUTF8(canonical)
-                                                     ? acceptedFileSize(canonical)
-                                                     : std::nullopt;
-        if (!size) {
-            skipped = vexaSaturatingAdd(skipped, 1);
-            report(position, file);
-            continue;
-        }
-        std::optional<FileContent> content = readWithDigest(canonical, file);
-        if (!content) {
-            skipped = vexaSaturatingAdd(skipped, 1);
-            continue;
-        }
-
-        const auto earlier = earlierByPath.find(canonical);
-        if (earlier != earlierByPath.end() && earlier->second->sha256 == content->sha256) {
-            const auto reused = earlierChunks.find(earlier->second->id);
-            if (reused != earlierChunks.end() && !reused->second.empty()) {
-                documents.push_back(*earlier->second);
-                for (const LumoRAGChunk* chunk : reused->second) result.chunks.push_back(*chunk);
+        switch (outcome.kind) {
+            case FileOutcome::Kind::unacceptable:
+                skipped = vexaSaturatingAdd(skipped, 1);
+                report(position, file);
+                break;
+            case FileOutcome::Kind::unreadable:
+                skipped = vexaSaturatingAdd(skipped, 1);
+                break;
+            case FileOutcome::Kind::reused:
+                documents.push_back(*outcome.reused);
+                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) {
+                    result.chunks.push_back(*chunk);
+                }
                 unchanged = vexaSaturatingAdd(unchanged, 1);
                 report(position, file);
-                continue;
-            }
+                break;
+            case FileOutcome::Kind::chunked:
+                if (outcome.chunks.empty()) {
+                    skipped = vexaSaturatingAdd(skipped, 1);
+                } else {
+                    documents.push_back(LumoRAGDocument{
+                        std::move(outcome.documentID), outcome.canonical,
+                        file.location.filename().native(), std::move(outcome.sha256),
+                        static_cast<std::int64_t>(outcome.chunks.size()), outcome.size,
+                        vexa_json::nowSeconds()});
+                    std::move(outcome.chunks.begin(), outcome.chunks.end(),
+                              std::back_inserter(result.chunks));
+                    indexed = vexaSaturatingAdd(indexed, 1);
+                }
+                report(position, file);
+                break;
+            case FileOutcome::Kind::stopped:
+                break;
         }
-
-        const lumo_text_chunker::ChunkOrigin origin{collectionID, vexa_json::makeUUID(), canonical,
-                                                    fs::path(canonical).filename().native()};
-        std::vector<LumoRAGChunk> chunks =
-            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
-        if (chunks.empty()) {
-            skipped = vexaSaturatingAdd(skipped, 1);
-        } else {
-            documents.push_back(LumoRAGDocument{
-                origin.documentID, canonical, file.location.filename().native(),
-                std::move(content->sha256), static_cast<std::int64_t>(chunks.size()), *size,
-                vexa_json::nowSeconds()});
-            std::move(chunks.begin(), chunks.end(), std::back_inserter(result.chunks));
-            indexed = vexaSaturatingAdd(indexed, 1);
-        }
-        report(position, file);
     }
+    pool.reset();
 
     if (stopped && existingCollection) {
         // Whatever the run did not reach keeps its earlier state.

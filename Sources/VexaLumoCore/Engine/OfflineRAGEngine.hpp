@@ -54,6 +54,9 @@ struct LumoRAGIndexRequest {
     ProgressHandler onProgress;
     // Ends the run between files.
     std::stop_token stop;
+    // Threads that read and chunk files; 0 picks a few, 1 works on the calling thread alone.
+    // The result is the same for any count.
+    int workerCount = 0;
 };
 
 class OfflineRAGEngine {

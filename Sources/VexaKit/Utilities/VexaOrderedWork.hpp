@@ -1,0 +1,102 @@
+// Runs one function over positions 0 … count-1 on a few worker threads of its own and hands
+// the results back in position order, so the consumer merges them exactly as a serial loop
+// would. Workers stay at most a window ahead of the consumer, which bounds memory.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+template <class Result>
+class VexaOrderedWork {
+public:
+    using Work = std::function<Result(std::size_t position)>;
+
+    // `workers` threads start at once; `window` results may wait for the consumer at most.
+    VexaOrderedWork(std::size_t count, std::size_t workers, std::size_t window, Work work)
+        : count_(count),
+          window_(std::max<std::size_t>(window, 1)),
+          work_(std::move(work)),
+          slots_(count) {
+        workers = std::min(std::max<std::size_t>(workers, 1), count);
+        threads_.reserve(workers);
+        for (std::size_t i = 0; i < workers; ++i) threads_.emplace_back([this] { run(); });
+    }
+
+    // Stops handing out positions and waits for the work in progress; results not taken are
+    // dropped.
+    ~VexaOrderedWork() {
+        {
+            const std::lock_guard lock(lock_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        for (auto& thread : threads_) thread.join();
+    }
+
+    VexaOrderedWork(const VexaOrderedWork&) = delete;
+    VexaOrderedWork& operator=(const VexaOrderedWork&) = delete;
+
+    // The result at the next position, in order from 0; waits for it. Rethrows what the work
+    // threw for that position.
+    Result next() {
+        std::unique_lock lock(lock_);
+        const std::size_t position = taken_;
+        changed_.wait(lock, [&] { return slots_[position].has_value(); });
+        Slot slot = std::move(*slots_[position]);
+        slots_[position].reset();
+        ++taken_;
+        lock.unlock();
+        changed_.notify_all();
+        if (slot.error) std::rethrow_exception(slot.error);
+        return std::move(*slot.result);
+    }
+
+private:
+    struct Slot {
+        std::optional<Result> result;
+        std::exception_ptr error;
+    };
+
+    void run() {
+        for (;;) {
+            std::size_t position = 0;
+            {
+                std::unique_lock lock(lock_);
+                changed_.wait(lock, [&] {
+                    return closed_ || handedOut_ >= count_ || handedOut_ < taken_ + window_;
+                });
+                if (closed_ || handedOut_ >= count_) return;
+                position = handedOut_++;
+            }
+            Slot slot;
+            try {
+                slot.result.emplace(work_(position));
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(lock_);
+                slots_[position].emplace(std::move(slot));
+            }
+            changed_.notify_all();
+        }
+    }
+
+    const std::size_t count_;
+    const std::size_t window_;
+    const Work work_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<std::optional<Slot>> slots_;
+    std::size_t handedOut_ = 0;
+    std::size_t taken_ = 0;
+    bool closed_ = false;
+    std::vector<std::jthread> threads_;
+};
