@@ -1,7 +1,7 @@
 // gateway_bench: a bounded load loop against the loopback gateway's GET /health.
 //
 //   gateway_bench [--seconds N] [--clients N] [--port N] [--chunks N] [--compare 0|1]
-//                 [--trickled-body 0|1]
+//                 [--trickled-body 0|1] [--grounded 0|1]
 //
 // Without --port it starts a gateway in this process on a free port, serving a context with
 // --chunks synthetic retrieval chunks (default none); with --port it loads a gateway that already
@@ -14,11 +14,16 @@
 // 20,000), and prints the second rate as a share of the first with the resident memory around
 // each run: /health should not care how large the index is.
 // --trickled-body 1 times the request reader over a 4 MiB body arriving three bytes at a time.
+// --grounded 1 times grounded chat completions over --chunks chunks (default 20,000) against a
+// runtime that answers at once: the gateway's own share of each answer (decoding, retrieval,
+// grounded context, the answer's encoding), p50 and p99, with the chunks prepared once as the
+// server keeps them and, for comparison, searched as records.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -34,6 +39,7 @@
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/GatewayRouting.hpp"
 #include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
 
 namespace {
@@ -195,6 +201,70 @@ void timeTrickledBody() {
         elapsed, reader.scannedBytes(), request.size());
 }
 
+// The gateway's time per grounded answer, in milliseconds at p50 and p99, over `rounds` requests.
+std::pair<double, double> timeGroundedAnswers(const LumoGatewayRuntimeContext& context,
+                                              const LumoRAGSearchIndex* prepared, int rounds) {
+    const GatewayRouteServices services{[](const LumoChatRequest&, std::stop_token) {
+                                            return LumoChatCompletion{"An answer.", "", {}};
+                                        },
+                                        OfflineRAGEngine(),
+                                        {}};
+    std::vector<double> millis;
+    for (int round = 0; round < rounds; ++round) {
+        // Queries vary so no answer repeats the last one's work.
+        const std::string question = "How do term" + std::to_string(round * 37 % 5000) +
+                                     " and term" + std::to_string(round * 91 % 5000) + " relate?";
+        const Json body{{"model", "qwen3:8b"},
+                        {"messages", {{{"role", "user"}, {"content", question}}}},
+                        {"vexa_rag_collection", "all"}};
+        GatewayHTTPRequest request{"POST", "/v1/chat/completions", {}, body.dump()};
+        const auto start = std::chrono::steady_clock::now();
+        const GatewayRouteResponse response =
+            gateway_routes::route(request, context, services, prepared);
+        const std::string bytes = response.bytes();
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (response.statusCode != 200 || !response.record || !response.record->usedRAG) {
+            std::fprintf(stderr, "gateway_bench: a grounded answer was not grounded (%d)\n",
+                         response.statusCode);
+            return {-1, -1};
+        }
+    }
+    std::sort(millis.begin(), millis.end());
+    const auto at = [&](double share) {
+        return millis[std::min(millis.size() - 1, static_cast<std::size_t>(share * millis.size()))];
+    };
+    return {at(0.5), at(0.99)};
+}
+
+bool benchGroundedAnswers(long chunks) {
+    const auto snapshot = contextWithChunks(chunks);
+    LumoGatewayRuntimeContext context = *snapshot;
+    context.collections = {LumoRAGCollection{"A1A1A1A1-1111-4111-8111-11111111111F",
+                                             "Notes",
+                                             {},
+                                             {},
+                                             vexa_json::nowSeconds(),
+                                             vexa_json::nowSeconds()}};
+    const auto prepareStart = std::chrono::steady_clock::now();
+    const LumoRAGSearchIndex prepared = LumoRAGSearchIndex::fromChunks(context.chunks);
+    const double prepareMillis =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart)
+            .count();
+    const auto [p50, p99] = timeGroundedAnswers(context, &prepared, 200);
+    const auto [recordsP50, recordsP99] = timeGroundedAnswers(context, nullptr, 20);
+    std::printf(
+        "gateway_bench: grounded answer at %ld chunks, all but the runtime: p50 %.3f ms, p99 "
+        "%.3f ms (goal: p50 at most 5 ms: %s)\n",
+        chunks, p50, p99, p50 >= 0 && p50 <= 5.0 ? "met" : "NOT met");
+    std::printf(
+        "gateway_bench: the same searching chunk records per request: p50 %.3f ms, p99 %.3f ms; "
+        "preparing the chunks once: %.1f ms\n",
+        recordsP50, recordsP99, prepareMillis);
+    return p50 >= 0 && recordsP50 >= 0;
+}
+
 std::optional<long> readNumber(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -211,6 +281,7 @@ int main(int argc, char** argv) {
     std::optional<long> chunks;
     bool compare = false;
     bool trickledBody = false;
+    bool grounded = false;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         const auto value = readNumber(argv[i + 1]);
@@ -230,10 +301,12 @@ int main(int argc, char** argv) {
             compare = *value != 0;
         } else if (flag == "--trickled-body") {
             trickledBody = *value != 0;
+        } else if (flag == "--grounded") {
+            grounded = *value != 0;
         } else {
             std::fprintf(stderr,
                          "usage: gateway_bench [--seconds N] [--clients N] [--port N] "
-                         "[--chunks N] [--compare 0|1] [--trickled-body 0|1]\n");
+                         "[--chunks N] [--compare 0|1] [--trickled-body 0|1] [--grounded 0|1]\n");
             return 2;
         }
     }
@@ -243,6 +316,7 @@ int main(int argc, char** argv) {
         timeTrickledBody();
         return 0;
     }
+    if (grounded) return benchGroundedAnswers(chunks.value_or(20'000)) ? 0 : 1;
     if (compare) return compareIndexSizes(chunks.value_or(20'000), clients, seconds) ? 0 : 1;
 
     std::unique_ptr<SuiteAIGatewayServer> server;

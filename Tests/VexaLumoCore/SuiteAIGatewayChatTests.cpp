@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -344,6 +345,56 @@ TEST(SuiteAIGatewayChat, RetrievesForTheLastExactUserTurnOnly) {
     EXPECT_FALSE(gateway.lastLog().usedRAG);
     EXPECT_EQ(gateway.sentTurns().front(),
               (std::pair<std::string, std::string>{"system", "rocket engines"}));
+}
+
+// The gateway prepares a context's chunks for search once; a new context with other chunks must
+// be searched in its own chunks, and an owner's shared prepared chunks are what is searched.
+TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
+    const RetrievalData data;
+    ChatGateway gateway(Json::array({kHello}));
+    const auto citedPaths = [&] {
+        const Json json =
+            gateway
+                .post({{"messages", messages({{"user", "rocket engines apple trees"}})},
+                       {"vexa_rag_collection", "all"}})
+                .json();
+        std::vector<std::string> paths;
+        for (const auto& citation : json.value("vexa_citations", Json::array())) {
+            paths.push_back(citation.at("path"));
+        }
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    };
+    const std::vector<std::string> both{"/docs/apples.md", "/docs/rockets.md"};
+    ASSERT_EQ(citedPaths(), both);
+
+    struct Case {
+        std::string name;
+        std::vector<LumoRAGChunk> chunks;
+        bool ownerPrepares;
+        std::vector<std::string> wantPaths;
+    };
+    const Case cases[] = {
+        {"fewer chunks", {data.chunks[0]}, false, {"/docs/apples.md"}},
+        {"the same chunks again", data.chunks, false, both},
+        {"changed text",
+         {data.chunks[0], makeChunk(data.spaceID, "rockets.md", "Quiet moons.")},
+         false,
+         {"/docs/apples.md"}},
+        {"owner's prepared chunks", {data.chunks[1]}, true, {"/docs/rockets.md"}},
+        {"no chunks", {}, false, {}},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        auto ctx = gateway.ctx();
+        ctx.chunks = item.chunks;
+        if (item.ownerPrepares) {
+            ctx.searchIndex = std::make_shared<const LumoRAGSearchIndex>(
+                LumoRAGSearchIndex::fromChunks(item.chunks));
+        }
+        gateway.server().updateContext(fixed(ctx));
+        EXPECT_EQ(citedPaths(), item.wantPaths);
+    }
 }
 
 TEST(SuiteAIGatewayChat, TakesSamplingValuesFromTheRequestOrTheApp) {

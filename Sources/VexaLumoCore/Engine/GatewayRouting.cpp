@@ -153,7 +153,8 @@ GatewayRouteResponse inferenceFailure(const LumoInferenceError& error, Record re
 
 GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                     const LumoGatewayRuntimeContext& ctx,
-                                    const GatewayRouteServices& services) {
+                                    const GatewayRouteServices& services,
+                                    const LumoRAGSearchIndex* preparedChunks) {
     std::optional<GatewayChatCompletionRequest> decoded;
     try {
         decoded = GatewayChatCompletionRequest::decode(request.body);
@@ -179,9 +180,12 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
     bool usedRAG = false;
     const auto lastUser = std::find_if(
         turns.rbegin(), turns.rend(), [](const LumoChatTurn& turn) { return turn.role == "user"; });
-    if (!collectionIDs.empty() && lastUser != turns.rend() && !ctx.chunks.empty()) {
-        citations =
-            services.ragEngine.search(lastUser->content, ctx.chunks, collectionIDs, ctx.ragTopK);
+    const bool anyChunk = preparedChunks ? preparedChunks->size() > 0 : !ctx.chunks.empty();
+    if (!collectionIDs.empty() && lastUser != turns.rend() && anyChunk) {
+        citations = preparedChunks ? services.ragEngine.search(lastUser->content, *preparedChunks,
+                                                               collectionIDs, ctx.ragTopK)
+                                   : services.ragEngine.search(lastUser->content, ctx.chunks,
+                                                               collectionIDs, ctx.ragTopK);
         if (!citations.empty()) {
             turns.insert(turns.begin(),
                          LumoChatTurn{"system", OfflineRAGEngine::buildGroundedContext(citations)});
@@ -225,7 +229,8 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
 
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
-                           const GatewayRouteServices& services) {
+                           const GatewayRouteServices& services,
+                           const LumoRAGSearchIndex* preparedChunks) {
     const std::string_view method = request.method;
     const std::string_view path = request.path;
     if (method == "OPTIONS") return answer(204, "No Content", "", std::nullopt);
@@ -234,7 +239,7 @@ GatewayRouteResponse route(const GatewayHTTPRequest& request,
         return answer(200, "OK", modelsBody(context), Record{context.defaultModel, false});
     }
     if (method == "POST" && (path == "/v1/chat/completions" || path == "/chat/completions")) {
-        return chatCompletion(request, context, services);
+        return chatCompletion(request, context, services, preparedChunks);
     }
     return answer(404, "Not Found",
                   jsonError("Route not found: " + request.method + " " + request.path),

@@ -59,9 +59,12 @@ inline constexpr std::string_view kJSONContentType = "application/json; charset=
 inline constexpr std::string_view kEventStreamContentType = "text/event-stream; charset=utf-8";
 
 // Answers one request. Never throws for a request; blocks for the length of a chat completion.
+// `preparedChunks`, when given, is the context's chunks prepared for search; else retrieval
+// reads the chunk records.
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
-                           const GatewayRouteServices& services);
+                           const GatewayRouteServices& services,
+                           const LumoRAGSearchIndex* preparedChunks = nullptr);
 
 // {"error": {"message": message, "type": "vexalumo_gateway_error"}}, compact.
 std::string jsonError(std::string_view message);

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -31,6 +33,9 @@ struct LumoGatewayRuntimeContext {
     std::set<std::string> activeCollectionIDs;
     std::vector<LumoRAGCollection> collections;
     std::vector<LumoRAGChunk> chunks;
+    // `chunks` prepared for search, shared by the owner among the snapshots it hands over while
+    // the chunks stay the same. Absent: the gateway prepares them itself, once per change.
+    std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
 
     bool operator==(const LumoGatewayRuntimeContext&) const = default;
 };

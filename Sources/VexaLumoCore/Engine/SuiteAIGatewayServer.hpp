@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "VexaKit/Localization/VexaLocalizedError.hpp"
@@ -121,6 +122,15 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    using PreparedChunks = std::shared_ptr<const LumoRAGSearchIndex>;
+
+    // The context's own prepared chunks, else the previous ones while the chunks are equal,
+    // else prepared afresh; null without chunks.
+    static PreparedChunks prepareChunks(const LumoGatewayRuntimeContext& context,
+                                        const LumoGatewayRuntimeContext* previous,
+                                        PreparedChunks previousPrepared);
+    // The context and its prepared chunks, taken together.
+    std::pair<ContextSnapshot, PreparedChunks> served() const;
 
     // What a connection answers: 403 for a request from outside this machine, else route().
     std::string answerConnection(const GatewayHTTPRequest& request);
@@ -133,6 +143,8 @@ private:
     // The actor's state. Never held across a completion, a callback or socket I/O.
     mutable std::mutex lock_;
     ContextSnapshot context_;
+    // context_'s chunks prepared for search, so no request prepares them again.
+    PreparedChunks preparedChunks_;
     std::shared_ptr<const LogCallback> onLogRecorded_;
     std::int64_t requestCount_ = 0;
     std::deque<LumoGatewayRequestLog> recentLogs_;
