@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
@@ -102,9 +104,13 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
 
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
-    const LumoRAGIndex known = store.loadRAGIndex();
     std::optional<LumoRAGCollection> existing;
+    // The collection's stored chunks are not decoded: stand-ins carrying their ids let the run
+    // tell which to reuse, and the save copies the stored records they stand for.
+    std::vector<LumoRAGChunk> standIns;
+    std::unordered_set<std::string> storedIDs;
     {
+        LumoRAGStoredIndex known = store.loadRAGStoredIndex();
         const std::string root =
             OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
         const auto found = std::find_if(known.collections.begin(), known.collections.end(),
@@ -112,7 +118,17 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
                                             return std::ranges::find(collection.rootPaths, root) !=
                                                    collection.rootPaths.end();
                                         });
-        if (found != known.collections.end()) existing = *found;
+        if (found != known.collections.end()) existing = std::move(*found);
+        for (std::size_t c = 0; existing && c < known.chunks.size(); ++c) {
+            const auto& chunk = known.chunks.chunk(c);
+            if (known.chunks.collectionID(chunk.collection) != existing->id) continue;
+            LumoRAGChunk standIn;
+            standIn.id = known.chunks.text(chunk.id);
+            standIn.collectionID = existing->id;
+            standIn.documentID = known.chunks.documentID(c);
+            storedIDs.insert(standIn.id);
+            standIns.push_back(std::move(standIn));
+        }
     }
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
@@ -121,7 +137,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         OfflineRAGEngine().indexURLs({.urls = {location},
                                       .collectionName = name,
                                       .existingCollection = existing,
-                                      .existingChunks = known.chunks,
+                                      .existingChunks = standIns,
                                       .chunkChars = settings.ragChunkChars,
                                       .chunkOverlap = settings.ragChunkOverlap});
 
@@ -129,9 +145,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     // it, and whatever the app saved meanwhile stays.
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
-        LumoRAGIndex stored{store.loadRAGCollections(), store.loadRAGChunks()};
-        stored.replaceCollection(result.collection, result.chunks);
-        store.saveRAGIndex(stored, lock);
+        store.replaceRAGCollection(result.collection, result.chunks, storedIDs, lock);
     } catch (const std::exception& error) {
         emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
     }

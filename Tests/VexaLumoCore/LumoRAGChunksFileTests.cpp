@@ -47,4 +47,112 @@ TEST(LumoRAGChunksFile, SavesTheBytesOfThePrettyDump) {
     }
 }
 
+LumoRAGChunk chunkIn(const std::string& collectionID, const std::string& documentID,
+                     std::string content) {
+    LumoRAGChunk made = chunk(std::move(content), {{"word", 2}, {"ödev", 1}}, 3);
+    made.collectionID = collectionID;
+    made.documentID = documentID;
+    return made;
+}
+
+LumoRAGDocument documentOf(const std::string& id, std::string path, std::int64_t chunks) {
+    return {id, path, path.substr(1), "00", chunks, 10, {}};
+}
+
+LumoRAGChunk standInFor(const LumoRAGChunk& stored) {
+    LumoRAGChunk standIn;
+    standIn.id = stored.id;
+    standIn.collectionID = stored.collectionID;
+    standIn.documentID = stored.documentID;
+    return standIn;
+}
+
+// Replacing one collection copies the other collections' records and the reused ones as they
+// are stored; what is saved must load as the decode, replace and save of every record would.
+TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
+    const std::string a = "AAAAAAAA-0000-4000-8000-00000000000A";
+    const std::string b = "BBBBBBBB-0000-4000-8000-00000000000B";
+    const std::string c = "CCCCCCCC-0000-4000-8000-00000000000C";
+    const std::string kept = "DDDDDDDD-0000-4000-8000-000000000001";
+    const std::string changed = "DDDDDDDD-0000-4000-8000-000000000002";
+    const std::string added = "DDDDDDDD-0000-4000-8000-000000000003";
+    const std::string other = "DDDDDDDD-0000-4000-8000-000000000004";
+    const std::vector<LumoRAGChunk> storedChunks{
+        chunkIn(b, other, "other collection \"quoted\""), chunkIn(a, kept, "kept one"),
+        chunkIn(a, kept, "kept two çay"), chunkIn(a, changed, "old text"),
+        chunkIn(c, other, "unlisted collection")};
+    const LumoRAGCollection before{
+        a,  "A", {"/a"}, {documentOf(kept, "/kept.md", 2), documentOf(changed, "/changed.md", 1)},
+        {}, {}};
+    const LumoRAGCollection collectionB{b,  "B", {"/b"}, {documentOf(other, "/other.md", 1)},
+                                        {}, {}};
+    const LumoRAGCollection after{
+        a,  "A again", {"/a"}, {documentOf(kept, "/kept.md", 2), documentOf(added, "/added.md", 1)},
+        {}, {}};
+    const LumoRAGChunk addedChunk = chunkIn(a, added, "new text");
+
+    struct Case {
+        std::string tag;
+        // Rewrites the stored chunks file between the run's load and its save; empty: kept.
+        std::string rewritten;
+        bool sameBytes;
+    };
+    const auto compact = [&] {
+        std::string text = "[";
+        for (const auto& each : storedChunks) text += Json(each).dump() + ",";
+        text.back() = ']';
+        return text;
+    };
+    std::string withExtra = compact();
+    withExtra.insert(withExtra.size() - 2, R"(,"extra":1)");
+    const Case cases[] = {
+        {"as saved", "", true},
+        {"compact records", compact(), false},
+        {"a shape only the records decoder takes", withExtra, false},
+        {"a reused record gone meanwhile", "", false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const bool gone = item.tag == "a reused record gone meanwhile";
+        std::vector<LumoRAGChunk> onDisk = storedChunks;
+        if (gone) onDisk.erase(onDisk.begin() + 2);
+
+        const vexa_test::TemporaryDirectory viaRecords;
+        const vexa_test::TemporaryDirectory viaStored;
+        for (const auto* root : {&viaRecords, &viaStored}) {
+            LumoPersistenceStore store(root->path());
+            const LumoDataFolderLock lock(root->path());
+            store.saveRAGIndex({{collectionB, before}, onDisk}, lock);
+            if (!item.rewritten.empty()) {
+                vexa_test::writeFile(root->path() / "rag-chunks.json", item.rewritten);
+            }
+        }
+
+        LumoPersistenceStore recordsStore(viaRecords.path());
+        {
+            LumoRAGIndex index{recordsStore.loadRAGCollections(), recordsStore.loadRAGChunks()};
+            LumoRAGCollection saved = after;
+            std::vector<LumoRAGChunk> chunks{storedChunks[1], storedChunks[2], addedChunk};
+            if (gone) {
+                saved.documents.erase(saved.documents.begin());
+                chunks.erase(chunks.begin(), chunks.begin() + 2);
+            }
+            index.replaceCollection(saved, chunks);
+            recordsStore.saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
+        }
+        LumoPersistenceStore store(viaStored.path());
+        store.replaceRAGCollection(
+            after, {standInFor(storedChunks[1]), standInFor(storedChunks[2]), addedChunk},
+            {storedChunks[1].id, storedChunks[2].id}, LumoDataFolderLock(viaStored.path()));
+
+        EXPECT_EQ(store.loadRAGIndex(), recordsStore.loadRAGIndex());
+        EXPECT_EQ(store.loadRAGCollections(), recordsStore.loadRAGCollections());
+        EXPECT_EQ(store.loadRAGChunks(), recordsStore.loadRAGChunks());
+        if (item.sameBytes) {
+            EXPECT_EQ(vexa_test::readFile(viaStored.path() / "rag-chunks.json"),
+                      vexa_test::readFile(viaRecords.path() / "rag-chunks.json"));
+        }
+    }
+}
+
 }  // namespace

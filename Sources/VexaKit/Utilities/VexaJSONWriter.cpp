@@ -53,6 +53,11 @@ void VexaJSONWriter::beginObject() {
 
 void VexaJSONWriter::endObject() { end('}'); }
 
+void VexaJSONWriter::rawValue(std::string_view json) {
+    beforeValue();
+    out_.append(json);
+}
+
 void VexaJSONWriter::key(std::string_view name) {
     beginItem();
     writeString(name);

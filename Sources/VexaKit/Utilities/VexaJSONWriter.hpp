@@ -21,6 +21,8 @@ public:
     // Invalid UTF-8 is written with replacement characters, as dumpPretty does.
     void value(std::string_view text);
     void value(std::int64_t number);
+    // JSON text that this writer wrote earlier at the same depth, copied as it is.
+    void rawValue(std::string_view json);
 
 private:
     struct Level {

@@ -220,6 +220,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
         if (document.get_object().get(object)) fail("not an object");
 
         Chunk chunk;
+        chunk.record = TextRef{start, static_cast<std::uint32_t>(length), false};
         std::string collectionID;
         std::string documentID;
         terms.clear();
@@ -332,6 +333,11 @@ std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view
     const auto found = std::find(collectionIDs_.begin(), collectionIDs_.end(), id);
     if (found == collectionIDs_.end()) return std::nullopt;
     return static_cast<std::uint32_t>(found - collectionIDs_.begin());
+}
+
+std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
+    const std::string_view key = documentKeys_[chunks_[index].document];
+    return key.substr(key.find('\n') + 1);
 }
 
 bool LumoRAGSearchIndex::coversTerm(std::string_view term) const {

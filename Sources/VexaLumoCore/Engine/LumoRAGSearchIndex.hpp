@@ -39,6 +39,8 @@ public:
 
     struct Chunk {
         TextRef id, filePath, fileName, lineOrPage, content;
+        // The whole stored record, when loaded from JSON; empty when built from records.
+        TextRef record;
         std::int64_t tokenCount = 0;
         // Sum over terms with a count of at least 1 of (ln count + 1)^2.
         double normSquares = 0;
@@ -64,6 +66,13 @@ public:
     std::string text(const TextRef& ref) const;
     const std::string& collectionID(std::uint32_t collection) const {
         return collectionIDs_[collection];
+    }
+    // The document id of a chunk (canonical upper-case form).
+    std::string_view documentID(std::size_t index) const;
+    // The chunk's record as rag-chunks.json holds it; empty when the index was built from records.
+    std::string_view recordJSON(std::size_t index) const {
+        const TextRef& ref = chunks_[index].record;
+        return std::string_view(text_).substr(ref.offset, ref.length);
     }
     // The slot of a collection id (canonical upper-case form), if any chunk has it.
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;

@@ -32,36 +32,38 @@ constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
 
+void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk) {
+    const auto field = [&](std::string_view name, std::string_view fieldText) {
+        writer.key(name);
+        writer.value(fieldText);
+    };
+    writer.beginObject();
+    field("collectionID", chunk.collectionID);
+    field("content", chunk.content);
+    field("documentID", chunk.documentID);
+    field("fileName", chunk.fileName);
+    field("filePath", chunk.filePath);
+    field("id", chunk.id);
+    field("lineOrPage", chunk.lineOrPage);
+    writer.key("termFrequencies");
+    writer.beginObject();
+    for (const auto& [term, count] : chunk.termFrequencies) {
+        writer.key(term);
+        writer.value(count);
+    }
+    writer.endObject();
+    writer.key("tokenCount");
+    writer.value(chunk.tokenCount);
+    writer.endObject();
+}
+
 // encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
 // whole knowledge base would take several times its size. Keys go in the tree's sorted order.
 std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
     std::string text;
     VexaJSONWriter writer(text);
-    const auto field = [&](std::string_view name, std::string_view fieldText) {
-        writer.key(name);
-        writer.value(fieldText);
-    };
     writer.beginArray();
-    for (const auto& chunk : chunks) {
-        writer.beginObject();
-        field("collectionID", chunk.collectionID);
-        field("content", chunk.content);
-        field("documentID", chunk.documentID);
-        field("fileName", chunk.fileName);
-        field("filePath", chunk.filePath);
-        field("id", chunk.id);
-        field("lineOrPage", chunk.lineOrPage);
-        writer.key("termFrequencies");
-        writer.beginObject();
-        for (const auto& [term, count] : chunk.termFrequencies) {
-            writer.key(term);
-            writer.value(count);
-        }
-        writer.endObject();
-        writer.key("tokenCount");
-        writer.value(chunk.tokenCount);
-        writer.endObject();
-    }
+    for (const auto& chunk : chunks) writeChunk(writer, chunk);
     writer.endArray();
     text += '\n';
     return text;
@@ -276,14 +278,18 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
 // listed document ever lacks its chunks. This holds for files an older version saved in the
 // other order too, since the load does not depend on the order.
 void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
-    const std::string chunks = encodeChunksFile(index.chunks);
-    const std::string collections = encodeFile(encodeList(index.collections));
+    writeRAGIndexFiles(encodeChunksFile(index.chunks), index.collections);
+}
+
+void LumoPersistenceStore::writeRAGIndexFiles(const std::string& chunksText,
+                                              const std::vector<LumoRAGCollection>& collections) {
+    const std::string collectionsText = encodeFile(encodeList(collections));
     // Both refusals come before either write, so a refused save leaves both files alone.
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
-    vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, chunks);
-    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collections);
+    vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, chunksText);
+    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
     // Under the lock no other index save is writing, so any temporary file of the index is a
     // dead writer's; the other files are written without the lock, so only old ones go.
     for (const std::string_view fileName : kDataFiles) {
@@ -292,6 +298,88 @@ void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDat
             baseDirectory_ / fileName,
             indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
     }
+}
+
+LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex() {
+    LumoRAGStoredIndex stored{loadRAGCollections(), loadChunkIndex(std::vector<std::string>{})};
+    stored.chunks.retainDocuments(
+        keepCompleteDocuments(stored.collections, stored.chunks.chunksPerDocument()));
+    return stored;
+}
+
+void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                                const std::vector<LumoRAGChunk>& collectionChunks,
+                                                const std::unordered_set<std::string>& storedIDs,
+                                                const LumoDataFolderLock& heldLock) {
+    LumoRAGIndex index{loadRAGCollections(), {}};
+    const LumoRAGSearchIndex stored = loadChunkIndex(std::vector<std::string>{});
+    // The records decoder read a file the fast loader does not take: there is nothing to copy,
+    // so the stand-ins become the decoded records.
+    const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
+    std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
+
+    // This collection's stored records by id.
+    std::unordered_map<std::string, std::size_t> storedByID;
+    if (copyable) {
+        for (std::size_t c = 0; c < stored.size(); ++c) {
+            if (stored.collectionID(stored.chunk(c).collection) == collection.id) {
+                storedByID.emplace(stored.text(stored.chunk(c).id), c);
+            }
+        }
+    } else {
+        for (std::size_t c = 0; c < decoded.size(); ++c) {
+            if (decoded[c].collectionID == collection.id) storedByID.emplace(decoded[c].id, c);
+        }
+    }
+    std::unordered_set<std::string> incomplete;
+    for (const auto& chunk : collectionChunks) {
+        if (storedIDs.contains(chunk.id) && !storedByID.contains(chunk.id)) {
+            incomplete.insert(chunk.documentID);
+        }
+    }
+    LumoRAGCollection saved = collection;
+    std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
+        return incomplete.contains(document.id);
+    });
+    const auto kept = [&](const LumoRAGChunk& chunk) {
+        return !incomplete.contains(chunk.documentID);
+    };
+
+    if (!copyable) {
+        index.chunks = decoded;
+        std::vector<LumoRAGChunk> chunks;
+        for (const auto& chunk : collectionChunks) {
+            if (!kept(chunk)) continue;
+            chunks.push_back(storedIDs.contains(chunk.id) ? decoded[storedByID.at(chunk.id)]
+                                                          : chunk);
+        }
+        index.replaceCollection(saved, chunks);
+        saveRAGIndex(index, heldLock);
+        return;
+    }
+
+    index.replaceCollection(saved, {});
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : index.collections) listed.insert(each.id);
+    std::string text;
+    VexaJSONWriter writer(text);
+    writer.beginArray();
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        const std::string& owner = stored.collectionID(stored.chunk(c).collection);
+        if (owner == collection.id || !listed.contains(owner)) continue;
+        writer.rawValue(stored.recordJSON(c));
+    }
+    for (const auto& chunk : collectionChunks) {
+        if (!kept(chunk)) continue;
+        if (storedIDs.contains(chunk.id)) {
+            writer.rawValue(stored.recordJSON(storedByID.at(chunk.id)));
+        } else {
+            writeChunk(writer, chunk);
+        }
+    }
+    writer.endArray();
+    text += '\n';
+    writeRAGIndexFiles(text, index.collections);
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {

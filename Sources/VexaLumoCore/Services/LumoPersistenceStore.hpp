@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
@@ -32,6 +33,13 @@ struct LumoRAGIndex {
                            const std::vector<LumoRAGChunk>& collectionChunks);
 
     bool operator==(const LumoRAGIndex&) const = default;
+};
+
+// Both retrieval files made consistent like LumoRAGIndex, with the chunks left as the records
+// rag-chunks.json holds (no postings) instead of decoded: what an index run reads to reuse them.
+struct LumoRAGStoredIndex {
+    std::vector<LumoRAGCollection> collections;
+    LumoRAGSearchIndex chunks;
 };
 
 // A data file that exists but could not be loaded, so its load gave the fallback.
@@ -82,6 +90,16 @@ public:
     // building chunk records. With `onlyTerms` it keeps postings for those terms only.
     LumoRAGSearchIndex loadRAGSearchIndex(
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    LumoRAGStoredIndex loadRAGStoredIndex();
+    // Reads both retrieval files again and saves them with one collection replaced, as
+    // LumoRAGIndex::replaceCollection and saveRAGIndex would, but copies the stored records of
+    // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`
+    // stands for the stored record with that id, copied too; when that record is gone from the
+    // file, its document is left out of the saved collection, to be indexed again later.
+    void replaceRAGCollection(const LumoRAGCollection& collection,
+                              const std::vector<LumoRAGChunk>& collectionChunks,
+                              const std::unordered_set<std::string>& storedIDs,
+                              const LumoDataFolderLock& heldLock);
     // The number of chunk records the chunks file holds (loadRAGChunks().size()), not kept.
     std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
@@ -119,6 +137,9 @@ private:
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
+    // Both retrieval files, chunks first, then the sweep of dead writers' temporary files.
+    void writeRAGIndexFiles(const std::string& chunksText,
+                            const std::vector<LumoRAGCollection>& collections);
     void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);
 
