@@ -65,6 +65,7 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
         .ragTopK = settings.ragTopK,
         .collections = studio_.vault()->ragCollections(),
         .chunks = studio_.vault()->ragChunks(),
+        .searchIndex = studio_.vault()->sharedSearchIndex(),
     };
     for (const LumoModelInfo& model : studio_.models()->discoveredModels())
         context.availableModelNames.push_back(model.name);

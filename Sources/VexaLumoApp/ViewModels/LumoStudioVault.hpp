@@ -56,7 +56,7 @@ public:
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
     const std::vector<LumoRAGChunk>& ragChunks() const { return chunks_; }
     // Built from ragChunks(); replaced after every change to them. Shared, so that searches on
-    // other threads keep the one they started with.
+    // other threads keep the one they started with and the gateway's contexts search it too.
     const LumoRAGSearchIndex& searchIndex() const { return *searchIndex_; }
     std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const { return searchIndex_; }
     int collectionCount() const { return static_cast<int>(collections_.size()); }
