@@ -22,14 +22,19 @@ struct StubOpener {
         ::chmod(script.c_str(), 0755);
     }
 
-    // What was opened, one address a line; waits up to `limit` for the first one.
+    // What was opened, one address a line; waits up to `limit` for the first whole line (the
+    // shell creates the file before printf writes to it).
     std::string opened(std::chrono::milliseconds limit = std::chrono::seconds(5)) const {
         const auto file = folder.path() / "opened.txt";
         const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!std::filesystem::exists(file) && std::chrono::steady_clock::now() < deadline) {
+        std::string text;
+        for (;;) {
+            text = std::filesystem::exists(file) ? readFile(file) : std::string();
+            if ((!text.empty() && text.back() == '\n') ||
+                std::chrono::steady_clock::now() >= deadline)
+                return text;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return std::filesystem::exists(file) ? readFile(file) : std::string();
     }
 
     TemporaryDirectory folder;
