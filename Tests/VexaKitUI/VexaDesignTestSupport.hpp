@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#ifdef QT_WIDGETS_LIB
+#include <QApplication>
+#endif
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -46,7 +49,13 @@ bool ensureApplication() {
     return true;
 }
 
+// A program linked with Qt Widgets has QTest's event helpers treat `qApp` as a QApplication, so
+// there the GUI application must be one.
+#ifdef QT_WIDGETS_LIB
+inline bool ensureGuiApplication() { return ensureApplication<QApplication>(); }
+#else
 inline bool ensureGuiApplication() { return ensureApplication<QGuiApplication>(); }
+#endif
 
 // A fixture that loads QML importing QtQuick and the VexaKit module, offscreen.
 class QmlTest : public testing::Test {
