@@ -399,6 +399,15 @@ private:
 std::string LumoRAGSearchIndex::toBinary() const {
     if (onlyTerms_) throw std::logic_error("only a whole index is written");
     std::string out(kBinaryMagic);
+    // Sized up front, so the cache of a large index is not copied while it grows.
+    std::size_t size =
+        out.size() + 8 + chunks_.size() * (6 * 13 + 28) + 8 + 16 * largeCounts_.size();
+    for (const auto& id : collectionIDs_) size += 4 + id.size();
+    for (const auto& key : documentKeys_) size += 4 + key.size();
+    for (const auto& [term, termSlot] : termSlots_) {
+        size += 8 + term.size() + 8 * postings_[termSlot].size();
+    }
+    out.reserve(size + 16);
     BinaryWriter writer(out);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
     for (const auto& chunk : chunks_) {

@@ -420,6 +420,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     std::unordered_set<std::string_view> listed;
     for (const auto& each : index.collections) listed.insert(each.id);
     std::string text;
+    // Mostly the stored records again: room for them up front spares copies as the text grows.
+    text.reserve(stored.sourceText().size() + stored.sourceText().size() / 8 + 4096);
     VexaJSONWriter writer(text);
     writer.beginArray();
     for (std::size_t c = 0; c < stored.size(); ++c) {
