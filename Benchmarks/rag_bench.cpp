@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -161,7 +162,8 @@ struct ChildRun {
     long peakKiB = 0;
 };
 
-ChildRun runChild(const std::vector<std::string>& argv) {
+// Runs one command to its end; nullopt when it could not start or did not exit with 0.
+std::optional<ChildRun> spawnAndWait(const std::vector<std::string>& argv) {
     std::vector<char*> pointers;
     for (const auto& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
     pointers.push_back(nullptr);
@@ -174,21 +176,118 @@ ChildRun runChild(const std::vector<std::string>& argv) {
     const int spawned =
         posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        throw std::runtime_error(fmt::format("cannot run {}: {}", argv[0], strerror(spawned)));
-    }
+    if (spawned != 0) return std::nullopt;
     int status = 0;
     rusage usage{};
     while (wait4(pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) throw std::runtime_error("wait4 failed");
+        if (errno != EINTR) return std::nullopt;
     }
     const double seconds = secondsSince(start);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        throw std::runtime_error(
-            fmt::format("{} {} failed", argv[0], argv.size() > 1 ? argv[1] : ""));
-    }
-    return {seconds, usage.ru_maxrss};
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return ChildRun{seconds, usage.ru_maxrss};
 }
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t written = ::write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+bool readAll(int fd, void* data, std::size_t size) {
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        bytes += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Starts the commands from a small process forked before the benchmark grows. Linux counts the
+// memory of the process a child is started from, up to the child's exec, in the child's peak;
+// started from the benchmark itself, every command would report the benchmark's own peak.
+class Launcher {
+public:
+    Launcher() {
+        int requests[2];
+        int replies[2];
+        if (::pipe2(requests, O_CLOEXEC) != 0 || ::pipe2(replies, O_CLOEXEC) != 0) {
+            throw std::runtime_error("cannot make the launcher's pipes");
+        }
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("cannot start the launcher");
+        if (pid_ == 0) {
+            ::close(requests[1]);
+            ::close(replies[0]);
+            serve(requests[0], replies[1]);
+            ::_exit(0);
+        }
+        ::close(requests[0]);
+        ::close(replies[1]);
+        requests_ = requests[1];
+        replies_ = replies[0];
+    }
+    ~Launcher() {
+        ::close(requests_);
+        ::close(replies_);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    Launcher(const Launcher&) = delete;
+    Launcher& operator=(const Launcher&) = delete;
+
+    ChildRun run(const std::vector<std::string>& argv) {
+        std::string request;
+        for (const auto& arg : argv) request.append(arg).push_back('\0');
+        const std::uint64_t size = request.size();
+        Reply reply{};
+        if (!writeAll(requests_, &size, sizeof size) ||
+            !writeAll(requests_, request.data(), request.size()) ||
+            !readAll(replies_, &reply, sizeof reply)) {
+            throw std::runtime_error("the launcher stopped");
+        }
+        if (!reply.ok) {
+            throw std::runtime_error(
+                fmt::format("{} {} failed", argv[0], argv.size() > 1 ? argv[1] : ""));
+        }
+        return {reply.seconds, reply.peakKiB};
+    }
+
+private:
+    struct Reply {
+        bool ok;
+        double seconds;
+        long peakKiB;
+    };
+
+    static void serve(int requests, int replies) {
+        std::uint64_t size = 0;
+        while (readAll(requests, &size, sizeof size)) {
+            std::string request(size, '\0');
+            if (!readAll(requests, request.data(), size)) return;
+            std::vector<std::string> argv;
+            for (std::size_t at = 0; at < request.size();) {
+                const std::size_t end = request.find('\0', at);
+                argv.push_back(request.substr(at, end - at));
+                at = end + 1;
+            }
+            const std::optional<ChildRun> run = spawnAndWait(argv);
+            const Reply reply{run.has_value(), run ? run->seconds : 0, run ? run->peakKiB : 0};
+            if (!writeAll(replies, &reply, sizeof reply)) return;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int requests_ = -1;
+    int replies_ = -1;
+};
 
 struct SqliteCloser {
     void operator()(sqlite3* db) const { sqlite3_close(db); }
@@ -298,6 +397,8 @@ void run(const Options& options) {
     // The command-line client keeps its data under $XDG_DATA_HOME.
     const fs::path dataHome = work.path / "data";
     setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    Launcher launcher;
+    const auto runChild = [&](const std::vector<std::string>& argv) { return launcher.run(argv); };
     const fs::path chunksFile = dataHome / "Trelvin" / "VexaLumo" / "rag-chunks.json";
     const OfflineRAGEngine engine;
 

@@ -1,12 +1,17 @@
 // The compact retrieval index against ranking over chunk records: the same citations in the
 // same order with the same scores, however the index was built or loaded.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
@@ -14,7 +19,9 @@
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
 
@@ -264,6 +271,196 @@ TEST(LumoRAGSearchIndex, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
         expectSameCitations(got, want);
         EXPECT_EQ(store.loadProblems(), problems);
         EXPECT_EQ(store.countRAGChunks(), store.loadRAGChunks().size());
+    }
+}
+
+// The cache beside the chunks file only saves time: every load answers as the JSON does, and a
+// cache that is stale (even with the chunks file's size and time put back) or broken is never
+// used, only replaced.
+// Collections with these ids listing every document their chunks name, so a load keeps them all.
+std::vector<LumoRAGCollection> collectionsOf(const std::vector<LumoRAGChunk>& chunks,
+                                             const std::vector<std::string>& ids) {
+    std::vector<LumoRAGCollection> collections;
+    for (const auto& id : ids) {
+        LumoRAGCollection collection{id, id, {}, {}, {}, {}};
+        std::map<std::string, std::int64_t> counts;
+        for (const auto& chunk : chunks) {
+            if (chunk.collectionID == id) ++counts[chunk.documentID];
+        }
+        for (const auto& [document, count] : counts) {
+            collection.documents.push_back({document, "/p", "p", "0", count, 1, {}});
+        }
+        collections.push_back(collection);
+    }
+    return collections;
+}
+
+TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) {
+    std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const auto more = randomCorpus();
+    chunks.insert(chunks.end(), more.begin(), more.end());
+    std::set<std::string> collectionIDs;
+    for (const auto& chunk : chunks) collectionIDs.insert(chunk.collectionID);
+    const std::vector<LumoRAGCollection> collections =
+        collectionsOf(chunks, {collectionIDs.begin(), collectionIDs.end()});
+    const std::vector<std::string> queries{"cache common", "socket timeout", "heavy",
+                                           "caf\u00e9 na\u00efve 7", "md notes"};
+    const auto readIndex = [](const std::filesystem::path& file) {
+        std::string json = vexa_test::readFile(file);
+        return LumoRAGSearchIndex::fromJSON(std::move(json));
+    };
+    const auto flipLastByte = [](const std::filesystem::path& file) {
+        std::string bytes = vexa_test::readFile(file);
+        bytes.back() = static_cast<char>(bytes.back() ^ 0x5A);
+        vexa_test::writeFile(file, bytes);
+    };
+
+    struct Case {
+        std::string tag;
+        std::function<void(const std::filesystem::path& folder)> change;
+    };
+    const Case cases[] = {
+        {"the cache as written", [](const auto&) {}},
+        {"chunks rewritten with the same size and time",
+         [](const std::filesystem::path& folder) {
+             const auto file = folder / "rag-chunks.json";
+             const auto time = std::filesystem::last_write_time(file);
+             std::string json = vexa_test::readFile(file);
+             for (std::size_t at = 0; (at = json.find("cache", at)) != std::string::npos;) {
+                 json.replace(at, 5, "cachx");
+             }
+             vexa_test::writeFile(file, json);
+             std::filesystem::last_write_time(file, time);
+         }},
+        {"a flipped byte in the cache",
+         [&](const std::filesystem::path& folder) { flipLastByte(folder / ".rag-index"); }},
+        {"the cache cut short",
+         [](const std::filesystem::path& folder) {
+             const auto file = folder / ".rag-index";
+             std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+         }},
+        {"an empty cache",
+         [](const std::filesystem::path& folder) {
+             vexa_test::writeFile(folder / ".rag-index", "");
+         }},
+        {"a folder in the cache's place",
+         [](const std::filesystem::path& folder) {
+             std::filesystem::remove(folder / ".rag-index");
+             std::filesystem::create_directory(folder / ".rag-index");
+         }},
+    };
+    // The cache is left by the first load after a plain save, and by an index save at once,
+    // there over the cache of what the folder held before.
+    struct Writer {
+        std::string tag;
+        std::function<void(LumoPersistenceStore& store)> save;
+    };
+    const Writer writers[] = {
+        {"a load after a plain save",
+         [&](LumoPersistenceStore& store) {
+             store.saveRAGCollections(collections);
+             store.saveRAGChunks(chunks);
+             (void)store.loadRAGSearchIndex();
+         }},
+        {"an index save over an earlier index",
+         [&](LumoPersistenceStore& store) {
+             store.saveRAGCollections(collections);
+             store.saveRAGChunks(randomCorpus());
+             (void)store.loadRAGSearchIndex();
+             const LumoDataFolderLock lock(store.baseDirectory());
+             store.saveRAGIndex({collections, chunks}, lock);
+         }},
+    };
+    for (const auto& writer : writers) {
+        for (const auto& item : cases) {
+            SCOPED_TRACE(writer.tag + ", " + item.tag);
+            const vexa_test::TemporaryDirectory root;
+            LumoPersistenceStore store(root.path());
+            writer.save(store);
+            const auto chunksFile = root.path() / "rag-chunks.json";
+            ASSERT_TRUE(lumo_rag_index_cache::read(
+                root.path() / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
+                lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile))));
+            item.change(root.path());
+
+            const LumoRAGSearchIndex fromJSON = readIndex(root.path() / "rag-chunks.json");
+            for (const auto& query : queries) {
+                SCOPED_TRACE(query);
+                const auto want = OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8);
+                for (const bool onlyQueryTerms : {false, true}) {
+                    const auto index = onlyQueryTerms ? store.loadRAGSearchIndex(termsOf(query))
+                                                      : store.loadRAGSearchIndex();
+                    expectSameCitations(OfflineRAGEngine().search(query, index, std::nullopt, 8),
+                                        want);
+                }
+            }
+            EXPECT_EQ(store.countRAGChunks(), chunks.size());
+            EXPECT_TRUE(store.loadProblems().empty());
+        }
+    }
+}
+
+// A re-index saves the stored chunk records copied around the new ones. When that changes no
+// chunk, the chunks file (and so its cache) is left as it is and only the collections file is
+// written; when it does change one, the cache left beside the new file is current.
+TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCache) {
+    const std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const std::vector<LumoRAGCollection> collections = collectionsOf(chunks, {kA, kB, kC});
+    // Collection C goes last in the file, so keeping all its chunks keeps every byte.
+    std::vector<LumoRAGChunk> ordered;
+    for (const std::string& id : {kA, kB, kC}) {
+        for (const auto& chunk : chunks) {
+            if (chunk.collectionID == id) ordered.push_back(chunk);
+        }
+    }
+    std::vector<LumoRAGChunk> ofC;
+    for (const auto& chunk : ordered) {
+        if (chunk.collectionID == kC) ofC.push_back(chunk);
+    }
+    const auto cacheIsCurrent = [](const std::filesystem::path& folder) {
+        const auto chunksFile = folder / "rag-chunks.json";
+        return lumo_rag_index_cache::read(
+                   folder / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
+                   lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)))
+            .has_value();
+    };
+
+    for (const bool dropsOne : {false, true}) {
+        SCOPED_TRACE(dropsOne ? "one chunk gone" : "nothing changed");
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore store(root.path());
+        store.saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
+        const auto chunksFile = root.path() / "rag-chunks.json";
+        const std::string before = vexa_test::readFile(chunksFile);
+        struct stat statBefore {};
+        ASSERT_EQ(::stat(chunksFile.c_str(), &statBefore), 0);
+
+        LumoRAGCollection renamed = collections[2];
+        renamed.name = "after";
+        std::vector<LumoRAGChunk> standIns;
+        std::unordered_set<std::string> ids;
+        for (std::size_t c = dropsOne ? 1 : 0; c < ofC.size(); ++c) {
+            LumoRAGChunk standIn;
+            standIn.id = ofC[c].id;
+            standIn.collectionID = kC;
+            standIn.documentID = ofC[c].documentID;
+            standIns.push_back(standIn);
+            ids.insert(standIn.id);
+        }
+        if (dropsOne) {
+            std::erase_if(renamed.documents, [&](const LumoRAGDocument& document) {
+                return document.id == ofC.front().documentID;
+            });
+        }
+        store.replaceRAGCollection(renamed, standIns, ids, LumoDataFolderLock(root.path()));
+
+        struct stat statAfter {};
+        ASSERT_EQ(::stat(chunksFile.c_str(), &statAfter), 0);
+        EXPECT_EQ(statAfter.st_ino == statBefore.st_ino, !dropsOne);
+        EXPECT_EQ(vexa_test::readFile(chunksFile) == before, !dropsOne);
+        EXPECT_EQ(store.loadRAGCollections()[2].name, "after");
+        EXPECT_TRUE(cacheIsCurrent(root.path()));
+        EXPECT_EQ(store.countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
     }
 }
 

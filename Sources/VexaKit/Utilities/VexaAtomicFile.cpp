@@ -2,16 +2,19 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 
 namespace vexa_files {
 
@@ -125,6 +128,12 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
     std::optional<VexaFileDescriptor> fd = openRegularFile(path);
     if (!fd) return std::nullopt;
     std::string contents;
+    // Room for the whole file up front: growing by doubling would hold up to three times a
+    // large file at once.
+    struct stat info {};
+    if (::fstat(fd->get(), &info) == 0 && info.st_size > 0) {
+        contents.reserve(static_cast<std::size_t>(info.st_size));
+    }
     char buffer[65536];
     while (true) {
         const ssize_t result = ::read(fd->get(), buffer, sizeof buffer);
@@ -136,6 +145,43 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
         contents.append(buffer, static_cast<std::size_t>(result));
     }
     return contents;
+}
+
+VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      modifiedNanoseconds_(other.modifiedNanoseconds_) {}
+
+VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
+    if (this != &other) {
+        if (data_) ::munmap(const_cast<void*>(data_), size_);
+        data_ = std::exchange(other.data_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        modifiedNanoseconds_ = other.modifiedNanoseconds_;
+    }
+    return *this;
+}
+
+VexaMappedFile::~VexaMappedFile() {
+    if (data_) ::munmap(const_cast<void*>(data_), size_);
+}
+
+std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path) {
+    std::optional<VexaFileDescriptor> fd = openRegularFile(path);
+    if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) failWithErrno("read", path);
+    VexaMappedFile file;
+    file.modifiedNanoseconds_ =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    if (info.st_size == 0) return file;  // nothing to map
+    const auto size = static_cast<std::size_t>(info.st_size);
+    // Populated up front: one call maps every cached page instead of a fault per page.
+    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd->get(), 0);
+    if (data == MAP_FAILED) failWithErrno("read", path);
+    file.data_ = data;
+    file.size_ = size;
+    return file;
 }
 
 void requireReplaceable(const std::filesystem::path& path) {

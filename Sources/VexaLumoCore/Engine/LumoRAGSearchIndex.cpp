@@ -148,8 +148,8 @@ public:
     }
 
     TextRef own(std::string_view text) {
-        const TextRef ref{index_.text_.size(), static_cast<std::uint32_t>(text.size()), false};
-        index_.text_.append(text);
+        const TextRef ref{index_.ownText_.size(), static_cast<std::uint32_t>(text.size()), false};
+        index_.ownText_.append(text);
         return ref;
     }
 
@@ -194,8 +194,22 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
 LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
     std::string json, const std::optional<std::vector<std::string>>& onlyTerms) {
     LumoRAGSearchIndex index;
-    index.text_ = std::move(json);
-    const std::string_view text = index.text_;
+    index.ownText_ = std::move(json);
+    parseJSON(index, onlyTerms);
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
+    vexa_files::VexaMappedFile json, const std::optional<std::vector<std::string>>& onlyTerms) {
+    LumoRAGSearchIndex index;
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    parseJSON(index, onlyTerms);
+    return index;
+}
+
+void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
+                                   const std::optional<std::vector<std::string>>& onlyTerms) {
+    const std::string_view text = index.textStore();
     Builder builder(index, onlyTerms);
     simdjson::ondemand::parser parser;
     std::string tail;  // the last element, copied where the text leaves too little padding
@@ -308,11 +322,237 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
         }
         builder.add(chunk, collectionID, documentID, terms);
     });
+}
+
+namespace {
+
+// Little pieces of the binary form, in this machine's byte order: the cache is this machine's.
+class BinaryWriter {
+public:
+    explicit BinaryWriter(std::string& out) : out_(out) {}
+
+    template <class T>
+    void put(T value) {
+        out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void text(std::string_view value) {
+        put(static_cast<std::uint32_t>(value.size()));
+        out_.append(value);
+    }
+    void ref(const LumoRAGSearchIndex::TextRef& value) {
+        put(static_cast<std::uint64_t>(value.offset));
+        put(value.length);
+        put(static_cast<std::uint8_t>(value.escaped ? 1 : 0));
+    }
+
+private:
+    std::string& out_;
+};
+
+constexpr std::string_view kBinaryMagic = "VXRAGIX1";
+
+}  // namespace
+
+class LumoRAGSearchIndex::BinaryReader {
+public:
+    BinaryReader(std::string_view binary, std::size_t textSize)
+        : rest_(binary), textSize_(textSize) {}
+
+    template <class T>
+    T get() {
+        if (rest_.size() < sizeof(T)) fail("cut short");
+        T value;
+        std::memcpy(&value, rest_.data(), sizeof value);
+        rest_.remove_prefix(sizeof value);
+        return value;
+    }
+    std::string_view text() {
+        const auto length = get<std::uint32_t>();
+        if (rest_.size() < length) fail("cut short");
+        const std::string_view value = rest_.substr(0, length);
+        rest_.remove_prefix(length);
+        return value;
+    }
+    TextRef ref() {
+        const auto offset = get<std::uint64_t>();
+        const auto length = get<std::uint32_t>();
+        const auto escaped = get<std::uint8_t>();
+        if (offset > textSize_ || length > textSize_ - offset || escaped > 1) fail("bad text");
+        return {static_cast<std::size_t>(offset), length, escaped == 1};
+    }
+    // A count of entries of at least `entryBytes` each, which the rest must be able to hold.
+    std::size_t count(std::uint64_t value, std::size_t entryBytes) const {
+        if (value > rest_.size() / entryBytes) fail("count too large");
+        return static_cast<std::size_t>(value);
+    }
+    void skip(std::size_t bytes) {
+        if (rest_.size() < bytes) fail("cut short");
+        rest_.remove_prefix(bytes);
+    }
+    bool atEnd() const { return rest_.empty(); }
+
+private:
+    std::string_view rest_;
+    const std::size_t textSize_;
+};
+
+std::string LumoRAGSearchIndex::toBinary() const {
+    if (onlyTerms_) throw std::logic_error("only a whole index is written");
+    std::string out(kBinaryMagic);
+    // Sized up front, so the cache of a large index is not copied while it grows.
+    std::size_t size =
+        out.size() + 8 + chunks_.size() * (6 * 13 + 28) + 8 + 16 * largeCounts_.size();
+    for (const auto& id : collectionIDs_) size += 4 + id.size();
+    for (const auto& key : documentKeys_) size += 4 + key.size();
+    for (const auto& [term, termSlot] : termSlots_) {
+        size += 8 + term.size() + 8 * postings_[termSlot].size();
+    }
+    out.reserve(size + 16);
+    BinaryWriter writer(out);
+    writer.put(static_cast<std::uint64_t>(chunks_.size()));
+    for (const auto& chunk : chunks_) {
+        for (const TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                                   &chunk.content, &chunk.record}) {
+            writer.ref(*ref);
+        }
+        writer.put(chunk.tokenCount);
+        writer.put(chunk.normSquares);
+        writer.put(chunk.termCount);
+        writer.put(chunk.collection);
+        writer.put(chunk.document);
+    }
+    writer.put(static_cast<std::uint32_t>(collectionIDs_.size()));
+    for (const auto& id : collectionIDs_) writer.text(id);
+    writer.put(static_cast<std::uint32_t>(documentKeys_.size()));
+    for (const auto& key : documentKeys_) writer.text(key);
+    // Terms in slot order, so large counts keep their keys.
+    std::vector<const std::string*> terms(postings_.size());
+    for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = &term;
+    writer.put(static_cast<std::uint32_t>(terms.size()));
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        writer.text(*terms[t]);
+        writer.put(static_cast<std::uint32_t>(postings_[t].size()));
+        for (const auto& posting : postings_[t]) {
+            writer.put(posting.chunk);
+            writer.put(posting.count);
+        }
+    }
+    writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
+    for (const auto& [key, value] : largeCounts_) {
+        writer.put(key);
+        writer.put(value);
+    }
+    return out;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
+    std::string_view binary, std::string&& json,
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.size(), onlyTerms);
+    index.ownText_ = std::move(json);
     return index;
 }
 
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
+    std::string_view binary, vexa_files::VexaMappedFile&& json,
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.bytes().size(), onlyTerms);
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    return index;
+}
+
+void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,
+                                    std::size_t textSize,
+                                    const std::optional<std::vector<std::string>>& onlyTerms) {
+    if (!binary.starts_with(kBinaryMagic)) fail("not an index");
+    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
+    if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
+
+    constexpr std::size_t kChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
+    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kChunkBytes);
+    if (chunkCount >= kLargeCount) fail("too many chunks");
+    index.chunks_.resize(chunkCount);
+    for (auto& chunk : index.chunks_) {
+        for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                             &chunk.content, &chunk.record}) {
+            *ref = in.ref();
+        }
+        chunk.tokenCount = in.get<std::int64_t>();
+        chunk.normSquares = in.get<double>();
+        chunk.termCount = in.get<std::uint32_t>();
+        chunk.collection = in.get<std::uint32_t>();
+        chunk.document = in.get<std::uint32_t>();
+        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
+    }
+    const auto readTexts = [&](std::vector<std::string>& texts) {
+        texts.resize(in.count(in.get<std::uint32_t>(), 4));
+        for (auto& text : texts) text = in.text();
+    };
+    readTexts(index.collectionIDs_);
+    readTexts(index.documentKeys_);
+    for (const auto& chunk : index.chunks_) {
+        if (chunk.collection >= index.collectionIDs_.size() ||
+            chunk.document >= index.documentKeys_.size()) {
+            fail("bad slot");
+        }
+    }
+    for (const auto& key : index.documentKeys_) {
+        if (key.find('\n') == std::string::npos) fail("bad document key");
+    }
+
+    // Terms keep their slots among the kept ones; large counts follow them.
+    const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
+    std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
+    const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
+    for (std::size_t t = 0; t < termCount; ++t) {
+        const std::string_view term = in.text();
+        const std::size_t postingCount = in.count(in.get<std::uint32_t>(), 8);
+        // Postings nobody searches are passed over unread: a query reads only its own terms'.
+        if (noTerms || !index.coversTerm(term)) {
+            in.skip(postingCount * 8);
+            continue;
+        }
+        std::vector<Posting> postings;
+        postings.reserve(postingCount);
+        for (std::size_t p = 0; p < postingCount; ++p) {
+            const auto chunk = in.get<std::uint32_t>();
+            const auto count = in.get<std::uint32_t>();
+            if (chunk >= chunkCount) fail("bad posting");
+            postings.push_back({chunk, count});
+        }
+        keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
+        if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
+            fail("repeated term");
+        }
+        index.postings_.push_back(std::move(postings));
+    }
+    const std::size_t largeCount = in.count(in.get<std::uint64_t>(), 16);
+    for (std::size_t i = 0; i < largeCount; ++i) {
+        const auto key = in.get<std::uint64_t>();
+        const auto value = in.get<std::int64_t>();
+        const std::uint64_t termSlot = key >> 32;
+        const std::uint64_t chunk = key & 0xFFFFFFFFU;
+        if (termSlot >= termCount || chunk >= chunkCount || value < kLargeCount) {
+            fail("bad large count");
+        }
+        if (keptSlot[termSlot] == kLargeCount) continue;
+        index.largeCounts_[(std::uint64_t{keptSlot[termSlot]} << 32) | chunk] = value;
+    }
+    if (!in.atEnd()) fail("bytes after the index");
+    for (std::size_t t = 0; t < index.postings_.size(); ++t) {
+        for (const auto& posting : index.postings_[t]) {
+            if (posting.count == kLargeCount &&
+                !index.largeCounts_.contains((std::uint64_t{t} << 32) | posting.chunk)) {
+                fail("missing large count");
+            }
+        }
+    }
+}
+
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    const std::string_view raw(text_.data() + ref.offset, ref.length);
+    const std::string_view raw = textStore().substr(ref.offset, ref.length);
     if (!ref.escaped) return std::string(raw);
     std::string quoted;
     quoted.reserve(raw.size() + 2 + simdjson::SIMDJSON_PADDING);

@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGSearchIndex {
@@ -60,6 +61,22 @@ public:
     // but an array of chunk records with exactly the record's fields.
     static LumoRAGSearchIndex fromJSON(
         std::string json, const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // The same over the chunks file mapped, which the index then keeps as its text store.
+    static LumoRAGSearchIndex fromJSON(
+        vexa_files::VexaMappedFile json,
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+
+    // The index without its text, in the binary form of the cache kept beside the chunks file,
+    // and back. Only an index with every term's postings is written. Reading checks every count,
+    // offset and slot against `json`, the text the index was built from, and throws DecodeError
+    // for anything out of place; `json` is taken only when it succeeds.
+    std::string toBinary() const;
+    static LumoRAGSearchIndex fromBinary(
+        std::string_view binary, std::string&& json,
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    static LumoRAGSearchIndex fromBinary(
+        std::string_view binary, vexa_files::VexaMappedFile&& json,
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
 
     std::size_t size() const { return chunks_.size(); }
     const Chunk& chunk(std::size_t index) const { return chunks_[index]; }
@@ -72,8 +89,10 @@ public:
     // The chunk's record as rag-chunks.json holds it; empty when the index was built from records.
     std::string_view recordJSON(std::size_t index) const {
         const TextRef& ref = chunks_[index].record;
-        return std::string_view(text_).substr(ref.offset, ref.length);
+        return textStore().substr(ref.offset, ref.length);
     }
+    // The chunks file's text, when the index was loaded from it.
+    std::string_view sourceText() const { return textStore(); }
     // The slot of a collection id (canonical upper-case form), if any chunk has it.
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
     // Null when no chunk holds the term.
@@ -98,8 +117,21 @@ private:
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
     class Builder;
+    class BinaryReader;
 
-    std::string text_;
+    std::string_view textStore() const {
+        return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
+    }
+    // Fill `index` from its textStore(), or from the binary form checked against that text.
+    static void parseJSON(LumoRAGSearchIndex& index,
+                          const std::optional<std::vector<std::string>>& onlyTerms);
+    static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
+                           const std::optional<std::vector<std::string>>& onlyTerms);
+
+    // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
+    // of records).
+    std::shared_ptr<const vexa_files::VexaMappedFile> mappedText_;
+    std::string ownText_;
     std::vector<Chunk> chunks_;
     std::vector<std::string> collectionIDs_;
     std::vector<std::string> documentKeys_;

@@ -12,9 +12,11 @@
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
 
@@ -235,9 +237,10 @@ LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
 
 LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     const std::optional<std::vector<std::string>>& onlyTerms) {
-    std::optional<std::string> contents;
+    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+    std::optional<vexa_files::VexaMappedFile> contents;
     try {
-        contents = vexa_files::readWholeFile(baseDirectory_ / kChunksFile);
+        contents = vexa_files::mapWholeFile(chunksFile);
     } catch (const VexaFileError& error) {
         noteLoad(kChunksFile, Problem{error.what()});
         return {};
@@ -246,9 +249,37 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
         noteLoad(kChunksFile, std::nullopt);
         return {};
     }
+    // Size and time of the very file mapped, so they describe the bytes hashed.
+    const lumo_rag_index_cache::FileStamp stamp{contents->bytes().size(),
+                                                contents->modifiedNanoseconds()};
+    const std::uint64_t jsonHash = lumo_rag_index_cache::contentHash(contents->bytes());
+    if (const auto cached = lumo_rag_index_cache::read(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash)) {
+        try {
+            LumoRAGSearchIndex index = LumoRAGSearchIndex::fromBinary(
+                cached->indexBytes(), std::move(*contents), onlyTerms);
+            noteLoad(kChunksFile, std::nullopt);
+            return index;
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            // A cache this build cannot read is built again below.
+        }
+    }
+    // Only a load that wants postings pays for all of them, to leave a cache for the next.
+    const bool writesCache = !(onlyTerms && onlyTerms->empty());
     try {
-        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(*contents), onlyTerms);
+        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
+            std::move(*contents), writesCache ? std::nullopt : onlyTerms);
         noteLoad(kChunksFile, std::nullopt);
+        if (writesCache) {
+            // Every cache writer holds the lock, so a save can sweep a dead one's temporary
+            // file at once. A load does not wait for it: a save that holds it writes the cache.
+            try {
+                const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+                writeChunkIndexCache(stamp, jsonHash, index);
+            } catch (const VexaFileError&) {
+                // Held by another: this load leaves no cache.
+            }
+        }
         return index;
     } catch (const LumoRAGSearchIndex::DecodeError&) {
         // A shape the fast loader does not take: the records decoder decides, and names the
@@ -256,6 +287,17 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
         contents.reset();
         const auto chunks = load<std::vector<LumoRAGChunk>>(kChunksFile);
         return chunks ? LumoRAGSearchIndex::fromChunks(*chunks, onlyTerms) : LumoRAGSearchIndex();
+    }
+}
+
+void LumoPersistenceStore::writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp,
+                                                std::uint64_t jsonHash,
+                                                const LumoRAGSearchIndex& index) {
+    try {
+        lumo_rag_index_cache::write(baseDirectory_ / lumo_rag_index_cache::kFileName, stamp,
+                                    jsonHash, index.toBinary());
+    } catch (const VexaFileError&) {
+        // The cache only saves time; without it every load parses the JSON.
     }
 }
 
@@ -281,14 +323,14 @@ void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDat
     writeRAGIndexFiles(encodeChunksFile(index.chunks), index.collections);
 }
 
-void LumoPersistenceStore::writeRAGIndexFiles(const std::string& chunksText,
+void LumoPersistenceStore::writeRAGIndexFiles(std::optional<std::string>&& chunksText,
                                               const std::vector<LumoRAGCollection>& collections) {
     const std::string collectionsText = encodeFile(encodeList(collections));
     // Both refusals come before either write, so a refused save leaves both files alone.
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
-    prepareReplacing(kChunksFile);
+    if (chunksText) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
-    vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, chunksText);
+    if (chunksText) vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, *chunksText);
     vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
     // Under the lock no other index save is writing, so any temporary file of the index is a
     // dead writer's; the other files are written without the lock, so only old ones go.
@@ -297,6 +339,22 @@ void LumoPersistenceStore::writeRAGIndexFiles(const std::string& chunksText,
         vexa_files::removeStaleTemporaryFiles(
             baseDirectory_ / fileName,
             indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
+    }
+    // The search-index cache too is only written under the lock.
+    vexa_files::removeStaleTemporaryFiles(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                          std::chrono::seconds(0));
+
+    // The cache of what was just written, so that the next status or search need not parse the
+    // JSON. Its stamp is taken now: a file replaced meanwhile fails the cache's content hash.
+    if (!chunksText) return;
+    const auto stamp = lumo_rag_index_cache::stampOf(baseDirectory_ / kChunksFile);
+    if (!stamp || stamp->size != chunksText->size()) return;
+    const std::uint64_t jsonHash = lumo_rag_index_cache::contentHash(*chunksText);
+    try {
+        writeChunkIndexCache(*stamp, jsonHash,
+                             LumoRAGSearchIndex::fromJSON(std::move(*chunksText)));
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        // Written by this build, so it decodes; without a cache the next load parses the JSON.
     }
 }
 
@@ -312,7 +370,7 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                                                 const std::unordered_set<std::string>& storedIDs,
                                                 const LumoDataFolderLock& heldLock) {
     LumoRAGIndex index{loadRAGCollections(), {}};
-    const LumoRAGSearchIndex stored = loadChunkIndex(std::vector<std::string>{});
+    LumoRAGSearchIndex stored = loadChunkIndex(std::vector<std::string>{});
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
     const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
@@ -362,6 +420,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     std::unordered_set<std::string_view> listed;
     for (const auto& each : index.collections) listed.insert(each.id);
     std::string text;
+    // Mostly the stored records again: room for them up front spares copies as the text grows.
+    text.reserve(stored.sourceText().size() + stored.sourceText().size() / 8 + 4096);
     VexaJSONWriter writer(text);
     writer.beginArray();
     for (std::size_t c = 0; c < stored.size(); ++c) {
@@ -379,7 +439,11 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     }
     writer.endArray();
     text += '\n';
-    writeRAGIndexFiles(text, index.collections);
+    // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
+    std::optional<std::string> chunksText;
+    if (text != stored.sourceText()) chunksText = std::move(text);
+    stored = LumoRAGSearchIndex();  // copied; let its text go before the cache is built
+    writeRAGIndexFiles(std::move(chunksText), index.collections);
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {

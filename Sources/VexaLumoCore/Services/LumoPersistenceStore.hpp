@@ -19,6 +19,7 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 class LumoDataFolderLock;
 
@@ -134,11 +135,14 @@ private:
     std::optional<T> load(std::string_view fileName);
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
+    void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
+                              const LumoRAGSearchIndex& index);
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
-    // Both retrieval files, chunks first, then the sweep of dead writers' temporary files.
-    void writeRAGIndexFiles(const std::string& chunksText,
+    // Both retrieval files, chunks first (absent: the chunks file holds them already), then the
+    // sweep of dead writers' temporary files, then the search-index cache of the chunks written.
+    void writeRAGIndexFiles(std::optional<std::string>&& chunksText,
                             const std::vector<LumoRAGCollection>& collections);
     void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);

@@ -1,0 +1,38 @@
+// A large data file mapped read-only instead of read into memory: its bytes come straight from
+// the page cache, with no copy and no fresh pages to clear, which dominates loading a file of
+// tens of megabytes that is then only scanned.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+namespace vexa_files {
+
+class VexaMappedFile {
+public:
+    VexaMappedFile() = default;
+    VexaMappedFile(VexaMappedFile&& other) noexcept;
+    VexaMappedFile& operator=(VexaMappedFile&& other) noexcept;
+    VexaMappedFile(const VexaMappedFile&) = delete;
+    VexaMappedFile& operator=(const VexaMappedFile&) = delete;
+    ~VexaMappedFile();
+
+    std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+    // The mapped file's modification time, from the same open file as the bytes.
+    std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
+
+private:
+    friend std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path);
+
+    const void* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::int64_t modifiedNanoseconds_ = 0;
+};
+
+// The whole file mapped, or absent when it does not exist; failures as readWholeFile's. The
+// file's writers replace it by renaming, so the mapped bytes stay those of the file opened.
+std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path);
+
+}  // namespace vexa_files

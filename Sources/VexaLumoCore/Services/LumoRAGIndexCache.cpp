@@ -1,0 +1,78 @@
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+
+#include <sys/stat.h>
+#include <xxhash.h>
+
+#include <cstring>
+
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+
+namespace lumo_rag_index_cache {
+
+namespace {
+
+constexpr std::string_view kMagic = "VXRAGC01";
+
+// Magic, then the chunks file's size, modification time and hash, then the length and hash of
+// the index bytes that follow.
+struct Header {
+    char magic[8];
+    std::uint64_t jsonSize;
+    std::int64_t jsonModified;
+    std::uint64_t jsonHash;
+    std::uint64_t bodySize;
+    std::uint64_t bodyHash;
+};
+
+std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
+
+}  // namespace
+
+std::uint64_t contentHash(std::string_view json) { return hashOf(json); }
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat attributes {};
+    if (::stat(path.c_str(), &attributes) != 0) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(attributes.st_size),
+                     static_cast<std::int64_t>(attributes.st_mtim.tv_sec) * 1'000'000'000 +
+                         attributes.st_mtim.tv_nsec};
+}
+
+std::string_view Cached::indexBytes() const { return file_.bytes().substr(sizeof(Header)); }
+
+std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
+                           std::uint64_t jsonHash) {
+    std::optional<vexa_files::VexaMappedFile> file;
+    try {
+        file = vexa_files::mapWholeFile(cacheFile);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!file || file->bytes().size() < sizeof(Header)) return std::nullopt;
+    Header header;
+    std::memcpy(&header, file->bytes().data(), sizeof header);
+    const std::string_view body = file->bytes().substr(sizeof header);
+    if (std::string_view(header.magic, sizeof header.magic) != kMagic ||
+        header.jsonSize != stamp.size || header.jsonModified != stamp.modifiedNanoseconds ||
+        header.jsonHash != jsonHash || header.bodySize != body.size() ||
+        header.bodyHash != hashOf(body)) {
+        return std::nullopt;
+    }
+    return Cached(std::move(*file));
+}
+
+void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
+           std::string_view indexBytes) {
+    Header header{};
+    std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
+    header.jsonSize = stamp.size;
+    header.jsonModified = stamp.modifiedNanoseconds;
+    header.jsonHash = jsonHash;
+    header.bodySize = indexBytes.size();
+    header.bodyHash = hashOf(indexBytes);
+    std::string contents(reinterpret_cast<const char*>(&header), sizeof header);
+    contents.append(indexBytes);
+    vexa_files::atomicWriteFile(cacheFile, contents);
+}
+
+}  // namespace lumo_rag_index_cache

@@ -1,0 +1,93 @@
+// Bytes through the reader of the search-index cache: it must never crash or read outside the
+// chunks text it is given, and an index it takes must answer searches. Each input is tried as a
+// cache on its own and as changes made to a valid cache of a small chunks file.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FuzzSupport.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+namespace {
+
+const std::string kJSON = R"([
+  {
+    "collectionID": "AAAAAAAA-0000-4000-8000-000000000001",
+    "content": "Socket timeout caf\u00e9 \"quoted\"",
+    "documentID": "BBBBBBBB-0000-4000-8000-000000000002",
+    "fileName": "notes.md",
+    "filePath": "/docs/notes.md",
+    "id": "CCCCCCCC-0000-4000-8000-000000000003",
+    "lineOrPage": "L1-L2",
+    "termFrequencies": {"café": 1, "heavy": 6000000000, "quoted": 1, "socket": 2, "timeout": 1},
+    "tokenCount": 5
+  },
+  {
+    "collectionID": "AAAAAAAA-0000-4000-8000-000000000009",
+    "content": "timeout only",
+    "documentID": "BBBBBBBB-0000-4000-8000-000000000008",
+    "fileName": "other.md",
+    "filePath": "/docs/other.md",
+    "id": "CCCCCCCC-0000-4000-8000-000000000007",
+    "lineOrPage": "p.3",
+    "termFrequencies": {"only": 1, "timeout": 1},
+    "tokenCount": 2
+  }
+]
+)";
+
+const std::string& validCache() {
+    static const std::string bytes = LumoRAGSearchIndex::fromJSON(std::string(kJSON)).toBinary();
+    return bytes;
+}
+
+void exercise(const std::string& bytes, std::size_t inputSize) {
+    for (const bool onlyQueryTerms : {false, true}) {
+        std::optional<LumoRAGSearchIndex> index;
+        try {
+            std::string json = kJSON;
+            index = LumoRAGSearchIndex::fromBinary(
+                bytes, std::move(json),
+                onlyQueryTerms ? std::optional<std::vector<std::string>>{{"socket", "timeout"}}
+                               : std::nullopt);
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            continue;
+        }
+        for (std::size_t c = 0; c < index->size(); ++c) {
+            const auto& chunk = index->chunk(c);
+            for (const auto* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                                    &chunk.content, &chunk.record}) {
+                vexa_fuzz::require(index->text(*ref).size() <= kJSON.size() * 4,
+                                   "a text longer than the chunks file could hold", inputSize);
+            }
+            (void)index->recordJSON(c);
+            (void)index->documentID(c);
+        }
+        const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
+        for (const auto& citation : citations) {
+            vexa_fuzz::require(citation.score >= 0 && citation.score <= 1, "a score outside 0 … 1",
+                               inputSize);
+        }
+        if (!onlyQueryTerms) (void)OfflineRAGEngine().search("heavy café", *index, std::nullopt, 5);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input = vexa_fuzz::asText(data, size);
+    exercise(std::string(input), size);
+    // Pairs of (position, mask) applied to a valid cache, and the valid cache cut at the end.
+    std::string changed = validCache();
+    for (std::size_t i = 0; i + 1 < size; i += 2) {
+        const std::size_t at = (static_cast<std::size_t>(data[i]) * 131 + i * 7) % changed.size();
+        changed[at] = static_cast<char>(changed[at] ^ data[i + 1]);
+    }
+    exercise(changed, size);
+    if (size > 0) exercise(changed.substr(0, changed.size() - data[0] % changed.size()), size);
+    return 0;
+}
