@@ -181,3 +181,33 @@ TEST(VexaURLOpener, OpensOnlyWebAddresses) {
     EXPECT_TRUE(vexa_url_opener::isSafeServerURL("http://127.0.0.1:8/p"));
     EXPECT_FALSE(vexa_url_opener::isSafeServerURL("http://verify.example/p"));
 }
+
+TEST(VexaURLOpener, LinksFromModelOutputOpenOnlyForWebAndMailAddresses) {
+    struct Case {
+        std::string_view url;
+        bool openable;
+    };
+    constexpr Case kCases[] = {
+        {"https://a.example/x?y=1", true},
+        {"HTTP://a.example", true},
+        {"mailto:someone@a.example", true},
+        {"MailTo:someone@a.example?subject=hi", true},
+        {"mailto:", false},
+        {"vexalumo://ask?prompt=x", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"https://", false},
+        {"https://a.example/with space", false},
+        {"https://a.example/\x01", false},
+        {"relative/path", false},
+        {"", false},
+    };
+    for (const Case& c : kCases) {
+        EXPECT_EQ(vexa_url_opener::isOpenableLink(c.url), c.openable) << c.url;
+    }
+
+    StubOpener opener;
+    EXPECT_FALSE(vexa_url_opener::openLink("vexalumo://ask?prompt=x"));
+    EXPECT_TRUE(vexa_url_opener::openLink("mailto:someone@a.example"));
+    EXPECT_EQ(opener.opened(), "mailto:someone@a.example\n");
+}

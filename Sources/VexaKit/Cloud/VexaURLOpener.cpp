@@ -1,5 +1,6 @@
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 
+#include <cctype>
 #include <stdexcept>
 #include <string>
 
@@ -9,9 +10,9 @@
 
 namespace vexa_url_opener {
 
-bool open(std::string_view url) {
-    const auto parsed = VexaURL::parse(url);
-    if (!parsed || !parsed->isHTTPOrHTTPS()) return false;
+namespace {
+
+bool launchOpener(std::string_view url) {
     const auto opener = vexaFindInSearchPath("xdg-open");
     if (!opener) return false;
     // "--" is not understood by xdg-open; a parsed absolute URL never starts with "-".
@@ -24,6 +25,30 @@ bool open(std::string_view url) {
     }
     return true;
 }
+
+}  // namespace
+
+bool open(std::string_view url) {
+    const auto parsed = VexaURL::parse(url);
+    if (!parsed || !parsed->isHTTPOrHTTPS()) return false;
+    return launchOpener(url);
+}
+
+bool isOpenableLink(std::string_view url) {
+    for (const char c : url) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= ' ' || byte == 0x7f) return false;
+    }
+    const std::size_t colon = url.find(':');
+    if (colon == std::string_view::npos) return false;
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme == "mailto") return colon + 1 < url.size();
+    const auto parsed = VexaURL::parse(url);
+    return parsed && parsed->isHTTPOrHTTPS() && !parsed->host.empty();
+}
+
+bool openLink(std::string_view url) { return isOpenableLink(url) && launchOpener(url); }
 
 bool isSafeServerURL(std::string_view url) {
     const auto parsed = VexaURL::parse(url);

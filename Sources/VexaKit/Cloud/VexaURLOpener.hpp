@@ -1,5 +1,6 @@
 // Opens a web address in the desktop's default browser: xdg-open started from an argument
-// vector (never a shell), for http and https addresses only.
+// vector (never a shell), for http and https addresses only; links in model output may also be
+// mailto addresses.
 #pragma once
 
 #include <string_view>
@@ -10,6 +11,12 @@ namespace vexa_url_opener {
 // when the address is not an absolute http or https URL, or xdg-open could not be started; the
 // browser's own outcome is not looked at.
 bool open(std::string_view url);
+
+// A link from model output may be opened: an absolute http or https URL with a host, or a
+// mailto address; nothing with blanks or control characters.
+bool isOpenableLink(std::string_view url);
+// Like open(), for the addresses isOpenableLink() accepts.
+bool openLink(std::string_view url);
 
 // An address that came from a server may be opened: https, or http to this machine.
 bool isSafeServerURL(std::string_view url);

@@ -1,11 +1,14 @@
-// shell-screens: the desktop app's shell windows with their hosted views, in English or Turkish,
-// rendered once to a PNG for people to look at (scripts/screenshots runs it offscreen):
-//   shell-screens --screen studio|popover|quickask --language en|tr --screenshot file.png
+// shell-screens: the desktop app's shell windows with their hosted views, and chat message rows
+// in a plain window, in English or Turkish, rendered once to a PNG for people to look at
+// (scripts/screenshots runs it offscreen):
+//   shell-screens --screen studio|popover|quickask|messages --language en|tr --screenshot file.png
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -19,6 +22,44 @@
 #include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
+
+namespace {
+
+LumoCitation citation(std::string id, std::string title, std::string path, std::string place) {
+    LumoCitation record;
+    record.id = std::move(id);
+    record.documentTitle = std::move(title);
+    record.filePath = std::move(path);
+    record.lineOrPage = std::move(place);
+    record.excerpt = "Run scripts/run-tests with the build folder and a test filter.";
+    return record;
+}
+
+// The rows' inputs that QML cannot spell: citations and metrics, and the reasoning card opened.
+void fillMessageRows(QQuickWindow* window) {
+    QQuickItem* answer = window->findChild<QQuickItem*>("answerRow");
+    if (answer == nullptr) return;
+    answer->setProperty(
+        "citations",
+        QVariant::fromValue(QList<LumoCitationItem>{
+            LumoCitationItem(citation("1", "README.md", "/home/user/project/README.md", "L12-30")),
+            LumoCitationItem(
+                citation("2", "run-tests", "/home/user/project/scripts/run-tests", "L1-18")),
+            LumoCitationItem(citation("3", "Building and testing on Debian 12.pdf",
+                                      "/home/user/Documents/Building and testing on Debian 12.pdf",
+                                      "p. 4")),
+        }));
+    answer->setProperty("metrics",
+                        QVariant::fromValue(LumoInferenceMetricsItem(
+                            LumoInferenceMetrics(1234.56, 42.26, 512, 48, 12'400, "qwen3:8b"))));
+    for (QObject* child : answer->children()) {
+        if (QString(child->metaObject()->className()).startsWith("LumoMessageRowState"))
+            QMetaObject::invokeMethod(child, "toggleReasoning");
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -32,7 +73,7 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "popover", "quickask"}.contains(screen)) {
+        !QStringList{"studio", "popover", "quickask", "messages"}.contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -73,6 +114,22 @@ int main(int argc, char** argv) {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();
         saveAfterFrames([tray] { return tray->popover().grabWindow(); }, &tray->popover());
+    } else if (screen == "messages") {
+        auto* engine = new QQmlApplicationEngine(&application);
+        engine->addImportPath("qrc:/qt/qml");
+        engine->load(QUrl("qrc:/shell-screens/MessagesScreen.qml"));
+        auto* window = engine->rootObjects().isEmpty()
+                           ? nullptr
+                           : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+        if (window == nullptr) {
+            std::fprintf(stderr, "shell-screens: the messages screen did not load\n");
+            return 1;
+        }
+        fillMessageRows(window);
+        // The reasoning card opens with a short animation; it has ended by then.
+        QTimer::singleShot(std::chrono::milliseconds(500), window, [=] {
+            saveAfterFrames([window] { return window->grabWindow(); }, window);
+        });
     } else {
         QuickAskPanelController* panel = delegate.quickAskController();
         panel->show();

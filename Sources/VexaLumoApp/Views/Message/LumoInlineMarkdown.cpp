@@ -1,0 +1,492 @@
+#include "VexaLumoApp/Views/Message/LumoInlineMarkdown.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "VexaKit/Cloud/VexaURLOpener.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+
+namespace {
+
+bool isASCIIPunctuation(char c) {
+    return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') ||
+           (c >= '{' && c <= '~');
+}
+
+void appendEscaped(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            case '\n':
+                out += "<br/>";
+                break;
+            case '\r':
+                if (i + 1 < text.size() && text[i + 1] == '\n') break;
+                out += "<br/>";
+                break;
+            default:
+                out += c;
+        }
+    }
+}
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    appendEscaped(out, text);
+    return out;
+}
+
+// One piece of the output. Delimiter runs and brackets stay open to change until emphasis and
+// links are settled; everything else is final HTML.
+struct Node {
+    enum class Kind { html, delimiter, bracket };
+    Kind kind = Kind::html;
+    std::string html;
+    // Delimiter runs of '*' or '_'.
+    char delimiter = 0;
+    int count = 0;
+    int originalCount = 0;
+    bool canOpen = false;
+    bool canClose = false;
+    std::string openTags;
+    std::string closeTags;
+
+    std::string render() const {
+        if (kind != Kind::delimiter) return html;
+        return closeTags + std::string(static_cast<std::size_t>(count), delimiter) + openTags;
+    }
+};
+
+struct Bracket {
+    std::size_t node;
+    bool isImage;
+    bool active;
+    // The delimiter stack's size when the bracket opened: emphasis inside a link is settled
+    // above it.
+    std::size_t delimiterBottom;
+};
+
+struct LinkTail {
+    std::string destination;
+    std::size_t end;  // just past ')'
+};
+
+class InlineParser {
+public:
+    InlineParser(std::string_view text, const LumoInlineMarkdownStyle& style)
+        : text_(text), style_(style) {}
+
+    std::string render() {
+        while (pos_ < text_.size()) step();
+        flushText();
+        processEmphasis(0);
+        std::string out;
+        for (const Node& node : nodes_) out += node.render();
+        return out;
+    }
+
+private:
+    void step() {
+        const char c = text_[pos_];
+        switch (c) {
+            case '\\':
+                return backslash();
+            case '`':
+                return codeSpan();
+            case '*':
+            case '_':
+                return delimiterRun(c);
+            case '[':
+                return openBracket(false, 1);
+            case '!':
+                if (pos_ + 1 < text_.size() && text_[pos_ + 1] == '[') return openBracket(true, 2);
+                break;
+            case ']':
+                return closeBracket();
+            case '<':
+                if (autolink()) return;
+                break;
+            default:
+                break;
+        }
+        pending_ += c;
+        ++pos_;
+    }
+
+    void flushText() {
+        if (pending_.empty()) return;
+        nodes_.push_back({.kind = Node::Kind::html, .html = escaped(pending_)});
+        pending_.clear();
+    }
+
+    void addHTML(std::string html) {
+        flushText();
+        nodes_.push_back({.kind = Node::Kind::html, .html = std::move(html)});
+    }
+
+    void backslash() {
+        if (pos_ + 1 < text_.size() && isASCIIPunctuation(text_[pos_ + 1])) {
+            pending_ += text_[pos_ + 1];
+            pos_ += 2;
+            return;
+        }
+        pending_ += '\\';
+        ++pos_;
+    }
+
+    static std::size_t runLength(std::string_view text, std::size_t at, char c) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] == c) ++end;
+        return end - at;
+    }
+
+    void codeSpan() {
+        const std::size_t length = runLength(text_, pos_, '`');
+        const std::size_t contentStart = pos_ + length;
+        for (std::size_t at = contentStart; at < text_.size();) {
+            const std::size_t next = text_.find('`', at);
+            if (next == std::string_view::npos) break;
+            const std::size_t closing = runLength(text_, next, '`');
+            if (closing == length) {
+                addHTML(codeHTML(text_.substr(contentStart, next - contentStart)));
+                pos_ = next + closing;
+                return;
+            }
+            at = next + closing;
+        }
+        // No closing run of the same length: the backticks are text.
+        pending_.append(length, '`');
+        pos_ = contentStart;
+    }
+
+    std::string codeHTML(std::string_view raw) const {
+        std::string content;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') continue;
+            content += (raw[i] == '\n' || raw[i] == '\r') ? ' ' : raw[i];
+        }
+        if (content.size() >= 2 && content.front() == ' ' && content.back() == ' ' &&
+            content.find_first_not_of(' ') != std::string::npos) {
+            content = content.substr(1, content.size() - 2);
+        }
+        return "<code style=\"background-color:" + escaped(style_.codeBackground) + "\">" +
+               escaped(content) + "</code>";
+    }
+
+    // The code point before `at` and the one starting at `at`; absent at the text's ends.
+    std::optional<UChar32> codePointBefore(std::size_t at) const {
+        if (at == 0) return std::nullopt;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+        auto index = static_cast<int32_t>(at);
+        UChar32 c;
+        U8_PREV(bytes, 0, index, c);
+        return c;
+    }
+    std::optional<UChar32> codePointAt(std::size_t at) const {
+        if (at >= text_.size()) return std::nullopt;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(text_.data());
+        auto index = static_cast<int32_t>(at);
+        UChar32 c;
+        U8_NEXT(bytes, index, static_cast<int32_t>(text_.size()), c);
+        return c;
+    }
+    // The text's ends count as white space.
+    static bool isWhitespace(std::optional<UChar32> c) {
+        return !c || *c < 0 || u_isUWhiteSpace(*c);
+    }
+    static bool isPunctuation(std::optional<UChar32> c) {
+        return c && *c >= 0 && (U_GET_GC_MASK(*c) & (U_GC_P_MASK | U_GC_S_MASK)) != 0;
+    }
+
+    void delimiterRun(char c) {
+        const std::size_t length = runLength(text_, pos_, c);
+        const auto before = codePointBefore(pos_);
+        const auto after = codePointAt(pos_ + length);
+        const bool leftFlanking =
+            !isWhitespace(after) &&
+            (!isPunctuation(after) || isWhitespace(before) || isPunctuation(before));
+        const bool rightFlanking =
+            !isWhitespace(before) &&
+            (!isPunctuation(before) || isWhitespace(after) || isPunctuation(after));
+        Node node{.kind = Node::Kind::delimiter,
+                  .delimiter = c,
+                  .count = static_cast<int>(length),
+                  .originalCount = static_cast<int>(length)};
+        if (c == '*') {
+            node.canOpen = leftFlanking;
+            node.canClose = rightFlanking;
+        } else {
+            // Underscores inside a word never emphasise (snake_case stays as written).
+            node.canOpen = leftFlanking && (!rightFlanking || isPunctuation(before));
+            node.canClose = rightFlanking && (!leftFlanking || isPunctuation(after));
+        }
+        flushText();
+        nodes_.push_back(std::move(node));
+        delimiters_.push_back(nodes_.size() - 1);
+        pos_ += length;
+    }
+
+    void openBracket(bool isImage, std::size_t length) {
+        flushText();
+        // Literal text unless a link tail follows the matching "]".
+        nodes_.push_back({.kind = Node::Kind::bracket, .html = isImage ? "![" : "["});
+        brackets_.push_back({nodes_.size() - 1, isImage, true, delimiters_.size()});
+        pos_ += length;
+    }
+
+    void closeBracket() {
+        if (brackets_.empty()) {
+            pending_ += ']';
+            ++pos_;
+            return;
+        }
+        const Bracket bracket = brackets_.back();
+        brackets_.pop_back();
+        std::optional<LinkTail> tail;
+        if (bracket.active) tail = linkTail(pos_ + 1);
+        if (!tail) {
+            pending_ += ']';
+            ++pos_;
+            return;
+        }
+        flushText();
+        processEmphasis(bracket.delimiterBottom);
+        Node& opener = nodes_[bracket.node];
+        opener.kind = Node::Kind::html;
+        std::string closing;
+        if (!bracket.isImage && vexa_url_opener::isOpenableLink(tail->destination)) {
+            opener.html = anchorOpen(tail->destination);
+            closing = "</a>";
+        } else {
+            // Images load nothing: their description is shown as text. Other links lose only
+            // their target.
+            opener.html.clear();
+        }
+        addHTML(std::move(closing));
+        if (!bracket.isImage) {
+            // No link inside a link.
+            for (Bracket& earlier : brackets_) {
+                if (!earlier.isImage) earlier.active = false;
+            }
+        }
+        pos_ = tail->end;
+    }
+
+    std::string anchorOpen(std::string_view destination) const {
+        return "<a href=\"" + escaped(destination) +
+               "\" style=\"color:" + escaped(style_.linkColor) + "\">";
+    }
+
+    std::size_t skipWhitespace(std::size_t at) const {
+        while (at < text_.size() &&
+               (text_[at] == ' ' || text_[at] == '\t' || text_[at] == '\n' || text_[at] == '\r')) {
+            ++at;
+        }
+        return at;
+    }
+
+    // "(destination "title")" after a closing bracket.
+    std::optional<LinkTail> linkTail(std::size_t at) const {
+        if (at >= text_.size() || text_[at] != '(') return std::nullopt;
+        at = skipWhitespace(at + 1);
+        std::string destination;
+        if (at < text_.size() && text_[at] == '<') {
+            ++at;
+            for (;; ++at) {
+                if (at >= text_.size() || text_[at] == '\n' || text_[at] == '<')
+                    return std::nullopt;
+                if (text_[at] == '>') break;
+                if (text_[at] == '\\' && at + 1 < text_.size() && isASCIIPunctuation(text_[at + 1]))
+                    ++at;
+                destination += text_[at];
+            }
+            ++at;
+        } else {
+            int depth = 0;
+            for (; at < text_.size(); ++at) {
+                const auto c = static_cast<unsigned char>(text_[at]);
+                if (c <= ' ' || c == 0x7f) break;
+                if (c == '(') ++depth;
+                if (c == ')') {
+                    if (depth == 0) break;
+                    --depth;
+                }
+                if (c == '\\' && at + 1 < text_.size() && isASCIIPunctuation(text_[at + 1])) ++at;
+                destination += text_[at];
+            }
+            if (depth != 0) return std::nullopt;
+        }
+        const std::size_t afterDestination = at;
+        at = skipWhitespace(at);
+        if (at < text_.size() && at > afterDestination &&
+            (text_[at] == '"' || text_[at] == '\'' || text_[at] == '(')) {
+            const char close = text_[at] == '(' ? ')' : text_[at];
+            for (++at;; ++at) {
+                if (at >= text_.size()) return std::nullopt;
+                if (text_[at] == '\\' && at + 1 < text_.size()) {
+                    ++at;
+                    continue;
+                }
+                if (text_[at] == close) break;
+            }
+            at = skipWhitespace(at + 1);
+        }
+        if (at >= text_.size() || text_[at] != ')') return std::nullopt;
+        return LinkTail{std::move(destination), at + 1};
+    }
+
+    // "<scheme:...>" or "<name@host>".
+    bool autolink() {
+        const std::size_t close = text_.find('>', pos_ + 1);
+        if (close == std::string_view::npos) return false;
+        const std::string_view inner = text_.substr(pos_ + 1, close - pos_ - 1);
+        for (const char c : inner) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte <= ' ' || byte == 0x7f || c == '<') return false;
+        }
+        std::string target;
+        if (isURIAutolink(inner)) {
+            target = std::string(inner);
+        } else if (isEmailAutolink(inner)) {
+            target = "mailto:" + std::string(inner);
+        } else {
+            return false;
+        }
+        if (vexa_url_opener::isOpenableLink(target)) {
+            addHTML(anchorOpen(target) + escaped(inner) + "</a>");
+        } else {
+            pending_ += inner;
+        }
+        pos_ = close + 1;
+        return true;
+    }
+
+    static bool isURIAutolink(std::string_view inner) {
+        const std::size_t colon = inner.find(':');
+        if (colon == std::string_view::npos || colon < 2 || colon > 32) return false;
+        for (std::size_t i = 0; i < colon; ++i) {
+            const char c = inner[i];
+            const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+            const bool other = (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
+            if (!(letter || (i > 0 && other))) return false;
+        }
+        return true;
+    }
+
+    static bool isEmailAutolink(std::string_view inner) {
+        const std::size_t at = inner.find('@');
+        if (at == 0 || at == std::string_view::npos || at + 1 >= inner.size()) return false;
+        constexpr std::string_view kLocalExtras = ".!#$%&'*+/=?^_`{|}~-";
+        for (const char c : inner.substr(0, at)) {
+            const bool alnum =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!alnum && kLocalExtras.find(c) == std::string_view::npos) return false;
+        }
+        for (const char c : inner.substr(at + 1)) {
+            const bool alnum =
+                (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+            if (!alnum && c != '.' && c != '-') return false;
+        }
+        return true;
+    }
+
+    // Matches emphasis among the delimiter runs above `bottom` of the stack, innermost first,
+    // then drops those runs from the stack; what is left of them is literal text.
+    void processEmphasis(std::size_t bottom) {
+        // Where the search for an opener stopped before, by delimiter, closer-can-open and
+        // length modulo 3: later closers of the same kind need not search further down.
+        std::array<std::size_t, 12> openersBottom;
+        openersBottom.fill(bottom);
+        std::size_t current = bottom;
+        while (current < delimiters_.size()) {
+            Node& closer = nodes_[delimiters_[current]];
+            if (!closer.canClose) {
+                ++current;
+                continue;
+            }
+            const std::size_t key = (closer.delimiter == '*' ? 0 : 6) + (closer.canOpen ? 3 : 0) +
+                                    static_cast<std::size_t>(closer.originalCount % 3);
+            std::optional<std::size_t> openerAt;
+            for (std::size_t at = current; at > openersBottom[key];) {
+                --at;
+                const Node& opener = nodes_[delimiters_[at]];
+                if (opener.delimiter != closer.delimiter || !opener.canOpen) continue;
+                const bool eitherBoth = opener.canClose || closer.canOpen;
+                const int sum = opener.originalCount + closer.originalCount;
+                if (eitherBoth && sum % 3 == 0 &&
+                    !(opener.originalCount % 3 == 0 && closer.originalCount % 3 == 0)) {
+                    continue;
+                }
+                openerAt = at;
+                break;
+            }
+            if (!openerAt) {
+                openersBottom[key] = current;
+                if (!closer.canOpen) {
+                    delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
+                } else {
+                    ++current;
+                }
+                continue;
+            }
+            Node& opener = nodes_[delimiters_[*openerAt]];
+            const int used = (opener.count >= 2 && closer.count >= 2) ? 2 : 1;
+            opener.count -= used;
+            closer.count -= used;
+            opener.openTags = (used == 2 ? "<b>" : "<i>") + opener.openTags;
+            closer.closeTags += used == 2 ? "</b>" : "</i>";
+            // Runs between the pair can no longer match anything.
+            delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(*openerAt + 1),
+                              delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
+            current = *openerAt + 1;
+            if (opener.count == 0) {
+                delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(*openerAt));
+                --current;
+            }
+            if (closer.count == 0) {
+                delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
+            }
+        }
+        delimiters_.resize(std::min(delimiters_.size(), bottom));
+    }
+
+    std::string_view text_;
+    const LumoInlineMarkdownStyle& style_;
+    std::size_t pos_ = 0;
+    std::string pending_;
+    std::vector<Node> nodes_;
+    // Indices into nodes_ of the delimiter runs that may still match, in text order.
+    std::vector<std::size_t> delimiters_;
+    std::vector<Bracket> brackets_;
+};
+
+}  // namespace
+
+std::string renderInlineMarkdown(std::string_view markdown, const LumoInlineMarkdownStyle& style) {
+    const std::string valid = vexa_unicode::isValidUTF8(markdown)
+                                  ? std::string(markdown)
+                                  : vexa_unicode::repairedUTF8(markdown);
+    // Blanks and tabs keep their width; line breaks are explicit.
+    return "<span style=\"white-space:pre-wrap\">" + InlineParser(valid, style).render() +
+           "</span>";
+}

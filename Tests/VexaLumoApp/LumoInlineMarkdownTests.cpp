@@ -1,0 +1,146 @@
+// Answer prose as rich text: inline code, strong, emphasis and safe links are styled; block
+// syntax, raw HTML, images and links to anything but http, https and mailto stay text.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <random>
+#include <string>
+
+#include "VexaLumoApp/Views/Message/LumoInlineMarkdown.hpp"
+
+namespace {
+
+const LumoInlineMarkdownStyle kStyle{"#111111", "#222222"};
+
+// The fragment inside the wrapper that keeps blanks.
+std::string render(std::string_view markdown) {
+    const std::string html = renderInlineMarkdown(markdown, kStyle);
+    const std::string open = "<span style=\"white-space:pre-wrap\">";
+    const std::string close = "</span>";
+    if (!html.starts_with(open) || !html.ends_with(close)) return "unwrapped: " + html;
+    return html.substr(open.size(), html.size() - open.size() - close.size());
+}
+
+std::string code(std::string_view escaped) {
+    return "<code style=\"background-color:#111111\">" + std::string(escaped) + "</code>";
+}
+std::string link(std::string_view href, std::string_view inner) {
+    return "<a href=\"" + std::string(href) + "\" style=\"color:#222222\">" + std::string(inner) +
+           "</a>";
+}
+
+struct RenderCase {
+    std::string name;
+    std::string markdown;
+    std::string want;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RenderCase& c, std::ostream* out) { *out << c.name; }
+
+class LumoInlineMarkdownRender : public testing::TestWithParam<RenderCase> {};
+
+TEST_P(LumoInlineMarkdownRender, GivesEscapedRichText) {
+    EXPECT_EQ(render(GetParam().markdown), GetParam().want) << GetParam().markdown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Styling, LumoInlineMarkdownRender,
+    testing::Values(
+        RenderCase{"CodeAndBold", "`x` **b**", code("x") + " <b>b</b>"},
+        RenderCase{"EmphasisWithEitherDelimiter", "*it* and _it_", "<i>it</i> and <i>it</i>"},
+        RenderCase{"StrongInsideEmphasis", "***both***", "<i><b>both</b></i>"},
+        RenderCase{"CodeInsideStrong", "**`c` x**", "<b>" + code("c") + " x</b>"},
+        RenderCase{"UnderscoresInsideAWordStay", "snake_case_name", "snake_case_name"},
+        RenderCase{"LoneStarsStay", "2 * 3 * 4", "2 * 3 * 4"},
+        RenderCase{"UnclosedStrongStays", "**open", "**open"},
+        RenderCase{"BackslashEscapesPunctuation", "\\*not\\* a\\b", "*not* a\\b"},
+        RenderCase{"DoubleBacktickCodeHoldsABacktick", "``a ` b``", code("a ` b")},
+        RenderCase{"OneBlankStrippedOnBothSides", "` `` `", code("``")},
+        RenderCase{"UnclosedBacktickStays", "`open", "`open"},
+        RenderCase{"CodeSpanIsNotParsedFurther", "`**x** <b>`", code("**x** &lt;b&gt;")}),
+    [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    LiteralText, LumoInlineMarkdownRender,
+    testing::Values(RenderCase{"RawHTMLIsEscaped", "<img src=x>", "&lt;img src=x&gt;"},
+                    RenderCase{"ScriptIsEscaped", "<script>alert('x')</script>",
+                               "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
+                    RenderCase{"QuotesAndAmpersands", "\"q\" & 'a'",
+                               "&quot;q&quot; &amp; &#39;a&#39;"},
+                    RenderCase{"BlockSyntaxStaysAndLineBreaksStay", "# Heading\n- item\n> quote",
+                               "# Heading<br/>- item<br/>&gt; quote"},
+                    RenderCase{"BlanksAndEmptyLinesStay", "a  b\r\n\r\nc", "a  b<br/><br/>c"},
+                    RenderCase{"BracketsWithoutALinkTailStay", "[not a link] (https://a.example)",
+                               "[not a link] (https://a.example)"}),
+    [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LumoInlineMarkdownRender,
+    testing::Values(
+        RenderCase{"HttpsLink", "[site](https://a.example/x?a=1&b=2)",
+                   link("https://a.example/x?a=1&amp;b=2", "site")},
+        RenderCase{"HttpLinkWithTitle", "[s](http://a.example \"T\")",
+                   link("http://a.example", "s")},
+        RenderCase{"MailtoLink", "[mail](mailto:me@a.example)",
+                   link("mailto:me@a.example", "mail")},
+        RenderCase{"AppSchemeIsText", "[open](vexalumo://ask?prompt=x)", "open"},
+        RenderCase{"JavascriptIsText", "[js](javascript:alert(1))", "js"},
+        RenderCase{"FileIsText", "[f](file:///etc/passwd)", "f"},
+        RenderCase{"AppSchemeAutolinkIsText", "<vexalumo://ask>", "vexalumo://ask"},
+        RenderCase{"WebAutolink", "<https://a.example>",
+                   link("https://a.example", "https://a.example")},
+        RenderCase{"MailAutolink", "<me@a.example>", link("mailto:me@a.example", "me@a.example")},
+        RenderCase{"ImageLoadsNothingAndShowsItsDescription", "![alt](https://a.example/i.png)",
+                   "alt"},
+        RenderCase{"StyledLinkText", "[a **b**](https://x.example)",
+                   link("https://x.example", "a <b>b</b>")},
+        RenderCase{"EmphasisDoesNotCrossTheLinkEdge", "[*a](https://x.example)*",
+                   link("https://x.example", "*a") + "*"},
+        RenderCase{"NoLinkInsideALink", "[outer [inner](https://i.example)](https://o.example)",
+                   "[outer " + link("https://i.example", "inner") + "](https://o.example)"},
+        RenderCase{"DestinationWithABlankIsText", "[x](<https://a.example/a b>)", "x"}),
+    [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+TEST(LumoInlineMarkdown, InvalidUTF8IsRepairedNotPassedOn) {
+    EXPECT_EQ(render("a\xFF"
+                     "b"),
+              "a\xEF\xBF\xBD"
+              "b");
+}
+
+// Whatever the model writes, the only markup that comes out is ours.
+TEST(LumoInlineMarkdown, ArbitraryInputYieldsOnlyTheRenderersOwnTags) {
+    constexpr std::string_view kAlphabet = "*_`[]()<>!\\\" 'ah:/@.\n";
+    constexpr std::array<std::string_view, 12> kAllowed = {"<b>",
+                                                           "</b>",
+                                                           "<i>",
+                                                           "</i>",
+                                                           "<code style=\"",
+                                                           "</code>",
+                                                           "<a href=\"http",
+                                                           "<a href=\"mailto:",
+                                                           "</a>",
+                                                           "<br/>",
+                                                           "<span style=\"",
+                                                           "</span>"};
+    std::mt19937 random(20261217);
+    std::uniform_int_distribution<std::size_t> letter(0, kAlphabet.size() - 1);
+    std::uniform_int_distribution<int> length(0, 40);
+    for (int round = 0; round < 3000; ++round) {
+        std::string input;
+        for (int n = length(random); n > 0; --n) input += kAlphabet[letter(random)];
+        input += round % 2 ? "<https://h.example>" : "[a](mailto:a@h)";
+        const std::string html = renderInlineMarkdown(input, kStyle);
+        for (std::size_t at = html.find('<'); at != std::string::npos;
+             at = html.find('<', at + 1)) {
+            const std::string_view rest = std::string_view(html).substr(at);
+            bool known = false;
+            for (const std::string_view tag : kAllowed) known = known || rest.starts_with(tag);
+            ASSERT_TRUE(known) << "input: " << input << "\nhtml: " << html;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,335 @@
+// The message row offscreen with the real studio view model on a temporary data folder: the
+// row reads the stream buffer and the settings' language as the chat list feeds it, copies to
+// the clipboard with its timed "Copied", folds the reasoning trace, and reveals cited files.
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "Support/VexaStubOpener.hpp"
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A live row of the chat list: everything but the role comes from the stream buffer and the
+// settings.
+const QString kLiveRow = R"(
+import VexaLumo
+LumoMessageRowView {
+    content: LumoStudio.streamBuffer.content
+    reasoningContent: LumoStudio.streamBuffer.reasoning
+    citations: LumoStudio.streamBuffer.citations
+    isStreaming: LumoStudio.streamBuffer.isStreaming
+    liveTTFTMs: LumoStudio.streamBuffer.liveTTFTMs
+    liveTokensPerSecond: LumoStudio.streamBuffer.liveTokensPerSecond
+    language: LumoStudio.settings.language
+    canRegenerate: !LumoStudio.streamBuffer.isStreaming
+}
+)";
+
+class LumoMessageRowViewTest : public vexa_test::QmlTest {
+protected:
+    void SetUp() override {
+        vexa_test::QmlTest::SetUp();
+        if (IsSkipped()) return;
+        studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    QQuickItem* show(const QString& qml = kLiveRow) {
+        root_ = load<QQuickItem>(qml);
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(760, 700);
+        root_->setParentItem(window_->contentItem());
+        root_->setWidth(760);
+        window_->show();
+        window_->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return root_.get();
+    }
+
+    QQuickItem* child(const QString& name) const {
+        QQuickItem* found = vexa_test::findItem(window_->contentItem(), name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+
+    QString textOf(const QString& name) const {
+        QQuickItem* item = child(name);
+        return item ? item->property("text").toString() : QString();
+    }
+
+    // Lays out what the last input changes moved (positioners place their children when
+    // polished, before the next frame), so a click lands where the item is now.
+    void settle() {
+        for (int pass = 0; pass < 3; ++pass) {
+            polishAll(window_->contentItem());
+            QCoreApplication::processEvents();
+        }
+    }
+    static void polishAll(QQuickItem* item) {
+        item->ensurePolished();
+        for (QQuickItem* child : item->childItems()) polishAll(child);
+    }
+
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        settle();
+        ASSERT_TRUE(target->isVisible());
+        vexa_test::clickCentre(window_.get(), target);
+    }
+
+    LumoStreamBuffer& buffer() { return *studio_->streamBuffer(); }
+
+    // Waits for the buffer's coalesced flush to publish everything appended so far.
+    void waitForFlush(const QString& content, const QString& reasoning) {
+        QTRY_COMPARE(buffer().contentValue(), content);
+        QTRY_COMPARE(buffer().reasoningValue(), reasoning);
+    }
+
+    static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
+
+    vexa_test::TemporaryDirectory data_;
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoMessageRowViewTest, CodeCardCopiesTheCodeAloneAndTurnsBackAfterItsDelay) {
+    studio_->settings()->setLanguage("tr");
+    ASSERT_NE(show(), nullptr);
+    buffer().beginChatStream("c", "m", "qwen3:8b", {});
+    buffer().appendChatChunk("Run:\n```bash\necho 1\n```\nDone", "");
+    buffer().finishChatStream();
+
+    EXPECT_EQ(textOf("codeLanguage"), "bash");
+    EXPECT_EQ(textOf("codeCopyLabel"), "Kodu Kopyala");
+    click(child("codeCopyButton"));
+    EXPECT_EQ(clipboardText(), "echo 1");
+    EXPECT_EQ(textOf("codeCopyLabel"), "Kopyalandı");
+    // A timer never fires early: a second in, the copied state still shows.
+    QTest::qWait(1000);
+    EXPECT_EQ(textOf("codeCopyLabel"), "Kopyalandı");
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("codeCopyLabel"), QString("Kodu Kopyala"), 10'000);
+
+    studio_->settings()->setLanguage("en");
+    EXPECT_EQ(textOf("codeCopyLabel"), "Copy Code");
+}
+
+TEST_F(LumoMessageRowViewTest, CodeCardKeepsItsCopiedStateWhileTheAnswerGrows) {
+    ASSERT_NE(show(), nullptr);
+    buffer().beginChatStream("c", "m", "qwen3:8b", {});
+    buffer().appendChatChunk("Hi\n```py\nx = 1", "");
+    waitForFlush("Hi\n```py\nx = 1", "");
+    // As soon as the fence arrives, the rest is code.
+    EXPECT_EQ(textOf("codeLanguage"), "py");
+    EXPECT_EQ(textOf("codeText"), "x = 1");
+    click(child("codeCopyButton"));
+    EXPECT_EQ(textOf("codeCopyLabel"), "Copied");
+
+    buffer().appendChatChunk("\ny = 2\n```\nBye", "");
+    waitForFlush("Hi\n```py\nx = 1\ny = 2\n```\nBye", "");
+    EXPECT_EQ(textOf("codeText"), "x = 1\ny = 2");
+    EXPECT_EQ(textOf("codeCopyLabel"), "Copied");
+    EXPECT_EQ(child("segment2")->property("kind").toString(), "prose");
+    buffer().finishChatStream();
+}
+
+TEST_F(LumoMessageRowViewTest, CopyMarkdownCopiesTheRawAnswerAndTurnsBack) {
+    ASSERT_NE(show(), nullptr);
+    const QString answer = "**Bold** and `code`\n```js\nlet a;\n```";
+    buffer().beginChatStream("c", "m", "qwen3:8b", {});
+    // While streaming no action shows.
+    EXPECT_FALSE(child("assistantActions")->isVisible());
+    buffer().appendChatChunk(answer.toStdString(), "");
+    buffer().finishChatStream();
+
+    ASSERT_TRUE(child("assistantActions")->isVisible());
+    EXPECT_TRUE(child("regenerateButton")->isVisible());
+    EXPECT_EQ(textOf("copyMarkdownButtonLabel"), "Copy MD");
+    click(child("copyMarkdownButton"));
+    EXPECT_EQ(clipboardText(), answer);
+    EXPECT_EQ(textOf("copyMarkdownButtonLabel"), "Copied");
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyMarkdownButtonLabel"), QString("Copy MD"), 10'000);
+
+    QSignalSpy regenerate(root_.get(), SIGNAL(regenerateRequested()));
+    QSignalSpy remove(root_.get(), SIGNAL(deleteRequested()));
+    click(child("regenerateButton"));
+    click(child("assistantDeleteButton"));
+    EXPECT_EQ(regenerate.count(), 1);
+    EXPECT_EQ(remove.count(), 1);
+
+    // The prose is our escaped rendering: styled code and bold.
+    const QString html = child("proseText")->property("html").toString();
+    EXPECT_TRUE(html.contains("<b>Bold</b>")) << html.toStdString();
+    EXPECT_TRUE(html.contains(">code</code>")) << html.toStdString();
+}
+
+TEST_F(LumoMessageRowViewTest, UserBubbleShowsItsTextVerbatimAndCopiesIt) {
+    ASSERT_NE(show(R"(
+import VexaLumo
+LumoMessageRowView {
+    role: "user"
+    content: "**not bold**\n```\nraw\n```"
+    language: LumoStudio.settings.language
+}
+)"),
+              nullptr);
+    EXPECT_FALSE(child("assistantCard")->isVisible());
+    EXPECT_EQ(textOf("userText"), "**not bold**\n```\nraw\n```");
+    // The action row keeps its place while the pointer is elsewhere.
+    QQuickItem* actions = child("userActions");
+    EXPECT_TRUE(actions->isVisible());
+    EXPECT_GT(actions->height(), 0);
+
+    click(child("userCopyButton"));
+    EXPECT_EQ(clipboardText(), "**not bold**\n```\nraw\n```");
+    EXPECT_EQ(textOf("userCopyButtonLabel"), "Copied");
+    EXPECT_EQ(actions->opacity(), 1.0);
+    QSignalSpy remove(root_.get(), SIGNAL(deleteRequested()));
+    click(child("userDeleteButton"));
+    EXPECT_EQ(remove.count(), 1);
+
+    studio_->settings()->setLanguage("tr");
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("userCopyButtonLabel"), QString("Kopyala"), 10'000);
+    EXPECT_EQ(child("userDeleteButton")->property("help").toString(), "Mesajı sil");
+}
+
+TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) {
+    ASSERT_NE(show(), nullptr);
+    buffer().beginChatStream("c", "m", "qwen3:8b", {});
+    EXPECT_EQ(textOf("waitingText"), "Generating response…");
+    EXPECT_FALSE(child("reasoningCard")->isVisible());
+
+    const QString thumbs = QString::fromUtf8("ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
+    buffer().appendChatChunk("", thumbs.toStdString());
+    waitForFlush("", thumbs);
+    EXPECT_TRUE(child("reasoningCard")->isVisible());
+    EXPECT_EQ(textOf("reasoningTitle"), "Thinking Trace (Live)");
+    EXPECT_EQ(textOf("reasoningLength"), "3 chars");
+    EXPECT_EQ(textOf("waitingText"), "Reasoning in progress…");
+    // Closed at first: only the header line.
+    EXPECT_FALSE(child("reasoningTrace")->isVisible());
+    EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.right");
+
+    click(child("reasoningToggle"));
+    QTRY_VERIFY(child("reasoningTrace")->height() > 0);
+    EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.down");
+    EXPECT_EQ(textOf("reasoningText"), thumbs);
+
+    // A long trace stops at 200 points and scrolls.
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "\nstep " + std::to_string(i);
+    buffer().appendChatChunk("Answer", lines);
+    waitForFlush("Answer", thumbs + QString::fromStdString(lines));
+    QTRY_COMPARE(child("reasoningTrace")->height(), 204.0);
+    EXPECT_FALSE(child("waitingLine")->isVisible());
+
+    buffer().finishChatStream();
+    EXPECT_EQ(textOf("reasoningTitle"), "Reasoning Trace (<think>)");
+    // Still open after the answer finished.
+    EXPECT_TRUE(child("reasoningTrace")->isVisible());
+
+    click(child("reasoningToggle"));
+    QTRY_VERIFY(!child("reasoningTrace")->isVisible());
+}
+
+TEST_F(LumoMessageRowViewTest, MetricPillsShowFinalFiguresOrLiveOnes) {
+    ASSERT_NE(show(), nullptr);
+    buffer().beginChatStream("c", "m", "qwen3:8b", {});
+    EXPECT_EQ(child("metricsStrip")->childItems().size(), 1);  // the Repeater alone
+    root_->setProperty(
+        "metrics",
+        QVariant::fromValue(LumoInferenceMetricsItem(LumoInferenceMetrics(
+            1234.56, 42.26, 512, 0, 0, "a-very-long-model-name-that-is-wider-than-the-pill:70b"))));
+    // Final metrics win even while streaming.
+    EXPECT_EQ(child("metricPill1")->property("text").toString(), "TTFT 1235ms");
+    EXPECT_EQ(child("metricPill2")->property("text").toString(), "42.3 tok/s");
+    EXPECT_EQ(child("metricPill3")->property("text").toString(), "512 tok");
+    EXPECT_LE(child("metricPill0")->width(), 140.0);
+    buffer().finishChatStream();
+}
+
+TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFiles) {
+    // No session bus: the reveal falls back to opening the folder, which the stub records.
+    const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const vexa_test::StubOpener opener;
+    const fs::path folder = data_.path() / "docs, notes";
+    vexa_test::writeFile(folder / "guide.md", "# Guide\n");
+    LumoCitation present;
+    present.id = "A";
+    present.documentTitle = "guide.md";
+    present.filePath = (folder / "guide.md").string();
+    present.lineOrPage = "L1-4";
+    present.excerpt = "The guide.";
+    LumoCitation gone = present;
+    gone.id = "B";
+    gone.documentTitle = "deleted.md";
+    gone.filePath = (folder / "deleted.md").string();
+
+    ASSERT_NE(show(), nullptr);
+    buffer().beginChatStream("c", "m", "qwen3:8b", {present, gone});
+    buffer().appendChatChunk("Grounded [1].", "");
+    buffer().finishChatStream();
+
+    EXPECT_EQ(textOf("citationsHeading"), "Grounded Local Sources");
+    QQuickItem* first = child("citationChip0");
+    QQuickItem* second = child("citationChip1");
+    EXPECT_EQ(first->property("number").toString(), "[1]");
+    EXPECT_EQ(second->property("number").toString(), "[2]");
+    EXPECT_EQ(first->property("toolTipText").toString(),
+              QString::fromStdString(present.filePath) + "\n\nThe guide.");
+
+    click(second);
+    click(first);
+    // Only the existing file's folder was asked for; the file itself is never opened.
+    EXPECT_EQ(opener.opened(), folder.string() + "\n");
+}
+
+TEST_F(LumoMessageRowViewTest, LinksOpenOnlyForWebAndMailAddresses) {
+    const vexa_test::StubOpener opener;
+    ASSERT_NE(show(), nullptr);
+    QObject* state = nullptr;
+    for (QObject* object : root_->children()) {
+        if (QString(object->metaObject()->className()).startsWith("LumoMessageRowState"))
+            state = object;
+    }
+    ASSERT_NE(state, nullptr);
+    const auto open = [&](const QString& url) {
+        bool opened = false;
+        QMetaObject::invokeMethod(state, "openLink", Q_RETURN_ARG(bool, opened),
+                                  Q_ARG(QString, url));
+        return opened;
+    };
+    EXPECT_FALSE(open("vexalumo://ask?prompt=x"));
+    EXPECT_FALSE(open("file:///etc/passwd"));
+    EXPECT_TRUE(open("https://a.example/doc"));
+    EXPECT_EQ(opener.opened(), "https://a.example/doc\n");
+}
+
+}  // namespace
