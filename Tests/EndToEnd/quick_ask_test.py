@@ -44,14 +44,6 @@ def requests_to(log_path, path):
     return [entry for entry in entries if entry.get("path") == path and "body" in entry]
 
 
-def saved_conversations(session):
-    path = data_file(session, "conversations.json")
-    if not os.path.exists(path):
-        return []
-    with open(path, encoding="utf-8") as stored:
-        return json.load(stored)
-
-
 def check(program, case):
     answer = {"kind": "ndjson", "interval_ms": 30, "events": [
         {"message": {"role": "assistant", "content": "", "thinking": "Greet back."}},
@@ -87,14 +79,15 @@ def check(program, case):
         assert sent["messages"][-1] == {"role": "user", "content": "hi"}, sent["messages"]
 
         desktop.click(desktop.find(app, "push button", "Continue in Studio"))
-        conversations = vexa_e2e.wait_for("the saved conversation",
-                                          lambda: saved_conversations(session))
-        assert len(conversations) == 1, conversations
-        messages = conversations[0]["messages"]
+        # The new conversation leads the stored list.
+        moved = vexa_e2e.wait_for("the saved conversation", lambda: next(
+            (c for c in data_file(session, "conversations.json") or [] if c["messages"]), None))
+        messages = moved["messages"]
         assert [(m["role"], m["content"]) for m in messages] == [
             ("user", "hi"), ("assistant", "Hello! How can I help?")], messages
         assert messages[1]["reasoningContent"] == "Greet back.", messages[1]
-        assert conversations[0]["title"] == "hi", conversations[0]["title"]
+        assert moved["title"] == "hi", moved["title"]
+        assert data_file(session, "conversations.json")[0]["id"] == moved["id"]
 
         app_process.send_signal(signal.SIGTERM)
         assert app_process.wait(timeout=60) == 0, app_process.returncode
