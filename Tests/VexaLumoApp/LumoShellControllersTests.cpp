@@ -125,14 +125,21 @@ TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
     ASSERT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.panel().size(), QSize(640, 430));
     EXPECT_TRUE(panel.panel().dismissOnFocusLoss());
-    const QList<QQuickItem*> first = panel.panel().contentItem()->childItems();
+    // The hosted views, apart from the popup layer the window makes for the panel's menus.
+    const auto hostedViews = [&panel] {
+        QList<QQuickItem*> views;
+        for (QQuickItem* item : panel.panel().contentItem()->childItems())
+            if (item->objectName() == "lumoQuickAskPanelView") views.append(item);
+        return views;
+    };
+    const QList<QQuickItem*> first = hostedViews();
     ASSERT_EQ(first.size(), 1);
     EXPECT_EQ(first.front()->property("title").toString(), "Quick Ask");
     panel.toggle();
     EXPECT_FALSE(panel.isVisible());
     panel.show();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    const QList<QQuickItem*> second = panel.panel().contentItem()->childItems();
+    const QList<QQuickItem*> second = hostedViews();
     ASSERT_EQ(second.size(), 1);
     EXPECT_NE(second.front(), first.front());
 }

@@ -9,6 +9,9 @@ Shape {
 
     property string palette: VexaProductPalette.studio
     readonly property var stops: VexaProductPalette.groundStops(palette)
+    // Rounds the corners for a surface whose window is transparent past its shape.
+    property real cornerRadius: 0
+    readonly property real radius: Math.max(0, Math.min(cornerRadius, width / 2, height / 2))
 
     anchors.fill: parent
     Accessible.ignored: true
@@ -22,11 +25,18 @@ Shape {
             GradientStop { position: 0.5; color: root.stops[1] }
             GradientStop { position: 1; color: root.stops[2] }
         }
-        startX: 0; startY: 0
-        PathLine { x: root.width; y: 0 }
-        PathLine { x: root.width; y: root.height }
-        PathLine { x: 0; y: root.height }
-        PathLine { x: 0; y: 0 }
+        startX: root.radius; startY: 0
+        PathLine { x: root.width - root.radius; y: 0 }
+        PathArc { x: root.width; y: root.radius; radiusX: root.radius; radiusY: root.radius }
+        PathLine { x: root.width; y: root.height - root.radius }
+        PathArc {
+            x: root.width - root.radius; y: root.height
+            radiusX: root.radius; radiusY: root.radius
+        }
+        PathLine { x: root.radius; y: root.height }
+        PathArc { x: 0; y: root.height - root.radius; radiusX: root.radius; radiusY: root.radius }
+        PathLine { x: 0; y: root.radius }
+        PathArc { x: root.radius; y: 0; radiusX: root.radius; radiusY: root.radius }
     }
     ShapePath {
         strokeWidth: -1
@@ -38,10 +48,17 @@ Shape {
             GradientStop { position: 0; color: VexaGlassTokens.groundGlow }
             GradientStop { position: 1; color: VexaGlassTokens.groundGlowEnd }
         }
-        startX: 0; startY: 0
-        PathLine { x: root.width; y: 0 }
-        PathLine { x: root.width; y: root.height }
-        PathLine { x: 0; y: root.height }
-        PathLine { x: 0; y: 0 }
+        startX: root.radius; startY: 0
+        PathLine { x: root.width - root.radius; y: 0 }
+        PathArc { x: root.width; y: root.radius; radiusX: root.radius; radiusY: root.radius }
+        PathLine { x: root.width; y: root.height - root.radius }
+        PathArc {
+            x: root.width - root.radius; y: root.height
+            radiusX: root.radius; radiusY: root.radius
+        }
+        PathLine { x: root.radius; y: root.height }
+        PathArc { x: 0; y: root.height - root.radius; radiusX: root.radius; radiusY: root.radius }
+        PathLine { x: 0; y: root.radius }
+        PathArc { x: root.radius; y: 0; radiusX: root.radius; radiusY: root.radius }
     }
 }

@@ -61,6 +61,48 @@ void fillMessageRows(QQuickWindow* window) {
 
 }  // namespace
 
+namespace {
+
+// A finished answer with its reasoning and figures, a runtime that holds the selected model and
+// a chat grounded in two knowledge bases, as the Quick Ask panel shows them.
+void showQuickAskFixture(LumoStudioViewModel& studio, VexaLanguage language) {
+    const bool turkish = language == VexaLanguage::tr;
+    studio.updateSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
+    const auto showRuntime = [models = studio.models()] {
+        LumoModelInfo model;
+        model.id = "ollama::qwen3:8b";
+        model.name = "qwen3:8b";
+        model.isLoaded = true;
+        models->setDiscoveredModels({model});
+        models->setEndpointReachable(true);
+    };
+    showRuntime();
+    // The launch's own model refresh finds no runtime here; the fixture stands again after it.
+    QObject::connect(studio.models(), &LumoStudioModels::isRefreshingModelsChanged, studio.models(),
+                     [showRuntime, models = studio.models()] {
+                         if (!models->isRefreshingModels()) showRuntime();
+                     });
+    studio.conversations()->createNewConversation(
+        std::nullopt, std::vector<std::string>{"fixture-notes", "fixture-manuals"});
+    studio.quickAsk()->setPromptText(
+        std::string(turkish ? "Sürüm notlarını üç maddede özetle"
+                            : "Summarise the release notes in three points"));
+    LumoStreamBuffer& buffer = *studio.streamBuffer();
+    buffer.beginQuickStream();
+    buffer.appendQuickChunk(
+        turkish ? "1. Hızlı Sor paneli artık yanıtı akış halinde gösteriyor.\n"
+                  "2. Bilgi tabanları yanıtları kaynaklarla destekliyor.\n"
+                  "3. Ayarlar tek bir sayfada toplandı."
+                : "1. The Quick Ask panel now streams its answer as it arrives.\n"
+                  "2. Knowledge bases ground answers in your own documents.\n"
+                  "3. Settings moved into a single sheet.",
+        turkish ? "Notlarda üç büyük değişiklik var." : "The notes list three larger changes.");
+    buffer.finishQuickStream(LumoInferenceMetrics(412, 38.2, 64, 18, 2100, "qwen3:8b"),
+                             std::nullopt);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("shell-screens");
@@ -131,6 +173,7 @@ int main(int argc, char** argv) {
             saveAfterFrames([window] { return window->grabWindow(); }, window);
         });
     } else {
+        showQuickAskFixture(delegate.viewModel(), *language);
         QuickAskPanelController* panel = delegate.quickAskController();
         panel->show();
         saveAfterFrames([panel] { return panel->panel().grabWindow(); }, &panel->panel());
