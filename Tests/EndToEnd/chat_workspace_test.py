@@ -104,9 +104,11 @@ def check(program, language, placeholder):
         assert messages[1]["reasoningContent"] == REASONING, messages
 
         with open(log, encoding="utf-8") as requests:
-            chats = [json.loads(line) for line in requests
-                     if '"path": "/api/chat"' in line]
+            entries = [json.loads(line) for line in requests]
+        chats = [entry for entry in entries
+                 if entry.get("method") == "POST" and entry["path"] == "/api/chat"]
         assert len(chats) == 1, chats
+        assert {"event": "completed", "path": "/api/chat", "sent": 6} in entries, entries
         sent = json.loads(chats[0]["body"])
         assert sent["model"] == "llama3", sent
         last = sent["messages"][-1]

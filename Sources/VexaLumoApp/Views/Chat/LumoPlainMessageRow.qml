@@ -60,8 +60,14 @@ Rectangle {
                 visible: root.canRegenerate
                 text: LumoGlassControls.text("Regenerate", "Yeniden Oluştur", root.language)
                 flat: true
-                palette.buttonText: VexaGlassTokens.textSecondary
                 font.pixelSize: 11
+                contentItem: Text {
+                    text: parent.text
+                    font: parent.font
+                    color: parent.hovered ? VexaGlassTokens.textPrimary
+                                          : VexaGlassTokens.textSecondary
+                    textFormat: Text.PlainText
+                }
                 Accessible.name: text
                 onClicked: root.regenerateRequested()
             }
@@ -70,8 +76,14 @@ Rectangle {
                 visible: !root.isStreaming
                 text: LumoGlassControls.text("Delete", "Sil", root.language)
                 flat: true
-                palette.buttonText: VexaGlassTokens.textSecondary
                 font.pixelSize: 11
+                contentItem: Text {
+                    text: parent.text
+                    font: parent.font
+                    color: parent.hovered ? VexaGlassTokens.textPrimary
+                                          : VexaGlassTokens.textSecondary
+                    textFormat: Text.PlainText
+                }
                 Accessible.name: text
                 onClicked: root.deleteRequested()
             }
