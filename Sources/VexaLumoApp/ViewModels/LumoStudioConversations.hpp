@@ -49,6 +49,7 @@ public:
         UpdatedAtRole,
         MessageCountRole,
         IsSelectedRole,
+        ActiveCollectionCountRole,
     };
     Q_ENUM(Role)
 
