@@ -131,7 +131,7 @@ Item {
                 width: list.width - list.leftMargin - list.rightMargin
                 horizontalAlignment: Text.AlignHCenter
                 text: root.text("No matching chats", "Eşleşen sohbet yok")
-                font.pixelSize: 11.5
+                font.pixelSize: 12
                 color: VexaGlassTokens.textMuted
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -187,7 +187,7 @@ Item {
                     Text {
                         objectName: "footerProvider"
                         text: LumoChatSide.providerShortName(LumoStudio.settings.selectedProvider)
-                        font.pixelSize: 11.5
+                        font.pixelSize: 12
                         font.weight: Font.DemiBold
                         color: VexaGlassTokens.textPrimary
                         maximumLineCount: 1

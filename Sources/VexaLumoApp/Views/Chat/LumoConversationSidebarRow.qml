@@ -159,7 +159,7 @@ Item {
                                                                 root.language)
                         }
                         font.family: LumoGlassControls.monospacedFamily
-                        font.pixelSize: 9.5
+                        font.pixelSize: 10
                         color: VexaGlassTokens.textMuted
                         maximumLineCount: 1
                         textFormat: Text.PlainText
@@ -195,29 +195,58 @@ Item {
         }
     }
 
+    // A menu item with its symbol before the text; destructive items are drawn in danger red.
+    component RowMenuItem: MenuItem {
+        id: menuItem
+        property string symbol
+        property bool isDestructive: false
+        Accessible.name: text
+        contentItem: Row {
+            spacing: 8
+            VexaSymbol {
+                symbol: menuItem.symbol
+                size: 13
+                color: menuItem.isDestructive ? VexaGlassTokens.danger : menuItem.palette.windowText
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                text: menuItem.text
+                font: menuItem.font
+                color: menuItem.isDestructive ? VexaGlassTokens.danger : menuItem.palette.windowText
+                textFormat: Text.PlainText
+                anchors.verticalCenter: parent.verticalCenter
+            }
+        }
+    }
+
     // The same items in the same order for the ellipsis and the context menu.
     component RowMenu: Menu {
         id: menu
         required property Item row
-        MenuItem {
+        RowMenuItem {
             objectName: "renameItem"
+            symbol: "pencil"
             text: menu.row.text("Rename…", "Yeniden Adlandır…")
             onTriggered: menu.row.beginRename()
         }
-        MenuItem {
+        RowMenuItem {
             objectName: "pinItem"
+            symbol: menu.row.isPinned ? "pin.slash" : "pin"
             text: menu.row.isPinned ? menu.row.text("Unpin", "Sabitlemeyi Kaldır")
                                     : menu.row.text("Pin", "Sabitle")
             onTriggered: menu.row.togglePinRequested()
         }
-        MenuItem {
+        RowMenuItem {
             objectName: "exportItem"
+            symbol: "square.and.arrow.up"
             text: menu.row.text("Export Markdown…", "Markdown Dışa Aktar…")
             onTriggered: menu.row.exportRequested()
         }
         MenuSeparator {}
-        MenuItem {
+        RowMenuItem {
             objectName: "deleteItem"
+            symbol: "trash"
+            isDestructive: true
             text: menu.row.text("Delete", "Sil")
             onTriggered: menu.row.deleteRequested()
         }

@@ -1,6 +1,7 @@
 // The one-line warning under the chat's control strip while the selected provider does not
 // answer: the provider and the address tried (never its credentials or query), Retry and a way
-// to the Models workspace. It is there, with its closing hairline, only while unreachable.
+// to the Models workspace. It is there only while unreachable; the workspace draws the hairline
+// under it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -20,11 +21,10 @@ Item {
     objectName: "offlineEndpointBanner"
     visible: !LumoStudio.models.endpointReachable
     implicitWidth: 700
-    implicitHeight: visible ? row.implicitHeight + 14 + 1 : 0
+    implicitHeight: visible ? row.implicitHeight + 14 : 0
 
     Rectangle {
         anchors.fill: parent
-        anchors.bottomMargin: 1
         color: LumoGlassControls.tinted(VexaGlassTokens.warning, 0.08)
     }
 
@@ -47,7 +47,7 @@ Item {
         Text {
             objectName: "offlineMessage"
             text: root.message
-            font.pixelSize: 11.5
+            font.pixelSize: 12
             color: VexaGlassTokens.textSecondary
             elide: Text.ElideRight
             maximumLineCount: 1
@@ -124,13 +124,5 @@ Item {
                 }
             }
         }
-    }
-
-    Rectangle {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        height: 1
-        color: VexaGlassTokens.borderSubtle
     }
 }

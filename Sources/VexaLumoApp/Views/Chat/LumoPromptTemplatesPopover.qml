@@ -88,7 +88,7 @@ Popup {
                     }
                     Text {
                         text: row.text
-                        font.pixelSize: 12.5
+                        font.pixelSize: 13
                         font.weight: Font.Medium
                         color: VexaGlassTokens.textPrimary
                         elide: Text.ElideRight

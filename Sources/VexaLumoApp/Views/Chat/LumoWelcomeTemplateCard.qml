@@ -61,7 +61,7 @@ AbstractButton {
             Text {
                 objectName: "templateCardTitle"
                 text: root.text
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 font.weight: Font.DemiBold
                 color: VexaGlassTokens.textPrimary
                 elide: Text.ElideRight
