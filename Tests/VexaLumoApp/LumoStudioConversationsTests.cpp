@@ -141,6 +141,14 @@ TEST_F(LumoStudioConversationsTest, RowsReportWhatChangedInPlace) {
     EXPECT_EQ(rowTitles(model), (Titles{"Second", "First"}));
     EXPECT_EQ(changedRows(), (std::vector<int>{0}));
     EXPECT_TRUE(model.data(model.index(0), LumoStudioConversations::IsPinnedRole).toBool());
+
+    // Attaching a collection changes the row's badge count in place.
+    model.toggleRAGCollectionForCurrentChat("C1");
+    EXPECT_EQ(changedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(
+        model.data(model.index(0), LumoStudioConversations::ActiveCollectionCountRole).toInt(), 1);
+    EXPECT_EQ(
+        model.data(model.index(1), LumoStudioConversations::ActiveCollectionCountRole).toInt(), 0);
 }
 
 TEST_F(LumoStudioConversationsTest, TheSelectionAlwaysNamesAConversation) {
@@ -281,6 +289,8 @@ TEST_F(LumoStudioConversationsTest, TemplatesSetThePromptAndPrefixTheComposerOnc
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(LumoPromptTemplate::starterTemplates().size()));
     EXPECT_EQ(rows.front().id(), id);
     EXPECT_EQ(rows.front().title().toStdString(), chosen.titleEN);
+    // The card's description is the request line without the blank lines it ends with.
+    EXPECT_EQ(rows.front().description().toStdString() + "\n\n", prefix);
 
     composer.setComposerText(std::string("untouched"));
     model.applyPromptTemplate(QString("no-such-template"));

@@ -51,6 +51,7 @@ public:
         UpdatedAtRole,
         MessageCountRole,
         IsSelectedRole,
+        ActiveCollectionCountRole,
     };
     Q_ENUM(Role)
 

@@ -179,13 +179,15 @@ private:
     LumoMessage record_;
 };
 
-// One row of the prompt-template picker, titled in the language it was made for.
+// One row of the prompt-template picker or card of the welcome grid, in the language it was
+// made for. The description is the request line the template inserts, without its blank lines.
 class LumoPromptTemplateItem {
     Q_GADGET
     QML_VALUE_TYPE(promptTemplate)
     Q_PROPERTY(QString id READ id)
     Q_PROPERTY(QString title READ title)
     Q_PROPERTY(QString iconName READ iconName)
+    Q_PROPERTY(QString description READ description)
 
 public:
     LumoPromptTemplateItem() = default;
@@ -194,9 +196,10 @@ public:
     QString id() const { return id_; }
     QString title() const { return title_; }
     QString iconName() const { return iconName_; }
+    QString description() const { return description_; }
 
     bool operator==(const LumoPromptTemplateItem&) const = default;
 
 private:
-    QString id_, title_, iconName_;
+    QString id_, title_, iconName_, description_;
 };

@@ -1,13 +1,17 @@
 // shell-screens: the desktop app's shell windows with their hosted views, in English or Turkish,
 // rendered once to a PNG for people to look at (scripts/screenshots runs it offscreen):
-//   shell-screens --screen studio|chat|chat-empty|popover|quickask --language en|tr
-//                 --screenshot file.png
-// `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen).
+//   shell-screens --screen studio|chat|chat-empty|popover|quickask|chat-sidebar|chat-welcome|
+//                          chat-offline --language en|tr --screenshot file.png
+// `chat` shows a conversation with a few turns in the studio window, `chat-empty` a new one (the
+// welcome screen); the other chat screens show the chat workspace's parts on their own.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -65,14 +69,82 @@ void addFixtureConversation(LumoStudioViewModel& studio, VexaLanguage language) 
     });
 }
 
+// A few conversations as a user would have them after a while: one pinned, one grounded in two
+// collections, one with an exchange, and the fresh one.
+void addFixtureConversations(LumoStudioViewModel& studio) {
+    LumoStudioConversations& conversations = *studio.conversations();
+    // What an earlier run left goes first; the last delete leaves a fresh "New Chat".
+    std::vector<QString> earlier;
+    for (const LumoConversation& conversation : conversations.all())
+        earlier.push_back(QString::fromStdString(conversation.id));
+    for (const QString& id : earlier) conversations.deleteConversation(id);
+    const auto add = [&](const std::string& title, std::vector<std::string> collections) {
+        const LumoConversation made = conversations.createNewConversation(std::nullopt, collections);
+        conversations.renameConversation(QString::fromStdString(made.id),
+                                         QString::fromStdString(title));
+        return made.id;
+    };
+    const std::string pinned = add("Trip plans for Kyoto in spring", {});
+    add("Refactor the loopback gateway's request parser", {"A1", "B2"});
+    const std::string answered = add("Quarterly report summary", {});
+    conversations.update(answered, [](LumoConversation& conversation) {
+        for (const auto role : {LumoMessageRole::user, LumoMessageRole::assistant}) {
+            LumoMessage message;
+            message.id = vexa_json::makeUUID();
+            message.role = role;
+            message.content = "…";
+            conversation.messages.push_back(message);
+        }
+    });
+    conversations.togglePinConversation(QString::fromStdString(pinned));
+    conversations.selectConversation(answered);
+}
+
+// The chat workspace's part alone in a window on the studio's ground.
+std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const QString& screen) {
+    QString body;
+    QSize size(900, 640);
+    if (screen == "chat-sidebar") {
+        addFixtureConversations(delegate.viewModel());
+        body = "LumoChatSidebarView { anchors.fill: parent }";
+        size = QSize(260, 640);
+    } else if (screen == "chat-welcome") {
+        body = "LumoChatWelcomeView { anchors.fill: parent }";
+    } else {
+        body = "Column { anchors.fill: parent\n"
+               "LumoOfflineEndpointBanner { width: parent.width }\n"
+               "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
+    }
+    QQmlComponent component(&delegate.engine());
+    component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
+                       "VexaGroundBackground { palette: \"deepViolet\" }\n" +
+                       body + "\n}")
+                          .toUtf8(),
+                      QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (item == nullptr) {
+        std::fprintf(stderr, "shell-screens: %s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    item->setParent(window.get());
+    item->setParentItem(window->contentItem());
+    item->setSize(size);
+    window->show();
+    return window;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("shell-screens");
     QCommandLineParser parser;
-    parser.addOption(
-        {"screen", "studio, chat, chat-empty, popover or quickask", "name", "studio"});
+    parser.addOption({"screen",
+                      "studio, chat, chat-empty, popover, quickask, chat-sidebar, chat-welcome "
+                      "or chat-offline",
+                      "name", "studio"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
     parser.process(application);
@@ -80,11 +152,14 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask"}.contains(screen)) {
+        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "chat-sidebar",
+                     "chat-welcome", "chat-offline"}
+             .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
     const vexa_qt::MainQueueExecutor mainQueue;
+    std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
 
     VexaLumoAppDelegate delegate({}, VexaUserDefaults::standard());
@@ -124,6 +199,10 @@ int main(int argc, char** argv) {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();
         saveAfterFrames([tray] { return tray->popover().grabWindow(); }, &tray->popover());
+    } else if (screen.startsWith("chat-")) {
+        chatWindow = showChatPart(delegate, screen);
+        if (!chatWindow) return 1;
+        saveAfterFrames([&] { return chatWindow->grabWindow(); }, chatWindow.get());
     } else {
         QuickAskPanelController* panel = delegate.quickAskController();
         panel->show();

@@ -215,16 +215,13 @@ Rectangle {
                 }
                 onClicked: LumoStudio.isTemplatePickerFocused = !LumoStudio.isTemplatePickerFocused
 
-                Loader {
-                    id: templates
-                    objectName: "templatesPopoverSlot"
+                LumoPromptTemplatesPopover {
+                    objectName: "promptTemplatesPopover"
                     y: templatesButton.height
-                    source: Qt.resolvedUrl("LumoPromptTemplatesPopover.qml")
-                }
-                Connections {
-                    target: templates.item
-                    ignoreUnknownSignals: true
-                    function onTemplateApplied() { root.templateApplied() }
+                    accent: root.accent
+                    // A press on the button itself is its toggle, not a press outside.
+                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                    onTemplateApplied: root.templateApplied()
                 }
             }
 

@@ -51,12 +51,10 @@ Item {
             SplitView.preferredWidth: 250
             SplitView.maximumWidth: 310
 
-            Loader {
-                id: sidebar
+            LumoChatSidebarView {
                 objectName: "chatSidebar"
                 anchors.fill: parent
-                source: Qt.resolvedUrl("LumoChatSidebarView.qml")
-                onLoaded: if (item.hasOwnProperty("accent")) item.accent = root.sidebarAccent
+                accent: root.sidebarAccent
             }
         }
 
@@ -81,9 +79,8 @@ Item {
                 objectName: "offlineBannerSlot"
                 active: !adapter.endpointReachable
                 visible: active
-                source: Qt.resolvedUrl("LumoOfflineEndpointBanner.qml")
                 Layout.fillWidth: true
-                onLoaded: if (item.hasOwnProperty("accent")) item.accent = root.accent
+                sourceComponent: LumoOfflineEndpointBanner {}
             }
             LumoChatDivider {
                 objectName: "offlineBannerDivider"
@@ -97,17 +94,13 @@ Item {
                 Layout.fillHeight: true
 
                 Loader {
-                    id: welcome
                     objectName: "chatWelcomeSlot"
                     anchors.fill: parent
                     active: adapter.hasConversation && adapter.showsWelcome
-                    source: Qt.resolvedUrl("LumoChatWelcomeView.qml")
-                    onLoaded: if (item.hasOwnProperty("accent")) item.accent = root.accent
-                }
-                Connections {
-                    target: welcome.item
-                    ignoreUnknownSignals: true
-                    function onTemplateApplied() { root.focusComposer() }
+                    sourceComponent: LumoChatWelcomeView {
+                        accent: root.accent
+                        onTemplateApplied: root.focusComposer()
+                    }
                 }
                 Loader {
                     objectName: "chatMessagesSlot"
