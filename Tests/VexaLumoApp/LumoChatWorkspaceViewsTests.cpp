@@ -363,6 +363,26 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
     QTRY_VERIFY(atEnd());
 }
 
+TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {
+    saveSettings();
+    ASSERT_NE(show(), nullptr);
+    EXPECT_FALSE(child("composerField")->hasActiveFocus());
+    click(child("templatesButton"));
+    EXPECT_TRUE(studio_->isTemplatePickerFocused());
+    EXPECT_TRUE(child("templatesButton")->property("isActive").toBool());
+    click(child("templatesButton"));
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+
+    click(child("templatesButton"));
+    const QString id = studio_->conversations()->promptTemplates().front().id();
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = find("templateRow-" + id)) != nullptr && row->isVisible());
+    clickSettled(row);
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+    EXPECT_FALSE(composer().isEmpty());
+    QTRY_VERIFY(child("composerField")->hasActiveFocus());
+}
+
 TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {
     saveSettings();
     ASSERT_NE(show("LumoChatWorkspaceView", {860, 640}), nullptr);
