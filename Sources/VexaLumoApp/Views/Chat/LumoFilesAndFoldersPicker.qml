@@ -139,12 +139,30 @@ Popup {
                 }
                 contentItem: RowLayout {
                     spacing: 8
-                    CheckBox {
+                    // Drawn from tokens and the icon font: no style images to cache.
+                    AbstractButton {
                         objectName: "pickerCheck-" + entry.name
-                        checked: entry.isPicked
-                        checkable: false  // the model holds the tick; a click asks it
-                        padding: 0
+                        implicitWidth: 16
+                        implicitHeight: 16
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: entry.isPicked
                         Accessible.name: entry.name
+                        background: Rectangle {
+                            radius: 4
+                            color: entry.isPicked ? picker.accent : VexaGlassTokens.surface2
+                            border.width: 1
+                            border.color: entry.isPicked ? picker.accent
+                                                         : VexaGlassTokens.borderStrong
+                        }
+                        contentItem: VexaSymbol {
+                            visible: entry.isPicked
+                            symbol: "checkmark"
+                            size: 12
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            color: VexaGlassTokens.textPrimary
+                        }
                         onClicked: entries.togglePicked(entry.index)
                     }
                     VexaSymbol {
