@@ -346,3 +346,48 @@ TEST_F(LumoStudioConversationsTest, ExportWritesTheMarkdownUnderTheProposedName)
 }
 
 }  // namespace
+
+namespace {
+
+// The message rows of the selected chat, by content.
+std::vector<std::string> messageRows(LumoRecordListModel& rows) {
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        shown.push_back(rows.get(row).value<LumoMessageItem>().content().toStdString());
+    return shown;
+}
+
+TEST_F(LumoStudioConversationsTest, MessageRowsFollowTheSelectedChatWithoutAReset) {
+    LumoConversation first = stored("First", days(1));
+    first.messages = {message("q1"), message("a1")};
+    LumoConversation second = stored("Second", days(2));
+    second.messages = {message("q2")};
+    const auto studio = studioWith({first, second});
+    LumoRecordListModel& rows = *studio->conversations()->selectedMessageRows();
+    QAbstractItemModelTester tester(&rows);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(messageRows(rows), (Rows{"q1", "a1"}));
+
+    studio->conversations()->selectConversation(qid(second));
+    EXPECT_EQ(messageRows(rows), (Rows{"q2"}));
+
+    // An answer written into its message changes that row in place; a new turn is an insert.
+    const int insertsBefore = inserts.count();
+    studio->conversations()->update(second.id, [](LumoConversation& conversation) {
+        conversation.messages[0].content = "q2 edited";
+        conversation.messages.push_back(message("a2"));
+    });
+    EXPECT_EQ(messageRows(rows), (Rows{"q2 edited", "a2"}));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(inserts.count(), insertsBefore + 1);
+
+    studio->conversations()->deleteMessage(QString::fromStdString(second.messages[0].id),
+                                           qid(second));
+    EXPECT_EQ(messageRows(rows), (Rows{"a2"}));
+    EXPECT_EQ(resets.count(), 0);
+}
+
+}  // namespace

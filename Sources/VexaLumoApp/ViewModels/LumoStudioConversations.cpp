@@ -308,4 +308,8 @@ void LumoStudioConversations::syncRows() {
     }
     shown_ = std::move(nowShown);
     if (count() != countBefore) emit countChanged();
+
+    const LumoConversation* selected = selectedConversation();
+    selectedMessages_.show<LumoMessageItem>(selected != nullptr ? selected->messages
+                                                                : std::vector<LumoMessage>{});
 }

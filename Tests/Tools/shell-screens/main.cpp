@@ -1,8 +1,9 @@
 // shell-screens: the desktop app's shell windows with their hosted views, in English or Turkish,
 // rendered once to a PNG for people to look at (scripts/screenshots runs it offscreen):
-//   shell-screens --screen studio|popover|quickask|chat-sidebar|chat-welcome|chat-offline
-//                 --language en|tr --screenshot file.png
-// The chat screens show the chat workspace's parts on their own, on fixture conversations.
+//   shell-screens --screen studio|chat|chat-empty|popover|quickask|chat-sidebar|chat-welcome|
+//                          chat-offline --language en|tr --screenshot file.png
+// `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
+// other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>
@@ -26,6 +27,47 @@
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
 
 namespace {
+
+// A conversation of two exchanges, the first answer with its reasoning and figures, as the chat
+// screen shows it.
+void addFixtureConversation(LumoStudioViewModel& studio, VexaLanguage language) {
+    const bool turkish = language == VexaLanguage::tr;
+    LumoStudioConversations& conversations = *studio.conversations();
+    const std::string id = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    const auto now = vexa_json::nowSeconds();
+    conversations.update(id, [&](LumoConversation& conversation) {
+        conversation.title = turkish ? "Rust sahipliği" : "Rust ownership";
+        conversation.messages = {
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::user,
+             .content = turkish ? "Rust'ta sahiplik nasıl çalışır?"
+                                : "How does ownership work in Rust?",
+             .createdAt = now},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::assistant,
+             .content = turkish
+                            ? "Her değerin tek bir sahibi vardır; sahip kapsamdan çıkınca değer "
+                              "bırakılır. Ödünç alma (&, &mut) sahipliği devretmeden erişim "
+                              "sağlar."
+                            : "Every value has a single owner; when the owner goes out of scope "
+                              "the value is dropped. Borrowing (&, &mut) gives access without "
+                              "moving ownership.",
+             .reasoningContent = turkish ? "Önce sahiplik kurallarını, sonra ödünç almayı an."
+                                         : "Cover the ownership rules, then borrowing.",
+             .createdAt = now,
+             .metrics = LumoInferenceMetrics(180, 42.5, 64, 20, 1700, "qwen3:8b")},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::user,
+             .content = turkish ? "Kısa bir örnek verir misin?" : "Can you give a short example?",
+             .createdAt = now},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::assistant,
+             .content = "let s = String::from(\"hi\");\nlet t = s; // s moved\n",
+             .createdAt = now,
+             .metrics = LumoInferenceMetrics(150, 45.0, 20, 90, 600, "qwen3:8b")},
+        };
+    });
+}
 
 // A few conversations as a user would have them after a while: one pinned, one grounded in two
 // collections, one with an exchange, and the fresh one.
@@ -100,7 +142,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("shell-screens");
     QCommandLineParser parser;
     parser.addOption({"screen",
-                      "studio, popover, quickask, chat-sidebar, chat-welcome or chat-offline",
+                      "studio, chat, chat-empty, popover, quickask, chat-sidebar, chat-welcome "
+                      "or chat-offline",
                       "name", "studio"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
@@ -109,8 +152,8 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "popover", "quickask", "chat-sidebar", "chat-welcome",
-                     "chat-offline"}
+        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "chat-sidebar",
+                     "chat-welcome", "chat-offline"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -141,7 +184,10 @@ int main(int argc, char** argv) {
         });
         window->update();
     };
-    if (screen == "studio") {
+    if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
+    // The screens share one data folder: a chat of its own keeps this one empty.
+    if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty") {
         // A widget window renders its Quick content on demand; grab() draws it all at once.
         QMainWindow* window = delegate.studioWindowController()->window();
         QTimer::singleShot(std::chrono::milliseconds(300), window, [&, window] {
