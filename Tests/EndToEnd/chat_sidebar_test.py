@@ -21,22 +21,6 @@ CASES = [
 TITLE = "Sprint notes"
 
 
-def write_settings(session, language):
-    """The stored settings the app starts with (every key: the store reads them strictly). No
-    runtime answers at the endpoint: the sidebar needs none."""
-    settings = {
-        "selectedProvider": "ollama", "endpoints": {"ollama": "http://127.0.0.1:9"},
-        "selectedModel": "llama3", "temperature": 0.7, "topP": 0.9, "maxTokens": 2048,
-        "systemPrompt": "", "ragTopK": 5, "ragChunkChars": 1200, "ragChunkOverlap": 200,
-        "gatewayEnabled": False, "gatewayPort": 11439, "gatewayInjectActiveRAG": True,
-        "startInMenuBarOnly": False, "hideDockIcon": False, "language": language,
-    }
-    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
-    os.makedirs(folder, mode=0o700, exist_ok=True)
-    with open(os.path.join(folder, "settings.json"), "w") as out:
-        json.dump(settings, out)
-
-
 def saved(session):
     path = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo",
                         "conversations.json")
@@ -78,7 +62,9 @@ def choose(desktop, app, item):
 
 def check(program, language, texts):
     with vexa_e2e.Session() as session:
-        write_settings(session, language)
+        # No runtime answers at the endpoint: the sidebar needs none.
+        vexa_e2e.write_app_settings(session, endpoints={"ollama": "http://127.0.0.1:9"},
+                                    selectedModel="llama3", language=language)
         session.start([program])
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
