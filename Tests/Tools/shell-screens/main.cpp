@@ -2,8 +2,8 @@
 // rendered once to a PNG for people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|chat-sidebar|chat-welcome|
 //                          chat-offline --language en|tr --screenshot file.png
-// `chat` shows a conversation with a few turns in the studio window, `chat-empty` a new one (the
-// welcome screen); the other chat screens show the chat workspace's parts on their own.
+// `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
+// other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>

@@ -10,7 +10,7 @@ AbstractButton {
     id: root
 
     // A LumoPromptTemplateItem in the card's language.
-    property var promptTemplate
+    required property var promptTemplate
     property color accent: VexaGlassTokens.accentViolet
 
     signal tapped()
@@ -19,10 +19,10 @@ AbstractButton {
     implicitHeight: 88
     hoverEnabled: true
     padding: 12
-    text: promptTemplate ? promptTemplate.title : ""
+    text: promptTemplate.title
     Accessible.role: Accessible.Button
     Accessible.name: text
-    Accessible.description: promptTemplate ? promptTemplate.description : ""
+    Accessible.description: promptTemplate.description
     onClicked: root.tapped()
 
     LumoHoverState {
@@ -52,7 +52,7 @@ AbstractButton {
                 color: LumoGlassControls.tinted(root.accent, 0.16)
                 VexaSymbol {
                     anchors.centerIn: parent
-                    symbol: root.promptTemplate ? root.promptTemplate.iconName : ""
+                    symbol: root.promptTemplate.iconName
                     size: 13
                     font.weight: Font.DemiBold
                     color: root.accent
@@ -72,7 +72,7 @@ AbstractButton {
         }
         Text {
             objectName: "templateCardDescription"
-            text: root.promptTemplate ? root.promptTemplate.description : ""
+            text: root.promptTemplate.description
             font.pixelSize: 11
             color: VexaGlassTokens.textSecondary
             wrapMode: Text.Wrap
