@@ -46,21 +46,6 @@ def start_runtime(session):
     return "http://127.0.0.1:%d" % port, log
 
 
-def write_settings(session, endpoint, language):
-    """The stored settings the app starts with (every key: the store reads them strictly)."""
-    settings = {
-        "selectedProvider": "ollama", "endpoints": {"ollama": endpoint},
-        "selectedModel": "llama3", "temperature": 0.7, "topP": 0.9, "maxTokens": 2048,
-        "systemPrompt": "", "ragTopK": 5, "ragChunkChars": 1200, "ragChunkOverlap": 200,
-        "gatewayEnabled": False, "gatewayPort": 11439, "gatewayInjectActiveRAG": True,
-        "startInMenuBarOnly": False, "hideDockIcon": False, "language": language,
-    }
-    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
-    os.makedirs(folder, mode=0o700, exist_ok=True)
-    with open(os.path.join(folder, "settings.json"), "w") as out:
-        json.dump(settings, out)
-
-
 def saved_turns(session):
     path = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo",
                         "conversations.json")
@@ -79,7 +64,8 @@ def saved_turns(session):
 def check(program, language, placeholder):
     with vexa_e2e.Session() as session:
         endpoint, log = start_runtime(session)
-        write_settings(session, endpoint, language)
+        vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint},
+                                    selectedModel="llama3", language=language)
         session.start([program])
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
