@@ -112,6 +112,12 @@ class Session:
         self.display = self._start_xvfb(width, height)
         self.env["DISPLAY"] = self.display
         self.env.pop("WAYLAND_DISPLAY", None)
+        # These tests check what a user sees and what lands on disk. Under the sanitizers, the
+        # leak check at exit of a whole desktop program reports what Qt's QML engine and the GL
+        # driver (unloaded by then, so no suppression can name it) keep until exit; the unit
+        # tests keep checking our own code for leaks. Memory errors still fail the program.
+        options = self.env.get("ASAN_OPTIONS", "")
+        self.env["ASAN_OPTIONS"] = (options + ":" if options else "") + "detect_leaks=0"
         self._start_accessibility_bus()
         self._start_keyring()
 
