@@ -43,20 +43,7 @@ CASES = [
 ]
 
 
-def write_settings(session, **changes):
-    """The stored settings the app starts with (every key: the store reads them strictly)."""
-    settings = {
-        "selectedProvider": "ollama", "endpoints": {}, "selectedModel": "qwen3:8b",
-        "temperature": 0.7, "topP": 0.9, "maxTokens": 2048, "systemPrompt": "",
-        "ragTopK": 5, "ragChunkChars": 1200, "ragChunkOverlap": 200, "gatewayEnabled": False,
-        "gatewayPort": 11439, "gatewayInjectActiveRAG": True, "startInMenuBarOnly": False,
-        "hideDockIcon": False, "language": "en",
-    }
-    settings.update(changes)
-    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
-    os.makedirs(folder, mode=0o700, exist_ok=True)
-    with open(os.path.join(folder, "settings.json"), "w") as out:
-        json.dump(settings, out)
+write_settings = vexa_e2e.write_app_settings
 
 
 def log_lines(session):

@@ -8,6 +8,7 @@ read back through AT-SPI.
 Run with Debian's /usr/bin/python3 (python3-pyatspi). A test hands its cases to `run_cases`.
 """
 
+import json
 import os
 import shutil
 import subprocess
@@ -256,3 +257,20 @@ class Desktop:
             return text.getText(0, text.characterCount)
         except NotImplementedError:
             return node.name
+
+
+def write_app_settings(session, **changes):
+    """The desktop app's stored settings for a session, every key given (the store reads them
+    strictly): the defaults with `changes` applied."""
+    settings = {
+        "selectedProvider": "ollama", "endpoints": {}, "selectedModel": "qwen3:8b",
+        "temperature": 0.7, "topP": 0.9, "maxTokens": 2048, "systemPrompt": "",
+        "ragTopK": 5, "ragChunkChars": 1200, "ragChunkOverlap": 200, "gatewayEnabled": False,
+        "gatewayPort": 11439, "gatewayInjectActiveRAG": True, "startInMenuBarOnly": False,
+        "hideDockIcon": False, "language": "en",
+    }
+    settings.update(changes)
+    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    with open(os.path.join(folder, "settings.json"), "w") as out:
+        json.dump(settings, out)

@@ -141,6 +141,14 @@ TEST_F(LumoStudioConversationsTest, RowsReportWhatChangedInPlace) {
     EXPECT_EQ(rowTitles(model), (Titles{"Second", "First"}));
     EXPECT_EQ(changedRows(), (std::vector<int>{0}));
     EXPECT_TRUE(model.data(model.index(0), LumoStudioConversations::IsPinnedRole).toBool());
+
+    // Attaching a collection changes the row's badge count in place.
+    model.toggleRAGCollectionForCurrentChat("C1");
+    EXPECT_EQ(changedRows(), (std::vector<int>{0}));
+    EXPECT_EQ(
+        model.data(model.index(0), LumoStudioConversations::ActiveCollectionCountRole).toInt(), 1);
+    EXPECT_EQ(
+        model.data(model.index(1), LumoStudioConversations::ActiveCollectionCountRole).toInt(), 0);
 }
 
 TEST_F(LumoStudioConversationsTest, TheSelectionAlwaysNamesAConversation) {
@@ -281,6 +289,8 @@ TEST_F(LumoStudioConversationsTest, TemplatesSetThePromptAndPrefixTheComposerOnc
     ASSERT_EQ(rows.size(), static_cast<qsizetype>(LumoPromptTemplate::starterTemplates().size()));
     EXPECT_EQ(rows.front().id(), id);
     EXPECT_EQ(rows.front().title().toStdString(), chosen.titleEN);
+    // The card's description is the request line without the blank lines it ends with.
+    EXPECT_EQ(rows.front().description().toStdString() + "\n\n", prefix);
 
     composer.setComposerText(std::string("untouched"));
     model.applyPromptTemplate(QString("no-such-template"));
@@ -333,6 +343,51 @@ TEST_F(LumoStudioConversationsTest, ExportWritesTheMarkdownUnderTheProposedName)
     EXPECT_TRUE(studio->toastIsError());
     EXPECT_TRUE(std::filesystem::is_directory(taken));
     EXPECT_TRUE(std::filesystem::is_empty(taken));
+}
+
+}  // namespace
+
+namespace {
+
+// The message rows of the selected chat, by content.
+std::vector<std::string> messageRows(LumoRecordListModel& rows) {
+    std::vector<std::string> shown;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        shown.push_back(rows.get(row).value<LumoMessageItem>().content().toStdString());
+    return shown;
+}
+
+TEST_F(LumoStudioConversationsTest, MessageRowsFollowTheSelectedChatWithoutAReset) {
+    LumoConversation first = stored("First", days(1));
+    first.messages = {message("q1"), message("a1")};
+    LumoConversation second = stored("Second", days(2));
+    second.messages = {message("q2")};
+    const auto studio = studioWith({first, second});
+    LumoRecordListModel& rows = *studio->conversations()->selectedMessageRows();
+    QAbstractItemModelTester tester(&rows);
+    QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
+    QSignalSpy inserts(&rows, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(&rows, &QAbstractItemModel::dataChanged);
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(messageRows(rows), (Rows{"q1", "a1"}));
+
+    studio->conversations()->selectConversation(qid(second));
+    EXPECT_EQ(messageRows(rows), (Rows{"q2"}));
+
+    // An answer written into its message changes that row in place; a new turn is an insert.
+    const int insertsBefore = inserts.count();
+    studio->conversations()->update(second.id, [](LumoConversation& conversation) {
+        conversation.messages[0].content = "q2 edited";
+        conversation.messages.push_back(message("a2"));
+    });
+    EXPECT_EQ(messageRows(rows), (Rows{"q2 edited", "a2"}));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(inserts.count(), insertsBefore + 1);
+
+    studio->conversations()->deleteMessage(QString::fromStdString(second.messages[0].id),
+                                           qid(second));
+    EXPECT_EQ(messageRows(rows), (Rows{"a2"}));
+    EXPECT_EQ(resets.count(), 0);
 }
 
 }  // namespace

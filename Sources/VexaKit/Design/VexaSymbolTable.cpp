@@ -98,6 +98,7 @@ constexpr std::array kSymbols = std::to_array<VexaSymbolEntry>({
     {"paperplane.fill", "send", 0xe163},
     {"pencil", "edit", 0xe3c9},
     {"photo.on.rectangle.angled", "photo_library", 0xe413},
+    {"pin", "push_pin", 0xf10d},
     {"pin.fill", "push_pin", 0xf10d},
     {"pin.slash", "push_pin", 0xf10d},
     {"play.circle.fill", "play_circle", 0xe1c4},

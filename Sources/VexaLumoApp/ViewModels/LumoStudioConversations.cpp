@@ -52,6 +52,8 @@ QVariant LumoStudioConversations::data(const QModelIndex& index, int role) const
             return static_cast<int>(conversation->messages.size());
         case IsSelectedRole:
             return selectedID_ == conversation->id;
+        case ActiveCollectionCountRole:
+            return static_cast<int>(conversation->activeCollectionIDs.size());
         default:
             return {};
     }
@@ -65,7 +67,8 @@ QHash<int, QByteArray> LumoStudioConversations::roleNames() const {
             {IsPinnedRole, "isPinned"},
             {UpdatedAtRole, "updatedAt"},
             {MessageCountRole, "messageCount"},
-            {IsSelectedRole, "isSelected"}};
+            {IsSelectedRole, "isSelected"},
+            {ActiveCollectionCountRole, "activeCollectionCount"}};
 }
 
 std::vector<LumoConversation> LumoStudioConversations::filteredConversations() const {
@@ -305,4 +308,8 @@ void LumoStudioConversations::syncRows() {
     }
     shown_ = std::move(nowShown);
     if (count() != countBefore) emit countChanged();
+
+    const LumoConversation* selected = selectedConversation();
+    selectedMessages_.show<LumoMessageItem>(selected != nullptr ? selected->messages
+                                                                : std::vector<LumoMessage>{});
 }

@@ -38,6 +38,8 @@ class LumoStudioConversations : public LumoSteppedListModel {
     Q_PROPERTY(QString sidebarSearchQuery READ sidebarSearchQueryValue WRITE setSidebarSearchQuery
                    NOTIFY sidebarSearchQueryChanged)
     Q_PROPERTY(QString proposedExportFileName READ proposedExportFileName NOTIFY selectionChanged)
+    // Rows of LumoMessageItem: the selected conversation's messages, oldest first.
+    Q_PROPERTY(LumoRecordListModel* selectedMessages READ selectedMessageRows CONSTANT)
 
 public:
     enum Role {
@@ -49,6 +51,7 @@ public:
         UpdatedAtRole,
         MessageCountRole,
         IsSelectedRole,
+        ActiveCollectionCountRole,
     };
     Q_ENUM(Role)
 
@@ -103,6 +106,7 @@ public:
     QVariant selectedConversationValue() const;
     QString sidebarSearchQueryValue() const { return QString::fromStdString(sidebarSearchQuery_); }
     QString proposedExportFileName() const;
+    LumoRecordListModel* selectedMessageRows() { return &selectedMessages_; }
 
 signals:
     void countChanged();
@@ -133,4 +137,5 @@ private:
     std::vector<std::string> rows_;
     std::unordered_map<std::string, Shown> shown_;
     std::unordered_map<std::string, std::size_t> storedIndex_;
+    LumoRecordListModel selectedMessages_{this};
 };

@@ -1,5 +1,7 @@
 #include "LumoStudioItems.hpp"
 
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+
 namespace lumo_qt {
 
 QStringList texts(const std::vector<std::string>& values) {
@@ -43,4 +45,6 @@ LumoPromptTemplateItem::LumoPromptTemplateItem(const LumoPromptTemplate& record,
                                                VexaLanguage language)
     : id_(QString::fromStdString(record.id)),
       title_(QString::fromStdString(record.title(language))),
-      iconName_(QString::fromStdString(record.iconName)) {}
+      iconName_(QString::fromStdString(record.iconName)),
+      description_(QString::fromStdString(
+          std::string(vexa_unicode::trimmed(record.prefix(language))))) {}

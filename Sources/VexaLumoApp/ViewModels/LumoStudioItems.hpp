@@ -144,13 +144,50 @@ private:
     int messageCount_ = 0;
 };
 
-// One row of the prompt-template picker, titled in the language it was made for.
+// One turn of a chat as the message list shows it. `metrics` is a LumoInferenceMetricsItem, or
+// undefined while absent.
+class LumoMessageItem {
+    Q_GADGET
+    QML_VALUE_TYPE(message)
+    Q_PROPERTY(QString id READ id)
+    Q_PROPERTY(QString role READ role)
+    Q_PROPERTY(QString content READ content)
+    Q_PROPERTY(QString reasoningContent READ reasoningContent)
+    Q_PROPERTY(QList<LumoCitationItem> citations READ citations)
+    Q_PROPERTY(QVariant metrics READ metrics)
+    Q_PROPERTY(QDateTime createdAt READ createdAt)
+
+public:
+    LumoMessageItem() = default;
+    explicit LumoMessageItem(const LumoMessage& record) : record_(record) {}
+
+    QString id() const { return QString::fromStdString(record_.id); }
+    QString role() const { return QString::fromUtf8(toRaw(record_.role)); }
+    QString content() const { return QString::fromStdString(record_.content); }
+    QString reasoningContent() const { return QString::fromStdString(record_.reasoningContent); }
+    QList<LumoCitationItem> citations() const {
+        return lumo_qt::items<LumoCitationItem>(record_.citations);
+    }
+    QVariant metrics() const {
+        return lumo_qt::optionalItem<LumoInferenceMetricsItem>(record_.metrics);
+    }
+    QDateTime createdAt() const { return lumo_qt::dateTime(record_.createdAt); }
+
+    bool operator==(const LumoMessageItem&) const = default;
+
+private:
+    LumoMessage record_;
+};
+
+// One row of the prompt-template picker or card of the welcome grid, in the language it was
+// made for. The description is the request line the template inserts, without its blank lines.
 class LumoPromptTemplateItem {
     Q_GADGET
     QML_VALUE_TYPE(promptTemplate)
     Q_PROPERTY(QString id READ id)
     Q_PROPERTY(QString title READ title)
     Q_PROPERTY(QString iconName READ iconName)
+    Q_PROPERTY(QString description READ description)
 
 public:
     LumoPromptTemplateItem() = default;
@@ -159,9 +196,10 @@ public:
     QString id() const { return id_; }
     QString title() const { return title_; }
     QString iconName() const { return iconName_; }
+    QString description() const { return description_; }
 
     bool operator==(const LumoPromptTemplateItem&) const = default;
 
 private:
-    QString id_, title_, iconName_;
+    QString id_, title_, iconName_, description_;
 };

@@ -1,13 +1,18 @@
-// shell-screens: the desktop app's shell windows with their hosted views, and chat message rows
-// in a plain window, in English or Turkish, rendered once to a PNG for people to look at
-// (scripts/screenshots runs it offscreen):
-//   shell-screens --screen studio|popover|quickask|messages --language en|tr --screenshot file.png
+// shell-screens: the desktop app's shell windows with their hosted views, chat message rows in a
+// plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
+// people to look at (scripts/screenshots runs it offscreen):
+//   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
+//                          chat-welcome|chat-offline --language en|tr --screenshot file.png
+// `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
+// other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTimer>
@@ -103,11 +108,125 @@ void showQuickAskFixture(LumoStudioViewModel& studio, VexaLanguage language) {
 
 }  // namespace
 
+namespace {
+
+// A conversation of two exchanges, the first answer with its reasoning and figures, as the chat
+// screen shows it.
+void addFixtureConversation(LumoStudioViewModel& studio, VexaLanguage language) {
+    const bool turkish = language == VexaLanguage::tr;
+    LumoStudioConversations& conversations = *studio.conversations();
+    const std::string id = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    const auto now = vexa_json::nowSeconds();
+    conversations.update(id, [&](LumoConversation& conversation) {
+        conversation.title = turkish ? "Rust sahipliği" : "Rust ownership";
+        conversation.messages = {
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::user,
+             .content = turkish ? "Rust'ta sahiplik nasıl çalışır?"
+                                : "How does ownership work in Rust?",
+             .createdAt = now},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::assistant,
+             .content = turkish
+                            ? "Her değerin tek bir sahibi vardır; sahip kapsamdan çıkınca değer "
+                              "bırakılır. Ödünç alma (&, &mut) sahipliği devretmeden erişim "
+                              "sağlar."
+                            : "Every value has a single owner; when the owner goes out of scope "
+                              "the value is dropped. Borrowing (&, &mut) gives access without "
+                              "moving ownership.",
+             .reasoningContent = turkish ? "Önce sahiplik kurallarını, sonra ödünç almayı an."
+                                         : "Cover the ownership rules, then borrowing.",
+             .createdAt = now,
+             .metrics = LumoInferenceMetrics(180, 42.5, 64, 20, 1700, "qwen3:8b")},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::user,
+             .content = turkish ? "Kısa bir örnek verir misin?" : "Can you give a short example?",
+             .createdAt = now},
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::assistant,
+             .content = "let s = String::from(\"hi\");\nlet t = s; // s moved\n",
+             .createdAt = now,
+             .metrics = LumoInferenceMetrics(150, 45.0, 20, 90, 600, "qwen3:8b")},
+        };
+    });
+}
+
+// A few conversations as a user would have them after a while: one pinned, one grounded in two
+// collections, one with an exchange, and the fresh one.
+void addFixtureConversations(LumoStudioViewModel& studio) {
+    LumoStudioConversations& conversations = *studio.conversations();
+    // What an earlier run left goes first; the last delete leaves a fresh "New Chat".
+    std::vector<QString> earlier;
+    for (const LumoConversation& conversation : conversations.all())
+        earlier.push_back(QString::fromStdString(conversation.id));
+    for (const QString& id : earlier) conversations.deleteConversation(id);
+    const auto add = [&](const std::string& title, std::vector<std::string> collections) {
+        const LumoConversation made = conversations.createNewConversation(std::nullopt, collections);
+        conversations.renameConversation(QString::fromStdString(made.id),
+                                         QString::fromStdString(title));
+        return made.id;
+    };
+    const std::string pinned = add("Trip plans for Kyoto in spring", {});
+    add("Refactor the loopback gateway's request parser", {"A1", "B2"});
+    const std::string answered = add("Quarterly report summary", {});
+    conversations.update(answered, [](LumoConversation& conversation) {
+        for (const auto role : {LumoMessageRole::user, LumoMessageRole::assistant}) {
+            LumoMessage message;
+            message.id = vexa_json::makeUUID();
+            message.role = role;
+            message.content = "…";
+            conversation.messages.push_back(message);
+        }
+    });
+    conversations.togglePinConversation(QString::fromStdString(pinned));
+    conversations.selectConversation(answered);
+}
+
+// The chat workspace's part alone in a window on the studio's ground.
+std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const QString& screen) {
+    QString body;
+    QSize size(900, 640);
+    if (screen == "chat-sidebar") {
+        addFixtureConversations(delegate.viewModel());
+        body = "LumoChatSidebarView { anchors.fill: parent }";
+        size = QSize(260, 640);
+    } else if (screen == "chat-welcome") {
+        body = "LumoChatWelcomeView { anchors.fill: parent }";
+    } else {
+        body = "Column { anchors.fill: parent\n"
+               "LumoOfflineEndpointBanner { width: parent.width }\n"
+               "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
+    }
+    QQmlComponent component(&delegate.engine());
+    component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
+                       "VexaGroundBackground { palette: \"deepViolet\" }\n" +
+                       body + "\n}")
+                          .toUtf8(),
+                      QUrl());
+    auto* item = qobject_cast<QQuickItem*>(component.create());
+    if (item == nullptr) {
+        std::fprintf(stderr, "shell-screens: %s\n", qPrintable(component.errorString()));
+        return nullptr;
+    }
+    auto window = std::make_unique<QQuickWindow>();
+    window->resize(size);
+    item->setParent(window.get());
+    item->setParentItem(window->contentItem());
+    item->setSize(size);
+    window->show();
+    return window;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("shell-screens");
     QCommandLineParser parser;
-    parser.addOption({"screen", "studio, popover or quickask", "name", "studio"});
+    parser.addOption({"screen",
+                      "studio, chat, chat-empty, popover, quickask, chat-sidebar, chat-welcome "
+                      "or chat-offline",
+                      "name", "studio"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
     parser.process(application);
@@ -115,11 +234,14 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "popover", "quickask", "messages"}.contains(screen)) {
+        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
+                     "chat-sidebar", "chat-welcome", "chat-offline"}
+             .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
     const vexa_qt::MainQueueExecutor mainQueue;
+    std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
 
     VexaLumoAppDelegate delegate({}, VexaUserDefaults::standard());
@@ -144,7 +266,10 @@ int main(int argc, char** argv) {
         });
         window->update();
     };
-    if (screen == "studio") {
+    if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
+    // The screens share one data folder: a chat of its own keeps this one empty.
+    if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty") {
         // A widget window renders its Quick content on demand; grab() draws it all at once.
         QMainWindow* window = delegate.studioWindowController()->window();
         QTimer::singleShot(std::chrono::milliseconds(300), window, [&, window] {
@@ -172,6 +297,10 @@ int main(int argc, char** argv) {
         QTimer::singleShot(std::chrono::milliseconds(500), window, [=] {
             saveAfterFrames([window] { return window->grabWindow(); }, window);
         });
+    } else if (screen.startsWith("chat-")) {
+        chatWindow = showChatPart(delegate, screen);
+        if (!chatWindow) return 1;
+        saveAfterFrames([&] { return chatWindow->grabWindow(); }, chatWindow.get());
     } else {
         showQuickAskFixture(delegate.viewModel(), *language);
         QuickAskPanelController* panel = delegate.quickAskController();

@@ -21,6 +21,8 @@ AbstractButton {
     property color accent: VexaGlassTokens.accentViolet
     default property alias menuContent: menu.contentData
     readonly property bool menuOpen: menu.opened
+    // For menus whose items are made at run time (Instantiator + insertItem).
+    readonly property alias popupMenu: menu
 
     readonly property bool isHovered: hoverState.isHovered
 

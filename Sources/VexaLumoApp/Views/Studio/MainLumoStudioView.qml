@@ -52,7 +52,7 @@ Item {
 
     Component {
         id: chatWorkspace
-        LumoWorkspacePlaceholder { name: "LumoChatWorkspaceView" }
+        LumoChatWorkspaceView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
     Component {
         id: vaultWorkspace
@@ -78,6 +78,11 @@ Item {
     }
 
     LumoSettingsSheet {
+        accent: root.accentColor
+    }
+
+    // Answers the vault's requests for files and folders, from any workspace or the tray.
+    LumoFilesAndFoldersPicker {
         accent: root.accentColor
     }
 }

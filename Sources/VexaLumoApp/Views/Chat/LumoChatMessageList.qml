@@ -1,0 +1,110 @@
+// The shown conversation's messages, oldest first, above a one-point bottom anchor. The live
+// row of a streaming answer reads the stream buffer and nothing else; the list follows new
+// messages at once and smoothly, streamed text at most every 0.12 s without animation, and
+// scrolls once more when the stream ends so the final text is in view.
+import QtQuick
+import QtQuick.Controls.Basic
+import VexaKit
+import VexaLumo
+
+ListView {
+    id: list
+    objectName: "chatMessageList"
+
+    required property LumoChatWorkspace workspace
+    property color accent: VexaGlassTokens.accentViolet
+    readonly property color rowAccent: VexaProductPalette.accentColor("deepViolet")
+    readonly property LumoStreamBuffer buffer: LumoStudio.streamBuffer
+    readonly property string language: LumoStudio.settings.language
+
+    clip: true
+    spacing: 12
+    topMargin: 16
+    bottomMargin: 16
+    leftMargin: 16
+    rightMargin: 16
+    boundsBehavior: Flickable.StopAtBounds
+    model: LumoStudio.conversations.selectedMessages
+    Accessible.role: Accessible.List
+    Accessible.name: LumoStudio.conversations.selectedConversation
+                     ? LumoStudio.conversations.selectedConversation.title : ""
+
+    ScrollBar.vertical: ScrollBar {
+        objectName: "chatMessageScrollBar"
+        policy: ScrollBar.AsNeeded
+    }
+
+    delegate: LumoPlainMessageRow {
+        id: row
+        required property string id
+        required property var item
+        readonly property bool isLive: id === list.workspace.liveMessageID
+
+        objectName: "messageRow-" + id
+        width: list.width - list.leftMargin - list.rightMargin
+        role: item.role
+        content: isLive ? list.buffer.content : item.content
+        reasoningContent: isLive ? list.buffer.reasoning : item.reasoningContent
+        citations: isLive ? list.buffer.citations : item.citations
+        metrics: isLive ? undefined : item.metrics
+        isStreaming: isLive
+        liveTTFTMs: list.buffer.liveTTFTMs
+        liveTokensPerSecond: list.buffer.liveTokensPerSecond
+        language: list.language
+        canRegenerate: id === list.workspace.regenerableMessageID
+        onRegenerateRequested: LumoStudio.chat.regenerateLastAssistantMessage(
+                                   list.workspace.shownConversationID)
+        onDeleteRequested: LumoStudio.conversations.deleteMessage(
+                               id, list.workspace.shownConversationID)
+    }
+
+    footer: Item {
+        objectName: list.workspace.bottomAnchorID
+        width: list.width - list.leftMargin - list.rightMargin
+        height: 1 + list.spacing
+    }
+
+    // The bottom anchor at the bottom edge of the view: at once, or eased out over 0.16 s.
+    function scrollToBottom(animated, force) {
+        if (!workspace.admitAutoScroll(force)) return
+        Qt.callLater(function() {
+            list.forceLayout()
+            const end = Math.max(list.originY - list.topMargin,
+                                 list.originY + list.contentHeight + list.bottomMargin
+                                 - list.height)
+            follow.stop()
+            if (animated) {
+                follow.to = end
+                follow.start()
+            } else {
+                list.contentY = end
+            }
+        })
+    }
+
+    NumberAnimation {
+        id: follow
+        target: list
+        property: "contentY"
+        duration: 160
+        easing.type: Easing.OutQuad
+    }
+
+    // Change observers; none fires on first display.
+    Connections {
+        target: list.model
+        function onCountChanged() { list.scrollToBottom(true, true) }
+    }
+    Connections {
+        target: list.buffer
+        function onContentChanged() {
+            if (list.workspace.followsStream) list.scrollToBottom(false, false)
+        }
+        function onReasoningChanged() {
+            if (list.workspace.followsStream) list.scrollToBottom(false, false)
+        }
+    }
+    // The last text of a stream may have come inside the throttle's window: one more scroll.
+    readonly property bool following: workspace.followsStream
+    onFollowingChanged: if (!following && !workspace.isStreaming) scrollToBottom(false, true)
+}

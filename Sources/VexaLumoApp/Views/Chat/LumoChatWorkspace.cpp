@@ -1,0 +1,180 @@
+#include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
+
+#include <QDir>
+#include <algorithm>
+#include <initializer_list>
+
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+namespace rules = lumo_chat_workspace;
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString qoptional(const std::optional<std::string>& text) {
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+QString toneName(rules::LumoModelStatusTone tone) {
+    switch (tone) {
+        case rules::LumoModelStatusTone::success:
+            return QStringLiteral("success");
+        case rules::LumoModelStatusTone::accent:
+            return QStringLiteral("accent");
+        case rules::LumoModelStatusTone::warning:
+            break;
+    }
+    return QStringLiteral("warning");
+}
+
+}  // namespace
+
+LumoChatWorkspace::LumoChatWorkspace(QObject* parent) : QObject(parent) {}
+
+void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) {
+        for (QObject* source : std::initializer_list<QObject*>{
+                 studio_->settings(), studio_->models(), studio_->vault(),
+                 studio_->conversations(), studio_->chat(), studio_->streamBuffer()})
+            disconnect(source, nullptr, this, nullptr);
+    }
+    studio_ = studio;
+    if (studio != nullptr) {
+        const auto refresh = [this] { this->refresh(); };
+        connect(studio->settings(), &LumoStudioSettings::changed, this, refresh);
+        connect(studio->models(), &LumoStudioModels::discoveredModelsChanged, this, refresh);
+        connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this, refresh);
+        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this, refresh);
+        connect(studio->vault(), &LumoStudioVault::indexingChanged, this, refresh);
+        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this,
+                refresh);
+        connect(studio->conversations(), &LumoStudioConversations::conversationsChanged, this,
+                refresh);
+        connect(studio->chat(), &LumoStudioChat::composerTextChanged, this, refresh);
+        // Only the start and end of a stream: its text reaches the views through the buffer.
+        connect(studio->streamBuffer(), &LumoStreamBuffer::isStreamingChanged, this, refresh);
+        connect(studio->streamBuffer(), &LumoStreamBuffer::chatStreamChanged, this, refresh);
+    }
+    emit studioChanged();
+    refresh();
+}
+
+QString LumoChatWorkspace::bottomAnchorID() const { return qtext(rules::kBottomAnchorID); }
+
+void LumoChatWorkspace::refresh() {
+    Presentation next;
+    if (studio_) {
+        const LumoSettings& settings = studio_->settingsRecord();
+        const VexaLanguage language = settings.language;
+        const auto tr = [language](std::string_view en, std::string_view turkish) {
+            return qtext(vexaText(en, turkish, language));
+        };
+        const LumoStreamBuffer& buffer = *studio_->streamBuffer();
+        const LumoConversation* shown = studio_->conversations()->selectedConversation();
+        const auto& discovered = studio_->models()->discoveredModels();
+
+        next.endpointReachable = studio_->models()->endpointReachable();
+        next.hasConversation = shown != nullptr;
+        next.showsWelcome = shown != nullptr && shown->messages.empty();
+        next.shownConversationID = shown != nullptr ? qtext(shown->id) : QString();
+        next.isStreaming = buffer.isStreaming();
+        next.followsStream = buffer.isStreaming() && shown != nullptr &&
+                             buffer.activeConversationID() == shown->id;
+        next.liveMessageID = qoptional(rules::liveMessageID(
+            buffer.isStreaming(), buffer.activeConversationID(), buffer.streamingMessageID(),
+            shown));
+        next.regenerableMessageID = qoptional(rules::regenerableMessageID(buffer.isStreaming(), shown));
+
+        next.providerTitle = qtext(shortName(settings.selectedProvider));
+        next.providerSymbol = qtext(symbolName(settings.selectedProvider));
+        for (const LumoProviderKind kind : allCases<LumoProviderKind>()) {
+            next.providerMenuRows.append({false, qtext(displayName(kind)), qtext(toRaw(kind)),
+                                          kind == settings.selectedProvider});
+        }
+        next.modelTitle = qtext(settings.selectedModel);
+        next.modelStatusTone = toneName(rules::modelStatusTone(
+            settings.selectedModel, discovered, next.endpointReachable));
+        for (const rules::LumoModelMenuRow& row : rules::modelMenuRows(
+                 settings.selectedProvider, settings.selectedModel, discovered,
+                 LumoCatalogEntry::curatedAppleSiliconCatalog(), language)) {
+            next.modelMenuRows.append({row.isHeader, qtext(row.label), qtext(row.model), false});
+        }
+        const auto& collections = studio_->vault()->ragCollections();
+        const auto isActive = [shown](const std::string& id) {
+            if (shown == nullptr) return false;
+            const auto& ids = shown->activeCollectionIDs;
+            return std::find(ids.begin(), ids.end(), id) != ids.end();
+        };
+        for (const LumoRAGCollection& collection : collections)
+            next.collectionChips.append(
+                {qtext(collection.id), qtext(collection.name), isActive(collection.id)});
+        next.templatesTitle = tr("Templates", "Şablonlar");
+        next.exportToolTip = tr("Export Markdown", "Markdown Dışa Aktar");
+        next.exportDialogTitle = tr("Export Markdown", "Markdown Dışa Aktar");
+        const QString fileName = studio_->conversations()->proposedExportFileName();
+        if (!fileName.isEmpty())
+            next.exportSuggestedFile = QUrl::fromLocalFile(QDir::home().filePath(fileName));
+        next.sidebarDividerName = tr("Sidebar width", "Kenar çubuğu genişliği");
+
+        for (const LumoRAGCollection& collection :
+             rules::activeAttachedCollections(collections, shown))
+            next.attachedCollections.append({qtext(collection.id), qtext(collection.name), true});
+        const auto& progress = studio_->vault()->ragIndexProgress();
+        next.indexingText =
+            progress ? qtext(rules::indexingProgressText(*progress, language)) : QString();
+        next.showsChipRow =
+            !next.attachedCollections.isEmpty() || studio_->vault()->isIndexingRAG();
+        next.canAttach = !studio_->vault()->isIndexingRAG();
+        next.hasText = rules::hasText(studio_->chat()->composerText());
+        next.placeholder = tr("Ask VexaLumo anything locally…",
+                              "VexaLumo'a yerel olarak istediğini sor…");
+        next.attachToolTip =
+            tr("Attach & index a file, PDF, or folder into offline RAG for this chat",
+               "Bu sohbet için çevrimdışı RAG'a dosya, PDF veya klasör ekle & indeksle");
+        next.keyHintToolTip = tr("Press Return or ⌘Return to send (⌥Return for new line)",
+                                 "Göndermek için Return veya ⌘Return (yeni satır için ⌥Return)");
+        next.sendToolTip =
+            tr("Send message (Return or ⌘Return)", "Mesaj gönder (Return veya ⌘Return)");
+        next.stopTitle = tr("Stop", "Durdur");
+        next.detachToolTip =
+            tr("Detach collection from this chat", "Koleksiyonu bu sohbetten çıkar");
+    }
+    if (next == shown_) return;
+    shown_ = std::move(next);
+    emit changed();
+}
+
+int LumoChatWorkspace::returnKeyAction(int modifiers) const {
+    const auto flags = Qt::KeyboardModifiers(modifiers);
+    const rules::LumoComposerKeyAction action = rules::composerReturnAction(
+        {.alt = flags.testFlag(Qt::AltModifier),
+         .control = flags.testFlag(Qt::ControlModifier),
+         .shift = flags.testFlag(Qt::ShiftModifier),
+         .meta = flags.testFlag(Qt::MetaModifier)},
+        shown_.isStreaming, shown_.hasText);
+    switch (action) {
+        case rules::LumoComposerKeyAction::send:
+            return Send;
+        case rules::LumoComposerKeyAction::ignore:
+            return Ignore;
+        case rules::LumoComposerKeyAction::insertNewLine:
+            return InsertNewLine;
+        case rules::LumoComposerKeyAction::fieldDefault:
+            break;
+    }
+    return FieldDefault;
+}
+
+void LumoChatWorkspace::send() {
+    if (!studio_ || studio_->streamBuffer()->isStreaming()) return;
+    studio_->chat()->sendCurrentComposerMessage();
+}
+
+bool LumoChatWorkspace::admitAutoScroll(bool force) {
+    return scrollThrottle_.admit(LumoChatScrollThrottleState::Clock::now(), force);
+}

@@ -1,0 +1,465 @@
+// The chat sidebar, its rows, the welcome screen, the template popover and the offline banner
+// with the real view model on a temporary data folder, offscreen, and the scripted runtime where
+// a refresh must succeed.
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+using std::chrono::days;
+
+class LumoChatSideViewsTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        if (IsSkipped()) return;
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    // Makes the studio on what is stored, then shows `body` (QML importing VexaLumo) alone in
+    // a window of `size`.
+    QQuickItem* show(const QString& body, QSize size) {
+        if (!studio_) studio_ = makeStudio();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        QQmlComponent component(engine_.get());
+        component.setData(("import QtQuick\nimport VexaLumo\n" + body).toUtf8(), QUrl());
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(size);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize(size);
+        window_->show();
+        window_->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return root_.get();
+    }
+
+    QQuickItem* child(const QString& name) const {
+        QQuickItem* found = find(name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+
+    // The first shown item with that name; null when none is, without failing. Menus keep
+    // their items while closed, hidden.
+    QQuickItem* find(const QString& name) const { return findShown(window_->contentItem(), name); }
+
+    static QQuickItem* findShown(QQuickItem* item, const QString& name) {
+        if (!item->isVisible()) return nullptr;
+        if (item->objectName() == name) return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (QQuickItem* found = findShown(child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    void click(QQuickItem* target, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible());
+        const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});
+        QTest::mouseClick(window_.get(), button, {}, centre.toPoint());
+    }
+
+    // Types ASCII text into the item with the keyboard focus.
+    void type(const std::string& text) {
+        for (const char key : text) QTest::keyClick(window_.get(), key);
+    }
+
+    QString text(const QString& name) const {
+        const QQuickItem* item = child(name);
+        return item != nullptr ? item->property("text").toString() : QString();
+    }
+
+    static LumoConversation stored(std::string title, std::string model, days age) {
+        LumoConversation conversation;
+        conversation.id = vexa_json::makeUUID();
+        conversation.title = std::move(title);
+        conversation.modelName = std::move(model);
+        conversation.createdAt = vexa_json::nowSeconds() - age;
+        conversation.updatedAt = conversation.createdAt;
+        return conversation;
+    }
+
+    void storeConversations(const std::vector<LumoConversation>& list) {
+        store().saveConversations(list);
+    }
+
+    // The titles of the rows shown, top to bottom.
+    QStringList rowTitles() const {
+        QStringList titles;
+        for (int row = 0;; ++row) {
+            QQuickItem* item = find("conversationRow-" + QString::number(row));
+            if (item == nullptr) return titles;
+            titles << item->property("title").toString();
+        }
+    }
+
+    std::string toast() const { return studio_->toastMessage().value_or(""); }
+
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+const QString kSidebar = "LumoChatSidebarView {}";
+
+TEST_F(LumoChatSideViewsTest, SearchFindsAModelNameWhateverItsCaseAndSaysWhenNothingMatches) {
+    saveSettings();
+    storeConversations({stored("Trip plans", "llama3", days(1)),
+                        stored("Recipes", "qwen3:8b", days(2))});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_COMPARE(rowTitles(), (QStringList{"Trip plans", "Recipes"}));
+    EXPECT_EQ(find("noMatchingChats"), nullptr);
+
+    click(child("searchFieldText"));
+    type("LLAMA");
+    EXPECT_EQ(studio_->conversations()->sidebarSearchQuery(), "LLAMA");
+    QTRY_COMPARE(rowTitles(), (QStringList{"Trip plans"}));
+
+    type("-none");
+    QTRY_COMPARE(rowTitles(), QStringList());
+    QTRY_VERIFY(find("noMatchingChats") != nullptr);
+    EXPECT_EQ(text("noMatchingChats"), "No matching chats");
+    // New Chat, the search field and the footer stay.
+    EXPECT_NE(find("newChatButton"), nullptr);
+    EXPECT_NE(find("connectionFooter"), nullptr);
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(text("noMatchingChats"), "Eşleşen sohbet yok");
+    EXPECT_EQ(text("newChatButton"), "Yeni Sohbet");
+
+    // Whoever changes the query, the field follows; a blank one lists everything.
+    studio_->conversations()->setSidebarSearchQuery("   ");
+    EXPECT_EQ(text("searchFieldText"), "   ");
+    QTRY_COMPARE(rowTitles(), (QStringList{"Trip plans", "Recipes"}));
+}
+
+TEST_F(LumoChatSideViewsTest, RenameFromTheRowMenuSavesTheTrimmedTitle) {
+    saveSettings();
+    const LumoConversation chat = stored("Old title", "llama3", days(1));
+    storeConversations({chat});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_VERIFY(find("conversationRow-0") != nullptr);
+
+    click(child("conversationMenuButton"));
+    QTRY_VERIFY(find("renameItem") != nullptr);
+    click(child("renameItem"));
+    QTRY_VERIFY(find("renameField") != nullptr);
+    QQuickItem* field = child("renameField");
+    EXPECT_EQ(field->property("text").toString(), "Old title");
+    QTRY_VERIFY(field->hasActiveFocus());
+
+    // A blank draft cannot be saved: Save is disabled and Return keeps the popup open.
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    type("   ");
+    EXPECT_FALSE(child("renameSaveButton")->isEnabled());
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    EXPECT_NE(find("renameField"), nullptr);
+    EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "Old title");
+
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    type("  T  ");
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "T");
+    EXPECT_EQ(store().loadConversations().front().title, "T");
+    EXPECT_EQ(toast(), "Renamed conversation");
+    QTRY_VERIFY(find("renameField") == nullptr);
+    EXPECT_FALSE(child("conversationRow-0")->property("isRenaming").toBool());
+
+    // Cancel after editing, then Rename… again: the current title, not the cancelled text.
+    click(child("conversationMenuButton"));
+    QTRY_VERIFY(find("renameItem") != nullptr);
+    click(child("renameItem"));
+    QTRY_VERIFY(find("renameField") != nullptr);
+    type("draft");
+    click(child("renameCancelButton"));
+    QTRY_VERIFY(find("renameField") == nullptr);
+    EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "T");
+    click(child("conversationMenuButton"));
+    QTRY_VERIFY(find("renameItem") != nullptr);
+    click(child("renameItem"));
+    QTRY_VERIFY(find("renameField") != nullptr);
+    EXPECT_EQ(child("renameField")->property("text").toString(), "T");
+}
+
+TEST_F(LumoChatSideViewsTest, PinFromTheContextMenuMovesTheRowUpAndKeepsItsUpdateTime) {
+    saveSettings();
+    const LumoConversation older = stored("Older", "llama3", days(30));
+    storeConversations({stored("Newer", "llama3", days(0)), older});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_COMPARE(rowTitles(), (QStringList{"Newer", "Older"}));
+    QQuickItem* olderRow = child("conversationRow-1");
+
+    click(olderRow, Qt::RightButton);
+    QTRY_VERIFY(find("pinItem") != nullptr);
+    EXPECT_EQ(text("pinItem"), "Pin");
+    click(child("pinItem"));
+    QTRY_COMPARE(rowTitles(), (QStringList{"Older", "Newer"}));
+    const LumoConversation saved = store().loadConversations().back();
+    EXPECT_TRUE(saved.isPinned);
+    EXPECT_EQ(saved.updatedAt, older.updatedAt);
+    // The same row moved: its delegate was not made anew.
+    EXPECT_EQ(child("conversationRow-0"), olderRow);
+    EXPECT_TRUE(find("conversationPinMark") != nullptr);
+
+    click(olderRow, Qt::RightButton);
+    QTRY_VERIFY(find("pinItem") != nullptr);
+    EXPECT_EQ(text("pinItem"), "Unpin");
+}
+
+TEST_F(LumoChatSideViewsTest, RowStateStaysWithItsConversationWhenTheListReSorts) {
+    saveSettings();
+    const LumoConversation first = stored("First", "llama3", days(1));
+    const LumoConversation second = stored("Second", "llama3", days(2));
+    storeConversations({first, second});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_COMPARE(rowTitles(), (QStringList{"First", "Second"}));
+    QQuickItem* secondRow = child("conversationRow-1");
+    secondRow->setProperty("renameDraft", "half typed");
+    secondRow->setProperty("isHovered", true);
+
+    // Another conversation changes: "Second" goes up, with its state.
+    studio_->conversations()->togglePinConversation(QString::fromStdString(second.id));
+    QTRY_COMPARE(rowTitles(), (QStringList{"Second", "First"}));
+    EXPECT_EQ(child("conversationRow-0"), secondRow);
+    EXPECT_EQ(secondRow->property("renameDraft").toString(), "half typed");
+    EXPECT_TRUE(secondRow->property("isHovered").toBool());
+}
+
+TEST_F(LumoChatSideViewsTest, RowsShowBadgeCountAndAgeAndMarkTheSelection) {
+    saveSettings();
+    LumoConversation withCollections = stored("Grounded", "llama3", days(0));
+    withCollections.activeCollectionIDs = {"A", "B", "C"};
+    LumoMessage message;
+    message.id = vexa_json::makeUUID();
+    message.content = "hello";
+    withCollections.messages = {message, message};
+    storeConversations({withCollections, stored("Plain", "", days(3))});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_VERIFY(find("conversationRow-1") != nullptr);
+
+    QQuickItem* grounded = child("conversationRow-0");
+    QQuickItem* plain = child("conversationRow-1");
+    EXPECT_NE(findShown(grounded, "conversationRAGBadge"), nullptr);
+    EXPECT_EQ(findShown(plain, "conversationRAGBadge"), nullptr);
+    EXPECT_EQ(findShown(grounded, "conversationRAGBadge")->childItems().front()->property("text"),
+              "RAG 3");
+    EXPECT_EQ(vexa_test::findItem(grounded, "conversationCountAndAge")->property("text"),
+              "2 · now");
+    EXPECT_EQ(vexa_test::findItem(plain, "conversationCountAndAge")->property("text"), "0 · 3d");
+    EXPECT_TRUE(grounded->property("isSelected").toBool());
+    EXPECT_FALSE(plain->property("isSelected").toBool());
+
+    click(vexa_test::findItem(plain, "conversationSelectButton"));
+    EXPECT_EQ(studio_->conversations()->selectedConversationID(),
+              store().loadConversations().back().id);
+    EXPECT_TRUE(plain->property("isSelected").toBool());
+    EXPECT_FALSE(grounded->property("isSelected").toBool());
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(vexa_test::findItem(grounded, "conversationCountAndAge")->property("text"),
+              "2 · şimdi");
+}
+
+TEST_F(LumoChatSideViewsTest, DeletingTheOnlyChatLeavesOneNewChatSelected) {
+    saveSettings();
+    storeConversations({stored("Only", "llama3", days(1))});
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_COMPARE(rowTitles(), (QStringList{"Only"}));
+
+    click(child("conversationMenuButton"));
+    QTRY_VERIFY(find("deleteItem") != nullptr);
+    click(child("deleteItem"));
+    QTRY_COMPARE(rowTitles(), (QStringList{"New Chat"}));
+    const std::vector<LumoConversation> saved = store().loadConversations();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved.front().title, "New Chat");
+    EXPECT_EQ(studio_->conversations()->selectedConversationID(), saved.front().id);
+    EXPECT_TRUE(child("conversationRow-0")->property("isSelected").toBool());
+
+    click(child("newChatButton"));
+    QTRY_COMPARE(rowTitles(), (QStringList{"New Chat", "New Chat"}));
+    EXPECT_EQ(store().loadConversations().size(), 2u);
+}
+
+TEST_F(LumoChatSideViewsTest, FooterShowsProviderStatusAndModelAndRefreshes) {
+    startRuntime(routes({{"GET /api/tags",
+                          Json::array({Json{{"status", 500}},
+                                       Json{{"delay_ms", 400},
+                                            {"body", {{"models", {{{"name", "llama3"}}}}}}}})}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
+    ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/api/tags").size() == 1 &&
+                                 !studio_->models()->isRefreshingModels(),
+                             10000);
+    EXPECT_EQ(text("footerProvider"), "Ollama");
+    EXPECT_EQ(text("footerStatus"), "Offline");
+    EXPECT_EQ(text("footerModel"), "llama3");
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(text("footerStatus"), "Çevrimdışı");
+    EXPECT_EQ(text("footerProvider"), "Ollama");
+    studio_->settings()->setLanguage("en");
+
+    QQuickItem* refresh = child("refreshModelsButton");
+    click(refresh);
+    // While the listing runs the button shows the spinner and cannot be pressed again.
+    QTRY_VERIFY(studio_->models()->isRefreshingModels());
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_NE(find("refreshSpinner"), nullptr);
+    click(refresh);
+    QTRY_VERIFY_WITH_TIMEOUT(!studio_->models()->isRefreshingModels(), 10000);
+    EXPECT_EQ(requestsTo("/api/tags").size(), 2u);
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(text("footerStatus"), "Online");
+    EXPECT_EQ(toast(), "Found 1 model(s) on Ollama");
+}
+
+const QString kWelcome = "LumoChatWelcomeView {}";
+
+TEST_F(LumoChatSideViewsTest, CodeReviewCardFillsAnEmptyComposerOnceAndToasts) {
+    saveSettings();
+    ASSERT_NE(show(kWelcome, {800, 600}), nullptr);
+    QSignalSpy applied(root_.get(), SIGNAL(templateApplied()));
+    const LumoPromptTemplate& codeReview = LumoPromptTemplate::starterTemplates().front();
+    ASSERT_EQ(codeReview.id, "code-review");
+    const QString card = "templateCard-code-review";
+    QTRY_VERIFY(find(card) != nullptr);
+    EXPECT_EQ(child(card)->property("text").toString(), "Code Review");
+
+    click(child(card));
+    EXPECT_EQ(studio_->chat()->composerText(),
+              "Review the following code for bugs, security risks, and clean architecture "
+              "improvements:\n\n");
+    EXPECT_EQ(toast(), "Applied template: Code Review");
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(studio_->conversations()->selectedConversation()->systemPrompt,
+              codeReview.systemPrompt);
+
+    click(child(card));
+    EXPECT_EQ(studio_->chat()->composerText(), codeReview.userPromptPrefixEN);
+    EXPECT_EQ(applied.count(), 2);
+}
+
+TEST_F(LumoChatSideViewsTest, WelcomeGridHasTwoColumnsBelow640AndThreeFrom640) {
+    saveSettings();
+    ASSERT_NE(show(kWelcome, {639, 700}), nullptr);
+    QTRY_VERIFY(find("templateCard-email-polish") != nullptr);
+    const auto rowsOfCards = [&] {
+        QList<qreal> tops;
+        for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates()) {
+            const qreal top = child(QString::fromStdString("templateCard-" + promptTemplate.id))
+                                  ->mapToScene({0, 0})
+                                  .y();
+            if (!tops.contains(top)) tops << top;
+        }
+        return tops.size();
+    };
+    EXPECT_EQ(child("templateGrid")->property("columns").toInt(), 2);
+    QTRY_COMPARE(rowsOfCards(), 3);
+
+    root_->setWidth(640);
+    EXPECT_EQ(child("templateGrid")->property("columns").toInt(), 3);
+    QTRY_COMPARE(rowsOfCards(), 2);
+    // Every card keeps its height, whatever the language.
+    studio_->settings()->setLanguage("tr");
+    QTRY_COMPARE(child("templateCard-code-review")->property("text").toString(),
+                 "Kod İncelemesi");
+    EXPECT_EQ(child("templateCard-code-review")->height(), 88);
+    EXPECT_EQ(text("welcomeTitle"), "Özel Apple Silicon Yapay Zekâ Stüdyosu");
+}
+
+TEST_F(LumoChatSideViewsTest, TemplatePopoverFollowsTheFlagBothWaysAndAppliesAChoice) {
+    saveSettings();
+    ASSERT_NE(show("Item { property alias popover: popover\n"
+                   "LumoPromptTemplatesPopover { id: popover } }",
+                   {600, 500}),
+              nullptr);
+    QObject* popover = root_->property("popover").value<QObject*>();
+    ASSERT_NE(popover, nullptr);
+    QSignalSpy applied(popover, SIGNAL(templateApplied()));
+    EXPECT_FALSE(popover->property("visible").toBool());
+
+    studio_->setTemplatePickerFocused(true);
+    QTRY_VERIFY(popover->property("opened").toBool());
+    // Escape closes it and writes the flag back.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!popover->property("visible").toBool());
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+
+    studio_->setTemplatePickerFocused(true);
+    QTRY_VERIFY(popover->property("opened").toBool());
+    studio_->chat()->setComposerText(std::string("hello"));
+    click(child("templateRow-deep-summary"));
+    const LumoPromptTemplate& summary = LumoPromptTemplate::starterTemplates()[1];
+    EXPECT_EQ(studio_->chat()->composerText(), summary.userPromptPrefixEN + "hello");
+    EXPECT_EQ(toast(), "Applied template: " + summary.titleEN);
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+    EXPECT_EQ(applied.count(), 1);
+    QTRY_VERIFY(!popover->property("visible").toBool());
+}
+
+const QString kBanner = "LumoOfflineEndpointBanner {}";
+
+TEST_F(LumoChatSideViewsTest, BannerNamesTheEndpointWithoutCredentialsInBothLanguages) {
+    saveSettings([](LumoSettings& settings) {
+        settings.selectedProvider = LumoProviderKind::openAICompatible;
+        settings.setEndpoint("https://me:sk-secret@127.0.0.1:9/v1?api_key=sk-2",
+                             LumoProviderKind::openAICompatible);
+    });
+    ASSERT_NE(show(kBanner, {900, 40}), nullptr);
+    EXPECT_TRUE(root_->isVisible());
+    EXPECT_EQ(text("offlinePill"), "Offline");
+    EXPECT_EQ(text("offlineMessage"),
+              "OpenAI API is not reachable at https://127.0.0.1:9/v1. Start your local server "
+              "or pick another provider.");
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(text("offlinePill"), "Çevrimdışı");
+    EXPECT_EQ(text("offlineMessage"),
+              "OpenAI API (https://127.0.0.1:9/v1) erişilemiyor. Yerel sunucuyu başlatın veya "
+              "model seçin.");
+    EXPECT_EQ(text("offlineRetryButton"), "Dene");
+    EXPECT_EQ(text("offlineModelsButton"), "Modeller");
+
+    click(child("offlineModelsButton"));
+    EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::modelsAndMemory);
+}
+
+TEST_F(LumoChatSideViewsTest, RetryHidesTheBannerOnceTheRuntimeAnswers) {
+    startRuntime(routes({{"GET /api/tags",
+                          Json::array({Json{{"status", 500}},
+                                       Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}})}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
+    ASSERT_NE(show(kBanner, {900, 40}), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/api/tags").size() == 1 &&
+                                 !studio_->models()->isRefreshingModels(),
+                             10000);
+    EXPECT_TRUE(root_->isVisible());
+    EXPECT_EQ(text("offlineMessage").left(38), "Ollama is not reachable at http://127.");
+
+    click(child("offlineRetryButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(!root_->isVisible(), 10000);
+    EXPECT_EQ(root_->implicitHeight(), 0);
+    EXPECT_EQ(toast(), "Found 1 model(s) on Ollama");
+}
+
+}  // namespace

@@ -1,0 +1,399 @@
+// The chat workspace with the real view model and the scripted runtime, offscreen: sending from
+// the composer with its keys, stopping a stream, attaching folders through our own picker, the
+// control strip's menus, the live row and the frame's widths.
+#include <QAbstractItemModel>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <fstream>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+
+// Ollama's answer with a reasoning part before the visible text.
+Json thinkingStream(const std::vector<std::string>& pieces, int intervalMs = 0) {
+    Json events = Json::array();
+    events.push_back({{"message", {{"content", ""}, {"thinking", "Weighing it."}}}});
+    for (const std::string& piece : pieces) events.push_back({{"message", {{"content", piece}}}});
+    events.push_back({{"done", true}, {"eval_count", 3}});
+    Json answer{{"kind", "ndjson"}, {"events", events}};
+    if (intervalMs > 0) answer["interval_ms"] = intervalMs;
+    return answer;
+}
+
+class LumoChatWorkspaceViewTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        if (IsSkipped()) return;
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    // The studio, made after the test saved its settings, and `type` shown in a window.
+    QQuickItem* show(const QString& type = "LumoChatWorkspaceView", QSize size = {1100, 720}) {
+        if (!studio_) studio_ = makeStudio();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        QQmlComponent component(engine_.get());
+        component.setData(("import QtQuick\nimport VexaLumo\n" + type + " {}").toUtf8(), QUrl());
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(size);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize(size);
+        window_->show();
+        window_->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return root_.get();
+    }
+
+    QQuickItem* child(const QString& name) const {
+        QQuickItem* found = find(name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+    QQuickItem* find(const QString& name) const {
+        return vexa_test::findItem(window_->contentItem(), name);
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+        vexa_test::clickCentre(window_.get(), target);
+    }
+    void typeInComposer(const QString& text) {
+        QQuickItem* field = child("composerField");
+        if (!field->hasActiveFocus()) click(field);
+        EXPECT_TRUE(field->hasActiveFocus());
+        typeText(text);
+    }
+    // QTest types into widgets only; a window gets its characters one by one.
+    void typeText(const QString& text) {
+        for (const QChar character : text) QTest::keyClick(window_.get(), character.toLatin1());
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window_.get(), key, modifiers);
+    }
+
+    // A click once the item stopped moving: a menu lays out its items while it opens.
+    void clickSettled(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        QPointF last(-1, -1);
+        int still = 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QPointF now = target->mapToScene({0, 0});
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 3;
+        }));
+        click(target);
+    }
+
+    bool enabled(const QString& name) const { return child(name)->isEnabled(); }
+    QString composer() const { return QString::fromStdString(studio_->chat()->composerText()); }
+    const LumoConversation& shown() const {
+        return *studio_->conversations()->selectedConversation();
+    }
+    void waitForAnswer() { QTRY_VERIFY_WITH_TIMEOUT(!studio_->chat()->hasActiveTask(), 15000); }
+
+    // The labels of a dropdown's menu after opening it.
+    QStringList menuLabels(const QString& button) {
+        click(child(button));
+        QObject* menu = child(button)->property("popupMenu").value<QObject*>();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        QStringList labels;
+        const int count = menu->property("count").toInt();
+        for (int index = 0; index < count; ++index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
+            labels << (item != nullptr ? item->property("text").toString() : QString());
+        }
+        return labels;
+    }
+
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoChatWorkspaceViewTest, ReturnSendsTrimmedTextWhileBlanksSendNothing) {
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"Hel", "lo"})}}));
+    ASSERT_NE(show(), nullptr);
+    EXPECT_FALSE(enabled("composerSend"));
+    EXPECT_TRUE(child("chatWelcomeSlot")->property("active").toBool());
+
+    typeInComposer(" \t ");
+    EXPECT_FALSE(enabled("composerSend"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(composer(), " \t ");  // refused: the blanks stay, no line break was added
+    EXPECT_TRUE(shown().messages.empty());
+
+    press(Qt::Key_A, Qt::ControlModifier);
+    typeInComposer("  hello  ");
+    EXPECT_TRUE(enabled("composerSend"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(composer(), "");
+    ASSERT_FALSE(shown().messages.empty());
+    EXPECT_EQ(shown().messages.front().content, "hello");
+    EXPECT_FALSE(enabled("composerSend"));
+    waitForAnswer();
+
+    // The list replaced the welcome screen; the answer shows with its reasoning apart.
+    ASSERT_EQ(shown().messages.size(), 2u);
+    const QString answer = "messageRow-" + QString::fromStdString(shown().messages[1].id);
+    QTRY_VERIFY(find(answer) != nullptr);
+    QQuickItem* row = child(answer);
+    EXPECT_EQ(row->property("content").toString(), "Hello");
+    EXPECT_EQ(row->property("reasoningContent").toString(), "Weighing it.");
+    EXPECT_TRUE(row->property("canRegenerate").toBool());
+    EXPECT_FALSE(child("messageRow-" + QString::fromStdString(shown().messages[0].id))
+                     ->property("canRegenerate")
+                     .toBool());
+}
+
+TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartialAnswer) {
+    std::vector<std::string> pieces(40, "word ");
+    pieces.front() = "Par";
+    startRuntime(routes({{"POST /api/chat", {thinkingStream(pieces, 250), thinkingStream({"ok"})}}}));
+    ASSERT_NE(show(), nullptr);
+    typeInComposer("first");
+    press(Qt::Key_Return);
+    QTRY_VERIFY(studio_->streamBuffer()->isStreaming());
+    EXPECT_TRUE(child("composerStop")->isVisible());
+    EXPECT_FALSE(child("composerSend")->isVisible());
+    EXPECT_FALSE(child("composerKeyHint")->isVisible());
+
+    // The field stays editable; Return and Ctrl+Return neither send nor add a line.
+    typeInComposer("next");
+    press(Qt::Key_Return);
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(composer(), "next");
+    EXPECT_EQ(shown().messages.size(), 2u);
+
+    // The live row shows the buffer's text while the stored message is still empty.
+    const std::string answerID = shown().messages[1].id;
+    const QString rowName = "messageRow-" + QString::fromStdString(answerID);
+    QTRY_VERIFY(find(rowName) != nullptr);
+    QTRY_VERIFY(child(rowName)->property("content").toString().startsWith("Par"));
+    EXPECT_TRUE(child(rowName)->property("isStreaming").toBool());
+    EXPECT_FALSE(child(rowName)->property("canRegenerate").toBool());
+    EXPECT_TRUE(shown().messages[1].content.empty());
+
+    click(child("composerStop"));
+    EXPECT_FALSE(studio_->streamBuffer()->isStreaming());
+    const std::string kept = shown().messages[1].content;
+    EXPECT_TRUE(kept.starts_with("Par")) << kept;
+    QTRY_VERIFY(child("composerSend")->isVisible());
+    EXPECT_EQ(child(rowName)->property("content").toString().toStdString(), kept);
+    EXPECT_FALSE(child(rowName)->property("isStreaming").toBool());
+
+    // Once the stream is over, Return sends what was prepared.
+    waitForAnswer();
+    press(Qt::Key_Return);
+    EXPECT_EQ(composer(), "");
+    ASSERT_GE(shown().messages.size(), 3u);
+    EXPECT_EQ(shown().messages[2].content, "next");
+    waitForAnswer();
+}
+
+TEST_F(LumoChatWorkspaceViewTest, AltReturnAddsALineAndCtrlReturnSends) {
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"ok"})}}));
+    ASSERT_NE(show(), nullptr);
+    typeInComposer("one");
+    press(Qt::Key_Return, Qt::AltModifier);
+    typeInComposer("two");
+    EXPECT_EQ(composer(), "one\ntwo");
+    EXPECT_TRUE(shown().messages.empty());
+
+    press(Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(composer(), "");
+    ASSERT_FALSE(shown().messages.empty());
+    EXPECT_EQ(shown().messages.front().content, "one\ntwo");
+    waitForAnswer();
+
+    // The Send button is the same as Ctrl+Return.
+    typeInComposer("three");
+    click(child("composerSend"));
+    ASSERT_EQ(shown().messages.size(), 4u);  // the question and its answer to come
+    EXPECT_EQ(shown().messages[2].content, "three");
+    waitForAnswer();
+}
+
+TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedCollection) {
+    saveSettings();
+    const std::filesystem::path root = data_.path() / "picked";
+    for (const char* folder : {"Docs", "a", "b"}) {
+        std::filesystem::create_directories(root / folder);
+        std::ofstream(root / folder / "notes.txt") << "Notes about " << folder << " and more.\n";
+    }
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* picker = nullptr;
+    click(child("composerAttach"));
+    QTRY_VERIFY((picker = find("pickerEntries")) != nullptr && picker->isVisible());
+    EXPECT_EQ(child("pickerTitle")->property("text").toString(),
+              "Attach Files, PDFs, or Folders to Ground This Chat");
+    EXPECT_FALSE(enabled("pickerAccept"));
+
+    // A typed path opens that folder; the ticks keep their order.
+    QQuickItem* path = child("pickerPath");
+    click(path);
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+    typeText(QString::fromStdString(root.string()));
+    press(Qt::Key_Return);
+    for (const char* name : {"Docs", "a", "b"}) {
+        QTRY_VERIFY(find(QString("pickerEntry-") + name) != nullptr);
+        click(child(QString("pickerEntry-") + name));
+    }
+    EXPECT_EQ(child("pickerCount")->property("text").toString(), "3 selected");
+    click(child("pickerAccept"));
+
+    EXPECT_EQ(child("indexingText")->property("text").toString(), "Indexing 0/3");
+    EXPECT_FALSE(enabled("composerAttach"));
+    QTRY_VERIFY_WITH_TIMEOUT(!studio_->vault()->isIndexingRAG(), 15000);
+    QTRY_VERIFY(find("attachedChip-0") != nullptr);
+    EXPECT_FALSE(find("indexingChip")->isVisible());
+    QQuickItem* chipName = vexa_test::findItem(child("attachedChip-0"), "attachedChipName");
+    ASSERT_NE(chipName, nullptr);
+    EXPECT_EQ(chipName->property("text").toString(), "Docs +2");
+    EXPECT_TRUE(enabled("composerAttach"));
+    const std::string report = "Indexed 'Docs +2': 3 updated, 0 unchanged, " +
+                               std::to_string(studio_->vault()->ragChunks().size()) + " chunks";
+    EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(), report);
+
+    // Detaching leaves the collection in the vault; its strip chip switches it on again.
+    click(child("detachChip-0"));
+    QTRY_VERIFY(find("attachedChip-0") == nullptr);
+    EXPECT_EQ(studio_->vault()->ragCollections().size(), 1u);
+    EXPECT_FALSE(child("composerChipRow")->isVisible());
+    click(child("collectionChip-0"));
+    QTRY_VERIFY(find("attachedChip-0") != nullptr);
+}
+
+TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
+    startRuntime(
+        routes({{"GET /api/tags",
+                 Json{{"body", {{"models", {{{"name", "llama3"}, {"size", 1}},
+                                            {{"name", "mistral"}, {"size", 1}}}}}}}},
+                {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
+        [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
+    ASSERT_NE(show(), nullptr);
+    QTRY_VERIFY(studio_->models()->endpointReachable());
+    EXPECT_EQ(child("providerMenuButton")->property("title").toString(), "Ollama");
+
+    const QStringList labels = menuLabels("modelMenuButton");
+    ASSERT_EQ(labels.size(), 1 + 2 + 1 + 10);
+    EXPECT_EQ(labels[0], "Installed Models");
+    EXPECT_EQ(labels[1], "● llama3 \u2713");
+    EXPECT_EQ(labels[2], "mistral");
+    EXPECT_EQ(labels[3], "Curated Presets");
+    EXPECT_EQ(labels[4], "qwen3:8b (8B)");
+    clickSettled(child("modelMenuItem-4"));
+    EXPECT_EQ(studio_->settingsRecord().selectedModel, "qwen3:8b");
+
+    // The credits provider: the managed models first, in their fixed order.
+    studio_->models()->selectProvider(LumoProviderKind::trelvinCredits);
+    EXPECT_EQ(child("providerMenuButton")->property("title").toString(), "VexaCredits");
+    const QStringList managed = menuLabels("modelMenuButton");
+    ASSERT_GE(managed.size(), 4);
+    EXPECT_EQ(managed.mid(0, 4), (QStringList{"Trelvin Managed", "trelvin-auto \u2713",
+                                              "trelvin-agent-pro", "trelvin-doc-fast"}));
+    press(Qt::Key_Escape);
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(child("templatesButton")->property("text").toString(), "Şablonlar");
+    EXPECT_EQ(menuLabels("modelMenuButton").front(), "Trelvin Yönetilen");
+    press(Qt::Key_Escape);
+    const QStringList providers = menuLabels("providerMenuButton");
+    EXPECT_EQ(providers, (QStringList{"Ollama (Local)", "MLX Server (Apple Silicon)",
+                                      "LM Studio (Local)", "OpenAI-Compatible API",
+                                      "Trelvin Credits"}));
+    clickSettled(child("providerMenuItem-lmStudio"));
+    EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::lmStudio);
+}
+
+TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"answer"})}}));
+    studio_ = makeStudio();
+    const std::string id = studio_->conversations()->selectedConversationID().value();
+    studio_->conversations()->update(id, [](LumoConversation& conversation) {
+        for (int turn = 0; turn < 30; ++turn) {
+            conversation.messages.push_back(
+                {.id = "m" + std::to_string(turn),
+                 .role = turn % 2 == 0 ? LumoMessageRole::user : LumoMessageRole::assistant,
+                 .content = "Message number " + std::to_string(turn)});
+        }
+    });
+    ASSERT_NE(show(), nullptr);
+    QQuickItem* list = child("chatMessageList");
+    QTest::qWait(300);
+    const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
+    EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), top);
+    EXPECT_FALSE(child("chatWelcomeSlot")->property("active").toBool());
+    // Only the last assistant message offers regeneration.
+    EXPECT_TRUE(child("messageRow-m1")->property("canRegenerate").toBool() == false);
+
+    typeInComposer("more");
+    press(Qt::Key_Return);
+    const auto atEnd = [&] {
+        const double end = list->property("originY").toDouble() +
+                           list->property("contentHeight").toDouble() +
+                           list->property("bottomMargin").toDouble() - list->height();
+        return std::abs(list->property("contentY").toDouble() - end) < 1.0;
+    };
+    QTRY_VERIFY(atEnd());
+    waitForAnswer();
+    QTRY_VERIFY(atEnd());
+}
+
+TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {
+    saveSettings();
+    ASSERT_NE(show(), nullptr);
+    EXPECT_FALSE(child("composerField")->hasActiveFocus());
+    click(child("templatesButton"));
+    EXPECT_TRUE(studio_->isTemplatePickerFocused());
+    EXPECT_TRUE(child("templatesButton")->property("isActive").toBool());
+    click(child("templatesButton"));
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+
+    click(child("templatesButton"));
+    const QString id = studio_->conversations()->promptTemplates().front().id();
+    QQuickItem* row = nullptr;
+    QTRY_VERIFY((row = find("templateRow-" + id)) != nullptr && row->isVisible());
+    clickSettled(row);
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+    EXPECT_FALSE(composer().isEmpty());
+    QTRY_VERIFY(child("composerField")->hasActiveFocus());
+}
+
+TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {
+    saveSettings();
+    ASSERT_NE(show("LumoChatWorkspaceView", {860, 640}), nullptr);
+    EXPECT_GE(child("chatSidebarPane")->width(), 220);
+    EXPECT_LE(child("chatSidebarPane")->width(), 310);
+    EXPECT_GE(child("chatMainColumn")->width(), 640);
+    EXPECT_TRUE(child("offlineBannerDivider")->isVisible());
+
+    studio_->models()->setEndpointReachable(true);
+    EXPECT_FALSE(child("offlineBannerDivider")->isVisible());
+    EXPECT_FALSE(child("offlineBannerSlot")->property("active").toBool());
+}
+
+}  // namespace
