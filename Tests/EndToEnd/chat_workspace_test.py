@@ -17,8 +17,8 @@ REASONING = "Recall the form first."
 ANSWER = "A short poem in three lines."
 
 CASES = [
-    ("en", "Ask VexaLumo anything locally…"),
-    ("tr", "VexaLumo'a yerel olarak istediğini sor…"),
+    ("en", "Ask VexaLumo anything locally…", "Reasoning Trace (<think>), 22 chars"),
+    ("tr", "VexaLumo'a yerel olarak istediğini sor…", "Akıl Yürütme İzi (<think>), 22 chars"),
 ]
 
 
@@ -61,7 +61,7 @@ def saved_turns(session):
     return None
 
 
-def check(program, language, placeholder):
+def check(program, language, placeholder, reasoning_card):
     with vexa_e2e.Session() as session:
         endpoint, log = start_runtime(session)
         vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint},
@@ -77,6 +77,7 @@ def check(program, language, placeholder):
 
         # The answer on screen, the reasoning apart from it, the question above both.
         desktop.find(app, "label", ANSWER, seconds=60)
+        desktop.click(desktop.find(app, "push button", reasoning_card))
         desktop.find(app, "label", REASONING)
         desktop.find(app, "label", QUESTION)
         # The field emptied when the message went out.

@@ -34,7 +34,7 @@ ListView {
         policy: ScrollBar.AsNeeded
     }
 
-    delegate: LumoPlainMessageRow {
+    delegate: LumoMessageRowView {
         id: row
         required property string id
         required property var item
