@@ -5,6 +5,7 @@ and shown as saved, a stepper click lands in the settings file, and Clear remove
 import os
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
@@ -46,11 +47,15 @@ def check(program, language):
         desktop.click(desktop.find(app, "push button", "Settings & API Keys (Ctrl+,)"))
         desktop.find(app, "heading", "VexaLumo Settings")
 
-        # A masked field; some bridges report it as plain text.
-        name = "API Key OpenAI-Compatible API"
-        field = vexa_e2e.wait_for("the key field", lambda: next(iter(
-            desktop.find_all(app, "password text", name) + desktop.find_all(app, "text", name)),
-            None))
+        # The row is below the sheet's fold: scroll down with the wheel, as a user would.
+        x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
+        desktop.xdotool("mousemove", "--sync", x, y)
+        desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
+        time.sleep(0.5)
+        # The masked field carries no name of its own over AT-SPI: it is the one of its row.
+        row = desktop.find(app, "panel", "OpenAI-Compatible API")
+        field = vexa_e2e.wait_for("the key field", lambda: next(
+            iter(desktop.find_all(row, "password text")), None))
         desktop.click(field)
         desktop.type_text("  sk-t  ")
         desktop.click(desktop.find(app, "push button", "Save API Key OpenAI-Compatible API"))
