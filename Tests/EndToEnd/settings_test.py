@@ -37,6 +37,14 @@ def files_holding(root, secret):
     return found
 
 
+def scroll_providers_down(desktop, app):
+    """The last provider rows are below the sheet's fold: a user scrolls with the wheel."""
+    x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
+    desktop.xdotool("mousemove", "--sync", x, y)
+    desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
+    time.sleep(0.5)
+
+
 def check(program, language):
     with vexa_e2e.Session() as session:
         write_settings(session, language=language, maxTokens=2000)
@@ -47,11 +55,7 @@ def check(program, language):
         desktop.click(desktop.find(app, "push button", "Settings & API Keys (Ctrl+,)"))
         desktop.find(app, "heading", "VexaLumo Settings")
 
-        # The row is below the sheet's fold: scroll down with the wheel, as a user would.
-        x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
-        desktop.xdotool("mousemove", "--sync", x, y)
-        desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
-        time.sleep(0.5)
+        scroll_providers_down(desktop, app)
         # The masked field carries no name of its own over AT-SPI: it is the one of its row.
         row = desktop.find(app, "panel", "OpenAI-Compatible API")
         field = vexa_e2e.wait_for("the key field", lambda: next(
@@ -69,7 +73,7 @@ def check(program, language):
 
         # A stepper click off the grid stays off it and is saved at once.
         desktop.click(desktop.find(app, "radio button", "Inference & RAG"))
-        tokens = desktop.find(app, "grouping", "Max Output Tokens")
+        tokens = desktop.find(app, "panel", "Max Output Tokens")
         desktop.find(tokens, "label", "2000 tok")
         desktop.click(desktop.find(tokens, "push button", "Increase"))
         vexa_e2e.wait_for("maxTokens 2256 in settings.json", lambda: (
@@ -77,6 +81,7 @@ def check(program, language):
         desktop.find(tokens, "label", "2256 tok")
 
         desktop.click(desktop.find(app, "radio button", "Providers & Keychain"))
+        scroll_providers_down(desktop, app)
         desktop.click(desktop.find(app, "push button", "Clear API Key OpenAI-Compatible API"))
         vexa_e2e.wait_for("the key gone from the keyring", lambda: keyring_lookup(session) is None)
         vexa_e2e.wait_for("the saved pill gone",
