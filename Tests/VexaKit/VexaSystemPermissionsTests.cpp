@@ -67,6 +67,11 @@ TEST_F(VexaLaunchAtLoginTest, ReportsFailureWhenTheEntryCannotBeWritten) {
     vexa_test::writeFile(autostartFolder(), "in the way");
     EXPECT_FALSE(VexaLaunchAtLogin::setEnabled(true));
     EXPECT_FALSE(VexaLaunchAtLogin::isEnabled());
+    // The reason names the place that could not be written, for the user to act on.
+    const auto reason = VexaLaunchAtLogin::changeEnabled(true);
+    ASSERT_TRUE(reason);
+    EXPECT_NE(reason->find("autostart"), std::string::npos) << *reason;
+    EXPECT_FALSE(VexaLaunchAtLogin::isEnabled());
 }
 
 TEST(VexaSystemPermissionKind, RawValuesAnchorsAndSettingsLinks) {

@@ -74,19 +74,23 @@ bool VexaLaunchAtLogin::isEnabled() {
     return true;
 }
 
-bool VexaLaunchAtLogin::setEnabled(bool enabled) {
+bool VexaLaunchAtLogin::setEnabled(bool enabled) { return !changeEnabled(enabled); }
+
+std::optional<std::string> VexaLaunchAtLogin::changeEnabled(bool enabled) {
     const fs::path file = autostartFilePath();
     std::error_code error;
     if (!enabled) {
         fs::remove(file, error);
-        return !error;
+        if (error) return file.string() + ": " + error.message();
+        return std::nullopt;
     }
 
     const fs::path executable = fs::read_symlink("/proc/self/exe", error);
-    if (error) return false;
+    if (error) return "/proc/self/exe: " + error.message();
     const std::string executableText = executable.string();
     // A line break cannot be written into a desktop entry's value.
-    if (executableText.find_first_of("\r\n") != std::string::npos) return false;
+    if (executableText.find_first_of("\r\n") != std::string::npos)
+        return executableText + ": a line break in the program's path";
 
     const std::string contents =
         "[Desktop Entry]\n"
@@ -99,10 +103,10 @@ bool VexaLaunchAtLogin::setEnabled(bool enabled) {
         "X-GNOME-Autostart-enabled=true\n";
     try {
         vexa_files::atomicWriteFile(file, contents, fs::perms(0644), fs::perms(0755));
-    } catch (const VexaFileError&) {
-        return false;  // the caller reads isEnabled() again to show the real state
+    } catch (const VexaFileError& failure) {
+        return std::string(failure.what());
     }
-    return true;
+    return std::nullopt;
 }
 
 std::string_view id(VexaSystemPermissionKind kind) { return toRaw(kind); }

@@ -23,6 +23,8 @@ public:
     // Writes the autostart entry that starts the running program, or removes it. True when the
     // change was made (removing an entry that is not there counts as made); false on any error.
     static bool setEnabled(bool enabled);
+    // The same change; on failure, the reason for the user (absent on success).
+    static std::optional<std::string> changeEnabled(bool enabled);
 };
 
 enum class VexaSystemPermissionKind { accessibility, screenRecording, systemAudio };

@@ -250,6 +250,7 @@ void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
         studio_.showToast(vexaUserText(error, studio_.language()), true);
         return;
     }
+    emit keychainChanged();
     studio_.gateway()->syncGatewayContext();
     studio_.showToast(vexaText("Saved API key securely in macOS Keychain",
                                "API anahtarı macOS Keychain'e güvenle kaydedildi",
@@ -273,6 +274,7 @@ bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) {
 
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
     studio_.store().deleteAPIKey(kind);
+    emit keychainChanged();
     studio_.gateway()->syncGatewayContext();
     studio_.showToast(vexaText("Removed API key from Keychain", "API anahtarı Keychain'den silindi",
                                studio_.language()),

@@ -104,6 +104,8 @@ signals:
     void isRefreshingModelsChanged();
     void endpointReachableChanged();
     void activePullChanged();
+    // A key was saved or removed: views that show hasSavedAPIKey ask again.
+    void keychainChanged();
 
 private:
     LumoStudioViewModel& studio_;

@@ -2,7 +2,9 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline --language en|tr --screenshot file.png
+//                          chat-welcome|chat-offline|settings --language en|tr
+//                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
+//                 --screenshot file.png
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // It runs the real controllers on the data folder of its environment; the screenshots script
@@ -14,6 +16,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
+#include <QQuickWidget>
 #include <QQuickWindow>
 #include <QTimer>
 #include <cstdio>
@@ -219,14 +222,27 @@ std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const 
 
 }  // namespace
 
+namespace {
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* item : root->childItems()) {
+        if (QQuickItem* found = findItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("shell-screens");
     QCommandLineParser parser;
     parser.addOption({"screen",
-                      "studio, chat, chat-empty, popover, quickask, chat-sidebar, chat-welcome "
-                      "or chat-offline",
+                      "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
+                      "chat-welcome, chat-offline or settings",
                       "name", "studio"});
+    parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
     parser.process(application);
@@ -235,7 +251,7 @@ int main(int argc, char** argv) {
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                     "chat-sidebar", "chat-welcome", "chat-offline"}
+                     "chat-sidebar", "chat-welcome", "chat-offline", "settings"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -269,9 +285,21 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty") {
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty" ||
+        screen == "settings") {
         // A widget window renders its Quick content on demand; grab() draws it all at once.
         QMainWindow* window = delegate.studioWindowController()->window();
+        if (screen == "settings") {
+            delegate.viewModel().setSettingsPresented(true);
+            const QString tab = parser.value("tab");
+            QTimer::singleShot(std::chrono::milliseconds(100), window, [window, tab] {
+                const auto* content = window->findChild<QQuickWidget*>();
+                QQuickItem* sheet =
+                    content ? findItem(content->quickWindow()->contentItem(), "LumoSettingsView")
+                            : nullptr;
+                if (sheet) sheet->setProperty("selectedTab", tab);
+            });
+        }
         QTimer::singleShot(std::chrono::milliseconds(300), window, [&, window] {
             const bool saved = window->grab().save(screenshot);
             if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");

@@ -12,8 +12,10 @@ Popup {
     objectName: "settingsSheet"
     property color accent: VexaGlassTokens.accentViolet
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
+    // Centred on the studio view that declares it: in a widget-hosted scene the overlay can
+    // report no width, which would push the sheet off the window's left edge.
+    x: Math.round(((parent ? parent.width : width) - width) / 2)
+    y: Math.round(((parent ? parent.height : height) - height) / 2)
     width: Math.max(780, Math.min(840, parent ? parent.width : 840))
     height: Math.max(620, Math.min(660, parent ? parent.height : 660))
     padding: 0

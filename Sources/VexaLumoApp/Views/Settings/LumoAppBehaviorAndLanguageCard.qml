@@ -1,0 +1,129 @@
+// The general tab's card: the interface language and three desktop behaviours. Launching at
+// login is the autostart entry, which the switch shows as the system reported it when the sheet
+// opened and moves only when a change succeeded; a failure is shown under the switch.
+import QtQuick
+import QtQuick.Layouts
+import VexaKit
+import VexaLumo
+
+VexaGlassCard {
+    id: root
+    objectName: "appBehaviorAndLanguageCard"
+    property LumoSettingsUIState uiState
+    property color accent: VexaGlassTokens.accentViolet
+    property string language: "en"
+
+    padding: 16
+    cornerRadius: 14
+    implicitHeight: column.implicitHeight + 32
+
+    ColumnLayout {
+        id: column
+        width: root.width - 32
+        spacing: 14
+
+        LumoSettingsCardTitle {
+            symbol: "macwindow"
+            text: LumoGlassControls.text("Desktop Integration & Language",
+                                         "Masaüstü Entegrasyonu & Dil", root.language)
+            accent: root.accent
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            implicitHeight: languageRow.implicitHeight + 24
+            radius: 10
+            color: VexaGlassTokens.surface1
+            border.width: 1
+            border.color: VexaGlassTokens.borderSubtle
+            RowLayout {
+                id: languageRow
+                x: 12
+                y: 12
+                width: parent.width - 24
+                spacing: 12
+                ColumnLayout {
+                    spacing: 2
+                    Layout.fillWidth: true
+                    Text {
+                        Layout.fillWidth: true
+                        text: LumoGlassControls.text("Interface Language", "Arayüz Dili",
+                                                     root.language)
+                        color: VexaGlassTokens.textPrimary
+                        font.pixelSize: 13
+                        font.weight: Font.DemiBold
+                        textFormat: Text.PlainText
+                    }
+                    Text {
+                        Layout.fillWidth: true
+                        text: LumoGlassControls.text(
+                            "Applies instantly across Studio, Quick Ask, and Menu Bar",
+                            "Stüdyo, Hızlı Sor ve Menü Çubuğunda anında uygulanır", root.language)
+                        color: VexaGlassTokens.textSecondary
+                        font.pixelSize: 11
+                        wrapMode: Text.Wrap
+                        textFormat: Text.PlainText
+                    }
+                }
+                LumoSettingsLanguagePicker {
+                    uiState: root.uiState
+                    accent: root.accent
+                    language: root.language
+                }
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 10
+            LumoSettingsToggleRow {
+                objectName: "launchAtLoginRow"
+                Layout.fillWidth: true
+                title: LumoGlassControls.text("Launch VexaLumo at macOS Login",
+                                              "macOS Açılışında VexaLumo'ı Başlat", root.language)
+                subtitle: LumoGlassControls.text("Automatically start when you sign in to macOS",
+                                                 "macOS oturumu açıldığında otomatik başlat",
+                                                 root.language)
+                accent: root.accent
+                checked: root.uiState.launchAtLogin
+                onToggled: on => root.uiState.changeLaunchAtLogin(on)
+            }
+            Text {
+                objectName: "launchAtLoginError"
+                Layout.fillWidth: true
+                visible: root.uiState.launchAtLoginError !== ""
+                text: root.uiState.launchAtLoginError
+                color: VexaGlassTokens.danger
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            LumoSettingsToggleRow {
+                objectName: "menuBarOnlyRow"
+                Layout.fillWidth: true
+                title: LumoGlassControls.text("Start in Menu Bar Only",
+                                              "Yalnızca Menü Çubuğunda Başlat", root.language)
+                subtitle: LumoGlassControls.text(
+                    "Keep Quick Ask (⌃⌥M) & Loopback AI Gateway running silently without opening Studio on launch",
+                    "Başlangıçta Stüdyo penceresini açmadan Hızlı Sor (⌃⌥M) ve AI Ağ Geçidini hazır tutar",
+                    root.language)
+                accent: root.accent
+                checked: LumoStudio.settings.startInMenuBarOnly
+                onToggled: on => LumoStudio.settings.startInMenuBarOnly = on
+            }
+            LumoSettingsToggleRow {
+                objectName: "hideDockIconRow"
+                Layout.fillWidth: true
+                title: LumoGlassControls.text("Hide Dock Icon (Menu Bar Accessory Mode)",
+                                              "Dock Simgesini Gizle (Menü Çubuğu Modu)",
+                                              root.language)
+                subtitle: LumoGlassControls.text("Run VexaLumo cleanly from the macOS menu bar",
+                                                 "VexaLumo'ı yalnızca macOS menü çubuğundan yönetin",
+                                                 root.language)
+                accent: root.accent
+                checked: LumoStudio.settings.hideDockIcon
+                onToggled: on => LumoStudio.settings.hideDockIcon = on
+            }
+        }
+    }
+}

@@ -1,0 +1,319 @@
+#include "LumoSettingsUIState.hpp"
+
+#include <optional>
+
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+QString fromStd(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::optional<LumoProviderKind> providerOf(const QString& raw) {
+    return fromRaw<LumoProviderKind>(raw.toStdString());
+}
+
+std::optional<LumoSettingsStepper> stepperOf(const QString& name) {
+    if (name == "maxTokens") return LumoSettingsStepper::maxTokens;
+    if (name == "ragTopK") return LumoSettingsStepper::ragTopK;
+    if (name == "ragChunkChars") return LumoSettingsStepper::ragChunkChars;
+    if (name == "ragChunkOverlap") return LumoSettingsStepper::ragChunkOverlap;
+    return std::nullopt;
+}
+
+std::optional<LumoSettingsSlider> sliderOf(const QString& name) {
+    if (name == "temperature") return LumoSettingsSlider::temperature;
+    if (name == "topP") return LumoSettingsSlider::topP;
+    return std::nullopt;
+}
+
+QString pillName(LumoProviderPill pill) {
+    switch (pill) {
+        case LumoProviderPill::connected:
+            return "connected";
+        case LumoProviderPill::keychainSaved:
+            return "keychainSaved";
+        case LumoProviderPill::none:
+            break;
+    }
+    return {};
+}
+
+}  // namespace
+
+LumoSettingsUIState::LumoSettingsUIState(QObject* parent)
+    : QObject(parent),
+      launchAtLogin_(VexaLaunchAtLogin::isEnabled()),
+      followsSystemLanguage_(VexaLanguage::isFollowingSystem()) {}
+
+void LumoSettingsUIState::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) {
+        disconnect(studio_->settings(), nullptr, this, nullptr);
+        disconnect(studio_->models(), nullptr, this, nullptr);
+    }
+    studio_ = studio;
+    if (studio_) {
+        shownLanguage_ = studio_->language();
+        connect(studio_->settings(), &LumoStudioSettings::changed, this,
+                &LumoSettingsUIState::settingsChanged);
+        connect(studio_->models(), &LumoStudioModels::keychainChanged, this,
+                &LumoSettingsUIState::bumpRevision);
+    }
+    emit studioChanged();
+    emit languageChanged();
+    bumpRevision();
+}
+
+void LumoSettingsUIState::setCreditsSignedIn(bool signedIn) {
+    if (signedIn == creditsSignedIn_) return;
+    creditsSignedIn_ = signedIn;
+    emit creditsSignedInChanged();
+    bumpRevision();
+}
+
+QString LumoSettingsUIState::selectedTab() const { return fromStd(toRaw(selectedTab_)); }
+
+void LumoSettingsUIState::setSelectedTab(const QString& raw) {
+    const auto tab = fromRaw<LumoSettingsTab>(raw.toStdString());
+    if (!tab || *tab == selectedTab_) return;
+    selectedTab_ = *tab;
+    emit selectedTabChanged();
+}
+
+QVariantList LumoSettingsUIState::tabOptions() const {
+    QVariantList options;
+    for (const LumoSettingsTab tab : allSettingsTabs()) {
+        options.append(QVariantMap{{"value", fromStd(toRaw(tab))},
+                                   {"title", fromStd(settingsTabTitle(tab, language()))},
+                                   {"symbolName", fromStd(settingsTabSymbol(tab))}});
+    }
+    return options;
+}
+
+QVariantList LumoSettingsUIState::languageEntries() const {
+    QVariantList entries;
+    for (const auto& entry : languagePickerEntries(language(), VexaLanguage::systemResolved()))
+        entries.append(
+            QVariantMap{{"value", fromStd(entry.value)}, {"title", fromStd(entry.title)}});
+    return entries;
+}
+
+QString LumoSettingsUIState::languageSelection() const {
+    return fromStd(languagePickerSelection(followsSystemLanguage_, language()));
+}
+
+QString LumoSettingsUIState::languageSelectionTitle() const {
+    const QString selection = languageSelection();
+    for (const QVariant& entry : languageEntries()) {
+        const QVariantMap map = entry.toMap();
+        if (map.value("value").toString() == selection) return map.value("title").toString();
+    }
+    return {};
+}
+
+QStringList LumoSettingsUIState::providers() const {
+    QStringList raws;
+    for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries)
+        raws.append(fromStd(raw));
+    return raws;
+}
+
+LumoProviderRowItem LumoSettingsUIState::providerRow(const QString& provider, int) const {
+    LumoProviderRowItem item;
+    const auto kind = providerOf(provider);
+    if (!kind || !studio_) return item;
+    const std::string draftText = drafts_.value(provider).toStdString();
+    const LumoProviderRowPresentation row =
+        presentProviderRow({.provider = *kind,
+                            .selectedProvider = studio_->settingsRecord().selectedProvider,
+                            .hasSavedKey = studio_->models()->hasSavedAPIKey(*kind),
+                            .creditsSignedIn = creditsSignedIn_,
+                            .draft = draftText,
+                            .portalHost = VexaCreditsAccountManager::defaultPortalHost,
+                            .language = language()});
+    item.provider = provider;
+    item.displayName = fromStd(displayName(*kind));
+    item.symbolName = fromStd(symbolName(*kind));
+    item.defaultEndpoint = fromStd(defaultEndpoint(*kind));
+    item.isActive = row.isActive;
+    item.pill = pillName(row.pill);
+    item.pillText = fromStd(row.pillText);
+    item.showsKeyLine = row.showsKeyLine;
+    item.keyPlaceholder = fromStd(row.keyPlaceholder);
+    item.canSaveKey = row.canSaveKey;
+    item.canClearKey = row.canClearKey;
+    return item;
+}
+
+QString LumoSettingsUIState::endpoint(const QString& provider, int) const {
+    return studio_ ? studio_->settings()->endpoint(provider) : QString();
+}
+
+QString LumoSettingsUIState::draft(const QString& provider, int) const {
+    return drafts_.value(provider);
+}
+
+void LumoSettingsUIState::setDraft(const QString& provider, const QString& text) {
+    if (drafts_.value(provider) == text) return;
+    drafts_.insert(provider, text);
+    bumpRevision();
+}
+
+void LumoSettingsUIState::setActive(const QString& provider) {
+    if (studio_) studio_->models()->selectProvider(provider);
+}
+
+void LumoSettingsUIState::saveKey(const QString& provider) {
+    if (!studio_ || !providerOf(provider)) return;
+    const QString typed = drafts_.value(provider);
+    studio_->models()->saveAPIKey(typed, provider);
+    setDraft(provider, QString());
+}
+
+void LumoSettingsUIState::clearKey(const QString& provider) {
+    if (studio_) studio_->models()->clearAPIKey(provider);
+}
+
+void LumoSettingsUIState::testActive() {
+    if (studio_) studio_->models()->refreshLocalModels(false);
+}
+
+QVariantMap LumoSettingsUIState::stepper(const QString& name, int) const {
+    const auto which = stepperOf(name);
+    if (!which) return {};
+    const LumoStepperSpec spec = stepperSpec(*which, language());
+    return {{"title", fromStd(spec.title)},
+            {"subtitle", fromStd(spec.subtitle)},
+            {"unit", fromStd(spec.unit)},
+            {"lower", static_cast<double>(spec.lower)},
+            {"upper", static_cast<double>(spec.upper)},
+            {"step", static_cast<double>(spec.step)}};
+}
+
+int LumoSettingsUIState::stepperValue(const QString& name, int) const {
+    const auto which = stepperOf(name);
+    if (!which || !studio_) return 0;
+    const LumoSettings& settings = studio_->settingsRecord();
+    switch (*which) {
+        case LumoSettingsStepper::maxTokens:
+            return settings.maxTokens;
+        case LumoSettingsStepper::ragTopK:
+            return settings.ragTopK;
+        case LumoSettingsStepper::ragChunkChars:
+            return settings.ragChunkChars;
+        case LumoSettingsStepper::ragChunkOverlap:
+            return settings.ragChunkOverlap;
+    }
+    return 0;
+}
+
+void LumoSettingsUIState::setStepperValue(const QString& name, int value) {
+    const auto which = stepperOf(name);
+    if (!which || !studio_) return;
+    LumoStudioSettings& settings = *studio_->settings();
+    switch (*which) {
+        case LumoSettingsStepper::maxTokens:
+            return settings.setMaxTokens(value);
+        case LumoSettingsStepper::ragTopK:
+            return settings.setRagTopK(value);
+        case LumoSettingsStepper::ragChunkChars:
+            return settings.setRagChunkChars(value);
+        case LumoSettingsStepper::ragChunkOverlap:
+            return settings.setRagChunkOverlap(value);
+    }
+}
+
+QVariantMap LumoSettingsUIState::slider(const QString& name) const {
+    const auto which = sliderOf(name);
+    if (!which) return {};
+    const LumoSliderSpec spec = sliderSpec(*which);
+    return {{"title", fromStd(spec.title)},
+            {"lower", spec.lower},
+            {"upper", spec.upper},
+            {"step", spec.step}};
+}
+
+double LumoSettingsUIState::sliderValue(const QString& name, double position) const {
+    const auto which = sliderOf(name);
+    return which ? ::sliderValue(*which, position) : position;
+}
+
+QString LumoSettingsUIState::sliderReadout(double value) const {
+    return fromStd(::sliderReadout(value));
+}
+
+void LumoSettingsUIState::resetSystemPrompt() {
+    if (!studio_) return;
+    // Saved even when the prompt already is the default.
+    if (studio_->settingsRecord().systemPrompt == LumoSettings::defaultSystemPrompt)
+        studio_->persistSettings();
+    else
+        studio_->settings()->setSystemPrompt(fromStd(LumoSettings::defaultSystemPrompt));
+}
+
+void LumoSettingsUIState::changeLaunchAtLogin(bool enabled) {
+    if (enabled == launchAtLogin_) return;
+    const auto failure = VexaLaunchAtLogin::changeEnabled(enabled);
+    if (failure) {
+        launchAtLoginError_ =
+            fromStd(vexaText("Could not change launch at login: ",
+                             "Oturum açılışında başlatma değiştirilemedi: ", language()) +
+                    *failure);
+    } else {
+        launchAtLogin_ = enabled;
+        launchAtLoginError_.clear();
+    }
+    emit launchAtLoginChanged();
+}
+
+void LumoSettingsUIState::pickLanguage(const QString& value) {
+    if (!studio_) return;
+    const auto apply = [this](VexaLanguage chosen) {
+        studio_->settings()->setLanguage(fromStd(chosen.rawValue()));
+        VexaLanguage::setCurrent(chosen);
+    };
+    if (value.toStdString() == VexaLanguage::systemPreferenceCode) {
+        followsSystemLanguage_ = true;
+        // The stored preference stays "system" while the settings take the system's language.
+        VexaLanguage::applyFollowSystem([&] { apply(VexaLanguage::systemResolved()); });
+    } else {
+        const auto chosen = VexaLanguage::fromRawValue(value.toStdString());
+        if (!chosen) return;
+        followsSystemLanguage_ = false;
+        VexaLanguage::setCurrent(*chosen);
+        apply(*chosen);
+    }
+    emit languageChanged();
+}
+
+QStringList LumoSettingsUIState::recentLogLines(int limit) const {
+    QStringList lines;
+    if (!studio_ || limit <= 0) return lines;
+    for (const VexaLogEntry& entry : studio_->logger().recentEntries(limit, VexaLogLevel::debug)) {
+        lines.append(fromStd(entry.timestamp + "  " + std::string(label(entry.level)) + "  " +
+                             entry.category + ": " + entry.message));
+    }
+    return lines;
+}
+
+VexaLanguage LumoSettingsUIState::language() const {
+    return studio_ ? studio_->language() : VexaLanguage::en;
+}
+
+void LumoSettingsUIState::bumpRevision() {
+    ++revision_;
+    emit revisionChanged();
+}
+
+void LumoSettingsUIState::settingsChanged() {
+    if (studio_ && studio_->language() != shownLanguage_) {
+        shownLanguage_ = studio_->language();
+        emit languageChanged();
+    }
+    bumpRevision();
+}

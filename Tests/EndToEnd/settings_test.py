@@ -1,0 +1,100 @@
+"""The settings sheet as a user meets it, under Xvfb with a keyring on the session bus: opened
+from the studio's header, a key typed with blanks around it is saved trimmed into the keyring
+and shown as saved, a stepper click lands in the settings file, and Clear removes the key."""
+
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vexa_e2e  # noqa: E402
+from app_shell_test import data_file, write_settings  # noqa: E402
+
+CASES = [("en",)]
+
+KEY_ITEM = ["service", "com.trelvin.vexalumo", "account", "provider.apikey.openAICompatible"]
+
+
+def keyring_lookup(session):
+    """The key as `secret-tool` reads it from the session's keyring; None when there is none."""
+    result = subprocess.run(["secret-tool", "lookup", *KEY_ITEM], env=session.env,
+                            capture_output=True, text=True, timeout=30)
+    return result.stdout if result.returncode == 0 else None
+
+
+def files_holding(root, secret):
+    found = []
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            try:
+                with open(path, "rb") as data:
+                    if secret.encode() in data.read():
+                        found.append(path)
+            except OSError:
+                continue
+    return found
+
+
+def scroll_providers_down(desktop, app):
+    """The last provider rows are below the sheet's fold: a user scrolls with the wheel."""
+    x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
+    desktop.xdotool("mousemove", "--sync", x, y)
+    desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
+    time.sleep(0.5)
+
+
+def check(program, language):
+    with vexa_e2e.Session() as session:
+        write_settings(session, language=language, maxTokens=2000)
+        app_process = session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+
+        desktop.click(desktop.find(app, "push button", "Settings & API Keys (Ctrl+,)"))
+        desktop.find(app, "heading", "VexaLumo Settings")
+
+        scroll_providers_down(desktop, app)
+        # The masked field carries no name of its own over AT-SPI: it is the one of its row.
+        row = desktop.find(app, "panel", "OpenAI-Compatible API")
+        field = vexa_e2e.wait_for("the key field", lambda: next(
+            iter(desktop.find_all(row, "password text")), None))
+        desktop.click(field)
+        desktop.type_text("  sk-t  ")
+        desktop.click(desktop.find(app, "push button", "Save API Key OpenAI-Compatible API"))
+        vexa_e2e.wait_for("the key in the keyring", lambda: keyring_lookup(session) == "sk-t")
+        desktop.find(app, "label", "Keychain Saved")
+        desktop.find(app, "alert", "Saved API key securely in macOS Keychain")
+        leaked = [path for folder in (session.env["XDG_DATA_HOME"] + "/Trelvin",
+                                      session.env["XDG_CONFIG_HOME"])
+                  for path in files_holding(folder, "sk-t")]
+        assert not leaked, "the key was written to " + ", ".join(leaked)
+
+        # A stepper click off the grid stays off it and is saved at once.
+        desktop.click(desktop.find(app, "radio button", "Inference & RAG"))
+        tokens = desktop.find(app, "panel", "Max Output Tokens")
+        desktop.find(tokens, "label", "2000 tok")
+        desktop.click(desktop.find(tokens, "push button", "Increase"))
+        vexa_e2e.wait_for("maxTokens 2256 in settings.json", lambda: (
+            data_file(session, "settings.json") or {}).get("maxTokens") == 2256)
+        desktop.find(tokens, "label", "2256 tok")
+
+        desktop.click(desktop.find(app, "radio button", "Providers & Keychain"))
+        scroll_providers_down(desktop, app)
+        desktop.click(desktop.find(app, "push button", "Clear API Key OpenAI-Compatible API"))
+        vexa_e2e.wait_for("the key gone from the keyring", lambda: keyring_lookup(session) is None)
+        vexa_e2e.wait_for("the saved pill gone",
+                          lambda: not desktop.find_all(app, "label", "Keychain Saved"))
+
+        desktop.click(desktop.find(app, "push button", "Close"))
+        vexa_e2e.wait_for("the sheet closed",
+                          lambda: not desktop.find_all(app, "heading", "VexaLumo Settings"))
+
+        # How the app ends is the shell's test; this one only lets it go.
+        app_process.terminate()
+        app_process.wait(timeout=60)
+
+
+if __name__ == "__main__":
+    vexa_e2e.run_cases(CASES, check)

@@ -1,0 +1,341 @@
+// The settings sheet with the real view model on a temporary data folder, offscreen, and the
+// test session's keyring: tabs and language, keys saved to and removed from the keyring, the
+// endpoint field, steppers, the system prompt and launch at login.
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <filesystem>
+#include <memory>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+class LumoSettingsViewTest : public vexa_test::QmlTest {
+protected:
+    void SetUp() override {
+        vexa_test::QmlTest::SetUp();
+        if (IsSkipped()) return;
+        std::filesystem::remove_all(vexa_paths::configHome() / "autostart");
+        studio_ = makeStudio();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+    }
+
+    void TearDown() override {
+        // Only the provider whose key these tests save: other suites share the session's keyring.
+        if (studio_) studio_->store().deleteAPIKey(LumoProviderKind::lmStudio);
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+        std::filesystem::remove_all(vexa_paths::configHome() / "autostart");
+    }
+
+    std::unique_ptr<LumoStudioViewModel> makeStudio() {
+        return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
+    }
+
+    // Taller than the sheet, so that every card of a tab is on screen without scrolling.
+    void show() {
+        root_ = load<QQuickItem>("import VexaLumo\nLumoSettingsView {}");
+        ASSERT_NE(root_, nullptr);
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(840, 1200);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize({840, 1200});
+        window_->show();
+        window_->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    // Closing drops the view and its state; showing again starts over.
+    void reopen() {
+        root_->setParentItem(nullptr);
+        root_.reset();
+        window_.reset();
+        show();
+    }
+
+    QQuickItem* child(const QString& name, QQuickItem* within = nullptr) const {
+        QQuickItem* found = vexa_test::findItem(within ? within : window_->contentItem(), name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+
+    QQuickItem* row(const char* provider) const {
+        return child(QString("providerRow-") + provider);
+    }
+
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+        vexa_test::clickCentre(window_.get(), target);
+    }
+
+    void typeInto(QQuickItem* field, const QString& text) {
+        click(field);
+        QTRY_VERIFY(field->hasActiveFocus());
+        keyClicks(text);
+    }
+
+    // QTest types into widgets only; a Quick window takes the keys one by one.
+    void keyClicks(const QString& text) {
+        for (const QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
+    }
+
+    // The new tab's body is laid out before anything in it is clicked.
+    void chooseTab(const QString& title) {
+        click(child("segment-" + title));
+        QTest::qWait(100);
+    }
+
+    QString text(QQuickItem* item) const { return item->property("text").toString(); }
+
+    vexa_test::TemporaryDirectory data_;
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoSettingsViewTest, HeaderAndTabsFollowTheLanguageAndEachShowingStartsOnProviders) {
+    show();
+    EXPECT_EQ(text(child("settingsTitle")), "VexaLumo Settings");
+    const QString versionLine = text(child("settingsVersionLine"));
+    EXPECT_TRUE(versionLine.startsWith("VexaLumo v")) << versionLine.toStdString();
+    EXPECT_TRUE(versionLine.endsWith(" · Reva Radide Divuz")) << versionLine.toStdString();
+    EXPECT_NE(vexa_test::findItem(window_->contentItem(), "providersAndKeychainCard"), nullptr);
+
+    chooseTab("Inference & RAG");
+    QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "ragDefaultsCard") != nullptr);
+    EXPECT_EQ(vexa_test::findItem(window_->contentItem(), "providersAndKeychainCard"), nullptr);
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(text(child("settingsTitle")), "VexaLumo Ayarları");
+    QStringList titles;
+    for (const QVariant& option : child("settingsTabs")->property("options").toList())
+        titles << option.toMap().value("title").toString();
+    EXPECT_EQ(titles, (QStringList{"Sağlayıcılar & Keychain", "Çıkarım & RAG", "Genel & Masaüstü",
+                                   "Sürüm & Loglar"}));
+    EXPECT_EQ(text(child("settingsVersionLine")), versionLine);
+    EXPECT_EQ(text(child("stepperReadout", child("stepper-ragChunkChars"))),
+              QString::number(studio_->settingsRecord().ragChunkChars) + " krk");
+
+    reopen();
+    EXPECT_NE(vexa_test::findItem(window_->contentItem(), "providersAndKeychainCard"), nullptr);
+}
+
+TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesIt) {
+    show();
+    QQuickItem* lmStudio = row("lmStudio");
+    QQuickItem* save = child("saveKeyButton", lmStudio);
+    QQuickItem* field = child("apiKeyField", lmStudio);
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
+    EXPECT_EQ(field->property("placeholderText").toString(), "Enter API key (optional for local)");
+
+    typeInto(field, "   ");
+    EXPECT_FALSE(save->isEnabled());  // blanks only
+    typeInto(field, "sk-t  ");
+    ASSERT_TRUE(save->isEnabled());
+    click(save);
+
+    EXPECT_EQ(studio_->store().loadAPIKey(LumoProviderKind::lmStudio), "sk-t");
+    EXPECT_EQ(studio_->toastMessageValue().toString(), "Saved API key securely in macOS Keychain");
+    EXPECT_FALSE(studio_->toastIsError());
+    EXPECT_EQ(text(field), "");
+    EXPECT_EQ(field->property("placeholderText").toString(), "•••••••• (saved in Keychain)");
+    QQuickItem* pill = child("providerPill", lmStudio);
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(text(pill), "Keychain Saved");
+    // No other row claims a key.
+    EXPECT_FALSE(child("providerPill", row("mlxServer"))->isVisible());
+
+    // A draft typed before Clear stays in its field.
+    typeInto(field, "draft");
+    click(child("clearKeyButton", lmStudio));
+    EXPECT_FALSE(studio_->store().loadAPIKey(LumoProviderKind::lmStudio));
+    EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from Keychain");
+    EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
+    EXPECT_FALSE(child("clearKeyButton", lmStudio)->isVisible());
+    EXPECT_EQ(text(field), "draft");
+    EXPECT_EQ(field->property("placeholderText").toString(), "Enter API key (optional for local)");
+}
+
+TEST_F(LumoSettingsViewTest, TypedKeysSurviveTabSwitchesButNotClosingTheSheet) {
+    show();
+    typeInto(child("apiKeyField", row("openAICompatible")), "unsaved");
+    chooseTab("General & Desktop");
+    QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "appBehaviorAndLanguageCard"));
+    chooseTab("Providers & Keychain");
+    QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "providerRow-openAICompatible"));
+    EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), "unsaved");
+
+    reopen();
+    EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), "");
+}
+
+TEST_F(LumoSettingsViewTest, OllamaHasNoKeyLineAndOnlyTheSelectedProviderIsActive) {
+    show();
+    EXPECT_FALSE(child("apiKeyField", row("ollama"))->parentItem()->isVisible());
+    for (const char* provider : {"mlxServer", "lmStudio", "openAICompatible", "trelvinCredits"})
+        EXPECT_TRUE(child("apiKeyField", row(provider))->parentItem()->isVisible()) << provider;
+
+    click(child("setActiveButton", row("lmStudio")));
+    EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::lmStudio);
+    for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries) {
+        QQuickItem* providerRow = row(std::string(raw).c_str());
+        const bool active = kind == LumoProviderKind::lmStudio;
+        EXPECT_EQ(child("providerActivePill", providerRow)->isVisible(), active) << raw;
+        EXPECT_EQ(child("setActiveButton", providerRow)->isVisible(), !active) << raw;
+    }
+}
+
+TEST_F(LumoSettingsViewTest, EndpointFieldKeepsTheTypedTextWhileFocusedAndSavesEachChange) {
+    show();
+    QQuickItem* field = child("endpointField", row("lmStudio"));
+    EXPECT_EQ(text(field), "http://127.0.0.1:1234/v1");
+    click(field);
+    QTest::keySequence(window_.get(), QKeySequence::SelectAll);
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    // Blank stands for the default, but the field stays blank while it is being typed in.
+    EXPECT_EQ(text(field), "");
+    keyClicks("http://");
+    EXPECT_EQ(text(field), "http://");
+    keyClicks("10.0.0.5:9000/v1/");
+    EXPECT_EQ(text(field), "http://10.0.0.5:9000/v1/");
+    EXPECT_EQ(studio_->settingsRecord().endpoint(LumoProviderKind::lmStudio),
+              "http://10.0.0.5:9000/v1");
+    // Saved on each change: a new view model reads it from the settings file.
+    EXPECT_EQ(makeStudio()->settingsRecord().endpoint(LumoProviderKind::lmStudio),
+              "http://10.0.0.5:9000/v1");
+
+    // Leaving the field shows the cleaned address.
+    click(child("endpointField", row("mlxServer")));
+    EXPECT_EQ(text(field), "http://10.0.0.5:9000/v1");
+
+    // Emptied and left: the default shows.
+    click(field);
+    QTest::keySequence(window_.get(), QKeySequence::SelectAll);
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    click(child("endpointField", row("mlxServer")));
+    EXPECT_EQ(text(field), "http://127.0.0.1:1234/v1");
+}
+
+TEST_F(LumoSettingsViewTest, SteppersFollowTheirStepAndBoundsAndSaveEachClick) {
+    studio_->settings()->setMaxTokens(2000);
+    studio_->settings()->setRagTopK(15);
+    studio_->settings()->setRagChunkOverlap(380);
+    show();
+    chooseTab("Inference & RAG");
+    QQuickItem* tokens = nullptr;
+    QTRY_VERIFY((tokens = vexa_test::findItem(window_->contentItem(), "stepper-maxTokens")));
+    EXPECT_EQ(text(child("stepperReadout", tokens)), "2000 tok");
+    click(child("stepperPlus", tokens));
+    EXPECT_EQ(studio_->settingsRecord().maxTokens, 2256);
+    click(child("stepperMinus", tokens));
+    click(child("stepperMinus", tokens));
+    EXPECT_EQ(studio_->settingsRecord().maxTokens, 1744);
+    EXPECT_EQ(makeStudio()->settingsRecord().maxTokens, 1744);
+
+    QQuickItem* topK = child("stepper-ragTopK");
+    EXPECT_EQ(text(child("stepperReadout", topK)), "15");
+    EXPECT_FALSE(child("stepperPlus", topK)->isEnabled());
+    click(child("stepperMinus", topK));
+    EXPECT_EQ(studio_->settingsRecord().ragTopK, 14);
+
+    QQuickItem* overlap = child("stepper-ragChunkOverlap");
+    click(child("stepperPlus", overlap));
+    EXPECT_EQ(studio_->settingsRecord().ragChunkOverlap, 400);
+    EXPECT_FALSE(child("stepperPlus", overlap)->isEnabled());
+    EXPECT_EQ(text(child("stepperReadout", overlap)), "400 chars");
+
+    // A change made elsewhere shows at once.
+    studio_->settings()->setMaxTokens(4096);
+    EXPECT_EQ(text(child("stepperReadout", tokens)), "4096 tok");
+}
+
+TEST_F(LumoSettingsViewTest, SlidersShowStoredValuesAndResetRestoresTheDefaultPrompt) {
+    studio_->settings()->setTemperature(1.8);
+    studio_->settings()->setTopP(0);
+    studio_->settings()->setSystemPrompt("Be terse.");
+    show();
+    chooseTab("Inference & RAG");
+    QQuickItem* temperature = nullptr;
+    QTRY_VERIFY(
+        (temperature = vexa_test::findItem(window_->contentItem(), "sliderTile-temperature")));
+    EXPECT_EQ(text(child("sliderReadout", temperature)), "1.80");
+    EXPECT_EQ(text(child("sliderReadout", child("sliderTile-topP"))), "0.00");
+    // Showing an out-of-range value writes nothing.
+    EXPECT_DOUBLE_EQ(studio_->settingsRecord().temperature, 1.8);
+
+    QQuickItem* editor = child("systemPromptEditor");
+    EXPECT_EQ(text(editor), "Be terse.");
+    click(child("resetSystemPromptButton"));
+    EXPECT_EQ(studio_->settingsRecord().systemPrompt, LumoSettings::defaultSystemPrompt);
+    EXPECT_EQ(text(editor).size(), 211);
+    EXPECT_EQ(makeStudio()->settingsRecord().systemPrompt, LumoSettings::defaultSystemPrompt);
+
+    // Clearing the editor stores an empty prompt.
+    click(editor);
+    QTest::keySequence(window_.get(), QKeySequence::SelectAll);
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    EXPECT_EQ(studio_->settingsRecord().systemPrompt, "");
+    EXPECT_EQ(makeStudio()->settingsRecord().systemPrompt, "");
+}
+
+TEST_F(LumoSettingsViewTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhyItCannot) {
+    show();
+    chooseTab("General & Desktop");
+    QQuickItem* launchRow = nullptr;
+    QTRY_VERIFY((launchRow = vexa_test::findItem(window_->contentItem(), "launchAtLoginRow")));
+    QQuickItem* toggle = child("toggleSwitch", launchRow);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    click(toggle);
+    EXPECT_TRUE(VexaLaunchAtLogin::isEnabled());
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    click(toggle);
+    EXPECT_FALSE(VexaLaunchAtLogin::isEnabled());
+    EXPECT_FALSE(toggle->property("checked").toBool());
+
+    // Where the entry cannot be written (a file stands where its folder goes, which no rights
+    // get past): the switch stays off and says why.
+    std::filesystem::remove_all(vexa_paths::configHome() / "autostart");
+    vexa_test::writeFile(vexa_paths::configHome() / "autostart", "in the way");
+    click(toggle);
+    EXPECT_FALSE(VexaLaunchAtLogin::isEnabled());
+    EXPECT_FALSE(toggle->property("checked").toBool());
+    QQuickItem* error = child("launchAtLoginError");
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(text(error).startsWith("Could not change launch at login: "))
+        << text(error).toStdString();
+
+    // The two menu-bar switches write the settings.
+    click(child("toggleSwitch", child("menuBarOnlyRow")));
+    EXPECT_TRUE(studio_->settingsRecord().startInMenuBarOnly);
+    EXPECT_FALSE(studio_->settingsRecord().hideDockIcon);
+}
+
+TEST_F(LumoSettingsViewTest, VersionTabShowsTheVersionAndRecentLogLines) {
+    logger_.log(VexaLogLevel::info, "settings-test", "a line for the version tab");
+    show();
+    chooseTab("Version & Logs");
+    QQuickItem* summary = nullptr;
+    QTRY_VERIFY((summary = vexa_test::findItem(window_->contentItem(), "versionSummary")));
+    EXPECT_TRUE(text(summary).startsWith("VexaLumo v"));
+    const QStringList lines = child("recentLogList")->property("model").toStringList();
+    EXPECT_TRUE(lines.join("\n").contains("settings-test: a line for the version tab"))
+        << lines.join("\n").toStdString();
+}
+
+}  // namespace
