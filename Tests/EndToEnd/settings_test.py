@@ -91,9 +91,8 @@ def check(program, language):
         vexa_e2e.wait_for("the sheet closed",
                           lambda: not desktop.find_all(app, "heading", "VexaLumo Settings"))
 
-        # How the app ends is the shell's test; this one only lets it go.
         app_process.terminate()
-        app_process.wait(timeout=60)
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
 
 
 if __name__ == "__main__":
