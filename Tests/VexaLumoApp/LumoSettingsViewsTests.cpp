@@ -29,8 +29,9 @@ protected:
     }
 
     void TearDown() override {
-        // Only the provider whose key these tests save: other suites share the session's keyring.
-        if (studio_) studio_->store().deleteAPIKey(LumoProviderKind::lmStudio);
+        // The session's keyring is shared by every test process running at once: only the test
+        // that saves a key removes it, so no other test's clean-up races its save.
+        if (studio_ && savesKey_) studio_->store().deleteAPIKey(LumoProviderKind::lmStudio);
         if (root_) root_->setParentItem(nullptr);
         window_.reset();
         root_.reset();
@@ -104,6 +105,7 @@ protected:
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
     std::unique_ptr<LumoStudioViewModel> studio_;
+    bool savesKey_ = false;
     std::unique_ptr<QQuickItem> root_;
     std::unique_ptr<QQuickWindow> window_;
 };
@@ -136,6 +138,7 @@ TEST_F(LumoSettingsViewTest, HeaderAndTabsFollowTheLanguageAndEachShowingStartsO
 }
 
 TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesIt) {
+    savesKey_ = true;
     show();
     QQuickItem* lmStudio = row("lmStudio");
     QQuickItem* save = child("saveKeyButton", lmStudio);
