@@ -6,7 +6,8 @@ import VexaLumo
 
 LumoGlassStepperRow {
     id: root
-    // "maxTokens", "ragTopK", "ragChunkChars" or "ragChunkOverlap": the spec and the field.
+    // "maxTokens", "ragTopK", "ragChunkChars" or "ragChunkOverlap": names both the settings field
+    // and its bounds and step.
     property string field
     property LumoSettingsUIState uiState
 
