@@ -87,6 +87,48 @@ TEST(VexaSmallRegularFile, ReadsOnlyRegularFilesWithinTheCapAndNeverBlocks) {
 }
 
 // What a whole-file read and a save's replace check make of what sits at a data file's place.
+// A file written piece by piece replaces the old one only on commit; a writer given up on (or
+// one whose owner threw) leaves the old file and no temporary file behind.
+TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
+    const vexa_test::TemporaryDirectory root;
+    const auto path = root.path() / "data.json";
+    vexa_test::writeFile(path, "old");
+    const auto onlyDataFile = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(root.path())) {
+            names.insert(entry.path().filename().native());
+        }
+        return names == std::set<std::string>{"data.json"};
+    };
+    {
+        vexa_files::VexaAtomicFileWriter writer(path);
+        writer.append("new ");
+        writer.append("text");
+        EXPECT_EQ(writer.size(), 8U);
+        EXPECT_EQ(vexa_test::readFile(path), "old");
+    }
+    EXPECT_EQ(vexa_test::readFile(path), "old");
+    EXPECT_TRUE(onlyDataFile());
+    EXPECT_THROW(
+        {
+            vexa_files::VexaAtomicFileWriter writer(path);
+            writer.append("half");
+            throw VexaFileError("the producer failed");
+        },
+        VexaFileError);
+    EXPECT_EQ(vexa_test::readFile(path), "old");
+    EXPECT_TRUE(onlyDataFile());
+
+    vexa_files::VexaAtomicFileWriter writer(path);
+    writer.append("new ");
+    writer.append("text");
+    writer.commit();
+    EXPECT_THROW(writer.append("more"), std::logic_error);
+    EXPECT_EQ(vexa_test::readFile(path), "new text");
+    EXPECT_TRUE(onlyDataFile());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+}
+
 TEST(VexaWholeFile, OnlyRegularFilesAreReadOrReplacedAndNothingBlocks) {
     const vexa_test::TemporaryDirectory root;
     const auto& folder = root.path();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -461,6 +462,127 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
         EXPECT_EQ(store.loadRAGCollections()[2].name, "after");
         EXPECT_TRUE(cacheIsCurrent(root.path()));
         EXPECT_EQ(store.countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
+    }
+}
+
+// A save that copies stored records and adds new ones assembles the cache of the new file from
+// the stored cache instead of parsing the file. Whatever it copies, reorders, drops or adds, the
+// cache must describe the file exactly as a parse of it does: every chunk's texts, record,
+// counts and norms, and every term's postings with counts past 32 bits.
+TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoes) {
+    std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const auto more = randomCorpus();
+    chunks.insert(chunks.end(), more.begin(), more.end());
+    std::vector<LumoRAGChunk> ofC;
+    for (const auto& chunk : chunks) {
+        if (chunk.collectionID == kC) ofC.push_back(chunk);
+    }
+    std::vector<LumoRAGChunk> fresh{
+        chunkOf(kC, "/new/one.md", "L1-L2", "cache fresh words \u00e7ok g\u00fczel"),
+        chunkOf(kC, "/new/two.md", "L3-L4", "another \"quoted\" fresh line"),
+    };
+    fresh[1].termFrequencies["heavy"] = 7'000'000'000;
+
+    const auto vocabulary = [](const std::vector<LumoRAGChunk>& all) {
+        std::set<std::string> terms;
+        for (const auto& chunk : all) {
+            for (const auto& [term, count] : chunk.termFrequencies) terms.insert(term);
+        }
+        return terms;
+    };
+    std::set<std::string> terms = vocabulary(chunks);
+    terms.merge(vocabulary(fresh));
+
+    const auto expectSameIndex = [&](const LumoRAGSearchIndex& got,
+                                     const LumoRAGSearchIndex& want) {
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto& a = got.chunk(i);
+            const auto& b = want.chunk(i);
+            EXPECT_EQ(got.recordJSON(i), want.recordJSON(i));
+            EXPECT_EQ(got.text(a.id), want.text(b.id));
+            EXPECT_EQ(got.text(a.filePath), want.text(b.filePath));
+            EXPECT_EQ(got.text(a.fileName), want.text(b.fileName));
+            EXPECT_EQ(got.text(a.lineOrPage), want.text(b.lineOrPage));
+            EXPECT_EQ(got.text(a.content), want.text(b.content));
+            EXPECT_EQ(a.tokenCount, b.tokenCount);
+            EXPECT_EQ(a.normSquares, b.normSquares);
+            EXPECT_EQ(a.termCount, b.termCount);
+            EXPECT_EQ(got.collectionID(a.collection), want.collectionID(b.collection));
+            EXPECT_EQ(got.documentID(i), want.documentID(i));
+        }
+        for (const auto& term : terms) {
+            SCOPED_TRACE(term);
+            const auto* a = got.postings(term);
+            const auto* b = want.postings(term);
+            ASSERT_EQ(a == nullptr, b == nullptr);
+            if (!a) continue;
+            ASSERT_EQ(a->size(), b->size());
+            for (std::size_t p = 0; p < a->size(); ++p) {
+                EXPECT_EQ((*a)[p].chunk, (*b)[p].chunk);
+                EXPECT_EQ(got.count((*a)[p], term), want.count((*b)[p], term));
+            }
+        }
+    };
+
+    struct Case {
+        std::string tag;
+        std::vector<std::string> listed;  // the collections the file lists before the save
+        bool reversed;                    // the kept chunks of C come back in reverse order
+        std::size_t keptOfC;
+        bool addsFresh;
+    };
+    const Case cases[] = {
+        {"new chunks only", {kA, kB, kC}, false, 0, true},
+        {"kept chunks reordered beside new ones", {kA, kB, kC}, true, 3, true},
+        {"an unlisted collection dropped", {kA, kC}, false, 2, true},
+        {"kept chunks only, moved to the end", {kA, kB, kC}, false, ofC.size(), false},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore store(root.path());
+        // The collections are interleaved in the stored file, so what is kept moves.
+        store.saveRAGIndex({collectionsOf(chunks, {kA, kB, kC}), chunks},
+                           LumoDataFolderLock(root.path()));
+        store.saveRAGCollections(collectionsOf(chunks, item.listed));
+
+        std::vector<LumoRAGChunk> collectionChunks;
+        std::unordered_set<std::string> storedIDs;
+        for (std::size_t c = 0; c < item.keptOfC; ++c) {
+            const auto& kept = item.reversed ? ofC[ofC.size() - 1 - c] : ofC[c];
+            LumoRAGChunk standIn;
+            standIn.id = kept.id;
+            standIn.collectionID = kC;
+            standIn.documentID = kept.documentID;
+            collectionChunks.push_back(standIn);
+            storedIDs.insert(kept.id);
+        }
+        if (item.addsFresh)
+            collectionChunks.insert(collectionChunks.end(), fresh.begin(), fresh.end());
+        std::vector<LumoRAGChunk> savedOfC;
+        for (const auto& chunk : collectionChunks) {
+            const auto full = std::find_if(ofC.begin(), ofC.end(),
+                                           [&](const auto& c) { return c.id == chunk.id; });
+            savedOfC.push_back(full != ofC.end() ? *full : chunk);
+        }
+        store.replaceRAGCollection(collectionsOf(savedOfC, {kC}).front(), collectionChunks,
+                                   storedIDs, LumoDataFolderLock(root.path()));
+
+        const auto chunksFile = root.path() / "rag-chunks.json";
+        const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
+        const auto cached = lumo_rag_index_cache::read(
+            root.path() / ".rag-index", *stamp,
+            lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)));
+        ASSERT_TRUE(cached);
+        const LumoRAGSearchIndex parsed =
+            LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
+        expectSameIndex(
+            LumoRAGSearchIndex::fromBinary(cached->indexBytes(), vexa_test::readFile(chunksFile)),
+            parsed);
+        EXPECT_EQ(store.countRAGChunks(), parsed.size());
+        EXPECT_TRUE(store.loadProblems().empty());
     }
 }
 

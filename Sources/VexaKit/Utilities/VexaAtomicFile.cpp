@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -81,47 +83,64 @@ void createFolders(const std::filesystem::path& folder, std::filesystem::perms m
     }
 }
 
-void atomicWriteFile(const std::filesystem::path& path, std::string_view contents,
-                     std::filesystem::perms fileMode, std::filesystem::perms folderMode) {
+VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path,
+                                           std::filesystem::perms fileMode,
+                                           std::filesystem::perms folderMode)
+    : path_(path), fileMode_(fileMode) {
     const auto folder = path.parent_path();
     createFolders(folder, folderMode);
-    const auto temporary = folder / temporaryFileName(path.filename().native());
-    VexaFileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                 static_cast<mode_t>(fileMode)));
-    if (fd.get() < 0) failWithErrno("create", temporary);
-    const auto removeTemporary = [&] { ::unlink(temporary.c_str()); };
+    temporary_ = folder / temporaryFileName(path.filename().native());
+    fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                     static_cast<mode_t>(fileMode)));
+    if (!fd_.isValid()) failWithErrno("create", temporary_);
+}
+
+VexaAtomicFileWriter::~VexaAtomicFileWriter() {
+    if (!committed_) ::unlink(temporary_.c_str());
+}
+
+void VexaAtomicFileWriter::fail(std::string_view action, const std::filesystem::path& path) {
+    const int saved = errno;
+    fd_.reset();
+    ::unlink(temporary_.c_str());
+    committed_ = true;  // nothing left to remove
+    errno = saved;
+    failWithErrno(action, path);
+}
+
+void VexaAtomicFileWriter::append(std::string_view bytes) {
+    if (committed_) throw std::logic_error("the file was written already");
     std::size_t written = 0;
-    while (written < contents.size()) {
-        const ssize_t result =
-            ::write(fd.get(), contents.data() + written, contents.size() - written);
+    while (written < bytes.size()) {
+        const ssize_t result = ::write(fd_.get(), bytes.data() + written, bytes.size() - written);
         if (result < 0) {
             if (errno == EINTR) continue;
-            const int saved = errno;
-            removeTemporary();
-            errno = saved;
-            failWithErrno("write", temporary);
+            fail("write", temporary_);
         }
         written += static_cast<std::size_t>(result);
     }
-    if (::fchmod(fd.get(), static_cast<mode_t>(fileMode)) != 0 || ::fsync(fd.get()) != 0) {
-        const int saved = errno;
-        removeTemporary();
-        errno = saved;
-        failWithErrno("flush", temporary);
+    size_ += bytes.size();
+}
+
+void VexaAtomicFileWriter::commit() {
+    if (committed_) throw std::logic_error("the file was written already");
+    if (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 || ::fsync(fd_.get()) != 0) {
+        fail("flush", temporary_);
     }
-    if (::close(fd.release()) != 0) {
-        removeTemporary();
-        failWithErrno("close", temporary);
-    }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int saved = errno;
-        removeTemporary();
-        errno = saved;
-        failWithErrno("replace", path);
-    }
+    if (::close(fd_.release()) != 0) fail("close", temporary_);
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail("replace", path_);
+    committed_ = true;
+    const auto folder = path_.parent_path();
     VexaFileDescriptor directory(
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.get() >= 0) ::fsync(directory.get());
+}
+
+void atomicWriteFile(const std::filesystem::path& path, std::string_view contents,
+                     std::filesystem::perms fileMode, std::filesystem::perms folderMode) {
+    VexaAtomicFileWriter writer(path, fileMode, folderMode);
+    writer.append(contents);
+    writer.commit();
 }
 
 std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
@@ -166,7 +185,8 @@ VexaMappedFile::~VexaMappedFile() {
     if (data_) ::munmap(const_cast<void*>(data_), size_);
 }
 
-std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path) {
+std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
+                                           const VexaMapOptions& options) {
     std::optional<VexaFileDescriptor> fd = openRegularFile(path);
     if (!fd) return std::nullopt;
     struct stat info {};
@@ -176,8 +196,29 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path) {
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     if (info.st_size == 0) return file;  // nothing to map
     const auto size = static_cast<std::size_t>(info.st_size);
-    // Populated up front: one call maps every cached page instead of a fault per page.
-    void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd->get(), 0);
+    if (options.eachPiece) {
+        // Read through one small buffer: copying from the page cache costs far less than
+        // faulting the whole mapping in, when only a few of its pages are used afterwards.
+        std::vector<char> buffer(std::min<std::size_t>(size, 262'144));
+        std::size_t done = 0;
+        while (done < size) {
+            const ssize_t got =
+                ::pread(fd->get(), buffer.data(), std::min(buffer.size(), size - done),
+                        static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) failWithErrno("read", path);
+            if (got == 0) {
+                errno = EIO;  // shrunk while read: the mapping would fault past its end
+                failWithErrno("read", path);
+            }
+            options.eachPiece(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+            done += static_cast<std::size_t>(got);
+        }
+    }
+    // Populated up front when it will be scanned: one call maps every cached page instead of a
+    // fault per page.
+    void* data = ::mmap(nullptr, size, PROT_READ,
+                        MAP_PRIVATE | (options.populate ? MAP_POPULATE : 0), fd->get(), 0);
     if (data == MAP_FAILED) failWithErrno("read", path);
     file.data_ = data;
     file.size_ = size;

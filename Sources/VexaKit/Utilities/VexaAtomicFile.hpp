@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "VexaKit/Localization/VexaPlainError.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 class VexaFileError : public VexaPlainError {
 public:
@@ -19,6 +20,35 @@ public:
 };
 
 namespace vexa_files {
+
+// A file written piece by piece through a temporary file in the same folder, which replaces the
+// file only on commit (fsync, rename, fsync of the folder). Throws VexaFileError; a writer
+// destroyed before its commit removes the temporary file and leaves the old file as it was.
+class VexaAtomicFileWriter {
+public:
+    // Creates missing folders with `folderMode`.
+    explicit VexaAtomicFileWriter(const std::filesystem::path& path,
+                                  std::filesystem::perms fileMode = std::filesystem::perms(0600),
+                                  std::filesystem::perms folderMode = std::filesystem::perms(0700));
+    ~VexaAtomicFileWriter();
+    VexaAtomicFileWriter(const VexaAtomicFileWriter&) = delete;
+    VexaAtomicFileWriter& operator=(const VexaAtomicFileWriter&) = delete;
+
+    void append(std::string_view bytes);
+    // Bytes appended so far.
+    std::size_t size() const { return size_; }
+    void commit();
+
+private:
+    [[noreturn]] void fail(std::string_view action, const std::filesystem::path& path);
+
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    std::filesystem::perms fileMode_;
+    VexaFileDescriptor fd_;
+    std::size_t size_ = 0;
+    bool committed_ = false;
+};
 
 // Writes through a temporary file in the same folder (fsync, rename, fsync of the folder).
 // Creates missing folders with `folderMode`. Throws VexaFileError; the old file stays on failure.

@@ -5,10 +5,19 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
 namespace vexa_files {
+
+struct VexaMapOptions {
+    // Every page is mapped up front, for a file that is scanned whole.
+    bool populate = true;
+    // Called with the file's bytes in order, read from the descriptor that is mapped before it
+    // is mapped (to hash a file whose mapping is then only touched here and there).
+    std::function<void(std::string_view)> eachPiece;
+};
 
 class VexaMappedFile {
 public:
@@ -24,7 +33,8 @@ public:
     std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
 
 private:
-    friend std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path);
+    friend std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
+                                                      const VexaMapOptions& options);
 
     const void* data_ = nullptr;
     std::size_t size_ = 0;
@@ -33,6 +43,7 @@ private:
 
 // The whole file mapped, or absent when it does not exist; failures as readWholeFile's. The
 // file's writers replace it by renaming, so the mapped bytes stay those of the file opened.
-std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path);
+std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
+                                           const VexaMapOptions& options = {});
 
 }  // namespace vexa_files

@@ -147,6 +147,15 @@ public:
         index_.chunks_.push_back(chunk);
     }
 
+    // A chunk whose norms are known already; its postings are the caller's.
+    std::uint32_t addBuilt(Chunk chunk, std::string_view collectionID,
+                           std::string_view documentKeyText) {
+        chunk.collection = slot(collections_, index_.collectionIDs_, collectionID);
+        chunk.document = slot(documents_, index_.documentKeys_, documentKeyText);
+        index_.chunks_.push_back(chunk);
+        return static_cast<std::uint32_t>(index_.chunks_.size() - 1);
+    }
+
     TextRef own(std::string_view text) {
         const TextRef ref{index_.ownText_.size(), static_cast<std::uint32_t>(text.size()), false};
         index_.ownText_.append(text);
@@ -170,6 +179,87 @@ private:
     Slots collections_;
     Slots documents_;
 };
+
+LumoRAGSearchIndex::Assembler::Assembler(LumoRAGSearchIndex&& stored)
+    : stored_(std::make_unique<LumoRAGSearchIndex>(std::move(stored))),
+      index_(std::make_unique<LumoRAGSearchIndex>()),
+      builder_(std::make_unique<Builder>(*index_, std::nullopt)),
+      storedToNew_(stored_->chunks_.size(), kLargeCount) {
+    if (stored_->onlyTerms_) throw std::logic_error("copied records need every term's postings");
+}
+
+LumoRAGSearchIndex::Assembler::~Assembler() = default;
+
+void LumoRAGSearchIndex::Assembler::addStored(std::size_t storedChunk, std::size_t recordOffset) {
+    Chunk chunk = stored_->chunks_.at(storedChunk);
+    const std::size_t from = chunk.record.offset;
+    for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                         &chunk.content, &chunk.record}) {
+        ref->offset = ref->offset - from + recordOffset;
+    }
+    storedToNew_[storedChunk] = builder_->addBuilt(chunk, stored_->collectionIDs_[chunk.collection],
+                                                   stored_->documentKeys_[chunk.document]);
+}
+
+void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
+    const auto collectionID = vexa_json::canonicalUUID(record.collectionID);
+    const auto documentID = vexa_json::canonicalUUID(record.documentID);
+    if (!collectionID || !documentID || !vexa_json::canonicalUUID(record.id)) fail("not a UUID");
+    Chunk chunk;
+    chunk.record = spans.record;
+    chunk.id = spans.id;
+    chunk.filePath = spans.filePath;
+    chunk.fileName = spans.fileName;
+    chunk.lineOrPage = spans.lineOrPage;
+    chunk.content = spans.content;
+    chunk.tokenCount = record.tokenCount;
+    const std::vector<TermCount> terms(record.termFrequencies.begin(),
+                                       record.termFrequencies.end());
+    builder_->add(chunk, *collectionID, *documentID, terms);
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
+    LumoRAGSearchIndex& index = *index_;
+    // The stored postings in the new numbering, term by term in slot order so that the result
+    // does not depend on hashing; each list is let go once moved.
+    std::vector<const std::string*> terms(stored_->postings_.size());
+    for (const auto& [term, termSlot] : stored_->termSlots_) terms[termSlot] = &term;
+    for (std::size_t t = 0; t < terms.size(); ++t) {
+        std::vector<Posting> list = std::move(stored_->postings_[t]);
+        std::optional<std::uint32_t> newSlot;
+        for (const auto& posting : list) {
+            const std::uint32_t chunk = storedToNew_[posting.chunk];
+            if (chunk == kLargeCount) continue;
+            if (!newSlot) {
+                auto found = index.termSlots_.find(*terms[t]);
+                if (found == index.termSlots_.end()) {
+                    found =
+                        index.termSlots_
+                            .emplace(*terms[t], static_cast<std::uint32_t>(index.postings_.size()))
+                            .first;
+                    index.postings_.emplace_back();
+                }
+                newSlot = found->second;
+            }
+            index.postings_[*newSlot].push_back({chunk, posting.count});
+            if (posting.count == kLargeCount) {
+                index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
+                    stored_->largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
+            }
+        }
+    }
+    for (auto& list : index.postings_) {
+        const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
+        if (!std::is_sorted(list.begin(), list.end(), byChunk)) {
+            std::sort(list.begin(), list.end(), byChunk);
+        }
+    }
+    stored_.reset();
+    LumoRAGSearchIndex result = std::move(index);
+    builder_.reset();
+    index_.reset();
+    return result;
+}
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
     std::span<const LumoRAGChunk> chunks,
@@ -461,6 +551,16 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
     readBinary(index, binary, json.bytes().size(), onlyTerms);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
+}
+
+std::optional<std::size_t> LumoRAGSearchIndex::chunkCountOfBinary(std::string_view binary) {
+    std::uint64_t count = 0;
+    if (!binary.starts_with(kBinaryMagic) || binary.size() < kBinaryMagic.size() + sizeof count) {
+        return std::nullopt;
+    }
+    std::memcpy(&count, binary.data() + kBinaryMagic.size(), sizeof count);
+    if (count >= kLargeCount) return std::nullopt;
+    return static_cast<std::size_t>(count);
 }
 
 void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,

@@ -20,6 +20,8 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGSearchIndex {
+    class Builder;
+
 public:
     // The JSON is not in the shape this loader takes; the records decoder decides what it is.
     struct DecodeError : std::runtime_error {
@@ -50,6 +52,36 @@ public:
         std::uint32_t document = 0;
     };
 
+    // Where one record of a chunks file and its texts are, as offsets into that file.
+    struct RecordSpans {
+        TextRef record, id, filePath, fileName, lineOrPage, content;
+    };
+
+    // The index of a chunks file that is being written record by record, built without parsing
+    // it: records copied from a loaded index (with every term's postings, which it hands over)
+    // and new records at the spans where they were written. It holds no text, so it is only
+    // good for the binary form.
+    class Assembler {
+    public:
+        explicit Assembler(LumoRAGSearchIndex&& stored);
+        ~Assembler();
+        Assembler(const Assembler&) = delete;
+        Assembler& operator=(const Assembler&) = delete;
+
+        const LumoRAGSearchIndex& stored() const { return *stored_; }
+        // The stored chunk's record, copied to `recordOffset`.
+        void addStored(std::size_t storedChunk, std::size_t recordOffset);
+        // Throws DecodeError when its ids are not UUIDs, as a load of the file would.
+        void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
+        LumoRAGSearchIndex finish();
+
+    private:
+        std::unique_ptr<LumoRAGSearchIndex> stored_;
+        std::unique_ptr<LumoRAGSearchIndex> index_;
+        std::unique_ptr<Builder> builder_;
+        std::vector<std::uint32_t> storedToNew_;
+    };
+
     LumoRAGSearchIndex() = default;
 
     // `onlyTerms`: postings are kept for these terms only; every term still counts in the norms.
@@ -77,6 +109,10 @@ public:
     static LumoRAGSearchIndex fromBinary(
         std::string_view binary, vexa_files::VexaMappedFile&& json,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+
+    // The number of chunks the binary form says it holds, read from its start alone; absent when
+    // it does not start like the binary form.
+    static std::optional<std::size_t> chunkCountOfBinary(std::string_view binary);
 
     std::size_t size() const { return chunks_.size(); }
     const Chunk& chunk(std::size_t index) const { return chunks_[index]; }
@@ -116,7 +152,6 @@ private:
     using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
-    class Builder;
     class BinaryReader;
 
     std::string_view textStore() const {

@@ -34,19 +34,32 @@ constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
 
-void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk) {
-    const auto field = [&](std::string_view name, std::string_view fieldText) {
+using RecordSpans = LumoRAGSearchIndex::RecordSpans;
+
+// Writes the record; with `spans`, notes where it and its texts went in `out` (the writer's
+// text), counted from `base`.
+void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::string* out = nullptr,
+                std::size_t base = 0, RecordSpans* spans = nullptr) {
+    const auto field = [&](std::string_view name, std::string_view fieldText,
+                           LumoRAGSearchIndex::TextRef* span = nullptr) {
         writer.key(name);
+        const std::size_t start = out ? out->size() : 0;
         writer.value(fieldText);
+        if (!span || !out) return;
+        // The string token's inside, between its quotes, as a load of the file would find it.
+        const std::string_view inner(out->data() + start + 1, out->size() - start - 2);
+        *span = {base + start + 1, static_cast<std::uint32_t>(inner.size()),
+                 inner.find('\\') != std::string_view::npos};
     };
     writer.beginObject();
+    const std::size_t recordStart = out ? out->size() - 1 : 0;
     field("collectionID", chunk.collectionID);
-    field("content", chunk.content);
+    field("content", chunk.content, spans ? &spans->content : nullptr);
     field("documentID", chunk.documentID);
-    field("fileName", chunk.fileName);
-    field("filePath", chunk.filePath);
-    field("id", chunk.id);
-    field("lineOrPage", chunk.lineOrPage);
+    field("fileName", chunk.fileName, spans ? &spans->fileName : nullptr);
+    field("filePath", chunk.filePath, spans ? &spans->filePath : nullptr);
+    field("id", chunk.id, spans ? &spans->id : nullptr);
+    field("lineOrPage", chunk.lineOrPage, spans ? &spans->lineOrPage : nullptr);
     writer.key("termFrequencies");
     writer.beginObject();
     for (const auto& [term, count] : chunk.termFrequencies) {
@@ -57,6 +70,10 @@ void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk) {
     writer.key("tokenCount");
     writer.value(chunk.tokenCount);
     writer.endObject();
+    if (spans && out) {
+        spans->record = {base + recordStart, static_cast<std::uint32_t>(out->size() - recordStart),
+                         false};
+    }
 }
 
 // encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
@@ -70,6 +87,82 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
     text += '\n';
     return text;
 }
+
+}  // namespace
+
+namespace lumo_persistence_detail {
+
+// The chunks file written record by record through a small buffer: stored records copied as
+// they are, new ones encoded. It hashes what it writes and assembles the search index of the
+// result as it goes, so the cache of the new file needs no second pass over it.
+class ChunksFileWriter {
+public:
+    ChunksFileWriter(const std::filesystem::path& path, LumoRAGSearchIndex&& stored)
+        : file_(path), assembler_(std::move(stored)) {
+        writer_.beginArray();
+    }
+
+    void addStored(std::size_t storedChunk) {
+        const std::string_view record = assembler_.stored().recordJSON(storedChunk);
+        writer_.rawValue(record);
+        assembler_.addStored(storedChunk, written_ + buffer_.size() - record.size());
+        flushIfFull();
+    }
+
+    void addNew(const LumoRAGChunk& chunk) {
+        RecordSpans spans;
+        writeChunk(writer_, chunk, &buffer_, written_, &spans);
+        if (assembled_) {
+            try {
+                assembler_.addNew(chunk, spans);
+            } catch (const LumoRAGSearchIndex::DecodeError&) {
+                assembled_ = false;  // the next load parses the file and says what is wrong
+            }
+        }
+        flushIfFull();
+    }
+
+    struct Written {
+        std::uint64_t size = 0;
+        std::uint64_t hash = 0;
+        std::optional<LumoRAGSearchIndex> index;
+    };
+
+    Written commit() {
+        writer_.endArray();
+        buffer_ += '\n';
+        flush();
+        file_.commit();
+        Written written{written_, hasher_.digest(), std::nullopt};
+        if (assembled_) written.index = assembler_.finish();
+        return written;
+    }
+
+private:
+    static constexpr std::size_t kFlushSize = 1 << 20;
+
+    void flushIfFull() {
+        if (buffer_.size() >= kFlushSize) flush();
+    }
+    void flush() {
+        file_.append(buffer_);
+        hasher_.update(buffer_);
+        written_ += buffer_.size();
+        buffer_.clear();
+    }
+
+    vexa_files::VexaAtomicFileWriter file_;
+    std::string buffer_;
+    VexaJSONWriter writer_{buffer_};
+    lumo_rag_index_cache::ContentHasher hasher_;
+    LumoRAGSearchIndex::Assembler assembler_;
+    std::size_t written_ = 0;
+    bool assembled_ = true;
+};
+
+}  // namespace lumo_persistence_detail
+
+namespace {
 
 // A document and its chunks are keyed by collection and document id together.
 std::string documentKey(std::string_view collectionID, std::string_view documentID) {
@@ -235,29 +328,39 @@ LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
 }
 
-LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapChunksFile() {
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+    lumo_rag_index_cache::ContentHasher hasher;
     std::optional<vexa_files::VexaMappedFile> contents;
     try {
-        contents = vexa_files::mapWholeFile(chunksFile);
+        // Hashed as it is read: a load through the cache then touches only the pages of hits.
+        contents = vexa_files::mapWholeFile(
+            chunksFile, {.populate = false,
+                         .eachPiece = [&](std::string_view piece) { hasher.update(piece); }});
     } catch (const VexaFileError& error) {
         noteLoad(kChunksFile, Problem{error.what()});
-        return {};
+        return std::nullopt;
     }
     if (!contents) {
         noteLoad(kChunksFile, std::nullopt);
-        return {};
+        return std::nullopt;
     }
     // Size and time of the very file mapped, so they describe the bytes hashed.
     const lumo_rag_index_cache::FileStamp stamp{contents->bytes().size(),
                                                 contents->modifiedNanoseconds()};
-    const std::uint64_t jsonHash = lumo_rag_index_cache::contentHash(contents->bytes());
+    return MappedChunksFile{std::move(*contents), stamp, hasher.digest()};
+}
+
+LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    if (!file) return {};
+    auto& [contents, stamp, jsonHash] = *file;
     if (const auto cached = lumo_rag_index_cache::read(
             baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash)) {
         try {
             LumoRAGSearchIndex index = LumoRAGSearchIndex::fromBinary(
-                cached->indexBytes(), std::move(*contents), onlyTerms);
+                cached->indexBytes(), std::move(contents), onlyTerms);
             noteLoad(kChunksFile, std::nullopt);
             return index;
         } catch (const LumoRAGSearchIndex::DecodeError&) {
@@ -268,7 +371,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     const bool writesCache = !(onlyTerms && onlyTerms->empty());
     try {
         LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
-            std::move(*contents), writesCache ? std::nullopt : onlyTerms);
+            std::move(contents), writesCache ? std::nullopt : onlyTerms);
         noteLoad(kChunksFile, std::nullopt);
         if (writesCache) {
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
@@ -284,7 +387,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     } catch (const LumoRAGSearchIndex::DecodeError&) {
         // A shape the fast loader does not take: the records decoder decides, and names the
         // problem when there is one.
-        contents.reset();
+        file.reset();
         const auto chunks = load<std::vector<LumoRAGChunk>>(kChunksFile);
         return chunks ? LumoRAGSearchIndex::fromChunks(*chunks, onlyTerms) : LumoRAGSearchIndex();
     }
@@ -310,6 +413,16 @@ LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
 }
 
 std::size_t LumoPersistenceStore::countRAGChunks() {
+    // A cache that matches the file knows the count without reading its chunk table.
+    if (std::optional<MappedChunksFile> file = mapChunksFile()) {
+        if (const auto cached = lumo_rag_index_cache::read(
+                baseDirectory_ / lumo_rag_index_cache::kFileName, file->stamp, file->jsonHash)) {
+            if (const auto count = LumoRAGSearchIndex::chunkCountOfBinary(cached->indexBytes())) {
+                noteLoad(kChunksFile, std::nullopt);
+                return *count;
+            }
+        }
+    }
     return loadChunkIndex(std::vector<std::string>{}).size();
 }
 
@@ -319,18 +432,30 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
 // re-indexed collection keeps its unchanged documents, a new one is not listed yet, and no
 // listed document ever lacks its chunks. This holds for files an older version saved in the
 // other order too, since the load does not depend on the order.
+using lumo_persistence_detail::ChunksFileWriter;
+
 void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
-    writeRAGIndexFiles(encodeChunksFile(index.chunks), index.collections);
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const auto& chunk : index.chunks) writer.addNew(chunk);
+        },
+        LumoRAGSearchIndex(), index.collections);
 }
 
-void LumoPersistenceStore::writeRAGIndexFiles(std::optional<std::string>&& chunksText,
+void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
+                                              LumoRAGSearchIndex&& stored,
                                               const std::vector<LumoRAGCollection>& collections) {
     const std::string collectionsText = encodeFile(encodeList(collections));
     // Both refusals come before either write, so a refused save leaves both files alone.
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
-    if (chunksText) prepareReplacing(kChunksFile);
+    if (fillChunks) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
-    if (chunksText) vexa_files::atomicWriteFile(baseDirectory_ / kChunksFile, *chunksText);
+    std::optional<ChunksFileWriter::Written> written;
+    if (fillChunks) {
+        ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(stored));
+        fillChunks(writer);
+        written = writer.commit();
+    }
     vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
     // Under the lock no other index save is writing, so any temporary file of the index is a
     // dead writer's; the other files are written without the lock, so only old ones go.
@@ -346,16 +471,10 @@ void LumoPersistenceStore::writeRAGIndexFiles(std::optional<std::string>&& chunk
 
     // The cache of what was just written, so that the next status or search need not parse the
     // JSON. Its stamp is taken now: a file replaced meanwhile fails the cache's content hash.
-    if (!chunksText) return;
+    if (!written || !written->index) return;
     const auto stamp = lumo_rag_index_cache::stampOf(baseDirectory_ / kChunksFile);
-    if (!stamp || stamp->size != chunksText->size()) return;
-    const std::uint64_t jsonHash = lumo_rag_index_cache::contentHash(*chunksText);
-    try {
-        writeChunkIndexCache(*stamp, jsonHash,
-                             LumoRAGSearchIndex::fromJSON(std::move(*chunksText)));
-    } catch (const LumoRAGSearchIndex::DecodeError&) {
-        // Written by this build, so it decodes; without a cache the next load parses the JSON.
-    }
+    if (!stamp || stamp->size != written->size) return;
+    writeChunkIndexCache(*stamp, written->hash, *written->index);
 }
 
 LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex() {
@@ -370,7 +489,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                                                 const std::unordered_set<std::string>& storedIDs,
                                                 const LumoDataFolderLock& heldLock) {
     LumoRAGIndex index{loadRAGCollections(), {}};
-    LumoRAGSearchIndex stored = loadChunkIndex(std::vector<std::string>{});
+    // With every posting: the cache of the saved file is assembled from the stored one's.
+    LumoRAGSearchIndex stored = loadChunkIndex(std::nullopt);
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
     const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
@@ -419,31 +539,46 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     index.replaceCollection(saved, {});
     std::unordered_set<std::string_view> listed;
     for (const auto& each : index.collections) listed.insert(each.id);
-    std::string text;
-    // Mostly the stored records again: room for them up front spares copies as the text grows.
-    text.reserve(stored.sourceText().size() + stored.sourceText().size() / 8 + 4096);
-    VexaJSONWriter writer(text);
-    writer.beginArray();
+    // The records in the order they are saved: stored ones by number, new ones by position.
+    struct Entry {
+        bool isStored;
+        std::size_t at;
+    };
+    std::vector<Entry> order;
+    order.reserve(stored.size() + collectionChunks.size());
     for (std::size_t c = 0; c < stored.size(); ++c) {
         const std::string& owner = stored.collectionID(stored.chunk(c).collection);
         if (owner == collection.id || !listed.contains(owner)) continue;
-        writer.rawValue(stored.recordJSON(c));
+        order.push_back({true, c});
     }
-    for (const auto& chunk : collectionChunks) {
+    for (std::size_t i = 0; i < collectionChunks.size(); ++i) {
+        const LumoRAGChunk& chunk = collectionChunks[i];
         if (!kept(chunk)) continue;
-        if (storedIDs.contains(chunk.id)) {
-            writer.rawValue(stored.recordJSON(storedByID.at(chunk.id)));
-        } else {
-            writeChunk(writer, chunk);
-        }
+        const auto storedID =
+            storedIDs.contains(chunk.id) ? storedByID.find(chunk.id) : storedByID.end();
+        order.push_back(storedID != storedByID.end() ? Entry{true, storedID->second}
+                                                     : Entry{false, i});
     }
-    writer.endArray();
-    text += '\n';
     // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
-    std::optional<std::string> chunksText;
-    if (text != stored.sourceText()) chunksText = std::move(text);
-    stored = LumoRAGSearchIndex();  // copied; let its text go before the cache is built
-    writeRAGIndexFiles(std::move(chunksText), index.collections);
+    bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
+    for (std::size_t k = 0; unchanged && k < order.size(); ++k) {
+        unchanged = order[k].isStored && order[k].at == k;
+    }
+    if (unchanged) {
+        writeRAGIndexFiles(nullptr, LumoRAGSearchIndex(), index.collections);
+        return;
+    }
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const Entry& entry : order) {
+                if (entry.isStored) {
+                    writer.addStored(entry.at);
+                } else {
+                    writer.addNew(collectionChunks[entry.at]);
+                }
+            }
+        },
+        std::move(stored), index.collections);
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -22,6 +23,9 @@
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 class LumoDataFolderLock;
+namespace lumo_persistence_detail {
+class ChunksFileWriter;
+}
 
 // The knowledge base: both retrieval files taken together.
 struct LumoRAGIndex {
@@ -131,8 +135,16 @@ private:
         std::optional<std::filesystem::path> movedTo;
     };
 
+    struct MappedChunksFile {
+        vexa_files::VexaMappedFile contents;
+        lumo_rag_index_cache::FileStamp stamp;
+        std::uint64_t jsonHash = 0;
+    };
+
     template <class T>
     std::optional<T> load(std::string_view fileName);
+    // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
+    std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
     void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
@@ -140,9 +152,11 @@ private:
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
-    // Both retrieval files, chunks first (absent: the chunks file holds them already), then the
-    // sweep of dead writers' temporary files, then the search-index cache of the chunks written.
-    void writeRAGIndexFiles(std::optional<std::string>&& chunksText,
+    using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
+    // Both retrieval files, chunks first (no fill: the chunks file holds them already, written
+    // by the fill otherwise, copying records of `stored`), then the sweep of dead writers'
+    // temporary files, then the search-index cache of the chunks written.
+    void writeRAGIndexFiles(const ChunksFill& fillChunks, LumoRAGSearchIndex&& stored,
                             const std::vector<LumoRAGCollection>& collections);
     void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);

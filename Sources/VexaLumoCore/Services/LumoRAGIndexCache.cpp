@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <xxhash.h>
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 
@@ -30,6 +32,21 @@ std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), 
 
 std::uint64_t contentHash(std::string_view json) { return hashOf(json); }
 
+ContentHasher::ContentHasher() : state_(XXH3_createState()) {
+    if (!state_) throw std::bad_alloc();
+    XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+}
+
+ContentHasher::~ContentHasher() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
+
+void ContentHasher::update(std::string_view bytes) {
+    XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), bytes.data(), bytes.size());
+}
+
+std::uint64_t ContentHasher::digest() const {
+    return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+}
+
 std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
     struct stat attributes {};
     if (::stat(path.c_str(), &attributes) != 0) return std::nullopt;
@@ -43,8 +60,16 @@ std::string_view Cached::indexBytes() const { return file_.bytes().substr(sizeof
 std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                            std::uint64_t jsonHash) {
     std::optional<vexa_files::VexaMappedFile> file;
+    // The body is hashed as it is read, so a load touches only the mapped pages it uses.
+    ContentHasher bodyHasher;
+    std::size_t headerLeft = sizeof(Header);
     try {
-        file = vexa_files::mapWholeFile(cacheFile);
+        file = vexa_files::mapWholeFile(
+            cacheFile, {.populate = false, .eachPiece = [&](std::string_view piece) {
+                            const std::size_t skipped = std::min(headerLeft, piece.size());
+                            headerLeft -= skipped;
+                            bodyHasher.update(piece.substr(skipped));
+                        }});
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -55,7 +80,7 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     if (std::string_view(header.magic, sizeof header.magic) != kMagic ||
         header.jsonSize != stamp.size || header.jsonModified != stamp.modifiedNanoseconds ||
         header.jsonHash != jsonHash || header.bodySize != body.size() ||
-        header.bodyHash != hashOf(body)) {
+        header.bodyHash != bodyHasher.digest()) {
         return std::nullopt;
     }
     return Cached(std::move(*file));

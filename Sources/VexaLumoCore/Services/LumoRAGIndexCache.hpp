@@ -31,6 +31,21 @@ std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // The hash of the chunks file's bytes that the cache records.
 std::uint64_t contentHash(std::string_view json);
 
+// The same hash over bytes given piece by piece.
+class ContentHasher {
+public:
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+
+    void update(std::string_view bytes);
+    std::uint64_t digest() const;
+
+private:
+    void* state_;
+};
+
 // The cache file mapped, holding index bytes (LumoRAGSearchIndex::toBinary) after its header.
 class Cached {
 public:
