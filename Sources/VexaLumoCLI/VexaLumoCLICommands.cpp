@@ -119,11 +119,14 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
                                                    collection.rootPaths.end();
                                         });
         if (found != known.collections.end()) existing = std::move(*found);
-        for (std::size_t c = 0; existing && c < known.chunks.size(); ++c) {
-            const auto& chunk = known.chunks.chunk(c);
-            if (known.chunks.collectionID(chunk.collection) != existing->id) continue;
+        const std::optional<std::uint32_t> slot =
+            existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
+        std::vector<std::string> ids =
+            slot ? known.chunks.chunkIDs(*slot) : std::vector<std::string>{};
+        for (std::size_t c = 0; c < ids.size(); ++c) {
+            if (known.chunks.chunk(c).collection != *slot) continue;
             LumoRAGChunk standIn;
-            standIn.id = known.chunks.text(chunk.id);
+            standIn.id = std::move(ids[c]);
             standIn.collectionID = existing->id;
             standIn.documentID = known.chunks.documentID(c);
             storedIDs.insert(standIn.id);
@@ -133,26 +136,32 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
 
-    const LumoRAGIndexResult result =
-        OfflineRAGEngine().indexURLs({.urls = {location},
-                                      .collectionName = name,
-                                      .existingCollection = existing,
-                                      .existingChunks = standIns,
-                                      .chunkChars = settings.ragChunkChars,
-                                      .chunkOverlap = settings.ragChunkOverlap});
+    // Each chunk is encoded as the chunks file's record as soon as it is made, so the run never
+    // holds the chunk records of the whole collection.
+    LumoRAGPendingChunks pending(std::move(storedIDs));
+    const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+        {.urls = {location},
+         .collectionName = name,
+         .existingCollection = existing,
+         .existingChunks = standIns,
+         .chunkChars = settings.ragChunkChars,
+         .chunkOverlap = settings.ragChunkOverlap,
+         .onChunk = [&](LumoRAGChunk&& chunk) { pending.add(chunk); }});
+    standIns.clear();
+    standIns.shrink_to_fit();
+    const std::size_t chunkCount = pending.size();
 
     // Indexing may take long, so the lock covers only the merge: the files are read again under
     // it, and whatever the app saved meanwhile stays.
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
-        store.replaceRAGCollection(result.collection, result.chunks, storedIDs, lock);
+        store.replaceRAGCollection(result.collection, std::move(pending), lock);
     } catch (const std::exception& error) {
         emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
     }
     reportDataFileProblems(store, jsonMode);
     VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
 
-    const auto chunkCount = result.chunks.size();
     const std::string summary =
         fmt::format("Indexed \"{}\": {} file(s) ({} chunks, {} unchanged).", result.collection.name,
                     result.indexedFileCount, chunkCount, result.skippedUnchangedCount);

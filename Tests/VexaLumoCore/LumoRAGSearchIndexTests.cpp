@@ -539,51 +539,57 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         {"an unlisted collection dropped", {kA, kC}, false, 2, true},
         {"kept chunks only, moved to the end", {kA, kB, kC}, false, ofC.size(), false},
     };
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.tag);
-        const vexa_test::TemporaryDirectory root;
-        LumoPersistenceStore store(root.path());
-        // The collections are interleaved in the stored file, so what is kept moves.
-        store.saveRAGIndex({collectionsOf(chunks, {kA, kB, kC}), chunks},
-                           LumoDataFolderLock(root.path()));
-        store.saveRAGCollections(collectionsOf(chunks, item.listed));
+    // New records wait in an unnamed temporary file, or in memory where none can be made.
+    const vexa_test::TemporaryDirectory spillFolder;
+    for (const bool inMemory : {false, true})
+        for (const auto& item : cases) {
+            SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file"));
+            const vexa_test::TemporaryDirectory root;
+            const vexa_test::ScopedEnvironment tmpdir(
+                "TMPDIR",
+                (inMemory ? spillFolder.path() / "missing" : spillFolder.path()).string());
+            LumoPersistenceStore store(root.path());
+            // The collections are interleaved in the stored file, so what is kept moves.
+            store.saveRAGIndex({collectionsOf(chunks, {kA, kB, kC}), chunks},
+                               LumoDataFolderLock(root.path()));
+            store.saveRAGCollections(collectionsOf(chunks, item.listed));
 
-        std::vector<LumoRAGChunk> collectionChunks;
-        std::unordered_set<std::string> storedIDs;
-        for (std::size_t c = 0; c < item.keptOfC; ++c) {
-            const auto& kept = item.reversed ? ofC[ofC.size() - 1 - c] : ofC[c];
-            LumoRAGChunk standIn;
-            standIn.id = kept.id;
-            standIn.collectionID = kC;
-            standIn.documentID = kept.documentID;
-            collectionChunks.push_back(standIn);
-            storedIDs.insert(kept.id);
-        }
-        if (item.addsFresh)
-            collectionChunks.insert(collectionChunks.end(), fresh.begin(), fresh.end());
-        std::vector<LumoRAGChunk> savedOfC;
-        for (const auto& chunk : collectionChunks) {
-            const auto full = std::find_if(ofC.begin(), ofC.end(),
-                                           [&](const auto& c) { return c.id == chunk.id; });
-            savedOfC.push_back(full != ofC.end() ? *full : chunk);
-        }
-        store.replaceRAGCollection(collectionsOf(savedOfC, {kC}).front(), collectionChunks,
-                                   storedIDs, LumoDataFolderLock(root.path()));
+            std::vector<LumoRAGChunk> collectionChunks;
+            std::unordered_set<std::string> storedIDs;
+            for (std::size_t c = 0; c < item.keptOfC; ++c) {
+                const auto& kept = item.reversed ? ofC[ofC.size() - 1 - c] : ofC[c];
+                LumoRAGChunk standIn;
+                standIn.id = kept.id;
+                standIn.collectionID = kC;
+                standIn.documentID = kept.documentID;
+                collectionChunks.push_back(standIn);
+                storedIDs.insert(kept.id);
+            }
+            if (item.addsFresh)
+                collectionChunks.insert(collectionChunks.end(), fresh.begin(), fresh.end());
+            std::vector<LumoRAGChunk> savedOfC;
+            for (const auto& chunk : collectionChunks) {
+                const auto full = std::find_if(ofC.begin(), ofC.end(),
+                                               [&](const auto& c) { return c.id == chunk.id; });
+                savedOfC.push_back(full != ofC.end() ? *full : chunk);
+            }
+            store.replaceRAGCollection(collectionsOf(savedOfC, {kC}).front(), collectionChunks,
+                                       storedIDs, LumoDataFolderLock(root.path()));
 
-        const auto chunksFile = root.path() / "rag-chunks.json";
-        const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
-        const auto cached = lumo_rag_index_cache::read(
-            root.path() / ".rag-index", *stamp,
-            lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)));
-        ASSERT_TRUE(cached);
-        const LumoRAGSearchIndex parsed =
-            LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
-        expectSameIndex(
-            LumoRAGSearchIndex::fromBinary(cached->indexBytes(), vexa_test::readFile(chunksFile)),
-            parsed);
-        EXPECT_EQ(store.countRAGChunks(), parsed.size());
-        EXPECT_TRUE(store.loadProblems().empty());
-    }
+            const auto chunksFile = root.path() / "rag-chunks.json";
+            const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
+            const auto cached = lumo_rag_index_cache::read(
+                root.path() / ".rag-index", *stamp,
+                lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)));
+            ASSERT_TRUE(cached);
+            const LumoRAGSearchIndex parsed =
+                LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
+            expectSameIndex(LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                                                           vexa_test::readFile(chunksFile)),
+                            parsed);
+            EXPECT_EQ(store.countRAGChunks(), parsed.size());
+            EXPECT_TRUE(store.loadProblems().empty());
+        }
 }
 
 }  // namespace

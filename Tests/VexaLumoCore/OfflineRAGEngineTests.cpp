@@ -531,8 +531,10 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
     writeFile(dir.path() / "binary.txt", std::string("x\0y", 3));
     writeFile(dir.path() / "guide.pdf", lumo_pdf_test::makePDF({"Pages of guide words."}));
 
-    const auto run = [&](int workers, const Earlier& earlier) {
+    // With a chunk sink the result holds no chunks: the sink gets them, in the result's order.
+    const auto run = [&](int workers, const Earlier& earlier, bool sink = false) {
         IndexRun indexRun;
+        std::vector<LumoRAGChunk> sunk;
         indexRun.result = OfflineRAGEngine().indexURLs(
             {.urls = {dir.path()},
              .collectionName = "Notes",
@@ -541,7 +543,14 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
              .chunkChars = 300,
              .chunkOverlap = 60,
              .onProgress = [&](const LumoRAGIndexProgress& p) { indexRun.progress.push_back(p); },
+             .onChunk = sink ? std::function<void(LumoRAGChunk &&)>(
+                                   [&](LumoRAGChunk&& chunk) { sunk.push_back(std::move(chunk)); })
+                             : nullptr,
              .workerCount = workers});
+        if (sink) {
+            EXPECT_TRUE(indexRun.result.chunks.empty());
+            indexRun.result.chunks = std::move(sunk);
+        }
         return indexRun;
     };
     const auto expectSame = [&](const IndexRun& serial, const IndexRun& parallel) {
@@ -566,6 +575,7 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
         SCOPED_TRACE(workers);
         expectSame(serial, run(workers, {}));
     }
+    expectSame(serial, run(4, {}, true));
     // A re-run that reuses most files and reads a few changed ones afresh.
     writeFile(dir.path() / "part1" / "f5.md", "changed words\n");
     writeFile(dir.path() / "part2" / "f6.md", "  \n");
@@ -573,6 +583,7 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
     const IndexRun serialAgain = run(1, earlier);
     EXPECT_EQ(serialAgain.result.skippedUnchangedCount, serial.result.indexedFileCount - 2);
     expectSame(serialAgain, run(4, earlier));
+    expectSame(serialAgain, run(4, earlier, true));
 }
 
 // ---------------------------------------------------------------- search

@@ -181,6 +181,15 @@ VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
     return *this;
 }
 
+void VexaMappedFile::dropPages(std::size_t from, std::size_t to) const {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    from = (from + page - 1) / page * page;
+    to = std::min(to, size_) / page * page;
+    if (!data_ || from >= to) return;
+    // Read-only and private: the dropped pages come back from the file unchanged.
+    ::madvise(static_cast<char*>(const_cast<void*>(data_)) + from, to - from, MADV_DONTNEED);
+}
+
 VexaMappedFile::~VexaMappedFile() {
     if (data_) ::munmap(const_cast<void*>(data_), size_);
 }

@@ -29,6 +29,9 @@ public:
     ~VexaMappedFile();
 
     std::string_view bytes() const { return {static_cast<const char*>(data_), size_}; }
+    // Gives back the memory of the whole pages in [from, to): read once, not needed again soon.
+    // The bytes stay readable; touching them reads them from the file again.
+    void dropPages(std::size_t from, std::size_t to) const;
     // The mapped file's modification time, from the same open file as the bytes.
     std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
 

@@ -180,31 +180,84 @@ private:
     Slots documents_;
 };
 
-LumoRAGSearchIndex::Assembler::Assembler(LumoRAGSearchIndex&& stored)
-    : stored_(std::make_unique<LumoRAGSearchIndex>(std::move(stored))),
+namespace {
+
+// The same checks and canonical ids as a load of the record.
+struct CanonicalIDs {
+    std::string collection;
+    std::string document;
+};
+
+std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
+    auto collection = vexa_json::canonicalUUID(record.collectionID);
+    auto document = vexa_json::canonicalUUID(record.documentID);
+    if (!collection || !document || !vexa_json::canonicalUUID(record.id)) return std::nullopt;
+    return CanonicalIDs{std::move(*collection), std::move(*document)};
+}
+
+}  // namespace
+
+LumoRAGSearchIndex::Appender::Appender()
+    : index_(std::make_unique<LumoRAGSearchIndex>()),
+      builder_(std::make_unique<Builder>(*index_, std::nullopt)) {}
+
+LumoRAGSearchIndex::Appender::~Appender() = default;
+LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
+LumoRAGSearchIndex::Appender& LumoRAGSearchIndex::Appender::operator=(Appender&&) noexcept =
+    default;
+
+void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const RecordSpans& spans) {
+    Chunk chunk;
+    chunk.record = spans.record;
+    chunk.id = spans.id;
+    chunk.filePath = spans.filePath;
+    chunk.fileName = spans.fileName;
+    chunk.lineOrPage = spans.lineOrPage;
+    chunk.content = spans.content;
+    chunk.tokenCount = record.tokenCount;
+    const std::optional<CanonicalIDs> ids = canonicalIDs(record);
+    if (!ids) describesLoads_ = false;
+    const std::vector<TermCount> terms(record.termFrequencies.begin(),
+                                       record.termFrequencies.end());
+    builder_->add(chunk, ids ? ids->collection : record.collectionID,
+                  ids ? ids->document : record.documentID, terms);
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
+    LumoRAGSearchIndex result = std::move(*index_);
+    builder_ = std::make_unique<Builder>(*index_, std::nullopt);
+    *index_ = LumoRAGSearchIndex();
+    return result;
+}
+
+LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sources)
+    : sources_(std::move(sources)),
       index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt)),
-      storedToNew_(stored_->chunks_.size(), kLargeCount) {
-    if (stored_->onlyTerms_) throw std::logic_error("copied records need every term's postings");
+      builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+    for (const auto& source : sources_) {
+        if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
+        toNew_.emplace_back(source.chunks_.size(), kLargeCount);
+    }
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;
 
-void LumoRAGSearchIndex::Assembler::addStored(std::size_t storedChunk, std::size_t recordOffset) {
-    Chunk chunk = stored_->chunks_.at(storedChunk);
-    const std::size_t from = chunk.record.offset;
+void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t storedChunk,
+                                              std::size_t recordOffset) {
+    const LumoRAGSearchIndex& from = sources_.at(source);
+    Chunk chunk = from.chunks_.at(storedChunk);
+    const std::size_t start = chunk.record.offset;
     for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                          &chunk.content, &chunk.record}) {
-        ref->offset = ref->offset - from + recordOffset;
+        ref->offset = ref->offset - start + recordOffset;
     }
-    storedToNew_[storedChunk] = builder_->addBuilt(chunk, stored_->collectionIDs_[chunk.collection],
-                                                   stored_->documentKeys_[chunk.document]);
+    toNew_[source][storedChunk] = builder_->addBuilt(chunk, from.collectionIDs_[chunk.collection],
+                                                     from.documentKeys_[chunk.document]);
 }
 
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
-    const auto collectionID = vexa_json::canonicalUUID(record.collectionID);
-    const auto documentID = vexa_json::canonicalUUID(record.documentID);
-    if (!collectionID || !documentID || !vexa_json::canonicalUUID(record.id)) fail("not a UUID");
+    const std::optional<CanonicalIDs> ids = canonicalIDs(record);
+    if (!ids) fail("not a UUID");
     Chunk chunk;
     chunk.record = spans.record;
     chunk.id = spans.id;
@@ -215,38 +268,49 @@ void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const Rec
     chunk.tokenCount = record.tokenCount;
     const std::vector<TermCount> terms(record.termFrequencies.begin(),
                                        record.termFrequencies.end());
-    builder_->add(chunk, *collectionID, *documentID, terms);
+    builder_->add(chunk, ids->collection, ids->document, terms);
+}
+
+void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_.at(source);
+    from.mappedText_.reset();
+    std::string().swap(from.ownText_);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     LumoRAGSearchIndex& index = *index_;
-    // The stored postings in the new numbering, term by term in slot order so that the result
+    // The sources' postings in the new numbering, term by term in slot order so that the result
     // does not depend on hashing; each list is let go once moved.
-    std::vector<const std::string*> terms(stored_->postings_.size());
-    for (const auto& [term, termSlot] : stored_->termSlots_) terms[termSlot] = &term;
-    for (std::size_t t = 0; t < terms.size(); ++t) {
-        std::vector<Posting> list = std::move(stored_->postings_[t]);
-        std::optional<std::uint32_t> newSlot;
-        for (const auto& posting : list) {
-            const std::uint32_t chunk = storedToNew_[posting.chunk];
-            if (chunk == kLargeCount) continue;
-            if (!newSlot) {
-                auto found = index.termSlots_.find(*terms[t]);
-                if (found == index.termSlots_.end()) {
-                    found =
-                        index.termSlots_
-                            .emplace(*terms[t], static_cast<std::uint32_t>(index.postings_.size()))
-                            .first;
-                    index.postings_.emplace_back();
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        LumoRAGSearchIndex& from = sources_[s];
+        const std::vector<std::uint32_t>& toNew = toNew_[s];
+        std::vector<const std::string*> terms(from.postings_.size());
+        for (const auto& [term, termSlot] : from.termSlots_) terms[termSlot] = &term;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            const std::vector<Posting> list = std::move(from.postings_[t]);
+            std::optional<std::uint32_t> newSlot;
+            for (const auto& posting : list) {
+                const std::uint32_t chunk = toNew[posting.chunk];
+                if (chunk == kLargeCount) continue;
+                if (!newSlot) {
+                    auto found = index.termSlots_.find(*terms[t]);
+                    if (found == index.termSlots_.end()) {
+                        found = index.termSlots_
+                                    .emplace(*terms[t],
+                                             static_cast<std::uint32_t>(index.postings_.size()))
+                                    .first;
+                        index.postings_.emplace_back();
+                    }
+                    newSlot = found->second;
                 }
-                newSlot = found->second;
-            }
-            index.postings_[*newSlot].push_back({chunk, posting.count});
-            if (posting.count == kLargeCount) {
-                index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
-                    stored_->largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
+                index.postings_[*newSlot].push_back({chunk, posting.count});
+                if (posting.count == kLargeCount) {
+                    index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
+                        from.largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
+                }
             }
         }
+        from = LumoRAGSearchIndex();
     }
     for (auto& list : index.postings_) {
         const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
@@ -254,7 +318,6 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             std::sort(list.begin(), list.end(), byChunk);
         }
     }
-    stored_.reset();
     LumoRAGSearchIndex result = std::move(index);
     builder_.reset();
     index_.reset();
@@ -667,6 +730,24 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
         return std::string(raw);  // checked when loaded, so this does not happen
     }
     return std::string(decoded);
+}
+
+std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
+    constexpr std::size_t kStep = 8 << 20;
+    std::vector<std::string> ids(chunks_.size());
+    std::size_t keptFrom = 0;
+    for (std::size_t c = 0; c < chunks_.size(); ++c) {
+        if (chunks_[c].collection != collection) continue;
+        const std::size_t at = chunks_[c].id.offset;
+        if (at < keptFrom) {
+            keptFrom = at;
+        } else if (at > keptFrom + kStep) {
+            dropTextPages(keptFrom, at);
+            keptFrom = at;
+        }
+        ids[c] = text(chunks_[c].id);
+    }
+    return ids;
 }
 
 std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view id) const {

@@ -57,29 +57,56 @@ public:
         TextRef record, id, filePath, fileName, lineOrPage, content;
     };
 
+    // The index of records encoded one by one into a text the caller keeps (the records of a
+    // chunks file, without the list around them), built as they come; it holds no text.
+    class Appender {
+    public:
+        Appender();
+        ~Appender();
+        Appender(Appender&&) noexcept;
+        Appender& operator=(Appender&&) noexcept;
+
+        // `spans`: where the chunk's record, encoded as the chunks file holds it, and its texts
+        // are in the caller's text.
+        void append(const LumoRAGChunk& chunk, const RecordSpans& spans);
+        // False once a record had ids that are not UUIDs: a load of a file holding it would not
+        // take it, so no cache may describe that file.
+        bool describesLoads() const { return describesLoads_; }
+        LumoRAGSearchIndex finish();
+
+    private:
+        std::unique_ptr<LumoRAGSearchIndex> index_;
+        std::unique_ptr<Builder> builder_;
+        bool describesLoads_ = true;
+    };
+
     // The index of a chunks file that is being written record by record, built without parsing
-    // it: records copied from a loaded index (with every term's postings, which it hands over)
+    // it: records copied from loaded indexes (with every term's postings, which they hand over)
     // and new records at the spans where they were written. It holds no text, so it is only
     // good for the binary form.
     class Assembler {
     public:
-        explicit Assembler(LumoRAGSearchIndex&& stored);
+        // `sources[0]` is typically the stored file's index.
+        explicit Assembler(std::vector<LumoRAGSearchIndex>&& sources);
         ~Assembler();
         Assembler(const Assembler&) = delete;
         Assembler& operator=(const Assembler&) = delete;
 
-        const LumoRAGSearchIndex& stored() const { return *stored_; }
-        // The stored chunk's record, copied to `recordOffset`.
-        void addStored(std::size_t storedChunk, std::size_t recordOffset);
+        const LumoRAGSearchIndex& source(std::size_t at) const { return sources_[at]; }
+        // The source's chunk, whose record was copied to `recordOffset`. The source need not
+        // hold its text.
+        void addCopied(std::size_t source, std::size_t chunk, std::size_t recordOffset);
         // Throws DecodeError when its ids are not UUIDs, as a load of the file would.
         void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
+        // Lets a source's text go once its records are written; its postings stay for finish().
+        void releaseText(std::size_t source);
         LumoRAGSearchIndex finish();
 
     private:
-        std::unique_ptr<LumoRAGSearchIndex> stored_;
+        std::vector<LumoRAGSearchIndex> sources_;
         std::unique_ptr<LumoRAGSearchIndex> index_;
         std::unique_ptr<Builder> builder_;
-        std::vector<std::uint32_t> storedToNew_;
+        std::vector<std::vector<std::uint32_t>> toNew_;
     };
 
     LumoRAGSearchIndex() = default;
@@ -127,6 +154,15 @@ public:
         const TextRef& ref = chunks_[index].record;
         return textStore().substr(ref.offset, ref.length);
     }
+    // Gives back the memory of the mapped text's pages in [from, to), which a caller that reads
+    // the text front to back has done with; no effect on owned text.
+    void dropTextPages(std::size_t from, std::size_t to) const {
+        if (mappedText_) mappedText_->dropPages(from, to);
+    }
+    // The ids of every chunk in order (empty for chunks of other collections than `collection`),
+    // read front to back with the pages behind given back: one pass over a large mapped file
+    // that does not keep it all in memory.
+    std::vector<std::string> chunkIDs(std::uint32_t collection) const;
     // The chunks file's text, when the index was loaded from it.
     std::string_view sourceText() const { return textStore(); }
     // The slot of a collection id (canonical upper-case form), if any chunk has it.

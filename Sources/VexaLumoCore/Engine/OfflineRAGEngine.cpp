@@ -399,7 +399,7 @@ std::map<std::string, std::int64_t> OfflineRAGEngine::termFrequencies(
 
 LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
     const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
-                 onProgress, stop, workerCount] = request;
+                 onProgress, stop, onChunk, workerCount] = request;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
@@ -465,6 +465,16 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
         }
     }
 
+    std::int64_t chunkCount = 0;
+    const auto emit = [&](LumoRAGChunk&& chunk) {
+        ++chunkCount;
+        if (onChunk) {
+            onChunk(std::move(chunk));
+        } else {
+            result.chunks.push_back(std::move(chunk));
+        }
+    };
+
     std::vector<LumoRAGDocument> documents;
     std::unordered_set<std::string> settledPaths;
     std::int64_t indexed = 0;
@@ -473,8 +483,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
         if (!onProgress) return;
         onProgress(LumoRAGIndexProgress{static_cast<std::int64_t>(position + 1),
                                         static_cast<std::int64_t>(files.size()), indexed, unchanged,
-                                        file.location.filename().native(),
-                                        static_cast<std::int64_t>(result.chunks.size())});
+                                        file.location.filename().native(), chunkCount});
     };
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
@@ -518,9 +527,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                 break;
             case FileOutcome::Kind::reused:
                 documents.push_back(*outcome.reused);
-                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) {
-                    result.chunks.push_back(*chunk);
-                }
+                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) emit(LumoRAGChunk(*chunk));
                 unchanged = vexaSaturatingAdd(unchanged, 1);
                 report(position, file);
                 break;
@@ -533,8 +540,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         file.location.filename().native(), std::move(outcome.sha256),
                         static_cast<std::int64_t>(outcome.chunks.size()), outcome.size,
                         vexa_json::nowSeconds()});
-                    std::move(outcome.chunks.begin(), outcome.chunks.end(),
-                              std::back_inserter(result.chunks));
+                    for (auto& chunk : outcome.chunks) emit(std::move(chunk));
                     indexed = vexaSaturatingAdd(indexed, 1);
                 }
                 report(position, file);
@@ -555,7 +561,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
             if (earlier == earlierChunks.end() || earlier->second.empty()) continue;
             kept.insert(document.path);
             documents.push_back(document);
-            for (const LumoRAGChunk* chunk : earlier->second) result.chunks.push_back(*chunk);
+            for (const LumoRAGChunk* chunk : earlier->second) emit(LumoRAGChunk(*chunk));
         }
         for (const auto& root : existingCollection->rootPaths) {
             if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {

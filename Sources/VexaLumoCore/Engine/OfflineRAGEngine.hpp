@@ -54,6 +54,10 @@ struct LumoRAGIndexRequest {
     ProgressHandler onProgress;
     // Ends the run between files.
     std::stop_token stop;
+    // When set, every chunk of the result is handed to it on the indexing thread, in the order
+    // `chunks` would hold them, and the result's `chunks` stays empty: a caller that stores them
+    // as it goes need not hold them all at once.
+    std::function<void(LumoRAGChunk&&)> onChunk;
     // Threads that read and chunk files; 0 picks a few, 1 works on the calling thread alone.
     // The result is the same for any count.
     int workerCount = 0;

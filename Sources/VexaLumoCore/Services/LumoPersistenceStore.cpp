@@ -1,6 +1,8 @@
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -97,15 +99,28 @@ namespace lumo_persistence_detail {
 // result as it goes, so the cache of the new file needs no second pass over it.
 class ChunksFileWriter {
 public:
-    ChunksFileWriter(const std::filesystem::path& path, LumoRAGSearchIndex&& stored)
-        : file_(path), assembler_(std::move(stored)) {
+    ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources)
+        : file_(path), assembler_(std::move(sources)) {
         writer_.beginArray();
     }
 
-    void addStored(std::size_t storedChunk) {
-        const std::string_view record = assembler_.stored().recordJSON(storedChunk);
+    const LumoRAGSearchIndex& source(std::size_t at) const { return assembler_.source(at); }
+
+    // The record of chunk `chunk` of source `source`, copied as it is.
+    void addCopied(std::size_t source, std::size_t chunk, std::string_view record) {
         writer_.rawValue(record);
-        assembler_.addStored(storedChunk, written_ + buffer_.size() - record.size());
+        // Records are mostly copied in the order the stored file holds them: what lies well
+        // behind the copy need not stay in memory.
+        if (source == 0) {
+            const std::size_t at = assembler_.source(0).chunk(chunk).record.offset;
+            if (at < keptFrom_) {
+                keptFrom_ = at;  // a step back: what lies behind was given back or never read
+            } else if (at > keptFrom_ + kDropStep) {
+                assembler_.source(0).dropTextPages(keptFrom_, at);
+                keptFrom_ = at;
+            }
+        }
+        assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
         flushIfFull();
     }
 
@@ -116,11 +131,14 @@ public:
             try {
                 assembler_.addNew(chunk, spans);
             } catch (const LumoRAGSearchIndex::DecodeError&) {
-                assembled_ = false;  // the next load parses the file and says what is wrong
+                forgoCache();
             }
         }
         flushIfFull();
     }
+
+    // A record the file now holds would not load: the next load parses the file and says so.
+    void forgoCache() { assembled_ = false; }
 
     struct Written {
         std::uint64_t size = 0;
@@ -128,18 +146,21 @@ public:
         std::optional<LumoRAGSearchIndex> index;
     };
 
-    Written commit() {
+    Written commit(std::size_t sourceCount) {
         writer_.endArray();
         buffer_ += '\n';
         flush();
         file_.commit();
         Written written{written_, hasher_.digest(), std::nullopt};
+        // The copied texts are written: only their postings are still needed.
+        for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (assembled_) written.index = assembler_.finish();
         return written;
     }
 
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
+    static constexpr std::size_t kDropStep = 8 << 20;
 
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
@@ -157,6 +178,7 @@ private:
     lumo_rag_index_cache::ContentHasher hasher_;
     LumoRAGSearchIndex::Assembler assembler_;
     std::size_t written_ = 0;
+    std::size_t keptFrom_ = 0;
     bool assembled_ = true;
 };
 
@@ -439,11 +461,11 @@ void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDat
         [&](ChunksFileWriter& writer) {
             for (const auto& chunk : index.chunks) writer.addNew(chunk);
         },
-        LumoRAGSearchIndex(), index.collections);
+        {}, index.collections);
 }
 
 void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
-                                              LumoRAGSearchIndex&& stored,
+                                              std::vector<LumoRAGSearchIndex>&& sources,
                                               const std::vector<LumoRAGCollection>& collections) {
     const std::string collectionsText = encodeFile(encodeList(collections));
     // Both refusals come before either write, so a refused save leaves both files alone.
@@ -452,9 +474,10 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     prepareReplacing(kCollectionsFile);
     std::optional<ChunksFileWriter::Written> written;
     if (fillChunks) {
-        ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(stored));
+        const std::size_t sourceCount = sources.size();
+        ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(writer);
-        written = writer.commit();
+        written = writer.commit(sourceCount);
     }
     vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
     // Under the lock no other index save is writing, so any temporary file of the index is a
@@ -484,10 +507,89 @@ LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex() {
     return stored;
 }
 
+LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs)
+    : storedIDs_(std::move(storedIDs)) {
+    // Unnamed and private: it vanishes with the process, whatever ends it.
+    std::error_code error;
+    const auto folder = std::filesystem::temp_directory_path(error);
+    if (!error) spill_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+}
+
+void LumoRAGPendingChunks::keep(std::string_view record) {
+    std::size_t written = 0;
+    while (spill_.isValid() && written < record.size()) {
+        const ssize_t result =
+            ::pwrite(spill_.get(), record.data() + written, record.size() - written,
+                     static_cast<off_t>(textSize_ + written));
+        if (result < 0 && errno == EINTR) continue;
+        if (result > 0) {
+            written += static_cast<std::size_t>(result);
+            continue;
+        }
+        // A full temporary folder: what it holds comes back into memory, and the rest stays
+        // there.
+        text_.resize(textSize_);
+        for (std::size_t at = 0; at < textSize_;) {
+            const ssize_t got =
+                ::pread(spill_.get(), text_.data() + at, textSize_ - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
+            at += static_cast<std::size_t>(got);
+        }
+        spill_.reset();
+    }
+    if (!spill_.isValid()) text_.append(record);
+    textSize_ += record.size();
+}
+
+std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
+    if (!spill_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
+    scratch_.resize(ref.length);
+    for (std::size_t at = 0; at < ref.length;) {
+        const ssize_t got = ::pread(spill_.get(), scratch_.data() + at, ref.length - at,
+                                    static_cast<off_t>(ref.offset + at));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
+        at += static_cast<std::size_t>(got);
+    }
+    return scratch_;
+}
+
+void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
+    if (storedIDs_.contains(chunk.id)) {
+        entries_.push_back({chunk.id, chunk.documentID, true, 0});
+        return;
+    }
+    // Encoded as a list element, so the record is indented as the chunks file holds it.
+    scratch_.clear();
+    VexaJSONWriter writer(scratch_);
+    writer.beginArray();
+    RecordSpans spans;
+    writeChunk(writer, chunk, &scratch_, 0, &spans);
+    // Where it goes among the records kept so far.
+    const std::size_t start = spans.record.offset;
+    for (LumoRAGSearchIndex::TextRef* ref : {&spans.record, &spans.id, &spans.filePath,
+                                             &spans.fileName, &spans.lineOrPage, &spans.content}) {
+        ref->offset = ref->offset - start + textSize_;
+    }
+    keep(std::string_view(scratch_).substr(start, spans.record.length));
+    records_.append(chunk, spans);
+    entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
+}
+
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                 const std::vector<LumoRAGChunk>& collectionChunks,
                                                 const std::unordered_set<std::string>& storedIDs,
                                                 const LumoDataFolderLock& heldLock) {
+    LumoRAGPendingChunks pending(storedIDs);
+    for (const auto& chunk : collectionChunks) pending.add(chunk);
+    replaceRAGCollection(collection, std::move(pending), heldLock);
+}
+
+void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                                LumoRAGPendingChunks&& pending,
+                                                const LumoDataFolderLock& heldLock) {
+    using Entry = LumoRAGPendingChunks::Entry;
     LumoRAGIndex index{loadRAGCollections(), {}};
     // With every posting: the cache of the saved file is assembled from the stored one's.
     LumoRAGSearchIndex stored = loadChunkIndex(std::nullopt);
@@ -495,13 +597,16 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     // so the stand-ins become the decoded records.
     const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
     std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
+    const bool cacheable = pending.records_.describesLoads();
+    LumoRAGSearchIndex newRecords = pending.records_.finish();
 
     // This collection's stored records by id.
     std::unordered_map<std::string, std::size_t> storedByID;
     if (copyable) {
-        for (std::size_t c = 0; c < stored.size(); ++c) {
-            if (stored.collectionID(stored.chunk(c).collection) == collection.id) {
-                storedByID.emplace(stored.text(stored.chunk(c).id), c);
+        if (const auto slot = stored.collectionSlot(collection.id)) {
+            std::vector<std::string> ids = stored.chunkIDs(*slot);
+            for (std::size_t c = 0; c < ids.size(); ++c) {
+                if (stored.chunk(c).collection == *slot) storedByID.emplace(std::move(ids[c]), c);
             }
         }
     } else {
@@ -510,26 +615,24 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         }
     }
     std::unordered_set<std::string> incomplete;
-    for (const auto& chunk : collectionChunks) {
-        if (storedIDs.contains(chunk.id) && !storedByID.contains(chunk.id)) {
-            incomplete.insert(chunk.documentID);
-        }
+    for (const Entry& entry : pending.entries_) {
+        if (entry.isStored && !storedByID.contains(entry.id)) incomplete.insert(entry.documentID);
     }
     LumoRAGCollection saved = collection;
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
         return incomplete.contains(document.id);
     });
-    const auto kept = [&](const LumoRAGChunk& chunk) {
-        return !incomplete.contains(chunk.documentID);
-    };
+    const auto kept = [&](const Entry& entry) { return !incomplete.contains(entry.documentID); };
 
     if (!copyable) {
         index.chunks = decoded;
         std::vector<LumoRAGChunk> chunks;
-        for (const auto& chunk : collectionChunks) {
-            if (!kept(chunk)) continue;
-            chunks.push_back(storedIDs.contains(chunk.id) ? decoded[storedByID.at(chunk.id)]
-                                                          : chunk);
+        for (const Entry& entry : pending.entries_) {
+            if (!kept(entry)) continue;
+            chunks.push_back(
+                entry.isStored ? decoded[storedByID.at(entry.id)]
+                               : Json::parse(pending.record(newRecords.chunk(entry.record).record))
+                                     .get<LumoRAGChunk>());
         }
         index.replaceCollection(saved, chunks);
         saveRAGIndex(index, heldLock);
@@ -539,46 +642,45 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     index.replaceCollection(saved, {});
     std::unordered_set<std::string_view> listed;
     for (const auto& each : index.collections) listed.insert(each.id);
-    // The records in the order they are saved: stored ones by number, new ones by position.
-    struct Entry {
-        bool isStored;
+    // The records in the order they are saved, by source (0 stored, 1 new) and number.
+    struct Copy {
+        std::size_t source;
         std::size_t at;
     };
-    std::vector<Entry> order;
-    order.reserve(stored.size() + collectionChunks.size());
+    std::vector<Copy> order;
+    order.reserve(stored.size() + pending.entries_.size());
     for (std::size_t c = 0; c < stored.size(); ++c) {
         const std::string& owner = stored.collectionID(stored.chunk(c).collection);
         if (owner == collection.id || !listed.contains(owner)) continue;
-        order.push_back({true, c});
+        order.push_back({0, c});
     }
-    for (std::size_t i = 0; i < collectionChunks.size(); ++i) {
-        const LumoRAGChunk& chunk = collectionChunks[i];
-        if (!kept(chunk)) continue;
-        const auto storedID =
-            storedIDs.contains(chunk.id) ? storedByID.find(chunk.id) : storedByID.end();
-        order.push_back(storedID != storedByID.end() ? Entry{true, storedID->second}
-                                                     : Entry{false, i});
+    for (const Entry& entry : pending.entries_) {
+        if (!kept(entry)) continue;
+        order.push_back(entry.isStored ? Copy{0, storedByID.at(entry.id)} : Copy{1, entry.record});
     }
     // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
     bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
     for (std::size_t k = 0; unchanged && k < order.size(); ++k) {
-        unchanged = order[k].isStored && order[k].at == k;
+        unchanged = order[k].source == 0 && order[k].at == k;
     }
     if (unchanged) {
-        writeRAGIndexFiles(nullptr, LumoRAGSearchIndex(), index.collections);
+        writeRAGIndexFiles(nullptr, {}, index.collections);
         return;
     }
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(std::move(stored));
+    sources.push_back(std::move(newRecords));
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
-            for (const Entry& entry : order) {
-                if (entry.isStored) {
-                    writer.addStored(entry.at);
-                } else {
-                    writer.addNew(collectionChunks[entry.at]);
-                }
+            if (!cacheable) writer.forgoCache();
+            for (const Copy& copy : order) {
+                writer.addCopied(copy.source, copy.at,
+                                 copy.source == 0
+                                     ? writer.source(0).recordJSON(copy.at)
+                                     : pending.record(writer.source(1).chunk(copy.at).record));
             }
         },
-        std::move(stored), index.collections);
+        std::move(sources), index.collections);
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {

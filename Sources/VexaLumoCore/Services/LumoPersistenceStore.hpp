@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -45,6 +46,40 @@ struct LumoRAGIndex {
 struct LumoRAGStoredIndex {
     std::vector<LumoRAGCollection> collections;
     LumoRAGSearchIndex chunks;
+};
+
+// The chunks of one collection that an index run produced, held for saving as compactly as the
+// chunks file holds them: new chunks encoded as its records, with their postings, and stand-ins
+// for stored records to copy, in the run's order. The encoded records wait in an unnamed
+// temporary file when the system offers one, so a large run's records need not stay in memory.
+class LumoRAGPendingChunks {
+public:
+    // A chunk whose id is in `storedIDs` stands for the stored record with that id.
+    explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
+    void add(const LumoRAGChunk& chunk);
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    friend class LumoPersistenceStore;
+    struct Entry {
+        std::string id;
+        std::string documentID;
+        bool isStored = false;
+        std::uint32_t record = 0;  // among the new records
+    };
+
+    void keep(std::string_view record);
+    // The encoded record at `ref`; valid until the next call.
+    std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
+
+    std::unordered_set<std::string> storedIDs_;
+    std::vector<Entry> entries_;
+    LumoRAGSearchIndex::Appender records_;
+    std::uint32_t recordCount_ = 0;
+    VexaFileDescriptor spill_;
+    std::string text_;  // the records when there is no temporary file
+    std::size_t textSize_ = 0;
+    std::string scratch_;
 };
 
 // A data file that exists but could not be loaded, so its load gave the fallback.
@@ -105,6 +140,9 @@ public:
                               const std::vector<LumoRAGChunk>& collectionChunks,
                               const std::unordered_set<std::string>& storedIDs,
                               const LumoDataFolderLock& heldLock);
+    // The same with the chunks held as pending records.
+    void replaceRAGCollection(const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
+                              const LumoDataFolderLock& heldLock);
     // The number of chunk records the chunks file holds (loadRAGChunks().size()), not kept.
     std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
@@ -154,9 +192,9 @@ private:
     void save(std::string_view fileName, const Json& json);
     using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
     // Both retrieval files, chunks first (no fill: the chunks file holds them already, written
-    // by the fill otherwise, copying records of `stored`), then the sweep of dead writers'
+    // by the fill otherwise, copying records of `sources`), then the sweep of dead writers'
     // temporary files, then the search-index cache of the chunks written.
-    void writeRAGIndexFiles(const ChunksFill& fillChunks, LumoRAGSearchIndex&& stored,
+    void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
                             const std::vector<LumoRAGCollection>& collections);
     void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);

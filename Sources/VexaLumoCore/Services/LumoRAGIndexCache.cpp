@@ -95,9 +95,10 @@ void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::
     header.jsonHash = jsonHash;
     header.bodySize = indexBytes.size();
     header.bodyHash = hashOf(indexBytes);
-    std::string contents(reinterpret_cast<const char*>(&header), sizeof header);
-    contents.append(indexBytes);
-    vexa_files::atomicWriteFile(cacheFile, contents);
+    vexa_files::VexaAtomicFileWriter file(cacheFile);
+    file.append(std::string_view(reinterpret_cast<const char*>(&header), sizeof header));
+    file.append(indexBytes);
+    file.commit();
 }
 
 }  // namespace lumo_rag_index_cache
