@@ -197,6 +197,22 @@ std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
 
 }  // namespace
 
+void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
+                                   const RecordSpans& spans, std::string_view collectionID,
+                                   std::string_view documentID) {
+    Chunk chunk;
+    chunk.record = spans.record;
+    chunk.id = spans.id;
+    chunk.filePath = spans.filePath;
+    chunk.fileName = spans.fileName;
+    chunk.lineOrPage = spans.lineOrPage;
+    chunk.content = spans.content;
+    chunk.tokenCount = record.tokenCount;
+    const std::vector<TermCount> terms(record.termFrequencies.begin(),
+                                       record.termFrequencies.end());
+    builder.add(chunk, collectionID, documentID, terms);
+}
+
 LumoRAGSearchIndex::Appender::Appender()
     : index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {}
@@ -207,20 +223,10 @@ LumoRAGSearchIndex::Appender& LumoRAGSearchIndex::Appender::operator=(Appender&&
     default;
 
 void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const RecordSpans& spans) {
-    Chunk chunk;
-    chunk.record = spans.record;
-    chunk.id = spans.id;
-    chunk.filePath = spans.filePath;
-    chunk.fileName = spans.fileName;
-    chunk.lineOrPage = spans.lineOrPage;
-    chunk.content = spans.content;
-    chunk.tokenCount = record.tokenCount;
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) describesLoads_ = false;
-    const std::vector<TermCount> terms(record.termFrequencies.begin(),
-                                       record.termFrequencies.end());
-    builder_->add(chunk, ids ? ids->collection : record.collectionID,
-                  ids ? ids->document : record.documentID, terms);
+    addRecord(*builder_, record, spans, ids ? ids->collection : record.collectionID,
+              ids ? ids->document : record.documentID);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
@@ -258,17 +264,7 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) fail("not a UUID");
-    Chunk chunk;
-    chunk.record = spans.record;
-    chunk.id = spans.id;
-    chunk.filePath = spans.filePath;
-    chunk.fileName = spans.fileName;
-    chunk.lineOrPage = spans.lineOrPage;
-    chunk.content = spans.content;
-    chunk.tokenCount = record.tokenCount;
-    const std::vector<TermCount> terms(record.termFrequencies.begin(),
-                                       record.termFrequencies.end());
-    builder_->add(chunk, ids->collection, ids->document, terms);
+    addRecord(*builder_, record, spans, ids->collection, ids->document);
 }
 
 void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {

@@ -193,6 +193,9 @@ private:
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
     }
+    // A record written at `spans`, with its terms.
+    static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
+                          std::string_view collectionID, std::string_view documentID);
     // Fill `index` from its textStore(), or from the binary form checked against that text.
     static void parseJSON(LumoRAGSearchIndex& index,
                           const std::optional<std::vector<std::string>>& onlyTerms);
