@@ -176,9 +176,8 @@ std::vector<std::string> tokenize(std::string_view input) {
     return tokens;
 }
 
-std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::string>& tokens) {
-    // Counting in a hash map and sorting only the distinct terms lets each one go in at the
-    // map's end in constant time.
+LumoTermCounts termFrequencies(const std::vector<std::string>& tokens) {
+    // Counted in a hash map, then only the distinct terms are sorted.
     std::vector<std::string> normalized;
     normalized.reserve(tokens.size());  // no reallocation, so views into it stay valid
     std::unordered_map<std::string_view, std::int64_t> counted;
@@ -190,13 +189,11 @@ std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::strin
             ++counted[token];
         }
     }
-    std::vector<std::pair<std::string_view, std::int64_t>> sorted(counted.begin(), counted.end());
+    std::vector<LumoTermCounts::value_type> sorted;
+    sorted.reserve(counted.size());
+    for (const auto& [term, count] : counted) sorted.emplace_back(std::string(term), count);
     std::sort(sorted.begin(), sorted.end());
-    std::map<std::string, std::int64_t> counts;
-    for (const auto& [term, count] : sorted) {
-        counts.emplace_hint(counts.end(), std::string(term), count);
-    }
-    return counts;
+    return LumoTermCounts::fromSorted(std::move(sorted));
 }
 
 std::string decodeUTF8OrLatin1(std::string bytes) {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+
 namespace lumo_text {
 
 // Lower-cased runs of letters, marks and numbers in text order, repeats kept, each in NFC.
@@ -17,7 +19,7 @@ namespace lumo_text {
 std::vector<std::string> tokenize(std::string_view text);
 
 // Count of each distinct token; canonically equivalent tokens are one term.
-std::map<std::string, std::int64_t> termFrequencies(const std::vector<std::string>& tokens);
+LumoTermCounts termFrequencies(const std::vector<std::string>& tokens);
 
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);

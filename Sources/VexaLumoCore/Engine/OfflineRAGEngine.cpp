@@ -392,8 +392,7 @@ std::vector<std::string> OfflineRAGEngine::tokenize(std::string_view text) {
     return lumo_text::tokenize(text);
 }
 
-std::map<std::string, std::int64_t> OfflineRAGEngine::termFrequencies(
-    const std::vector<std::string>& tokens) {
+LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>& tokens) {
     return lumo_text::termFrequencies(tokens);
 }
 

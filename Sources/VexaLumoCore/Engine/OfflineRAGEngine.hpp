@@ -84,8 +84,7 @@ public:
     OfflineRAGEngine() = default;
 
     static std::vector<std::string> tokenize(std::string_view text);
-    static std::map<std::string, std::int64_t> termFrequencies(
-        const std::vector<std::string>& tokens);
+    static LumoTermCounts termFrequencies(const std::vector<std::string>& tokens);
 
     // Indexes files and folders synchronously on the calling thread; never throws for a problem
     // with one location or file (it is counted or ignored).

@@ -71,6 +71,11 @@ void from_json(const Json& json, LumoRAGCollection& collection) {
     collection = std::move(decoded);
 }
 
+void to_json(Json& json, const LumoTermCounts& counts) {
+    json = Json::object();
+    for (const auto& [term, count] : counts) json[term] = count;
+}
+
 void to_json(Json& json, const LumoRAGChunk& chunk) {
     json = Json{{"id", chunk.id},
                 {"collectionID", chunk.collectionID},
