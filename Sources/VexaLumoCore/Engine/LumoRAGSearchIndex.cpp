@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -364,7 +365,14 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
     std::string tail;  // the last element, copied where the text leaves too little padding
     std::vector<TermCount> terms;
 
+    // The text is read once, front to back: mapped pages well behind are given back.
+    constexpr std::size_t kDropStep = 8 << 20;
+    std::size_t keptFrom = 0;
     forEachTopLevelObject(text, [&](std::size_t start, std::size_t length) {
+        if (start > keptFrom + kDropStep) {
+            index.dropTextPages(keptFrom, start);
+            keptFrom = start;
+        }
         const char* data = text.data() + start;
         std::size_t capacity = text.size() - start;
         if (capacity < length + simdjson::SIMDJSON_PADDING) {
@@ -488,6 +496,12 @@ public:
         put(static_cast<std::uint32_t>(value.size()));
         out_.append(value);
     }
+    // Each as its chunk then its count, written as one block.
+    void postings(const std::vector<LumoRAGSearchIndex::Posting>& list) {
+        static_assert(sizeof(LumoRAGSearchIndex::Posting) == 8 &&
+                      offsetof(LumoRAGSearchIndex::Posting, count) == 4);
+        out_.append(reinterpret_cast<const char*>(list.data()), list.size() * 8);
+    }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
         put(value.length);
@@ -533,6 +547,11 @@ public:
     std::size_t count(std::uint64_t value, std::size_t entryBytes) const {
         if (value > rest_.size() / entryBytes) fail("count too large");
         return static_cast<std::size_t>(value);
+    }
+    void copy(void* into, std::size_t bytes) {
+        if (rest_.size() < bytes) fail("cut short");
+        if (bytes > 0) std::memcpy(into, rest_.data(), bytes);
+        rest_.remove_prefix(bytes);
     }
     void skip(std::size_t bytes) {
         if (rest_.size() < bytes) fail("cut short");
@@ -581,10 +600,7 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (std::size_t t = 0; t < terms.size(); ++t) {
         writer.text(*terms[t]);
         writer.put(static_cast<std::uint32_t>(postings_[t].size()));
-        for (const auto& posting : postings_[t]) {
-            writer.put(posting.chunk);
-            writer.put(posting.count);
-        }
+        writer.postings(postings_[t]);
     }
     writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
     for (const auto& [key, value] : largeCounts_) {
@@ -673,13 +689,10 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             in.skip(postingCount * 8);
             continue;
         }
-        std::vector<Posting> postings;
-        postings.reserve(postingCount);
-        for (std::size_t p = 0; p < postingCount; ++p) {
-            const auto chunk = in.get<std::uint32_t>();
-            const auto count = in.get<std::uint32_t>();
-            if (chunk >= chunkCount) fail("bad posting");
-            postings.push_back({chunk, count});
+        std::vector<Posting> postings(postingCount);
+        in.copy(postings.data(), postingCount * 8);
+        for (const auto& posting : postings) {
+            if (posting.chunk >= chunkCount) fail("bad posting");
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
         if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
