@@ -516,11 +516,24 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
 }
 
 void LumoRAGPendingChunks::keep(std::string_view record) {
+    if (spill_.isValid()) {
+        // Gathered into large writes; what is not written yet is read from here.
+        unwritten_.append(record);
+        textSize_ += record.size();
+        if (unwritten_.size() >= kSpillWriteSize) flushSpill();
+        return;
+    }
+    text_.append(record);
+    textSize_ += record.size();
+}
+
+void LumoRAGPendingChunks::flushSpill() {
+    const std::size_t at = textSize_ - unwritten_.size();
     std::size_t written = 0;
-    while (spill_.isValid() && written < record.size()) {
+    while (written < unwritten_.size()) {
         const ssize_t result =
-            ::pwrite(spill_.get(), record.data() + written, record.size() - written,
-                     static_cast<off_t>(textSize_ + written));
+            ::pwrite(spill_.get(), unwritten_.data() + written, unwritten_.size() - written,
+                     static_cast<off_t>(at + written));
         if (result < 0 && errno == EINTR) continue;
         if (result > 0) {
             written += static_cast<std::size_t>(result);
@@ -528,30 +541,30 @@ void LumoRAGPendingChunks::keep(std::string_view record) {
         }
         // A full temporary folder: what it holds comes back into memory, and the rest stays
         // there.
-        text_.resize(textSize_);
-        for (std::size_t at = 0; at < textSize_;) {
-            const ssize_t got =
-                ::pread(spill_.get(), text_.data() + at, textSize_ - at, static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
-            at += static_cast<std::size_t>(got);
-        }
+        text_.resize(at);
+        readSpill(text_.data(), 0, at);
+        text_.append(unwritten_);
         spill_.reset();
+        break;
     }
-    if (!spill_.isValid()) text_.append(record);
-    textSize_ += record.size();
+    unwritten_.clear();
+}
+
+void LumoRAGPendingChunks::readSpill(char* into, std::size_t offset, std::size_t length) const {
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t got =
+            ::pread(spill_.get(), into + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
+    if (spill_.isValid() && !unwritten_.empty()) flushSpill();
     if (!spill_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
     scratch_.resize(ref.length);
-    for (std::size_t at = 0; at < ref.length;) {
-        const ssize_t got = ::pread(spill_.get(), scratch_.data() + at, ref.length - at,
-                                    static_cast<off_t>(ref.offset + at));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
-        at += static_cast<std::size_t>(got);
-    }
+    readSpill(scratch_.data(), ref.offset, ref.length);
     return scratch_;
 }
 

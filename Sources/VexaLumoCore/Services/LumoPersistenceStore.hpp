@@ -68,7 +68,11 @@ private:
         std::uint32_t record = 0;  // among the new records
     };
 
+    static constexpr std::size_t kSpillWriteSize = 1 << 20;
+
     void keep(std::string_view record);
+    void flushSpill();
+    void readSpill(char* into, std::size_t offset, std::size_t length) const;
     // The encoded record at `ref`; valid until the next call.
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
@@ -77,7 +81,8 @@ private:
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
     VexaFileDescriptor spill_;
-    std::string text_;  // the records when there is no temporary file
+    std::string unwritten_;  // records not yet written to the temporary file
+    std::string text_;       // the records when there is no temporary file
     std::size_t textSize_ = 0;
     std::string scratch_;
 };
