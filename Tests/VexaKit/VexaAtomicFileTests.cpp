@@ -14,6 +14,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 
 namespace {
 
@@ -127,6 +128,42 @@ TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
     EXPECT_EQ(vexa_test::readFile(path), "new text");
     EXPECT_TRUE(onlyDataFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+// A mapped file holds the file's bytes however it is mapped, hands them to a reader piece by
+// piece in order first, and still reads the same after giving pages back.
+TEST(VexaWholeFile, AMappedFileReadsLikeTheFileAndKeepsItsBytesAfterGivingPagesBack) {
+    const vexa_test::TemporaryDirectory root;
+    std::string bytes;
+    for (std::size_t i = 0; i < 700'000; ++i) bytes += static_cast<char>('a' + (i * 7919) % 26);
+    vexa_test::writeFile(root.path() / "data.json", bytes);
+    vexa_test::writeFile(root.path() / "empty.json", "");
+    for (const bool populate : {false, true}) {
+        SCOPED_TRACE(populate);
+        std::string pieces;
+        int calls = 0;
+        const auto file = vexa_files::mapWholeFile(
+            root.path() / "data.json", {.populate = populate, .eachPiece = [&](std::string_view p) {
+                                            pieces.append(p);
+                                            ++calls;
+                                        }});
+        ASSERT_TRUE(file);
+        EXPECT_EQ(pieces, bytes);
+        EXPECT_GT(calls, 1);
+        EXPECT_EQ(file->bytes(), bytes);
+        file->dropPages(100, bytes.size() - 100);
+        EXPECT_EQ(file->bytes(), bytes);
+        file->dropPages(0, bytes.size() + 4096);
+        EXPECT_EQ(file->bytes(), bytes);
+    }
+    int emptyCalls = 0;
+    const auto empty = vexa_files::mapWholeFile(
+        root.path() / "empty.json", {.eachPiece = [&](std::string_view) { ++emptyCalls; }});
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->bytes().empty());
+    empty->dropPages(0, 10);
+    EXPECT_EQ(emptyCalls, 0);
+    EXPECT_FALSE(vexa_files::mapWholeFile(root.path() / "missing.json"));
 }
 
 TEST(VexaWholeFile, OnlyRegularFilesAreReadOrReplacedAndNothingBlocks) {
