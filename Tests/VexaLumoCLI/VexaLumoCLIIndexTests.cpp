@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaLumoCLITestSupport.hpp"
+#include "VexaLumoCore/LumoPDFTestSupport.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace fs = std::filesystem;
@@ -284,6 +286,44 @@ TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus)
     const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
     EXPECT_TRUE(notices.waitFor(1));
+}
+
+TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce) {
+    IndexFixture fixture;
+    for (const char* name : {"one.pdf", "two.pdf"}) {
+        vexa_test::writeFile(fixture.corpus / name,
+                             lumo_pdf_test::makePDF({"Owls hunt at night."}));
+    }
+    // A copy of the program in a folder with no lib/vexalumo beside it.
+    const fs::path program = fixture.sandbox.workFolder() / "bin" / "vexalumo";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(VEXA_CLI_PATH, program);
+    VexaProcessOptions options;
+    options.workingDirectory = fixture.sandbox.workFolder();
+    options.environment = fixture.sandbox.environment();
+    options.timeout = std::chrono::seconds(120);
+
+    const VexaProcessResult run = VexaProcessRunner::run(
+        program.string(), {"index", fixture.corpus.string(), "--json"}, options);
+
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_NE(run.stdout.find(R"("indexedFiles":2,)"), std::string::npos) << run.stdout;
+    for (const auto& chunk : fixture.sandbox.store().loadRAGChunks()) {
+        EXPECT_FALSE(chunk.fileName.ends_with(".pdf")) << chunk.fileName;
+    }
+    const std::string module =
+        (fs::canonical(fixture.sandbox.workFolder()) / "lib/vexalumo/vexalumo-pdf.so").string();
+    std::vector<std::string> warnings;
+    std::istringstream log(
+        vexa_test::readFile(fixture.sandbox.dataFolder() / "logs" / "vexalumo.log"));
+    for (std::string line; std::getline(log, line);) {
+        const Json entry = Json::parse(line);
+        if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].starts_with("PDF files are skipped: the PDF text module " + module +
+                                        " could not be loaded: "))
+        << warnings[0];
 }
 
 }  // namespace

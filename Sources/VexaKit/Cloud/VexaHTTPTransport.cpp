@@ -1,11 +1,9 @@
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
-#include <mutex>
 #include <utility>
 
+#include "VexaKit/Cloud/VexaCurlLibrary.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 
 namespace {
@@ -17,11 +15,6 @@ bool equalsIgnoringASCIICase(std::string_view a, std::string_view b) {
         if (lower(a[i]) != lower(b[i])) return false;
     }
     return true;
-}
-
-void initializeCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // RFC 9110 token characters.
@@ -56,19 +49,23 @@ std::string_view trimmedOfBlanks(std::string_view text) {
 }
 
 struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    const VexaCurlLibrary* curl;
+    void operator()(CURL* handle) const { curl->easy_cleanup(handle); }
 };
 struct CurlMultiDeleter {
-    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+    const VexaCurlLibrary* curl;
+    void operator()(CURLM* handle) const { curl->multi_cleanup(handle); }
 };
 struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    const VexaCurlLibrary* curl;
+    void operator()(curl_slist* list) const { curl->slist_free_all(list); }
 };
 
 // Wakes the transfer's poll so that a stop is seen at once, not at the next poll time-out.
 struct MultiWaker {
+    const VexaCurlLibrary* curl;
     CURLM* multi;
-    void operator()() const noexcept { curl_multi_wakeup(multi); }
+    void operator()() const noexcept { curl->multi_wakeup(multi); }
 };
 
 constexpr int kPollMilliseconds = 1000;
@@ -152,6 +149,8 @@ struct VexaHTTPStream::Transfer {
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
 
+    // Loaded before anything else: without libcurl the exchange fails here with the reason.
+    const VexaCurlLibrary& curl;
     std::unique_ptr<CURL, CurlEasyDeleter> easy;
     std::unique_ptr<CURLM, CurlMultiDeleter> multi;
     std::unique_ptr<curl_slist, CurlListDeleter> headerList;
@@ -177,15 +176,19 @@ struct VexaHTTPStream::Transfer {
 VexaHTTPStream::Transfer::Transfer(const VexaHTTPRequest& request,
                                    const VexaHTTPTransportConfiguration& configuration,
                                    bool wholeBody, std::stop_token stopToken)
-    : stop(std::move(stopToken)), maximumBuffered(configuration.maximumBufferedBytes) {
-    initializeCurlOnce();
+    : curl(VexaCurlLibrary::shared()),
+      easy(nullptr, CurlEasyDeleter{&curl}),
+      multi(nullptr, CurlMultiDeleter{&curl}),
+      headerList(nullptr, CurlListDeleter{&curl}),
+      stop(std::move(stopToken)),
+      maximumBuffered(configuration.maximumBufferedBytes) {
     for (const auto& field : request.headers.fields()) requireSafeHeader(field);
     if (request.url.find('\0') != std::string::npos) {
         throw VexaHTTPError(VexaHTTPError::Kind::invalidRequest, "the address holds a NUL byte");
     }
 
-    easy.reset(curl_easy_init());
-    multi.reset(curl_multi_init());
+    easy.reset(curl.easy_init());
+    multi.reset(curl.multi_init());
     if (!easy || !multi) {
         throw VexaHTTPError(VexaHTTPError::Kind::transport, "libcurl could not start a transfer");
     }
@@ -195,49 +198,49 @@ VexaHTTPStream::Transfer::Transfer(const VexaHTTPRequest& request,
     // The low-speed window counts whole seconds; a stall of that long fails the exchange.
     const long stallSeconds = std::max<long>(1, (timeoutMs + 999) / 1000);
 
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
+    curl.easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    curl.easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl.easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
+    curl.easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
+    curl.easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl.easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, stallSeconds);
     if (wholeBody && configuration.resourceTimeout) {
-        curl_easy_setopt(
+        curl.easy_setopt(
             handle, CURLOPT_TIMEOUT_MS,
             std::max<long>(1, static_cast<long>(configuration.resourceTimeout->count())));
     }
-    curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
-    curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+    curl.easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl.easy_setopt(handle, CURLOPT_HEADERDATA, this);
+    curl.easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl.easy_setopt(handle, CURLOPT_WRITEDATA, this);
 
     if (request.method == "GET") {
-        curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(handle, CURLOPT_HTTPGET, 1L);
     } else if (request.method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POST, 1L);
+        curl.easy_setopt(handle, CURLOPT_POST, 1L);
     } else if (request.method == "HEAD") {
-        curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(handle, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl.easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     }
     if (request.body) {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                          static_cast<curl_off_t>(request.body->size()));
-        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body->c_str());
+        curl.easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, request.body->c_str());
     } else if (request.method == "POST") {
-        curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
-        curl_easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, "");
+        curl.easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl.easy_setopt(handle, CURLOPT_COPYPOSTFIELDS, "");
     }
 
     curl_slist* list = nullptr;
     const auto append = [&](const std::string& line) {
-        curl_slist* grown = curl_slist_append(list, line.c_str());
+        curl_slist* grown = curl.slist_append(list, line.c_str());
         if (grown == nullptr) {
-            curl_slist_free_all(list);
+            curl.slist_free_all(list);
             throw VexaHTTPError(VexaHTTPError::Kind::transport, "out of memory for headers");
         }
         list = grown;
@@ -249,12 +252,12 @@ VexaHTTPStream::Transfer::Transfer(const VexaHTTPRequest& request,
     // No "Expect: 100-continue" round trip before a body.
     if (!request.headers.contains("Expect")) append("Expect:");
     headerList.reset(list);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
+    curl.easy_setopt(handle, CURLOPT_HTTPHEADER, headerList.get());
 
-    if (curl_multi_add_handle(multi.get(), handle) != CURLM_OK) {
+    if (curl.multi_add_handle(multi.get(), handle) != CURLM_OK) {
         throw VexaHTTPError(VexaHTTPError::Kind::transport, "libcurl could not start a transfer");
     }
-    waker.emplace(stop, MultiWaker{multi.get()});
+    waker.emplace(stop, MultiWaker{&curl, multi.get()});
 }
 
 VexaHTTPStream::Transfer::~Transfer() { halt(); }
@@ -263,7 +266,7 @@ void VexaHTTPStream::Transfer::halt() {
     stopped = stopped || stopRequested();
     waker.reset();
     // Removing an unfinished transfer makes libcurl close its connection.
-    if (multi && easy) curl_multi_remove_handle(multi.get(), easy.get());
+    if (multi && easy) curl.multi_remove_handle(multi.get(), easy.get());
     easy.reset();
     done = true;
 }
@@ -308,20 +311,20 @@ std::size_t VexaHTTPStream::Transfer::onBody(char* data, std::size_t size, std::
 void VexaHTTPStream::Transfer::pump() {
     if (done || !easy) return;
     int running = 0;
-    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+    if (curl.multi_perform(multi.get(), &running) != CURLM_OK) {
         done = true;
         result = CURLE_OUT_OF_MEMORY;
         return;
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy.get()) {
             done = true;
             result = message->data.result;
         }
     }
     if (done || stopRequested()) return;
-    curl_multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
+    curl.multi_poll(multi.get(), nullptr, 0, kPollMilliseconds, nullptr);
 }
 
 void VexaHTTPStream::Transfer::awaitHead() {
@@ -335,13 +338,13 @@ void VexaHTTPStream::Transfer::awaitHead() {
     // A failure after the first body bytes surfaces when the body is read.
     if (done && result != CURLE_OK && !bodyStarted) throwFailure();
     long code = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
+    curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &code);
     head.statusCode = static_cast<int>(code);
 }
 
 void VexaHTTPStream::Transfer::throwFailure() const {
     std::string detail =
-        errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl_easy_strerror(result));
+        errorBuffer[0] != '\0' ? std::string(errorBuffer) : std::string(curl.easy_strerror(result));
     using Kind = VexaHTTPError::Kind;
     if (overflowed) throw VexaHTTPError(Kind::tooLarge, "");
     switch (result) {

@@ -1,29 +1,30 @@
 #include "VexaKit/Cloud/VexaURL.hpp"
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 
 #include <array>
 #include <charconv>
 #include <cstdint>
 #include <memory>
 
+#include "VexaKit/Cloud/VexaCurlLibrary.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 
 namespace {
 
 struct CurlURLDeleter {
-    void operator()(CURLU* handle) const { curl_url_cleanup(handle); }
+    const VexaCurlLibrary* curl;
+    void operator()(CURLU* handle) const { curl->url_cleanup(handle); }
 };
 struct CurlTextDeleter {
-    void operator()(char* text) const { curl_free(text); }
+    const VexaCurlLibrary* curl;
+    void operator()(char* text) const { curl->free_string(text); }
 };
-using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
-std::optional<std::string> part(CURLU* handle, CURLUPart which) {
+std::optional<std::string> part(const VexaCurlLibrary& curl, CURLU* handle, CURLUPart which) {
     char* raw = nullptr;
-    if (curl_url_get(handle, which, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
-    const CurlText owned(raw);
+    if (curl.url_get(handle, which, &raw, 0) != CURLUE_OK || raw == nullptr) return std::nullopt;
+    const std::unique_ptr<char, CurlTextDeleter> owned(raw, CurlTextDeleter{&curl});
     return std::string(owned.get());
 }
 
@@ -83,21 +84,24 @@ std::string normalizedHost(std::string_view host) {
 }  // namespace
 
 std::optional<VexaURL> VexaURL::parse(std::string_view text) {
-    const std::unique_ptr<CURLU, CurlURLDeleter> handle(curl_url());
+    // Without libcurl no address can be checked; none is usable, and every exchange reports why.
+    const VexaCurlLibrary* curl = VexaCurlLibrary::sharedIfLoadable();
+    if (curl == nullptr) return std::nullopt;
+    const std::unique_ptr<CURLU, CurlURLDeleter> handle(curl->url(), CurlURLDeleter{curl});
     if (!handle) return std::nullopt;
     const std::string owned(text);
     if (owned.find('\0') != std::string::npos) return std::nullopt;
-    if (curl_url_set(handle.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK) {
+    if (curl->url_set(handle.get(), CURLUPART_URL, owned.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
-    auto scheme = part(handle.get(), CURLUPART_SCHEME);
-    auto host = part(handle.get(), CURLUPART_HOST);
+    auto scheme = part(*curl, handle.get(), CURLUPART_SCHEME);
+    auto host = part(*curl, handle.get(), CURLUPART_HOST);
     if (!scheme || !host || host->empty()) return std::nullopt;
     VexaURL url;
     url.text = owned;
     url.scheme = vexa_ascii::lowercased(*scheme);
     url.host = normalizedHost(*host);
-    if (const auto port = part(handle.get(), CURLUPART_PORT)) {
+    if (const auto port = part(*curl, handle.get(), CURLUPART_PORT)) {
         int value = 0;
         const auto [end, error] = std::from_chars(port->data(), port->data() + port->size(), value);
         if (error == std::errc() && end == port->data() + port->size()) url.port = value;

@@ -18,7 +18,8 @@ struct VexaURL {
     std::optional<int> port;
 
     // An absolute URL with a scheme and a host (any scheme curl knows); absent otherwise, for
-    // texts with blanks or other characters a URL cannot hold too.
+    // texts with blanks or other characters a URL cannot hold too, and when libcurl cannot be
+    // loaded.
     static std::optional<VexaURL> parse(std::string_view text);
 
     bool isHTTPOrHTTPS() const { return scheme == "http" || scheme == "https"; }

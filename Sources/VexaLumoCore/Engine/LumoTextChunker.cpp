@@ -1,19 +1,15 @@
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 
 #include <fmt/format.h>
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoPDFTextModule.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
 namespace lumo_text_chunker {
@@ -79,13 +75,6 @@ bool isBreakCharacter(std::string_view character) {
                                      character[0] == '!' || character[0] == '?');
 }
 
-// Poppler reports damaged files on standard error; a damaged file here just yields no chunks.
-void silencePopplerDiagnostics() {
-    static std::once_flag once;
-    std::call_once(
-        once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
-
 }  // namespace
 
 int effectiveChunkChars(int chunkChars) { return std::max(chunkChars, kSmallestChunkChars); }
@@ -146,23 +135,19 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
     const int size = effectiveChunkChars(chunkChars);
     const int overlap = effectiveChunkOverlap(chunkOverlap, size);
     if (pdfData.empty() || pdfData.size() > static_cast<std::size_t>(INT_MAX)) return {};
-    silencePopplerDiagnostics();
-    const std::unique_ptr<poppler::document> document(
-        poppler::document::load_from_raw_data(pdfData.data(), static_cast<int>(pdfData.size())));
-    if (!document || document->is_locked()) return {};
+    // Poppler sits in a module opened on first use; without it the file is skipped (and the
+    // first miss is logged).
+    const LumoPDFTextModule* module = LumoPDFTextModule::shared();
+    if (module == nullptr) return {};
+    const std::optional<std::vector<LumoPDFPageText>> pages = module->pageTexts(pdfData);
+    if (!pages) return {};
 
     std::vector<LumoRAGChunk> chunks;
-    const int pageCount = document->pages();
-    for (int index = 0; index < pageCount; ++index) {
-        const std::unique_ptr<poppler::page> page(document->create_page(index));
-        if (!page) continue;
-        const poppler::byte_array bytes =
-            page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-        const std::string pageText =
-            lumo_text::repairedUTF8(std::string_view(bytes.data(), bytes.size()));
+    for (const LumoPDFPageText& page : *pages) {
+        const std::string pageText = lumo_text::repairedUTF8(page.text);
         const std::string_view trimmed = vexa_unicode::trimmed(pageText);
         if (trimmed.empty()) continue;
-        const std::string location = fmt::format("p.{}", index + 1);
+        const std::string location = fmt::format("p.{}", page.pageIndex + 1);
         for (const std::string& piece : splitTextParagraphAware(trimmed, size, overlap)) {
             auto chunk = makeChunk(piece, origin, location);
             if (chunk) chunks.push_back(std::move(*chunk));

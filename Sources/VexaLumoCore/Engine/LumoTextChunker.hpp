@@ -32,7 +32,7 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
                                            int chunkChars, int chunkOverlap);
 
 // Pieces of each page's text labelled "p.<page>" (1-based), from the bytes of a PDF file; none
-// when the document cannot be opened or is locked.
+// when the document cannot be opened or is locked, or the PDF text module cannot be loaded.
 std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
                                            int chunkChars, int chunkOverlap);
 

@@ -1,0 +1,21 @@
+// The plain C entry of the PDF text module (vexalumo-pdf), shared by the module and the loader
+// in the core that opens it at run time. Only C types cross it, so the module and its poppler
+// stay out of every program until a PDF is read.
+#pragma once
+
+#include <stddef.h>
+
+extern "C" {
+
+// Receives one page's text as UTF-8 bytes (not checked to be valid), with its 0-based index.
+// The text is valid only during the call.
+typedef void (*LumoPDFPageTextSink)(void* context, int pageIndex, const char* text, size_t length);
+
+// Calls `sink` for each page of the PDF held in `data`, in page order, skipping pages that
+// cannot be opened. Returns 1 when the document opened and is not locked, else 0 (no calls).
+typedef int (*LumoPDFPageTextsFunction)(const char* data, size_t size, LumoPDFPageTextSink sink,
+                                        void* context);
+}
+
+// The exported name of the LumoPDFPageTextsFunction; a new name for each change of the entry.
+inline constexpr const char* kLumoPDFPageTextsSymbol = "lumo_pdf_page_texts_v1";
