@@ -345,6 +345,12 @@ TEST(SuiteAIGatewayServer, TricklingClientsCannotKeepAnotherClientFromItsAnswer)
     // A generous bound for liveness: the tricklers would hold their slots for ever otherwise.
     EXPECT_TRUE(probe.answersWithin(1s));
     EXPECT_EQ(probe.answer().status, 200);
+    // The tricklers notice being cut off only on their next round, which a loaded machine may
+    // run late.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (tricklers.cutOff() == 0 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
     EXPECT_GT(tricklers.cutOff(), 0);
 }
 
