@@ -128,10 +128,18 @@ TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
     EXPECT_EQ(vexa_test::readFile(path), "new text");
     EXPECT_TRUE(onlyDataFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+
+    // A file that need not wait for the disk is replaced all the same.
+    vexa_files::VexaAtomicFileWriter unsynced(path);
+    unsynced.append("cache");
+    unsynced.commit(vexa_files::VexaAtomicFileWriter::Durability::unsynced);
+    EXPECT_EQ(vexa_test::readFile(path), "cache");
+    EXPECT_TRUE(onlyDataFile());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
 }
 
 // A mapped file holds the file's bytes however it is mapped, hands them to a reader piece by
-// piece in order first, and still reads the same after giving pages back.
+// piece in order first, and still reads the same after giving pages back or mapping them in.
 TEST(VexaWholeFile, AMappedFileReadsLikeTheFileAndKeepsItsBytesAfterGivingPagesBack) {
     const vexa_test::TemporaryDirectory root;
     std::string bytes;
@@ -155,6 +163,9 @@ TEST(VexaWholeFile, AMappedFileReadsLikeTheFileAndKeepsItsBytesAfterGivingPagesB
         EXPECT_EQ(file->bytes(), bytes);
         file->dropPages(0, bytes.size() + 4096);
         EXPECT_EQ(file->bytes(), bytes);
+        // Mapped in again ahead of a pass, past the end too.
+        file->loadPages(4000, bytes.size() + 4096);
+        EXPECT_EQ(file->bytes(), bytes);
     }
     int emptyCalls = 0;
     const auto empty = vexa_files::mapWholeFile(
@@ -162,6 +173,7 @@ TEST(VexaWholeFile, AMappedFileReadsLikeTheFileAndKeepsItsBytesAfterGivingPagesB
     ASSERT_TRUE(empty);
     EXPECT_TRUE(empty->bytes().empty());
     empty->dropPages(0, 10);
+    empty->loadPages(0, 10);
     EXPECT_EQ(emptyCalls, 0);
     EXPECT_FALSE(vexa_files::mapWholeFile(root.path() / "missing.json"));
 }

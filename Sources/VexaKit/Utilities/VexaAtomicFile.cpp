@@ -122,14 +122,17 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
     size_ += bytes.size();
 }
 
-void VexaAtomicFileWriter::commit() {
+void VexaAtomicFileWriter::commit(Durability durability) {
     if (committed_) throw std::logic_error("the file was written already");
-    if (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 || ::fsync(fd_.get()) != 0) {
+    const bool synced = durability == Durability::synced;
+    if (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 ||
+        (synced && ::fsync(fd_.get()) != 0)) {
         fail("flush", temporary_);
     }
     if (::close(fd_.release()) != 0) fail("close", temporary_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail("replace", path_);
     committed_ = true;
+    if (!synced) return;
     const auto folder = path_.parent_path();
     VexaFileDescriptor directory(
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -188,6 +191,19 @@ void VexaMappedFile::dropPages(std::size_t from, std::size_t to) const {
     if (!data_ || from >= to) return;
     // Read-only and private: the dropped pages come back from the file unchanged.
     ::madvise(static_cast<char*>(const_cast<void*>(data_)) + from, to - from, MADV_DONTNEED);
+}
+
+void VexaMappedFile::loadPages(std::size_t from, std::size_t to) const {
+#ifdef MADV_POPULATE_READ
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    from = from / page * page;
+    to = std::min(to, size_);
+    if (!data_ || from >= to) return;
+    ::madvise(static_cast<char*>(const_cast<void*>(data_)) + from, to - from, MADV_POPULATE_READ);
+#else
+    (void)from;
+    (void)to;
+#endif
 }
 
 VexaMappedFile::~VexaMappedFile() {

@@ -34,10 +34,16 @@ public:
     VexaAtomicFileWriter(const VexaAtomicFileWriter&) = delete;
     VexaAtomicFileWriter& operator=(const VexaAtomicFileWriter&) = delete;
 
+    // What a commit waits for. A file that is checked whenever it is read and can be made
+    // again, such as a cache, need not wait for the disk: one a crash leaves torn is found
+    // broken and made again.
+    enum class Durability { synced, unsynced };
+
     void append(std::string_view bytes);
     // Bytes appended so far.
     std::size_t size() const { return size_; }
-    void commit();
+    // Replaces the file; for `unsynced`, without the two fsyncs.
+    void commit(Durability durability = Durability::synced);
 
 private:
     [[noreturn]] void fail(std::string_view action, const std::filesystem::path& path);

@@ -32,6 +32,9 @@ public:
     // Gives back the memory of the whole pages in [from, to): read once, not needed again soon.
     // The bytes stay readable; touching them reads them from the file again.
     void dropPages(std::size_t from, std::size_t to) const;
+    // Maps in the pages of [from, to) at once, ahead of a pass that will read them: one call
+    // instead of a fault per page. A hint; a system without it faults them in as they are read.
+    void loadPages(std::size_t from, std::size_t to) const;
     // The mapped file's modification time, from the same open file as the bytes.
     std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
 

@@ -98,7 +98,9 @@ void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::
     vexa_files::VexaAtomicFileWriter file(cacheFile);
     file.append(std::string_view(reinterpret_cast<const char*>(&header), sizeof header));
     file.append(indexBytes);
-    file.commit();
+    // Derived and checked on every read (the chunks file's stamp and hash, the body's hash), so
+    // it is not synced: a torn one after a crash is ignored and made again.
+    file.commit(vexa_files::VexaAtomicFileWriter::Durability::unsynced);
 }
 
 }  // namespace lumo_rag_index_cache
