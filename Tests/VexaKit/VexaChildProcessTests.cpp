@@ -89,10 +89,12 @@ TEST(VexaChildProcessDetached, ReturnsWithoutWaitingForTheProgramToEnd) {
     TemporaryDirectory folder;
     const auto started = folder.path() / "started";
     const auto release = folder.path() / "release";
-    // Runs until the test lets it go: the call must return while it still runs.
+    // Runs until the test lets it go: the call must return while it still runs. It also ends
+    // when the folder is gone, which may happen before it has seen the release.
     VexaChildProcess::launchDetached(
-        "/bin/sh", {"-c", "touch \"$1\"; while [ ! -e \"$2\" ]; do sleep 0.05; done", "sh",
-                    started.string(), release.string()});
+        "/bin/sh",
+        {"-c", "touch \"$1\"; while [ ! -e \"$2\" ] && [ -e \"$1\" ]; do sleep 0.05; done",
+         "sh", started.string(), release.string()});
     EXPECT_TRUE(waitForReport(started).empty());
     EXPECT_TRUE(fs::exists(started));
     vexa_test::writeFile(release, "");
