@@ -528,16 +528,22 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
 
     struct Case {
         std::string tag;
+        std::vector<std::string> stored;  // the collections whose chunks the file holds
         std::vector<std::string> listed;  // the collections the file lists before the save
         bool reversed;                    // the kept chunks of C come back in reverse order
         std::size_t keptOfC;
         bool addsFresh;
     };
     const Case cases[] = {
-        {"new chunks only", {kA, kB, kC}, false, 0, true},
-        {"kept chunks reordered beside new ones", {kA, kB, kC}, true, 3, true},
-        {"an unlisted collection dropped", {kA, kC}, false, 2, true},
-        {"kept chunks only, moved to the end", {kA, kB, kC}, false, ofC.size(), false},
+        {"new chunks only", {kA, kB, kC}, {kA, kB, kC}, false, 0, true},
+        {"kept chunks reordered beside new ones", {kA, kB, kC}, {kA, kB, kC}, true, 3, true},
+        {"an unlisted collection dropped", {kA, kB, kC}, {kA, kC}, false, 2, true},
+        {"kept chunks only, moved to the end", {kA, kB, kC}, {kA, kB, kC}, false, ofC.size(),
+         false},
+        // Every stored chunk kept in order at the start, then the new ones.
+        {"a collection added after the others", {kA, kB}, {kA, kB}, false, 0, true},
+        // Nothing stored is kept: the new chunks are the whole file.
+        {"the first collection", {kA, kB, kC}, {}, false, 0, true},
     };
     // New records wait in an unnamed temporary file, or in memory where none can be made.
     const vexa_test::TemporaryDirectory spillFolder;
@@ -550,7 +556,13 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                 (inMemory ? spillFolder.path() / "missing" : spillFolder.path()).string());
             LumoPersistenceStore store(root.path());
             // The collections are interleaved in the stored file, so what is kept moves.
-            store.saveRAGIndex({collectionsOf(chunks, {kA, kB, kC}), chunks},
+            std::vector<LumoRAGChunk> stored;
+            std::copy_if(chunks.begin(), chunks.end(), std::back_inserter(stored),
+                         [&](const LumoRAGChunk& chunk) {
+                             return std::ranges::find(item.stored, chunk.collectionID) !=
+                                    item.stored.end();
+                         });
+            store.saveRAGIndex({collectionsOf(stored, item.stored), stored},
                                LumoDataFolderLock(root.path()));
             store.saveRAGCollections(collectionsOf(chunks, item.listed));
 

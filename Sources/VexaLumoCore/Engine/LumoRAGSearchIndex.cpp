@@ -116,9 +116,17 @@ public:
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
              std::span<const TermCount> terms) {
         const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
-        chunk.collection = slot(collections_, index_.collectionIDs_, collectionID);
-        chunk.document =
-            slot(documents_, index_.documentKeys_, documentKey(collectionID, documentID));
+        // A document's chunks mostly come one after another.
+        if (chunkIndex == 0 || collectionID != lastCollectionID_ ||
+            documentID != lastDocumentID_) {
+            lastCollectionID_ = collectionID;
+            lastDocumentID_ = documentID;
+            lastCollection_ = slot(collections_, index_.collectionIDs_, collectionID);
+            lastDocument_ =
+                slot(documents_, index_.documentKeys_, documentKey(collectionID, documentID));
+        }
+        chunk.collection = lastCollection_;
+        chunk.document = lastDocument_;
         double squares = 0;
         std::uint32_t termCount = 0;
         for (const auto& [term, count] : terms) {
@@ -179,6 +187,10 @@ private:
     LumoRAGSearchIndex& index_;
     Slots collections_;
     Slots documents_;
+    std::string lastCollectionID_;
+    std::string lastDocumentID_;
+    std::uint32_t lastCollection_ = 0;
+    std::uint32_t lastDocument_ = 0;
 };
 
 namespace {
@@ -209,8 +221,8 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
     chunk.lineOrPage = spans.lineOrPage;
     chunk.content = spans.content;
     chunk.tokenCount = record.tokenCount;
-    const std::vector<TermCount> terms(record.termFrequencies.begin(),
-                                       record.termFrequencies.end());
+    thread_local std::vector<TermCount> terms;
+    terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
     builder.add(chunk, collectionID, documentID, terms);
 }
 
@@ -231,10 +243,8 @@ void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const Reco
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
-    LumoRAGSearchIndex result = std::move(*index_);
-    builder_ = std::make_unique<Builder>(*index_, std::nullopt);
-    *index_ = LumoRAGSearchIndex();
-    return result;
+    builder_.reset();
+    return std::move(*index_);
 }
 
 LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sources)
@@ -276,6 +286,27 @@ void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     LumoRAGSearchIndex& index = *index_;
+    const auto contributes = [&](std::size_t s) {
+        return std::ranges::any_of(toNew_[s], [](std::uint32_t c) { return c != kLargeCount; });
+    };
+    // Most saves keep the first source that gives any chunk whole, in order and at the start (a
+    // first index; a folder added after the others): its postings then are the result's as they
+    // stand, with the same slots the term-by-term pass below would give them.
+    std::size_t first = 0;
+    while (first < sources_.size() && !contributes(first)) ++first;
+    if (first < sources_.size() && index.postings_.empty()) {
+        LumoRAGSearchIndex& from = sources_[first];
+        const std::vector<std::uint32_t>& toNew = toNew_[first];
+        bool asItStands = std::ranges::none_of(
+            from.postings_, [](const std::vector<Posting>& list) { return list.empty(); });
+        for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
+        if (asItStands) {
+            index.termSlots_ = std::move(from.termSlots_);
+            index.postings_ = std::move(from.postings_);
+            index.largeCounts_ = std::move(from.largeCounts_);
+            from = LumoRAGSearchIndex();
+        }
+    }
     // The sources' postings in the new numbering, term by term in slot order so that the result
     // does not depend on hashing; each list is let go once moved.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
@@ -365,14 +396,9 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
     std::string tail;  // the last element, copied where the text leaves too little padding
     std::vector<TermCount> terms;
 
-    // The text is read once, front to back: mapped pages well behind are given back.
-    constexpr std::size_t kDropStep = 8 << 20;
-    std::size_t keptFrom = 0;
+    TextPass pass(index);
     forEachTopLevelObject(text, [&](std::size_t start, std::size_t length) {
-        if (start > keptFrom + kDropStep) {
-            index.dropTextPages(keptFrom, start);
-            keptFrom = start;
-        }
+        pass.reach(start);
         const char* data = text.data() + start;
         std::size_t capacity = text.size() - start;
         if (capacity < length + simdjson::SIMDJSON_PADDING) {
@@ -681,6 +707,11 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
     const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
+    if (!index.onlyTerms_) {
+        // All of them: the table is not rehashed as it fills.
+        index.termSlots_.reserve(termCount);
+        index.postings_.reserve(termCount);
+    }
     for (std::size_t t = 0; t < termCount; ++t) {
         const std::string_view term = in.text();
         const std::size_t postingCount = in.count(in.get<std::uint32_t>(), 8);
@@ -742,18 +773,11 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
 }
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
-    constexpr std::size_t kStep = 8 << 20;
     std::vector<std::string> ids(chunks_.size());
-    std::size_t keptFrom = 0;
+    TextPass pass(*this);
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         if (chunks_[c].collection != collection) continue;
-        const std::size_t at = chunks_[c].id.offset;
-        if (at < keptFrom) {
-            keptFrom = at;
-        } else if (at > keptFrom + kStep) {
-            dropTextPages(keptFrom, at);
-            keptFrom = at;
-        }
+        pass.reach(chunks_[c].id.offset);
         ids[c] = text(chunks_[c].id);
     }
     return ids;

@@ -72,6 +72,7 @@ public:
         // False once a record had ids that are not UUIDs: a load of a file holding it would not
         // take it, so no cache may describe that file.
         bool describesLoads() const { return describesLoads_; }
+        // Hands the index over; the appender takes nothing more.
         LumoRAGSearchIndex finish();
 
     private:
@@ -154,11 +155,36 @@ public:
         const TextRef& ref = chunks_[index].record;
         return textStore().substr(ref.offset, ref.length);
     }
-    // Gives back the memory of the mapped text's pages in [from, to), which a caller that reads
-    // the text front to back has done with; no effect on owned text.
-    void dropTextPages(std::size_t from, std::size_t to) const {
-        if (mappedText_) mappedText_->dropPages(from, to);
-    }
+    // A pass that reads the mapped text mostly front to back: the next few megabytes are mapped
+    // in at once, and what lies as far behind is given back, so a large file need not stay in
+    // memory. A step back keeps the rest. No effect on owned text.
+    class TextPass {
+    public:
+        explicit TextPass(const LumoRAGSearchIndex& index) : index_(&index) {}
+        // The pass reads the text at `offset` next.
+        void reach(std::size_t offset) {
+            const vexa_files::VexaMappedFile* text = index_->mappedText_.get();
+            if (!text) return;
+            if (offset < keptFrom_) {
+                keptFrom_ = offset;
+            } else if (offset > keptFrom_ + kStep) {
+                text->dropPages(keptFrom_, offset);
+                keptFrom_ = offset;
+            }
+            if (offset >= loadedTo_ || offset < loadedFrom_) {
+                loadedFrom_ = offset;
+                loadedTo_ = offset + kStep;
+                text->loadPages(loadedFrom_, loadedTo_);
+            }
+        }
+
+    private:
+        static constexpr std::size_t kStep = 8 << 20;
+        const LumoRAGSearchIndex* index_;
+        std::size_t keptFrom_ = 0;
+        std::size_t loadedFrom_ = 0;
+        std::size_t loadedTo_ = 0;
+    };
     // The ids of every chunk in order (empty for chunks of other collections than `collection`),
     // read front to back with the pages behind given back: one pass over a large mapped file
     // that does not keep it all in memory.

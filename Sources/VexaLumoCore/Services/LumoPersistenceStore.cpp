@@ -109,16 +109,10 @@ public:
     // The record of chunk `chunk` of source `source`, copied as it is.
     void addCopied(std::size_t source, std::size_t chunk, std::string_view record) {
         writer_.rawValue(record);
-        // Records are mostly copied in the order the stored file holds them: what lies well
-        // behind the copy need not stay in memory.
+        // Records are mostly copied in the order the stored file holds them.
         if (source == 0) {
-            const std::size_t at = assembler_.source(0).chunk(chunk).record.offset;
-            if (at < keptFrom_) {
-                keptFrom_ = at;  // a step back: what lies behind was given back or never read
-            } else if (at > keptFrom_ + kDropStep) {
-                assembler_.source(0).dropTextPages(keptFrom_, at);
-                keptFrom_ = at;
-            }
+            if (!storedPass_) storedPass_.emplace(assembler_.source(0));
+            storedPass_->reach(assembler_.source(0).chunk(chunk).record.offset);
         }
         assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
         flushIfFull();
@@ -160,7 +154,6 @@ public:
 
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
-    static constexpr std::size_t kDropStep = 8 << 20;
 
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
@@ -178,7 +171,7 @@ private:
     lumo_rag_index_cache::ContentHasher hasher_;
     LumoRAGSearchIndex::Assembler assembler_;
     std::size_t written_ = 0;
-    std::size_t keptFrom_ = 0;
+    std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
     bool assembled_ = true;
 };
 
@@ -563,29 +556,53 @@ void LumoRAGPendingChunks::readSpill(char* into, std::size_t offset, std::size_t
 std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
     if (spill_.isValid() && !unwritten_.empty()) flushSpill();
     if (!spill_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
-    scratch_.resize(ref.length);
-    readSpill(scratch_.data(), ref.offset, ref.length);
-    return scratch_;
+    // Records are mostly read in the order they were kept: read ahead in large blocks.
+    if (ref.offset < windowStart_ || ref.offset + ref.length > windowStart_ + window_.size()) {
+        const std::size_t length =
+            std::max<std::size_t>(ref.length, std::min(kSpillWriteSize, textSize_ - ref.offset));
+        window_.resize(length);
+        readSpill(window_.data(), ref.offset, length);
+        windowStart_ = ref.offset;
+    }
+    return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
 }
 
-void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
-    if (storedIDs_.contains(chunk.id)) {
+std::optional<LumoRAGPendingChunks::Encoded> LumoRAGPendingChunks::encode(
+    const LumoRAGChunk& chunk) const {
+    if (storedIDs_.contains(chunk.id)) return std::nullopt;
+    // Encoded as a list element, so the record is indented as the chunks file holds it.
+    Encoded encoded;
+    VexaJSONWriter writer(encoded.record);
+    writer.beginArray();
+    writeChunk(writer, chunk, &encoded.record, 0, &encoded.spans);
+    const std::size_t start = encoded.spans.record.offset;
+    for (LumoRAGSearchIndex::TextRef* ref :
+         {&encoded.spans.record, &encoded.spans.id, &encoded.spans.filePath,
+          &encoded.spans.fileName, &encoded.spans.lineOrPage, &encoded.spans.content}) {
+        ref->offset -= start;
+    }
+    encoded.record.resize(start + encoded.spans.record.length);
+    encoded.record.erase(0, start);
+    return encoded;
+}
+
+void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk, Encoded* encoded) {
+    std::optional<Encoded> made;
+    if (!encoded) {
+        made = encode(chunk);
+        encoded = made ? &*made : nullptr;
+    }
+    if (!encoded) {
         entries_.push_back({chunk.id, chunk.documentID, true, 0});
         return;
     }
-    // Encoded as a list element, so the record is indented as the chunks file holds it.
-    scratch_.clear();
-    VexaJSONWriter writer(scratch_);
-    writer.beginArray();
-    RecordSpans spans;
-    writeChunk(writer, chunk, &scratch_, 0, &spans);
     // Where it goes among the records kept so far.
-    const std::size_t start = spans.record.offset;
+    RecordSpans spans = encoded->spans;
     for (LumoRAGSearchIndex::TextRef* ref : {&spans.record, &spans.id, &spans.filePath,
                                              &spans.fileName, &spans.lineOrPage, &spans.content}) {
-        ref->offset = ref->offset - start + textSize_;
+        ref->offset += textSize_;
     }
-    keep(std::string_view(scratch_).substr(start, spans.record.length));
+    keep(encoded->record);
     records_.append(chunk, spans);
     entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
 }

@@ -54,9 +54,19 @@ struct LumoRAGStoredIndex {
 // temporary file when the system offers one, so a large run's records need not stay in memory.
 class LumoRAGPendingChunks {
 public:
+    // A new chunk encoded as its record, and where its texts are, from the record's start.
+    struct Encoded {
+        std::string record;
+        LumoRAGSearchIndex::RecordSpans spans;
+    };
+
     // A chunk whose id is in `storedIDs` stands for the stored record with that id.
     explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
-    void add(const LumoRAGChunk& chunk);
+    // The encoding add() needs, which may be made on any thread, several at once: absent for a
+    // chunk that stands for a stored record.
+    std::optional<Encoded> encode(const LumoRAGChunk& chunk) const;
+    // `encoded`, when given, is encode(chunk), which add() then takes over.
+    void add(const LumoRAGChunk& chunk, Encoded* encoded = nullptr);
     std::size_t size() const { return entries_.size(); }
 
 private:
@@ -73,7 +83,7 @@ private:
     void keep(std::string_view record);
     void flushSpill();
     void readSpill(char* into, std::size_t offset, std::size_t length) const;
-    // The encoded record at `ref`; valid until the next call.
+    // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
     std::unordered_set<std::string> storedIDs_;
@@ -84,7 +94,8 @@ private:
     std::string unwritten_;  // records not yet written to the temporary file
     std::string text_;       // the records when there is no temporary file
     std::size_t textSize_ = 0;
-    std::string scratch_;
+    std::string window_;  // records read back from the temporary file, from windowStart_
+    std::size_t windowStart_ = 0;
 };
 
 // A data file that exists but could not be loaded, so its load gave the fallback.
