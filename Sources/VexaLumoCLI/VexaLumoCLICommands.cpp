@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <any>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -109,15 +110,15 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     // tell which to reuse, and the save copies the stored records they stand for.
     std::vector<LumoRAGChunk> standIns;
     std::unordered_set<std::string> storedIDs;
-    {
+    const std::string root =
+        OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
+    const auto holdsRoot = [&](const LumoRAGCollection& collection) {
+        return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
+    };
+    // A folder no collection holds yet needs none of the stored chunks.
+    if (std::ranges::any_of(store.loadRAGCollections(), holdsRoot)) {
         LumoRAGStoredIndex known = store.loadRAGStoredIndex();
-        const std::string root =
-            OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
-        const auto found = std::find_if(known.collections.begin(), known.collections.end(),
-                                        [&](const LumoRAGCollection& collection) {
-                                            return std::ranges::find(collection.rootPaths, root) !=
-                                                   collection.rootPaths.end();
-                                        });
+        const auto found = std::ranges::find_if(known.collections, holdsRoot);
         if (found != known.collections.end()) existing = std::move(*found);
         const std::optional<std::uint32_t> slot =
             existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
@@ -136,8 +137,8 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
 
-    // Each chunk is encoded as the chunks file's record as soon as it is made, so the run never
-    // holds the chunk records of the whole collection.
+    // Each chunk is encoded as the chunks file's record as soon as it is made, on the worker
+    // that made it, so the run never holds the chunk records of the whole collection.
     LumoRAGPendingChunks pending(std::move(storedIDs));
     const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
         {.urls = {location},
@@ -146,7 +147,14 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
          .existingChunks = standIns,
          .chunkChars = settings.ragChunkChars,
          .chunkOverlap = settings.ragChunkOverlap,
-         .onChunk = [&](LumoRAGChunk&& chunk) { pending.add(chunk); }});
+         .onChunk =
+             [&](LumoRAGChunk&& chunk, std::any&& encoded) {
+                 pending.add(chunk, std::any_cast<LumoRAGPendingChunks::Encoded>(&encoded));
+             },
+         .prepareChunk = [&](const LumoRAGChunk& chunk) -> std::any {
+             if (auto encoded = pending.encode(chunk)) return std::move(*encoded);
+             return {};
+         }});
     standIns.clear();
     standIns.shrink_to_fit();
     const std::size_t chunkCount = pending.size();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <any>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -13,6 +14,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "LumoPDFTestSupport.hpp"
@@ -531,10 +533,15 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
     writeFile(dir.path() / "binary.txt", std::string("x\0y", 3));
     writeFile(dir.path() / "guide.pdf", lumo_pdf_test::makePDF({"Pages of guide words."}));
 
-    // With a chunk sink the result holds no chunks: the sink gets them, in the result's order.
-    const auto run = [&](int workers, const Earlier& earlier, bool sink = false) {
+    // With a chunk sink the result holds no chunks: the sink gets them, in the result's order,
+    // each new one with what the workers prepared of that very chunk.
+    enum class Sink { none, plain, preparing };
+    const auto run = [&](int workers, const Earlier& earlier, Sink sink = Sink::none) {
         IndexRun indexRun;
         std::vector<LumoRAGChunk> sunk;
+        std::size_t prepared = 0;
+        std::unordered_set<std::string> earlierIDs;
+        for (const auto& chunk : earlier.chunks) earlierIDs.insert(chunk.id);
         indexRun.result = OfflineRAGEngine().indexURLs(
             {.urls = {dir.path()},
              .collectionName = "Notes",
@@ -543,13 +550,32 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
              .chunkChars = 300,
              .chunkOverlap = 60,
              .onProgress = [&](const LumoRAGIndexProgress& p) { indexRun.progress.push_back(p); },
-             .onChunk = sink ? std::function<void(LumoRAGChunk &&)>(
-                                   [&](LumoRAGChunk&& chunk) { sunk.push_back(std::move(chunk)); })
-                             : nullptr,
+             .onChunk = sink == Sink::none
+                            ? nullptr
+                            : std::function<void(LumoRAGChunk&&, std::any&&)>(
+                                  [&](LumoRAGChunk&& chunk, std::any&& made) {
+                                      const auto* key = std::any_cast<std::string>(&made);
+                                      if (sink == Sink::preparing && !earlierIDs.contains(chunk.id)) {
+                                          ++prepared;
+                                          EXPECT_TRUE(key && *key == chunk.id + chunk.content);
+                                      } else {
+                                          EXPECT_FALSE(made.has_value());
+                                      }
+                                      sunk.push_back(std::move(chunk));
+                                  }),
+             .prepareChunk = sink == Sink::preparing
+                                 ? std::function<std::any(const LumoRAGChunk&)>(
+                                       [](const LumoRAGChunk& chunk) -> std::any {
+                                           return chunk.id + chunk.content;
+                                       })
+                                 : nullptr,
              .workerCount = workers});
-        if (sink) {
+        if (sink != Sink::none) {
             EXPECT_TRUE(indexRun.result.chunks.empty());
             indexRun.result.chunks = std::move(sunk);
+        }
+        if (sink == Sink::preparing) {
+            EXPECT_GT(prepared, 0U);
         }
         return indexRun;
     };
@@ -575,7 +601,11 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
         SCOPED_TRACE(workers);
         expectSame(serial, run(workers, {}));
     }
-    expectSame(serial, run(4, {}, true));
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        expectSame(serial, run(workers, {}, Sink::plain));
+        expectSame(serial, run(workers, {}, Sink::preparing));
+    }
     // A re-run that reuses most files and reads a few changed ones afresh.
     writeFile(dir.path() / "part1" / "f5.md", "changed words\n");
     writeFile(dir.path() / "part2" / "f6.md", "  \n");
@@ -583,7 +613,8 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
     const IndexRun serialAgain = run(1, earlier);
     EXPECT_EQ(serialAgain.result.skippedUnchangedCount, serial.result.indexedFileCount - 2);
     expectSame(serialAgain, run(4, earlier));
-    expectSame(serialAgain, run(4, earlier, true));
+    expectSame(serialAgain, run(4, earlier, Sink::plain));
+    expectSame(serialAgain, run(4, earlier, Sink::preparing));
 }
 
 // ---------------------------------------------------------------- search

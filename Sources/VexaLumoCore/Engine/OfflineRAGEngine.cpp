@@ -281,6 +281,7 @@ struct FileOutcome {
     std::string sha256;
     std::string documentID;
     std::vector<LumoRAGChunk> chunks;
+    std::vector<std::any> prepared;  // by chunk, when the run prepares them
     const LumoRAGDocument* reused = nullptr;
     const std::vector<const LumoRAGChunk*>* reusedChunks = nullptr;
 };
@@ -293,6 +294,7 @@ struct FileWork {
     const std::unordered_map<std::string, std::vector<const LumoRAGChunk*>>& earlierChunks;
     int chunkChars;
     int chunkOverlap;
+    const std::function<std::any(const LumoRAGChunk&)>& prepareChunk;
 
     FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
         FileOutcome outcome;
@@ -332,6 +334,10 @@ struct FileWork {
                                                     fs::path(canonical).filename().native()};
         outcome.chunks =
             chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
+        if (prepareChunk) {
+            outcome.prepared.reserve(outcome.chunks.size());
+            for (const auto& chunk : outcome.chunks) outcome.prepared.push_back(prepareChunk(chunk));
+        }
         outcome.sha256 = std::move(content->sha256);
         return outcome;
     }
@@ -398,7 +404,7 @@ LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>&
 
 LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
     const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
-                 onProgress, stop, onChunk, workerCount] = request;
+                 onProgress, stop, onChunk, prepareChunk, workerCount] = request;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
@@ -465,10 +471,10 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     }
 
     std::int64_t chunkCount = 0;
-    const auto emit = [&](LumoRAGChunk&& chunk) {
+    const auto emit = [&](LumoRAGChunk&& chunk, std::any&& prepared = {}) {
         ++chunkCount;
         if (onChunk) {
-            onChunk(std::move(chunk));
+            onChunk(std::move(chunk), std::move(prepared));
         } else {
             result.chunks.push_back(std::move(chunk));
         }
@@ -487,7 +493,9 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
-    const FileWork work{collectionID, earlierByPath, earlierChunks, chunkChars, chunkOverlap};
+    const std::function<std::any(const LumoRAGChunk&)> noPreparing;
+    const FileWork work{collectionID,  earlierByPath, earlierChunks,
+                        chunkChars,    chunkOverlap,  onChunk ? prepareChunk : noPreparing};
     const std::size_t workers =
         workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;
@@ -539,7 +547,11 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         file.location.filename().native(), std::move(outcome.sha256),
                         static_cast<std::int64_t>(outcome.chunks.size()), outcome.size,
                         vexa_json::nowSeconds()});
-                    for (auto& chunk : outcome.chunks) emit(std::move(chunk));
+                    for (std::size_t c = 0; c < outcome.chunks.size(); ++c) {
+                        emit(std::move(outcome.chunks[c]),
+                             c < outcome.prepared.size() ? std::move(outcome.prepared[c])
+                                                         : std::any());
+                    }
                     indexed = vexaSaturatingAdd(indexed, 1);
                 }
                 report(position, file);

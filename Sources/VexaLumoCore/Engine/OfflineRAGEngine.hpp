@@ -3,6 +3,7 @@
 // prompt. Stateless; used by the app's view model, the gateway and the command-line client.
 #pragma once
 
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -56,8 +57,12 @@ struct LumoRAGIndexRequest {
     std::stop_token stop;
     // When set, every chunk of the result is handed to it on the indexing thread, in the order
     // `chunks` would hold them, and the result's `chunks` stays empty: a caller that stores them
-    // as it goes need not hold them all at once.
-    std::function<void(LumoRAGChunk&&)> onChunk;
+    // as it goes need not hold them all at once. The second argument is what prepareChunk made
+    // of the chunk; it is empty without prepareChunk and for chunks reused from an earlier run.
+    std::function<void(LumoRAGChunk&&, std::any&&)> onChunk;
+    // With onChunk: the caller's work on each new chunk that needs no order (encoding it, say),
+    // run on the worker that made the chunk. Called from several threads at once.
+    std::function<std::any(const LumoRAGChunk&)> prepareChunk;
     // Threads that read and chunk files; 0 picks a few, 1 works on the calling thread alone.
     // The result is the same for any count.
     int workerCount = 0;
