@@ -476,13 +476,21 @@ void run(const Options& options) {
     }
     commandPeakKiB = std::max(commandPeakKiB, searchPeakKiB);
 
-    // One small new file against copying the chunks file, which a save rewrites whole.
-    const fs::path smallFile = work.path / "small" / "note.txt";
-    fs::create_directories(smallFile.parent_path());
-    std::ofstream(smallFile) << "a small note\n";
-    const ChildRun copy = runChild({"cp", chunksFile.string(), (work.path / "copy.json").string()});
-    const ChildRun addOne = runChild({cli, "index", smallFile.string()});
-    commandPeakKiB = std::max(commandPeakKiB, addOne.peakKiB);
+    // One small new file, a new folder each round, against copying the chunks file, which a
+    // save rewrites whole; and against that copy made durable, as a save makes its file.
+    std::vector<double> addSeconds, copySeconds, durableCopySeconds;
+    for (int round = 0; round < options.rounds; ++round) {
+        const fs::path smallFile = work.path / fmt::format("small{}", round) / "note.txt";
+        fs::create_directories(smallFile.parent_path());
+        std::ofstream(smallFile) << "a small note " << round << "\n";
+        const std::string copyFile = (work.path / "copy.json").string();
+        copySeconds.push_back(runChild({"cp", chunksFile.string(), copyFile}).seconds);
+        durableCopySeconds.push_back(runChild({"cp", chunksFile.string(), copyFile}).seconds +
+                                     runChild({"sync", copyFile}).seconds);
+        const ChildRun addOne = runChild({cli, "index", smallFile.string()});
+        addSeconds.push_back(addOne.seconds);
+        commandPeakKiB = std::max(commandPeakKiB, addOne.peakKiB);
+    }
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
                options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
@@ -519,9 +527,14 @@ void run(const Options& options) {
     const double statusMedian = median(statusSeconds);
     printGoal("status (median)", millisecondsText(statusMedian), "goal 200.0 ms",
               statusMedian / 0.2, "<= 1x", statusMedian <= 0.2);
-    printGoal("add one small file", millisecondsText(addOne.seconds),
-              "cp " + millisecondsText(copy.seconds), addOne.seconds / copy.seconds, "<= 3x",
-              addOne.seconds <= 3 * copy.seconds);
+    const double addMedian = median(addSeconds), copyMedian = median(copySeconds),
+                 durableCopyMedian = median(durableCopySeconds);
+    printGoal("add one small file (median)", millisecondsText(addMedian),
+              "cp " + millisecondsText(copyMedian), addMedian / copyMedian, "<= 3x",
+              addMedian <= 3 * copyMedian);
+    printGoal("add one small file (median)", millisecondsText(addMedian),
+              "cp+sync " + millisecondsText(durableCopyMedian), addMedian / durableCopyMedian, "-",
+              std::nullopt);
     printGoal("peak memory of any command", mebibytesText(static_cast<double>(commandPeakKiB)),
               "chunks file " + mebibytesText(chunksKiB),
               static_cast<double>(commandPeakKiB) / chunksKiB, "<= 2x",

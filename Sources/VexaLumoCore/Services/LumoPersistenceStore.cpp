@@ -621,8 +621,11 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                                                 const LumoDataFolderLock& heldLock) {
     using Entry = LumoRAGPendingChunks::Entry;
     LumoRAGIndex index{loadRAGCollections(), {}};
-    // With every posting: the cache of the saved file is assembled from the stored one's.
-    LumoRAGSearchIndex stored = loadChunkIndex(std::nullopt);
+    // With every posting, as the cache of a saved file is assembled from the stored one's. A run
+    // that made no new chunk may leave the files as they are, which is told without them.
+    const bool mayStayUnchanged = pending.recordCount_ == 0;
+    LumoRAGSearchIndex stored = loadChunkIndex(
+        mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt);
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
     const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
@@ -696,6 +699,12 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     if (unchanged) {
         writeRAGIndexFiles(nullptr, {}, index.collections);
         return;
+    }
+    if (mayStayUnchanged) {
+        // The same file read again under the same lock: the same chunks, numbered the same.
+        const std::size_t count = stored.size();
+        stored = loadChunkIndex(std::nullopt);
+        if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));
