@@ -123,9 +123,13 @@ TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
     vexa_files::VexaAtomicFileWriter writer(path);
     writer.append("new ");
     writer.append("text");
+    // Bytes already written can be replaced before the commit, nothing past them.
+    writer.overwrite(4, "T");
+    EXPECT_THROW(writer.overwrite(6, "xyz"), std::logic_error);
+    EXPECT_EQ(writer.size(), 8U);
     writer.commit();
     EXPECT_THROW(writer.append("more"), std::logic_error);
-    EXPECT_EQ(vexa_test::readFile(path), "new text");
+    EXPECT_EQ(vexa_test::readFile(path), "new Text");
     EXPECT_TRUE(onlyDataFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
 

@@ -465,6 +465,29 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
     }
 }
 
+// The cache is written piece by piece: whatever the piece size, the pieces are the whole form.
+TEST(LumoRAGSearchIndex, TheBinaryFormWrittenInPiecesIsTheWholeOne) {
+    std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const auto more = randomCorpus();
+    chunks.insert(chunks.end(), more.begin(), more.end());
+    const LumoRAGSearchIndex index = LumoRAGSearchIndex::fromChunks(chunks);
+    const std::string whole = index.toBinary();
+    for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{61}, std::size_t{1} << 20}) {
+        SCOPED_TRACE(pieceSize);
+        std::string joined;
+        std::size_t pieces = 0;
+        index.writeBinary(
+            [&](std::string_view piece) {
+                EXPECT_FALSE(piece.empty());
+                joined.append(piece);
+                ++pieces;
+            },
+            pieceSize);
+        EXPECT_EQ(joined, whole);
+        EXPECT_EQ(pieces > 1, pieceSize < whole.size());
+    }
+}
+
 // A save that copies stored records and adds new ones assembles the cache of the new file from
 // the stored cache instead of parsing the file. Whatever it copies, reorders, drops or adds, the
 // cache must describe the file exactly as a parse of it does: every chunk's texts, record,

@@ -122,6 +122,23 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
     size_ += bytes.size();
 }
 
+void VexaAtomicFileWriter::overwrite(std::size_t offset, std::string_view bytes) {
+    if (committed_) throw std::logic_error("the file was written already");
+    if (offset > size_ || bytes.size() > size_ - offset) {
+        throw std::logic_error("only bytes already appended are overwritten");
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t result = ::pwrite(fd_.get(), bytes.data() + written, bytes.size() - written,
+                                        static_cast<off_t>(offset + written));
+        if (result < 0) {
+            if (errno == EINTR) continue;
+            fail("write", temporary_);
+        }
+        written += static_cast<std::size_t>(result);
+    }
+}
+
 void VexaAtomicFileWriter::commit(Durability durability) {
     if (committed_) throw std::logic_error("the file was written already");
     const bool synced = durability == Durability::synced;

@@ -40,6 +40,8 @@ public:
     enum class Durability { synced, unsynced };
 
     void append(std::string_view bytes);
+    // Replaces bytes appended earlier, such as a header whose fields are known only at the end.
+    void overwrite(std::size_t offset, std::string_view bytes);
     // Bytes appended so far.
     std::size_t size() const { return size_; }
     // Replaces the file; for `unsynced`, without the two fsyncs.

@@ -507,36 +507,60 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
     });
 }
 
-namespace {
-
 // Little pieces of the binary form, in this machine's byte order: the cache is this machine's.
-class BinaryWriter {
+// Writes into `out`; with `emit`, hands `out` over and starts it afresh whenever it holds about
+// `pieceSize`, and once more at finish().
+class LumoRAGSearchIndex::BinaryWriter {
 public:
-    explicit BinaryWriter(std::string& out) : out_(out) {}
+    BinaryWriter(std::string& out, const std::function<void(std::string_view)>* emit = nullptr,
+                 std::size_t pieceSize = 0)
+        : out_(out), emit_(emit), pieceSize_(pieceSize) {}
 
     template <class T>
     void put(T value) {
         out_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        handOverIfFull();
+    }
+    void raw(std::string_view bytes) {
+        out_.append(bytes);
+        handOverIfFull();
     }
     void text(std::string_view value) {
         put(static_cast<std::uint32_t>(value.size()));
         out_.append(value);
+        handOverIfFull();
     }
     // Each as its chunk then its count, written as one block.
     void postings(const std::vector<LumoRAGSearchIndex::Posting>& list) {
         static_assert(sizeof(LumoRAGSearchIndex::Posting) == 8 &&
                       offsetof(LumoRAGSearchIndex::Posting, count) == 4);
         out_.append(reinterpret_cast<const char*>(list.data()), list.size() * 8);
+        handOverIfFull();
     }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
         put(value.length);
         put(static_cast<std::uint8_t>(value.escaped ? 1 : 0));
     }
+    void finish() {
+        if (emit_ && !out_.empty()) (*emit_)(out_);
+        if (emit_) out_.clear();
+    }
 
 private:
+    void handOverIfFull() {
+        if (emit_ && out_.size() >= pieceSize_) {
+            (*emit_)(out_);
+            out_.clear();
+        }
+    }
+
     std::string& out_;
+    const std::function<void(std::string_view)>* emit_;
+    std::size_t pieceSize_;
 };
+
+namespace {
 
 constexpr std::string_view kBinaryMagic = "VXRAGIX1";
 
@@ -591,11 +615,10 @@ private:
 };
 
 std::string LumoRAGSearchIndex::toBinary() const {
-    if (onlyTerms_) throw std::logic_error("only a whole index is written");
-    std::string out(kBinaryMagic);
+    std::string out;
     // Sized up front, so the cache of a large index is not copied while it grows.
     std::size_t size =
-        out.size() + 8 + chunks_.size() * (6 * 13 + 28) + 8 + 16 * largeCounts_.size();
+        kBinaryMagic.size() + 8 + chunks_.size() * (6 * 13 + 28) + 8 + 16 * largeCounts_.size();
     for (const auto& id : collectionIDs_) size += 4 + id.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
@@ -603,6 +626,22 @@ std::string LumoRAGSearchIndex::toBinary() const {
     }
     out.reserve(size + 16);
     BinaryWriter writer(out);
+    writeBinary(writer);
+    return out;
+}
+
+void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
+                                     std::size_t pieceSize) const {
+    std::string piece;
+    piece.reserve(pieceSize + 64);
+    BinaryWriter writer(piece, &emit, pieceSize);
+    writeBinary(writer);
+    writer.finish();
+}
+
+void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
+    if (onlyTerms_) throw std::logic_error("only a whole index is written");
+    writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
     for (const auto& chunk : chunks_) {
         for (const TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
@@ -633,7 +672,6 @@ std::string LumoRAGSearchIndex::toBinary() const {
         writer.put(key);
         writer.put(value);
     }
-    return out;
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(

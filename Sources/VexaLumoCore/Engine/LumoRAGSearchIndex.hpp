@@ -131,6 +131,10 @@ public:
     // offset and slot against `json`, the text the index was built from, and throws DecodeError
     // for anything out of place; `json` is taken only when it succeeds.
     std::string toBinary() const;
+    // The same bytes handed to `emit` in pieces of about `pieceSize`, so that a large index's
+    // binary form need not be held whole.
+    void writeBinary(const std::function<void(std::string_view)>& emit,
+                     std::size_t pieceSize = 1 << 20) const;
     static LumoRAGSearchIndex fromBinary(
         std::string_view binary, std::string&& json,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
@@ -215,6 +219,7 @@ private:
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
     class BinaryReader;
+    class BinaryWriter;
 
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
@@ -227,6 +232,7 @@ private:
                           const std::optional<std::vector<std::string>>& onlyTerms);
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
                            const std::optional<std::vector<std::string>>& onlyTerms);
+    void writeBinary(BinaryWriter& writer) const;
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
     // of records).

@@ -412,8 +412,9 @@ void LumoPersistenceStore::writeChunkIndexCache(const lumo_rag_index_cache::File
                                                 std::uint64_t jsonHash,
                                                 const LumoRAGSearchIndex& index) {
     try {
-        lumo_rag_index_cache::write(baseDirectory_ / lumo_rag_index_cache::kFileName, stamp,
-                                    jsonHash, index.toBinary());
+        lumo_rag_index_cache::write(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash,
+            [&](const std::function<void(std::string_view)>& append) { index.writeBinary(append); });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.
     }

@@ -88,16 +88,31 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
 
 void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
            std::string_view indexBytes) {
+    write(cacheFile, stamp, jsonHash,
+          [&](const std::function<void(std::string_view)>& append) { append(indexBytes); });
+}
+
+void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
+           const IndexWriter& writeIndex) {
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
     header.jsonSize = stamp.size;
     header.jsonModified = stamp.modifiedNanoseconds;
     header.jsonHash = jsonHash;
-    header.bodySize = indexBytes.size();
-    header.bodyHash = hashOf(indexBytes);
+    const auto headerBytes = [&] {
+        return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
+    };
     vexa_files::VexaAtomicFileWriter file(cacheFile);
-    file.append(std::string_view(reinterpret_cast<const char*>(&header), sizeof header));
-    file.append(indexBytes);
+    // The body's size and hash are known once it is written: the header goes in after it.
+    file.append(headerBytes());
+    ContentHasher bodyHasher;
+    writeIndex([&](std::string_view piece) {
+        bodyHasher.update(piece);
+        file.append(piece);
+    });
+    header.bodySize = file.size() - sizeof header;
+    header.bodyHash = bodyHasher.digest();
+    file.overwrite(0, headerBytes());
     // Derived and checked on every read (the chunks file's stamp and hash, the body's hash), so
     // it is not synced: a torn one after a crash is ignored and made again.
     file.commit(vexa_files::VexaAtomicFileWriter::Durability::unsynced);

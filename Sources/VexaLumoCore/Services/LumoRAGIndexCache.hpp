@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,5 +65,9 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
 // Replaces the cache atomically. Throws VexaFileError when it cannot be written.
 void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
            std::string_view indexBytes);
+// The same with the index's bytes handed over piece by piece by `writeIndex`.
+using IndexWriter = std::function<void(const std::function<void(std::string_view)>& append)>;
+void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
+           const IndexWriter& writeIndex);
 
 }  // namespace lumo_rag_index_cache
