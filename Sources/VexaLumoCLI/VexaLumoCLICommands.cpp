@@ -116,8 +116,9 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
     };
     // A folder no collection holds yet needs none of the stored chunks.
-    if (std::ranges::any_of(store.loadRAGCollections(), holdsRoot)) {
-        LumoRAGStoredIndex known = store.loadRAGStoredIndex();
+    if (std::vector<LumoRAGCollection> collections = store.loadRAGCollections();
+        std::ranges::any_of(collections, holdsRoot)) {
+        LumoRAGStoredIndex known = store.loadRAGStoredIndex(std::move(collections));
         const auto found = std::ranges::find_if(known.collections, holdsRoot);
         if (found != known.collections.end()) existing = std::move(*found);
         const std::optional<std::uint32_t> slot =

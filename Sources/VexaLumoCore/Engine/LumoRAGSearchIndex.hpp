@@ -55,6 +55,13 @@ public:
     // Where one record of a chunks file and its texts are, as offsets into that file.
     struct RecordSpans {
         TextRef record, id, filePath, fileName, lineOrPage, content;
+
+        // The same spans for the record moved from offset `from` to offset `to`.
+        void move(std::size_t from, std::size_t to) {
+            for (TextRef* ref : {&record, &id, &filePath, &fileName, &lineOrPage, &content}) {
+                ref->offset = ref->offset - from + to;
+            }
+        }
     };
 
     // The index of records encoded one by one into a text the caller keeps (the records of a

@@ -494,8 +494,9 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     writeChunkIndexCache(*stamp, written->hash, *written->index);
 }
 
-LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex() {
-    LumoRAGStoredIndex stored{loadRAGCollections(), loadChunkIndex(std::vector<std::string>{})};
+LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex(
+    std::vector<LumoRAGCollection> collections) {
+    LumoRAGStoredIndex stored{std::move(collections), loadChunkIndex(std::vector<std::string>{})};
     stored.chunks.retainDocuments(
         keepCompleteDocuments(stored.collections, stored.chunks.chunksPerDocument()));
     return stored;
@@ -577,11 +578,7 @@ std::optional<LumoRAGPendingChunks::Encoded> LumoRAGPendingChunks::encode(
     writer.beginArray();
     writeChunk(writer, chunk, &encoded.record, 0, &encoded.spans);
     const std::size_t start = encoded.spans.record.offset;
-    for (LumoRAGSearchIndex::TextRef* ref :
-         {&encoded.spans.record, &encoded.spans.id, &encoded.spans.filePath,
-          &encoded.spans.fileName, &encoded.spans.lineOrPage, &encoded.spans.content}) {
-        ref->offset -= start;
-    }
+    encoded.spans.move(start, 0);
     encoded.record.resize(start + encoded.spans.record.length);
     encoded.record.erase(0, start);
     return encoded;
@@ -599,10 +596,7 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk, Encoded* encoded) {
     }
     // Where it goes among the records kept so far.
     RecordSpans spans = encoded->spans;
-    for (LumoRAGSearchIndex::TextRef* ref : {&spans.record, &spans.id, &spans.filePath,
-                                             &spans.fileName, &spans.lineOrPage, &spans.content}) {
-        ref->offset += textSize_;
-    }
+    spans.move(0, textSize_);
     keep(encoded->record);
     records_.append(chunk, spans);
     entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});

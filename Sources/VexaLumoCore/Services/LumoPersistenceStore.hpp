@@ -146,7 +146,8 @@ public:
     // building chunk records. With `onlyTerms` it keeps postings for those terms only.
     LumoRAGSearchIndex loadRAGSearchIndex(
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
-    LumoRAGStoredIndex loadRAGStoredIndex();
+    // With the collections a loadRAGCollections() just gave, which need not be read again.
+    LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
     // Reads both retrieval files again and saves them with one collection replaced, as
     // LumoRAGIndex::replaceCollection and saveRAGIndex would, but copies the stored records of
     // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`

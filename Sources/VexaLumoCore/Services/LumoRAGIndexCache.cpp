@@ -26,11 +26,9 @@ struct Header {
     std::uint64_t bodyHash;
 };
 
-std::uint64_t hashOf(std::string_view bytes) { return XXH3_64bits(bytes.data(), bytes.size()); }
-
 }  // namespace
 
-std::uint64_t contentHash(std::string_view json) { return hashOf(json); }
+std::uint64_t contentHash(std::string_view json) { return XXH3_64bits(json.data(), json.size()); }
 
 ContentHasher::ContentHasher() : state_(XXH3_createState()) {
     if (!state_) throw std::bad_alloc();
@@ -84,12 +82,6 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
         return std::nullopt;
     }
     return Cached(std::move(*file));
-}
-
-void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
-           std::string_view indexBytes) {
-    write(cacheFile, stamp, jsonHash,
-          [&](const std::function<void(std::string_view)>& append) { append(indexBytes); });
 }
 
 void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,

@@ -62,10 +62,8 @@ private:
 std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                            std::uint64_t jsonHash);
 
-// Replaces the cache atomically. Throws VexaFileError when it cannot be written.
-void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
-           std::string_view indexBytes);
-// The same with the index's bytes handed over piece by piece by `writeIndex`.
+// Replaces the cache atomically with the index's bytes, which `writeIndex` hands to `append`
+// piece by piece. Throws VexaFileError when it cannot be written.
 using IndexWriter = std::function<void(const std::function<void(std::string_view)>& append)>;
 void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
            const IndexWriter& writeIndex);
