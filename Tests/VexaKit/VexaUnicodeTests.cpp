@@ -63,6 +63,42 @@ TEST(VexaUnicode, NormalizationAndTrimming) {
     EXPECT_EQ(trimmedLineWhitespace(" \t "), "");
 }
 
+// ASCII is skipped in whole words; whatever follows a run of it, at any alignment, is still
+// checked byte by byte.
+TEST(VexaUnicode, ValidityAndNormalFormHoldWhereverTheSequenceSits) {
+    struct Case {
+        std::string sequence;
+        bool valid;
+        bool normalized;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", true, true},             // é
+        {"e\xCC\x81", true, false},           // e + combining acute
+        {"\xF0\x9F\x98\x80", true, true},     // four bytes
+        {"\xC3", false, false},               // cut off
+        {"\xC0\xAF", false, false},           // overlong
+        {"\xED\xA0\x80", false, false},       // surrogate
+        {"\xF4\x90\x80\x80", false, false},   // past U+10FFFF
+        {"\xFF", false, false},
+        {"\x7F", true, true},
+    };
+    for (const auto& c : cases) {
+        for (std::size_t before = 0; before <= 17; ++before) {
+            for (const std::size_t after : {0, 1, 8, 9}) {
+                const std::string text =
+                    std::string(before, 'a') + c.sequence + std::string(after, 'z');
+                SCOPED_TRACE(testing::Message() << before << " before, " << after << " after");
+                EXPECT_EQ(isValidUTF8(text), c.valid) << c.sequence;
+                if (c.valid) {
+                    EXPECT_EQ(isNFC(text), c.normalized) << c.sequence;
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(isValidUTF8(""));
+    EXPECT_TRUE(isNFC(std::string(40, 'q')));
+}
+
 TEST(VexaUnicode, LocalizedComparisonIgnoresCaseWhenAsked) {
     EXPECT_EQ(compareLocalized("apple", "APPLE", true, "en"), 0);
     EXPECT_NE(compareLocalized("apple", "APPLE", false, "en"), 0);

@@ -10,6 +10,8 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -31,10 +33,21 @@ std::string toUTF8(const icu::UnicodeString& text) {
     return out;
 }
 
-bool isASCII(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// How many bytes from `from` on are ASCII. Most text handled here is, so eight bytes are tested
+// at once.
+std::size_t asciiRunFrom(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        if ((word & kHighBits) != 0) break;
+    }
+    while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80) ++at;
+    return at - from;
 }
+
+bool isASCII(std::string_view text) { return asciiRunFrom(text, 0) == text.size(); }
 
 // The length of the sequence at `index` and whether it is well-formed UTF-8; an ill-formed one
 // is its maximal subpart.
@@ -158,6 +171,8 @@ std::string_view trimmedWhile(std::string_view text, Strip strip) {
 
 bool isValidUTF8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
+        i += asciiRunFrom(bytes, i);
+        if (i == bytes.size()) break;
         const auto step = utf8StepAt(bytes, i);
         if (!step.wellFormed) return false;
         i += step.length;
