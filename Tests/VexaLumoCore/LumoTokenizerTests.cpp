@@ -47,6 +47,10 @@ class LumoTokenizerTable : public testing::TestWithParam<TokenizeCase> {};
 
 TEST_P(LumoTokenizerTable, SplitsLowerCasesAndDropsSingleLetters) {
     EXPECT_EQ(OfflineRAGEngine::tokenize(GetParam().text), GetParam().want) << GetParam().name;
+    // The chunker's counting pass gives the counts of the same tokens.
+    const lumo_text::TermCountsOfText counted = lumo_text::countTerms(GetParam().text);
+    EXPECT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(GetParam().want));
+    EXPECT_EQ(counted.tokenCount, static_cast<std::int64_t>(GetParam().want.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LumoTokenizerTable, testing::ValuesIn(kTokenizeCases),

@@ -20,8 +20,8 @@ constexpr std::string_view kHeadingPrefixes[] = {"# ", "## ", "### ", "// MARK:"
 
 std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigin& origin,
                                       std::string location) {
-    const std::vector<std::string> tokens = lumo_text::tokenize(content);
-    if (tokens.empty()) return std::nullopt;
+    lumo_text::TermCountsOfText terms = lumo_text::countTerms(content);
+    if (terms.tokenCount == 0) return std::nullopt;
     return LumoRAGChunk{vexa_json::makeUUID(),
                         origin.collectionID,
                         origin.documentID,
@@ -29,8 +29,8 @@ std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigi
                         origin.fileName,
                         std::move(location),
                         std::string(content),
-                        lumo_text::termFrequencies(tokens),
-                        static_cast<std::int64_t>(tokens.size())};
+                        std::move(terms.counts),
+                        terms.tokenCount};
 }
 
 // Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029.

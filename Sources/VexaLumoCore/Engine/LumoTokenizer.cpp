@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <bit>
+#include <functional>
 #include <unordered_map>
 
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -78,13 +80,28 @@ void appendUTF8(std::string& out, std::int32_t scalar) {
     }
 }
 
-// Collects one token's scalars and decides whether it is kept.
+// The tokens of a text, back to back in one string: no allocation per token.
+struct TokenArena {
+    std::string bytes;
+    std::vector<std::pair<std::size_t, std::size_t>> spans;  // offset and length in `bytes`
+
+    void clear() {
+        bytes.clear();
+        spans.clear();
+    }
+    std::string_view token(std::size_t i) const {
+        return std::string_view(bytes).substr(spans[i].first, spans[i].second);
+    }
+};
+
+// Collects one token's scalars at the arena's end and decides whether it is kept.
 class TokenBuilder {
 public:
-    explicit TokenBuilder(std::vector<std::string>& out) : out_(out) {}
+    explicit TokenBuilder(TokenArena& out) : out_(out) {}
 
     void add(std::int32_t scalar, std::uint32_t categoryMask) {
-        appendUTF8(current_, scalar);
+        if (scalarCount_ == 0) start_ = out_.bytes.size();
+        appendUTF8(out_.bytes, scalar);
         ++scalarCount_;
         if ((categoryMask & U_GC_ND_MASK) == 0) allDigits_ = false;
         if (scalar >= 0x80) {
@@ -98,16 +115,34 @@ public:
         }
     }
 
+    // ASCII letters and digits, lower-cased as add() would.
+    void addASCII(std::string_view run) {
+        if (scalarCount_ == 0) start_ = out_.bytes.size();
+        const std::size_t from = out_.bytes.size();
+        out_.bytes.append(run);
+        for (std::size_t i = from; i < out_.bytes.size(); ++i) {
+            char& c = out_.bytes[i];
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+            if (c > '9') allDigits_ = false;
+        }
+        scalarCount_ += run.size();
+    }
+
     void finish() {
         if (scalarCount_ == 0) return;
+        const std::string_view current = std::string_view(out_.bytes).substr(start_);
         bool keep = allDigits_;
         if (!keep && scalarCount_ > 1)
-            keep = !mayJoin_ || vexa_unicode::graphemeCount(current_) > 1;
-        if (keep) {
-            if (nonASCII_ && !vexa_unicode::isNFC(current_)) current_ = vexa_unicode::nfc(current_);
-            out_.push_back(std::move(current_));
+            keep = !mayJoin_ || vexa_unicode::graphemeCount(current) > 1;
+        if (!keep) {
+            out_.bytes.resize(start_);
+        } else {
+            if (nonASCII_ && !vexa_unicode::isNFC(current)) {
+                const std::string normalized = vexa_unicode::nfc(current);
+                out_.bytes.replace(start_, std::string::npos, normalized);
+            }
+            out_.spans.emplace_back(start_, out_.bytes.size() - start_);
         }
-        current_.clear();
         scalarCount_ = 0;
         allDigits_ = true;
         nonASCII_ = false;
@@ -115,17 +150,19 @@ public:
     }
 
 private:
-    std::vector<std::string>& out_;
-    std::string current_;
+    TokenArena& out_;
+    std::size_t start_ = 0;
     std::size_t scalarCount_ = 0;
     bool allDigits_ = true;
     bool nonASCII_ = false;
     bool mayJoin_ = false;
 };
 
-}  // namespace
+bool isASCIILetterOrDigit(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-std::vector<std::string> tokenize(std::string_view input) {
+void tokenizeInto(std::string_view input, TokenArena& arena) {
     // Working on the NFC form turns "I" + U+0307 into U+0130 and makes every token's bytes one
     // canonical spelling.
     std::string storage;
@@ -139,21 +176,19 @@ std::vector<std::string> tokenize(std::string_view input) {
         text = storage;
     }
 
-    std::vector<std::string> tokens;
-    TokenBuilder builder(tokens);
+    TokenBuilder builder(arena);
     constexpr std::uint32_t kTokenMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x80) {
-            ++at;
-            if (lead >= 'A' && lead <= 'Z') {
-                builder.add(lead + ('a' - 'A'), U_GC_LL_MASK);
-            } else if ((lead >= 'a' && lead <= 'z')) {
-                builder.add(lead, U_GC_LL_MASK);
-            } else if (lead >= '0' && lead <= '9') {
-                builder.add(lead, U_GC_ND_MASK);
+            std::size_t end = at;
+            while (end < text.size() && isASCIILetterOrDigit(text[end])) ++end;
+            if (end > at) {
+                builder.addASCII(text.substr(at, end - at));
+                at = end;
             } else {
                 builder.finish();
+                ++at;
             }
             continue;
         }
@@ -173,7 +208,53 @@ std::vector<std::string> tokenize(std::string_view input) {
         }
     }
     builder.finish();
+}
+
+}  // namespace
+
+std::vector<std::string> tokenize(std::string_view input) {
+    TokenArena arena;
+    tokenizeInto(input, arena);
+    std::vector<std::string> tokens;
+    tokens.reserve(arena.spans.size());
+    for (std::size_t i = 0; i < arena.spans.size(); ++i) tokens.emplace_back(arena.token(i));
     return tokens;
+}
+
+TermCountsOfText countTerms(std::string_view text) {
+    // Every chunk of an index run comes through here, so the buffers stay with the thread.
+    thread_local TokenArena arena;
+    thread_local std::vector<std::pair<std::string_view, std::int64_t>> distinct;
+    thread_local std::vector<std::uint32_t> table;  // 1 + index into `distinct`, or 0
+    arena.clear();
+    tokenizeInto(text, arena);
+    // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
+    // table, then only the distinct terms are sorted.
+    distinct.clear();
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * arena.spans.size()));
+    table.assign(capacity, 0);
+    for (std::size_t i = 0; i < arena.spans.size(); ++i) {
+        const std::string_view token = arena.token(i);
+        for (std::size_t at = std::hash<std::string_view>{}(token) & (capacity - 1);;
+             at = (at + 1) & (capacity - 1)) {
+            if (table[at] == 0) {
+                distinct.emplace_back(token, 1);
+                table[at] = static_cast<std::uint32_t>(distinct.size());
+                break;
+            }
+            auto& [term, count] = distinct[table[at] - 1];
+            if (term == token) {
+                ++count;
+                break;
+            }
+        }
+    }
+    std::sort(distinct.begin(), distinct.end());
+    std::vector<LumoTermCounts::value_type> entries;
+    entries.reserve(distinct.size());
+    for (const auto& [term, count] : distinct) entries.emplace_back(std::string(term), count);
+    return {LumoTermCounts::fromSorted(std::move(entries)),
+            static_cast<std::int64_t>(arena.spans.size())};
 }
 
 LumoTermCounts termFrequencies(const std::vector<std::string>& tokens) {

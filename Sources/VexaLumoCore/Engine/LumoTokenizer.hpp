@@ -21,6 +21,13 @@ std::vector<std::string> tokenize(std::string_view text);
 // Count of each distinct token; canonically equivalent tokens are one term.
 LumoTermCounts termFrequencies(const std::vector<std::string>& tokens);
 
+struct TermCountsOfText {
+    LumoTermCounts counts;
+    std::int64_t tokenCount = 0;
+};
+// termFrequencies(tokenize(text)) and the number of tokens, without a string per token.
+TermCountsOfText countTerms(std::string_view text);
+
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);
 
