@@ -138,8 +138,9 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
 
-    // Each chunk is encoded as the chunks file's record as soon as it is made, on the worker
-    // that made it, so the run never holds the chunk records of the whole collection.
+    // A file's chunks are encoded as the chunks file's records, and indexed as far as they can
+    // be alone, on the worker that made them, so the run never holds the chunk records of the
+    // whole collection.
     LumoRAGPendingChunks pending(std::move(storedIDs));
     const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
         {.urls = {location},
@@ -150,10 +151,11 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
          .chunkOverlap = settings.ragChunkOverlap,
          .onChunk =
              [&](LumoRAGChunk&& chunk, std::any&& encoded) {
-                 pending.add(chunk, std::any_cast<LumoRAGPendingChunks::Encoded>(&encoded));
+                 pending.add(std::move(chunk),
+                             std::any_cast<LumoRAGPendingChunks::EncodedRun>(&encoded));
              },
-         .prepareChunk = [&](const LumoRAGChunk& chunk) -> std::any {
-             if (auto encoded = pending.encode(chunk)) return std::move(*encoded);
+         .prepareChunks = [&](std::span<LumoRAGChunk> chunks) -> std::any {
+             if (auto encoded = pending.encode(chunks)) return std::move(*encoded);
              return {};
          }});
     standIns.clear();

@@ -504,7 +504,11 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         chunkOf(kC, "/new/one.md", "L1-L2", "cache fresh words \u00e7ok g\u00fczel"),
         chunkOf(kC, "/new/two.md", "L3-L4", "another \"quoted\" fresh line"),
     };
+    // A document of two chunks that share terms, one of them counted past 32 bits.
+    fresh.push_back(chunkOf(kC, "/new/two.md", "L5-L6", "fresh line again"));
+    fresh[2].documentID = fresh[1].documentID;
     fresh[1].termFrequencies["heavy"] = 7'000'000'000;
+    fresh[2].termFrequencies["heavy"] = 5;
 
     const auto vocabulary = [](const std::vector<LumoRAGChunk>& all) {
         std::set<std::string> terms;
@@ -570,9 +574,13 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
     };
     // New records wait in an unnamed temporary file, or in memory where none can be made.
     const vexa_test::TemporaryDirectory spillFolder;
+    // New chunks come one by one, or as an index run hands them over: each document's chunks
+    // encoded and indexed together first.
     for (const bool inMemory : {false, true})
+        for (const bool encodedRuns : {false, true})
         for (const auto& item : cases) {
-            SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file"));
+            SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file") +
+                         (encodedRuns ? ", encoded by document" : ", one by one"));
             const vexa_test::TemporaryDirectory root;
             const vexa_test::ScopedEnvironment tmpdir(
                 "TMPDIR",
@@ -608,8 +616,31 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                                                [&](const auto& c) { return c.id == chunk.id; });
                 savedOfC.push_back(full != ofC.end() ? *full : chunk);
             }
-            store.replaceRAGCollection(collectionsOf(savedOfC, {kC}).front(), collectionChunks,
-                                       storedIDs, LumoDataFolderLock(root.path()));
+            const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
+            if (!encodedRuns) {
+                store.replaceRAGCollection(saved, collectionChunks, storedIDs,
+                                           LumoDataFolderLock(root.path()));
+            } else {
+                LumoRAGPendingChunks pending(storedIDs);
+                std::vector<LumoRAGChunk> handed = collectionChunks;
+                for (std::size_t c = 0; c < handed.size();) {
+                    std::size_t end = c + 1;
+                    const bool isNew = !storedIDs.contains(handed[c].id);
+                    while (isNew && end < handed.size() && !storedIDs.contains(handed[end].id) &&
+                           handed[end].documentID == handed[c].documentID) {
+                        ++end;
+                    }
+                    auto run = isNew ? pending.encode(std::span(handed).subspan(c, end - c))
+                                     : std::nullopt;
+                    ASSERT_EQ(run.has_value(), isNew);
+                    for (std::size_t k = c; k < end; ++k) {
+                        pending.add(std::move(handed[k]), k == c && run ? &*run : nullptr);
+                    }
+                    c = end;
+                }
+                store.replaceRAGCollection(saved, std::move(pending),
+                                           LumoDataFolderLock(root.path()));
+            }
 
             const auto chunksFile = root.path() / "rag-chunks.json";
             const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);

@@ -533,8 +533,9 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
     writeFile(dir.path() / "binary.txt", std::string("x\0y", 3));
     writeFile(dir.path() / "guide.pdf", lumo_pdf_test::makePDF({"Pages of guide words."}));
 
-    // With a chunk sink the result holds no chunks: the sink gets them, in the result's order,
-    // each new one with what the workers prepared of that very chunk.
+    // With a chunk sink the result holds no chunks: the sink gets them, in the result's order.
+    // A preparing run hands each file's new chunks to the workers first; here they take the
+    // texts out, and the sink gets them back with the file's first chunk and puts them back.
     enum class Sink { none, plain, preparing };
     const auto run = [&](int workers, const Earlier& earlier, Sink sink = Sink::none) {
         IndexRun indexRun;
@@ -542,6 +543,9 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
         std::size_t prepared = 0;
         std::unordered_set<std::string> earlierIDs;
         for (const auto& chunk : earlier.chunks) earlierIDs.insert(chunk.id);
+        using Taken = std::vector<std::pair<std::string, std::string>>;  // id and text
+        Taken taken;
+        std::size_t nextTaken = 0;
         indexRun.result = OfflineRAGEngine().indexURLs(
             {.urls = {dir.path()},
              .collectionName = "Notes",
@@ -554,22 +558,37 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
                             ? nullptr
                             : std::function<void(LumoRAGChunk&&, std::any&&)>(
                                   [&](LumoRAGChunk&& chunk, std::any&& made) {
-                                      const auto* key = std::any_cast<std::string>(&made);
-                                      if (sink == Sink::preparing && !earlierIDs.contains(chunk.id)) {
-                                          ++prepared;
-                                          EXPECT_TRUE(key && *key == chunk.id + chunk.content);
+                                      if (auto* file = std::any_cast<Taken>(&made)) {
+                                          EXPECT_EQ(nextTaken, taken.size());
+                                          taken = std::move(*file);
+                                          nextTaken = 0;
                                       } else {
                                           EXPECT_FALSE(made.has_value());
                                       }
+                                      if (sink == Sink::preparing && !earlierIDs.contains(chunk.id)) {
+                                          ++prepared;
+                                          EXPECT_TRUE(chunk.content.empty());
+                                          if (nextTaken < taken.size()) {
+                                              EXPECT_EQ(taken[nextTaken].first, chunk.id);
+                                              chunk.content = std::move(taken[nextTaken++].second);
+                                          }
+                                      }
                                       sunk.push_back(std::move(chunk));
                                   }),
-             .prepareChunk = sink == Sink::preparing
-                                 ? std::function<std::any(const LumoRAGChunk&)>(
-                                       [](const LumoRAGChunk& chunk) -> std::any {
-                                           return chunk.id + chunk.content;
-                                       })
-                                 : nullptr,
+             .prepareChunks = sink == Sink::preparing
+                                  ? std::function<std::any(std::span<LumoRAGChunk>)>(
+                                        [](std::span<LumoRAGChunk> chunks) -> std::any {
+                                            Taken texts;
+                                            for (auto& chunk : chunks) {
+                                                texts.emplace_back(chunk.id,
+                                                                   std::move(chunk.content));
+                                                chunk.content.clear();
+                                            }
+                                            return texts;
+                                        })
+                                  : nullptr,
              .workerCount = workers});
+        EXPECT_EQ(nextTaken, taken.size());
         if (sink != Sink::none) {
             EXPECT_TRUE(indexRun.result.chunks.empty());
             indexRun.result.chunks = std::move(sunk);

@@ -116,17 +116,7 @@ public:
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
              std::span<const TermCount> terms) {
         const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
-        // A document's chunks mostly come one after another.
-        if (chunkIndex == 0 || collectionID != lastCollectionID_ ||
-            documentID != lastDocumentID_) {
-            lastCollectionID_ = collectionID;
-            lastDocumentID_ = documentID;
-            lastCollection_ = slot(collections_, index_.collectionIDs_, collectionID);
-            lastDocument_ =
-                slot(documents_, index_.documentKeys_, documentKey(collectionID, documentID));
-        }
-        chunk.collection = lastCollection_;
-        chunk.document = lastDocument_;
+        setOwner(chunk, collectionID, documentID);
         double squares = 0;
         std::uint32_t termCount = 0;
         for (const auto& [term, count] : terms) {
@@ -134,26 +124,51 @@ public:
             const double component = lumo_rag_scoring::logWeight(count);
             squares += component * component;
             ++termCount;
-            if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) continue;
-            auto found = index_.termSlots_.find(term);
-            if (found == index_.termSlots_.end()) {
-                found = index_.termSlots_
-                            .emplace(std::string(term),
-                                     static_cast<std::uint32_t>(index_.postings_.size()))
-                            .first;
-                index_.postings_.emplace_back();
+            if (const auto termSlot = slotOfTerm(term)) {
+                addPosting(index_.postings_[*termSlot], *termSlot, chunkIndex, count);
             }
-            const std::uint32_t termSlot = found->second;
-            if (count >= kLargeCount) {
-                index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunkIndex] = count;
-            }
-            index_.postings_[termSlot].push_back(
-                {chunkIndex,
-                 static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount))});
         }
         chunk.normSquares = squares;
         chunk.termCount = termCount;
         index_.chunks_.push_back(chunk);
+    }
+
+    // Chunk by chunk as add() would take them, with the work that needs no index done already.
+    void addPrepared(const PreparedChunks& run, std::span<const RecordSpans> spans) {
+        if (spans.size() != run.size()) throw std::logic_error("one span set per prepared chunk");
+        const auto base = static_cast<std::uint32_t>(index_.chunks_.size());
+        for (std::size_t c = 0; c < run.size(); ++c) {
+            const PreparedChunks::ChunkFacts& facts = run.chunks_[c];
+            const PreparedChunks::Owner& owner = run.owners_[facts.owner];
+            Chunk chunk;
+            setOwner(chunk, owner.collectionID, owner.documentID);
+            chunk.record = spans[c].record;
+            chunk.id = spans[c].id;
+            chunk.filePath = spans[c].filePath;
+            chunk.fileName = spans[c].fileName;
+            chunk.lineOrPage = spans[c].lineOrPage;
+            chunk.content = spans[c].content;
+            chunk.tokenCount = facts.tokenCount;
+            chunk.normSquares = facts.normSquares;
+            chunk.termCount = facts.termCount;
+            index_.chunks_.push_back(chunk);
+        }
+        std::uint32_t termStart = 0;
+        std::uint32_t postingStart = 0;
+        for (std::size_t t = 0; t < run.termEnds_.size(); ++t) {
+            const std::string_view term =
+                std::string_view(run.terms_).substr(termStart, run.termEnds_[t] - termStart);
+            const std::uint32_t postingEnd = run.postingEnds_[t];
+            termStart = run.termEnds_[t];
+            const std::uint32_t from = std::exchange(postingStart, postingEnd);
+            const auto termSlot = slotOfTerm(term);
+            if (!termSlot) continue;
+            std::vector<Posting>& postings = index_.postings_[*termSlot];
+            for (std::uint32_t p = from; p < postingEnd; ++p) {
+                addPosting(postings, *termSlot, base + run.postings_[p].chunk,
+                           run.postings_[p].count);
+            }
+        }
     }
 
     // A chunk whose norms are known already; its postings are the caller's.
@@ -173,6 +188,43 @@ public:
 
 private:
     using Slots = TextMap<std::uint32_t>;
+
+    // A document's chunks mostly come one after another.
+    void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
+        if (index_.chunks_.empty() || collectionID != lastCollectionID_ ||
+            documentID != lastDocumentID_) {
+            lastCollectionID_ = collectionID;
+            lastDocumentID_ = documentID;
+            lastCollection_ = slot(collections_, index_.collectionIDs_, collectionID);
+            lastDocument_ =
+                slot(documents_, index_.documentKeys_, documentKey(collectionID, documentID));
+        }
+        chunk.collection = lastCollection_;
+        chunk.document = lastDocument_;
+    }
+
+    // Absent for a term the index keeps no postings for.
+    std::optional<std::uint32_t> slotOfTerm(std::string_view term) {
+        if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
+        auto found = index_.termSlots_.find(term);
+        if (found == index_.termSlots_.end()) {
+            found = index_.termSlots_
+                        .emplace(std::string(term),
+                                 static_cast<std::uint32_t>(index_.postings_.size()))
+                        .first;
+            index_.postings_.emplace_back();
+        }
+        return found->second;
+    }
+
+    void addPosting(std::vector<Posting>& postings, std::uint32_t termSlot, std::uint32_t chunk,
+                    std::int64_t count) {
+        if (count >= kLargeCount) {
+            index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunk] = count;
+        }
+        postings.push_back(
+            {chunk, static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount))});
+    }
 
     static std::uint32_t slot(Slots& slots, std::vector<std::string>& names,
                               std::string_view name) {
@@ -210,6 +262,56 @@ std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
 
 }  // namespace
 
+LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
+    chunks_.reserve(chunks.size());
+    // Views into the chunks, which outlive this constructor.
+    std::unordered_map<std::string_view, std::uint32_t> termSlots;
+    std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order
+    std::string_view lastCollection;
+    std::string_view lastDocument;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const LumoRAGChunk& chunk = chunks[c];
+        if (owners_.empty() || chunk.collectionID != lastCollection ||
+            chunk.documentID != lastDocument) {
+            lastCollection = chunk.collectionID;
+            lastDocument = chunk.documentID;
+            auto collection = vexa_json::canonicalUUID(chunk.collectionID);
+            auto document = vexa_json::canonicalUUID(chunk.documentID);
+            const bool canonical = collection && document;
+            owners_.push_back({canonical ? std::move(*collection) : chunk.collectionID,
+                               canonical ? std::move(*document) : chunk.documentID, canonical});
+        }
+        double squares = 0;
+        std::uint32_t termCount = 0;
+        for (const auto& [term, count] : chunk.termFrequencies) {
+            if (count < 1) continue;
+            const double component = lumo_rag_scoring::logWeight(count);
+            squares += component * component;
+            ++termCount;
+            const auto next = static_cast<std::uint32_t>(termEnds_.size());
+            const auto [found, added] = termSlots.try_emplace(term, next);
+            if (added) {
+                terms_.append(term);
+                termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+            }
+            met.push_back({found->second, {static_cast<std::uint32_t>(c), count}});
+        }
+        const bool canonical =
+            owners_.back().canonical && vexa_json::canonicalUUID(chunk.id).has_value();
+        chunks_.push_back({chunk.tokenCount, squares, termCount,
+                           static_cast<std::uint32_t>(owners_.size() - 1), canonical});
+    }
+    // Grouped by term; a stable counting sort keeps each term's postings in chunk order.
+    postingEnds_.assign(termEnds_.size(), 0);
+    for (const auto& entry : met) ++postingEnds_[entry.first];
+    std::uint32_t total = 0;
+    for (auto& end : postingEnds_) end = total += end;
+    std::vector<std::uint32_t> next(termEnds_.size());
+    for (std::size_t t = 1; t < next.size(); ++t) next[t] = postingEnds_[t - 1];
+    postings_.resize(met.size());
+    for (const auto& [slot, posting] : met) postings_[next[slot]++] = posting;
+}
+
 void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
                                    const RecordSpans& spans, std::string_view collectionID,
                                    std::string_view documentID) {
@@ -240,6 +342,14 @@ void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const Reco
     if (!ids) describesLoads_ = false;
     addRecord(*builder_, record, spans, ids ? ids->collection : record.collectionID,
               ids ? ids->document : record.documentID);
+}
+
+void LumoRAGSearchIndex::Appender::append(const PreparedChunks& chunks,
+                                          std::span<const RecordSpans> spans) {
+    for (const auto& facts : chunks.chunks_) {
+        if (!facts.canonical) describesLoads_ = false;
+    }
+    builder_->addPrepared(chunks, spans);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {

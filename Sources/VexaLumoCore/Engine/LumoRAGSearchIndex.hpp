@@ -64,6 +64,43 @@ public:
         }
     };
 
+    // What appending a run of chunks needs of them, worked out wherever they were made: their
+    // ids, norms and postings, each term once. Appending it is then little more than copying,
+    // and the chunks' terms and texts may go.
+    class PreparedChunks {
+    public:
+        explicit PreparedChunks(std::span<const LumoRAGChunk> chunks);
+        std::size_t size() const { return chunks_.size(); }
+
+    private:
+        friend class LumoRAGSearchIndex;
+        struct ChunkFacts {
+            std::int64_t tokenCount;
+            double normSquares;
+            std::uint32_t termCount;
+            std::uint32_t owner;  // in owners_
+            bool canonical;       // its own and its owners' ids are UUIDs
+        };
+        struct Owner {
+            std::string collectionID;  // canonical when both ids are UUIDs
+            std::string documentID;
+            bool canonical;
+        };
+        struct LocalPosting {
+            std::uint32_t chunk;  // in this run
+            std::int64_t count;
+        };
+
+        std::vector<ChunkFacts> chunks_;
+        std::vector<Owner> owners_;
+        // The terms in the order a chunk-by-chunk pass meets them first, back to back.
+        std::string terms_;
+        std::vector<std::uint32_t> termEnds_;
+        // Each term's postings in chunk order, the terms one after another.
+        std::vector<LocalPosting> postings_;
+        std::vector<std::uint32_t> postingEnds_;
+    };
+
     // The index of records encoded one by one into a text the caller keeps (the records of a
     // chunks file, without the list around them), built as they come; it holds no text.
     class Appender {
@@ -76,6 +113,8 @@ public:
         // `spans`: where the chunk's record, encoded as the chunks file holds it, and its texts
         // are in the caller's text.
         void append(const LumoRAGChunk& chunk, const RecordSpans& spans);
+        // The same for each prepared chunk in turn, `spans` holding one per chunk.
+        void append(const PreparedChunks& chunks, std::span<const RecordSpans> spans);
         // False once a record had ids that are not UUIDs: a load of a file holding it would not
         // take it, so no cache may describe that file.
         bool describesLoads() const { return describesLoads_; }

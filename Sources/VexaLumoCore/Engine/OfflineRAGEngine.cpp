@@ -281,7 +281,7 @@ struct FileOutcome {
     std::string sha256;
     std::string documentID;
     std::vector<LumoRAGChunk> chunks;
-    std::vector<std::any> prepared;  // by chunk, when the run prepares them
+    std::any prepared;  // what the run's caller made of the chunks
     const LumoRAGDocument* reused = nullptr;
     const std::vector<const LumoRAGChunk*>* reusedChunks = nullptr;
 };
@@ -294,7 +294,7 @@ struct FileWork {
     const std::unordered_map<std::string, std::vector<const LumoRAGChunk*>>& earlierChunks;
     int chunkChars;
     int chunkOverlap;
-    const std::function<std::any(const LumoRAGChunk&)>& prepareChunk;
+    const std::function<std::any(std::span<LumoRAGChunk>)>& prepareChunks;
 
     FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
         FileOutcome outcome;
@@ -334,9 +334,8 @@ struct FileWork {
                                                     fs::path(canonical).filename().native()};
         outcome.chunks =
             chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
-        if (prepareChunk) {
-            outcome.prepared.reserve(outcome.chunks.size());
-            for (const auto& chunk : outcome.chunks) outcome.prepared.push_back(prepareChunk(chunk));
+        if (prepareChunks && !outcome.chunks.empty()) {
+            outcome.prepared = prepareChunks(outcome.chunks);
         }
         outcome.sha256 = std::move(content->sha256);
         return outcome;
@@ -404,7 +403,7 @@ LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>&
 
 LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
     const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
-                 onProgress, stop, onChunk, prepareChunk, workerCount] = request;
+                 onProgress, stop, onChunk, prepareChunks, workerCount] = request;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
@@ -493,9 +492,9 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
-    const std::function<std::any(const LumoRAGChunk&)> noPreparing;
+    const std::function<std::any(std::span<LumoRAGChunk>)> noPreparing;
     const FileWork work{collectionID,  earlierByPath, earlierChunks,
-                        chunkChars,    chunkOverlap,  onChunk ? prepareChunk : noPreparing};
+                        chunkChars,    chunkOverlap,  onChunk ? prepareChunks : noPreparing};
     const std::size_t workers =
         workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;
@@ -549,8 +548,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         vexa_json::nowSeconds()});
                     for (std::size_t c = 0; c < outcome.chunks.size(); ++c) {
                         emit(std::move(outcome.chunks[c]),
-                             c < outcome.prepared.size() ? std::move(outcome.prepared[c])
-                                                         : std::any());
+                             c == 0 ? std::move(outcome.prepared) : std::any());
                     }
                     indexed = vexaSaturatingAdd(indexed, 1);
                 }

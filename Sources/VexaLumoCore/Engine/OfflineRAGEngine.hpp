@@ -57,12 +57,13 @@ struct LumoRAGIndexRequest {
     std::stop_token stop;
     // When set, every chunk of the result is handed to it on the indexing thread, in the order
     // `chunks` would hold them, and the result's `chunks` stays empty: a caller that stores them
-    // as it goes need not hold them all at once. The second argument is what prepareChunk made
-    // of the chunk; it is empty without prepareChunk and for chunks reused from an earlier run.
+    // as it goes need not hold them all at once. The second argument is what prepareChunks made
+    // of the chunk's file, with the file's first chunk; it is empty for every other chunk.
     std::function<void(LumoRAGChunk&&, std::any&&)> onChunk;
-    // With onChunk: the caller's work on each new chunk that needs no order (encoding it, say),
-    // run on the worker that made the chunk. Called from several threads at once.
-    std::function<std::any(const LumoRAGChunk&)> prepareChunk;
+    // With onChunk: the caller's work on the new chunks of one file that needs no order
+    // (encoding them, say), run on the worker that made them, on several files at once. It may
+    // change the chunks, and onChunk gets them as it leaves them.
+    std::function<std::any(std::span<LumoRAGChunk>)> prepareChunks;
     // Threads that read and chunk files; 0 picks a few, 1 works on the calling thread alone.
     // The result is the same for any count.
     int workerCount = 0;

@@ -510,25 +510,34 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
     if (!error) spill_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
 }
 
-void LumoRAGPendingChunks::keep(std::string_view record) {
-    if (spill_.isValid()) {
-        // Gathered into large writes; what is not written yet is read from here.
-        unwritten_.append(record);
-        textSize_ += record.size();
+void LumoRAGPendingChunks::keep(std::string_view records) {
+    const bool direct = records.size() >= kSpillDirectSize;
+    // Written as they are, after what was gathered before them.
+    if (direct && spill_.isValid() && !unwritten_.empty()) flushSpill();
+    textSize_ += records.size();
+    if (!spill_.isValid()) {
+        text_.append(records);
+    } else if (direct) {
+        writeSpill(records);
+    } else {
+        // Small records are gathered into large writes; what is not written yet is read from
+        // here.
+        unwritten_.append(records);
         if (unwritten_.size() >= kSpillWriteSize) flushSpill();
-        return;
     }
-    text_.append(record);
-    textSize_ += record.size();
 }
 
 void LumoRAGPendingChunks::flushSpill() {
-    const std::size_t at = textSize_ - unwritten_.size();
+    writeSpill(unwritten_);
+    unwritten_.clear();
+}
+
+void LumoRAGPendingChunks::writeSpill(std::string_view tail) {
+    const std::size_t at = textSize_ - tail.size();
     std::size_t written = 0;
-    while (written < unwritten_.size()) {
-        const ssize_t result =
-            ::pwrite(spill_.get(), unwritten_.data() + written, unwritten_.size() - written,
-                     static_cast<off_t>(at + written));
+    while (written < tail.size()) {
+        const ssize_t result = ::pwrite(spill_.get(), tail.data() + written, tail.size() - written,
+                                        static_cast<off_t>(at + written));
         if (result < 0 && errno == EINTR) continue;
         if (result > 0) {
             written += static_cast<std::size_t>(result);
@@ -538,11 +547,10 @@ void LumoRAGPendingChunks::flushSpill() {
         // there.
         text_.resize(at);
         readSpill(text_.data(), 0, at);
-        text_.append(unwritten_);
+        text_.append(tail);
         spill_.reset();
-        break;
+        return;
     }
-    unwritten_.clear();
 }
 
 void LumoRAGPendingChunks::readSpill(char* into, std::size_t offset, std::size_t length) const {
@@ -569,37 +577,71 @@ std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef&
     return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
 }
 
-std::optional<LumoRAGPendingChunks::Encoded> LumoRAGPendingChunks::encode(
-    const LumoRAGChunk& chunk) const {
-    if (storedIDs_.contains(chunk.id)) return std::nullopt;
-    // Encoded as a list element, so the record is indented as the chunks file holds it.
-    Encoded encoded;
-    VexaJSONWriter writer(encoded.record);
+namespace {
+
+// The chunk's record as the chunks file holds it in its list, appended to `text`, and where it
+// and its texts are there.
+RecordSpans appendRecord(const LumoRAGChunk& chunk, std::string& text) {
+    thread_local std::string scratch;
+    scratch.clear();
+    RecordSpans spans;
+    VexaJSONWriter writer(scratch);
     writer.beginArray();
-    writeChunk(writer, chunk, &encoded.record, 0, &encoded.spans);
-    const std::size_t start = encoded.spans.record.offset;
-    encoded.spans.move(start, 0);
-    encoded.record.resize(start + encoded.spans.record.length);
-    encoded.record.erase(0, start);
-    return encoded;
+    writeChunk(writer, chunk, &scratch, 0, &spans);
+    const std::size_t start = spans.record.offset;
+    spans.move(start, text.size());
+    text.append(std::string_view(scratch).substr(start, spans.record.length));
+    return spans;
 }
 
-void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk, Encoded* encoded) {
-    std::optional<Encoded> made;
-    if (!encoded) {
-        made = encode(chunk);
-        encoded = made ? &*made : nullptr;
+}  // namespace
+
+std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
+    std::span<LumoRAGChunk> chunks) const {
+    for (const auto& chunk : chunks) {
+        if (storedIDs_.contains(chunk.id)) return std::nullopt;
     }
-    if (!encoded) {
+    EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
+    run.spans.reserve(chunks.size());
+    for (const auto& chunk : chunks) run.spans.push_back(appendRecord(chunk, run.records));
+    // Let go here, on the thread that made them, of what the records now hold.
+    for (auto& chunk : chunks) {
+        chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};
+    }
+    return run;
+}
+
+void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
+    if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
+    if (storedIDs_.contains(chunk.id)) {
         entries_.push_back({chunk.id, chunk.documentID, true, 0});
         return;
     }
+    std::string record;
+    RecordSpans spans = appendRecord(chunk, record);
     // Where it goes among the records kept so far.
-    RecordSpans spans = encoded->spans;
     spans.move(0, textSize_);
-    keep(encoded->record);
+    keep(record);
     records_.append(chunk, spans);
     entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
+}
+
+void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
+    if (run) {
+        if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
+        thread_local std::vector<RecordSpans> spans;
+        spans.assign(run->spans.begin(), run->spans.end());
+        for (auto& span : spans) span.move(0, textSize_);
+        keep(run->records);
+        records_.append(run->prepared, spans);
+        runLeft_ = spans.size();
+    }
+    if (runLeft_ == 0) {
+        add(static_cast<const LumoRAGChunk&>(chunk));
+        return;
+    }
+    --runLeft_;
+    entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
 }
 
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
@@ -615,6 +657,7 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                                                 LumoRAGPendingChunks&& pending,
                                                 const LumoDataFolderLock& heldLock) {
     using Entry = LumoRAGPendingChunks::Entry;
+    if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
     LumoRAGIndex index{loadRAGCollections(), {}};
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them.

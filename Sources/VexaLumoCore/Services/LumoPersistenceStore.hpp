@@ -54,19 +54,23 @@ struct LumoRAGStoredIndex {
 // temporary file when the system offers one, so a large run's records need not stay in memory.
 class LumoRAGPendingChunks {
 public:
-    // A new chunk encoded as its record, and where its texts are, from the record's start.
-    struct Encoded {
-        std::string record;
-        LumoRAGSearchIndex::RecordSpans spans;
+    // New chunks of one file encoded as their records, back to back, with where each record
+    // and its texts are from the start of `records`, and what indexing them needs.
+    struct EncodedRun {
+        std::string records;
+        std::vector<LumoRAGSearchIndex::RecordSpans> spans;
+        LumoRAGSearchIndex::PreparedChunks prepared;
     };
 
     // A chunk whose id is in `storedIDs` stands for the stored record with that id.
     explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
-    // The encoding add() needs, which may be made on any thread, several at once: absent for a
-    // chunk that stands for a stored record.
-    std::optional<Encoded> encode(const LumoRAGChunk& chunk) const;
-    // `encoded`, when given, is encode(chunk), which add() then takes over.
-    void add(const LumoRAGChunk& chunk, Encoded* encoded = nullptr);
+    // What add() needs of the chunks, which may be made on any thread, several at once; absent
+    // when one of them stands for a stored record. Of each chunk it leaves only the ids.
+    std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
+    void add(const LumoRAGChunk& chunk);
+    // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
+    // then takes over; those chunks must come next.
+    void add(LumoRAGChunk&& chunk, EncodedRun* run);
     std::size_t size() const { return entries_.size(); }
 
 private:
@@ -79,9 +83,12 @@ private:
     };
 
     static constexpr std::size_t kSpillWriteSize = 1 << 20;
+    static constexpr std::size_t kSpillDirectSize = 16 << 10;
 
-    void keep(std::string_view record);
+    void keep(std::string_view records);
     void flushSpill();
+    // Writes the last `tail.size()` bytes of the records to the temporary file.
+    void writeSpill(std::string_view tail);
     void readSpill(char* into, std::size_t offset, std::size_t length) const;
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
@@ -90,6 +97,7 @@ private:
     std::vector<Entry> entries_;
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
+    std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
     VexaFileDescriptor spill_;
     std::string unwritten_;  // records not yet written to the temporary file
     std::string text_;       // the records when there is no temporary file
