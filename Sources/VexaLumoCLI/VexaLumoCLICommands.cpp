@@ -5,6 +5,7 @@
 #include <any>
 #include <filesystem>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -123,16 +124,24 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         if (found != known.collections.end()) existing = std::move(*found);
         const std::optional<std::uint32_t> slot =
             existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
-        std::vector<std::string> ids =
-            slot ? known.chunks.chunkIDs(*slot) : std::vector<std::string>{};
-        for (std::size_t c = 0; c < ids.size(); ++c) {
-            if (known.chunks.chunk(c).collection != *slot) continue;
-            LumoRAGChunk standIn;
-            standIn.id = std::move(ids[c]);
-            standIn.collectionID = existing->id;
-            standIn.documentID = known.chunks.documentID(c);
-            storedIDs.insert(standIn.id);
-            standIns.push_back(std::move(standIn));
+        if (slot) {
+            std::vector<std::string> ids = known.chunks.chunkIDs(*slot);
+            const auto isOwn = [&](std::size_t c) {
+                return known.chunks.chunk(c).collection == *slot;
+            };
+            const auto own = static_cast<std::size_t>(
+                std::ranges::count_if(std::views::iota(std::size_t{0}, ids.size()), isOwn));
+            standIns.reserve(own);
+            storedIDs.reserve(own);
+            for (std::size_t c = 0; c < ids.size(); ++c) {
+                if (!isOwn(c)) continue;
+                LumoRAGChunk standIn;
+                standIn.id = std::move(ids[c]);
+                standIn.collectionID = existing->id;
+                standIn.documentID = known.chunks.documentID(c);
+                storedIDs.insert(standIn.id);
+                standIns.push_back(std::move(standIn));
+            }
         }
     }
     const std::string name = optionValue("--name", args)

@@ -72,13 +72,13 @@ TEST(VexaUnicode, ValidityAndNormalFormHoldWhereverTheSequenceSits) {
         bool normalized;
     };
     const Case cases[] = {
-        {"\xC3\xA9", true, true},             // é
-        {"e\xCC\x81", true, false},           // e + combining acute
-        {"\xF0\x9F\x98\x80", true, true},     // four bytes
-        {"\xC3", false, false},               // cut off
-        {"\xC0\xAF", false, false},           // overlong
-        {"\xED\xA0\x80", false, false},       // surrogate
-        {"\xF4\x90\x80\x80", false, false},   // past U+10FFFF
+        {"\xC3\xA9", true, true},            // é
+        {"e\xCC\x81", true, false},          // e + combining acute
+        {"\xF0\x9F\x98\x80", true, true},    // four bytes
+        {"\xC3", false, false},              // cut off
+        {"\xC0\xAF", false, false},          // overlong
+        {"\xED\xA0\x80", false, false},      // surrogate
+        {"\xF4\x90\x80\x80", false, false},  // past U+10FFFF
         {"\xFF", false, false},
         {"\x7F", true, true},
     };

@@ -565,7 +565,11 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         {"new chunks only", {kA, kB, kC}, {kA, kB, kC}, false, 0, true},
         {"kept chunks reordered beside new ones", {kA, kB, kC}, {kA, kB, kC}, true, 3, true},
         {"an unlisted collection dropped", {kA, kB, kC}, {kA, kC}, false, 2, true},
-        {"kept chunks only, moved to the end", {kA, kB, kC}, {kA, kB, kC}, false, ofC.size(),
+        {"kept chunks only, moved to the end",
+         {kA, kB, kC},
+         {kA, kB, kC},
+         false,
+         ofC.size(),
          false},
         // Every stored chunk kept in order at the start, then the new ones.
         {"a collection added after the others", {kA, kB}, {kA, kB}, false, 0, true},
@@ -578,84 +582,85 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
     // encoded and indexed together first.
     for (const bool inMemory : {false, true})
         for (const bool encodedRuns : {false, true})
-        for (const auto& item : cases) {
-            SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file") +
-                         (encodedRuns ? ", encoded by document" : ", one by one"));
-            const vexa_test::TemporaryDirectory root;
-            const vexa_test::ScopedEnvironment tmpdir(
-                "TMPDIR",
-                (inMemory ? spillFolder.path() / "missing" : spillFolder.path()).string());
-            LumoPersistenceStore store(root.path());
-            // The collections are interleaved in the stored file, so what is kept moves.
-            std::vector<LumoRAGChunk> stored;
-            std::copy_if(chunks.begin(), chunks.end(), std::back_inserter(stored),
-                         [&](const LumoRAGChunk& chunk) {
-                             return std::ranges::find(item.stored, chunk.collectionID) !=
-                                    item.stored.end();
-                         });
-            store.saveRAGIndex({collectionsOf(stored, item.stored), stored},
-                               LumoDataFolderLock(root.path()));
-            store.saveRAGCollections(collectionsOf(chunks, item.listed));
+            for (const auto& item : cases) {
+                SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file") +
+                             (encodedRuns ? ", encoded by document" : ", one by one"));
+                const vexa_test::TemporaryDirectory root;
+                const vexa_test::ScopedEnvironment tmpdir(
+                    "TMPDIR",
+                    (inMemory ? spillFolder.path() / "missing" : spillFolder.path()).string());
+                LumoPersistenceStore store(root.path());
+                // The collections are interleaved in the stored file, so what is kept moves.
+                std::vector<LumoRAGChunk> stored;
+                std::copy_if(chunks.begin(), chunks.end(), std::back_inserter(stored),
+                             [&](const LumoRAGChunk& chunk) {
+                                 return std::ranges::find(item.stored, chunk.collectionID) !=
+                                        item.stored.end();
+                             });
+                store.saveRAGIndex({collectionsOf(stored, item.stored), stored},
+                                   LumoDataFolderLock(root.path()));
+                store.saveRAGCollections(collectionsOf(chunks, item.listed));
 
-            std::vector<LumoRAGChunk> collectionChunks;
-            std::unordered_set<std::string> storedIDs;
-            for (std::size_t c = 0; c < item.keptOfC; ++c) {
-                const auto& kept = item.reversed ? ofC[ofC.size() - 1 - c] : ofC[c];
-                LumoRAGChunk standIn;
-                standIn.id = kept.id;
-                standIn.collectionID = kC;
-                standIn.documentID = kept.documentID;
-                collectionChunks.push_back(standIn);
-                storedIDs.insert(kept.id);
-            }
-            if (item.addsFresh)
-                collectionChunks.insert(collectionChunks.end(), fresh.begin(), fresh.end());
-            std::vector<LumoRAGChunk> savedOfC;
-            for (const auto& chunk : collectionChunks) {
-                const auto full = std::find_if(ofC.begin(), ofC.end(),
-                                               [&](const auto& c) { return c.id == chunk.id; });
-                savedOfC.push_back(full != ofC.end() ? *full : chunk);
-            }
-            const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
-            if (!encodedRuns) {
-                store.replaceRAGCollection(saved, collectionChunks, storedIDs,
-                                           LumoDataFolderLock(root.path()));
-            } else {
-                LumoRAGPendingChunks pending(storedIDs);
-                std::vector<LumoRAGChunk> handed = collectionChunks;
-                for (std::size_t c = 0; c < handed.size();) {
-                    std::size_t end = c + 1;
-                    const bool isNew = !storedIDs.contains(handed[c].id);
-                    while (isNew && end < handed.size() && !storedIDs.contains(handed[end].id) &&
-                           handed[end].documentID == handed[c].documentID) {
-                        ++end;
-                    }
-                    auto run = isNew ? pending.encode(std::span(handed).subspan(c, end - c))
-                                     : std::nullopt;
-                    ASSERT_EQ(run.has_value(), isNew);
-                    for (std::size_t k = c; k < end; ++k) {
-                        pending.add(std::move(handed[k]), k == c && run ? &*run : nullptr);
-                    }
-                    c = end;
+                std::vector<LumoRAGChunk> collectionChunks;
+                std::unordered_set<std::string> storedIDs;
+                for (std::size_t c = 0; c < item.keptOfC; ++c) {
+                    const auto& kept = item.reversed ? ofC[ofC.size() - 1 - c] : ofC[c];
+                    LumoRAGChunk standIn;
+                    standIn.id = kept.id;
+                    standIn.collectionID = kC;
+                    standIn.documentID = kept.documentID;
+                    collectionChunks.push_back(standIn);
+                    storedIDs.insert(kept.id);
                 }
-                store.replaceRAGCollection(saved, std::move(pending),
-                                           LumoDataFolderLock(root.path()));
-            }
+                if (item.addsFresh)
+                    collectionChunks.insert(collectionChunks.end(), fresh.begin(), fresh.end());
+                std::vector<LumoRAGChunk> savedOfC;
+                for (const auto& chunk : collectionChunks) {
+                    const auto full = std::find_if(ofC.begin(), ofC.end(),
+                                                   [&](const auto& c) { return c.id == chunk.id; });
+                    savedOfC.push_back(full != ofC.end() ? *full : chunk);
+                }
+                const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
+                if (!encodedRuns) {
+                    store.replaceRAGCollection(saved, collectionChunks, storedIDs,
+                                               LumoDataFolderLock(root.path()));
+                } else {
+                    LumoRAGPendingChunks pending(storedIDs);
+                    std::vector<LumoRAGChunk> handed = collectionChunks;
+                    for (std::size_t c = 0; c < handed.size();) {
+                        std::size_t end = c + 1;
+                        const bool isNew = !storedIDs.contains(handed[c].id);
+                        while (isNew && end < handed.size() &&
+                               !storedIDs.contains(handed[end].id) &&
+                               handed[end].documentID == handed[c].documentID) {
+                            ++end;
+                        }
+                        auto run = isNew ? pending.encode(std::span(handed).subspan(c, end - c))
+                                         : std::nullopt;
+                        ASSERT_EQ(run.has_value(), isNew);
+                        for (std::size_t k = c; k < end; ++k) {
+                            pending.add(std::move(handed[k]), k == c && run ? &*run : nullptr);
+                        }
+                        c = end;
+                    }
+                    store.replaceRAGCollection(saved, std::move(pending),
+                                               LumoDataFolderLock(root.path()));
+                }
 
-            const auto chunksFile = root.path() / "rag-chunks.json";
-            const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
-            const auto cached = lumo_rag_index_cache::read(
-                root.path() / ".rag-index", *stamp,
-                lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)));
-            ASSERT_TRUE(cached);
-            const LumoRAGSearchIndex parsed =
-                LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
-            expectSameIndex(LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
-                                                           vexa_test::readFile(chunksFile)),
-                            parsed);
-            EXPECT_EQ(store.countRAGChunks(), parsed.size());
-            EXPECT_TRUE(store.loadProblems().empty());
-        }
+                const auto chunksFile = root.path() / "rag-chunks.json";
+                const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
+                const auto cached = lumo_rag_index_cache::read(
+                    root.path() / ".rag-index", *stamp,
+                    lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)));
+                ASSERT_TRUE(cached);
+                const LumoRAGSearchIndex parsed =
+                    LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
+                expectSameIndex(LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                                                               vexa_test::readFile(chunksFile)),
+                                parsed);
+                EXPECT_EQ(store.countRAGChunks(), parsed.size());
+                EXPECT_TRUE(store.loadProblems().empty());
+            }
 }
 
 }  // namespace

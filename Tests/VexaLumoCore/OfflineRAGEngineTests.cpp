@@ -556,7 +556,7 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
              .onProgress = [&](const LumoRAGIndexProgress& p) { indexRun.progress.push_back(p); },
              .onChunk = sink == Sink::none
                             ? nullptr
-                            : std::function<void(LumoRAGChunk&&, std::any&&)>(
+                            : std::function<void(LumoRAGChunk&&, std::any &&)>(
                                   [&](LumoRAGChunk&& chunk, std::any&& made) {
                                       if (auto* file = std::any_cast<Taken>(&made)) {
                                           EXPECT_EQ(nextTaken, taken.size());
@@ -565,7 +565,8 @@ TEST(OfflineRAGIndexing, ParallelAndSerialIndexingStoreTheSameChunksInTheSameOrd
                                       } else {
                                           EXPECT_FALSE(made.has_value());
                                       }
-                                      if (sink == Sink::preparing && !earlierIDs.contains(chunk.id)) {
+                                      if (sink == Sink::preparing &&
+                                          !earlierIDs.contains(chunk.id)) {
                                           ++prepared;
                                           EXPECT_TRUE(chunk.content.empty());
                                           if (nextTaken < taken.size()) {

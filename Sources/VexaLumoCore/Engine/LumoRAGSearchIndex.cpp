@@ -208,10 +208,10 @@ private:
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
         auto found = index_.termSlots_.find(term);
         if (found == index_.termSlots_.end()) {
-            found = index_.termSlots_
-                        .emplace(std::string(term),
-                                 static_cast<std::uint32_t>(index_.postings_.size()))
-                        .first;
+            found =
+                index_.termSlots_
+                    .emplace(std::string(term), static_cast<std::uint32_t>(index_.postings_.size()))
+                    .first;
             index_.postings_.emplace_back();
         }
         return found->second;
@@ -361,10 +361,14 @@ LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sourc
     : sources_(std::move(sources)),
       index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+    std::size_t most = 0;
     for (const auto& source : sources_) {
         if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
         toNew_.emplace_back(source.chunks_.size(), kLargeCount);
+        most += source.chunks_.size();
     }
+    // A save mostly keeps what its sources hold.
+    index_->chunks_.reserve(most);
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;

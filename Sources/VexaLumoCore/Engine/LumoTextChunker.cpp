@@ -22,15 +22,9 @@ std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigi
                                       std::string location) {
     lumo_text::TermCountsOfText terms = lumo_text::countTerms(content);
     if (terms.tokenCount == 0) return std::nullopt;
-    return LumoRAGChunk{vexa_json::makeUUID(),
-                        origin.collectionID,
-                        origin.documentID,
-                        origin.filePath,
-                        origin.fileName,
-                        std::move(location),
-                        std::string(content),
-                        std::move(terms.counts),
-                        terms.tokenCount};
+    return LumoRAGChunk{vexa_json::makeUUID(), origin.collectionID,     origin.documentID,
+                        origin.filePath,       origin.fileName,         std::move(location),
+                        std::string(content),  std::move(terms.counts), terms.tokenCount};
 }
 
 // Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029.

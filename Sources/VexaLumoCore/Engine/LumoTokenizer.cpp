@@ -132,8 +132,7 @@ public:
         if (scalarCount_ == 0) return;
         const std::string_view current = std::string_view(out_.bytes).substr(start_);
         bool keep = allDigits_;
-        if (!keep && scalarCount_ > 1)
-            keep = !mayJoin_ || vexa_unicode::graphemeCount(current) > 1;
+        if (!keep && scalarCount_ > 1) keep = !mayJoin_ || vexa_unicode::graphemeCount(current) > 1;
         if (!keep) {
             out_.bytes.resize(start_);
         } else {

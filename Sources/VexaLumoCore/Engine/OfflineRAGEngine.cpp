@@ -493,8 +493,8 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
     const std::function<std::any(std::span<LumoRAGChunk>)> noPreparing;
-    const FileWork work{collectionID,  earlierByPath, earlierChunks,
-                        chunkChars,    chunkOverlap,  onChunk ? prepareChunks : noPreparing};
+    const FileWork work{collectionID, earlierByPath, earlierChunks,
+                        chunkChars,   chunkOverlap,  onChunk ? prepareChunks : noPreparing};
     const std::size_t workers =
         workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;

@@ -412,9 +412,11 @@ void LumoPersistenceStore::writeChunkIndexCache(const lumo_rag_index_cache::File
                                                 std::uint64_t jsonHash,
                                                 const LumoRAGSearchIndex& index) {
     try {
-        lumo_rag_index_cache::write(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash,
-            [&](const std::function<void(std::string_view)>& append) { index.writeBinary(append); });
+        lumo_rag_index_cache::write(baseDirectory_ / lumo_rag_index_cache::kFileName, stamp,
+                                    jsonHash,
+                                    [&](const std::function<void(std::string_view)>& append) {
+                                        index.writeBinary(append);
+                                    });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.
     }
@@ -637,7 +639,11 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
         runLeft_ = spans.size();
     }
     if (runLeft_ == 0) {
-        add(static_cast<const LumoRAGChunk&>(chunk));
+        if (storedIDs_.contains(chunk.id)) {
+            entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), true, 0});
+        } else {
+            add(static_cast<const LumoRAGChunk&>(chunk));
+        }
         return;
     }
     --runLeft_;
@@ -662,8 +668,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them.
     const bool mayStayUnchanged = pending.recordCount_ == 0;
-    LumoRAGSearchIndex stored = loadChunkIndex(
-        mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt);
+    LumoRAGSearchIndex stored =
+        loadChunkIndex(mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt);
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
     const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
