@@ -506,6 +506,8 @@ LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex(
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs)
     : storedIDs_(std::move(storedIDs)) {
+    // A re-index mostly keeps what it stood for.
+    entries_.reserve(storedIDs_.size());
     // Unnamed and private: it vanishes with the process, whatever ends it.
     std::error_code error;
     const auto folder = std::filesystem::temp_directory_path(error);
