@@ -110,7 +110,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     // The collection's stored chunks are not decoded: stand-ins carrying their ids let the run
     // tell which to reuse, and the save copies the stored records they stand for.
     std::vector<LumoRAGChunk> standIns;
-    std::unordered_set<std::string> storedIDs;
+    LumoRAGStoredChunks stored;
     const std::string root =
         OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
     const auto holdsRoot = [&](const LumoRAGCollection& collection) {
@@ -132,17 +132,20 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
             const auto own = static_cast<std::size_t>(
                 std::ranges::count_if(std::views::iota(std::size_t{0}, ids.size()), isOwn));
             standIns.reserve(own);
-            storedIDs.reserve(own);
+            stored.numbersByID.reserve(own);
             for (std::size_t c = 0; c < ids.size(); ++c) {
                 if (!isOwn(c)) continue;
                 LumoRAGChunk standIn;
                 standIn.id = std::move(ids[c]);
                 standIn.collectionID = existing->id;
                 standIn.documentID = known.chunks.documentID(c);
-                storedIDs.insert(standIn.id);
+                stored.numbersByID.emplace(standIn.id, c);
                 standIns.push_back(std::move(standIn));
             }
         }
+        // What the save need not read again if the file is the same then.
+        stored.chunks = std::move(known.chunks);
+        stored.chunksFileHash = known.wholeFileHash;
     }
     const std::string name = optionValue("--name", args)
                                  .value_or(existing ? existing->name : lastPathComponent(location));
@@ -150,7 +153,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     // A file's chunks are encoded as the chunks file's records, and indexed as far as they can
     // be alone, on the worker that made them, so the run never holds the chunk records of the
     // whole collection.
-    LumoRAGPendingChunks pending(std::move(storedIDs));
+    LumoRAGPendingChunks pending(std::move(stored));
     const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
         {.urls = {location},
          .collectionName = name,

@@ -401,6 +401,14 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
     }
 }
 
+bool cacheIsCurrent(const std::filesystem::path& folder) {
+    const auto chunksFile = folder / "rag-chunks.json";
+    return lumo_rag_index_cache::read(
+               folder / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
+               lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)))
+        .has_value();
+}
+
 // A re-index saves the stored chunk records copied around the new ones. When that changes no
 // chunk, the chunks file (and so its cache) is left as it is and only the collections file is
 // written; when it does change one, the cache left beside the new file is current.
@@ -418,14 +426,6 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
     for (const auto& chunk : ordered) {
         if (chunk.collectionID == kC) ofC.push_back(chunk);
     }
-    const auto cacheIsCurrent = [](const std::filesystem::path& folder) {
-        const auto chunksFile = folder / "rag-chunks.json";
-        return lumo_rag_index_cache::read(
-                   folder / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
-                   lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)))
-            .has_value();
-    };
-
     for (const bool dropsOne : {false, true}) {
         SCOPED_TRACE(dropsOne ? "one chunk gone" : "nothing changed");
         const vexa_test::TemporaryDirectory root;
@@ -463,6 +463,84 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
         EXPECT_TRUE(cacheIsCurrent(root.path()));
         EXPECT_EQ(store.countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
     }
+}
+
+// An index run reads the stored chunks before it begins; its save takes them instead of reading
+// the chunks file again only when the file still holds the same bytes. Whether it takes them or
+// not, the save writes what a save given only the stand-ins' ids writes.
+TEST(LumoRAGSearchIndex, AReindexTakesTheStoredChunksItReadOnlyFromTheSameFile) {
+    const std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const std::vector<LumoRAGCollection> collections = collectionsOf(chunks, {kA, kB, kC});
+    const auto inOrder = [&](std::initializer_list<std::string> ids) {
+        std::vector<LumoRAGChunk> ordered;
+        for (const std::string& id : ids) {
+            std::copy_if(chunks.begin(), chunks.end(), std::back_inserter(ordered),
+                         [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
+        }
+        return ordered;
+    };
+    const std::vector<LumoRAGChunk> ordered = inOrder({kA, kB, kC});
+
+    for (const bool rewrittenMeanwhile : {false, true})
+        for (const bool dropsOne : {false, true}) {
+            SCOPED_TRACE(std::string(rewrittenMeanwhile ? "file rewritten" : "file as read") +
+                         (dropsOne ? ", one chunk gone" : ", nothing changed"));
+            std::string written[2];
+            for (const bool readBefore : {false, true}) {
+                const vexa_test::TemporaryDirectory root;
+                LumoPersistenceStore store(root.path());
+                store.saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
+
+                LumoRAGStoredIndex known = store.loadRAGStoredIndex(store.loadRAGCollections());
+                ASSERT_TRUE(known.wholeFileHash);
+                const auto slot = known.chunks.collectionSlot(kC);
+                ASSERT_TRUE(slot);
+                const std::vector<std::string> ids = known.chunks.chunkIDs(*slot);
+                LumoRAGStoredChunks stored;
+                std::unordered_set<std::string> storedIDs;
+                std::vector<LumoRAGChunk> standIns;
+                bool skipped = !dropsOne;
+                for (std::size_t c = 0; c < ids.size(); ++c) {
+                    if (known.chunks.chunk(c).collection != *slot) continue;
+                    if (!std::exchange(skipped, true)) continue;
+                    LumoRAGChunk standIn;
+                    standIn.id = ids[c];
+                    standIn.collectionID = kC;
+                    standIn.documentID = known.chunks.documentID(c);
+                    stored.numbersByID.emplace(ids[c], c);
+                    storedIDs.insert(ids[c]);
+                    standIns.push_back(standIn);
+                }
+                stored.chunks = std::move(known.chunks);
+                stored.chunksFileHash = known.wholeFileHash;
+                // The same chunks, in other places.
+                if (rewrittenMeanwhile) {
+                    store.saveRAGIndex({collections, inOrder({kC, kA, kB})},
+                                       LumoDataFolderLock(root.path()));
+                }
+
+                LumoRAGPendingChunks pending = readBefore ? LumoRAGPendingChunks(std::move(stored))
+                                                          : LumoRAGPendingChunks(storedIDs);
+                for (const auto& standIn : standIns) pending.add(standIn);
+                LumoRAGCollection renamed = collections[2];
+                renamed.name = "after";
+                if (dropsOne) {
+                    std::erase_if(renamed.documents, [&](const LumoRAGDocument& document) {
+                        return std::none_of(standIns.begin(), standIns.end(),
+                                            [&](const LumoRAGChunk& chunk) {
+                                                return chunk.documentID == document.id;
+                                            });
+                    });
+                }
+                store.replaceRAGCollection(renamed, std::move(pending),
+                                           LumoDataFolderLock(root.path()));
+                written[readBefore] = vexa_test::readFile(root.path() / "rag-chunks.json");
+                EXPECT_TRUE(cacheIsCurrent(root.path()));
+                EXPECT_EQ(store.countRAGChunks(),
+                          standIns.size() + ordered.size() - inOrder({kC}).size());
+            }
+            EXPECT_EQ(written[1], written[0]);
+        }
 }
 
 // The cache is written piece by piece: whatever the piece size, the pieces are the whole form.

@@ -370,6 +370,12 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     const std::optional<std::vector<std::string>>& onlyTerms) {
     std::optional<MappedChunksFile> file = mapChunksFile();
     if (!file) return {};
+    return loadChunkIndex(std::move(*file), onlyTerms);
+}
+
+LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
+    MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<MappedChunksFile> file = std::move(mapped);
     auto& [contents, stamp, jsonHash] = *file;
     if (const auto cached = lumo_rag_index_cache::read(
             baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash)) {
@@ -498,9 +504,16 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
 
 LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex(
     std::vector<LumoRAGCollection> collections) {
-    LumoRAGStoredIndex stored{std::move(collections), loadChunkIndex(std::vector<std::string>{})};
+    LumoRAGStoredIndex stored{std::move(collections), {}, std::nullopt};
+    std::optional<std::uint64_t> hash;
+    if (std::optional<MappedChunksFile> file = mapChunksFile()) {
+        hash = file->jsonHash;
+        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{});
+    }
+    const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(
         keepCompleteDocuments(stored.collections, stored.chunks.chunksPerDocument()));
+    if (stored.chunks.size() == loaded) stored.wholeFileHash = hash;
     return stored;
 }
 
@@ -508,6 +521,16 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
     : storedIDs_(std::move(storedIDs)) {
     // A re-index mostly keeps what it stood for.
     entries_.reserve(storedIDs_.size());
+    openSpill();
+}
+
+LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
+    : stored_(std::move(stored)) {
+    entries_.reserve(stored_->numbersByID.size());
+    openSpill();
+}
+
+void LumoRAGPendingChunks::openSpill() {
     // Unnamed and private: it vanishes with the process, whatever ends it.
     std::error_code error;
     const auto folder = std::filesystem::temp_directory_path(error);
@@ -603,7 +626,7 @@ RecordSpans appendRecord(const LumoRAGChunk& chunk, std::string& text) {
 std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     std::span<LumoRAGChunk> chunks) const {
     for (const auto& chunk : chunks) {
-        if (storedIDs_.contains(chunk.id)) return std::nullopt;
+        if (standsForStored(chunk.id)) return std::nullopt;
     }
     EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
@@ -617,7 +640,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
 
 void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
-    if (storedIDs_.contains(chunk.id)) {
+    if (standsForStored(chunk.id)) {
         entries_.push_back({chunk.id, chunk.documentID, true, 0});
         return;
     }
@@ -641,7 +664,7 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
         runLeft_ = spans.size();
     }
     if (runLeft_ == 0) {
-        if (storedIDs_.contains(chunk.id)) {
+        if (standsForStored(chunk.id)) {
             entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), true, 0});
         } else {
             add(static_cast<const LumoRAGChunk&>(chunk));
@@ -668,20 +691,38 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
     LumoRAGIndex index{loadRAGCollections(), {}};
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
-    // that made no new chunk may leave the files as they are, which is told without them.
+    // that made no new chunk may leave the files as they are, which is told without them: from
+    // what the run read before it began, when the file still holds the same bytes.
     const bool mayStayUnchanged = pending.recordCount_ == 0;
-    LumoRAGSearchIndex stored =
-        loadChunkIndex(mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt);
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    const auto readAsRecords = [](const LumoRAGSearchIndex& chunks) {
+        return chunks.size() == 0 || !chunks.recordJSON(0).empty();
+    };
+    const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
+                            pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
+                            readAsRecords(pending.stored_->chunks);
+    LumoRAGSearchIndex stored;
+    if (sameAsRead) {
+        stored = std::move(pending.stored_->chunks);
+        noteLoad(kChunksFile, std::nullopt);
+    } else if (file) {
+        stored = loadChunkIndex(std::move(*file), mayStayUnchanged
+                                                      ? std::optional(std::vector<std::string>{})
+                                                      : std::nullopt);
+    }
+    file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
-    const bool copyable = stored.size() == 0 || !stored.recordJSON(0).empty();
+    const bool copyable = readAsRecords(stored);
     std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
     const bool cacheable = pending.records_.describesLoads();
     LumoRAGSearchIndex newRecords = pending.records_.finish();
 
     // This collection's stored records by id.
     std::unordered_map<std::string, std::size_t> storedByID;
-    if (copyable) {
+    if (sameAsRead) {
+        storedByID = std::move(pending.stored_->numbersByID);
+    } else if (copyable) {
         if (const auto slot = stored.collectionSlot(collection.id)) {
             std::vector<std::string> ids = stored.chunkIDs(*slot);
             for (std::size_t c = 0; c < ids.size(); ++c) {

@@ -46,6 +46,19 @@ struct LumoRAGIndex {
 struct LumoRAGStoredIndex {
     std::vector<LumoRAGCollection> collections;
     LumoRAGSearchIndex chunks;
+    // The content hash of the chunks file they were read from, when `chunks` still holds every
+    // chunk of it, numbered as there.
+    std::optional<std::uint64_t> wholeFileHash;
+};
+
+// The stored chunks an index run read before it began (without postings, as loadRAGStoredIndex
+// gives them) and the numbers there of the re-indexed collection's chunks, by id. A save that
+// finds the chunks file still holding the same bytes takes them instead of reading it again.
+struct LumoRAGStoredChunks {
+    LumoRAGSearchIndex chunks;
+    // LumoRAGStoredIndex::wholeFileHash: absent, they are not taken.
+    std::optional<std::uint64_t> chunksFileHash;
+    std::unordered_map<std::string, std::size_t> numbersByID;
 };
 
 // The chunks of one collection that an index run produced, held for saving as compactly as the
@@ -64,6 +77,8 @@ public:
 
     // A chunk whose id is in `storedIDs` stands for the stored record with that id.
     explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
+    // The same for the ids of `stored.numbersByID`, which the save may use as they are.
+    explicit LumoRAGPendingChunks(LumoRAGStoredChunks&& stored);
     // What add() needs of the chunks, which may be made on any thread, several at once; absent
     // when one of them stands for a stored record. Of each chunk it leaves only the ids.
     std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
@@ -85,6 +100,7 @@ private:
     static constexpr std::size_t kSpillWriteSize = 1 << 20;
     static constexpr std::size_t kSpillDirectSize = 16 << 10;
 
+    void openSpill();
     void keep(std::string_view records);
     void flushSpill();
     // Writes the last `tail.size()` bytes of the records to the temporary file.
@@ -93,7 +109,12 @@ private:
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
+    bool standsForStored(const std::string& id) const {
+        return stored_ ? stored_->numbersByID.contains(id) : storedIDs_.contains(id);
+    }
+
     std::unordered_set<std::string> storedIDs_;
+    std::optional<LumoRAGStoredChunks> stored_;
     std::vector<Entry> entries_;
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
@@ -210,6 +231,8 @@ private:
     std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
+    LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
+                                      const std::optional<std::vector<std::string>>& onlyTerms);
     void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
                               const LumoRAGSearchIndex& index);
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
