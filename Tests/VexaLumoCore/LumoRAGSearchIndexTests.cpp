@@ -653,6 +653,7 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         {"a collection added after the others", {kA, kB}, {kA, kB}, false, 0, true},
         // Nothing stored is kept: the new chunks are the whole file.
         {"the first collection", {kA, kB, kC}, {}, false, 0, true},
+        {"the first collection in an empty chunks file", {}, {}, false, 0, true},
     };
     // New records wait in an unnamed temporary file, or in memory where none can be made.
     const vexa_test::TemporaryDirectory spillFolder;

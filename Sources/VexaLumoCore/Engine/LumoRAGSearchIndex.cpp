@@ -411,14 +411,23 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     if (first < sources_.size() && index.postings_.empty()) {
         LumoRAGSearchIndex& from = sources_[first];
         const std::vector<std::uint32_t>& toNew = toNew_[first];
-        bool asItStands = std::ranges::none_of(
-            from.postings_, [](const std::vector<Posting>& list) { return list.empty(); });
+        bool asItStands =
+            from.keptPostings_ ||
+            std::ranges::none_of(from.postings_,
+                                 [](const std::vector<Posting>& list) { return list.empty(); });
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
         if (asItStands) {
             index.termSlots_ = std::move(from.termSlots_);
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
+            index.keptPostings_ = std::move(from.keptPostings_);
             from = LumoRAGSearchIndex();
+        }
+    }
+    // A source that gives no chunk gives no posting either.
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        if (sources_[s].keptPostings_ && contributes(s)) {
+            throw std::logic_error("postings kept in binary form are only taken whole");
         }
     }
     // The sources' postings in the new numbering, term by term in slot order so that the result
@@ -678,6 +687,14 @@ namespace {
 
 constexpr std::string_view kBinaryMagic = "VXRAGIX1";
 
+// Posting `at` of a list in the binary form, which need not be aligned.
+LumoRAGSearchIndex::Posting postingAt(std::string_view list, std::size_t at) {
+    LumoRAGSearchIndex::Posting posting{};
+    std::memcpy(&posting.chunk, list.data() + at * 8, 4);
+    std::memcpy(&posting.count, list.data() + at * 8 + 4, 4);
+    return posting;
+}
+
 }  // namespace
 
 class LumoRAGSearchIndex::BinaryReader {
@@ -717,9 +734,12 @@ public:
         if (bytes > 0) std::memcpy(into, rest_.data(), bytes);
         rest_.remove_prefix(bytes);
     }
-    void skip(std::size_t bytes) {
+    void skip(std::size_t bytes) { take(bytes); }
+    std::string_view take(std::size_t bytes) {
         if (rest_.size() < bytes) fail("cut short");
+        const std::string_view taken = rest_.substr(0, bytes);
         rest_.remove_prefix(bytes);
+        return taken;
     }
     bool atEnd() const { return rest_.empty(); }
 
@@ -737,6 +757,9 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
         size += 8 + term.size() + 8 * postings_[termSlot].size();
+    }
+    if (keptPostings_) {
+        for (const std::string_view list : keptPostings_->lists) size += list.size();
     }
     out.reserve(size + 16);
     BinaryWriter writer(out);
@@ -777,8 +800,12 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = &term;
     writer.put(static_cast<std::uint32_t>(terms.size()));
     for (std::size_t t = 0; t < terms.size(); ++t) {
+        const std::string_view kept = keptPostings_ && t < keptPostings_->lists.size()
+                                          ? keptPostings_->lists[t]
+                                          : std::string_view();
         writer.text(*terms[t]);
-        writer.put(static_cast<std::uint32_t>(postings_[t].size()));
+        writer.put(static_cast<std::uint32_t>(kept.size() / 8 + postings_[t].size()));
+        writer.raw(kept);
         writer.postings(postings_[t]);
     }
     writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
@@ -806,6 +833,15 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
     return index;
 }
 
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
+    std::string_view binary, std::shared_ptr<const void> binaryOwner,
+    vexa_files::VexaMappedFile&& json) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner));
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    return index;
+}
+
 std::optional<std::size_t> LumoRAGSearchIndex::chunkCountOfBinary(std::string_view binary) {
     std::uint64_t count = 0;
     if (!binary.starts_with(kBinaryMagic) || binary.size() < kBinaryMagic.size() + sizeof count) {
@@ -818,7 +854,8 @@ std::optional<std::size_t> LumoRAGSearchIndex::chunkCountOfBinary(std::string_vi
 
 void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,
                                     std::size_t textSize,
-                                    const std::optional<std::vector<std::string>>& onlyTerms) {
+                                    const std::optional<std::vector<std::string>>& onlyTerms,
+                                    std::shared_ptr<const void> postingsOwner) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
@@ -864,6 +901,12 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         index.termSlots_.reserve(termCount);
         index.postings_.reserve(termCount);
     }
+    std::shared_ptr<KeptPostings> kept;
+    if (postingsOwner) {
+        kept = std::make_shared<KeptPostings>();
+        kept->owner = std::move(postingsOwner);
+        kept->lists.reserve(termCount);
+    }
     for (std::size_t t = 0; t < termCount; ++t) {
         const std::string_view term = in.text();
         const std::size_t postingCount = in.count(in.get<std::uint32_t>(), 8);
@@ -872,10 +915,19 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             in.skip(postingCount * 8);
             continue;
         }
-        std::vector<Posting> postings(postingCount);
-        in.copy(postings.data(), postingCount * 8);
-        for (const auto& posting : postings) {
-            if (posting.chunk >= chunkCount) fail("bad posting");
+        std::vector<Posting> postings;
+        if (kept) {
+            const std::string_view list = in.take(postingCount * 8);
+            for (std::size_t p = 0; p < postingCount; ++p) {
+                if (postingAt(list, p).chunk >= chunkCount) fail("bad posting");
+            }
+            kept->lists.push_back(list);
+        } else {
+            postings.resize(postingCount);
+            in.copy(postings.data(), postingCount * 8);
+            for (const auto& posting : postings) {
+                if (posting.chunk >= chunkCount) fail("bad posting");
+            }
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
         if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
@@ -896,14 +948,19 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         index.largeCounts_[(std::uint64_t{keptSlot[termSlot]} << 32) | chunk] = value;
     }
     if (!in.atEnd()) fail("bytes after the index");
-    for (std::size_t t = 0; t < index.postings_.size(); ++t) {
-        for (const auto& posting : index.postings_[t]) {
-            if (posting.count == kLargeCount &&
-                !index.largeCounts_.contains((std::uint64_t{t} << 32) | posting.chunk)) {
-                fail("missing large count");
-            }
+    const auto checkLarge = [&](std::size_t t, const Posting& posting) {
+        if (posting.count == kLargeCount &&
+            !index.largeCounts_.contains((std::uint64_t{t} << 32) | posting.chunk)) {
+            fail("missing large count");
         }
+    };
+    for (std::size_t t = 0; t < index.postings_.size(); ++t) {
+        for (const auto& posting : index.postings_[t]) checkLarge(t, posting);
+        if (!kept) continue;
+        const std::string_view list = kept->lists[t];
+        for (std::size_t p = 0; p < list.size() / 8; ++p) checkLarge(t, postingAt(list, p));
     }
+    index.keptPostings_ = std::move(kept);
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
@@ -953,6 +1010,7 @@ bool LumoRAGSearchIndex::coversTerm(std::string_view term) const {
 const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term) const {
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
+    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
     const auto found = termSlots_.find(term);
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
@@ -972,6 +1030,7 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
 }
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
+    if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
     std::vector<bool> keptDocument(documentKeys_.size());
     for (std::size_t i = 0; i < documentKeys_.size(); ++i) {
         keptDocument[i] = documentKeys.contains(documentKeys_[i]);

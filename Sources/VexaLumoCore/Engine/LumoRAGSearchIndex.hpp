@@ -187,6 +187,14 @@ public:
     static LumoRAGSearchIndex fromBinary(
         std::string_view binary, vexa_files::VexaMappedFile&& json,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // The same for an index read only to be written again with more chunks after its own (by an
+    // Assembler that keeps it whole, at the start): the postings, checked as ever, stay in
+    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them. Such
+    // an index answers no query.
+    static LumoRAGSearchIndex fromBinaryKeepingPostings(std::string_view binary,
+                                                        std::shared_ptr<const void> binaryOwner,
+                                                        vexa_files::VexaMappedFile&& json);
+    bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
     // The number of chunks the binary form says it holds, read from its start alone; absent when
     // it does not start like the binary form.
@@ -276,8 +284,10 @@ private:
     // Fill `index` from its textStore(), or from the binary form checked against that text.
     static void parseJSON(LumoRAGSearchIndex& index,
                           const std::optional<std::vector<std::string>>& onlyTerms);
+    // With `postingsOwner`, which keeps `binary`, the postings are checked and left there.
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
-                           const std::optional<std::vector<std::string>>& onlyTerms);
+                           const std::optional<std::vector<std::string>>& onlyTerms,
+                           std::shared_ptr<const void> postingsOwner = nullptr);
     void writeBinary(BinaryWriter& writer) const;
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
@@ -292,4 +302,11 @@ private:
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
+    // Postings left in a binary form: per term slot, its list there, which comes before the
+    // slot's entries in postings_.
+    struct KeptPostings {
+        std::shared_ptr<const void> owner;
+        std::vector<std::string_view> lists;
+    };
+    std::shared_ptr<const KeptPostings> keptPostings_;
 };

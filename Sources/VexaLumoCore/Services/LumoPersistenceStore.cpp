@@ -374,14 +374,23 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
 }
 
 LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
-    MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms) {
+    MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
+    bool keepPostingsInCache) {
     std::optional<MappedChunksFile> file = std::move(mapped);
     auto& [contents, stamp, jsonHash] = *file;
-    if (const auto cached = lumo_rag_index_cache::read(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash)) {
+    if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                                 stamp, jsonHash)) {
         try {
-            LumoRAGSearchIndex index = LumoRAGSearchIndex::fromBinary(
-                cached->indexBytes(), std::move(contents), onlyTerms);
+            LumoRAGSearchIndex index;
+            if (keepPostingsInCache) {
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryKeepingPostings(owner->indexBytes(), owner,
+                                                                      std::move(contents));
+            } else {
+                index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
+                                                       onlyTerms);
+            }
             noteLoad(kChunksFile, std::nullopt);
             return index;
         } catch (const LumoRAGSearchIndex::DecodeError&) {
@@ -706,9 +715,14 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         stored = std::move(pending.stored_->chunks);
         noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
-        stored = loadChunkIndex(std::move(*file), mayStayUnchanged
-                                                      ? std::optional(std::vector<std::string>{})
-                                                      : std::nullopt);
+        // A run that only adds chunks mostly leaves the stored ones whole, at the start (a folder
+        // added after the others): their postings then need not be read, only copied to the new
+        // cache.
+        const bool onlyAdds = std::ranges::none_of(pending.entries_, &Entry::isStored);
+        stored = loadChunkIndex(
+            std::move(*file),
+            mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
+            !mayStayUnchanged && onlyAdds);
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
@@ -787,7 +801,12 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         writeRAGIndexFiles(nullptr, {}, index.collections);
         return;
     }
-    if (mayStayUnchanged) {
+    // Kept in the cache's form, the stored postings are only taken whole, at the start.
+    bool keepsStoredWhole = order.size() >= stored.size();
+    for (std::size_t k = 0; keepsStoredWhole && k < stored.size(); ++k) {
+        keepsStoredWhole = order[k].source == 0 && order[k].at == k;
+    }
+    if (mayStayUnchanged || (stored.keepsPostingsInBinary() && !keepsStoredWhole)) {
         // The same file read again under the same lock: the same chunks, numbered the same.
         const std::size_t count = stored.size();
         stored = loadChunkIndex(std::nullopt);

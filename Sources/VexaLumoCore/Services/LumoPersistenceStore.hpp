@@ -231,8 +231,11 @@ private:
     std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
+    // `keepPostingsInCache`: when the cache is read, as
+    // LumoRAGSearchIndex::fromBinaryKeepingPostings.
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
-                                      const std::optional<std::vector<std::string>>& onlyTerms);
+                                      const std::optional<std::vector<std::string>>& onlyTerms,
+                                      bool keepPostingsInCache = false);
     void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
                               const LumoRAGSearchIndex& index);
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
