@@ -10,9 +10,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 
@@ -140,6 +142,37 @@ TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
     EXPECT_EQ(vexa_test::readFile(path), "cache");
     EXPECT_TRUE(onlyDataFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+// The start of another open file is copied in between appended bytes, by the kernel or, from
+// another file system, through memory; a source shorter than asked fails the write.
+TEST(VexaAtomicFile, AppendsTheStartOfAnotherFile) {
+    const vexa_test::TemporaryDirectory root;
+    std::string source;
+    for (std::size_t i = 0; i < 3'000'000; ++i) source += static_cast<char>('a' + (i * 31) % 26);
+    std::vector<fs::path> sources{root.path() / "source"};
+    // A file system of its own where the machine has one.
+    if (fs::is_directory("/dev/shm"))
+        sources.push_back(fs::path("/dev/shm") / root.path().filename());
+    for (const auto& sourcePath : sources) {
+        SCOPED_TRACE(sourcePath.native());
+        vexa_test::writeFile(sourcePath, source);
+        const VexaFileDescriptor fd(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_TRUE(fd.isValid());
+        const auto path = root.path() / "data.json";
+        vexa_files::VexaAtomicFileWriter writer(path);
+        writer.append("head ");
+        writer.appendFrom(fd.get(), 2'500'001);
+        writer.append(" tail");
+        EXPECT_EQ(writer.size(), 2'500'011U);
+        writer.commit();
+        EXPECT_EQ(vexa_test::readFile(path), "head " + source.substr(0, 2'500'001) + " tail");
+
+        vexa_files::VexaAtomicFileWriter tooLong(path);
+        EXPECT_THROW(tooLong.appendFrom(fd.get(), source.size() + 1), VexaFileError);
+        EXPECT_EQ(vexa_test::readFile(path), "head " + source.substr(0, 2'500'001) + " tail");
+        fs::remove(sourcePath);
+    }
 }
 
 // A mapped file holds the file's bytes however it is mapped, hands them to a reader piece by

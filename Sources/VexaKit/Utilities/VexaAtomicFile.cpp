@@ -122,6 +122,41 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
     size_ += bytes.size();
 }
 
+void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length) {
+    if (committed_) throw std::logic_error("the file was written already");
+    loff_t from = 0;
+    bool kernelCopies = true;
+    std::vector<char> buffer;
+    while (static_cast<std::size_t>(from) < length) {
+        const std::size_t want = length - static_cast<std::size_t>(from);
+        if (kernelCopies) {
+            const ssize_t copied = ::copy_file_range(fd, &from, fd_.get(), nullptr, want, 0);
+            if (copied > 0) {
+                size_ += static_cast<std::size_t>(copied);
+                continue;
+            }
+            if (copied < 0 && errno == EINTR) continue;
+            // Another file system, or one that does not copy: the bytes pass through here.
+            if (copied < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopies = false;
+                continue;
+            }
+            if (copied == 0) errno = EIO;  // shorter than promised
+            fail("copy", temporary_);
+        }
+        buffer.resize(std::min<std::size_t>(want, 1 << 20));
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), from);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            fail("copy", temporary_);
+        }
+        append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        from += got;
+    }
+}
+
 void VexaAtomicFileWriter::overwrite(std::size_t offset, std::string_view bytes) {
     if (committed_) throw std::logic_error("the file was written already");
     if (offset > size_ || bytes.size() > size_ - offset) {

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -118,6 +120,25 @@ public:
         flushIfFull();
     }
 
+    // The stored file's first `length` bytes, whose hash `hashed` holds, copied from `fd` as
+    // the start of this file: every record of source 0, in its order, up to the end of the last
+    // one. Only the first thing written.
+    void copyStoredStart(int fd, std::size_t length,
+                         const lumo_rag_index_cache::ContentHasher& hashed) {
+        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+        buffer_.clear();
+        file_.appendFrom(fd, length);
+        written_ = length;
+        hasher_.emplace(hashed);
+        // The writer goes on as after the last of them: the list holds elements.
+        writer_.rawValue("");
+        buffer_.clear();
+        const LumoRAGSearchIndex& stored = assembler_.source(0);
+        for (std::size_t c = 0; c < stored.size(); ++c) {
+            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
+        }
+    }
+
     void addNew(const LumoRAGChunk& chunk) {
         RecordSpans spans;
         writeChunk(writer_, chunk, &buffer_, written_, &spans);
@@ -145,7 +166,7 @@ public:
         buffer_ += '\n';
         flush();
         file_.commit();
-        Written written{written_, hasher_.digest(), std::nullopt};
+        Written written{written_, hasher_->digest(), std::nullopt};
         // The copied texts are written: only their postings are still needed.
         for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (assembled_) written.index = assembler_.finish();
@@ -160,7 +181,7 @@ private:
     }
     void flush() {
         file_.append(buffer_);
-        hasher_.update(buffer_);
+        hasher_->update(buffer_);
         written_ += buffer_.size();
         buffer_.clear();
     }
@@ -168,7 +189,7 @@ private:
     vexa_files::VexaAtomicFileWriter file_;
     std::string buffer_;
     VexaJSONWriter writer_{buffer_};
-    lumo_rag_index_cache::ContentHasher hasher_;
+    std::optional<lumo_rag_index_cache::ContentHasher> hasher_{std::in_place};
     LumoRAGSearchIndex::Assembler assembler_;
     std::size_t written_ = 0;
     std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
@@ -346,12 +367,21 @@ LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
 std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapChunksFile() {
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
     lumo_rag_index_cache::ContentHasher hasher;
+    // The last bytes are hashed only once the file is read, so that the hash of what comes
+    // before them can go on with other bytes (records added before the list closes).
+    std::string held;
+    const auto hashAllButTheEnd = [&](std::string_view piece) {
+        held.append(piece);
+        if (held.size() <= kListEnd.size()) return;
+        const std::size_t ready = held.size() - kListEnd.size();
+        hasher.update(std::string_view(held).substr(0, ready));
+        held.erase(0, ready);
+    };
     std::optional<vexa_files::VexaMappedFile> contents;
     try {
         // Hashed as it is read: a load through the cache then touches only the pages of hits.
-        contents = vexa_files::mapWholeFile(
-            chunksFile, {.populate = false,
-                         .eachPiece = [&](std::string_view piece) { hasher.update(piece); }});
+        contents = vexa_files::mapWholeFile(chunksFile,
+                                            {.populate = false, .eachPiece = hashAllButTheEnd});
     } catch (const VexaFileError& error) {
         noteLoad(kChunksFile, Problem{error.what()});
         return std::nullopt;
@@ -363,7 +393,10 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
     // Size and time of the very file mapped, so they describe the bytes hashed.
     const lumo_rag_index_cache::FileStamp stamp{contents->bytes().size(),
                                                 contents->modifiedNanoseconds()};
-    return MappedChunksFile{std::move(*contents), stamp, hasher.digest()};
+    MappedChunksFile file{std::move(*contents), stamp, 0, hasher, held};
+    hasher.update(held);
+    file.jsonHash = hasher.digest();
+    return file;
 }
 
 LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
@@ -377,7 +410,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
     bool keepPostingsInCache) {
     std::optional<MappedChunksFile> file = std::move(mapped);
-    auto& [contents, stamp, jsonHash] = *file;
+    auto& [contents, stamp, jsonHash, hashBeforeEnd, end] = *file;
     if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
                                                  stamp, jsonHash)) {
         try {
@@ -710,11 +743,17 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
                             pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
                             readAsRecords(pending.stored_->chunks);
+    // The hash of the stored file up to the end of its last record, and its stamp.
+    std::optional<std::pair<lumo_rag_index_cache::ContentHasher, lumo_rag_index_cache::FileStamp>>
+        storedStart;
     LumoRAGSearchIndex stored;
     if (sameAsRead) {
         stored = std::move(pending.stored_->chunks);
         noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
+        if (file->end == kListEnd) {
+            storedStart.emplace(file->hashBeforeEnd, file->stamp);
+        }
         // A run that only adds chunks mostly leaves the stored ones whole, at the start (a folder
         // added after the others): their postings then need not be read, only copied to the new
         // cache.
@@ -812,13 +851,35 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         stored = loadChunkIndex(std::nullopt);
         if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
+    // Every stored record kept at the start, in order: the stored file's bytes up to the end of
+    // the last one start the new file as they are, copied by the kernel, and so does their hash.
+    const std::size_t storedCount = stored.size();
+    VexaFileDescriptor storedFile;
+    if (keepsStoredWhole && storedCount > 0 && storedStart) {
+        storedFile.reset(
+            ::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        struct stat info {};
+        const bool same =
+            storedFile.isValid() && ::fstat(storedFile.get(), &info) == 0 &&
+            S_ISREG(info.st_mode) &&
+            static_cast<std::uint64_t>(info.st_size) == storedStart->second.size &&
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec ==
+                storedStart->second.modifiedNanoseconds;
+        if (!same) storedFile.reset();
+    }
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));
     sources.push_back(std::move(newRecords));
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
             if (!cacheable) writer.forgoCache();
-            for (const Copy& copy : order) {
+            std::size_t from = 0;
+            if (storedFile.isValid()) {
+                writer.copyStoredStart(storedFile.get(), storedStart->second.size - kListEnd.size(),
+                                       storedStart->first);
+                from = storedCount;
+            }
+            for (const Copy& copy : std::span(order).subspan(from)) {
                 writer.addCopied(copy.source, copy.at,
                                  copy.source == 0
                                      ? writer.source(0).recordJSON(copy.at)

@@ -219,10 +219,16 @@ private:
         std::optional<std::filesystem::path> movedTo;
     };
 
+    // How a chunks file written here ends: its list closes on a line of its own.
+    static constexpr std::string_view kListEnd = "\n]\n";
+
     struct MappedChunksFile {
         vexa_files::VexaMappedFile contents;
         lumo_rag_index_cache::FileStamp stamp;
         std::uint64_t jsonHash = 0;
+        // The hash of all but the file's last few bytes, and those bytes.
+        lumo_rag_index_cache::ContentHasher hashBeforeEnd;
+        std::string end;
     };
 
     template <class T>

@@ -35,6 +35,12 @@ ContentHasher::ContentHasher() : state_(XXH3_createState()) {
     XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
 }
 
+ContentHasher::ContentHasher(const ContentHasher& other) : state_(XXH3_createState()) {
+    if (!state_) throw std::bad_alloc();
+    XXH3_copyState(static_cast<XXH3_state_t*>(state_),
+                   static_cast<const XXH3_state_t*>(other.state_));
+}
+
 ContentHasher::~ContentHasher() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
 
 void ContentHasher::update(std::string_view bytes) {

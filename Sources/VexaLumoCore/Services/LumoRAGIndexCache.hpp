@@ -37,7 +37,8 @@ class ContentHasher {
 public:
     ContentHasher();
     ~ContentHasher();
-    ContentHasher(const ContentHasher&) = delete;
+    // The same state, to go on from: the hash of bytes that start as these did.
+    ContentHasher(const ContentHasher& other);
     ContentHasher& operator=(const ContentHasher&) = delete;
 
     void update(std::string_view bytes);
