@@ -371,6 +371,12 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
     // before them can go on with other bytes (records added before the list closes).
     std::string held;
     const auto hashAllButTheEnd = [&](std::string_view piece) {
+        if (piece.size() >= kListEnd.size()) {
+            hasher.update(held);
+            hasher.update(piece.substr(0, piece.size() - kListEnd.size()));
+            held.assign(piece.substr(piece.size() - kListEnd.size()));
+            return;
+        }
         held.append(piece);
         if (held.size() <= kListEnd.size()) return;
         const std::size_t ready = held.size() - kListEnd.size();
