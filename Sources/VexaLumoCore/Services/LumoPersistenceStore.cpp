@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -416,7 +415,9 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
     bool keepPostingsInCache) {
     std::optional<MappedChunksFile> file = std::move(mapped);
-    auto& [contents, stamp, jsonHash, hashBeforeEnd, end] = *file;
+    auto& contents = file->contents;
+    const lumo_rag_index_cache::FileStamp stamp = file->stamp;
+    const std::uint64_t jsonHash = file->jsonHash;
     if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
                                                  stamp, jsonHash)) {
         try {
@@ -864,14 +865,10 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     if (keepsStoredWhole && storedCount > 0 && storedStart) {
         storedFile.reset(
             ::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-        struct stat info {};
-        const bool same =
-            storedFile.isValid() && ::fstat(storedFile.get(), &info) == 0 &&
-            S_ISREG(info.st_mode) &&
-            static_cast<std::uint64_t>(info.st_size) == storedStart->second.size &&
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec ==
-                storedStart->second.modifiedNanoseconds;
-        if (!same) storedFile.reset();
+        if (storedFile.isValid() &&
+            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
+            storedFile.reset();
+        }
     }
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));

@@ -51,12 +51,26 @@ std::uint64_t ContentHasher::digest() const {
     return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
 }
 
-std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
-    struct stat attributes {};
-    if (::stat(path.c_str(), &attributes) != 0) return std::nullopt;
+namespace {
+
+FileStamp stampOf(const struct stat& attributes) {
     return FileStamp{static_cast<std::uint64_t>(attributes.st_size),
                      static_cast<std::int64_t>(attributes.st_mtim.tv_sec) * 1'000'000'000 +
                          attributes.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileStamp> stampOf(const std::filesystem::path& path) {
+    struct stat attributes {};
+    if (::stat(path.c_str(), &attributes) != 0) return std::nullopt;
+    return stampOf(attributes);
+}
+
+std::optional<FileStamp> stampOf(int fd) {
+    struct stat attributes {};
+    if (::fstat(fd, &attributes) != 0 || !S_ISREG(attributes.st_mode)) return std::nullopt;
+    return stampOf(attributes);
 }
 
 std::string_view Cached::indexBytes() const { return file_.bytes().substr(sizeof(Header)); }

@@ -28,6 +28,8 @@ struct FileStamp {
 
 // The stamp of the file at `path`, absent when it cannot be read.
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
+// The same of an open file.
+std::optional<FileStamp> stampOf(int fd);
 
 // The hash of the chunks file's bytes that the cache records.
 std::uint64_t contentHash(std::string_view json);
