@@ -7,13 +7,18 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
 #include <span>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -566,91 +571,195 @@ LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex(
     return stored;
 }
 
+// The new records, in the order they were kept. Keeping one hands it to a thread of its own,
+// which writes it to the temporary file; reading one back waits for everything before it.
+class LumoRAGPendingChunks::Spill {
+public:
+    Spill() {
+        // Unnamed and private: it vanishes with the process, whatever ends it.
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error);
+        if (!error) file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    }
+
+    ~Spill() { joinWriter(); }
+
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    // Where the records that follow will start.
+    std::size_t size() const { return keptSize_; }
+
+    void keep(std::string&& records) {
+        if (records.empty()) return;
+        keptSize_ += records.size();
+        if (!writer_.joinable()) {
+            if (stopped_) throw std::logic_error("records kept after they were read");
+            writer_ = std::jthread([this] { write(); });
+        }
+        std::unique_lock lock(lock_);
+        // A writer that falls behind holds the run back rather than its memory growing.
+        changed_.wait(lock, [&] { return queuedBytes_ < kQueueLimit; });
+        queuedBytes_ += records.size();
+        queue_.push_back(std::move(records));
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    std::string_view record(const LumoRAGSearchIndex::TextRef& ref) {
+        stopWriting();
+        if (!file_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
+        // Records are mostly read in the order they were kept: read ahead in large blocks.
+        if (ref.offset < windowStart_ || ref.offset + ref.length > windowStart_ + window_.size()) {
+            const std::size_t length =
+                std::max<std::size_t>(ref.length, std::min(kWriteSize, writtenSize_ - ref.offset));
+            window_.resize(length);
+            readBack(window_.data(), ref.offset, length);
+            windowStart_ = ref.offset;
+        }
+        return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
+    }
+
+private:
+    static constexpr std::size_t kWriteSize = 1 << 20;
+    static constexpr std::size_t kDirectSize = 16 << 10;
+    static constexpr std::size_t kQueueLimit = 64 << 20;
+
+    void joinWriter() {
+        if (!writer_.joinable()) return;
+        {
+            const std::lock_guard lock(lock_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+        stopped_ = true;
+    }
+
+    // Waits for every kept record to be written, then rethrows what writing them threw.
+    void stopWriting() {
+        if (writer_.joinable()) {
+            joinWriter();
+            if (!error_ && !unwritten_.empty() && file_.isValid()) flush();
+        }
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    void write() {
+        for (;;) {
+            std::string records;
+            {
+                std::unique_lock lock(lock_);
+                changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                records = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                if (!error_) store(records);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(lock_);
+                queuedBytes_ -= records.size();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void store(std::string_view records) {
+        const bool direct = records.size() >= kDirectSize;
+        // Written as they are, after what was gathered before them.
+        if (direct && file_.isValid() && !unwritten_.empty()) flush();
+        writtenSize_ += records.size();
+        if (!file_.isValid()) {
+            text_.append(records);
+        } else if (direct) {
+            writeTail(records);
+        } else {
+            // Small records are gathered into large writes.
+            unwritten_.append(records);
+            if (unwritten_.size() >= kWriteSize) flush();
+        }
+    }
+
+    void flush() {
+        writeTail(unwritten_);
+        unwritten_.clear();
+    }
+
+    // Writes the last `tail.size()` bytes of the records to the temporary file.
+    void writeTail(std::string_view tail) {
+        const std::size_t at = writtenSize_ - tail.size();
+        std::size_t written = 0;
+        while (written < tail.size()) {
+            const ssize_t result =
+                ::pwrite(file_.get(), tail.data() + written, tail.size() - written,
+                         static_cast<off_t>(at + written));
+            if (result < 0 && errno == EINTR) continue;
+            if (result > 0) {
+                written += static_cast<std::size_t>(result);
+                continue;
+            }
+            // A full temporary folder: what it holds comes back into memory, and the rest stays
+            // there.
+            text_.resize(at);
+            readBack(text_.data(), 0, at);
+            text_.append(tail);
+            file_.reset();
+            return;
+        }
+    }
+
+    void readBack(char* into, std::size_t offset, std::size_t length) const {
+        for (std::size_t done = 0; done < length;) {
+            const ssize_t got =
+                ::pread(file_.get(), into + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
+            done += static_cast<std::size_t>(got);
+        }
+    }
+
+    std::size_t keptSize_ = 0;  // by the caller's count
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+
+    // The writer's, and the caller's once it stopped.
+    VexaFileDescriptor file_;
+    std::string unwritten_;  // records not yet written to the temporary file
+    std::string text_;       // the records when there is no temporary file
+    std::size_t writtenSize_ = 0;
+    std::exception_ptr error_;
+    std::string window_;  // records read back from the temporary file, from windowStart_
+    std::size_t windowStart_ = 0;
+
+    std::jthread writer_;
+};
+
 LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs)
-    : storedIDs_(std::move(storedIDs)) {
+    : storedIDs_(std::move(storedIDs)), spill_(std::make_unique<Spill>()) {
     // A re-index mostly keeps what it stood for.
     entries_.reserve(storedIDs_.size());
-    openSpill();
 }
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
-    : stored_(std::move(stored)) {
+    : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
     entries_.reserve(stored_->numbersByID.size());
-    openSpill();
 }
 
-void LumoRAGPendingChunks::openSpill() {
-    // Unnamed and private: it vanishes with the process, whatever ends it.
-    std::error_code error;
-    const auto folder = std::filesystem::temp_directory_path(error);
-    if (!error) spill_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-}
-
-void LumoRAGPendingChunks::keep(std::string_view records) {
-    const bool direct = records.size() >= kSpillDirectSize;
-    // Written as they are, after what was gathered before them.
-    if (direct && spill_.isValid() && !unwritten_.empty()) flushSpill();
-    textSize_ += records.size();
-    if (!spill_.isValid()) {
-        text_.append(records);
-    } else if (direct) {
-        writeSpill(records);
-    } else {
-        // Small records are gathered into large writes; what is not written yet is read from
-        // here.
-        unwritten_.append(records);
-        if (unwritten_.size() >= kSpillWriteSize) flushSpill();
-    }
-}
-
-void LumoRAGPendingChunks::flushSpill() {
-    writeSpill(unwritten_);
-    unwritten_.clear();
-}
-
-void LumoRAGPendingChunks::writeSpill(std::string_view tail) {
-    const std::size_t at = textSize_ - tail.size();
-    std::size_t written = 0;
-    while (written < tail.size()) {
-        const ssize_t result = ::pwrite(spill_.get(), tail.data() + written, tail.size() - written,
-                                        static_cast<off_t>(at + written));
-        if (result < 0 && errno == EINTR) continue;
-        if (result > 0) {
-            written += static_cast<std::size_t>(result);
-            continue;
-        }
-        // A full temporary folder: what it holds comes back into memory, and the rest stays
-        // there.
-        text_.resize(at);
-        readSpill(text_.data(), 0, at);
-        text_.append(tail);
-        spill_.reset();
-        return;
-    }
-}
-
-void LumoRAGPendingChunks::readSpill(char* into, std::size_t offset, std::size_t length) const {
-    for (std::size_t done = 0; done < length;) {
-        const ssize_t got =
-            ::pread(spill_.get(), into + done, length - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
-        done += static_cast<std::size_t>(got);
-    }
-}
+LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
+LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept = default;
+LumoRAGPendingChunks& LumoRAGPendingChunks::operator=(LumoRAGPendingChunks&&) noexcept = default;
 
 std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
-    if (spill_.isValid() && !unwritten_.empty()) flushSpill();
-    if (!spill_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
-    // Records are mostly read in the order they were kept: read ahead in large blocks.
-    if (ref.offset < windowStart_ || ref.offset + ref.length > windowStart_ + window_.size()) {
-        const std::size_t length =
-            std::max<std::size_t>(ref.length, std::min(kSpillWriteSize, textSize_ - ref.offset));
-        window_.resize(length);
-        readSpill(window_.data(), ref.offset, length);
-        windowStart_ = ref.offset;
-    }
-    return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
+    return spill_->record(ref);
 }
 
 namespace {
@@ -696,8 +805,8 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     std::string record;
     RecordSpans spans = appendRecord(chunk, record);
     // Where it goes among the records kept so far.
-    spans.move(0, textSize_);
-    keep(record);
+    spans.move(0, spill_->size());
+    spill_->keep(std::move(record));
     records_.append(chunk, spans);
     entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
 }
@@ -707,8 +816,8 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
         if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
         thread_local std::vector<RecordSpans> spans;
         spans.assign(run->spans.begin(), run->spans.end());
-        for (auto& span : spans) span.move(0, textSize_);
-        keep(run->records);
+        for (auto& span : spans) span.move(0, spill_->size());
+        spill_->keep(std::move(run->records));
         records_.append(run->prepared, spans);
         runLeft_ = spans.size();
     }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -13,7 +14,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -64,7 +64,8 @@ struct LumoRAGStoredChunks {
 // The chunks of one collection that an index run produced, held for saving as compactly as the
 // chunks file holds them: new chunks encoded as its records, with their postings, and stand-ins
 // for stored records to copy, in the run's order. The encoded records wait in an unnamed
-// temporary file when the system offers one, so a large run's records need not stay in memory.
+// temporary file when the system offers one, so a large run's records need not stay in memory;
+// a thread of its own writes them there.
 class LumoRAGPendingChunks {
 public:
     // New chunks of one file encoded as their records, back to back, with where each record
@@ -79,6 +80,9 @@ public:
     explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
     // The same for the ids of `stored.numbersByID`, which the save may use as they are.
     explicit LumoRAGPendingChunks(LumoRAGStoredChunks&& stored);
+    ~LumoRAGPendingChunks();
+    LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept;
+    LumoRAGPendingChunks& operator=(LumoRAGPendingChunks&&) noexcept;
     // What add() needs of the chunks, which may be made on any thread, several at once; absent
     // when one of them stands for a stored record. Of each chunk it leaves only the ids.
     std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
@@ -97,15 +101,8 @@ private:
         std::uint32_t record = 0;  // among the new records
     };
 
-    static constexpr std::size_t kSpillWriteSize = 1 << 20;
-    static constexpr std::size_t kSpillDirectSize = 16 << 10;
+    class Spill;
 
-    void openSpill();
-    void keep(std::string_view records);
-    void flushSpill();
-    // Writes the last `tail.size()` bytes of the records to the temporary file.
-    void writeSpill(std::string_view tail);
-    void readSpill(char* into, std::size_t offset, std::size_t length) const;
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
@@ -119,12 +116,7 @@ private:
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
     std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
-    VexaFileDescriptor spill_;
-    std::string unwritten_;  // records not yet written to the temporary file
-    std::string text_;       // the records when there is no temporary file
-    std::size_t textSize_ = 0;
-    std::string window_;  // records read back from the temporary file, from windowStart_
-    std::size_t windowStart_ = 0;
+    std::unique_ptr<Spill> spill_;
 };
 
 // A data file that exists but could not be loaded, so its load gave the fallback.
