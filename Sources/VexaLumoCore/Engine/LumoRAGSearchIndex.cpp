@@ -115,6 +115,7 @@ public:
     // `terms` in byte order, each once.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
              std::span<const TermCount> terms) {
+        placeWaitingPostings();
         const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
         setOwner(chunk, collectionID, documentID);
         double squares = 0;
@@ -134,7 +135,8 @@ public:
     }
 
     // Chunk by chunk as add() would take them, with the work that needs no index done already.
-    void addPrepared(const PreparedChunks& run, std::span<const RecordSpans> spans) {
+    // Their postings wait until placeWaitingPostings().
+    void addPrepared(PreparedChunks&& run, std::span<const RecordSpans> spans) {
         if (spans.size() != run.size()) throw std::logic_error("one span set per prepared chunk");
         const auto base = static_cast<std::uint32_t>(index_.chunks_.size());
         for (std::size_t c = 0; c < run.size(); ++c) {
@@ -153,22 +155,61 @@ public:
             chunk.termCount = facts.termCount;
             index_.chunks_.push_back(chunk);
         }
+        WaitingRun waiting{base,
+                           {},
+                           std::move(run.postings_),
+                           std::move(run.postingEnds_),
+                           std::move(run.largeCounts_)};
+        waiting.slots.reserve(run.termEnds_.size());
         std::uint32_t termStart = 0;
-        std::uint32_t postingStart = 0;
-        for (std::size_t t = 0; t < run.termEnds_.size(); ++t) {
+        for (const std::uint32_t termEnd : run.termEnds_) {
             const std::string_view term =
-                std::string_view(run.terms_).substr(termStart, run.termEnds_[t] - termStart);
-            const std::uint32_t postingEnd = run.postingEnds_[t];
-            termStart = run.termEnds_[t];
-            const std::uint32_t from = std::exchange(postingStart, postingEnd);
-            const auto termSlot = slotOfTerm(term);
-            if (!termSlot) continue;
-            std::vector<Posting>& postings = index_.postings_[*termSlot];
-            for (std::uint32_t p = from; p < postingEnd; ++p) {
-                addPosting(postings, *termSlot, base + run.postings_[p].chunk,
-                           run.postings_[p].count);
+                std::string_view(run.terms_).substr(termStart, termEnd - termStart);
+            termStart = termEnd;
+            waiting.slots.push_back(slotOfTerm(term).value_or(kNoSlot));
+        }
+        waiting_.push_back(std::move(waiting));
+    }
+
+    // Appends the waiting postings to their terms' lists, run by run, so each list stays in
+    // chunk order; each list grows once.
+    void placeWaitingPostings() {
+        if (waiting_.empty()) return;
+        std::vector<std::uint32_t> added(index_.postings_.size(), 0);
+        for (const WaitingRun& run : waiting_) {
+            std::uint32_t from = 0;
+            for (std::size_t t = 0; t < run.slots.size(); ++t) {
+                if (run.slots[t] != kNoSlot) added[run.slots[t]] += run.postingEnds[t] - from;
+                from = run.postingEnds[t];
             }
         }
+        for (std::size_t slot = 0; slot < added.size(); ++slot) {
+            if (added[slot] > 0) {
+                index_.postings_[slot].reserve(index_.postings_[slot].size() + added[slot]);
+            }
+        }
+        for (WaitingRun& run : waiting_) {
+            std::uint32_t from = 0;
+            for (std::size_t t = 0; t < run.slots.size(); ++t) {
+                const std::uint32_t to = run.postingEnds[t];
+                if (run.slots[t] != kNoSlot) {
+                    std::vector<Posting>& list = index_.postings_[run.slots[t]];
+                    for (std::uint32_t p = from; p < to; ++p) {
+                        list.push_back({run.base + run.postings[p].chunk, run.postings[p].count});
+                    }
+                }
+                from = to;
+            }
+            for (const auto& [at, count] : run.largeCounts) {
+                const auto t = static_cast<std::size_t>(
+                    std::ranges::upper_bound(run.postingEnds, at) - run.postingEnds.begin());
+                if (run.slots[t] == kNoSlot) continue;
+                index_.largeCounts_[(std::uint64_t{run.slots[t]} << 32) |
+                                    (run.base + run.postings[at].chunk)] = count;
+            }
+            run = WaitingRun{};
+        }
+        waiting_.clear();
     }
 
     // A chunk whose norms are known already; its postings are the caller's.
@@ -188,6 +229,15 @@ public:
 
 private:
     using Slots = TextMap<std::uint32_t>;
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+
+    struct WaitingRun {
+        std::uint32_t base = 0;            // the run's first chunk
+        std::vector<std::uint32_t> slots;  // per term of the run
+        std::vector<Posting> postings;     // chunks counted from the run's first
+        std::vector<std::uint32_t> postingEnds;
+        std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts;
+    };
 
     // A document's chunks mostly come one after another.
     void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
@@ -243,6 +293,7 @@ private:
     std::string lastDocumentID_;
     std::uint32_t lastCollection_ = 0;
     std::uint32_t lastDocument_ = 0;
+    std::vector<WaitingRun> waiting_;
 };
 
 namespace {
@@ -309,7 +360,12 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     std::vector<std::uint32_t> next(termEnds_.size());
     for (std::size_t t = 1; t < next.size(); ++t) next[t] = postingEnds_[t - 1];
     postings_.resize(met.size());
-    for (const auto& [slot, posting] : met) postings_[next[slot]++] = posting;
+    for (const auto& [slot, posting] : met) {
+        const std::uint32_t at = next[slot]++;
+        postings_[at] = {posting.chunk, static_cast<std::uint32_t>(
+                                            std::min<std::int64_t>(posting.count, kLargeCount))};
+        if (posting.count >= kLargeCount) largeCounts_.emplace_back(at, posting.count);
+    }
 }
 
 void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
@@ -344,15 +400,16 @@ void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const Reco
               ids ? ids->document : record.documentID);
 }
 
-void LumoRAGSearchIndex::Appender::append(const PreparedChunks& chunks,
+void LumoRAGSearchIndex::Appender::append(PreparedChunks&& chunks,
                                           std::span<const RecordSpans> spans) {
     for (const auto& facts : chunks.chunks_) {
         if (!facts.canonical) describesLoads_ = false;
     }
-    builder_->addPrepared(chunks, spans);
+    builder_->addPrepared(std::move(chunks), spans);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
+    builder_->placeWaitingPostings();
     builder_.reset();
     return std::move(*index_);
 }

@@ -96,9 +96,11 @@ public:
         // The terms in the order a chunk-by-chunk pass meets them first, back to back.
         std::string terms_;
         std::vector<std::uint32_t> termEnds_;
-        // Each term's postings in chunk order, the terms one after another.
-        std::vector<LocalPosting> postings_;
+        // Each term's postings in chunk order, the terms one after another; a count too large
+        // for a posting is kept by its posting's place.
+        std::vector<Posting> postings_;
         std::vector<std::uint32_t> postingEnds_;
+        std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts_;
     };
 
     // The index of records encoded one by one into a text the caller keeps (the records of a
@@ -114,7 +116,7 @@ public:
         // are in the caller's text.
         void append(const LumoRAGChunk& chunk, const RecordSpans& spans);
         // The same for each prepared chunk in turn, `spans` holding one per chunk.
-        void append(const PreparedChunks& chunks, std::span<const RecordSpans> spans);
+        void append(PreparedChunks&& chunks, std::span<const RecordSpans> spans);
         // False once a record had ids that are not UUIDs: a load of a file holding it would not
         // take it, so no cache may describe that file.
         bool describesLoads() const { return describesLoads_; }

@@ -818,7 +818,7 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
         spans.assign(run->spans.begin(), run->spans.end());
         for (auto& span : spans) span.move(0, spill_->size());
         spill_->keep(std::move(run->records));
-        records_.append(run->prepared, spans);
+        records_.append(std::move(run->prepared), spans);
         runLeft_ = spans.size();
     }
     if (runLeft_ == 0) {
