@@ -499,7 +499,8 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
         workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
-        pool.emplace(files.size(), workers, workers * 4,
+        // A window wide enough that a long file holds up the merge, not the other workers.
+        pool.emplace(files.size(), workers, workers * 16,
                      [&](std::size_t position) { return work(files[position], request.stop); });
     }
 
