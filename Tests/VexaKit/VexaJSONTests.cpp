@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -6,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -56,9 +59,28 @@ TEST(VexaJSONIdentifiers, UUIDsAreUpperCaseVersion4AndUnique) {
         const std::string uuid = makeUUID();
         EXPECT_EQ(canonicalUUID(uuid), uuid);
         EXPECT_EQ(uuid[14], '4');
+        EXPECT_NE(std::string_view("89AB").find(uuid[19]), std::string_view::npos) << uuid;
         seen.insert(uuid);
     }
     EXPECT_EQ(seen.size(), 100u);
+    // A forked child makes other ids than its parent goes on to make.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const std::string uuid = makeUUID();
+        _exit(write(pipeEnds[1], uuid.data(), uuid.size()) == 36 ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::string fromChild(36, '\0');
+    EXPECT_EQ(read(pipeEnds[0], fromChild.data(), fromChild.size()), 36);
+    close(pipeEnds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(seen.contains(fromChild));
+    EXPECT_NE(makeUUID(), fromChild);
     EXPECT_EQ(canonicalUUID("0f8fad5b-d9cb-469f-a165-70867728950e"),
               "0F8FAD5B-D9CB-469F-A165-70867728950E");
     EXPECT_EQ(canonicalUUID("0f8fad5b-d9cb-469f-a165-70867728950"), std::nullopt);

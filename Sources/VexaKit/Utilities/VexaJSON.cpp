@@ -2,10 +2,14 @@
 
 #include <fmt/format.h>
 #include <openssl/rand.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <limits>
+#include <span>
 
 #include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
@@ -91,18 +95,50 @@ SysSeconds nowSeconds() {
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
-std::string makeUUID() {
-    std::array<unsigned char, 16> bytes{};
-    if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-        throw VexaPlainError("secure random bytes unavailable");
+namespace {
+
+// Random bytes are drawn a few dozen UUIDs at a time: one draw costs as much as the rest of
+// making many of them. A forked child draws afresh, so it never repeats its parent's ids.
+std::atomic<unsigned> forkCount{0};
+
+struct RandomBytes {
+    std::array<unsigned char, 512> bytes{};
+    std::size_t used = bytes.size();
+    unsigned drawnAfterForks = 0;
+
+    void take(std::span<unsigned char> into) {
+        const std::size_t count = into.size();
+        static const bool watchesForks = [] {
+            return pthread_atfork(nullptr, nullptr, [] { forkCount.fetch_add(1); }) == 0;
+        }();
+        const unsigned forks = forkCount.load();
+        if (used + count > bytes.size() || forks != drawnAfterForks || !watchesForks) {
+            if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
+                throw VexaPlainError("secure random bytes unavailable");
+            }
+            used = 0;
+            drawnAfterForks = forks;
+        }
+        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(used), count, into.begin());
+        used += count;
     }
+};
+
+}  // namespace
+
+std::string makeUUID() {
+    thread_local RandomBytes random;
+    std::array<unsigned char, 16> bytes{};
+    random.take(bytes);
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
+    static constexpr std::string_view kDigits = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text += fmt::format("{:02X}", bytes[i]);
+        text.push_back(kDigits[bytes[i] >> 4]);
+        text.push_back(kDigits[bytes[i] & 0x0F]);
     }
     return text;
 }
