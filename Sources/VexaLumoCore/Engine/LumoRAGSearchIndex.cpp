@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -315,9 +316,29 @@ std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
 
 LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
     chunks_.reserve(chunks.size());
-    // Views into the chunks, which outlive this constructor.
-    std::unordered_map<std::string_view, std::uint32_t> termSlots;
+    std::size_t pairs = 0;
+    for (const LumoRAGChunk& chunk : chunks) pairs += chunk.termFrequencies.size();
+    // The run's terms in an open-addressing table of 1 + their slot, or 0. It is made on the
+    // thread that indexed the chunks, which keeps its buffers.
+    thread_local std::vector<std::uint32_t> table;
+    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * pairs));
+    table.assign(capacity, 0);
+    std::vector<std::string_view> slotTerms;  // views into the chunks, which outlive this
+    const auto slotOf = [&](std::string_view term) {
+        for (std::size_t at = std::hash<std::string_view>{}(term) & (capacity - 1);;
+             at = (at + 1) & (capacity - 1)) {
+            if (table[at] == 0) {
+                slotTerms.push_back(term);
+                terms_.append(term);
+                termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+                table[at] = static_cast<std::uint32_t>(slotTerms.size());
+                return table[at] - 1;
+            }
+            if (slotTerms[table[at] - 1] == term) return table[at] - 1;
+        }
+    };
     std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order
+    met.reserve(pairs);
     std::string_view lastCollection;
     std::string_view lastDocument;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
@@ -339,13 +360,7 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
             const double component = lumo_rag_scoring::logWeight(count);
             squares += component * component;
             ++termCount;
-            const auto next = static_cast<std::uint32_t>(termEnds_.size());
-            const auto [found, added] = termSlots.try_emplace(term, next);
-            if (added) {
-                terms_.append(term);
-                termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
-            }
-            met.push_back({found->second, {static_cast<std::uint32_t>(c), count}});
+            met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
         }
         const bool canonical =
             owners_.back().canonical && vexa_json::canonicalUUID(chunk.id).has_value();
