@@ -788,7 +788,13 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     }
     EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
-    for (const auto& chunk : chunks) run.spans.push_back(appendRecord(chunk, run.records));
+    // Written as the items of one list, each record is as the chunks file holds it without
+    // being copied out; only the few bytes around them are not records.
+    VexaJSONWriter writer(run.records);
+    writer.beginArray();
+    for (const auto& chunk : chunks) {
+        writeChunk(writer, chunk, &run.records, 0, &run.spans.emplace_back());
+    }
     // Let go here, on the thread that made them, of what the records now hold.
     for (auto& chunk : chunks) {
         chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};

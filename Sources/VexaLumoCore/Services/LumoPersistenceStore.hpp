@@ -68,8 +68,8 @@ struct LumoRAGStoredChunks {
 // a thread of its own writes them there.
 class LumoRAGPendingChunks {
 public:
-    // New chunks of one file encoded as their records, back to back, with where each record
-    // and its texts are from the start of `records`, and what indexing them needs.
+    // New chunks of one file encoded as their records, one after another, with where each
+    // record and its texts are from the start of `records`, and what indexing them needs.
     struct EncodedRun {
         std::string records;
         std::vector<LumoRAGSearchIndex::RecordSpans> spans;
