@@ -36,7 +36,7 @@ public:
             const std::lock_guard lock(lock_);
             closed_ = true;
         }
-        changed_.notify_all();
+        space_.notify_all();
         for (auto& thread : threads_) thread.join();
     }
 
@@ -48,12 +48,16 @@ public:
     Result next() {
         std::unique_lock lock(lock_);
         const std::size_t position = taken_;
-        changed_.wait(lock, [&] { return slots_[position].has_value(); });
+        consumerWaits_ = true;
+        filled_.wait(lock, [&] { return slots_[position].has_value(); });
+        consumerWaits_ = false;
         Slot slot = std::move(*slots_[position]);
         slots_[position].reset();
         ++taken_;
+        // One more position fits in the window: one waiting worker may take it.
+        const bool wakeWorker = idleWorkers_ > 0;
         lock.unlock();
-        changed_.notify_all();
+        if (wakeWorker) space_.notify_one();
         if (slot.error) std::rethrow_exception(slot.error);
         return std::move(*slot.result);
     }
@@ -69,9 +73,11 @@ private:
             std::size_t position = 0;
             {
                 std::unique_lock lock(lock_);
-                changed_.wait(lock, [&] {
+                ++idleWorkers_;
+                space_.wait(lock, [&] {
                     return closed_ || handedOut_ >= count_ || handedOut_ < taken_ + window_;
                 });
+                --idleWorkers_;
                 if (closed_ || handedOut_ >= count_) return;
                 position = handedOut_++;
             }
@@ -81,11 +87,13 @@ private:
             } catch (...) {
                 slot.error = std::current_exception();
             }
+            bool wakeConsumer = false;
             {
                 const std::lock_guard lock(lock_);
                 slots_[position].emplace(std::move(slot));
+                wakeConsumer = consumerWaits_ && position == taken_;
             }
-            changed_.notify_all();
+            if (wakeConsumer) filled_.notify_one();
         }
     }
 
@@ -93,7 +101,12 @@ private:
     const std::size_t window_;
     const Work work_;
     std::mutex lock_;
-    std::condition_variable changed_;
+    // Each side is woken only when it waits and the other did what it waits for: waking every
+    // thread on every result costs more than the merge itself.
+    std::condition_variable filled_;  // the consumer's
+    std::condition_variable space_;   // the workers'
+    bool consumerWaits_ = false;
+    std::size_t idleWorkers_ = 0;
     std::vector<std::optional<Slot>> slots_;
     std::size_t handedOut_ = 0;
     std::size_t taken_ = 0;
