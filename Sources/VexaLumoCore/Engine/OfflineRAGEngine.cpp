@@ -500,7 +500,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.
-        pool.emplace(files.size(), workers, workers * 16,
+        pool.emplace(files.size(), workers, workers * 8,
                      [&](std::size_t position) { return work(files[position], request.stop); });
     }
 
