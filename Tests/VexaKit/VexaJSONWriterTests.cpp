@@ -64,4 +64,25 @@ TEST(VexaJSONWriter, WritesWhatThePrettyDumpWrites) {
     }
 }
 
+TEST(VexaJSONWriter, EscapesWhereverTheyFallInLongText) {
+    // Strings are scanned several bytes at a time: each escaped byte at each place in and
+    // around a word, beside neighbours that sit just past the escaped ranges.
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f'}) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, ' ');
+                for (std::size_t i = 0; i < length; ++i) text[i] = "~ !#[]\x7f"[i % 7];
+                text[at] = special;
+                if (at + 1 < length) text[at + 1] = special;
+                Json value = Json::array({text, text + "\u00e7ok \" tail"});
+                std::string written;
+                VexaJSONWriter writer(written);
+                write(writer, value);
+                ASSERT_EQ(written, vexa_json::dumpPretty(value))
+                    << static_cast<int>(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 
+#include <bit>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -77,6 +80,35 @@ void VexaJSONWriter::value(std::int64_t number) {
     out_.append(digits, end);
 }
 
+namespace {
+
+// The first byte at or after `from` that a JSON string escapes: a control character, a quote or
+// a backslash; text.size() when there is none. Eight bytes are looked at together: of the flags
+// the arithmetic raises, the lowest is always a true one.
+std::size_t nextEscaped(std::string_view text, std::size_t from) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t at = from;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t backslash = word ^ (kOnes * '\\');
+        const std::uint64_t flags =
+            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+             ((word - kOnes * 0x20) & ~word)) &
+            kHigh;
+        if (flags != 0) return at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
+    }
+    for (; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x20 || byte == '"' || byte == '\\') return at;
+    }
+    return at;
+}
+
+}  // namespace
+
 void VexaJSONWriter::writeString(std::string_view text) {
     // Ill-formed text is rare; the Json encoder decides how its replacements look.
     if (!vexa_unicode::isValidUTF8(text)) {
@@ -84,11 +116,11 @@ void VexaJSONWriter::writeString(std::string_view text) {
         return;
     }
     static constexpr char kHex[] = "0123456789abcdef";
+    out_.reserve(out_.size() + text.size() + 2);
     out_ += '"';
     std::size_t plain = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
+    for (std::size_t i = nextEscaped(text, 0); i < text.size(); i = nextEscaped(text, i + 1)) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte != '"' && byte != '\\') continue;
         out_.append(text.substr(plain, i - plain));
         plain = i + 1;
         switch (byte) {
