@@ -403,27 +403,40 @@ void run(const Options& options) {
     const OfflineRAGEngine engine;
 
     // Indexing in process, then the same files into FTS5: read, inserted, committed on disk.
-    auto start = Clock::now();
-    const LumoRAGIndexResult first = engine.indexURLs({.urls = {options.folder},
-                                                       .collectionName = "bench",
-                                                       .chunkChars = options.chunkChars,
-                                                       .chunkOverlap = options.chunkOverlap});
-    const double indexSeconds = secondsSince(start);
+    // Builds take the median of a few rounds, each side alike.
+    std::vector<double> indexRounds;
+    LumoRAGIndexResult first;
+    for (int round = 0; round < options.rounds; ++round) {
+        first = {};
+        const auto start = Clock::now();
+        first = engine.indexURLs({.urls = {options.folder},
+                                  .collectionName = "bench",
+                                  .chunkChars = options.chunkChars,
+                                  .chunkOverlap = options.chunkOverlap});
+        indexRounds.push_back(secondsSince(start));
+    }
+    const double indexSeconds = median(indexRounds);
     const auto bytes = static_cast<double>(first.collection.totalBytes());
 
-    const Database db = [&] {
+    const auto openDatabase = [&](const std::string& name) {
         sqlite3* raw = nullptr;
-        if (sqlite3_open((work.path / "fts.db").c_str(), &raw) != SQLITE_OK) {
+        if (sqlite3_open((work.path / name).c_str(), &raw) != SQLITE_OK) {
             sqlite3_close(raw);
             throw std::runtime_error("cannot open SQLite");
         }
         return Database(raw);
-    }();
-    start = Clock::now();
-    fillTable(db.get(), "files", [&](auto&& insert) {
-        for (const auto& document : first.collection.documents) insert(readFile(document.path));
-    });
-    const double ftsBuildSeconds = secondsSince(start);
+    };
+    std::vector<double> ftsBuildRounds;
+    for (int round = 0; round < options.rounds; ++round) {
+        const Database build = openDatabase(fmt::format("fts-build{}.db", round));
+        const auto start = Clock::now();
+        fillTable(build.get(), "files", [&](auto&& insert) {
+            for (const auto& document : first.collection.documents) insert(readFile(document.path));
+        });
+        ftsBuildRounds.push_back(secondsSince(start));
+    }
+    const double ftsBuildSeconds = median(ftsBuildRounds);
+    const Database db = openDatabase("fts.db");
     fillTable(db.get(), "chunks", [&](auto&& insert) {
         for (const auto& chunk : first.chunks) insert(chunk.content);
     });
@@ -451,10 +464,23 @@ void run(const Options& options) {
 
     // The command-line client on the same folder.
     const std::string cli = options.cli.string();
-    const ChildRun cliIndex = runChild({cli, "index", options.folder.string()});
-    const ChildRun cliReindex = runChild({cli, "index", options.folder.string()});
+    // A first index each round, into a data folder emptied before it; the last one stays.
+    std::vector<double> cliIndexRounds, cliReindexRounds;
+    long commandPeakKiB = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        fs::remove_all(dataHome);
+        const ChildRun index = runChild({cli, "index", options.folder.string()});
+        cliIndexRounds.push_back(index.seconds);
+        commandPeakKiB = std::max(commandPeakKiB, index.peakKiB);
+    }
+    for (int round = 0; round < options.rounds; ++round) {
+        const ChildRun reindex = runChild({cli, "index", options.folder.string()});
+        cliReindexRounds.push_back(reindex.seconds);
+        commandPeakKiB = std::max(commandPeakKiB, reindex.peakKiB);
+    }
+    const double cliIndexSeconds = median(cliIndexRounds);
+    const double cliReindexSeconds = median(cliReindexRounds);
     const auto chunksFileBytes = static_cast<double>(fs::file_size(chunksFile));
-    long commandPeakKiB = std::max(cliIndex.peakKiB, cliReindex.peakKiB);
 
     std::vector<double> statusSeconds;
     for (int round = 0; round < options.rounds; ++round) {
@@ -495,8 +521,10 @@ void run(const Options& options) {
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
                options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
                mebibytes(chunksFileBytes));
-    fmt::print("{} queries; in process x {} rounds, commands x 1; hits engine {}, FTS5 {}\n\n",
-               std::size(kQueries), options.rounds, engineHits, ftsHits);
+    fmt::print(
+        "{} queries, each searched once as a command; builds, queries in process, status "
+        "and adding x {} rounds (medians); hits engine {}, FTS5 {}\n\n",
+        std::size(kQueries), options.rounds, engineHits, ftsHits);
 
     const double searchMedian = median(searchSeconds), shellMedian = median(shellSeconds);
     printGoal("search end to end (median)", millisecondsText(searchMedian),
@@ -515,15 +543,15 @@ void run(const Options& options) {
               fmt::format("FTS5 {:.3f} ms", ftsLatency.p99Ms),
               engineLatency.p99Ms / std::max(ftsLatency.p99Ms, 1e-6), "-", std::nullopt);
     const double ftsRate = bytes / ftsBuildSeconds;
-    printGoal("vexalumo index throughput", megabytesText(bytes, cliIndex.seconds),
-              "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / cliIndex.seconds / ftsRate,
-              ">= 1x", bytes / cliIndex.seconds >= ftsRate);
+    printGoal("vexalumo index throughput", megabytesText(bytes, cliIndexSeconds),
+              "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / cliIndexSeconds / ftsRate,
+              ">= 1x", bytes / cliIndexSeconds >= ftsRate);
     printGoal("engine index throughput", megabytesText(bytes, indexSeconds),
               "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / indexSeconds / ftsRate,
               ">= 1x", bytes / indexSeconds >= ftsRate);
-    printGoal("re-index unchanged", millisecondsText(cliReindex.seconds),
-              "first " + millisecondsText(cliIndex.seconds), cliReindex.seconds / cliIndex.seconds,
-              "<= 0.5x", cliReindex.seconds <= 0.5 * cliIndex.seconds);
+    printGoal("re-index unchanged", millisecondsText(cliReindexSeconds),
+              "first " + millisecondsText(cliIndexSeconds), cliReindexSeconds / cliIndexSeconds,
+              "<= 0.5x", cliReindexSeconds <= 0.5 * cliIndexSeconds);
     const double statusMedian = median(statusSeconds);
     printGoal("status (median)", millisecondsText(statusMedian), "goal 200.0 ms",
               statusMedian / 0.2, "<= 1x", statusMedian <= 0.2);
