@@ -224,7 +224,8 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
 VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
-      modifiedNanoseconds_(other.modifiedNanoseconds_) {}
+      modifiedNanoseconds_(other.modifiedNanoseconds_),
+      fd_(std::move(other.fd_)) {}
 
 VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
     if (this != &other) {
@@ -232,8 +233,25 @@ VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         modifiedNanoseconds_ = other.modifiedNanoseconds_;
+        fd_ = std::move(other.fd_);
     }
     return *this;
+}
+
+void VexaMappedFile::copyOut(std::size_t offset, std::span<char> into) const {
+    if (offset > size_ || into.size() > size_ - offset) {
+        throw std::out_of_range("beyond the end of the mapped file");
+    }
+    for (std::size_t done = 0; done < into.size();) {
+        const ssize_t got = ::pread(fd_.get(), into.data() + done, into.size() - done,
+                                    static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;  // shrunk since it was mapped
+            throw VexaFileError(fmt::format("Cannot read a mapped file: {}", std::strerror(errno)));
+        }
+        done += static_cast<std::size_t>(got);
+    }
 }
 
 void VexaMappedFile::dropPages(std::size_t from, std::size_t to) const {
@@ -299,6 +317,7 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
     if (data == MAP_FAILED) failWithErrno("read", path);
     file.data_ = data;
     file.size_ = size;
+    file.fd_ = std::move(*fd);
     return file;
 }
 

@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 namespace vexa_files {
 
@@ -37,6 +40,10 @@ public:
     void loadPages(std::size_t from, std::size_t to) const;
     // The mapped file's modification time, from the same open file as the bytes.
     std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
+    // Copies the bytes of [offset, offset + into.size()) out of the open file, not through the
+    // mapping: a pass that reads a little of every page costs less read than mapped in. Throws
+    // VexaFileError when the file cannot be read.
+    void copyOut(std::size_t offset, std::span<char> into) const;
 
 private:
     friend std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
@@ -45,6 +52,7 @@ private:
     const void* data_ = nullptr;
     std::size_t size_ = 0;
     std::int64_t modifiedNanoseconds_ = 0;
+    VexaFileDescriptor fd_;  // the file mapped, kept open for copyOut
 };
 
 // The whole file mapped, or absent when it does not exist; failures as readWholeFile's. The

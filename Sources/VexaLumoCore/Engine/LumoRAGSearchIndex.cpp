@@ -1055,11 +1055,32 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
     std::vector<std::string> ids(chunks_.size());
-    TextPass pass(*this);
+    const vexa_files::VexaMappedFile* mapped = mappedText_.get();
+    if (!mapped) {
+        for (std::size_t c = 0; c < chunks_.size(); ++c) {
+            if (chunks_[c].collection == collection) ids[c] = text(chunks_[c].id);
+        }
+        return ids;
+    }
+    // A few bytes of every record: copied out of the file front to back through one block, as
+    // mapping in each page would cost more than the bytes.
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::size_t size = mapped->bytes().size();
+    std::string block;
+    std::size_t blockStart = 0;
     for (std::size_t c = 0; c < chunks_.size(); ++c) {
         if (chunks_[c].collection != collection) continue;
-        pass.reach(chunks_[c].id.offset);
-        ids[c] = text(chunks_[c].id);
+        const TextRef& ref = chunks_[c].id;
+        if (ref.escaped) {
+            ids[c] = text(ref);
+            continue;
+        }
+        if (ref.offset < blockStart || ref.offset + ref.length > blockStart + block.size()) {
+            blockStart = ref.offset;
+            block.resize(std::max<std::size_t>(ref.length, std::min(kBlock, size - ref.offset)));
+            mapped->copyOut(blockStart, block);
+        }
+        ids[c].assign(block, ref.offset - blockStart, ref.length);
     }
     return ids;
 }
