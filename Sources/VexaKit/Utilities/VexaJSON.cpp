@@ -1,12 +1,13 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 #include <fmt/format.h>
-#include <openssl/rand.h>
 #include <pthread.h>
+#include <sys/random.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <span>
@@ -113,8 +114,12 @@ struct RandomBytes {
         }();
         const unsigned forks = forkCount.load();
         if (used + count > bytes.size() || forks != drawnAfterForks || !watchesForks) {
-            if (RAND_bytes(bytes.data(), static_cast<int>(bytes.size())) != 1) {
-                throw VexaPlainError("secure random bytes unavailable");
+            // The kernel's generator: the library's own would first have to set itself up.
+            for (std::size_t filled = 0; filled < bytes.size();) {
+                const ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) throw VexaPlainError("secure random bytes unavailable");
+                filled += static_cast<std::size_t>(got);
             }
             used = 0;
             drawnAfterForks = forks;
