@@ -152,6 +152,32 @@ TEST_F(LumoPersistenceStoreTest, EveryFileRoundTrips) {
     EXPECT_NE(text.find("\"updatedAt\": \"2026-12-17T10:00:06Z\""), std::string::npos);
 }
 
+TEST_F(LumoPersistenceStoreTest, CollectionsLoadedAgainAreWhatTheFileHoldsNow) {
+    const auto collection = [](std::string name) {
+        return LumoRAGCollection{.id = vexa_json::makeUUID(),
+                                 .name = std::move(name),
+                                 .rootPaths = {"/home/u/notes"},
+                                 .documents = {},
+                                 .createdAt = at("2026-12-17T08:00:00Z"),
+                                 .updatedAt = at("2026-12-17T08:00:01Z")};
+    };
+    const std::vector<LumoRAGCollection> first{collection("Notes")};
+    const std::vector<LumoRAGCollection> second{collection("Notes"), collection("Papers")};
+    auto reader = store();
+    store().saveRAGCollections(first);
+    EXPECT_EQ(reader.loadRAGCollections(), first);
+    EXPECT_EQ(reader.loadRAGCollections(), first);
+    // Another process saves: the same reader sees it, and then a file that no longer decodes.
+    store().saveRAGCollections(second);
+    EXPECT_EQ(reader.loadRAGCollections(), second);
+    vexa_test::writeFile(base() / "rag-collections.json", "[{\"id\": 1}]");
+    EXPECT_TRUE(reader.loadRAGCollections().empty());
+    EXPECT_FALSE(reader.loadProblems().empty());
+    store().saveRAGCollections(first);
+    EXPECT_EQ(reader.loadRAGCollections(), first);
+    EXPECT_TRUE(reader.loadProblems().empty());
+}
+
 TEST_F(LumoPersistenceStoreTest, ArenaHistoryKeepsTheFirstForty) {
     std::vector<LumoArenaComparison> many;
     for (int i = 0; i < 41; ++i) many.push_back(comparison(i));

@@ -297,15 +297,29 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
     chunks.insert(chunks.end(), collectionChunks.begin(), collectionChunks.end());
 }
 
-template <class T>
-std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
-    std::optional<std::string> contents;
+std::optional<std::string> LumoPersistenceStore::readForLoad(std::string_view fileName,
+                                                             bool& failed) {
+    failed = false;
     try {
-        contents = vexa_files::readWholeFile(baseDirectory_ / fileName);
+        return vexa_files::readWholeFile(baseDirectory_ / fileName);
     } catch (const VexaFileError& error) {
         noteLoad(fileName, Problem{error.what()});
+        failed = true;
         return std::nullopt;
     }
+}
+
+template <class T>
+std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
+    bool failed = false;
+    const std::optional<std::string> contents = readForLoad(fileName, failed);
+    if (failed) return std::nullopt;
+    return decodeLoaded<T>(fileName, contents);
+}
+
+template <class T>
+std::optional<T> LumoPersistenceStore::decodeLoaded(std::string_view fileName,
+                                                    const std::optional<std::string>& contents) {
     std::optional<T> value;
     if (contents) {
         const auto failed = [&](std::string_view reason) {
@@ -1026,8 +1040,22 @@ void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>
 }
 
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
-    return load<std::vector<LumoRAGCollection>>(kCollectionsFile)
-        .value_or(std::vector<LumoRAGCollection>{});
+    bool failed = false;
+    std::optional<std::string> contents = readForLoad(kCollectionsFile, failed);
+    if (failed) return {};
+    if (contents) {
+        const std::lock_guard guard(collectionsMemoLock_);
+        if (collectionsMemo_ && collectionsMemo_->first == *contents) {
+            noteLoad(kCollectionsFile, std::nullopt);
+            return collectionsMemo_->second;
+        }
+    }
+    std::optional<std::vector<LumoRAGCollection>> collections =
+        decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+    if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
+    const std::lock_guard guard(collectionsMemoLock_);
+    collectionsMemo_.emplace(std::move(*contents), *collections);
+    return std::move(*collections);
 }
 
 void LumoPersistenceStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {

@@ -225,6 +225,12 @@ private:
 
     template <class T>
     std::optional<T> load(std::string_view fileName);
+    // The file's bytes for load(), or absent when it is missing or unreadable (noted then).
+    std::optional<std::string> readForLoad(std::string_view fileName, bool& failed);
+    // load()'s decoding of the bytes read, noting how it went.
+    template <class T>
+    std::optional<T> decodeLoaded(std::string_view fileName,
+                                  const std::optional<std::string>& contents);
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
@@ -251,4 +257,8 @@ private:
     const std::filesystem::path baseDirectory_;
     mutable std::mutex problemsLock_;
     std::map<std::string, Problem, std::less<>> problems_;
+    // The collections file's bytes as last decoded, and what they decoded to: a save reads the
+    // file again under the lock, and the same bytes need not be decoded again.
+    std::mutex collectionsMemoLock_;
+    std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
 };
