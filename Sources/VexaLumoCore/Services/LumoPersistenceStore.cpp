@@ -778,19 +778,14 @@ std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef&
 
 namespace {
 
-// The chunk's record as the chunks file holds it in its list, appended to `text`, and where it
-// and its texts are there.
-RecordSpans appendRecord(const LumoRAGChunk& chunk, std::string& text) {
-    thread_local std::string scratch;
-    scratch.clear();
-    RecordSpans spans;
-    VexaJSONWriter writer(scratch);
+// The records of `chunks` written as the items of one list, each as the chunks file holds it,
+// with where each record and its texts are in the text returned.
+std::string encodeRecords(std::span<const LumoRAGChunk> chunks, std::vector<RecordSpans>& spans) {
+    std::string text;
+    VexaJSONWriter writer(text);
     writer.beginArray();
-    writeChunk(writer, chunk, &scratch, 0, &spans);
-    const std::size_t start = spans.record.offset;
-    spans.move(start, text.size());
-    text.append(std::string_view(scratch).substr(start, spans.record.length));
-    return spans;
+    for (const auto& chunk : chunks) writeChunk(writer, chunk, &text, 0, &spans.emplace_back());
+    return text;
 }
 
 }  // namespace
@@ -802,13 +797,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     }
     EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
-    // Written as the items of one list, each record is as the chunks file holds it without
-    // being copied out; only the few bytes around them are not records.
-    VexaJSONWriter writer(run.records);
-    writer.beginArray();
-    for (const auto& chunk : chunks) {
-        writeChunk(writer, chunk, &run.records, 0, &run.spans.emplace_back());
-    }
+    run.records = encodeRecords(chunks, run.spans);
     // Let go here, on the thread that made them, of what the records now hold.
     for (auto& chunk : chunks) {
         chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};
@@ -822,12 +811,13 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
         entries_.push_back({chunk.id, chunk.documentID, true, 0});
         return;
     }
-    std::string record;
-    RecordSpans spans = appendRecord(chunk, record);
+    thread_local std::vector<RecordSpans> spans;
+    spans.clear();
+    std::string record = encodeRecords(std::span(&chunk, 1), spans);
     // Where it goes among the records kept so far.
-    spans.move(0, spill_->size());
+    spans[0].move(0, spill_->size());
     spill_->keep(std::move(record));
-    records_.append(chunk, spans);
+    records_.append(chunk, spans[0]);
     entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
 }
 
