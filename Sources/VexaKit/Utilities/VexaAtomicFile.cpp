@@ -242,16 +242,23 @@ void VexaMappedFile::copyOut(std::size_t offset, std::span<char> into) const {
     if (offset > size_ || into.size() > size_ - offset) {
         throw std::out_of_range("beyond the end of the mapped file");
     }
+    if (!readExactly(fd_.get(), offset, into)) {
+        throw VexaFileError(fmt::format("Cannot read a mapped file: {}", std::strerror(errno)));
+    }
+}
+
+bool readExactly(int fd, std::size_t offset, std::span<char> into) {
     for (std::size_t done = 0; done < into.size();) {
-        const ssize_t got = ::pread(fd_.get(), into.data() + done, into.size() - done,
-                                    static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, into.data() + done, into.size() - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            if (got == 0) errno = EIO;  // shrunk since it was mapped
-            throw VexaFileError(fmt::format("Cannot read a mapped file: {}", std::strerror(errno)));
+            if (got == 0) errno = EIO;  // the file ended first
+            return false;
         }
         done += static_cast<std::size_t>(got);
     }
+    return true;
 }
 
 void VexaMappedFile::dropPages(std::size_t from, std::size_t to) const {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,6 +71,10 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 // The whole file, or absent when it does not exist. Other read failures throw VexaFileError, and
 // so does anything but a regular file (opened without blocking, so a FIFO cannot hang the reader).
 std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+
+// Fills `into` from the open file `fd` at `offset`, through short reads and interruptions. False
+// when the file ends first (errno EIO) or a read fails (errno as it left it).
+bool readExactly(int fd, std::size_t offset, std::span<char> into);
 
 // Throws VexaFileError when something is at `path` that readWholeFile could not read (no
 // permission, a folder, a FIFO): a save must not replace what it never saw.

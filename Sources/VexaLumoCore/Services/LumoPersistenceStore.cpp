@@ -727,12 +727,8 @@ private:
     }
 
     void readBack(char* into, std::size_t offset, std::size_t length) const {
-        for (std::size_t done = 0; done < length;) {
-            const ssize_t got =
-                ::pread(file_.get(), into + done, length - done, static_cast<off_t>(offset + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw VexaFileError("Cannot read back the index run's temporary file");
-            done += static_cast<std::size_t>(got);
+        if (!vexa_files::readExactly(file_.get(), offset, std::span(into, length))) {
+            throw VexaFileError("Cannot read back the index run's temporary file");
         }
     }
 
