@@ -1,3 +1,4 @@
+// Entry point of the command-line client `vexalumo`, which first sets up its heap.
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
