@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run install test test-asan clean
+.PHONY: all deps configure build programs run install test test-asan clean
 PREFIX ?= $(HOME)/.local
 
 all: build
@@ -17,9 +17,13 @@ configure: deps
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
+# Only the two programs and what they load at run time: no tests, benchmarks or test tools.
+programs: configure
+	cmake --build $(BUILD) -j $(JOBS) --target programs
+
 # The desktop app when a display is there (its desktop entry installed first, so "vexalumo:"
 # links reach it); otherwise the command-line client's status.
-run: build
+run: programs
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		scripts/install-desktop-entry $(BUILD)/bin/VexaLumo && exec $(BUILD)/bin/VexaLumo; \
 	else \
@@ -28,7 +32,7 @@ run: build
 	fi
 
 # Both programs and the resources under PREFIX (default ~/.local), and the desktop entry.
-install: build
+install: programs
 	cmake --install $(BUILD) --prefix $(PREFIX)
 	scripts/install-desktop-entry $(PREFIX)/bin/VexaLumo
 
