@@ -22,17 +22,17 @@ except ImportError:  # the driver reports the missing tools and skips
     Gio = GLib = None
 
 CASES = [
-    ("language", "en", {"menus": ["VexaLumo", "Edit", "VexaLumo", "Window"],
+    ("language", "en", {"menus": ["File", "Edit", "Studio", "Window"],
             "quit": "Quit VexaLumo",
-            "tray menu": ["Quick Ask Capsule (⌃⌥M)", "New Chat", "Open VexaLumo Studio", "",
+            "tray menu": ["Quick Ask Capsule (Ctrl+Alt+M)", "New Chat", "Open VexaLumo Studio", "",
                           "Start Loopback AI Gateway (:11439)",
                           "Index Local Folder (Offline RAG)…", "Refresh Local Models", "",
                           "Quit VexaLumo"],
             "open studio": "Open Studio",
             "quick ask": "Quick Ask"}),
-    ("language", "tr", {"menus": ["VexaLumo", "Düzen", "VexaLumo", "Pencere"],
+    ("language", "tr", {"menus": ["Dosya", "Düzen", "Stüdyo", "Pencere"],
             "quit": "VexaLumo'dan Çık",
-            "tray menu": ["Hızlı Sor Kapsülü (⌃⌥M)", "Yeni Sohbet", "VexaLumo Stüdyo'yu Aç", "",
+            "tray menu": ["Hızlı Sor Kapsülü (Ctrl+Alt+M)", "Yeni Sohbet", "VexaLumo Stüdyo'yu Aç", "",
                           "Yerel AI Geçidini Başlat (:11439)",
                           "Yerel Klasör İndeksle (Çevrimdışı RAG)…", "Yerel Modelleri Yenile",
                           "", "VexaLumo'dan Çık"],

@@ -64,8 +64,8 @@ def check(program, language):
         desktop.type_text("  sk-t  ")
         desktop.click(desktop.find(app, "push button", "Save API Key OpenAI-Compatible API"))
         vexa_e2e.wait_for("the key in the keyring", lambda: keyring_lookup(session) == "sk-t")
-        desktop.find(app, "label", "Keychain Saved")
-        desktop.find(app, "alert", "Saved API key securely in macOS Keychain")
+        desktop.find(app, "label", "Keyring Saved")
+        desktop.find(app, "alert", "Saved API key securely in the system keyring")
         leaked = [path for folder in (session.env["XDG_DATA_HOME"] + "/Trelvin",
                                       session.env["XDG_CONFIG_HOME"])
                   for path in files_holding(folder, "sk-t")]
@@ -80,12 +80,12 @@ def check(program, language):
             data_file(session, "settings.json") or {}).get("maxTokens") == 2256)
         desktop.find(tokens, "label", "2256 tok")
 
-        desktop.click(desktop.find(app, "radio button", "Providers & Keychain"))
+        desktop.click(desktop.find(app, "radio button", "Providers & Keyring"))
         scroll_providers_down(desktop, app)
         desktop.click(desktop.find(app, "push button", "Clear API Key OpenAI-Compatible API"))
         vexa_e2e.wait_for("the key gone from the keyring", lambda: keyring_lookup(session) is None)
         vexa_e2e.wait_for("the saved pill gone",
-                          lambda: not desktop.find_all(app, "label", "Keychain Saved"))
+                          lambda: not desktop.find_all(app, "label", "Keyring Saved"))
 
         desktop.click(desktop.find(app, "push button", "Close"))
         vexa_e2e.wait_for("the sheet closed",

@@ -385,7 +385,7 @@ TEST_F(LumoChatSideViewsTest, WelcomeGridHasTwoColumnsBelow640AndThreeFrom640) {
     QTRY_COMPARE(child("templateCard-code-review")->property("text").toString(),
                  "Kod İncelemesi");
     EXPECT_EQ(child("templateCard-code-review")->height(), 88);
-    EXPECT_EQ(text("welcomeTitle"), "Özel Apple Silicon Yapay Zekâ Stüdyosu");
+    EXPECT_EQ(text("welcomeTitle"), "Özel Yerel Yapay Zekâ Stüdyosu");
 }
 
 TEST_F(LumoChatSideViewsTest, TemplatePopoverFollowsTheFlagBothWaysAndAppliesAChoice) {

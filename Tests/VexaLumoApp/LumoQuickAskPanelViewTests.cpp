@@ -288,7 +288,7 @@ TEST_F(LumoQuickAskPanelViewTest, TextsFollowTheSettingsLanguage) {
          "Stüdyoda Devam Et", "Mac'inizde özel olarak istediğinizi sorun…"},
         {"en", "Quick Ask",
          "Press Return to stream a local answer. Press Escape anytime to dismiss.",
-         "Continue in Studio", "Ask anything privately on your Mac…"},
+         "Continue in Studio", "Ask anything privately on your computer…"},
     };
     for (const Case& c : cases) {
         studio_->settings()->setLanguage(c.language);

@@ -20,8 +20,8 @@ TEST(LumoSettingsRulesTest, TabsKeepTheirOrderRawValuesTitlesAndSymbols) {
         const char* symbol;
     };
     const Case cases[] = {
-        {LumoSettingsTab::providers, "providers", "Providers & Keychain", "Sağlayıcılar & Keychain",
-         "key.fill"},
+        {LumoSettingsTab::providers, "providers", "Providers & Keyring",
+         "Sağlayıcılar & Anahtarlık", "key.fill"},
         {LumoSettingsTab::inferenceAndRAG, "inferenceAndRAG", "Inference & RAG", "Çıkarım & RAG",
          "slider.horizontal.3"},
         {LumoSettingsTab::generalAndDesktop, "generalAndDesktop", "General & Desktop",
@@ -193,7 +193,7 @@ TEST(LumoSettingsRulesTest, ProviderRowsShowOnePillTheKeyLineAndTheRightPlacehol
          false,
          "",
          VexaLanguage::en,
-         {false, P::keychainSaved, "Keychain Saved", true, "•••••••• (saved in Keychain)", false,
+         {false, P::keychainSaved, "Keyring Saved", true, "•••••••• (saved in Keyring)", false,
           true}},
         {"saved key, Turkish",
          LumoProviderKind::lmStudio,
@@ -201,7 +201,7 @@ TEST(LumoSettingsRulesTest, ProviderRowsShowOnePillTheKeyLineAndTheRightPlacehol
          false,
          "x",
          VexaLanguage::tr,
-         {false, P::keychainSaved, "Keychain'de", true, "•••••••• (Keychain'de kayıtlı)", true,
+         {false, P::keychainSaved, "Anahtarlıkta", true, "•••••••• (Anahtarlıkta kayıtlı)", true,
           true}},
         {"no key, blank draft",
          LumoProviderKind::mlxServer,
@@ -231,7 +231,7 @@ TEST(LumoSettingsRulesTest, ProviderRowsShowOnePillTheKeyLineAndTheRightPlacehol
          true,
          "",
          VexaLanguage::en,
-         {false, P::connected, "portal.test Connected", true, "•••••••• (saved in Keychain)", false,
+         {false, P::connected, "portal.test Connected", true, "•••••••• (saved in Keyring)", false,
           true}},
         {"credits, signed in, Turkish",
          LumoProviderKind::trelvinCredits,

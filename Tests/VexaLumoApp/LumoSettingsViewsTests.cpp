@@ -154,13 +154,14 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     click(save);
 
     EXPECT_EQ(studio_->store().loadAPIKey(LumoProviderKind::lmStudio), "sk-t");
-    EXPECT_EQ(studio_->toastMessageValue().toString(), "Saved API key securely in macOS Keychain");
+    EXPECT_EQ(studio_->toastMessageValue().toString(),
+              "Saved API key securely in the system keyring");
     EXPECT_FALSE(studio_->toastIsError());
     EXPECT_EQ(text(field), "");
-    EXPECT_EQ(field->property("placeholderText").toString(), "•••••••• (saved in Keychain)");
+    EXPECT_EQ(field->property("placeholderText").toString(), "•••••••• (saved in Keyring)");
     QQuickItem* pill = child("providerPill", lmStudio);
     EXPECT_TRUE(pill->isVisible());
-    EXPECT_EQ(text(pill), "Keychain Saved");
+    EXPECT_EQ(text(pill), "Keyring Saved");
     // No other row claims a key.
     EXPECT_FALSE(child("providerPill", row("mlxServer"))->isVisible());
 
@@ -180,7 +181,7 @@ TEST_F(LumoSettingsViewTest, TypedKeysSurviveTabSwitchesButNotClosingTheSheet) {
     typeInto(child("apiKeyField", row("openAICompatible")), "unsaved");
     chooseTab("General & Desktop");
     QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "appBehaviorAndLanguageCard"));
-    chooseTab("Providers & Keychain");
+    chooseTab("Providers & Keyring");
     QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "providerRow-openAICompatible"));
     EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), "unsaved");
 

@@ -86,7 +86,7 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     EXPECT_EQ(window->windowTitle(), "VexaLumo — by Trelvin");
     EXPECT_TRUE(delegate->viewModel().isStudioWindowVisible());
     EXPECT_EQ(texts(window->menuBar()->actions()),
-              (QStringList{"VexaLumo", "Düzen", "VexaLumo", "Pencere"}));
+              (QStringList{"Dosya", "Düzen", "Stüdyo", "Pencere"}));
     const QMenu* appMenu = window->menuBar()->actions().front()->menu();
     EXPECT_EQ(appMenu->actions().back()->text(), "VexaLumo'dan Çık");
 
@@ -152,7 +152,7 @@ TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsMenuFollowsTheLanguage) {
     ASSERT_NE(tray->statusItem(), nullptr);
     EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • qwen3:8b • Gateway Off");
     EXPECT_FALSE(tray->statusItem()->icon().isNull());
-    EXPECT_EQ(texts(tray->contextMenu()->actions()).front(), "Quick Ask Capsule (⌃⌥M)");
+    EXPECT_EQ(texts(tray->contextMenu()->actions()).front(), "Quick Ask Capsule (Ctrl+Alt+M)");
 
     delegate->viewModel().updateSettings([](LumoSettings& settings) {
         settings.language = VexaLanguage::tr;
@@ -217,9 +217,10 @@ TEST_F(LumoShellTest, TrayActionsAndMenuCommandsReachTheWindowAndThePanel) {
 TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
     const auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
-    EXPECT_TRUE(logged("hotkey: Could not register global hotkey ⌃⌥M (may conflict with another "
-                       "app)",
-                       VexaLogLevel::warn));
+    EXPECT_TRUE(
+        logged("hotkey: Could not register global hotkey Ctrl+Alt+M (may conflict with another "
+               "app)",
+               VexaLogLevel::warn));
     EXPECT_NE(delegate->studioWindowController()->window(), nullptr);
     const auto launched = lines(VexaLogLevel::info);
     EXPECT_TRUE(std::any_of(launched.begin(), launched.end(), [](const std::string& line) {

@@ -42,19 +42,17 @@ std::vector<std::string> titles(const std::vector<LumoStatusMenuEntry>& entries)
 TEST(LumoStatusItem, ContextMenuNamesTheConfiguredPortWhenStoppedAndTheBoundPortWhenRunning) {
     const LumoStatusItemState stopped{.gatewayBoundPort = 9999, .configuredGatewayPort = 11435};
     EXPECT_EQ(titles(statusMenuEntries(stopped, VexaLanguage::en)),
-              (std::vector<std::string>{"Quick Ask Capsule (⌃⌥M)", "New Chat",
-                                        "Open VexaLumo Studio", "-",
-                                        "Start Loopback AI Gateway (:11435)",
-                                        "Index Local Folder (Offline RAG)…",
-                                        "Refresh Local Models", "-", "Quit VexaLumo"}));
+              (std::vector<std::string>{
+                  "Quick Ask Capsule (Ctrl+Alt+M)", "New Chat", "Open VexaLumo Studio", "-",
+                  "Start Loopback AI Gateway (:11435)", "Index Local Folder (Offline RAG)…",
+                  "Refresh Local Models", "-", "Quit VexaLumo"}));
     const LumoStatusItemState running{
         .isGatewayRunning = true, .gatewayBoundPort = 11439, .configuredGatewayPort = 11435};
     EXPECT_EQ(titles(statusMenuEntries(running, VexaLanguage::tr)),
-              (std::vector<std::string>{"Hızlı Sor Kapsülü (⌃⌥M)", "Yeni Sohbet",
-                                        "VexaLumo Stüdyo'yu Aç", "-",
-                                        "Yerel AI Geçidini Durdur (:11439)",
-                                        "Yerel Klasör İndeksle (Çevrimdışı RAG)…",
-                                        "Yerel Modelleri Yenile", "-", "VexaLumo'dan Çık"}));
+              (std::vector<std::string>{
+                  "Hızlı Sor Kapsülü (Ctrl+Alt+M)", "Yeni Sohbet", "VexaLumo Stüdyo'yu Aç", "-",
+                  "Yerel AI Geçidini Durdur (:11439)", "Yerel Klasör İndeksle (Çevrimdışı RAG)…",
+                  "Yerel Modelleri Yenile", "-", "VexaLumo'dan Çık"}));
 }
 
 struct MenuCalls {
@@ -94,12 +92,18 @@ TEST(LumoMainMenu, TitlesComeInTheStartUpLanguageWithOnlyEditAndWindowTranslated
         std::string firstAppItem;
     };
     const Case cases[] = {
-        {VexaLanguage::en, {"VexaLumo", "Edit", "VexaLumo", "Window"}, "Quit VexaLumo",
+        {VexaLanguage::en,
+         {"File", "Edit", "Studio", "Window"},
+         "Quit VexaLumo",
          "Settings & API Keys…"},
-        {VexaLanguage::tr, {"VexaLumo", "Düzen", "VexaLumo", "Pencere"}, "VexaLumo'dan Çık",
+        {VexaLanguage::tr,
+         {"Dosya", "Düzen", "Stüdyo", "Pencere"},
+         "VexaLumo'dan Çık",
          "Ayarlar & API Anahtarları…"},
         // A language without a pack falls back to English.
-        {VexaLanguage::fi, {"VexaLumo", "Edit", "VexaLumo", "Window"}, "Quit VexaLumo",
+        {VexaLanguage::fi,
+         {"File", "Edit", "Studio", "Window"},
+         "Quit VexaLumo",
          "Settings & API Keys…"},
     };
     for (const Case& c : cases) {
@@ -123,11 +127,10 @@ TEST(LumoMainMenu, ItemsCarryTheirShortcutsAndReachTheirTargets) {
     };
     const Case cases[] = {
         {"Settings & API Keys…", "Ctrl+,", "settings"},
-        {"Hide Others", "Ctrl+Alt+H", "", VexaStandardMenuAction::hideOthers},
-        {"Show All", "", "", VexaStandardMenuAction::showAll},
+        {"Hide VexaLumo", "Ctrl+H", "", VexaStandardMenuAction::hide},
         {"Redo", "Ctrl+Shift+Z", "", VexaStandardMenuAction::redo},
         {"New Chat", "Ctrl+N", "newChat"},
-        {"Toggle Quick Ask Capsule (⌃⌥M)", "", "quickAsk"},
+        {"Toggle Quick Ask Capsule (Ctrl+Alt+M)", "", "quickAsk"},
         {"Index Folder (Offline RAG)…", "Ctrl+I", "indexFolder"},
         {"Prompt Templates", "Ctrl+K", "templates"},
         {"Refresh Local Models", "Ctrl+R", "refreshModels"},
@@ -150,6 +153,17 @@ TEST(LumoMainMenu, ItemsCarryTheirShortcutsAndReachTheirTargets) {
             EXPECT_EQ(calls.calls, std::vector<std::string>{c.call}) << c.title;
             EXPECT_TRUE(calls.performed.empty()) << c.title;
         }
+    }
+}
+
+// A Linux desktop gives no program a say over other programs' windows.
+TEST(LumoMainMenu, LeavesOutItemsAboutOtherProgramsWindows) {
+    MenuCalls calls;
+    for (const VexaLanguage language : {VexaLanguage::en, VexaLanguage::tr}) {
+        const auto menus = lumoMainMenus(language, calls.commands());
+        for (const std::string title :
+             {"Hide Others", "Show All", "Diğerlerini Gizle", "Tümünü Göster"})
+            EXPECT_EQ(itemTitled(menus, title), nullptr) << title;
     }
 }
 

@@ -75,7 +75,7 @@ TEST(LumoSettings, DefaultsHoldTheBuiltInValues) {
 
 TEST(LumoSettings, DefaultSystemPromptIsTheFixedText) {
     EXPECT_EQ(LumoSettings::defaultSystemPrompt,
-              "You are VexaLumo, a private, local-first AI studio on macOS. Provide clear, "
+              "You are VexaLumo, a private, local-first AI studio on Linux. Provide clear, "
               "structured, accurate answers. When grounded document citations [1], [2] are "
               "supplied, cite them faithfully and avoid fabricating facts.");
     EXPECT_EQ(vexa_unicode::graphemeCount(LumoSettings::defaultSystemPrompt), 211U);

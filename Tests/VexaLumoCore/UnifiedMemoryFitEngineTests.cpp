@@ -30,21 +30,18 @@ using Verdict = LumoFitVerdict;
 const fs::path kProcFixtures = fs::path(VEXA_TEST_FIXTURES_DIR) / "proc";
 
 constexpr const char* kComfortableEN =
-    "Runs smoothly in Unified Memory with room for macOS & sibling apps.";
-constexpr const char* kComfortableTR =
-    "Birleşik Bellekte macOS ve diğer uygulamalarla rahatça çalışır.";
+    "Runs smoothly in memory with room for the system & sibling apps.";
+constexpr const char* kComfortableTR = "Bellekte sistem ve diğer uygulamalarla rahatça çalışır.";
 constexpr const char* kTightEN =
-    "Fits within safe Metal budget, though heavy browser tabs may trigger swap.";
+    "Fits within safe memory budget, though heavy browser tabs may trigger swap.";
 constexpr const char* kTightTR =
-    "Güvenli Metal bütçesine sığar; yoğun sekmeler açıkken swap artabilir.";
+    "Güvenli bellek bütçesine sığar; yoğun sekmeler açıkken swap artabilir.";
 
 std::string exceedsEN(const std::string& budget) {
-    return "Exceeds safe Unified Memory budget (" + budget +
-           "); expect heavy swapping or slow tokens/s.";
+    return "Exceeds safe memory budget (" + budget + "); expect heavy swapping or slow tokens/s.";
 }
 std::string exceedsTR(const std::string& budget) {
-    return "Güvenli Birleşik Bellek bütçesini (" + budget +
-           ") aşıyor; yoğun swap veya düşük hız beklenir.";
+    return "Güvenli bellek bütçesini (" + budget + ") aşıyor; yoğun swap veya düşük hız beklenir.";
 }
 
 LumoMemorySnapshot withBudget(std::int64_t budget) {

@@ -40,7 +40,7 @@ TEST(VexaSuiteBuiltInToolLabels, EachToolHasItsIdLabelsAndInputNeeds) {
     };
     const Case cases[] = {
         {Tool::memoryStatus, "suite_memory_status", false, "memorychip.fill",
-         "Unified Memory & RodeDOZ Status", "Birleşik Bellek & RodeDOZ Durumu"},
+         "Memory & RodeDOZ Status", "Bellek & RodeDOZ Durumu"},
         {Tool::hardwarePulse, "suite_hardware_pulse", false, "waveform.path.ecg",
          "Hardware Pulse & Thermals", "Donanım Nabzı & Sıcaklıklar"},
         {Tool::findFiles, "suite_find_files", true, "magnifyingglass.circle.fill",

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 
 namespace {
 
@@ -34,18 +35,20 @@ std::vector<VexaCustomMenu> lumoMainMenus(VexaLanguage language,
                     std::move(key), modifiers);
     };
     const auto divider = [] { return VexaMenuElement::divider(); };
+    const auto platformText = [language](VexaPlatformText text) {
+        return fixed(vexaPlatformText(text, language));
+    };
 
     std::vector<VexaCustomMenu> menus;
+    // No "Hide Others" or "Show All": a Linux desktop gives no program a say over other
+    // programs' windows.
     menus.emplace_back(
-        fixed("VexaLumo"),
+        platformText(VexaPlatformText::appMenuTitle),
         std::vector<VexaMenuElement>{
             item("Settings & API Keys…", "Ayarlar & API Anahtarları…", commands.openSettings,
                  ","),
             divider(),
             standard("Hide VexaLumo", "VexaLumo'ı Gizle", VexaStandardMenuAction::hide, "h"),
-            standard("Hide Others", "Diğerlerini Gizle", VexaStandardMenuAction::hideOthers, "h",
-                     kCommand | VexaKeyModifier::option),
-            standard("Show All", "Tümünü Göster", VexaStandardMenuAction::showAll),
             divider(),
             standard("Quit VexaLumo", "VexaLumo'dan Çık", VexaStandardMenuAction::quit, "q"),
         });
@@ -62,11 +65,11 @@ std::vector<VexaCustomMenu> lumoMainMenus(VexaLanguage language,
             standard("Select All", "Tümünü Seç", VexaStandardMenuAction::selectAll, "a"),
         });
     menus.emplace_back(
-        fixed("VexaLumo"),
+        platformText(VexaPlatformText::studioMenuTitle),
         std::vector<VexaMenuElement>{
             item("New Chat", "Yeni Sohbet", commands.newChat, "n"),
-            item("Toggle Quick Ask Capsule (⌃⌥M)", "Hızlı Sor Kapsülü (⌃⌥M)",
-                 commands.toggleQuickAsk),
+            VexaMenuElement::item(platformText(VexaPlatformText::quickAskMenuItem),
+                                  commands.toggleQuickAsk),
             item("Index Folder (Offline RAG)…", "Klasör İndeksle (Çevrimdışı RAG)…",
                  commands.indexFolder, "i"),
             item("Prompt Templates", "İstem Şablonları", commands.toggleTemplates, "k"),
@@ -83,6 +86,7 @@ std::vector<VexaCustomMenu> lumoMainMenus(VexaLanguage language,
             standard("Minimize", "Küçült", VexaStandardMenuAction::minimize, "m"),
             standard("Close Window", "Pencereyi Kapat", VexaStandardMenuAction::closeWindow, "w"),
             divider(),
+            // Raises the app's own open windows.
             standard("Bring All to Front", "Tümünü Öne Getir",
                      VexaStandardMenuAction::bringAllToFront),
         });

@@ -1,6 +1,6 @@
-// The desktop app's four menus (the app menu, Edit, the app's own commands, Window) as the kit's
-// menu model, titled once in the language stored at start-up: the menu keeps those titles until
-// the next launch. The studio window's menu bar shows them.
+// The desktop app's four menus (File: settings, hide and quit; Edit; Studio: the app's own
+// commands; Window) as the kit's menu model, titled once in the language stored at start-up: the
+// menu keeps those titles until the next launch. The studio window's menu bar shows them.
 #pragma once
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
 #include "VexaKit/UI/VexaMainMenuBuilder.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -117,10 +118,13 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
 }
 
 void VexaLumoAppDelegate::registerGlobalHotkeys() {
+    // The log is written in English.
+    const auto logLine = [](VexaPlatformText text) {
+        return vexaPlatformText(text, VexaLanguage::en);
+    };
     const QString platform = QGuiApplication::platformName();
     if (platform.startsWith(QLatin1String("wayland"))) {
-        viewModel_.logger().warn("Could not register global hotkey ⌃⌥M (may conflict with another app)",
-                                 "hotkey");
+        viewModel_.logger().warn(logLine(VexaPlatformText::quickAskHotkeyFailed), "hotkey");
         viewModel_.logger().info(
             "Wayland has no X key grabs; Quick Ask stays in the menus and the tray item",
             "hotkey");
@@ -131,10 +135,9 @@ void VexaLumoAppDelegate::registerGlobalHotkeys() {
         if (self) self->toggleQuickAsk();
     });
     if (id)
-        viewModel_.logger().info("Registered global Quick Ask hotkey ⌃⌥M", "hotkey");
+        viewModel_.logger().info(logLine(VexaPlatformText::quickAskHotkeyRegistered), "hotkey");
     else
-        viewModel_.logger().warn(
-            "Could not register global hotkey ⌃⌥M (may conflict with another app)", "hotkey");
+        viewModel_.logger().warn(logLine(VexaPlatformText::quickAskHotkeyFailed), "hotkey");
 }
 
 void VexaLumoAppDelegate::registerSuiteCommandBus() {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 
 LumoStatusItemPresentation presentStatusItem(const LumoStatusItemState& state) {
     LumoStatusItemPresentation presentation;
@@ -34,7 +35,7 @@ std::vector<LumoStatusMenuEntry> statusMenuEntries(const LumoStatusItemState& st
                        fmt::format("Yerel AI Geçidini Başlat (:{})", state.configuredGatewayPort),
                        language);
     return {
-        {Action::quickAsk, text("Quick Ask Capsule (⌃⌥M)", "Hızlı Sor Kapsülü (⌃⌥M)")},
+        {Action::quickAsk, vexaPlatformText(VexaPlatformText::quickAskTrayItem, language)},
         {Action::newChat, text("New Chat", "Yeni Sohbet")},
         {Action::openStudio, text("Open VexaLumo Studio", "VexaLumo Stüdyo'yu Aç")},
         {Action::separator, {}},

@@ -6,6 +6,7 @@
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
 
@@ -252,9 +253,7 @@ void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
     }
     emit keychainChanged();
     studio_.gateway()->syncGatewayContext();
-    studio_.showToast(vexaText("Saved API key securely in macOS Keychain",
-                               "API anahtarı macOS Keychain'e güvenle kaydedildi",
-                               studio_.language()),
+    studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeySavedToast, studio_.language()),
                       false);
 }
 
@@ -276,8 +275,7 @@ void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
     studio_.store().deleteAPIKey(kind);
     emit keychainChanged();
     studio_.gateway()->syncGatewayContext();
-    studio_.showToast(vexaText("Removed API key from Keychain", "API anahtarı Keychain'den silindi",
-                               studio_.language()),
+    studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeyRemovedToast, studio_.language()),
                       false);
 }
 

@@ -7,6 +7,7 @@
 #include "VexaKit/Cloud/VexaAIClientError.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -36,8 +37,9 @@ std::string describe(const Payload& error, VexaLanguage language) {
         }
         case Kind::emptyAPIKey: {
             if (error.provider != LumoProviderKind::trelvinCredits) {
-                return std::string(displayName(error.provider)) +
-                       " requires an API key saved in Settings (Keychain).";
+                // Written in English in every language, as this error always was.
+                return vexaPlatformText(VexaPlatformText::missingAPIKey, VexaLanguage::en,
+                                        displayName(error.provider));
             }
             const std::string host(VexaCreditsAccountManager::defaultPortalHost);
             return vexaText("Connect your " + host +

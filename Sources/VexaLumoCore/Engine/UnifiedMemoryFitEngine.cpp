@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -147,23 +148,22 @@ LumoFitAssessment UnifiedMemoryFitEngine::assessFit(std::int64_t weightBytes,
     const std::int64_t divisor = std::max<std::int64_t>(snapshot.safeModelBudgetBytes, 1);
     const double ratio = static_cast<double>(total) / static_cast<double>(divisor);
 
+    constexpr VexaLanguage en = VexaLanguage::en;
+    constexpr VexaLanguage tr = VexaLanguage::tr;
     LumoFitAssessment assessment;
     if (ratio <= kComfortableRatio) {
         assessment.verdict = LumoFitVerdict::comfortable;
-        assessment.noteEN = "Runs smoothly in Unified Memory with room for macOS & sibling apps.";
-        assessment.noteTR = "Birleşik Bellekte macOS ve diğer uygulamalarla rahatça çalışır.";
+        assessment.noteEN = vexaPlatformText(VexaPlatformText::memoryFitComfortable, en);
+        assessment.noteTR = vexaPlatformText(VexaPlatformText::memoryFitComfortable, tr);
     } else if (ratio <= kTightRatio) {
         assessment.verdict = LumoFitVerdict::tight;
-        assessment.noteEN =
-            "Fits within safe Metal budget, though heavy browser tabs may trigger swap.";
-        assessment.noteTR = "Güvenli Metal bütçesine sığar; yoğun sekmeler açıkken swap artabilir.";
+        assessment.noteEN = vexaPlatformText(VexaPlatformText::memoryFitTight, en);
+        assessment.noteTR = vexaPlatformText(VexaPlatformText::memoryFitTight, tr);
     } else {
         const std::string budgetText = VexaByteFormatter::format(divisor);
         assessment.verdict = LumoFitVerdict::exceeds;
-        assessment.noteEN = "Exceeds safe Unified Memory budget (" + budgetText +
-                            "); expect heavy swapping or slow tokens/s.";
-        assessment.noteTR = "Güvenli Birleşik Bellek bütçesini (" + budgetText +
-                            ") aşıyor; yoğun swap veya düşük hız beklenir.";
+        assessment.noteEN = vexaPlatformText(VexaPlatformText::memoryFitExceeds, en, budgetText);
+        assessment.noteTR = vexaPlatformText(VexaPlatformText::memoryFitExceeds, tr, budgetText);
     }
     assessment.weightBytes = weightBytes;
     assessment.kvCacheBytes = cache;

@@ -1,6 +1,7 @@
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 
 namespace {
 
@@ -20,8 +21,8 @@ Labels labels(Tool tool) {
         case Tool::memoryStatus:
             return {"",
                     "memorychip.fill",
-                    "Unified Memory & RodeDOZ Status",
-                    "Birleşik Bellek & RodeDOZ Durumu",
+                    vexaPlatformTextRow(VexaPlatformText::memoryStatusToolTitle).en,
+                    vexaPlatformTextRow(VexaPlatformText::memoryStatusToolTitle).tr,
                     "Reads live physical RAM, swap, pressure level, and RodeDOZ virtual pools.",
                     "Canlı fiziksel RAM, swap, bellek baskısı ve RodeDOZ sanal havuzlarını okur."};
         case Tool::hardwarePulse:
@@ -38,8 +39,8 @@ Labels labels(Tool tool) {
                     "magnifyingglass.circle.fill",
                     "Quick File Search (VexaFind)",
                     "Hızlı Dosya Ara (VexaFind)",
-                    "Triggers VexaFind quick search with a query string across your Mac.",
-                    "Mac genelinde bir arama sorgusuyla VexaFind hızlı aramayı tetikler."};
+                    vexaPlatformTextRow(VexaPlatformText::findFilesToolDescription).en,
+                    vexaPlatformTextRow(VexaPlatformText::findFilesToolDescription).tr};
         case Tool::composeMail:
             return {"Quarterly Update | Hi team, here is our weekly summary...",
                     "envelope.badge.shield.half.filled.fill",

@@ -1,5 +1,15 @@
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
 
+#include "VexaKit/Localization/VexaPlatformText.hpp"
+
+namespace {
+
+// Summaries that state what machine a model suits come from the platform texts.
+constexpr std::string_view english(VexaPlatformText text) { return vexaPlatformTextRow(text).en; }
+constexpr std::string_view turkish(VexaPlatformText text) { return vexaPlatformTextRow(text).tr; }
+
+}  // namespace
+
 const std::vector<LumoCatalogEntry>& LumoCatalogEntry::curatedAppleSiliconCatalog() {
     static const std::vector<LumoCatalogEntry> catalog{
         {"qwen3-8b",
@@ -22,8 +32,8 @@ const std::vector<LumoCatalogEntry>& LumoCatalogEntry::curatedAppleSiliconCatalo
          520'000'000,
          16384,
          {"Reasoning", "Flagship", "TR/EN"},
-         "Sweet spot for 16-24 GB Apple Silicon Macs with deep reasoning & coding.",
-         "16-24 GB Apple Silicon Mac'ler için derin akıl yürütme ve kodlama dengesi."},
+         std::string(english(VexaPlatformText::catalogQwen14BSummary)),
+         std::string(turkish(VexaPlatformText::catalogQwen14BSummary))},
         {"qwen3-32b",
          "Qwen 3 32B",
          "qwen3:32b",
@@ -33,8 +43,8 @@ const std::vector<LumoCatalogEntry>& LumoCatalogEntry::curatedAppleSiliconCatalo
          960'000'000,
          16384,
          {"Reasoning", "Pro 32GB+"},
-         "Desktop-class 32B reasoning powerhouse for 32 GB+ Unified Memory.",
-         "32 GB+ Birleşik Bellek için masaüstü sınıfı 32B akıl yürütme gücü."},
+         std::string(english(VexaPlatformText::catalogQwen32BSummary)),
+         std::string(turkish(VexaPlatformText::catalogQwen32BSummary))},
         {"qwen25-coder-7b",
          "Qwen 2.5 Coder 7B",
          "qwen2.5-coder:7b",
@@ -66,8 +76,8 @@ const std::vector<LumoCatalogEntry>& LumoCatalogEntry::curatedAppleSiliconCatalo
          160'000'000,
          8192,
          {"Ultra-Fast", "8GB Ready"},
-         "Instant response model ideal for Quick Ask capsule and 8 GB Macs.",
-         "Hızlı Sor kapsülü ve 8 GB Mac'ler için anlık yanıt veren hafif model."},
+         std::string(english(VexaPlatformText::catalogLlama3BSummary)),
+         std::string(turkish(VexaPlatformText::catalogLlama3BSummary))},
         {"llama33-70b",
          "Llama 3.3 70B",
          "llama3.3:70b",
@@ -77,8 +87,8 @@ const std::vector<LumoCatalogEntry>& LumoCatalogEntry::curatedAppleSiliconCatalo
          1'400'000'000,
          8192,
          {"Workstation", "64GB+"},
-         "Frontier open-weights 70B model built for M-Max / M-Ultra workstations.",
-         "M-Max / M-Ultra iş istasyonları için 70B açık ağırlıklı lider model."},
+         std::string(english(VexaPlatformText::catalogLlama70BSummary)),
+         std::string(turkish(VexaPlatformText::catalogLlama70BSummary))},
         {"deepseek-r1-7b",
          "DeepSeek-R1 Distill Qwen 7B",
          "deepseek-r1:7b",

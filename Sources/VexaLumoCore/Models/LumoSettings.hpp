@@ -10,14 +10,13 @@
 #include <string_view>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 
 struct LumoSettings {
     static constexpr std::string_view defaultSystemPrompt =
-        "You are VexaLumo, a private, local-first AI studio on macOS. Provide clear, structured, "
-        "accurate answers. When grounded document citations [1], [2] are supplied, cite them "
-        "faithfully and avoid fabricating facts.";
+        vexaPlatformTextRow(VexaPlatformText::defaultSystemPrompt).en;
     static constexpr std::string_view defaultModel = "qwen3:8b";
     static constexpr double defaultTemperature = 0.7;
     static constexpr double defaultTopP = 0.9;

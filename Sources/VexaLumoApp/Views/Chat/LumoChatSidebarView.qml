@@ -217,7 +217,7 @@ Item {
                         hoverEnabled: true
                         focusPolicy: Qt.TabFocus
                         readonly property string helpText:
-                            root.text("Refresh local models (⌘R)", "Yerel modelleri yenile (⌘R)")
+                            LumoGlassControls.platformText("refreshModelsToolTip", root.language)
                         Accessible.role: Accessible.Button
                         Accessible.name: helpText
                         ToolTip.visible: hovered

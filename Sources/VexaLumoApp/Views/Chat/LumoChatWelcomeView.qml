@@ -55,8 +55,7 @@ Item {
                 }
                 Text {
                     objectName: "welcomeTitle"
-                    text: root.text("Private Apple Silicon AI Studio",
-                                    "Özel Apple Silicon Yapay Zekâ Stüdyosu")
+                    text: LumoGlassControls.platformText("welcomeHeadline", root.language)
                     font.pixelSize: 20
                     font.bold: true
                     color: "white"

@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
@@ -66,6 +67,11 @@ void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
 
 QString LumoChatWorkspace::bottomAnchorID() const { return qtext(rules::kBottomAnchorID); }
 
+// The same keys in every language.
+QString LumoChatWorkspace::keyHint() const {
+    return qtext(vexaPlatformTextRow(VexaPlatformText::composerKeyHint).en);
+}
+
 void LumoChatWorkspace::refresh() {
     Presentation next;
     if (studio_) {
@@ -73,6 +79,9 @@ void LumoChatWorkspace::refresh() {
         const VexaLanguage language = settings.language;
         const auto tr = [language](std::string_view en, std::string_view turkish) {
             return qtext(vexaText(en, turkish, language));
+        };
+        const auto platform = [language](VexaPlatformText text) {
+            return qtext(vexaPlatformText(text, language));
         };
         const LumoStreamBuffer& buffer = *studio_->streamBuffer();
         const LumoConversation* shown = studio_->conversations()->selectedConversation();
@@ -136,10 +145,8 @@ void LumoChatWorkspace::refresh() {
         next.attachToolTip =
             tr("Attach & index a file, PDF, or folder into offline RAG for this chat",
                "Bu sohbet için çevrimdışı RAG'a dosya, PDF veya klasör ekle & indeksle");
-        next.keyHintToolTip = tr("Press Return or ⌘Return to send (⌥Return for new line)",
-                                 "Göndermek için Return veya ⌘Return (yeni satır için ⌥Return)");
-        next.sendToolTip =
-            tr("Send message (Return or ⌘Return)", "Mesaj gönder (Return veya ⌘Return)");
+        next.keyHintToolTip = platform(VexaPlatformText::composerKeyHintToolTip);
+        next.sendToolTip = platform(VexaPlatformText::composerSendToolTip);
         next.stopTitle = tr("Stop", "Durdur");
         next.detachToolTip =
             tr("Detach collection from this chat", "Koleksiyonu bu sohbetten çıkar");

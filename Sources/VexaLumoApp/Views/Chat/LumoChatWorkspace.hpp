@@ -139,7 +139,7 @@ public:
     bool hasText() const { return shown_.hasText; }
     QString placeholder() const { return shown_.placeholder; }
     QString attachToolTip() const { return shown_.attachToolTip; }
-    QString keyHint() const { return QStringLiteral("⌘↵"); }
+    QString keyHint() const;
     QString keyHintToolTip() const { return shown_.keyHintToolTip; }
     QString sendToolTip() const { return shown_.sendToolTip; }
     QString stopTitle() const { return shown_.stopTitle; }

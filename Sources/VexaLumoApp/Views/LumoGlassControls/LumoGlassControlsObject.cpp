@@ -6,6 +6,7 @@
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoGlassControlColors.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoGlassStepperRules.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoRelativeTime.hpp"
@@ -47,6 +48,15 @@ QString LumoGlassControlsObject::monospacedFamily() {
 QString LumoGlassControlsObject::text(const QString& en, const QString& tr,
                                       const QString& language) const {
     return fromStd(vexaText(en.toStdString(), tr.toStdString(), languageOf(language)));
+}
+
+QString LumoGlassControlsObject::platformText(const QString& name, const QString& language) const {
+    const auto text = vexaPlatformTextNamed(name.toStdString());
+    if (!text) {
+        qWarning("LumoGlassControls.platformText: no text named %s", qPrintable(name));
+        return {};
+    }
+    return fromStd(vexaPlatformText(*text, languageOf(language)));
 }
 
 QString LumoGlassControlsObject::shortLabel(const QDateTime& date, const QString& language) const {

@@ -41,6 +41,9 @@ public:
 
     // `language` is a language's raw value ("en", "tr"); an unknown one reads as English.
     Q_INVOKABLE QString text(const QString& en, const QString& tr, const QString& language) const;
+    // A text of the platform table by its name ("welcomeHeadline"); a name the table lacks is a
+    // fault of the view, reported on the console, and reads empty.
+    Q_INVOKABLE QString platformText(const QString& name, const QString& language) const;
     Q_INVOKABLE QString shortLabel(const QDateTime& date, const QString& language) const;
     Q_INVOKABLE QString shortLabelForAge(qint64 ageSeconds, const QString& language) const;
 

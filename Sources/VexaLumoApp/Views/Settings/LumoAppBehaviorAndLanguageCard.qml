@@ -55,9 +55,7 @@ VexaGlassCard {
                     }
                     Text {
                         Layout.fillWidth: true
-                        text: LumoGlassControls.text(
-                            "Applies instantly across Studio, Quick Ask, and Menu Bar",
-                            "Stüdyo, Hızlı Sor ve Menü Çubuğunda anında uygulanır", root.language)
+                        text: LumoGlassControls.platformText("languageAppliesAcross", root.language)
                         color: VexaGlassTokens.textSecondary
                         font.pixelSize: 11
                         wrapMode: Text.Wrap
@@ -77,11 +75,8 @@ VexaGlassCard {
             LumoSettingsToggleRow {
                 objectName: "launchAtLoginRow"
                 Layout.fillWidth: true
-                title: LumoGlassControls.text("Launch VexaLumo at macOS Login",
-                                              "macOS Açılışında VexaLumo'ı Başlat", root.language)
-                subtitle: LumoGlassControls.text("Automatically start when you sign in to macOS",
-                                                 "macOS oturumu açıldığında otomatik başlat",
-                                                 root.language)
+                title: LumoGlassControls.platformText("launchAtLoginTitle", root.language)
+                subtitle: LumoGlassControls.platformText("launchAtLoginSubtitle", root.language)
                 accent: root.accent
                 checked: root.uiState.launchAtLogin
                 onToggled: on => root.uiState.changeLaunchAtLogin(on)
@@ -101,12 +96,8 @@ VexaGlassCard {
             LumoSettingsToggleRow {
                 objectName: "menuBarOnlyRow"
                 Layout.fillWidth: true
-                title: LumoGlassControls.text("Start in Menu Bar Only",
-                                              "Yalnızca Menü Çubuğunda Başlat", root.language)
-                subtitle: LumoGlassControls.text(
-                    "Keep Quick Ask (⌃⌥M) & Loopback AI Gateway running silently without opening Studio on launch",
-                    "Başlangıçta Stüdyo penceresini açmadan Hızlı Sor (⌃⌥M) ve AI Ağ Geçidini hazır tutar",
-                    root.language)
+                title: LumoGlassControls.platformText("startInTrayTitle", root.language)
+                subtitle: LumoGlassControls.platformText("startInTraySubtitle", root.language)
                 accent: root.accent
                 checked: LumoStudio.settings.startInMenuBarOnly
                 onToggled: on => LumoStudio.settings.startInMenuBarOnly = on
@@ -114,12 +105,8 @@ VexaGlassCard {
             LumoSettingsToggleRow {
                 objectName: "hideDockIconRow"
                 Layout.fillWidth: true
-                title: LumoGlassControls.text("Hide Dock Icon (Menu Bar Accessory Mode)",
-                                              "Dock Simgesini Gizle (Menü Çubuğu Modu)",
-                                              root.language)
-                subtitle: LumoGlassControls.text("Run VexaLumo cleanly from the macOS menu bar",
-                                                 "VexaLumo'ı yalnızca macOS menü çubuğundan yönetin",
-                                                 root.language)
+                title: LumoGlassControls.platformText("hideFromTaskbarTitle", root.language)
+                subtitle: LumoGlassControls.platformText("hideFromTaskbarSubtitle", root.language)
                 accent: root.accent
                 checked: LumoStudio.settings.hideDockIcon
                 onToggled: on => LumoStudio.settings.hideDockIcon = on

@@ -27,9 +27,7 @@ VexaGlassCard {
             Layout.fillWidth: true
             LumoSettingsCardTitle {
                 symbol: "key.fill"
-                text: LumoGlassControls.text("Inference Providers & Keychain API Keys",
-                                             "Çıkarım Sağlayıcıları & Keychain API Anahtarları",
-                                             root.language)
+                text: LumoGlassControls.platformText("providersCardTitle", root.language)
                 accent: root.accent
                 Layout.fillWidth: true
             }
@@ -43,10 +41,7 @@ VexaGlassCard {
         }
         Text {
             Layout.fillWidth: true
-            text: LumoGlassControls.text(
-                "All API keys are stored encrypted in macOS Keychain via VexaKeychainStore — never written in plaintext to disk or logs.",
-                "Tüm API anahtarları VexaKeychainStore üzerinden macOS Keychain'de şifreli saklanır — diske veya loglara düz metin yazılmaz.",
-                root.language)
+            text: LumoGlassControls.platformText("providersCardFootnote", root.language)
             color: VexaGlassTokens.textSecondary
             font.pixelSize: 12  // 11.5 points
             wrapMode: Text.Wrap

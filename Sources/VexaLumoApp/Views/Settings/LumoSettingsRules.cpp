@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -20,7 +21,7 @@ std::span<const LumoSettingsTab> allSettingsTabs() { return kTabs; }
 std::string settingsTabTitle(LumoSettingsTab tab, VexaLanguage language) {
     switch (tab) {
         case LumoSettingsTab::providers:
-            return vexaText("Providers & Keychain", "Sağlayıcılar & Keychain", language);
+            return vexaPlatformText(VexaPlatformText::providersTab, language);
         case LumoSettingsTab::inferenceAndRAG:
             return vexaText("Inference & RAG", "Çıkarım & RAG", language);
         case LumoSettingsTab::generalAndDesktop:
@@ -121,13 +122,12 @@ LumoProviderRowPresentation presentProviderRow(const LumoProviderRowInput& input
         row.pillText = vexaText(host + " Connected", host + " Bağlı", language);
     } else if (input.hasSavedKey) {
         row.pill = LumoProviderPill::keychainSaved;
-        row.pillText = vexaText("Keychain Saved", "Keychain'de", language);
+        row.pillText = vexaPlatformText(VexaPlatformText::keyringSavedPill, language);
     }
     row.showsKeyLine = input.provider != LumoProviderKind::ollama;
     if (!row.showsKeyLine) return row;
     if (input.hasSavedKey) {
-        row.keyPlaceholder =
-            vexaText("•••••••• (saved in Keychain)", "•••••••• (Keychain'de kayıtlı)", language);
+        row.keyPlaceholder = vexaPlatformText(VexaPlatformText::keyringSavedPlaceholder, language);
     } else if (isCredits) {
         row.keyPlaceholder =
             vexaText("Optional override (auto-uses " + host + " session)",

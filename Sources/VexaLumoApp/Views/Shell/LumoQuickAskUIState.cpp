@@ -6,6 +6,7 @@
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace rules = LumoQuickAskPanelRules;
@@ -126,8 +127,7 @@ void LumoQuickAskUIState::refresh() {
             rules::ragPillText(grounding != nullptr ? grounding->activeCollectionIDs.size() : 0)
                 .value_or(std::string()));
         next.closeName = tr("Close", "Kapat");
-        next.placeholder =
-            tr("Ask anything privately on your Mac…", "Mac'inizde özel olarak istediğinizi sorun…");
+        next.placeholder = qtext(vexaPlatformText(VexaPlatformText::quickAskPlaceholder, language));
         next.promptName = tr("Quick Ask prompt", "Hızlı Sor istemi");
         next.sendName = tr("Send", "Gönder");
         next.stopName = tr("Stop", "Durdur");
