@@ -1,6 +1,8 @@
 // The chat flow against the scripted runtime: what a send puts on the wire, how an answer, a
 // failure and a stop end in the conversation, and that a stopped answer never touches a newer one.
 #include <QSignalSpy>
+#include <optional>
+#include <tuple>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoPromptRules.hpp"
@@ -27,17 +29,27 @@ TEST(LumoPromptRules, SystemTextAndTurns) {
     EXPECT_EQ(lumo_prompts::quickAskSystemText("", "[1] doc"), "\n\n[1] doc");
     EXPECT_EQ(lumo_prompts::quickAskSystemText("P", ""), "P");
 
+    // An error reply is the app's, never the model's: it stays out with its reasoning. An
+    // answer with figures is the model's, whatever it starts with.
     LumoConversation conversation;
-    for (const auto& [role, text] : std::vector<std::pair<LumoMessageRole, std::string>>{
-             {LumoMessageRole::system, "s"},
-             {LumoMessageRole::user, "q"},
-             {LumoMessageRole::tool, "t"},
-             {LumoMessageRole::assistant, "⚠️ failed"}}) {
-        conversation.messages.push_back(
-            LumoMessage{.role = role, .content = text, .reasoningContent = "hidden"});
+    const LumoInferenceMetrics figures(10, 5, 3, 2, 40, "m");
+    for (const auto& [role, text, metrics] :
+         std::vector<std::tuple<LumoMessageRole, std::string, std::optional<LumoInferenceMetrics>>>{
+             {LumoMessageRole::system, "s", std::nullopt},
+             {LumoMessageRole::user, "q", std::nullopt},
+             {LumoMessageRole::tool, "t", std::nullopt},
+             {LumoMessageRole::assistant, "⚠️ HTTP 500: failed", std::nullopt},
+             {LumoMessageRole::user, "again", std::nullopt},
+             {LumoMessageRole::assistant, "⚠️ careful", figures},
+             {LumoMessageRole::assistant, "partial ⚠️ ", std::nullopt}}) {
+        conversation.messages.push_back(LumoMessage{
+            .role = role, .content = text, .reasoningContent = "hidden", .metrics = metrics});
     }
     EXPECT_EQ(lumo_prompts::chatTurns(conversation, ""),
-              (std::vector<LumoChatTurn>{{"user", "q"}, {"assistant", "⚠️ failed"}}));
+              (std::vector<LumoChatTurn>{{"user", "q"},
+                                         {"user", "again"},
+                                         {"assistant", "⚠️ careful"},
+                                         {"assistant", "partial ⚠️ "}}));
     EXPECT_EQ(lumo_prompts::chatTurns(conversation, "S").front(), (LumoChatTurn{"system", "S"}));
 
     const std::string longPrompt = "line one\nline two " + std::string(40, 'x');
@@ -151,6 +163,12 @@ TEST_F(LumoStudioChatFlowTest, FailuresBeforeAndAfterTextEndTheAnswerDifferently
     studio->chat()->sendPrompt(std::string_view("second"));
     waitForAnswer(*studio);
     EXPECT_EQ(lastMessage(*studio).content, "partial");
+    // The stored error stays on screen but never reaches a model as its own turn.
+    const Json sent = body(requestsTo("/api/chat").at(1))["messages"];
+    ASSERT_GE(sent.size(), 2u);
+    for (const Json& turn : sent) EXPECT_NE(turn["role"], "assistant") << sent.dump();
+    EXPECT_EQ(sent[sent.size() - 2], (Json{{"role", "user"}, {"content", "first"}}));
+    EXPECT_EQ(sent.back(), (Json{{"role", "user"}, {"content", "second"}}));
     EXPECT_EQ(studio->toastMessageValue().toString(), "marker");
     EXPECT_EQ(logLines(VexaLogLevel::error).size(), 2u);
 }

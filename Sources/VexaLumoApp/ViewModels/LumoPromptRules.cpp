@@ -15,6 +15,11 @@ std::string chatSystemPrompt(std::string_view conversationPrompt, std::string_vi
     return prompt + "\n\n" + std::string(groundedContext);
 }
 
+bool isErrorReply(const LumoMessage& message) {
+    return message.role == LumoMessageRole::assistant && !message.metrics &&
+           message.content.starts_with(kErrorReplyPrefix);
+}
+
 std::vector<LumoChatTurn> chatTurns(const LumoConversation& conversation,
                                     std::string_view systemPrompt) {
     std::vector<LumoChatTurn> turns;
@@ -22,7 +27,7 @@ std::vector<LumoChatTurn> chatTurns(const LumoConversation& conversation,
     for (const LumoMessage& message : conversation.messages) {
         if (message.role == LumoMessageRole::user) {
             turns.push_back({"user", message.content});
-        } else if (message.role == LumoMessageRole::assistant) {
+        } else if (message.role == LumoMessageRole::assistant && !isErrorReply(message)) {
             turns.push_back({"assistant", message.content});
         }
     }

@@ -21,8 +21,15 @@ inline constexpr std::int64_t kQuickAskMaxTokens = 1024;
 std::string chatSystemPrompt(std::string_view conversationPrompt, std::string_view settingsPrompt,
                              std::string_view groundedContext);
 
+// What a failed reply stores in place of an answer, before the error's description.
+inline constexpr std::string_view kErrorReplyPrefix = "\u26A0\uFE0F ";
+
+// A reply that holds a failure the app wrote, not anything a model said: an assistant message
+// that starts with kErrorReplyPrefix and has no figures.
+bool isErrorReply(const LumoMessage& message);
+
 // A system turn only when `systemPrompt` is not empty, then every user and assistant message
-// with its content; system and tool messages and all reasoning stay out.
+// with its content; system and tool messages, error replies and all reasoning stay out.
 std::vector<LumoChatTurn> chatTurns(const LumoConversation& conversation,
                                     std::string_view systemPrompt);
 

@@ -160,7 +160,9 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
             const bool written = writeAnswer(
                 conversationID, messageID,
                 [&](LumoMessage& message) {
-                    message.content = showsError ? "⚠️ " + description : std::move(content);
+                    message.content =
+                        showsError ? std::string(lumo_prompts::kErrorReplyPrefix) + description
+                                   : std::move(content);
                     message.reasoningContent = std::move(reasoning);
                     message.metrics = finalMetrics_;
                 },
