@@ -235,9 +235,45 @@ class Desktop:
         return wait_for("%s \"%s\"" % (role, name),
                         lambda: next(iter(self.find_all(root, role, name)), None), seconds)
 
+    def extents(self, node):
+        """(x, y, width, height) on the screen."""
+        box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return box.x, box.y, box.width, box.height
+
+    def on_screen(self, node):
+        """Whether `node` is drawn with a size (some nodes have no geometry at all)."""
+        try:
+            return self.extents(node)[2] > 0 and self.extents(node)[3] > 0
+        except NotImplementedError:
+            return False
+
     def centre(self, node):
-        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        return extents.x + extents.width // 2, extents.y + extents.height // 2
+        x, y, width, height = self.extents(node)
+        return x + width // 2, y + height // 2
+
+    def window_of(self, app):
+        """The application's largest top-level window on screen (a frame, or a plain window):
+        the main window rather than a hidden panel."""
+        def shown():
+            windows = [node for node in app if node is not None and
+                       node.getState().contains(self.pyatspi.STATE_SHOWING)]
+            return max(windows, key=lambda node: self.extents(node)[2] * self.extents(node)[3],
+                       default=None)
+
+        return wait_for("a window of " + app.name, shown)
+
+    def inside(self, node, outer):
+        """Whether `node` is drawn wholly within `outer`."""
+        x, y, width, height = self.extents(node)
+        ox, oy, owidth, oheight = self.extents(outer)
+        return (x >= ox and y >= oy and x + width <= ox + owidth and
+                y + height <= oy + oheight)
+
+    @staticmethod
+    def overlap(a, b):
+        """Whether two extents tuples share any pixel."""
+        return (a[0] < b[0] + b[2] and b[0] < a[0] + a[2] and
+                a[1] < b[1] + b[3] and b[1] < a[1] + a[3])
 
     def xdotool(self, *arguments):
         subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.session.env,

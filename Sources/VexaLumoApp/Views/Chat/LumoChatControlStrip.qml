@@ -3,7 +3,6 @@
 // control calls one view-model operation or toggles the template picker's flag.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import VexaKit
 import VexaLumo
@@ -229,7 +228,7 @@ Rectangle {
                 objectName: "exportButton"
                 symbol: "square.and.arrow.up"
                 helpText: root.workspace.exportToolTip
-                onClicked: exportDialog.open()
+                onClicked: exportDialog.start()
             }
         }
     }
@@ -246,13 +245,9 @@ Rectangle {
         }
     }
 
-    FileDialog {
+    LumoMarkdownExportDialog {
         id: exportDialog
-        objectName: "exportDialog"
+        host: root
         title: root.workspace.exportDialogTitle
-        fileMode: FileDialog.SaveFile
-        nameFilters: ["Markdown (*.md)"]
-        selectedFile: root.workspace.exportSuggestedFile
-        onAccepted: LumoStudio.conversations.exportCurrentConversationMarkdown(selectedFile)
     }
 }

@@ -4,7 +4,6 @@
 // `LumoStudio` and every action is one view-model call.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import VexaKit
 import VexaLumo
@@ -119,7 +118,7 @@ Item {
                 onExportRequested: {
                     // Export works on the selected conversation.
                     LumoStudio.conversations.selectConversation(conversationID)
-                    exportDialog.open()
+                    exportDialog.start()
                 }
                 onDeleteRequested: LumoStudio.conversations.deleteConversation(conversationID)
             }
@@ -277,15 +276,9 @@ Item {
         }
     }
 
-    FileDialog {
+    LumoMarkdownExportDialog {
         id: exportDialog
-        objectName: "exportDialog"
+        host: root
         title: root.text("Export Conversation as Markdown", "Sohbeti Markdown Olarak Dışa Aktar")
-        fileMode: FileDialog.SaveFile
-        nameFilters: [root.text("Markdown (*.md)", "Markdown (*.md)"), "*"]
-        defaultSuffix: "md"
-        selectedFile: LumoChatSide.proposedSaveLocation(
-                          LumoStudio.conversations.proposedExportFileName)
-        onAccepted: LumoStudio.conversations.exportCurrentConversationMarkdown(selectedFile)
     }
 }
