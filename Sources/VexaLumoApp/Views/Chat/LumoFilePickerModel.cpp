@@ -82,6 +82,20 @@ void LumoFilePickerModel::goUp() {
     if (canGoUp()) show(folder_.parent_path());
 }
 
+void LumoFilePickerModel::refresh() {
+    std::error_code error;
+    if (!fs::is_directory(folder_, error)) {
+        show(QDir::homePath().toStdString());
+        return;
+    }
+    std::vector<LumoPickerEntry> fresh = lumoPickerEntries(folder_);
+    if (fresh == entries_) return;
+    beginResetModel();
+    entries_ = std::move(fresh);
+    endResetModel();
+    emit folderChanged();
+}
+
 void LumoFilePickerModel::togglePicked(int row) {
     if (row < 0 || row >= count()) return;
     const fs::path path = pathOf(row);

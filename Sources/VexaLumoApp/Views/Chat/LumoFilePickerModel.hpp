@@ -53,6 +53,8 @@ public:
     // not a folder.
     Q_INVOKABLE bool openFolder(const QString& path);
     Q_INVOKABLE void goUp();
+    // Lists the shown folder again (the home folder when it is gone); ticks are kept.
+    Q_INVOKABLE void refresh();
     // Ticks or unticks the row's entry.
     Q_INVOKABLE void togglePicked(int row);
     // The ticked items in the order they were ticked.

@@ -23,10 +23,13 @@ Popup {
         return LumoGlassControls.text(en, tr, language)
     }
 
-    parent: T.Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(620, parent ? parent.width - 40 : 620)
-    height: Math.min(480, parent ? parent.height - 40 : 480)
+    // Centred on the studio view that declares it, as the settings sheet is: the overlay of a
+    // widget-hosted scene can report no size, which squeezed the box and let its content spill.
+    x: Math.round(((parent ? parent.width : width) - width) / 2)
+    y: Math.round(((parent ? parent.height : height) - height) / 2)
+    width: Math.max(360, Math.min(620, parent ? parent.width - 40 : 620))
+    height: Math.max(300, Math.min(480, parent ? parent.height - 40 : 480))
+    margins: 8
     padding: 16
     modal: true
     closePolicy: Popup.CloseOnEscape
@@ -39,6 +42,8 @@ Popup {
         color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
         border.width: 1
         border.color: VexaGlassTokens.borderStrong
+        Accessible.role: Accessible.Dialog
+        Accessible.name: picker.title
     }
 
     contentItem: ColumnLayout {
@@ -51,6 +56,8 @@ Popup {
                 picker.title = title
                 picker.acceptLabel = acceptLabel
                 entries.clearPicked()
+                // What changed in the folder since the last showing is there.
+                entries.refresh()
                 picker.open()
             }
         }
@@ -197,7 +204,13 @@ Popup {
                 font.pixelSize: 12
                 color: VexaGlassTokens.textSecondary
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
                 Layout.fillWidth: true
+                Layout.minimumWidth: 60
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             VexaGlassButton {
                 objectName: "pickerCancel"

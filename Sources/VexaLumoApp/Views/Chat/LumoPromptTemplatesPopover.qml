@@ -18,6 +18,8 @@ Popup {
     objectName: "promptTemplatesPopover"
     width: 270
     padding: 14
+    // Kept inside the window: below its button, shifted left where the window ends.
+    margins: 8
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     visible: LumoStudio.isTemplatePickerFocused
@@ -40,8 +42,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 7
         Text {
-            text: LumoGlassControls.text("Prompt Templates (⌘K)", "İstem Şablonları (⌘K)",
-                                         root.language)
+            text: LumoGlassControls.platformText("promptTemplatesHeading", root.language)
             font.pixelSize: 13
             font.bold: true
             color: VexaGlassTokens.textPrimary

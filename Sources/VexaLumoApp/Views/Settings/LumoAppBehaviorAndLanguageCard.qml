@@ -12,6 +12,8 @@ VexaGlassCard {
     property LumoSettingsUIState uiState
     property color accent: VexaGlassTokens.accentViolet
     property string language: "en"
+    // Where the language list opens: the sheet's content.
+    property Item listLayer: root
 
     padding: 16
     cornerRadius: 14
@@ -66,6 +68,7 @@ VexaGlassCard {
                     uiState: root.uiState
                     accent: root.accent
                     language: root.language
+                    listLayer: root.listLayer
                 }
             }
         }

@@ -1,5 +1,8 @@
 // The interface-language picker: a glass button naming the chosen entry that opens a scrolling
-// list of the follow-system entry and the 37 languages.
+// list of the follow-system entry and the 37 languages. The list is drawn on `listLayer`, an item of
+// the settings sheet, not in a popup of its own: over the modal sheet a second popup never gets
+// the mouse wheel. It opens on the language in effect and takes the arrow keys, Return and
+// Escape; a press beside it closes it.
 import QtQuick
 import QtQuick.Controls.Basic
 import VexaKit
@@ -11,6 +14,8 @@ AbstractButton {
     property LumoSettingsUIState uiState
     property color accent: VexaGlassTokens.accentViolet
     property string language: "en"
+    // Where the open list is drawn: an item that covers the sheet's content.
+    property Item listLayer: parent
 
     text: uiState.languageSelectionTitle
     leftPadding: 10
@@ -22,7 +27,7 @@ AbstractButton {
     font.weight: Font.DemiBold
     Accessible.role: Accessible.ButtonMenu
     Accessible.name: LumoGlassControls.text("Language", "Dil", root.language) + ": " + text
-    onClicked: list.opened ? list.close() : list.open()
+    onClicked: list.visible ? list.close() : list.open()
 
     contentItem: Row {
         spacing: 6
@@ -54,48 +59,96 @@ AbstractButton {
                                                        : VexaGlassTokens.borderSubtle
     }
 
-    Popup {
+    Item {
+        id: shield
+        parent: root.listLayer
+        anchors.fill: parent
+        visible: list.visible
+        z: 99
+        // A press beside the list closes it, as a popup would.
+        MouseArea {
+            anchors.fill: parent
+            onPressed: list.close()
+        }
+    }
+
+    Rectangle {
         id: list
         objectName: "languageList"
-        y: root.height + 4
-        x: root.width - width
+        parent: root.listLayer
+        visible: false
+        z: 100
         width: 260
-        height: 320
-        padding: 4
-        background: Rectangle {
-            radius: 9
-            color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
-            border.width: 1
-            border.color: VexaGlassTokens.borderStrong
+        height: Math.min(320, parent ? parent.height - 16 : 320)
+        radius: 9
+        color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+        border.width: 1
+        border.color: VexaGlassTokens.borderStrong
+
+        // Below the button, its right edges aligned, kept inside the layer.
+        function open() {
+            const corner = root.mapToItem(parent, root.width, root.height + 4)
+            x = Math.max(8, Math.min(corner.x - width, parent.width - width - 8))
+            y = Math.max(8, Math.min(corner.y, parent.height - height - 8))
+            visible = true
+            view.currentIndex = root.uiState.languageSelectionIndex
+            view.positionViewAtIndex(Math.max(view.currentIndex, 0), ListView.Center)
+            view.forceActiveFocus()
         }
-        contentItem: ListView {
+        function close() {
+            visible = false
+        }
+
+        ListView {
+            id: view
+            objectName: "languageListView"
+            anchors.fill: parent
+            anchors.margins: 4
             clip: true
+            focus: true
             model: root.uiState.languageEntries
             currentIndex: -1
+            keyNavigationEnabled: true
+            highlightMoveDuration: 0
+            boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            Keys.onReturnPressed: view.pick(view.currentIndex)
+            Keys.onEnterPressed: view.pick(view.currentIndex)
+            Keys.onSpacePressed: view.pick(view.currentIndex)
+            Keys.onEscapePressed: list.close()
+
+            function pick(row) {
+                if (row < 0 || row >= count) return
+                list.close()
+                root.uiState.pickLanguage(model[row].value)
+            }
+
             delegate: ItemDelegate {
+                id: entry
                 required property var modelData
+                required property int index
                 objectName: "language-" + modelData.value
                 width: ListView.view.width - 10
                 text: modelData.title
                 highlighted: modelData.value === root.uiState.languageSelection
                 font.pixelSize: 12
+                focusPolicy: Qt.NoFocus
                 Accessible.name: modelData.title
                 contentItem: Text {
-                    text: parent.text
-                    font: parent.font
-                    color: parent.highlighted ? root.accent : VexaGlassTokens.textPrimary
+                    text: entry.text
+                    font: entry.font
+                    color: entry.highlighted ? root.accent : VexaGlassTokens.textPrimary
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                 }
                 background: Rectangle {
                     radius: 6
-                    color: parent.hovered ? VexaGlassTokens.surface2 : "transparent"
+                    color: entry.hovered || entry.ListView.isCurrentItem ? VexaGlassTokens.surface2
+                                                                        : "transparent"
+                    border.width: entry.ListView.isCurrentItem ? 1 : 0
+                    border.color: VexaGlassTokens.borderStrong
                 }
-                onClicked: {
-                    list.close()
-                    root.uiState.pickLanguage(modelData.value)
-                }
+                onClicked: view.pick(index)
             }
         }
     }

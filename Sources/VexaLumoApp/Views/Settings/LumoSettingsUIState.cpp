@@ -116,6 +116,15 @@ QString LumoSettingsUIState::languageSelectionTitle() const {
     return {};
 }
 
+int LumoSettingsUIState::languageSelectionIndex() const {
+    const QString selection = languageSelection();
+    const QVariantList entries = languageEntries();
+    for (int row = 0; row < entries.size(); ++row) {
+        if (entries[row].toMap().value("value").toString() == selection) return row;
+    }
+    return -1;
+}
+
 QStringList LumoSettingsUIState::providers() const {
     QStringList raws;
     for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries)

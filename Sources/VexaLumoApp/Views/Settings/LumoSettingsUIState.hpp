@@ -67,6 +67,8 @@ class LumoSettingsUIState : public QObject {
     Q_PROPERTY(QVariantList languageEntries READ languageEntries NOTIFY languageChanged)
     Q_PROPERTY(QString languageSelection READ languageSelection NOTIFY languageChanged)
     Q_PROPERTY(QString languageSelectionTitle READ languageSelectionTitle NOTIFY languageChanged)
+    // The row of languageEntries that is chosen now, where the list opens; -1 when none.
+    Q_PROPERTY(int languageSelectionIndex READ languageSelectionIndex NOTIFY languageChanged)
     // Provider raw values in the rows' order.
     Q_PROPERTY(QStringList providers READ providers CONSTANT)
 
@@ -86,6 +88,7 @@ public:
     QVariantList languageEntries() const;
     QString languageSelection() const;
     QString languageSelectionTitle() const;
+    int languageSelectionIndex() const;
     QStringList providers() const;
 
     // `revision` only ties a binding to the row's inputs.

@@ -192,6 +192,7 @@ Item {
                         uiState: sheetState
                         accent: root.accent
                         language: root.language
+                        listLayer: root
                     }
                 }
                 // The bottom padding.
