@@ -75,7 +75,7 @@ def check(program, language, route, texts):
         # The dialog shows over the studio window with the proposed name in its file name field.
         dialog = desktop.find(app, "dialog", texts["title"])
         window = desktop.window_of(app)
-        assert desktop.inside(dialog, window), (desktop.extents(dialog), desktop.extents(window))
+        assert desktop.inside(dialog, window), (desktop.box(dialog), desktop.box(window))
         vexa_e2e.wait_for("the proposed file name", lambda: any(
             desktop.text_of(node) == TITLE + ".md" for node in desktop.find_all(dialog, "text")))
         # Qt's own dialog names its accept button "Open" in every mode.

@@ -36,14 +36,14 @@ def check_attach_picker(desktop, app, session):
     desktop.click(desktop.find(app, "push button", ATTACH))
     box = desktop.find(app, "dialog", PICKER)
     window = desktop.window_of(app)
-    assert desktop.inside(box, window), (desktop.extents(box), desktop.extents(window))
+    assert desktop.inside(box, window), (desktop.box(box), desktop.box(window))
     # The box is the picker's drawn background; its parts are drawn over it.
     parts = [desktop.find(app, "heading", PICKER), entry(desktop, app, "early-folder"),
              desktop.find(app, "push button", "Cancel"),
              desktop.find(app, "label", "Tick files or folders")]
     for part in parts:
-        assert desktop.inside(part, box), (part.name, desktop.extents(part), desktop.extents(box))
-    count, cancel = desktop.extents(parts[3]), desktop.extents(parts[2])
+        assert desktop.inside(part, box), (part.name, desktop.box(part), desktop.box(box))
+    count, cancel = desktop.box(parts[3]), desktop.box(parts[2])
     assert not desktop.overlap(count, cancel), (count, cancel)
 
     # A folder made while the picker is closed is listed at its next opening.
@@ -97,15 +97,14 @@ def check_templates_popover(desktop, app, session):
     desktop.click(desktop.find(app, "push button", "Templates"))
     heading = desktop.find(app, "heading", "Prompt Templates (Ctrl+K)")
     window = desktop.window_of(app)
-    assert desktop.inside(heading, window), (desktop.extents(heading), desktop.extents(window))
+    assert desktop.inside(heading, window), (desktop.box(heading), desktop.box(window))
     # The template rows: the buttons drawn under the heading, on its left edge.
     top, left = desktop.extents(heading)[1], desktop.extents(heading)[0]
     rows = [node for node in desktop.find_all(app, "push button") if desktop.on_screen(node)
             and desktop.extents(node)[1] > top and abs(desktop.extents(node)[0] - left) < 40]
     assert rows, "no template rows under the heading"
     for row in rows:
-        assert desktop.inside(row, window), (row.name, desktop.extents(row),
-                                             desktop.extents(window))
+        assert desktop.inside(row, window), (row.name, desktop.box(row), desktop.box(window))
 
 
 CHECKS = {"attach picker": check_attach_picker, "language list": check_language_list,

@@ -242,10 +242,8 @@ class Desktop:
 
     def on_screen(self, node):
         """Whether `node` is drawn with a size (some nodes have no geometry at all)."""
-        try:
-            return self.extents(node)[2] > 0 and self.extents(node)[3] > 0
-        except NotImplementedError:
-            return False
+        box = self.box(node)
+        return box is not None and box[2] > 0 and box[3] > 0
 
     def centre(self, node):
         x, y, width, height = self.extents(node)
@@ -262,10 +260,20 @@ class Desktop:
 
         return wait_for("a window of " + app.name, shown)
 
+    def box(self, node):
+        """The node's extents, or None for a node drawn without any geometry."""
+        try:
+            return self.extents(node)
+        except NotImplementedError:
+            return None
+
     def inside(self, node, outer):
         """Whether `node` is drawn wholly within `outer`."""
-        x, y, width, height = self.extents(node)
-        ox, oy, owidth, oheight = self.extents(outer)
+        inner, around = self.box(node), self.box(outer)
+        if inner is None or around is None:
+            return False
+        x, y, width, height = inner
+        ox, oy, owidth, oheight = around
         return (x >= ox and y >= oy and x + width <= ox + owidth and
                 y + height <= oy + oheight)
 
