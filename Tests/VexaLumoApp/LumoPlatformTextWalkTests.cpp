@@ -48,7 +48,8 @@ void collectTexts(QObject* object, QSet<QObject*>& seen, std::set<std::string>& 
     const QMetaObject* meta = object->metaObject();
     for (int index = 0; index < meta->propertyCount(); ++index) {
         const QMetaProperty property = meta->property(index);
-        if (!property.isReadable()) continue;
+        // Object names are for tests, never shown.
+        if (!property.isReadable() || qstrcmp(property.name(), "objectName") == 0) continue;
         const int type = property.metaType().id();
         if (type == QMetaType::QString) {
             const QString value = property.read(object).toString();

@@ -285,7 +285,7 @@ TEST_F(LumoQuickAskPanelViewTest, TextsFollowTheSettingsLanguage) {
     const Case cases[] = {
         {"tr", "Hızlı Sor",
          "Yerel yanıt akışı için Return'e basın. Kapatmak için istediğiniz an Esc'ye basın.",
-         "Stüdyoda Devam Et", "Mac'inizde özel olarak istediğinizi sorun…"},
+         "Stüdyoda Devam Et", "Bilgisayarınızda özel olarak istediğinizi sorun…"},
         {"en", "Quick Ask",
          "Press Return to stream a local answer. Press Escape anytime to dismiss.",
          "Continue in Studio", "Ask anything privately on your computer…"},

@@ -127,7 +127,7 @@ TEST_F(LumoSettingsViewTest, HeaderAndTabsFollowTheLanguageAndEachShowingStartsO
     QStringList titles;
     for (const QVariant& option : child("settingsTabs")->property("options").toList())
         titles << option.toMap().value("title").toString();
-    EXPECT_EQ(titles, (QStringList{"Sağlayıcılar & Keychain", "Çıkarım & RAG", "Genel & Masaüstü",
+    EXPECT_EQ(titles, (QStringList{"Sağlayıcılar & Anahtarlık", "Çıkarım & RAG", "Genel & Masaüstü",
                                    "Sürüm & Loglar"}));
     EXPECT_EQ(text(child("settingsVersionLine")), versionLine);
     EXPECT_EQ(text(child("stepperReadout", child("stepper-ragChunkChars"))),
@@ -169,7 +169,7 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     typeInto(field, "draft");
     click(child("clearKeyButton", lmStudio));
     EXPECT_FALSE(studio_->store().loadAPIKey(LumoProviderKind::lmStudio));
-    EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from Keychain");
+    EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from the system keyring");
     EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
     EXPECT_FALSE(child("clearKeyButton", lmStudio)->isVisible());
     EXPECT_EQ(text(field), "draft");

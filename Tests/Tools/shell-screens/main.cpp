@@ -266,21 +266,29 @@ int main(int argc, char** argv) {
     delegate.setMainMenu(lumoMainMenus(*language, delegate.mainMenuCommands()));
     delegate.applicationDidFinishLaunching();
 
-    // A few frames after showing, once layout and fonts settled, the window is saved.
-    const auto saveAfterFrames = [&](const std::function<QImage()>& grab, QQuickWindow* window) {
-        auto frames = std::make_shared<int>(0);
-        QObject::connect(window, &QQuickWindow::frameSwapped, window, [=] {
-            if (++*frames < 3) {
-                window->update();
-                return;
-            }
-            QTimer::singleShot(0, window, [=] {
-                const bool saved = grab().save(screenshot);
-                if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
-                QApplication::exit(saved ? 0 : 1);
-            });
+    // The picture is taken once what is drawn stops changing: layout, fonts and every animation
+    // (the settings' tab pill slides, the reasoning card opens) have settled.
+    // `ready` holds off the first picture until the screen's own set-up is done.
+    const auto saveWhenSettled = [&](std::function<QImage()> grab, QObject* context,
+                                     std::function<bool()> ready = [] { return true; }) {
+        auto previous = std::make_shared<QImage>();
+        auto rounds = std::make_shared<int>(0);
+        auto unchanged = std::make_shared<int>(0);
+        auto* timer = new QTimer(context);
+        QObject::connect(timer, &QTimer::timeout, context, [=] {
+            if (!ready()) return;
+            QImage current = grab();
+            // Settled: the same picture for half a second (a spring can rest for a frame or two
+            // before it moves). One that never settles (a spinner) is taken after ten seconds.
+            *unchanged = !current.isNull() && current == *previous ? *unchanged + 1 : 0;
+            *previous = std::move(current);
+            if (*unchanged < 10 && ++*rounds < 200) return;
+            timer->stop();
+            const bool saved = previous->save(screenshot);
+            if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
+            QApplication::exit(saved ? 0 : 1);
         });
-        window->update();
+        timer->start(std::chrono::milliseconds(50));
     };
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
@@ -289,26 +297,30 @@ int main(int argc, char** argv) {
         screen == "settings") {
         // A widget window renders its Quick content on demand; grab() draws it all at once.
         QMainWindow* window = delegate.studioWindowController()->window();
+        auto tabChosen = std::make_shared<bool>(screen != "settings");
         if (screen == "settings") {
             delegate.viewModel().setSettingsPresented(true);
+            // The sheet's content is built as it opens; the tab is chosen once it is there.
             const QString tab = parser.value("tab");
-            QTimer::singleShot(std::chrono::milliseconds(100), window, [window, tab] {
+            auto* choose = new QTimer(window);
+            QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
                 const auto* content = window->findChild<QQuickWidget*>();
                 QQuickItem* sheet =
                     content ? findItem(content->quickWindow()->contentItem(), "LumoSettingsView")
                             : nullptr;
-                if (sheet) sheet->setProperty("selectedTab", tab);
+                if (sheet == nullptr) return;
+                choose->stop();
+                sheet->setProperty("selectedTab", tab);
+                *tabChosen = true;
             });
+            choose->start(std::chrono::milliseconds(20));
         }
-        QTimer::singleShot(std::chrono::milliseconds(300), window, [&, window] {
-            const bool saved = window->grab().save(screenshot);
-            if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
-            QApplication::exit(saved ? 0 : 1);
-        });
+        saveWhenSettled([window] { return window->grab().toImage(); }, window,
+                        [tabChosen] { return *tabChosen; });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();
-        saveAfterFrames([tray] { return tray->popover().grabWindow(); }, &tray->popover());
+        saveWhenSettled([tray] { return tray->popover().grabWindow(); }, &tray->popover());
     } else if (screen == "messages") {
         auto* engine = new QQmlApplicationEngine(&application);
         engine->addImportPath("qrc:/qt/qml");
@@ -321,19 +333,16 @@ int main(int argc, char** argv) {
             return 1;
         }
         fillMessageRows(window);
-        // The reasoning card opens with a short animation; it has ended by then.
-        QTimer::singleShot(std::chrono::milliseconds(500), window, [=] {
-            saveAfterFrames([window] { return window->grabWindow(); }, window);
-        });
+        saveWhenSettled([window] { return window->grabWindow(); }, window);
     } else if (screen.startsWith("chat-")) {
         chatWindow = showChatPart(delegate, screen);
         if (!chatWindow) return 1;
-        saveAfterFrames([&] { return chatWindow->grabWindow(); }, chatWindow.get());
+        saveWhenSettled([&] { return chatWindow->grabWindow(); }, chatWindow.get());
     } else {
         showQuickAskFixture(delegate.viewModel(), *language);
         QuickAskPanelController* panel = delegate.quickAskController();
         panel->show();
-        saveAfterFrames([panel] { return panel->panel().grabWindow(); }, &panel->panel());
+        saveWhenSettled([panel] { return panel->panel().grabWindow(); }, &panel->panel());
     }
     return QApplication::exec();
 }
