@@ -1,6 +1,5 @@
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 
-#include <QDir>
 #include <algorithm>
 #include <initializer_list>
 
@@ -125,9 +124,6 @@ void LumoChatWorkspace::refresh() {
         next.templatesTitle = tr("Templates", "Şablonlar");
         next.exportToolTip = tr("Export Markdown", "Markdown Dışa Aktar");
         next.exportDialogTitle = tr("Export Markdown", "Markdown Dışa Aktar");
-        const QString fileName = studio_->conversations()->proposedExportFileName();
-        if (!fileName.isEmpty())
-            next.exportSuggestedFile = QUrl::fromLocalFile(QDir::home().filePath(fileName));
         next.sidebarDividerName = tr("Sidebar width", "Kenar çubuğu genişliği");
 
         for (const LumoRAGCollection& collection :

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QUrl>
 
 #include "LumoChatWorkspaceRules.hpp"
 
@@ -80,7 +79,6 @@ class LumoChatWorkspace : public QObject {
     Q_PROPERTY(QString exportToolTip READ exportToolTip NOTIFY changed)
     Q_PROPERTY(QString exportDialogTitle READ exportDialogTitle NOTIFY changed)
     // The home folder and the file name the export proposes.
-    Q_PROPERTY(QUrl exportSuggestedFile READ exportSuggestedFile NOTIFY changed)
     Q_PROPERTY(QString sidebarDividerName READ sidebarDividerName NOTIFY changed)
 
     // The composer.
@@ -128,7 +126,6 @@ public:
     QString templatesTitle() const { return shown_.templatesTitle; }
     QString exportToolTip() const { return shown_.exportToolTip; }
     QString exportDialogTitle() const { return shown_.exportDialogTitle; }
-    QUrl exportSuggestedFile() const { return shown_.exportSuggestedFile; }
     QString sidebarDividerName() const { return shown_.sidebarDividerName; }
     QList<LumoChatCollectionChipItem> attachedCollections() const {
         return shown_.attachedCollections;
@@ -177,7 +174,6 @@ private:
         QString templatesTitle;
         QString exportToolTip;
         QString exportDialogTitle;
-        QUrl exportSuggestedFile;
         QString sidebarDividerName;
         QList<LumoChatCollectionChipItem> attachedCollections;
         QString indexingText;
