@@ -6,6 +6,8 @@
 #include <QPolygonF>
 #include <algorithm>
 
+#include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
+#include "VexaKit/Design/Emblems/VexaAppIdentity.hpp"
 #include "VexaKit/Design/VexaBrandMarkGeometry.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 
@@ -37,12 +39,31 @@ void VexaBrandMark::setStyle(const QString& style) {
     update();
 }
 
+void VexaBrandMark::setApp(const QString& app) {
+    if (app == app_) return;
+    app_ = app;
+    emit appChanged();
+    update();
+}
+
 void VexaBrandMark::paint(QPainter* painter) {
+    std::optional<VexaAppIdentity> identity;
+    if (style_ == QLatin1String("currentApp"))
+        identity = vexa_app_identity::current();
+    else if (style_ == QLatin1String("app"))
+        identity = fromRaw<VexaAppIdentity>(app_.toStdString());
+    if (identity)
+        vexaPaintAppEmblem(*painter, boundingRect(), *identity, size_);
+    else
+        paintSuiteMark(*painter);
+}
+
+void VexaBrandMark::paintSuiteMark(QPainter& painter) {
     const qreal side = std::min(width(), height());
     const QPointF origin((width() - side) / 2, (height() - side) / 2);
     const qreal scale = side / VexaBrandMarkGeometry::viewBoxSize;
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
 
     QLinearGradient body(origin, origin + QPointF(side, side));
     body.setColorAt(0, Qt::white);
@@ -60,7 +81,7 @@ void VexaBrandMark::paint(QPainter* painter) {
         path.setFillRule(Qt::WindingFill);
         path.addPolygon(polygon);
         path.closeSubpath();
-        painter->fillPath(path, body);
-        painter->fillPath(path, sheen);
+        painter.fillPath(path, body);
+        painter.fillPath(path, sheen);
     }
 }
