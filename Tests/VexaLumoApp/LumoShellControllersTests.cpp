@@ -13,12 +13,14 @@
 #include <QTest>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/Emblems/VexaEmblemWindowIcon.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
+#include "VexaLumoApp/Controllers/LumoShellTexts.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
@@ -242,6 +244,29 @@ TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
     ASSERT_NE(delegate->studioWindowController()->window(), nullptr);
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
     EXPECT_TRUE(logged("lifecycle: No system tray: showing the studio window"));
+}
+
+TEST_F(LumoShellTest, WindowsAndTheTrayItemShowTheAppsEmblem) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    // The window icon: the emblem on the palette's tile, at the sizes taskbars ask for.
+    const QIcon windowIcon = QGuiApplication::windowIcon();
+    for (const int size : {16, 32, 64, 256}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(
+            windowIcon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+            vexaEmblemTile(VexaAppIdentity::vexaLumo, VexaProductPalette::deepViolet, size));
+    }
+    // The tray glyph: the emblem in the accent colour, with its clear hub hole.
+    ASSERT_NE(delegate->menuBarController()->statusItem(), nullptr);
+    const QImage glyph = delegate->menuBarController()->statusItem()->icon().pixmap(64).toImage();
+    EXPECT_EQ(glyph.pixelColor(32, 32).alpha(), 0);
+    const QColor hub = glyph.pixelColor(32, 26);
+    EXPECT_GT(hub.alpha(), 200);
+    const QColor accent = lumoAccentColor();
+    EXPECT_NEAR(hub.red(), accent.red(), 3);
+    EXPECT_NEAR(hub.green(), accent.green(), 3);
+    EXPECT_NEAR(hub.blue(), accent.blue(), 3);
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QSystemTrayIcon>
 #include <QUrl>
 
+#include "VexaKit/Design/Emblems/VexaEmblemImageProvider.hpp"
+#include "VexaKit/Design/Emblems/VexaEmblemWindowIcon.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
 #include "VexaKit/UI/VexaMainMenuBuilder.hpp"
@@ -22,6 +24,7 @@ VexaLumoAppDelegate::VexaLumoAppDelegate(LumoStudioViewModel::Environment enviro
     VexaQmlSingleton<LumoStudioViewModel>::provide(&viewModel_);
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    vexaInstallEmblemImageProvider(*engine_);
 }
 
 VexaLumoAppDelegate::~VexaLumoAppDelegate() {
@@ -67,6 +70,9 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
                                  QSysInfo::kernelVersion().toStdString() + ")",
                              "lifecycle");
 
+    // Every window of the app, the studio window first, shows the app's emblem.
+    QGuiApplication::setWindowIcon(
+        vexaEmblemWindowIcon(VexaAppIdentity::vexaLumo, VexaProductPalette::deepViolet));
     studioWindowController_ = std::make_unique<LumoStudioWindowController>(
         viewModel_, *engine_, mainMenu_, defaults_);
     // The hidden Dock icon: no taskbar entry for the studio window.

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCursor>
-#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -13,14 +12,14 @@
 #include <QSystemTrayIcon>
 
 #include "LumoShellTexts.hpp"
+#include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
-#include "VexaKit/Design/VexaSymbolTable.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
 
-// The symbol drawn from the icon font, with a dot in the corner for the title's state (the tray
-// shows no text beside an icon).
+// The app's emblem as a glyph in the accent colour, with a dot in the corner for the title's
+// state (the tray shows no text beside an icon).
 QIcon statusIcon(const LumoStatusItemPresentation& presentation) {
     constexpr int kSize = 64;
     QPixmap pixmap(kSize, kSize);
@@ -28,14 +27,7 @@ QIcon statusIcon(const LumoStatusItemPresentation& presentation) {
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor accent = lumoAccentColor();
-    if (const auto codepoint = vexaSymbolCodepoint(presentation.symbol)) {
-        QFont font(QString::fromUtf8(kVexaSymbolFontFamily.data(),
-                                     static_cast<qsizetype>(kVexaSymbolFontFamily.size())));
-        font.setPixelSize(kSize - 8);
-        painter.setFont(font);
-        painter.setPen(accent);
-        painter.drawText(pixmap.rect(), Qt::AlignCenter, QString(QChar(*codepoint)));
-    }
+    painter.drawImage(0, 0, vexaTintedEmblem(VexaAppIdentity::vexaLumo, kSize, accent));
     if (!presentation.title.empty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(accent.lighter(150));

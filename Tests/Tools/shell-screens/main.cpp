@@ -2,9 +2,10 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 --screenshot file.png
+// `app-icons` shows the tray icon and the window icon on a dark and a light panel.
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // It runs the real controllers on the data folder of its environment; the screenshots script
@@ -12,12 +13,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMainWindow>
+#include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <cstdio>
 
@@ -232,15 +235,42 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// The tray icon and the window icon at the sizes desktops draw them, on a dark and a light panel.
+QImage appIconsSheet(const QIcon& tray, const QIcon& window) {
+    constexpr int kTraySizes[] = {16, 22, 32, 48};
+    constexpr int kWindowSizes[] = {16, 24, 32, 48, 64, 128};
+    constexpr int kGap = 16;
+    QImage sheet(720, 2 * (128 + 2 * kGap), QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&sheet);
+    const QColor panels[] = {QColor(0x24, 0x24, 0x28), QColor(0xEE, 0xEE, 0xF0)};
+    for (int row = 0; row < 2; ++row) {
+        const int top = row * (128 + 2 * kGap);
+        painter.fillRect(0, top, sheet.width(), 128 + 2 * kGap, panels[row]);
+        int x = kGap;
+        for (const int size : kTraySizes) {
+            painter.drawPixmap(x, top + kGap + (128 - size) / 2, tray.pixmap(size));
+            x += size + kGap;
+        }
+        x += 2 * kGap;
+        for (const int size : kWindowSizes) {
+            painter.drawPixmap(x, top + kGap + (128 - size) / 2, window.pixmap(size));
+            x += size + kGap;
+        }
+    }
+    return sheet;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("shell-screens");
+    // Its windows are the app's: the brand marks show the app's own emblem.
+    QApplication::setDesktopFileName("vexalumo");
     QCommandLineParser parser;
     parser.addOption({"screen",
                       "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-                      "chat-welcome, chat-offline or settings",
+                      "chat-welcome, chat-offline, settings or app-icons",
                       "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -251,7 +281,7 @@ int main(int argc, char** argv) {
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                     "chat-sidebar", "chat-welcome", "chat-offline", "settings"}
+                     "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -290,6 +320,12 @@ int main(int argc, char** argv) {
         });
         timer->start(std::chrono::milliseconds(50));
     };
+    if (screen == "app-icons") {
+        const QIcon tray = delegate.menuBarController()->statusItem()->icon();
+        const bool saved = appIconsSheet(tray, QGuiApplication::windowIcon()).save(screenshot);
+        if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
+        return saved ? 0 : 1;
+    }
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
