@@ -229,6 +229,19 @@ Window {
                         VexaBrandMark { size: 20 }
                         VexaBrandMark { size: 32 }
                         VexaBrandMark { size: 56; style: "trelvinSuite" }
+                        VexaBrandMark { size: 32; style: "app"; app: "vexalumo" }
+                        VexaAppEmblem { app: "vexadesk"; size: 32 }
+                        VexaAppEmblem {
+                            app: "vexapdf"
+                            size: 32
+                            asTemplate: true
+                            tint: VexaGlassTokens.accentViolet
+                        }
+                        Image {
+                            source: "image://emblem/vexatools/64/glass"
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                        }
                     }
                     VexaToastBanner {
                         message: gallery.text("Model installed and ready.", "Model yüklendi ve hazır.")

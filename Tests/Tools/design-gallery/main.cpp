@@ -15,6 +15,7 @@
 #include <QtMath>
 #include <cstdio>
 
+#include "VexaKit/Design/Emblems/VexaEmblemImageProvider.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
+    vexaInstallEmblemImageProvider(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("gallery"), &texts);
     engine.load(QUrl(QStringLiteral("qrc:/design-gallery/Gallery.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
