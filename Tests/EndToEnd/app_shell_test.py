@@ -149,9 +149,15 @@ def check_main_menus(desktop, app, texts):
     vexa_e2e.wait_for("the four menus", lambda: [
         node.name for node in (bar.getChildAtIndex(i) for i in range(bar.childCount))
     ] == texts["menus"])
-    # The app menu holds its items in a menu of its own.
-    items = [node.name for node in desktop.find_all(bar.getChildAtIndex(0), "menu item")]
-    assert items and items[-1] == texts["quit"], items
+    # The app menu opens with its items, Quit last; Escape closes it again.
+    def shown_items():
+        showing = desktop.pyatspi.STATE_SHOWING
+        return [node.name for node in desktop.find_all(app, "menu item")
+                if node.parent.getRoleName() != "menu bar" and node.getState().contains(showing)]
+    desktop.click(bar.getChildAtIndex(0))
+    vexa_e2e.wait_for("the app menu's items", lambda: shown_items()[-1:] == [texts["quit"]])
+    desktop.xdotool("key", "Escape")
+    vexa_e2e.wait_for("the app menu to close", lambda: texts["quit"] not in shown_items())
 
 
 def check(program, kind, *arguments):

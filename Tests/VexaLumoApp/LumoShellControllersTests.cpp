@@ -4,10 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QMenu>
-#include <QMenuBar>
 #include <QQuickItem>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -21,6 +20,7 @@
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
 #include "VexaLumoApp/Controllers/LumoShellTexts.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioMenuBar.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
@@ -44,8 +44,7 @@ protected:
     }
 
     LumoStudioViewModel::Environment environment() {
-        return {.dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_,
-                .logger = &logger_};
+        return {.dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_};
     }
 
     std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
@@ -80,22 +79,26 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     delegate->applicationDidFinishLaunching();
     auto* controller = delegate->studioWindowController();
     ASSERT_NE(controller, nullptr);
-    QMainWindow* window = controller->window();
+    QQuickWindow* window = controller->window();
     ASSERT_NE(window, nullptr) << "no tray offscreen: the window shows at launch";
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->size(), QSize(1260, 800));
     EXPECT_EQ(window->minimumSize(), QSize(1020, 680));
-    EXPECT_EQ(window->windowTitle(), "VexaLumo — by Trelvin");
+    EXPECT_EQ(window->title(), "VexaLumo — by Trelvin");
     EXPECT_TRUE(delegate->viewModel().isStudioWindowVisible());
-    EXPECT_EQ(texts(window->menuBar()->actions()),
-              (QStringList{"Dosya", "Düzen", "Stüdyo", "Pencere"}));
-    const QMenu* appMenu = window->menuBar()->actions().front()->menu();
-    EXPECT_EQ(appMenu->actions().back()->text(), "VexaLumo'dan Çık");
+    LumoStudioMenuBar* menus = controller->menuBar();
+    ASSERT_NE(menus, nullptr);
+    EXPECT_EQ(menus->titles(), (QStringList{"Dosya", "Düzen", "Stüdyo", "Pencere"}));
+    EXPECT_EQ(menus->entries("0").back().title, "VexaLumo'dan Çık");
+    // The glass menu bar is drawn in the window, above the studio's own views.
+    QQuickItem* bar = vexa_test::findItem(window->contentItem(), QStringLiteral("studioMenuBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->property("count").toInt(), 4);
 
     // A later language change leaves the menu bar as it was built.
     delegate->viewModel().updateSettings(
         [](LumoSettings& settings) { settings.language = VexaLanguage::en; });
-    EXPECT_EQ(window->menuBar()->actions().at(1)->text(), "Düzen");
+    EXPECT_EQ(menus->titles().at(1), "Düzen");
 
     window->setGeometry(40, 30, 1300, 850);
     window->close();
@@ -186,7 +189,7 @@ TEST_F(LumoShellTest, TrayActionsAndMenuCommandsReachTheWindowAndThePanel) {
     delegate->applicationDidFinishLaunching();
     QuickAskPanelController* panel = delegate->quickAskController();
     MenuBarLumoController* tray = delegate->menuBarController();
-    QMainWindow* window = delegate->studioWindowController()->window();
+    QQuickWindow* window = delegate->studioWindowController()->window();
     window->close();
 
     tray->perform(LumoStatusMenuAction::quickAsk);
@@ -226,8 +229,8 @@ TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
     EXPECT_NE(delegate->studioWindowController()->window(), nullptr);
     const auto launched = lines(VexaLogLevel::info);
     EXPECT_TRUE(std::any_of(launched.begin(), launched.end(), [](const std::string& line) {
-        return line.starts_with("lifecycle: VexaLumo v") && line.find(" launched (Linux ") !=
-                                                                  std::string::npos;
+        return line.starts_with("lifecycle: VexaLumo v") &&
+               line.find(" launched (Linux ") != std::string::npos;
     }));
 }
 

@@ -2,18 +2,16 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMainWindow>
-#include <QMenuBar>
 #include <QQuickItem>
-#include <QQuickWidget>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
 #include "LumoShellTexts.hpp"
+#include "LumoStudioMenuBar.hpp"
 #include "LumoStudioWindowFrame.hpp"
 #include "LumoTaskbarHint.hpp"
-#include "VexaKit/UI/VexaMainMenuBuilder.hpp"
+#include "VexaKit/Design/VexaProductPalette.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
@@ -31,7 +29,11 @@ LumoStudioWindowController::LumoStudioWindowController(LumoStudioViewModel& view
                                                        QQmlEngine& engine,
                                                        std::vector<VexaCustomMenu> menus,
                                                        VexaUserDefaults& defaults)
-    : viewModel_(viewModel), engine_(engine), menus_(std::move(menus)), defaults_(defaults) {
+    : viewModel_(viewModel),
+      engine_(engine),
+      menus_(std::move(menus)),
+      defaults_(defaults),
+      content_(engine, QStringLiteral("LumoStudioWindowView")) {
     frameSaveTimer_.setSingleShot(true);
     frameSaveTimer_.setInterval(kFrameSaveDelay);
     connect(&frameSaveTimer_, &QTimer::timeout, this, &LumoStudioWindowController::saveFrame);
@@ -39,27 +41,24 @@ LumoStudioWindowController::LumoStudioWindowController(LumoStudioViewModel& view
 
 LumoStudioWindowController::~LumoStudioWindowController() {
     if (window_) window_->removeEventFilter(this);
+    // The views go before the window that holds them and the menus they show.
+    content_.drop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-QMainWindow& LumoStudioWindowController::ensureWindow() {
+QQuickWindow& LumoStudioWindowController::ensureWindow() {
     if (window_) return *window_;
-    auto window = std::make_unique<QMainWindow>();
+    auto window = std::make_unique<QQuickWindow>();
     window->setObjectName(QStringLiteral("studioWindow"));
-    window->setWindowTitle(QStringLiteral("VexaLumo — by Trelvin"));
-    window->setMinimumSize(lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight);
+    window->setTitle(QStringLiteral("VexaLumo — by Trelvin"));
+    window->setMinimumSize({lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight});
+    // The ground's darkest stop: no light flash before the first frame or while resizing.
+    window->setColor(
+        QColor::fromRgba(groundStops(VexaProductPalette::deepViolet).topLeft.argb32()));
 
-    menuBuilder_ = std::make_unique<VexaMainMenuBuilder>();
-    menuBuilder_->populate(window->menuBar(), menus_);
-
-    content_ = new QQuickWidget(&engine_, window.get());
-    content_->setObjectName(QStringLiteral("studioContent"));
-    content_->setResizeMode(QQuickWidget::SizeRootObjectToView);
-    window->setCentralWidget(content_);
-    // The widget owns its root view from here on.
-    content_->setContent(QUrl(), nullptr,
-                         lumoCreateView(engine_, QStringLiteral("MainLumoStudioView"),
-                                        {{QStringLiteral("accentColor"), lumoAccentColor()}})
-                             .release());
+    menuBar_ = std::make_unique<LumoStudioMenuBar>(menus_);
+    content_.build(*window, {{QStringLiteral("accentColor"), lumoAccentColor()},
+                             {QStringLiteral("menus"), QVariant::fromValue(menuBar_.get())}});
 
     std::vector<LumoWindowRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
@@ -74,39 +73,40 @@ QMainWindow& LumoStudioWindowController::ensureWindow() {
 
     window->installEventFilter(this);
     if (hiddenFromTaskbar_) {
-        window->winId();  // the native window, so the hint goes on before it is mapped
-        lumoSetSkipTaskbar(*window->windowHandle(), true);
+        window->create();  // the native window, so the hint goes on before it is mapped
+        lumoSetSkipTaskbar(*window, true);
     }
     window_ = std::move(window);
     return *window_;
 }
 
 void LumoStudioWindowController::show() {
-    QMainWindow& window = ensureWindow();
-    if (window.isMinimized()) window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    QQuickWindow& window = ensureWindow();
+    if (window.windowStates().testFlag(Qt::WindowMinimized))
+        window.setWindowStates(window.windowStates() & ~Qt::WindowMinimized);
     window.show();
     window.raise();
-    window.activateWindow();
+    window.requestActivate();
     reportVisible(true);
 }
 
 void LumoStudioWindowController::setHiddenFromTaskbar(bool hidden) {
     if (hidden == hiddenFromTaskbar_) return;
     hiddenFromTaskbar_ = hidden;
-    if (window_ && window_->windowHandle()) lumoSetSkipTaskbar(*window_->windowHandle(), hidden);
+    if (window_ && window_->handle() != nullptr) lumoSetSkipTaskbar(*window_, hidden);
 }
 
 void LumoStudioWindowController::saveFrame() {
     frameSaveTimer_.stop();
-    if (!window_ || window_->isMinimized() || window_->isMaximized() || window_->isFullScreen())
+    if (!window_ || (window_->windowStates() &
+                     (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0)
         return;
     try {
         defaults_.set(lumo_studio_frame::kAutosaveName,
                       lumo_studio_frame::encode(toRect(window_->geometry())));
     } catch (const std::exception& error) {
-        viewModel_.logger().warn(std::string("Could not save the studio window frame: ") +
-                                     error.what(),
-                                 "lifecycle");
+        viewModel_.logger().warn(
+            std::string("Could not save the studio window frame: ") + error.what(), "lifecycle");
     }
 }
 
@@ -125,13 +125,18 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Close:
             saveFrame();
             reportVisible(false);
-            break;
+            // Hidden rather than destroyed: the next show brings back the same native window
+            // and scene, with its taskbar hint.
+            event->ignore();
+            window_->hide();
+            return true;
         case QEvent::WindowStateChange: {
             const auto* change = static_cast<QWindowStateChangeEvent*>(event);
             const bool wasMinimized = change->oldState().testFlag(Qt::WindowMinimized);
-            if (window_->isMinimized() && !wasMinimized)
+            const bool minimized = window_->windowStates().testFlag(Qt::WindowMinimized);
+            if (minimized && !wasMinimized)
                 reportVisible(false);
-            else if (!window_->isMinimized() && wasMinimized)
+            else if (!minimized && wasMinimized)
                 reportVisible(true);
             break;
         }

@@ -1,7 +1,8 @@
-// The one studio window: built on first show around MainLumoStudioView with the main menu bar,
-// 1260 by 800 centred at first and at least 1020 by 680, its frame kept in the user defaults
-// under "com.trelvin.vexalumo.studioWindow". Closing only hides it; the next show brings back
-// the same window. Keeps the view model's isStudioWindowVisible and memory snapshot current.
+// The one studio window: a Qt Quick window (drawn by Qt Quick's own render loop) built on first
+// show around MainLumoStudioView under the glass menu bar, 1260 by 800 centred at first and at
+// least 1020 by 680, its frame kept in the user defaults under
+// "com.trelvin.vexalumo.studioWindow". Closing only hides it; the next show brings back the same
+// window. Keeps the view model's isStudioWindowVisible and memory snapshot current.
 #pragma once
 
 #include <QObject>
@@ -12,11 +13,10 @@
 #include "LumoHostedView.hpp"
 #include "VexaKit/Design/VexaMainMenuModel.hpp"
 
+class LumoStudioMenuBar;
 class LumoStudioViewModel;
-class QMainWindow;
 class QQmlEngine;
-class QQuickWidget;
-class VexaMainMenuBuilder;
+class QQuickWindow;
 class VexaUserDefaults;
 
 class LumoStudioWindowController : public QObject {
@@ -37,23 +37,25 @@ public:
     void setHiddenFromTaskbar(bool hidden);
     bool isHiddenFromTaskbar() const { return hiddenFromTaskbar_; }
 
-    // Absent until the first show.
-    QMainWindow* window() const { return window_.get(); }
+    // Absent until the first show. Popups and dialogs of its views take it as their parent.
+    QQuickWindow* window() const { return window_.get(); }
+    // The window's menus; absent until the first show.
+    LumoStudioMenuBar* menuBar() const { return menuBar_.get(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QMainWindow& ensureWindow();
+    QQuickWindow& ensureWindow();
     void reportVisible(bool visible);
 
     LumoStudioViewModel& viewModel_;
     QQmlEngine& engine_;
     const std::vector<VexaCustomMenu> menus_;
     VexaUserDefaults& defaults_;
-    std::unique_ptr<VexaMainMenuBuilder> menuBuilder_;
-    std::unique_ptr<QMainWindow> window_;
-    QQuickWidget* content_ = nullptr;  // owned by the window
+    std::unique_ptr<LumoStudioMenuBar> menuBar_;
+    std::unique_ptr<QQuickWindow> window_;
+    LumoHostedView content_;
     QTimer frameSaveTimer_;
     bool hiddenFromTaskbar_ = false;
 };

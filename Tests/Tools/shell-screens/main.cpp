@@ -12,13 +12,11 @@
 // points HOME and XDG_* at a fresh temporary folder.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QMainWindow>
 #include <QPainter>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
-#include <QQuickWidget>
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -128,8 +126,8 @@ void addFixtureConversation(LumoStudioViewModel& studio, VexaLanguage language) 
         conversation.messages = {
             {.id = vexa_json::makeUUID(),
              .role = LumoMessageRole::user,
-             .content = turkish ? "Rust'ta sahiplik nasıl çalışır?"
-                                : "How does ownership work in Rust?",
+             .content =
+                 turkish ? "Rust'ta sahiplik nasıl çalışır?" : "How does ownership work in Rust?",
              .createdAt = now},
             {.id = vexa_json::makeUUID(),
              .role = LumoMessageRole::assistant,
@@ -167,7 +165,8 @@ void addFixtureConversations(LumoStudioViewModel& studio) {
         earlier.push_back(QString::fromStdString(conversation.id));
     for (const QString& id : earlier) conversations.deleteConversation(id);
     const auto add = [&](const std::string& title, std::vector<std::string> collections) {
-        const LumoConversation made = conversations.createNewConversation(std::nullopt, collections);
+        const LumoConversation made =
+            conversations.createNewConversation(std::nullopt, collections);
         conversations.renameConversation(QString::fromStdString(made.id),
                                          QString::fromStdString(title));
         return made.id;
@@ -199,9 +198,10 @@ std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const 
     } else if (screen == "chat-welcome") {
         body = "LumoChatWelcomeView { anchors.fill: parent }";
     } else {
-        body = "Column { anchors.fill: parent\n"
-               "LumoOfflineEndpointBanner { width: parent.width }\n"
-               "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
+        body =
+            "Column { anchors.fill: parent\n"
+            "LumoOfflineEndpointBanner { width: parent.width }\n"
+            "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
     }
     QQmlComponent component(&delegate.engine());
     component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
@@ -299,7 +299,8 @@ int main(int argc, char** argv) {
     // The picture is taken once what is drawn stops changing: layout, fonts and every animation
     // (the settings' tab pill slides, the reasoning card opens) have settled.
     // `ready` holds off the first picture until the screen's own set-up is done.
-    const auto saveWhenSettled = [&](std::function<QImage()> grab, QObject* context,
+    const auto saveWhenSettled = [&](
+                                     std::function<QImage()> grab, QObject* context,
                                      std::function<bool()> ready = [] { return true; }) {
         auto previous = std::make_shared<QImage>();
         auto rounds = std::make_shared<int>(0);
@@ -329,10 +330,8 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" ||
-        screen == "settings") {
-        // A widget window renders its Quick content on demand; grab() draws it all at once.
-        QMainWindow* window = delegate.studioWindowController()->window();
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings") {
+        QQuickWindow* window = delegate.studioWindowController()->window();
         auto tabChosen = std::make_shared<bool>(screen != "settings");
         if (screen == "settings") {
             delegate.viewModel().setSettingsPresented(true);
@@ -340,10 +339,7 @@ int main(int argc, char** argv) {
             const QString tab = parser.value("tab");
             auto* choose = new QTimer(window);
             QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
-                const auto* content = window->findChild<QQuickWidget*>();
-                QQuickItem* sheet =
-                    content ? findItem(content->quickWindow()->contentItem(), "LumoSettingsView")
-                            : nullptr;
+                QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
                 if (sheet == nullptr) return;
                 choose->stop();
                 sheet->setProperty("selectedTab", tab);
@@ -351,7 +347,7 @@ int main(int argc, char** argv) {
             });
             choose->start(std::chrono::milliseconds(20));
         }
-        saveWhenSettled([window] { return window->grab().toImage(); }, window,
+        saveWhenSettled([window] { return window->grabWindow(); }, window,
                         [tabChosen] { return *tabChosen; });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
