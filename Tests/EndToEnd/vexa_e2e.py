@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import uuid
 
 SKIP = 77  # CTest's SKIP_RETURN_CODE for a machine without the tools
 
@@ -295,6 +296,42 @@ class Desktop:
     def type_text(self, text):
         self.xdotool("type", "--delay", "20", text)
 
+    def extents(self, node):
+        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        return extents.x, extents.y, extents.width, extents.height
+
+    def shows_within(self, node, area):
+        """Whether `node` is drawn inside the on-screen extents of `area` (a scrolled list)."""
+        try:
+            _, y, _, height = self.extents(node)
+            _, top, _, area_height = self.extents(area)
+        except Exception:  # gone while asking
+            return False
+        return height > 0 and y < top + area_height and y + height > top
+
+    def vertical_scroll_bar(self, root, area):
+        """The scroll bar drawn along the right edge of `area`, or None."""
+        x, y, width, height = self.extents(area)
+        for node in self.find_all(root, "scroll bar"):
+            try:
+                bar_x, bar_y, bar_width, bar_height = self.extents(node)
+            except Exception:  # no geometry (the other bar of a view), or gone
+                continue
+            if (bar_height > bar_width and x + width // 2 <= bar_x <= x + width and
+                    y <= bar_y + bar_height // 2 <= y + height):
+                return node
+        return None
+
+    def drag(self, start, end, steps=12):
+        """Presses at `start`, moves to `end` in steps, releases: a drag as a hand does it."""
+        (x0, y0), (x1, y1) = start, end
+        self.xdotool("mousemove", "--sync", x0, y0)
+        self.xdotool("mousedown", "1")
+        for step in range(1, steps + 1):
+            self.xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps,
+                         y0 + (y1 - y0) * step // steps)
+        self.xdotool("mouseup", "1")
+
     def text_of(self, node):
         try:
             text = node.queryText()
@@ -318,3 +355,43 @@ def write_app_settings(session, **changes):
     os.makedirs(folder, mode=0o700, exist_ok=True)
     with open(os.path.join(folder, "settings.json"), "w") as out:
         json.dump(settings, out)
+
+
+def conversation(title, messages, updated, model="qwen3:8b"):
+    """A stored conversation record: `messages` are (role, content) pairs, `updated` a whole
+    second "YYYY-MM-DDTHH:MM:SSZ"."""
+    return {
+        "id": str(uuid.uuid4()).upper(), "title": title, "modelName": model,
+        "provider": "ollama", "systemPrompt": "", "activeCollectionIDs": [], "isPinned": False,
+        "createdAt": updated, "updatedAt": updated,
+        "messages": [{"id": str(uuid.uuid4()).upper(), "role": role, "content": content,
+                      "reasoningContent": "", "citations": [], "createdAt": updated}
+                     for role, content in messages],
+    }
+
+
+def write_conversations(session, conversations):
+    """The desktop app's stored conversations for a session."""
+    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    with open(os.path.join(folder, "conversations.json"), "w") as out:
+        json.dump(conversations, out)
+
+
+def long_conversation_messages(count):
+    """`count` turns of varied height: short questions, answers of one to three paragraphs,
+    every seventh with a code block. Each text is unique, so a reader can find any of them."""
+    messages = []
+    for index in range(count):
+        number = index + 1
+        if index % 2 == 0:
+            messages.append(("user", "Question %d: how does step %d work?" % (number, number)))
+            continue
+        text = "Answer %d: step %d reads the **notes** and writes `out-%d.txt`." % (
+            number, number // 2, number)
+        if index % 3 == 0:
+            text += "\n\nIt keeps the order of the lines, and skips the empty ones."
+        if index % 7 == 0:
+            text += "\n```python\nfor line in open('in'):\n    print(line)\n```\nDone."
+        messages.append(("assistant", text))
+    return messages

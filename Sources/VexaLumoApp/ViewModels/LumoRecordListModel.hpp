@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "LumoListSteps.hpp"
@@ -30,6 +31,23 @@ protected:
         std::vector<std::string> before, after;
         for (const Row& row : rows) before.push_back(idOf(row));
         for (const Row& row : next) after.push_back(idOf(row));
+        // Another list altogether (another conversation's messages): one removal and one
+        // insertion, so a view updates once instead of once per row.
+        const std::unordered_set<std::string> shown(before.begin(), before.end());
+        if (std::none_of(after.begin(), after.end(),
+                         [&shown](const std::string& id) { return shown.contains(id); })) {
+            if (!rows.empty()) {
+                beginRemoveRows({}, 0, static_cast<int>(rows.size()) - 1);
+                rows.clear();
+                endRemoveRows();
+            }
+            if (!next.empty()) {
+                beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+                rows = next;
+                endInsertRows();
+            }
+            return;
+        }
         for (const LumoListStep& step : lumoListSteps(before, after)) {
             const int from = static_cast<int>(step.from);
             const int to = static_cast<int>(step.to);

@@ -32,6 +32,15 @@ ListView {
     ScrollBar.vertical: ScrollBar {
         objectName: "chatMessageScrollBar"
         policy: ScrollBar.AsNeeded
+        // Rows differ in height, so the bar's ends are estimates: dragged to an end, the list
+        // lands exactly on its first or last row.
+        onPositionChanged: {
+            if (!pressed) return
+            if (position <= 0)
+                list.positionViewAtBeginning()
+            else if (position + size >= 1)
+                list.positionViewAtEnd()
+        }
     }
 
     delegate: LumoMessageRowView {
@@ -67,19 +76,22 @@ ListView {
     // The bottom anchor at the bottom edge of the view: at once, or eased out over 0.16 s.
     function scrollToBottom(animated, force) {
         if (!workspace.admitAutoScroll(force)) return
-        Qt.callLater(function() {
-            list.forceLayout()
-            const end = Math.max(list.originY - list.topMargin,
-                                 list.originY + list.contentHeight + list.bottomMargin
-                                 - list.height)
-            follow.stop()
-            if (animated) {
-                follow.to = end
-                follow.start()
-            } else {
-                list.contentY = end
-            }
-        })
+        Qt.callLater(list.followToEnd, animated)
+    }
+
+    // The list's own positioning builds the rows at the end; an estimate from the content
+    // height (rows not yet built are guessed) can land beside every row and show nothing.
+    function followToEnd(animated) {
+        follow.stop()
+        const from = list.contentY
+        list.positionViewAtEnd()
+        const to = list.contentY
+        // A long way (another conversation) is gone at once: easing through it would build
+        // every row on the way.
+        if (!animated || Math.abs(to - from) > 2 * list.height) return
+        list.contentY = from
+        follow.to = to
+        follow.start()
     }
 
     NumberAnimation {

@@ -23,6 +23,17 @@ Popup {
         return LumoGlassControls.text(en, tr, language)
     }
 
+    // Opens the picker afresh for one request of the vault.
+    function request(forChat, title, acceptLabel) {
+        picker.forChat = forChat
+        picker.title = title
+        picker.acceptLabel = acceptLabel
+        entries.clearPicked()
+        // What changed in the folder since the last showing is there.
+        entries.refresh()
+        picker.open()
+    }
+
     // Centred on the studio view that declares it, as the settings sheet is: the overlay of a
     // widget-hosted scene can report no size, which squeezed the box and let its content spill.
     x: Math.round(((parent ? parent.width : width) - width) / 2)
@@ -52,13 +63,7 @@ Popup {
         Connections {
             target: LumoStudio.vault
             function onPickerRequested(forChat, title, acceptLabel) {
-                picker.forChat = forChat
-                picker.title = title
-                picker.acceptLabel = acceptLabel
-                entries.clearPicked()
-                // What changed in the folder since the last showing is there.
-                entries.refresh()
-                picker.open()
+                picker.request(forChat, title, acceptLabel)
             }
         }
 

@@ -81,8 +81,24 @@ Item {
         accent: root.accentColor
     }
 
-    // Answers the vault's requests for files and folders, from any workspace or the tray.
-    LumoFilesAndFoldersPicker {
-        accent: root.accentColor
+    // Answers the vault's requests for files and folders, from any workspace or the tray. Built
+    // at the first request; from then on it answers the requests itself.
+    Loader {
+        id: picker
+        objectName: "filesAndFoldersPickerSlot"
+        active: false
+        sourceComponent: LumoFilesAndFoldersPicker {
+            // Centred on this view, as if declared here.
+            parent: root
+            accent: root.accentColor
+        }
+    }
+    Connections {
+        target: LumoStudio.vault
+        enabled: !picker.active
+        function onPickerRequested(forChat, title, acceptLabel) {
+            picker.active = true
+            picker.item.request(forChat, title, acceptLabel)
+        }
     }
 }
