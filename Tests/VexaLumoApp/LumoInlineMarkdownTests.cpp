@@ -6,6 +6,7 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "VexaLumoApp/Views/Message/LumoInlineMarkdown.hpp"
 
@@ -64,16 +65,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     LiteralText, LumoInlineMarkdownRender,
-    testing::Values(RenderCase{"RawHTMLIsEscaped", "<img src=x>", "&lt;img src=x&gt;"},
-                    RenderCase{"ScriptIsEscaped", "<script>alert('x')</script>",
-                               "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
-                    RenderCase{"QuotesAndAmpersands", "\"q\" & 'a'",
-                               "&quot;q&quot; &amp; &#39;a&#39;"},
-                    RenderCase{"BlockSyntaxStaysAndLineBreaksStay", "# Heading\n- item\n> quote",
-                               "# Heading<br/>- item<br/>&gt; quote"},
-                    RenderCase{"BlanksAndEmptyLinesStay", "a  b\r\n\r\nc", "a  b<br/><br/>c"},
-                    RenderCase{"BracketsWithoutALinkTailStay", "[not a link] (https://a.example)",
-                               "[not a link] (https://a.example)"}),
+    testing::Values(
+        RenderCase{"RawHTMLIsEscaped", "<img src=x>", "&lt;img src=x&gt;"},
+        RenderCase{"ScriptIsEscaped", "<script>alert('x')</script>",
+                   "&lt;script&gt;alert(&#39;x&#39;)&lt;/script&gt;"},
+        RenderCase{"QuotesAndAmpersands", "\"q\" & 'a'", "&quot;q&quot; &amp; &#39;a&#39;"},
+        RenderCase{"BlockSyntaxStaysAndLineBreaksStay", "# Heading\n- item\n> quote",
+                   "# Heading<br/>- item<br/>&gt; quote"},
+        RenderCase{"BlanksAndEmptyLinesStay", "a  b\r\n\r\nc", "a  b<br/><br/>c"},
+        RenderCase{"BracketsWithoutALinkTailStay", "[not a link] (https://a.example)",
+                   "[not a link] (https://a.example)"},
+        RenderCase{"NoSpanCrossesABlankLine", "*a\n\nb* `c\n \nd` [e\n\nf](http://g.example)",
+                   "*a<br/><br/>b* `c<br/> <br/>d` [e<br/><br/>f](http://g.example)"}),
     [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -100,8 +103,73 @@ INSTANTIATE_TEST_SUITE_P(
                    link("https://x.example", "*a") + "*"},
         RenderCase{"NoLinkInsideALink", "[outer [inner](https://i.example)](https://o.example)",
                    "[outer " + link("https://i.example", "inner") + "](https://o.example)"},
+        RenderCase{"NoAutolinkInsideALink", "[<http://a.example>](http://b.example)",
+                   "[" + link("http://a.example", "http://a.example") + "](http://b.example)"},
+        RenderCase{"AutolinkInsideAnImageDescription", "![<http://a.example>](http://b.example)",
+                   link("http://a.example", "http://a.example")},
+        RenderCase{"DestinationNestedPastThirtyTwoParenthesesIsText",
+                   "[x](" + std::string(33, '(') + std::string(33, ')') + ")",
+                   "[x](" + std::string(33, '(') + std::string(33, ')') + ")"},
         RenderCase{"DestinationWithABlankIsText", "[x](<https://a.example/a b>)", "x"}),
     [](const testing::TestParamInfo<RenderCase>& info) { return info.param.name; });
+
+// Random texts over an alphabet, the same ones at every run.
+class RandomText {
+public:
+    RandomText(std::string_view alphabet, int maxLength, unsigned seed)
+        : alphabet_(alphabet),
+          random_(seed),
+          letter_(0, alphabet.size() - 1),
+          length_(0, maxLength) {}
+
+    std::string next() {
+        std::string text;
+        for (int n = length_(random_); n > 0; --n) text += alphabet_[letter_(random_)];
+        return text;
+    }
+
+private:
+    std::string_view alphabet_;
+    std::mt19937 random_;
+    std::uniform_int_distribution<std::size_t> letter_;
+    std::uniform_int_distribution<int> length_;
+};
+
+struct ParagraphCase {
+    std::string_view text;
+    std::vector<std::string_view> want;
+};
+
+TEST(LumoInlineMarkdown, ProseSplitsIntoParagraphsAtBreaksAfterBlankLines) {
+    const ParagraphCase cases[] = {
+        {"", {""}},
+        {"A\nB", {"A\nB"}},
+        {"A\n\nB", {"A\n", "B"}},
+        {"A\r\n\r\nB", {"A\r\n", "B"}},
+        {"A\n\n\nB\n\nC", {"A\n\n", "B\n", "C"}},
+        {"A\n \t\nB", {"A\n \t", "B"}},
+        {"\n\nA", {"\n", "A"}},
+        {"A\n\n", {"A\n\n"}},
+        {"A\n\n  \n", {"A\n\n  \n"}},
+    };
+    for (const ParagraphCase& c : cases)
+        EXPECT_EQ(splitProseParagraphs(c.text), c.want) << testing::PrintToString(c.text);
+}
+
+// A growing answer stacks its paragraphs' renderings: they must show what the whole shows.
+TEST(LumoInlineMarkdown, ParagraphsRenderedAloneJoinToTheWhole) {
+    RandomText texts("*_`[]()<> a\n\n\n\r:/h", 60, 20261218);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string input = texts.next();
+        std::string joined;
+        bool first = true;
+        for (const std::string_view paragraph : splitProseParagraphs(input)) {
+            joined += (first ? "" : "<br/>") + render(paragraph);
+            first = false;
+        }
+        ASSERT_EQ(joined, render(input)) << testing::PrintToString(input);
+    }
+}
 
 TEST(LumoInlineMarkdown, InvalidUTF8IsRepairedNotPassedOn) {
     EXPECT_EQ(render("a\xFF"
@@ -125,12 +193,9 @@ TEST(LumoInlineMarkdown, ArbitraryInputYieldsOnlyTheRenderersOwnTags) {
                                                            "<br/>",
                                                            "<span style=\"",
                                                            "</span>"};
-    std::mt19937 random(20261217);
-    std::uniform_int_distribution<std::size_t> letter(0, kAlphabet.size() - 1);
-    std::uniform_int_distribution<int> length(0, 40);
+    RandomText texts(kAlphabet, 40, 20261217);
     for (int round = 0; round < 3000; ++round) {
-        std::string input;
-        for (int n = length(random); n > 0; --n) input += kAlphabet[letter(random)];
+        std::string input = texts.next();
         input += round % 2 ? "<https://h.example>" : "[a](mailto:a@h)";
         const std::string html = renderInlineMarkdown(input, kStyle);
         for (std::size_t at = html.find('<'); at != std::string::npos;

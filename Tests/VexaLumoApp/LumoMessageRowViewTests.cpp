@@ -184,7 +184,7 @@ TEST_F(LumoMessageRowViewTest, CopyMarkdownCopiesTheRawAnswerAndTurnsBack) {
     EXPECT_EQ(remove.count(), 1);
 
     // The prose is our escaped rendering: styled code and bold.
-    const QString html = child("proseText")->property("html").toString();
+    const QString html = child("proseBlock0")->property("html").toString();
     EXPECT_TRUE(html.contains("<b>Bold</b>")) << html.toStdString();
     EXPECT_TRUE(html.contains(">code</code>")) << html.toStdString();
 }

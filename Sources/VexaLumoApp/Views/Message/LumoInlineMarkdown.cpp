@@ -3,9 +3,12 @@
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
@@ -80,7 +83,6 @@ struct Node {
 struct Bracket {
     std::size_t node;
     bool isImage;
-    bool active;
     // The delimiter stack's size when the bracket opened: emphasis inside a link is settled
     // above it.
     std::size_t delimiterBottom;
@@ -90,6 +92,12 @@ struct LinkTail {
     std::string destination;
     std::size_t end;  // just past ')'
 };
+
+// Deeper nesting of parentheses in a link destination ends the destination: each scan then
+// stops within a bounded number of the link openings after it, so a long run of "](" stays
+// linear.
+constexpr int kMaxDestinationParenDepth = 32;
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
 class InlineParser {
 public:
@@ -163,20 +171,31 @@ private:
     void codeSpan() {
         const std::size_t length = runLength(text_, pos_, '`');
         const std::size_t contentStart = pos_ + length;
-        for (std::size_t at = contentStart; at < text_.size();) {
-            const std::size_t next = text_.find('`', at);
-            if (next == std::string_view::npos) break;
-            const std::size_t closing = runLength(text_, next, '`');
-            if (closing == length) {
-                addHTML(codeHTML(text_.substr(contentStart, next - contentStart)));
-                pos_ = next + closing;
-                return;
-            }
-            at = next + closing;
+        // The closing run is the next run of the same length.
+        const std::vector<std::size_t>& runs = backtickRuns()[length];
+        const auto next = std::lower_bound(runs.begin(), runs.end(), contentStart);
+        if (next != runs.end()) {
+            addHTML(codeHTML(text_.substr(contentStart, *next - contentStart)));
+            pos_ = *next + length;
+            return;
         }
         // No closing run of the same length: the backticks are text.
         pending_.append(length, '`');
         pos_ = contentStart;
+    }
+
+    // The starts of the text's backtick runs by run length, indexed once: looking for a closing
+    // run never scans the text again.
+    std::unordered_map<std::size_t, std::vector<std::size_t>>& backtickRuns() {
+        if (!backtickRunsIndexed_) {
+            backtickRunsIndexed_ = true;
+            for (std::size_t at = text_.find('`'); at != std::string_view::npos;) {
+                const std::size_t length = runLength(text_, at, '`');
+                backtickRuns_[length].push_back(at);
+                at = text_.find('`', at + length);
+            }
+        }
+        return backtickRuns_;
     }
 
     std::string codeHTML(std::string_view raw) const {
@@ -250,7 +269,7 @@ private:
         flushText();
         // Literal text unless a link tail follows the matching "]".
         nodes_.push_back({.kind = Node::Kind::bracket, .html = isImage ? "![" : "["});
-        brackets_.push_back({nodes_.size() - 1, isImage, true, delimiters_.size()});
+        brackets_.push_back({nodes_.size() - 1, isImage, delimiters_.size()});
         pos_ += length;
     }
 
@@ -262,8 +281,11 @@ private:
         }
         const Bracket bracket = brackets_.back();
         brackets_.pop_back();
+        // No link inside a link: brackets below the barrier lost their chance.
+        const bool active = bracket.isImage || brackets_.size() >= linkBarrier_;
+        linkBarrier_ = std::min(linkBarrier_, brackets_.size());
         std::optional<LinkTail> tail;
-        if (bracket.active) tail = linkTail(pos_ + 1);
+        if (active) tail = linkTail(pos_ + 1);
         if (!tail) {
             pending_ += ']';
             ++pos_;
@@ -283,12 +305,7 @@ private:
             opener.html.clear();
         }
         addHTML(std::move(closing));
-        if (!bracket.isImage) {
-            // No link inside a link.
-            for (Bracket& earlier : brackets_) {
-                if (!earlier.isImage) earlier.active = false;
-            }
-        }
+        if (!bracket.isImage) linkBarrier_ = brackets_.size();
         pos_ = tail->end;
     }
 
@@ -306,7 +323,7 @@ private:
     }
 
     // "(destination "title")" after a closing bracket.
-    std::optional<LinkTail> linkTail(std::size_t at) const {
+    std::optional<LinkTail> linkTail(std::size_t at) {
         if (at >= text_.size() || text_[at] != '(') return std::nullopt;
         at = skipWhitespace(at + 1);
         std::string destination;
@@ -326,7 +343,7 @@ private:
             for (; at < text_.size(); ++at) {
                 const auto c = static_cast<unsigned char>(text_[at]);
                 if (c <= ' ' || c == 0x7f) break;
-                if (c == '(') ++depth;
+                if (c == '(' && ++depth > kMaxDestinationParenDepth) return std::nullopt;
                 if (c == ')') {
                     if (depth == 0) break;
                     --depth;
@@ -341,29 +358,36 @@ private:
         if (at < text_.size() && at > afterDestination &&
             (text_[at] == '"' || text_[at] == '\'' || text_[at] == '(')) {
             const char close = text_[at] == '(' ? ')' : text_[at];
-            for (++at;; ++at) {
-                if (at >= text_.size()) return std::nullopt;
-                if (text_[at] == '\\' && at + 1 < text_.size()) {
-                    ++at;
-                    continue;
-                }
-                if (text_[at] == close) break;
-            }
+            at = titleEnd(close, at + 1);
+            if (at == kNone) return std::nullopt;
             at = skipWhitespace(at + 1);
         }
         if (at >= text_.size() || text_[at] != ')') return std::nullopt;
         return LinkTail{std::move(destination), at + 1};
     }
 
+    // The first unescaped `close` from `from` on; kNone when there is none. Title scans only
+    // move forward, so a start inside the stretch the last scan for `close` covered has that
+    // scan's answer: a run of link openings with titles is not scanned again and again.
+    std::size_t titleEnd(char close, std::size_t from) {
+        TitleScan& last = titleScans_[close == '"' ? 0 : close == '\'' ? 1 : 2];
+        if (last.from != kNone && from >= last.from && from <= last.found) return last.found;
+        std::size_t at = from;
+        while (at < text_.size() && text_[at] != close) at += text_[at] == '\\' ? 2 : 1;
+        last = {from, at < text_.size() ? at : kNone};
+        return last.found;
+    }
+
     // "<scheme:...>" or "<name@host>".
     bool autolink() {
-        const std::size_t close = text_.find('>', pos_ + 1);
-        if (close == std::string_view::npos) return false;
-        const std::string_view inner = text_.substr(pos_ + 1, close - pos_ - 1);
-        for (const char c : inner) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte <= ' ' || byte == 0x7f || c == '<') return false;
+        // Stops at the first character an autolink cannot hold: never past the next '<'.
+        std::size_t close = pos_ + 1;
+        for (; close < text_.size() && text_[close] != '>'; ++close) {
+            const auto byte = static_cast<unsigned char>(text_[close]);
+            if (byte <= ' ' || byte == 0x7f || byte == '<') return false;
         }
+        if (close >= text_.size()) return false;
+        const std::string_view inner = text_.substr(pos_ + 1, close - pos_ - 1);
         std::string target;
         if (isURIAutolink(inner)) {
             target = std::string(inner);
@@ -374,6 +398,9 @@ private:
         }
         if (vexa_url_opener::isOpenableLink(target)) {
             addHTML(anchorOpen(target) + escaped(inner) + "</a>");
+            // An anchor inside a link's text: the enclosing brackets stay text, as they do
+            // around an inner link.
+            linkBarrier_ = brackets_.size();
         } else {
             pending_ += inner;
         }
@@ -411,64 +438,76 @@ private:
     }
 
     // Matches emphasis among the delimiter runs above `bottom` of the stack, innermost first,
-    // then drops those runs from the stack; what is left of them is literal text.
+    // then drops those runs from the stack; what is left of them is literal text. The runs are
+    // a linked list while matching, so dropping one costs nothing.
     void processEmphasis(std::size_t bottom) {
+        bottom = std::min(bottom, delimiters_.size());
+        const std::size_t count = delimiters_.size() - bottom;
+        std::vector<std::size_t> previous(count), next(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            previous[i] = i == 0 ? kNone : i - 1;
+            next[i] = i + 1 < count ? i + 1 : kNone;
+        }
+        const auto node = [&](std::size_t i) -> Node& { return nodes_[delimiters_[bottom + i]]; };
+        const auto unlink = [&](std::size_t i) {
+            if (previous[i] != kNone) next[previous[i]] = next[i];
+            if (next[i] != kNone) previous[next[i]] = previous[i];
+        };
         // Where the search for an opener stopped before, by delimiter, closer-can-open and
         // length modulo 3: later closers of the same kind need not search further down.
         std::array<std::size_t, 12> openersBottom;
-        openersBottom.fill(bottom);
-        std::size_t current = bottom;
-        while (current < delimiters_.size()) {
-            Node& closer = nodes_[delimiters_[current]];
+        openersBottom.fill(kNone);
+        std::size_t current = count == 0 ? kNone : 0;
+        while (current != kNone) {
+            Node& closer = node(current);
             if (!closer.canClose) {
-                ++current;
+                current = next[current];
                 continue;
             }
             const std::size_t key = (closer.delimiter == '*' ? 0 : 6) + (closer.canOpen ? 3 : 0) +
                                     static_cast<std::size_t>(closer.originalCount % 3);
-            std::optional<std::size_t> openerAt;
-            for (std::size_t at = current; at > openersBottom[key];) {
-                --at;
-                const Node& opener = nodes_[delimiters_[at]];
-                if (opener.delimiter != closer.delimiter || !opener.canOpen) continue;
-                const bool eitherBoth = opener.canClose || closer.canOpen;
-                const int sum = opener.originalCount + closer.originalCount;
+            std::size_t opener = previous[current];
+            for (; opener != kNone && opener != openersBottom[key]; opener = previous[opener]) {
+                const Node& candidate = node(opener);
+                if (candidate.delimiter != closer.delimiter || !candidate.canOpen) continue;
+                const bool eitherBoth = candidate.canClose || closer.canOpen;
+                const int sum = candidate.originalCount + closer.originalCount;
                 if (eitherBoth && sum % 3 == 0 &&
-                    !(opener.originalCount % 3 == 0 && closer.originalCount % 3 == 0)) {
+                    !(candidate.originalCount % 3 == 0 && closer.originalCount % 3 == 0)) {
                     continue;
                 }
-                openerAt = at;
                 break;
             }
-            if (!openerAt) {
-                openersBottom[key] = current;
-                if (!closer.canOpen) {
-                    delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
-                } else {
-                    ++current;
-                }
+            if (opener == kNone || opener == openersBottom[key]) {
+                openersBottom[key] = previous[current];
+                const std::size_t after = next[current];
+                if (!closer.canOpen) unlink(current);
+                current = after;
                 continue;
             }
-            Node& opener = nodes_[delimiters_[*openerAt]];
-            const int used = (opener.count >= 2 && closer.count >= 2) ? 2 : 1;
-            opener.count -= used;
+            Node& open = node(opener);
+            const int used = (open.count >= 2 && closer.count >= 2) ? 2 : 1;
+            open.count -= used;
             closer.count -= used;
-            opener.openTags = (used == 2 ? "<b>" : "<i>") + opener.openTags;
+            open.openTags = (used == 2 ? "<b>" : "<i>") + open.openTags;
             closer.closeTags += used == 2 ? "</b>" : "</i>";
             // Runs between the pair can no longer match anything.
-            delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(*openerAt + 1),
-                              delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
-            current = *openerAt + 1;
-            if (opener.count == 0) {
-                delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(*openerAt));
-                --current;
-            }
+            next[opener] = current;
+            previous[current] = opener;
+            if (open.count == 0) unlink(opener);
             if (closer.count == 0) {
-                delimiters_.erase(delimiters_.begin() + static_cast<std::ptrdiff_t>(current));
+                const std::size_t after = next[current];
+                unlink(current);
+                current = after;
             }
         }
-        delimiters_.resize(std::min(delimiters_.size(), bottom));
+        delimiters_.resize(bottom);
     }
+
+    struct TitleScan {
+        std::size_t from = kNone;
+        std::size_t found = kNone;
+    };
 
     std::string_view text_;
     const LumoInlineMarkdownStyle& style_;
@@ -478,15 +517,53 @@ private:
     // Indices into nodes_ of the delimiter runs that may still match, in text order.
     std::vector<std::size_t> delimiters_;
     std::vector<Bracket> brackets_;
+    // Link brackets below this index of brackets_ can no longer become links.
+    std::size_t linkBarrier_ = 0;
+    std::array<TitleScan, 3> titleScans_;
+    bool backtickRunsIndexed_ = false;
+    std::unordered_map<std::size_t, std::vector<std::size_t>> backtickRuns_;
 };
 
 }  // namespace
+
+std::vector<std::string_view> splitProseParagraphs(std::string_view markdown) {
+    std::vector<std::string_view> paragraphs;
+    const auto isBlank = [](std::string_view line) {
+        return line.find_first_not_of(" \t\r") == std::string_view::npos;
+    };
+    std::size_t start = 0;
+    std::size_t lineStart = 0;
+    for (std::size_t end = markdown.find('\n'); end != std::string_view::npos;
+         end = markdown.find('\n', end + 1)) {
+        const std::size_t nextEnd = markdown.find('\n', end + 1);
+        const std::string_view next =
+            markdown.substr(end + 1, nextEnd == std::string_view::npos ? std::string_view::npos
+                                                                       : nextEnd - end - 1);
+        if (lineStart > 0 && isBlank(markdown.substr(lineStart, end - lineStart)) &&
+            !isBlank(next)) {
+            // The break left out is the whole "\r\n" where the blank line ends in one.
+            const std::size_t breakStart =
+                end > lineStart && markdown[end - 1] == '\r' ? end - 1 : end;
+            paragraphs.push_back(markdown.substr(start, breakStart - start));
+            start = end + 1;
+        }
+        lineStart = end + 1;
+    }
+    paragraphs.push_back(markdown.substr(start));
+    return paragraphs;
+}
 
 std::string renderInlineMarkdown(std::string_view markdown, const LumoInlineMarkdownStyle& style) {
     const std::string valid = vexa_unicode::isValidUTF8(markdown)
                                   ? std::string(markdown)
                                   : vexa_unicode::repairedUTF8(markdown);
     // Blanks and tabs keep their width; line breaks are explicit.
-    return "<span style=\"white-space:pre-wrap\">" + InlineParser(valid, style).render() +
-           "</span>";
+    std::string html = "<span style=\"white-space:pre-wrap\">";
+    bool first = true;
+    for (const std::string_view paragraph : splitProseParagraphs(valid)) {
+        if (!first) html += "<br/>";
+        first = false;
+        html += InlineParser(paragraph, style).render();
+    }
+    return html + "</span>";
 }

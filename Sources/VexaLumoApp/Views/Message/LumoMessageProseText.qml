@@ -1,30 +1,43 @@
-// A prose segment of an answer: our inline-Markdown rendering as selectable rich text that loads
-// nothing; a link opens only when it is an http, https or mailto address.
+// A prose segment of an answer: its paragraphs stacked, each our inline-Markdown rendering as
+// selectable rich text that loads nothing; a link opens only when it is an http, https or
+// mailto address. A paragraph's view is laid out again only when that paragraph changes.
 import QtQuick
 import VexaKit
 import VexaLumo
 
-TextEdit {
+Column {
     id: root
 
     required property LumoMessageRowState rowState
-    property string html
-    // The segment as written, for assistive technology.
+    // The paragraphs (LumoProseBlocksModel).
+    property LumoProseBlocksModel blocks
+    // The segment as written.
     property string plainText
 
-    text: html
-    textFormat: TextEdit.RichText
-    readOnly: true
-    selectByMouse: true
-    wrapMode: TextEdit.Wrap
-    color: VexaGlassTokens.textPrimary
-    selectionColor: VexaGlassTokens.borderStrong
-    font.pixelSize: 14  // 13.5 points
-    Accessible.role: Accessible.StaticText
-    Accessible.name: plainText
-    onLinkActivated: link => rowState.openLink(link)
+    Repeater {
+        model: root.blocks
+        delegate: TextEdit {
+            id: block
+            required property string html
+            required property string plainText
+            required property int index
+            objectName: "proseBlock" + index
+            width: root.width
+            text: html
+            textFormat: TextEdit.RichText
+            readOnly: true
+            selectByMouse: true
+            wrapMode: TextEdit.Wrap
+            color: VexaGlassTokens.textPrimary
+            selectionColor: VexaGlassTokens.borderStrong
+            font.pixelSize: 14  // 13.5 points
+            Accessible.role: Accessible.StaticText
+            Accessible.name: block.plainText
+            onLinkActivated: link => root.rowState.openLink(link)
 
-    HoverHandler {
-        cursorShape: root.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            HoverHandler {
+                cursorShape: block.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
+        }
     }
 }

@@ -248,7 +248,7 @@ Item {
                         required property string kind
                         required property string languageLabel
                         required property string text
-                        required property string html
+                        required property LumoProseBlocksModel blocks
                         required property int index
                         objectName: "segment" + index
                         width: parent ? parent.width : 0
@@ -259,7 +259,7 @@ Item {
                             LumoMessageProseText {
                                 objectName: "proseText"
                                 rowState: messageState
-                                html: segment.html
+                                blocks: segment.blocks
                                 plainText: segment.text
                             }
                         }

@@ -1,32 +1,14 @@
 #include "VexaLumoApp/Views/Message/LumoMessageSegmentsModel.hpp"
 
-#include <fmt/format.h>
-
-#include "VexaLumoApp/Views/Message/LumoInlineMarkdown.hpp"
-#include "VexaLumoApp/Views/Message/LumoMessageColors.hpp"
-
-namespace {
-
-std::string cssColor(const VexaColor& color) {
-    return fmt::format("#{:06x}", color.argb32() & 0xFFFFFFu);
-}
-
-const LumoInlineMarkdownStyle& proseStyle() {
-    static const LumoInlineMarkdownStyle style{cssColor(LumoMessageColors::inlineCodeFill),
-                                               cssColor(LumoMessageColors::linkText)};
-    return style;
-}
-
-}  // namespace
-
 LumoMessageSegmentsModel::LumoMessageSegmentsModel(QObject* parent) : QAbstractListModel(parent) {}
 
 LumoMessageSegmentsModel::Row LumoMessageSegmentsModel::makeRow(LumoMessageSegment segment) {
-    QString html;
+    std::unique_ptr<LumoProseBlocksModel, DeleteLater> blocks;
     if (segment.kind == LumoMessageSegment::Kind::prose) {
-        html = QString::fromStdString(renderInlineMarkdown(segment.text, proseStyle()));
+        blocks.reset(new LumoProseBlocksModel(this));
+        blocks->setText(segment.text);
     }
-    return {std::move(segment), std::move(html)};
+    return {std::move(segment), std::move(blocks)};
 }
 
 void LumoMessageSegmentsModel::setContent(const QString& content) {
@@ -35,9 +17,18 @@ void LumoMessageSegmentsModel::setContent(const QString& content) {
     std::vector<LumoMessageSegment> segments = parseSegments(content.toStdString());
     const std::size_t kept = std::min(segments.size(), rows_.size());
     for (std::size_t i = 0; i < kept; ++i) {
-        if (rows_[i].segment == segments[i]) continue;
-        rows_[i] = makeRow(std::move(segments[i]));
+        Row& row = rows_[i];
+        if (row.segment == segments[i]) continue;
         const QModelIndex at = index(static_cast<int>(i));
+        if (row.segment.kind == segments[i].kind && row.blocks) {
+            // The same prose grown or changed: its paragraphs' views stay, only changed ones
+            // are rendered again.
+            row.blocks->setText(segments[i].text);
+            row.segment = std::move(segments[i]);
+            emit dataChanged(at, at, {TextRole});
+            continue;
+        }
+        row = makeRow(std::move(segments[i]));
         emit dataChanged(at, at);
     }
     if (rows_.size() > segments.size()) {
@@ -71,8 +62,8 @@ QVariant LumoMessageSegmentsModel::data(const QModelIndex& index, int role) cons
                           : QString();
         case TextRole:
             return QString::fromStdString(row.segment.text);
-        case HtmlRole:
-            return row.html;
+        case BlocksRole:
+            return QVariant::fromValue<QObject*>(row.blocks.get());
         default:
             return {};
     }
@@ -82,5 +73,5 @@ QHash<int, QByteArray> LumoMessageSegmentsModel::roleNames() const {
     return {{KindRole, "kind"},
             {LanguageLabelRole, "languageLabel"},
             {TextRole, "text"},
-            {HtmlRole, "html"}};
+            {BlocksRole, "blocks"}};
 }

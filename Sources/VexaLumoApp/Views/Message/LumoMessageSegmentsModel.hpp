@@ -1,15 +1,18 @@
 // The segment list of an answer for QML: one row per prose or code segment, matched to the
 // views by position. A new content updates only the rows that changed and adds or removes rows
-// at the end, so a code card keeps its copied state while the answer streams.
+// at the end, so a code card keeps its copied state while the answer streams; a prose row keeps
+// its paragraphs' model, which re-renders only the paragraphs that changed.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
 #include <QAbstractListModel>
 #include <QString>
+#include <memory>
 #include <vector>
 
 #include "VexaLumoApp/Views/Message/LumoMessageSegments.hpp"
+#include "VexaLumoApp/Views/Message/LumoProseBlocksModel.hpp"
 
 class LumoMessageSegmentsModel : public QAbstractListModel {
     Q_OBJECT
@@ -25,8 +28,8 @@ public:
         LanguageLabelRole,
         // The segment's own text: the code, or the prose as written.
         TextRole,
-        // Prose as escaped rich text; empty for code.
-        HtmlRole,
+        // Prose as its paragraphs (a LumoProseBlocksModel); null for code.
+        BlocksRole,
     };
     Q_ENUM(Role)
 
@@ -42,11 +45,16 @@ signals:
     void countChanged();
 
 private:
+    // Views may still hold a dropped paragraph model until their delegates go: it is deleted
+    // from the event loop.
+    struct DeleteLater {
+        void operator()(QObject* object) const { object->deleteLater(); }
+    };
     struct Row {
         LumoMessageSegment segment;
-        QString html;
+        std::unique_ptr<LumoProseBlocksModel, DeleteLater> blocks;
     };
-    static Row makeRow(LumoMessageSegment segment);
+    Row makeRow(LumoMessageSegment segment);
 
     QString content_;
     std::vector<Row> rows_;
