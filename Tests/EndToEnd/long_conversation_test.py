@@ -13,10 +13,10 @@ COUNT = 1000
 CASES = [("en",)]
 
 
-def showing(desktop, app, messages, text):
+def showing(desktop, messages, text):
     """The label of a message whose text is `text`, once it is drawn inside the list."""
     def probe():
-        return next((node for node in desktop.find_all(app, "label", text)
+        return next((node for node in desktop.find_all(messages, "label", text)
                      if desktop.shows_within(node, messages)), None)
     return vexa_e2e.wait_for('"%s" inside the message list' % text, probe, seconds=60)
 
@@ -37,16 +37,16 @@ def check(program, language):
         desktop.click(desktop.find(app, "push button", TITLE, seconds=60))
         messages = desktop.find(app, "list", TITLE)
         # Opened at its top: the first question shows, the last answer is not drawn.
-        showing(desktop, app, messages, turns[0][1])
+        showing(desktop, messages, turns[0][1])
         assert not any(desktop.shows_within(node, messages)
-                       for node in desktop.find_all(app, "label", turns[-1][1]))
+                       for node in desktop.find_all(messages, "label", turns[-1][1]))
 
         # The scroll bar beside the list, dragged from its top to past its bottom.
         bar = vexa_e2e.wait_for("the message list's scroll bar",
                                 lambda: desktop.vertical_scroll_bar(app, messages))
         x, y, width, height = desktop.extents(bar)
         desktop.drag((x + width // 2, y + 6), (x + width // 2, y + height + 60))
-        showing(desktop, app, messages, turns[-1][1].split("\n\n")[0])
+        showing(desktop, messages, turns[-1][1].split("\n\n")[0])
 
 
 if __name__ == "__main__":

@@ -83,7 +83,9 @@ Item {
                 x: 14
                 y: 10
                 width: bubble.width - 28
-                text: root.content
+                // Only a user row lays out its text here: the card of an answer must not lay out
+                // a streaming answer a second time, whole, at every piece.
+                text: messageState.isUser ? root.content : ""
                 textFormat: TextEdit.PlainText
                 readOnly: true
                 selectByMouse: true
