@@ -18,6 +18,9 @@ ListView {
     readonly property string language: LumoStudio.settings.language
 
     clip: true
+    // No rows built ahead beyond the view: ListView builds those a while after each move, and
+    // drawing them kept the window busy after scrolling had stopped.
+    cacheBuffer: 0
     spacing: 12
     topMargin: 16
     bottomMargin: 16

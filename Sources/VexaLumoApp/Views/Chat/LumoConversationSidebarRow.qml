@@ -66,7 +66,7 @@ Item {
     }
     TapHandler {
         acceptedButtons: Qt.RightButton
-        onTapped: (eventPoint) => contextMenu.popup()
+        onTapped: (eventPoint) => root.openMenu(contextMenu)
     }
 
     RowLayout {
@@ -177,7 +177,7 @@ Item {
             opacity: root.isHovered || root.isSelected ? 1 : 0.35
             Accessible.role: Accessible.ButtonMenu
             Accessible.name: root.text("Conversation actions", "Sohbet işlemleri")
-            onClicked: rowMenu.popup(menuButton, 0, menuButton.height)
+            onClicked: root.openMenu(rowMenu, menuButton)
             background: Rectangle {
                 radius: 6
                 color: root.isHovered ? VexaGlassTokens.surface2 : "transparent"
@@ -251,8 +251,24 @@ Item {
             onTriggered: menu.row.deleteRequested()
         }
     }
-    RowMenu { id: rowMenu; objectName: "conversationRowMenu"; row: root }
-    RowMenu { id: contextMenu; objectName: "conversationContextMenu"; row: root }
+    // The menus are built when first opened: a long sidebar does not build two per row.
+    function openMenu(loader, under) {
+        loader.active = true
+        if (under)
+            loader.item.popup(under, 0, under.height)
+        else
+            loader.item.popup()
+    }
+    Loader {
+        id: rowMenu
+        active: false
+        sourceComponent: RowMenu { objectName: "conversationRowMenu"; parent: root; row: root }
+    }
+    Loader {
+        id: contextMenu
+        active: false
+        sourceComponent: RowMenu { objectName: "conversationContextMenu"; parent: root; row: root }
+    }
 
     Popup {
         id: renamePopup
