@@ -372,10 +372,10 @@ def report(results):
     if "long" in results:
         app = results["long"]["app"]
         row("1,000 messages: first rows showing after each open (worst of %d)" % len(
-            app["open s"]), "%.2f s" % max(app["open s"]), "1 s", max(app["open s"]), 1.0,
+            app["open s"]), "%.2f s" % max(app["open s"]), "goal 1 s", max(app["open s"]), 1.0,
             "at most 1 s", max(app["open s"]) <= 1.0)
         row("1,000 messages: end, top and end showing after the drag (worst)",
-            "%.2f s" % max(app["scroll s"]), "1 s", max(app["scroll s"]), 1.0, "at most 1 s",
+            "%.2f s" % max(app["scroll s"]), "goal 1 s", max(app["scroll s"]), 1.0, "at most 1 s",
             max(app["scroll s"]) <= 1.0)
         row("1,000 messages: frames drawn 1 to 3 s after an input (most)",
             "%d" % max(app["frames from 1 s after input"]), "0", 0, 0, "none",
