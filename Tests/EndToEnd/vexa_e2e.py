@@ -296,27 +296,23 @@ class Desktop:
     def type_text(self, text):
         self.xdotool("type", "--delay", "20", text)
 
-    def extents(self, node):
-        extents = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        return extents.x, extents.y, extents.width, extents.height
-
     def shows_within(self, node, area):
-        """Whether `node` is drawn inside the on-screen extents of `area` (a scrolled list)."""
+        """Whether `node` is drawn, at least in part, inside `area` (a scrolled list)."""
         try:
-            _, y, _, height = self.extents(node)
-            _, top, _, area_height = self.extents(area)
+            inner, around = self.box(node), self.box(area)
         except Exception:  # gone while asking
             return False
-        return height > 0 and y < top + area_height and y + height > top
+        return (inner is not None and around is not None and inner[3] > 0 and
+                self.overlap(inner, around))
 
     def vertical_scroll_bar(self, root, area):
         """The scroll bar drawn along the right edge of `area`, or None."""
         x, y, width, height = self.extents(area)
         for node in self.find_all(root, "scroll bar"):
-            try:
-                bar_x, bar_y, bar_width, bar_height = self.extents(node)
-            except Exception:  # no geometry (the other bar of a view), or gone
+            bar = self.box(node)  # the other bar of a view has no geometry
+            if bar is None:
                 continue
+            bar_x, bar_y, bar_width, bar_height = bar
             if (bar_height > bar_width and x + width // 2 <= bar_x <= x + width and
                     y <= bar_y + bar_height // 2 <= y + height):
                 return node
