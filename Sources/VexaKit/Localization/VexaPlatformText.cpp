@@ -10,7 +10,7 @@ static_assert([] {
     return true;
 }());
 static_assert(kVexaPlatformTexts.size() ==
-              static_cast<std::size_t>(VexaPlatformText::findFilesToolDescription) + 1);
+              static_cast<std::size_t>(VexaPlatformText::vaultIndexingLine) + 1);
 
 std::optional<VexaPlatformText> vexaPlatformTextNamed(std::string_view name) {
     for (const VexaPlatformTextRow& row : kVexaPlatformTexts) {

@@ -58,6 +58,9 @@ enum class VexaPlatformText {
     catalogLlama70BSummary,
     memoryStatusToolTitle,
     findFilesToolDescription,
+    // Files on this machine: the file manager and the PDF text reader.
+    showInFileManager,
+    vaultIndexingLine,
 };
 
 struct VexaPlatformTextRow {
@@ -180,6 +183,11 @@ inline constexpr std::array kVexaPlatformTexts{
                         "Triggers VexaFind quick search with a query string across your computer.",
                         "Bilgisayarınız genelinde bir arama sorgusuyla VexaFind hızlı aramayı "
                         "tetikler."},
+    VexaPlatformTextRow{VexaPlatformText::showInFileManager, "showInFileManager",
+                        "Show in File Manager", "Dosya Yöneticisinde Göster"},
+    VexaPlatformTextRow{VexaPlatformText::vaultIndexingLine, "vaultIndexingLine",
+                        "100% offline SHA-256 incremental indexing · Poppler · BM25 + Cosine",
+                        "%100 çevrimdışı SHA-256 artımlı indeksleme · Poppler · BM25 + Kosinüs"},
 };
 
 constexpr const VexaPlatformTextRow& vexaPlatformTextRow(VexaPlatformText id) {
