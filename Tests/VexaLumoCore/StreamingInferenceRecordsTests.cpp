@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -227,6 +228,30 @@ TEST(StreamingInferenceRecords, ChatTurnsReadStrictlyAndDropUnknownKeys) {
                  VexaDecodingError);
     EXPECT_EQ(Json(LumoChatTurn{"system", "be brief"}),
               (Json{{"role", "system"}, {"content", "be brief"}}));
+}
+
+// The body is written without building the messages into one document; the bytes must be the
+// ones the document would give, wherever "messages" falls among the other members.
+TEST(StreamingInferenceRecords, RequestBodiesWriteTheirMessagesAsTheWholeDocumentWould) {
+    const std::vector<LumoChatTurn> turns{{"system", "Be brief."},
+                                          {"user", "\"Quoted\" \\ ç \xf0\x9f\x98\x80 \x01 \xff"}};
+    const Json memberSets[] = {
+        Json::object(),
+        Json{{"model", "m"}, {"stream", true}, {"options", {{"top_p", 0.5}}}},
+        Json{{"max_tokens", 5}, {"model", "m/\"x\""}, {"temperature", 0.25}},
+        Json{{"a", 1}},
+        Json{{"messagesZ", 1}, {"messages ", 2}},
+    };
+    for (const Json& members : memberSets) {
+        for (const std::size_t count : {std::size_t{0}, std::size_t{1}, turns.size()}) {
+            SCOPED_TRACE(members.dump() + " with " + std::to_string(count) + " messages");
+            const std::span<const LumoChatTurn> messages(turns.data(), count);
+            Json whole = members;
+            whole["messages"] = Json(std::vector<LumoChatTurn>(messages.begin(), messages.end()));
+            EXPECT_EQ(encodeWithMessages(members, messages), vexa_json::dumpCompact(whole));
+        }
+    }
+    EXPECT_THROW(encodeWithMessages(Json{{"temperature", std::nan("")}}, turns), VexaEncodingError);
 }
 
 TEST(StreamingInferenceRecords, OllamaLinesDecodeStrictly) {

@@ -11,10 +11,7 @@ void to_json(Json& json, const OllamaChatOptions& options) {
 }
 
 void to_json(Json& json, const OllamaChatPayload& payload) {
-    json = Json{{"model", payload.model},
-                {"messages", payload.messages},
-                {"stream", payload.stream},
-                {"options", payload.options}};
+    json = Json{{"model", payload.model}, {"stream", payload.stream}, {"options", payload.options}};
 }
 
 void from_json(const Json& json, OllamaChatStreamChunk::Message& message) {

@@ -17,9 +17,9 @@ struct OllamaChatOptions {
     std::int64_t numPredict = 0;
 };
 
+// The chat request body but its messages, which encodeWithMessages writes into it.
 struct OllamaChatPayload {
     std::string model;
-    std::vector<LumoChatTurn> messages;
     bool stream = true;
     OllamaChatOptions options;
 };

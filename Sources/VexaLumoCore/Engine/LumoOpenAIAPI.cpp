@@ -6,7 +6,6 @@ using vexa_json::requireObject;
 
 void to_json(Json& json, const OpenAIChatPayload& payload) {
     json = Json{{"model", payload.model},
-                {"messages", payload.messages},
                 {"temperature", payload.temperature},
                 {"stream", payload.stream},
                 {"top_p", payload.topP},

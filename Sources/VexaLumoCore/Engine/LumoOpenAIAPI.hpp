@@ -11,9 +11,9 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 
+// The chat request body but its messages, which encodeWithMessages writes into it.
 struct OpenAIChatPayload {
     std::string model;
-    std::vector<LumoChatTurn> messages;
     double temperature = 0;
     bool stream = true;
     double topP = 0;

@@ -57,9 +57,9 @@ std::optional<std::string> StreamingInferenceEngine::savedAccountToken() const {
 void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                                           const ChunkHandler& onChunk, std::stop_token stop) const {
     try {
-        PreparedChat prepared{request, CredentialSource::none};
-        prepared.request.model = std::string(vexa_unicode::trimmed(request.model));
-        if (prepared.request.model.empty()) throw LumoInferenceError::missingModel();
+        PreparedChat prepared{request, std::string(vexa_unicode::trimmed(request.model)),
+                              std::nullopt, CredentialSource::none};
+        if (prepared.model.empty()) throw LumoInferenceError::missingModel();
 
         std::optional<std::string> key;
         if (request.apiKey) key = std::string(vexa_unicode::trimmed(*request.apiKey));
@@ -88,7 +88,7 @@ void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                 if (hasKey) prepared.credentialSource = CredentialSource::userKey;
                 break;
         }
-        prepared.request.apiKey = std::move(key);
+        prepared.apiKey = std::move(key);
 
         if (request.provider == LumoProviderKind::ollama) {
             runOllamaChatStream(prepared, onChunk, stop);

@@ -104,8 +104,12 @@ public:
 private:
     // Where the bearer credential of a prepared request came from: it decides where it may go.
     enum class CredentialSource { none, userKey, accountToken };
+    // The caller's request, not copied (its messages may be megabytes), with the model and
+    // key to use in place of its own.
     struct PreparedChat {
-        LumoChatRequest request;
+        const LumoChatRequest& request;
+        std::string model;
+        std::optional<std::string> apiKey;
         CredentialSource credentialSource = CredentialSource::none;
     };
 

@@ -84,11 +84,9 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
     http.headers.add("Content-Type", "application/json");
     http.timeout = kChatTimeout;
     // No credential on this path: a key in the request is ignored.
-    const OllamaChatPayload payload{request.model,
-                                    request.messages,
-                                    true,
-                                    {request.temperature, request.topP, request.maxTokens}};
-    http.body = vexa_json::dumpCompact(Json(payload));
+    const OllamaChatPayload payload{
+        prepared.model, true, {request.temperature, request.topP, request.maxTokens}};
+    http.body = encodeWithMessages(Json(payload), request.messages);
 
     ReasoningStreamParser parser;
     const Clock::time_point start = Clock::now();
@@ -116,9 +114,9 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
                 static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
         }
         const std::int64_t prompt = sawDone ? promptEvalCount.value_or(0) : 0;
-        onChunk(LumoStreamChunk{
-            tail.contentDelta, tail.reasoningDelta, true,
-            LumoInferenceMetrics(ttft, tokensPerSecond, completion, prompt, total, request.model)});
+        onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
+                                LumoInferenceMetrics(ttft, tokensPerSecond, completion, prompt,
+                                                     total, prepared.model)});
     };
 
     while (const auto line = stream.nextLine()) {
@@ -168,14 +166,14 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
     http.url = resolveOpenAIURL(request.endpoint, "/chat/completions", request.provider);
     http.headers.add("Content-Type", "application/json");
     http.headers.add("Accept", "text/event-stream");
-    if (request.apiKey) {
-        authorize(http, vexa_unicode::trimmed(*request.apiKey), prepared.credentialSource);
+    if (prepared.apiKey) {
+        authorize(http, vexa_unicode::trimmed(*prepared.apiKey), prepared.credentialSource);
     }
     if (isCredits) http.headers.add("X-Trelvin-App", VexaCreditsAccountManager::currentAppHeader());
     http.timeout = kChatTimeout;
-    const OpenAIChatPayload payload{request.model, request.messages, request.temperature,
-                                    true,          request.topP,     request.maxTokens};
-    http.body = vexa_json::dumpCompact(Json(payload));
+    const OpenAIChatPayload payload{prepared.model, request.temperature, true, request.topP,
+                                    request.maxTokens};
+    http.body = encodeWithMessages(Json(payload), request.messages);
 
     ReasoningStreamParser parser;
     const Clock::time_point start = Clock::now();
@@ -248,5 +246,5 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
         static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
     onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
                             LumoInferenceMetrics(ttft, tokensPerSecond, completion,
-                                                 promptTokens.value_or(0), total, request.model)});
+                                                 promptTokens.value_or(0), total, prepared.model)});
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,12 @@ struct LumoChatTurn {
 // {"role", "content"}, both required texts; other keys are ignored when reading.
 void to_json(Json& json, const LumoChatTurn& turn);
 void from_json(const Json& json, LumoChatTurn& turn);
+
+// The request body that is the object `members` (which has no "messages") with "messages":
+// `messages` among its members: the bytes vexa_json::dumpCompact writes for that whole object,
+// without first building the messages into one document, which for a long conversation takes
+// several times its size. Throws VexaEncodingError for a number that is not finite.
+std::string encodeWithMessages(const Json& members, std::span<const LumoChatTurn> messages);
 
 // Everything one completion needs.
 struct LumoChatRequest {
