@@ -110,6 +110,12 @@ TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
          400, "Transfer-Encoding is not supported."},
         {"two hosts", "GET /health HTTP/1.1\r\nHost: localhost\r\nHost: example.com\r\n\r\n", false,
          400, "Duplicate Host header."},
+        {"a loopback origin after a forged one",
+         "GET /health HTTP/1.1\r\nOrigin: https://evil.example\r\nOrigin: http://localhost\r\n\r\n",
+         false, 400, "Duplicate Origin header."},
+        {"a forged origin after a loopback one",
+         "GET /health HTTP/1.1\r\nOrigin: http://127.0.0.1\r\norigin: https://evil.example\r\n\r\n",
+         false, 400, "Duplicate Origin header."},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

@@ -201,9 +201,9 @@ TEST(SuiteGatewayHTTPParser, BuildsTheFixedResponseHead) {
               "data: \xc3\xa7\n\n");
 }
 
-// Headers that let a proxy and this server disagree about where a request ends, or which host it
-// is for, are refused instead of being resolved one way.
-TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingAndHostHeaders) {
+// Headers that let a proxy and this server disagree about where a request ends, which host it
+// is for or which page sent it, are refused instead of being resolved one way.
+TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingHostAndOriginHeaders) {
     struct Case {
         std::string_view name;
         std::string headers;
@@ -212,6 +212,7 @@ TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingAndHostHeaders) {
     const auto invalidLength = GatewayHTTPParseOutcome::malformed("Invalid Content-Length header.");
     const auto chunked = GatewayHTTPParseOutcome::malformed("Transfer-Encoding is not supported.");
     const auto twoHosts = GatewayHTTPParseOutcome::malformed("Duplicate Host header.");
+    const auto twoOrigins = GatewayHTTPParseOutcome::malformed("Duplicate Origin header.");
     const Case cases[] = {
         {"lengths that disagree", "Content-Length: 5\r\nContent-Length: 6\r\n", invalidLength},
         {"lengths that disagree, case apart", "content-length: 6\r\nCONTENT-LENGTH: 5\r\n",
@@ -226,6 +227,10 @@ TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingAndHostHeaders) {
         {"empty coding beside a length", "Content-Length: 5\r\nTransfer-Encoding:\r\n", chunked},
         {"two hosts", "Host: localhost\r\nHost: evil.example\r\n", twoHosts},
         {"the same host twice", "Host: localhost\r\nhost: localhost\r\n", twoHosts},
+        {"a loopback origin after a forged one",
+         "Origin: https://evil.example\r\nOrigin: http://localhost\r\n", twoOrigins},
+        {"the same origin twice", "Origin: http://localhost\r\nORIGIN: http://localhost\r\n",
+         twoOrigins},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);

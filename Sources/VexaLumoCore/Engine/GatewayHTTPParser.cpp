@@ -109,6 +109,7 @@ std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
     bool invalidLength = false;
     bool hasTransferCoding = false;
     int hosts = 0;
+    int origins = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
         const std::size_t colon = line.find(':');
@@ -126,11 +127,14 @@ std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
             hasTransferCoding = true;
         } else if (name == "host") {
             ++hosts;
+        } else if (name == "origin") {
+            ++origins;
         }
         request.headers[std::move(name)] = std::move(value);
     }
     if (hasTransferCoding) return GatewayHTTPParser::transferEncodingReason;
     if (hosts > 1) return GatewayHTTPParser::duplicateHostReason;
+    if (origins > 1) return GatewayHTTPParser::duplicateOriginReason;
     if (invalidLength) return GatewayHTTPParser::invalidContentLengthReason;
     parsed.contentLength = contentLength.value_or(0);
     return parsed;

@@ -69,6 +69,8 @@ inline constexpr std::string_view invalidContentLengthReason = "Invalid Content-
 // framed differently by whatever sent it.
 inline constexpr std::string_view transferEncodingReason = "Transfer-Encoding is not supported.";
 inline constexpr std::string_view duplicateHostReason = "Duplicate Host header.";
+// A second Origin could stand in for a forged first one, or the other way round.
+inline constexpr std::string_view duplicateOriginReason = "Duplicate Origin header.";
 
 // The verdict on `buffer`, which holds everything received so far; the same verdict a
 // GatewayHTTPRequestReader reaches when fed the same bytes in any pieces.
