@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -60,6 +61,75 @@ TEST(SuiteGatewayChatWireFormats, RefusesRequestsOfTheWrongShape) {
          }) {
         SCOPED_TRACE(body);
         EXPECT_THROW(Request::decode(body), VexaDecodingError);
+    }
+}
+
+// The request is read from the parser's events rather than a document; it must reach the same
+// verdict as reading the document, members given twice included (the last one counts).
+TEST(SuiteGatewayChatWireFormats, ReadsRequestsAsTheirDocumentReads) {
+    const auto fromDocument = [](std::string_view body) -> std::optional<Request> {
+        const Json json = Json::parse(body, nullptr, false);
+        if (json.is_discarded()) return std::nullopt;
+        try {
+            return json.get<Request>();
+        } catch (const VexaDecodingError&) {
+            return std::nullopt;
+        }
+    };
+    const auto decoded = [](std::string_view body) -> std::optional<Request> {
+        try {
+            return Request::decode(body);
+        } catch (const VexaDecodingError&) {
+            return std::nullopt;
+        }
+    };
+    const auto with = [](std::string_view members) {
+        return R"({"messages":[{"role":"user","content":"Hi"}])" + std::string(members) + "}";
+    };
+    const std::string bodies[] = {
+        with(""),
+        with(R"(,"model":"a","model":"b")"),
+        with(R"(,"model":"a","model":null)"),
+        with(R"(,"model":5,"model":"a")"),
+        with(R"(,"model":"a","model":5)"),
+        with(R"(,"model":{"x":["y"]},"model":"a")"),
+        with(R"(,"messages":null)"),
+        with(R"(,"messages":"Hi")"),
+        with(R"(,"messages":[])"),
+        with(R"(,"messages":[{"role":"user","content":"Again"}])"),
+        R"({"messages":5,)" + with("").substr(1),
+        R"({"messages":[{"role":"user","content":5}],)" + with("").substr(1),
+        with(R"(,"stream":"yes","stream":true)"),
+        with(R"(,"stream":true,"stream":null)"),
+        with(R"(,"max_tokens":3.0,"temperature":1e308,"top_p":-0.5)"),
+        with(R"(,"max_tokens":9223372036854775807)"),
+        with(R"(,"max_tokens":9223372036854775808)"),
+        with(R"(,"max_tokens":-9223372036854775808)"),
+        with(R"(,"max_tokens":1e3)"),
+        with(R"(,"temperature":true)"),
+        with(R"(,"vexa_rag_collection":"all","vexa_rag_collection":["all"])"),
+        with(R"(,"tools":[{"messages":5,"model":7}],"user":{"role":null})"),
+        R"({"messages":[{"role":"user","content":"Hi","role":"system"}]})",
+        R"({"messages":[{"role":5,"content":"Hi","role":"user"}]})",
+        R"({"messages":[{"role":"user","content":"Hi","content":null}]})",
+        R"({"messages":[{"role":"user","content":"Hi","name":{"a":[1,{"b":2}]}}]})",
+        R"({"messages":[{"role":"user","content":"Hi"},[]]})",
+        R"({"messages":[{"role":"user","content":"Hi"},null]})",
+        R"({"messages":[{"role":"user","content":"\u00e7\ud83d\ude00\n"}]})",
+        R"({"messages":[]})",
+        R"({"model":"a"})",
+        R"({})",
+        R"([])",
+        R"("text")",
+        R"(null)",
+        with("") + " ",
+        with("") + "{}",
+        with("").substr(1),
+        R"({"messages":[{"role":"user","content":"Hi"}],})",
+    };
+    for (const std::string& body : bodies) {
+        SCOPED_TRACE(body);
+        EXPECT_EQ(decoded(body), fromDocument(body));
     }
 }
 

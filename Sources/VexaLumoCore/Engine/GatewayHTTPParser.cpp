@@ -209,26 +209,27 @@ void GatewayHTTPRequestReader::readHead() {
     }
     request_ = std::move(parsed.request);
     contentLength_ = static_cast<std::size_t>(parsed.contentLength);
+    buffer_ = {};
+    // The body is received straight into the request, in one allocation of its declared size.
+    request_.body.reserve(contentLength_);
 }
 
 void GatewayHTTPRequestReader::readBody(std::string_view bytes) {
     const bool waiting = outcome_.kind() == GatewayHTTPParseOutcome::Kind::incomplete;
     if (waiting) {
-        const std::size_t missing = *bodyStart_ + contentLength_ - buffer_.size();
+        const std::size_t missing = contentLength_ - request_.body.size();
         const std::size_t kept = std::min(missing, bytes.size());
         scanned_ += kept;
-        buffer_.append(bytes.substr(0, kept));
+        request_.body.append(bytes.substr(0, kept));
     }
 
     // Bytes beyond the declared body count against the limit too.
     const std::size_t available = received_ - *bodyStart_;
     if (available > bodyLimit_) {
         outcome_ = GatewayHTTPParseOutcome::payloadTooLarge();
-        buffer_ = {};
+        request_ = {};
     } else if (waiting && available >= contentLength_) {
-        request_.body = buffer_.substr(*bodyStart_);
         outcome_ = GatewayHTTPParseOutcome::parsed(std::move(request_));
-        buffer_ = {};
     }
 }
 

@@ -104,7 +104,8 @@ private:
     void readBody(std::string_view bytes);
 
     const std::size_t bodyLimit_;
-    // The head and as much of the body as was declared; what arrives beyond is only counted.
+    // The head until it is read; the body then goes to request_ (as much as was declared; what
+    // arrives beyond is only counted).
     std::string buffer_;
     std::size_t received_ = 0;
     // How many bytes of the head terminator the received bytes currently end with.

@@ -171,7 +171,11 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                   : ctx.defaultModel;
     std::vector<LumoChatTurn> turns;
     turns.reserve(decoded->messages.size() + 1);
-    for (const auto& message : decoded->messages) turns.push_back({message.role, message.content});
+    // Moved, not copied: the messages may be most of a 4 MiB body.
+    for (auto& message : decoded->messages) {
+        turns.push_back({std::move(message.role), std::move(message.content)});
+    }
+    decoded->messages = {};
 
     // Retrieval: the last "user" turn over the chosen collections.
     const std::set<std::string> collectionIDs =
