@@ -23,6 +23,28 @@ std::string chatBody(std::string_view content = "Hi") {
     return Json{{"messages", {{{"role", "user"}, {"content", content}}}}}.dump();
 }
 
+const Json kInstantAnswer{
+    {"routes",
+     {{"POST /api/chat",
+       {{{"kind", "ndjson"},
+         {"events", {{{"message", {{"content", "At once"}}}}, {{"done", true}}}}}}}}}};
+
+// An answer that starts only long after any test has ended; the server's destruction cuts it.
+const Json kEndlessAnswer{
+    {"routes",
+     {{"POST /api/chat",
+       {{{"kind", "ndjson"},
+         {"delay_ms", 600'000},
+         {"events", {{{"message", {{"content", "late"}}}}, {{"done", true}}}}}}}}}};
+
+void waitForRuntimeRequests(const FakePeer& peer, std::size_t count) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (peer.requests().size() < count && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(peer.requests().size(), count);
+}
+
 TEST(SuiteAIGatewayServer, StartsOnAFreeLoopbackPortAndStops) {
     SuiteAIGatewayServer server;
     EXPECT_FALSE(server.isRunning());
@@ -216,6 +238,110 @@ TEST(SuiteAIGatewayServer, AForeignOriginGetsForbiddenAndIsNotRouted) {
         EXPECT_FALSE(answer.errorMessage().empty());
     }
     EXPECT_EQ(server.totalRequests(), 0);
+}
+
+TEST(SuiteAIGatewayServer, AnswersOnlyTheAccountThatRunsIt) {
+    if (!OtherAccountClient::canSwitchAccounts()) GTEST_SKIP() << "needs root to switch accounts";
+    const auto peer = FakePeer::runtime(kInstantAnswer);
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(context(peer->baseURL())));
+    const std::uint16_t port = server.start(0);
+    for (const std::string& request :
+         {requestText("GET", "/health"), requestText("POST", "/v1/chat/completions", chatBody())}) {
+        SCOPED_TRACE(request);
+        OtherAccountClient other(port, request);
+        const HTTPAnswer refused = parseAnswer(other.received());
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(refused.errorMessage(),
+                  "The gateway only answers the user account that runs it.");
+    }
+    // Nothing was spent or recorded for the other account.
+    EXPECT_TRUE(peer->requests().empty());
+    EXPECT_EQ(server.totalRequests(), 0);
+
+    const HTTPAnswer own = roundTrip(port, requestText("POST", "/v1/chat/completions", chatBody()));
+    EXPECT_EQ(own.status, 200);
+    EXPECT_EQ(own.json().at("choices")[0].at("message").at("content"), "At once");
+}
+
+TEST(SuiteAIGatewayServer, RefusesARequestBeyondTheMemoryBudgetBeforeItsBodyArrives) {
+    const auto peer = FakePeer::runtime(kEndlessAnswer);
+    constexpr std::size_t kBody = 200'000;
+    SuiteAIGatewayLimits limits;
+    // Room for one such request, not two.
+    limits.requestMemoryBudget = GatewayAdmission::expectedMemory(kBody) * 3 / 2;
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(context(peer->baseURL())), {}, limits);
+    const std::uint16_t port = server.start(0);
+
+    const std::string large = chatBody(std::string(kBody - chatBody("").size(), 'w'));
+    ASSERT_EQ(large.size(), kBody);
+    RawClient first(port);
+    first.send(requestText("POST", "/v1/chat/completions", large));
+    waitForRuntimeRequests(*peer, 1);
+
+    // Only the head of the second: the refusal must not wait for the body.
+    RawClient second(port);
+    second.send("POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
+                std::to_string(kBody) + "\r\n\r\n");
+    const HTTPAnswer refused = second.answer();
+    EXPECT_EQ(refused.status, 503);
+    EXPECT_EQ(refused.statusText, "Service Unavailable");
+    EXPECT_EQ(refused.header("retry-after"), "1");
+    EXPECT_EQ(refused.errorMessage(), SuiteAIGatewayServer::busyWithLargeRequestsReason);
+
+    // Requests without a body pass; the refused one was neither routed nor counted.
+    EXPECT_EQ(roundTrip(port, requestText("GET", "/health")).json().at("requests"), 1);
+    EXPECT_EQ(peer->requests().size(), 1u);
+    EXPECT_FALSE(first.answersWithin(std::chrono::milliseconds(0)));
+}
+
+// The runtime takes every chat and never answers while the test runs; the gateway must keep
+// answering the cheap routes and refuse the chats beyond its completion cap at once.
+TEST(SuiteAIGatewayServer, KeepsCheapRoutesAnsweredWhileCompletionsWaitOnASlowRuntime) {
+    const auto peer = FakePeer::runtime(kEndlessAnswer);
+    SuiteAIGatewayLimits limits;
+    limits.maxConnections = 8;
+    limits.maxCompletions = 4;
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                fixed(context(peer->baseURL())), {}, limits);
+    const std::uint16_t port = server.start(0);
+
+    // More chats than connections, as a busy client would send them.
+    std::vector<std::unique_ptr<RawClient>> chats;
+    for (int i = 0; i < 10; ++i) {
+        chats.push_back(std::make_unique<RawClient>(port));
+        chats.back()->send(requestText("POST", "/v1/chat/completions", chatBody()));
+    }
+    waitForRuntimeRequests(*peer, 4);
+
+    for (const std::string_view path : {"/health", "/v1/models"}) {
+        SCOPED_TRACE(path);
+        RawClient cheap(port);
+        cheap.send(requestText("GET", path));
+        // Generous: before the cap the chats held every slot until the runtime answered.
+        ASSERT_TRUE(cheap.answersWithin(std::chrono::seconds(30)));
+        EXPECT_EQ(cheap.answer().status, 200);
+    }
+
+    // The six chats over the cap are told to come back; the four others still wait.
+    std::vector<HTTPAnswer> refused;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (refused.size() < 6 && std::chrono::steady_clock::now() < deadline) {
+        for (auto& chat : chats) {
+            if (chat && chat->answersWithin(std::chrono::milliseconds(10))) {
+                refused.push_back(chat->answer());
+                chat.reset();
+            }
+        }
+    }
+    ASSERT_EQ(refused.size(), 6u);
+    for (const HTTPAnswer& answer : refused) {
+        EXPECT_EQ(answer.status, 503);
+        EXPECT_EQ(answer.header("retry-after"), "5");
+        EXPECT_EQ(answer.errorMessage(), SuiteAIGatewayServer::busyWithCompletionsReason);
+    }
+    EXPECT_EQ(peer->requests().size(), 4u);
 }
 
 TEST(SuiteAIGatewayServer, HoldsAtMostTheConnectionLimitAndAdmitsMoreAsSlotsFree) {

@@ -1,12 +1,17 @@
 // Helpers shared by the gateway's tests: a raw loopback client that writes exactly the bytes it
-// is given, the parse of one answer, request texts, and retrieval data and contexts to serve.
+// is given, a client of another account, the parse of one answer, request texts, and retrieval
+// data and contexts to serve.
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +140,89 @@ public:
 
 private:
     VexaFileDescriptor socket_;
+};
+
+// A process of another account (nobody) that connects to 127.0.0.1:`port`, sends `request` and
+// hands back all it receives until the server closes. Switching accounts takes root; without it
+// the test is skipped.
+class OtherAccountClient {
+public:
+    static constexpr uid_t kNobody = 65534;
+
+    static bool canSwitchAccounts() { return ::geteuid() == 0; }
+
+    OtherAccountClient(std::uint16_t port, std::string request) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+        VexaFileDescriptor readEnd(ends[0]);
+        VexaFileDescriptor writeEnd(ends[1]);
+        child_ = ::fork();
+        if (child_ < 0) throw std::runtime_error("fork");
+        if (child_ == 0) runChild(port, request, writeEnd.get());
+        received_ = std::move(readEnd);
+    }
+    ~OtherAccountClient() {
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+        }
+    }
+    OtherAccountClient(const OtherAccountClient&) = delete;
+    OtherAccountClient& operator=(const OtherAccountClient&) = delete;
+
+    // Everything the client received, once the server has closed the connection.
+    std::string received(std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+        std::string text;
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        char buffer[65536];
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd entry{received_.get(), POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&entry, 1, static_cast<int>(left.count())) <= 0) {
+                ADD_FAILURE() << "the other account's client did not finish in time";
+                return text;
+            }
+            const ssize_t count = ::read(received_.get(), buffer, sizeof buffer);
+            if (count <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        int status = 0;
+        ::waitpid(std::exchange(child_, -1), &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "the client could not become another account or connect (" << status << ")";
+        return text;
+    }
+
+private:
+    [[noreturn]] static void runChild(std::uint16_t port, const std::string& request, int report) {
+        // Raw system calls: the forked child of a threaded process may only make those.
+        if (::syscall(SYS_setgid, kNobody) != 0 || ::syscall(SYS_setuid, kNobody) != 0) _exit(2);
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            _exit(3);
+        }
+        for (std::size_t sent = 0; sent < request.size();) {
+            const ssize_t count =
+                ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+            if (count <= 0) break;
+            sent += static_cast<std::size_t>(count);
+        }
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::recv(socket, buffer, sizeof buffer, 0);
+            if (count <= 0) break;
+            if (::write(report, buffer, static_cast<std::size_t>(count)) != count) _exit(4);
+        }
+        _exit(0);
+    }
+
+    pid_t child_ = -1;
+    VexaFileDescriptor received_;
 };
 
 inline std::string requestText(std::string_view method, std::string_view path,

@@ -335,6 +335,34 @@ TEST(SuiteGatewayHTTPParser, ReadingPieceByPieceLooksAtEachByteABoundedNumberOfT
     EXPECT_LE(reader.scannedBytes(), request.size() + head.size());
 }
 
+// The gateway decides on a request from its head, before it takes the body in.
+TEST(SuiteGatewayHTTPParser, OffersTheHeadBeforeTheBodyHasArrived) {
+    GatewayHTTPRequestReader reader(maxBodyBytes);
+    reader.append("POST /v1/chat/completions HTTP/1.1\r\nOrigin: http://localhost\r\nContent-");
+    EXPECT_EQ(reader.head(), nullptr);
+    EXPECT_EQ(reader.contentLength(), 0u);
+
+    reader.append("Length: 10\r\n\r\nabc");
+    ASSERT_EQ(reader.outcome().kind(), Kind::incomplete);
+    ASSERT_NE(reader.head(), nullptr);
+    EXPECT_EQ(reader.head()->path, "/v1/chat/completions");
+    EXPECT_EQ(reader.head()->headers.at("origin"), "http://localhost");
+    EXPECT_EQ(reader.contentLength(), 10u);
+
+    reader.append("defghij and more");
+    ASSERT_EQ(reader.outcome().kind(), Kind::parsed);
+    EXPECT_EQ(reader.head(), &*reader.outcome().request());
+    EXPECT_EQ(reader.head()->body, "abcdefghij");
+
+    for (const std::string_view refused : {"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n",
+                                           "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n"}) {
+        SCOPED_TRACE(refused);
+        GatewayHTTPRequestReader refusing(maxBodyBytes);
+        refusing.append(refused);
+        EXPECT_EQ(refusing.head(), nullptr);
+    }
+}
+
 TEST(SuiteGatewayHTTPParser, AnOversizedHeadIsToldApartFromAnOversizedBody) {
     using Limit = GatewayHTTPParseOutcome::Limit;
     const std::string pad = "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes, 'p');

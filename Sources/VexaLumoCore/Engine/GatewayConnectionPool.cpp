@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaLumoCore/Engine/GatewayPeerOwner.hpp"
 #include "VexaLumoCore/Engine/GatewayRouting.hpp"
 
 namespace {
@@ -44,6 +45,11 @@ void drainEvent(const VexaFileDescriptor& event) {
     [[maybe_unused]] const ssize_t read = ::read(event.get(), &value, sizeof value);
 }
 
+SuiteAIGatewayLimits withAtLeastOneConnection(SuiteAIGatewayLimits limits) {
+    limits.maxConnections = std::max<std::size_t>(1, limits.maxConnections);
+    return limits;
+}
+
 int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs) {
     for (;;) {
         const int ready = ::poll(fds, count, timeoutMs);
@@ -59,10 +65,12 @@ struct GatewayConnectionPool::Listener {
     std::thread thread;
 };
 
-GatewayConnectionPool::GatewayConnectionPool(SuiteAIGatewayLimits limits, Handler handler)
-    : limits_{std::max<std::size_t>(1, limits.maxConnections), limits.idleTimeout,
-              limits.requestTimeout, limits.slowRequestGrace},
+GatewayConnectionPool::GatewayConnectionPool(SuiteAIGatewayLimits limits, Admit admit,
+                                             Handler handler)
+    : limits_(withAtLeastOneConnection(limits)),
+      admit_(std::move(admit)),
       handler_(std::move(handler)),
+      owner_(::geteuid()),
       capacityEvent_(makeEvent()),
       shutdownEvent_(makeEvent()) {}
 
@@ -243,9 +251,25 @@ bool GatewayConnectionPool::waitFor(int fd, short events, std::chrono::milliseco
     return ready > 0 && fds[1].revents == 0;
 }
 
+GatewayHeadVerdict GatewayConnectionPool::admitHead(const VexaFileDescriptor& connection,
+                                                    const GatewayHTTPRequest& head,
+                                                    std::size_t bodyBytes) const {
+    // Loopback is open to every account on the machine; one whose owner cannot be found any
+    // more is refused as well.
+    const auto peer = gateway_peer_owner::peerOwner(connection.get());
+    if (!peer || *peer != owner_) {
+        return {GatewayHTTPParser::buildResponse(403, "Forbidden", kJSONType,
+                                                 gateway_routes::jsonError(otherAccountReason)),
+                {}};
+    }
+    return admit_(head, bodyBytes);
+}
+
 void GatewayConnectionPool::serveConnection(const VexaFileDescriptor& connection,
                                             Clock::time_point acceptedAt,
                                             std::span<char> readBuffer) {
+    // Declared first so that it is given back last, once the request's memory is freed.
+    GatewayAdmission::Ticket ticket;
     const auto reply = [&](int status, std::string_view text, std::string_view message,
                            bool linger) {
         sendAndClose(connection,
@@ -255,6 +279,7 @@ void GatewayConnectionPool::serveConnection(const VexaFileDescriptor& connection
     };
     const auto deadline = acceptedAt + limits_.requestTimeout;
     GatewayHTTPRequestReader reader(GatewayHTTPParser::maxBodyBytes);
+    bool admitted = false;
     for (;;) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
         const bool deadlineFirst = left <= limits_.idleTimeout;
@@ -287,13 +312,26 @@ void GatewayConnectionPool::serveConnection(const VexaFileDescriptor& connection
                 }
                 return;
             case GatewayHTTPParseOutcome::Kind::incomplete:
-                if (finished) {
-                    reply(400, "Bad Request", "Incomplete HTTP request.", false);
-                    return;
-                }
-                continue;
             case GatewayHTTPParseOutcome::Kind::parsed:
                 break;
+        }
+        // Decided once, as soon as the head is in and before the body is taken in.
+        if (!admitted && reader.head() != nullptr) {
+            admitted = true;
+            GatewayHeadVerdict verdict =
+                admitHead(connection, *reader.head(), reader.contentLength());
+            if (verdict.refusal) {
+                sendAndClose(connection, *verdict.refusal, !finished);
+                return;
+            }
+            ticket = std::move(verdict.ticket);
+        }
+        if (outcome.kind() == GatewayHTTPParseOutcome::Kind::incomplete) {
+            if (finished) {
+                reply(400, "Bad Request", "Incomplete HTTP request.", false);
+                return;
+            }
+            continue;
         }
         {
             // From here on the connection is doing real work and never gives its slot up.

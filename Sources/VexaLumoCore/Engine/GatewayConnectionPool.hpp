@@ -1,7 +1,10 @@
 // The gateway's sockets, private to SuiteAIGatewayServer: the loopback listener, the accepted
 // connections and the worker threads that read one request from each, hand it to the server's
-// handler and send the answer back. Holds the limits on what misbehaving clients may take.
+// handler and send the answer back. Holds the limits on what misbehaving clients may take, and
+// answers no other account than the one it runs as.
 #pragma once
+
+#include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -21,17 +24,33 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Engine/GatewayAdmission.hpp"
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
 #include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
 
+// What becomes of a request whose head has arrived, decided before its body is read.
+struct GatewayHeadVerdict {
+    // The complete answer that refuses it; absent when it goes on.
+    std::optional<std::string> refusal;
+    // What it holds of the server until its answer has been sent.
+    GatewayAdmission::Ticket ticket;
+};
+
 class GatewayConnectionPool {
 public:
+    // Called on a worker thread once a request's head has arrived, with its declared body length.
+    using Admit =
+        std::function<GatewayHeadVerdict(const GatewayHTTPRequest& head, std::size_t bodyBytes)>;
     // The complete answer to one request that arrived whole; called on a worker thread.
     using Handler = std::function<std::string(const GatewayHTTPRequest&)>;
 
+    // The reason given to a client that another account runs.
+    static constexpr std::string_view otherAccountReason =
+        "The gateway only answers the user account that runs it.";
+
     // Nothing listens until listen(). Throws VexaSystemError when its wake-up events cannot be
     // made.
-    GatewayConnectionPool(SuiteAIGatewayLimits limits, Handler handler);
+    GatewayConnectionPool(SuiteAIGatewayLimits limits, Admit admit, Handler handler);
     // Stops listening, fires the shutdown token and waits for every connection to close.
     ~GatewayConnectionPool();
     GatewayConnectionPool(const GatewayConnectionPool&) = delete;
@@ -71,8 +90,15 @@ private:
     // Waits for `events` on the connection; false on time-out or shutdown.
     bool waitFor(int fd, short events, std::chrono::milliseconds timeout) const;
 
+    // Refused when its peer's socket belongs to another account, else asks admit_.
+    GatewayHeadVerdict admitHead(const VexaFileDescriptor& connection,
+                                 const GatewayHTTPRequest& head, std::size_t bodyBytes) const;
+
     const SuiteAIGatewayLimits limits_;
+    const Admit admit_;
     const Handler handler_;
+    // The account served.
+    const uid_t owner_;
 
     std::unique_ptr<Listener> listener_;
 

@@ -233,6 +233,14 @@ void GatewayHTTPRequestReader::readBody(std::string_view bytes) {
     }
 }
 
+const GatewayHTTPRequest* GatewayHTTPRequestReader::head() const {
+    if (outcome_.request()) return &*outcome_.request();
+    if (outcome_.kind() == GatewayHTTPParseOutcome::Kind::incomplete && bodyStart_) {
+        return &request_;
+    }
+    return nullptr;
+}
+
 namespace GatewayHTTPParser {
 
 GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit) {
@@ -240,12 +248,18 @@ GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit) {
     return reader.append(buffer);
 }
 
-std::string buildResponse(int statusCode, std::string_view statusText, std::string_view contentType,
-                          std::string_view body) {
+std::string buildResponse(
+    int statusCode, std::string_view statusText, std::string_view contentType,
+    std::string_view body,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> extraHeaders) {
     std::string response = fmt::format(
         "HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n"
-        "X-VexaLumo-Gateway: loopback-only\r\n\r\n",
+        "X-VexaLumo-Gateway: loopback-only\r\n",
         statusCode, statusText, contentType, body.size());
+    for (const auto& [name, value] : extraHeaders) {
+        response += fmt::format("{}: {}\r\n", name, value);
+    }
+    response += "\r\n";
     response += body;
     return response;
 }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // One parsed request. Bytes are kept in std::string.
 struct GatewayHTTPRequest {
@@ -77,9 +79,12 @@ inline constexpr std::string_view duplicateOriginReason = "Duplicate Origin head
 GatewayHTTPParseOutcome parse(std::string_view buffer, std::size_t bodyLimit);
 
 // The complete response: status line, Content-Type, Content-Length, "Connection: close",
-// "X-VexaLumo-Gateway: loopback-only", the blank line, then the body unchanged.
-std::string buildResponse(int statusCode, std::string_view statusText, std::string_view contentType,
-                          std::string_view body);
+// "X-VexaLumo-Gateway: loopback-only", any `extraHeaders` (name and value), the blank line, then
+// the body unchanged.
+std::string buildResponse(
+    int statusCode, std::string_view statusText, std::string_view contentType,
+    std::string_view body,
+    std::initializer_list<std::pair<std::string_view, std::string_view>> extraHeaders = {});
 
 }  // namespace GatewayHTTPParser
 
@@ -93,6 +98,12 @@ public:
     // Takes the bytes of one read and returns the verdict on everything received so far.
     const GatewayHTTPParseOutcome& append(std::string_view bytes);
     const GatewayHTTPParseOutcome& outcome() const { return outcome_; }
+    // The request line and headers once the head has been read and accepted, while the body may
+    // still be arriving (its body is then what has arrived of it); the whole request once parsed.
+    // Null before the head is complete and after a refusal.
+    const GatewayHTTPRequest* head() const;
+    // The body length the head declares; 0 before the head is read.
+    std::size_t contentLength() const { return contentLength_; }
     // Bytes looked at so far: each received byte once, the head once more when it is parsed.
     std::size_t scannedBytes() const { return scanned_; }
 

@@ -242,12 +242,17 @@ GatewayRouteResponse route(const GatewayHTTPRequest& request,
     if (method == "GET" && (path == "/v1/models" || path == "/models")) {
         return answer(200, "OK", modelsBody(context), Record{context.defaultModel, false});
     }
-    if (method == "POST" && (path == "/v1/chat/completions" || path == "/chat/completions")) {
+    if (isChatCompletion(request)) {
         return chatCompletion(request, context, services, preparedChunks);
     }
     return answer(404, "Not Found",
                   jsonError("Route not found: " + request.method + " " + request.path),
                   Record{"-", false});
+}
+
+bool isChatCompletion(const GatewayHTTPRequest& request) {
+    return request.method == "POST" &&
+           (request.path == "/v1/chat/completions" || request.path == "/chat/completions");
 }
 
 std::string jsonError(std::string_view message) {

@@ -66,6 +66,9 @@ GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const GatewayRouteServices& services,
                            const LumoRAGSearchIndex* preparedChunks = nullptr);
 
+// Whether the request goes to the chat-completion route, the one that waits on the runtime.
+bool isChatCompletion(const GatewayHTTPRequest& request);
+
 // {"error": {"message": message, "type": "vexalumo_gateway_error"}}, compact.
 std::string jsonError(std::string_view message);
 

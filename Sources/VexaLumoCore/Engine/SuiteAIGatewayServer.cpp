@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <variant>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/GatewayConnectionPool.hpp"
@@ -52,8 +53,17 @@ SuiteAIGatewayServer::SuiteAIGatewayServer(StreamingInferenceEngine inferenceEng
       preparedChunks_(prepareChunks(*context_, nullptr, nullptr)),
       onLogRecorded_(onLogRecorded ? std::make_shared<const LogCallback>(std::move(onLogRecorded))
                                    : nullptr),
+      admission_(GatewayAdmission::Limits{
+          limits.requestMemoryBudget,
+          // Below the connection limit, so that a slot is always left for the other routes.
+          std::clamp<std::size_t>(limits.maxCompletions, 1,
+                                  std::max<std::size_t>(1, limits.maxConnections - 1))}),
       connections_(std::make_unique<GatewayConnectionPool>(
-          limits, [this](const GatewayHTTPRequest& request) { return answerConnection(request); })),
+          limits,
+          [this](const GatewayHTTPRequest& head, std::size_t bodyBytes) {
+              return admitRequest(head, bodyBytes);
+          },
+          [this](const GatewayHTTPRequest& request) { return route(request); })),
       routeServices_{[engine = std::move(inferenceEngine)](const LumoChatRequest& request,
                                                            std::stop_token stop) {
                          return engine.completeChat(request, stop);
@@ -158,12 +168,25 @@ std::string SuiteAIGatewayServer::jsonError(std::string_view message) {
     return gateway_routes::jsonError(message);
 }
 
-std::string SuiteAIGatewayServer::answerConnection(const GatewayHTTPRequest& request) {
-    if (const auto refusal = loopbackRefusal(request)) {
-        return GatewayHTTPParser::buildResponse(403, "Forbidden", gateway_routes::kJSONContentType,
-                                                jsonError(*refusal));
+GatewayHeadVerdict SuiteAIGatewayServer::admitRequest(const GatewayHTTPRequest& head,
+                                                      std::size_t bodyBytes) {
+    if (const auto refusal = loopbackRefusal(head)) {
+        return {GatewayHTTPParser::buildResponse(403, "Forbidden", gateway_routes::kJSONContentType,
+                                                 jsonError(*refusal)),
+                {}};
     }
-    return route(request);
+    auto admitted = admission_.admit(bodyBytes, gateway_routes::isChatCompletion(head));
+    if (auto* ticket = std::get_if<GatewayAdmission::Ticket>(&admitted)) {
+        return {std::nullopt, std::move(*ticket)};
+    }
+    // Completions end in seconds to minutes, a burst of large bodies sooner.
+    const bool completions =
+        std::get<GatewayAdmission::Refusal>(admitted) == GatewayAdmission::Refusal::completions;
+    return {GatewayHTTPParser::buildResponse(
+                503, "Service Unavailable", gateway_routes::kJSONContentType,
+                jsonError(completions ? busyWithCompletionsReason : busyWithLargeRequestsReason),
+                {{"Retry-After", completions ? "5" : "1"}}),
+            {}};
 }
 
 std::string SuiteAIGatewayServer::route(const GatewayHTTPRequest& request) {

@@ -1,6 +1,7 @@
-// The loopback AI gateway: an OpenAI-compatible HTTP/1.1 server on 127.0.0.1 through which other
-// local programs use the app's active model, optionally grounded in retrieval collections. The
-// app creates one, hands it a context provider and a log callback, and starts and stops it.
+// The loopback AI gateway: an OpenAI-compatible HTTP/1.1 server on 127.0.0.1 through which the
+// user's other local programs use the app's active model, optionally grounded in retrieval
+// collections. The app creates one, hands it a context provider and a log callback, and starts
+// and stops it.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLocalizedError.hpp"
+#include "VexaLumoCore/Engine/GatewayAdmission.hpp"
 #include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
 #include "VexaLumoCore/Engine/GatewayRouting.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
@@ -60,9 +62,16 @@ struct SuiteAIGatewayLimits {
     // While every slot is taken and another client waits, the connection that has been sending
     // its request the longest gives its slot up once it has had this long.
     std::chrono::milliseconds slowRequestGrace{std::chrono::seconds(2)};
+    // Chat completions in flight at once, kept below maxConnections so that the other routes
+    // always find a slot; further ones are answered 503 with Retry-After.
+    std::size_t maxCompletions = 32;
+    // Memory that requests in flight are expected to hold together (GatewayAdmission); a request
+    // that would pass it is answered 503 with Retry-After.
+    std::size_t requestMemoryBudget = std::size_t{384} << 20;
 };
 
 class GatewayConnectionPool;
+struct GatewayHeadVerdict;
 
 class SuiteAIGatewayServer {
 public:
@@ -120,6 +129,12 @@ public:
     // Absent when the request may pass. Such requests never reach routing.
     static std::optional<std::string> loopbackRefusal(const GatewayHTTPRequest& request);
 
+    // The texts of the 503 answers to requests beyond the limits.
+    static constexpr std::string_view busyWithCompletionsReason =
+        "The gateway is busy with other chat completions; try again shortly.";
+    static constexpr std::string_view busyWithLargeRequestsReason =
+        "The gateway is busy with other large requests; try again shortly.";
+
 private:
     using Clock = std::chrono::steady_clock;
     using PreparedChunks = std::shared_ptr<const LumoRAGSearchIndex>;
@@ -132,8 +147,9 @@ private:
     // The context and its prepared chunks, taken together.
     std::pair<ContextSnapshot, PreparedChunks> served() const;
 
-    // What a connection answers: 403 for a request from outside this machine, else route().
-    std::string answerConnection(const GatewayHTTPRequest& request);
+    // What becomes of a request once its head is in: 403 for one from outside this machine,
+    // 503 for one beyond the admission limits.
+    GatewayHeadVerdict admitRequest(const GatewayHTTPRequest& head, std::size_t bodyBytes);
     // Counts and records one request under `lock` (which must hold lock_) and queues it for the
     // log callback (see pendingDeliveries_); returns with `lock` released.
     void recordRequest(std::unique_lock<std::mutex>& lock, const GatewayHTTPRequest& request,
@@ -163,6 +179,8 @@ private:
 
     // Serialises start() and stop().
     std::mutex lifecycleLock_;
+    // What requests in flight hold; outlives the connections, which give it back.
+    GatewayAdmission admission_;
     // The listener and the connections. Taken down first on destruction: its workers route.
     std::unique_ptr<GatewayConnectionPool> connections_;
     // The runtime, retrieval, and the pool's shutdown token to end completions in flight.
