@@ -1,7 +1,8 @@
 // gateway_bench: a bounded load loop against the loopback gateway's GET /health.
 //
 //   gateway_bench [--seconds N] [--clients N] [--port N] [--chunks N] [--compare 0|1]
-//                 [--trickled-body 0|1] [--grounded 0|1]
+//                 [--trickled-body 0|1] [--grounded 0|1] [--large-bodies 0|1]
+//                 [--message-bytes N]
 //
 // Without --port it starts a gateway in this process on a free port, serving a context with
 // --chunks synthetic retrieval chunks (default none); with --port it loads a gateway that already
@@ -18,6 +19,12 @@
 // runtime that answers at once: the gateway's own share of each answer (decoding, retrieval,
 // grounded context, the answer's encoding), p50 and p99, with the chunks prepared once as the
 // server keeps them and, for comparison, searched as records.
+// --large-bodies 1 sends --clients (default 64) chat requests of 4 MiB at once to an in-process
+// gateway whose runtime, also in this process, answers at once, and prints the peak resident
+// memory above the idle gateway's and what is left above it once every answer is in. Each
+// request carries messages of --message-bytes of content (default 32: many small messages, the
+// costliest shape to hold); the clients stream their bodies from one shared block, so the
+// figures are the gateway's own.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -29,8 +36,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -265,6 +275,227 @@ bool benchGroundedAnswers(long chunks) {
     return p50 >= 0 && recordsP50 >= 0;
 }
 
+// A model runtime in this process that takes any request whole and answers it at once in
+// Ollama's form, so the gateway's memory is measured without a runtime's own.
+class InstantRuntime {
+public:
+    InstantRuntime() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket_.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0 ||
+            ::listen(socket_.get(), SOMAXCONN) != 0 ||
+            ::getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("the instant runtime cannot listen");
+        }
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::jthread([this] { acceptAll(); });
+    }
+    ~InstantRuntime() {
+        ::shutdown(socket_.get(), SHUT_RDWR);
+        acceptor_.join();
+    }
+
+    std::string endpoint() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void acceptAll() {
+        std::vector<std::jthread> connections;
+        for (;;) {
+            const int fd = ::accept4(socket_.get(), nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) return;
+            connections.emplace_back([fd] { answer(VexaFileDescriptor(fd)); });
+        }
+    }
+
+    static void answer(const VexaFileDescriptor& connection) {
+        std::string head;
+        char buffer[65536];
+        std::size_t bodyLeft = 0;
+        for (;;) {
+            const ssize_t count = ::recv(connection.get(), buffer, sizeof buffer, 0);
+            if (count <= 0) return;
+            head.append(buffer, static_cast<std::size_t>(count));
+            const std::size_t end = head.find("\r\n\r\n");
+            if (end == std::string::npos) continue;
+            const std::size_t at = head.find("Content-Length: ");
+            const std::size_t length = at < end ? std::stoul(head.substr(at + 16)) : 0;
+            const std::size_t received = head.size() - end - 4;
+            bodyLeft = length > received ? length - received : 0;
+            break;
+        }
+        while (bodyLeft > 0) {
+            const ssize_t count = ::recv(connection.get(), buffer, sizeof buffer, 0);
+            if (count <= 0) return;
+            bodyLeft -= std::min(bodyLeft, static_cast<std::size_t>(count));
+        }
+        constexpr std::string_view body =
+            R"({"message":{"role":"assistant","content":"Noted."},"done":true,)"
+            R"("eval_count":2,"prompt_eval_count":9})"
+            "\n";
+        const std::string response =
+            "HTTP/1.1 200 OK\r\nContent-Type: application/x-ndjson\r\nContent-Length: " +
+            std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(connection.get(), response.data(), response.size(), MSG_NOSIGNAL);
+    }
+
+    VexaFileDescriptor socket_;
+    std::uint16_t port_ = 0;
+    std::jthread acceptor_;
+};
+
+// A chat request of at most the gateway's body limit, made of messages with `messageBytes` of
+// content each, sent from one shared block so that the sender holds next to nothing.
+class LargeChatRequest {
+public:
+    explicit LargeChatRequest(std::size_t messageBytes) {
+        const std::string message =
+            R"({"role":"user","content":")" + std::string(messageBytes, 'w') + R"("},)";
+        constexpr std::string_view prefix = R"({"model":"qwen3:8b","messages":[)";
+        constexpr std::string_view last = R"({"role":"user","content":"Summarize."}]})";
+        const std::size_t room = GatewayHTTPParser::maxBodyBytes - prefix.size() - last.size();
+        const std::size_t perBlock = std::max<std::size_t>(1, 65536 / message.size());
+        for (std::size_t i = 0; i < perBlock; ++i) block_ += message;
+        const std::size_t messages = room / message.size();
+        blocks_ = messages / perBlock;
+        for (std::size_t i = 0; i < messages % perBlock; ++i) tail_ += message;
+        tail_ += last;
+        const std::size_t bodySize = prefix.size() + blocks_ * block_.size() + tail_.size();
+        head_ =
+            "POST /v1/chat/completions HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: "
+            "application/json\r\nContent-Length: " +
+            std::to_string(bodySize) + "\r\n\r\n" + std::string(prefix);
+    }
+
+    // The answer's status code; 0 when the exchange failed.
+    int send(std::uint16_t port) const {
+        VexaFileDescriptor socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) !=
+            0) {
+            return 0;
+        }
+        const auto sendAll = [&](std::string_view data) {
+            while (!data.empty()) {
+                const ssize_t sent = ::send(socket.get(), data.data(), data.size(), MSG_NOSIGNAL);
+                if (sent <= 0) return false;
+                data.remove_prefix(static_cast<std::size_t>(sent));
+            }
+            return true;
+        };
+        // A refusal may come before the whole body is sent; its status is read all the same.
+        if (sendAll(head_)) {
+            bool sending = true;
+            for (std::size_t i = 0; sending && i < blocks_; ++i) sending = sendAll(block_);
+            if (sending) sendAll(tail_);
+        }
+        std::string answer;
+        char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::recv(socket.get(), buffer, sizeof buffer, 0);
+            if (count <= 0) break;
+            answer.append(buffer, static_cast<std::size_t>(count));
+        }
+        if (!answer.starts_with("HTTP/1.1 ") || answer.size() < 12) return 0;
+        return std::atoi(answer.substr(9, 3).c_str());
+    }
+
+private:
+    std::string head_;
+    std::string block_;
+    std::size_t blocks_ = 0;
+    std::string tail_;
+};
+
+// The highest resident memory seen while it runs, sampled every millisecond.
+class PeakSampler {
+public:
+    PeakSampler()
+        : thread_([this](std::stop_token stop) {
+              while (!stop.stop_requested()) {
+                  const double now = residentMiB();
+                  double seen = peak_.load();
+                  while (now > seen && !peak_.compare_exchange_weak(seen, now)) {
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          }) {}
+
+    double peak() const { return peak_.load(); }
+
+private:
+    std::atomic<double> peak_{residentMiB()};
+    std::jthread thread_;
+};
+
+// Resident memory once the last request's memory has gone back to the system, which its
+// connection's thread does after sending the answer: the lowest figure over two seconds.
+double settledResidentMiB() {
+    double lowest = residentMiB();
+    for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lowest = std::min(lowest, residentMiB());
+    }
+    return lowest;
+}
+
+bool benchLargeBodies(long clients, std::size_t messageBytes) {
+    InstantRuntime runtime;
+    LumoGatewayRuntimeContext context = SuiteAIGatewayServer::defaultContext();
+    context.endpoint = runtime.endpoint();
+    SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
+                                std::make_shared<const LumoGatewayRuntimeContext>(context));
+    const std::uint16_t port = server.start(0);
+    const LargeChatRequest request(messageBytes);
+    // One request first, so that what a first request sets up once counts as idle.
+    const int warmUp = request.send(port);
+    const double idleMiB = settledResidentMiB();
+
+    std::map<int, long> statuses;
+    std::mutex statusLock;
+    double peakMiB = 0;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        const PeakSampler sampler;
+        {
+            std::vector<std::jthread> threads;
+            for (long c = 0; c < clients; ++c) {
+                threads.emplace_back([&] {
+                    const int status = request.send(port);
+                    const std::lock_guard lock(statusLock);
+                    ++statuses[status];
+                });
+            }
+        }
+        peakMiB = sampler.peak();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double afterMiB = settledResidentMiB();
+
+    std::string tally;
+    for (const auto& [status, count] : statuses) {
+        tally += (tally.empty() ? "" : ", ") + std::to_string(count) + " x " +
+                 (status == 0 ? std::string("failed") : std::to_string(status));
+    }
+    std::printf(
+        "gateway_bench: %ld concurrent 4 MiB chat requests (messages of %zu bytes) in %.1f s: "
+        "%s\n",
+        clients, messageBytes, seconds, tally.c_str());
+    std::printf(
+        "gateway_bench: resident memory idle %.0f MiB; peak %.0f MiB above idle (goal: under "
+        "1024: %s); %.0f MiB above idle afterwards\n",
+        idleMiB, peakMiB - idleMiB, peakMiB - idleMiB < 1024 ? "met" : "NOT met",
+        afterMiB - idleMiB);
+    const bool failures = statuses.contains(0) || warmUp != 200;
+    return !failures;
+}
+
 std::optional<long> readNumber(const char* text) {
     char* end = nullptr;
     const long value = std::strtol(text, &end, 10);
@@ -276,12 +507,14 @@ std::optional<long> readNumber(const char* text) {
 
 int main(int argc, char** argv) {
     long seconds = 10;
-    long clients = 16;
     long port = 0;
     std::optional<long> chunks;
     bool compare = false;
     bool trickledBody = false;
     bool grounded = false;
+    bool largeBodies = false;
+    std::optional<long> clientCount;
+    long messageBytes = 32;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string_view flag = argv[i];
         const auto value = readNumber(argv[i + 1]);
@@ -292,7 +525,7 @@ int main(int argc, char** argv) {
         if (flag == "--seconds") {
             seconds = *value;
         } else if (flag == "--clients") {
-            clients = *value;
+            clientCount = *value;
         } else if (flag == "--port") {
             port = *value;
         } else if (flag == "--chunks") {
@@ -303,18 +536,27 @@ int main(int argc, char** argv) {
             trickledBody = *value != 0;
         } else if (flag == "--grounded") {
             grounded = *value != 0;
+        } else if (flag == "--large-bodies") {
+            largeBodies = *value != 0;
+        } else if (flag == "--message-bytes") {
+            messageBytes = *value;
         } else {
             std::fprintf(stderr,
                          "usage: gateway_bench [--seconds N] [--clients N] [--port N] "
-                         "[--chunks N] [--compare 0|1] [--trickled-body 0|1] [--grounded 0|1]\n");
+                         "[--chunks N] [--compare 0|1] [--trickled-body 0|1] [--grounded 0|1] "
+                         "[--large-bodies 0|1] [--message-bytes N]\n");
             return 2;
         }
     }
+    const long clients = clientCount.value_or(largeBodies ? 64 : 16);
     if (clients < 1 || port > 65535) return 2;
 
     if (trickledBody) {
         timeTrickledBody();
         return 0;
+    }
+    if (largeBodies) {
+        return benchLargeBodies(clients, static_cast<std::size_t>(messageBytes)) ? 0 : 1;
     }
     if (grounded) return benchGroundedAnswers(chunks.value_or(20'000)) ? 0 : 1;
     if (compare) return compareIndexSizes(chunks.value_or(20'000), clients, seconds) ? 0 : 1;
