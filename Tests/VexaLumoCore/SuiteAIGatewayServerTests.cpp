@@ -241,7 +241,7 @@ TEST(SuiteAIGatewayServer, AForeignOriginGetsForbiddenAndIsNotRouted) {
 }
 
 TEST(SuiteAIGatewayServer, AnswersOnlyTheAccountThatRunsIt) {
-    if (!OtherAccountClient::canSwitchAccounts()) GTEST_SKIP() << "needs root to switch accounts";
+    if (const auto why = OtherAccountClient::whyNoOtherAccount()) GTEST_SKIP() << *why;
     const auto peer = FakePeer::runtime(kInstantAnswer);
     SuiteAIGatewayServer server(StreamingInferenceEngine(), OfflineRAGEngine(),
                                 fixed(context(peer->baseURL())));

@@ -143,13 +143,27 @@ private:
 };
 
 // A process of another account (nobody) that connects to 127.0.0.1:`port`, sends `request` and
-// hands back all it receives until the server closes. Switching accounts takes root; without it
-// the test is skipped.
+// hands back all it receives until the server closes. Switching accounts takes root (and, in a
+// user namespace, an account mapped into it); without that the test is skipped.
 class OtherAccountClient {
 public:
     static constexpr uid_t kNobody = 65534;
 
-    static bool canSwitchAccounts() { return ::geteuid() == 0; }
+    // Why no client of another account can be started here; absent when one can.
+    static std::optional<std::string> whyNoOtherAccount() {
+        if (::geteuid() != 0) {
+            return "runs as uid " + std::to_string(::geteuid()) +
+                   ", not as root: no client of another account can be started";
+        }
+        const pid_t probe = ::fork();
+        if (probe < 0) return "cannot fork to try another account";
+        if (probe == 0) _exit(becomeNobody() ? 0 : 1);
+        int status = 0;
+        ::waitpid(probe, &status, 0);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::nullopt;
+        return "root here cannot become uid " + std::to_string(kNobody) +
+               " (a user namespace without it?)";
+    }
 
     OtherAccountClient(std::uint16_t port, std::string request) {
         int ends[2];
@@ -195,9 +209,13 @@ public:
     }
 
 private:
+    // Raw system calls: the forked child of a threaded process may only make those.
+    static bool becomeNobody() {
+        return ::syscall(SYS_setgid, kNobody) == 0 && ::syscall(SYS_setuid, kNobody) == 0;
+    }
+
     [[noreturn]] static void runChild(std::uint16_t port, const std::string& request, int report) {
-        // Raw system calls: the forked child of a threaded process may only make those.
-        if (::syscall(SYS_setgid, kNobody) != 0 || ::syscall(SYS_setuid, kNobody) != 0) _exit(2);
+        if (!becomeNobody()) _exit(2);
         const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;

@@ -102,7 +102,7 @@ TEST(SuiteGatewayPeerOwner, FindsNoOwnerOnceThePeerHasClosedItsSocket) {
 }
 
 TEST(SuiteGatewayPeerOwner, FindsAnotherAccountAsTheOwnerOfItsConnection) {
-    if (!OtherAccountClient::canSwitchAccounts()) GTEST_SKIP() << "needs root to switch accounts";
+    if (const auto why = OtherAccountClient::whyNoOtherAccount()) GTEST_SKIP() << *why;
     const Listener listener;
     OtherAccountClient other(listener.port(), "");
     VexaFileDescriptor accepted = listener.accept();
