@@ -1,8 +1,12 @@
 // Retrieval collections in the studio on real files: an indexing run's name, report, progress,
-// merge and attach; a deletion during a re-index; requests during a run; the playground.
+// merge and attach; a deletion during a re-index; requests during a run; the playground; an
+// index URL over a damaged retrieval file.
 #include <QSignalSpy>
+#include <QUrlQuery>
+#include <map>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/VexaFileDamageCases.hpp"
 #include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
 
 namespace {
@@ -165,6 +169,49 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
                              5000);
     vault.reloadRAGFromDisk();
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
+}
+
+TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingAndSaysSo) {
+    {
+        const auto studio = makeStudio();
+        studio->vault()->indexFolderOrFiles({docs_});
+        waitForRun(*studio);
+        studio->vault()->indexFolderOrFiles({files_.path() / "a.md"});
+        waitForRun(*studio);
+        QTRY_VERIFY_WITH_TIMEOUT(store().loadRAGCollections().size() == 2, 10000);
+    }
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"rag-collections.json", "rag-chunks.json"}) {
+        saved[name] = vexa_test::readFile(dataFile(name));
+    }
+    QUrl url("vexalumo://index");
+    QUrlQuery query;
+    query.addQueryItem("path", QString::fromStdString((files_.path() / "b.txt").native()));
+    url.setQuery(query);
+
+    for (const auto& [damagedName, intact] : saved) {
+        for (const auto& damage : vexa_test::kFileDamages) {
+            SCOPED_TRACE(damagedName + " " + damage.name);
+            std::map<std::string, std::string> files = saved;
+            files[damagedName] = damage.damage(intact);
+            for (const auto& [name, bytes] : files) vexa_test::writeFile(dataFile(name), bytes);
+
+            const auto studio = makeStudio();
+            QSignalSpy savedSpy(studio->vault(), &LumoStudioVault::indexSaved);
+            studio->openURLs({url});
+            QTRY_COMPARE_WITH_TIMEOUT(savedSpy.count(), 1, 15000);
+            EXPECT_FALSE(savedSpy.front().front().toBool());
+            // The run's report gives way to the failure, which names the damaged file.
+            EXPECT_TRUE(studio->toastIsError());
+            const std::string toast = studio->toastMessageValue().toString().toStdString();
+            EXPECT_TRUE(toast.starts_with("Failed to save RAG index: Cannot ")) << toast;
+            EXPECT_NE(toast.find(dataFile(damagedName).native()), std::string::npos) << toast;
+            EXPECT_NE(toast.find("Nothing was saved"), std::string::npos) << toast;
+            for (const auto& [name, bytes] : files) {
+                EXPECT_EQ(vexa_test::readFile(dataFile(name)), bytes) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaFileDamageCases.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 
@@ -91,6 +92,70 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
             EXPECT_FALSE(fs::is_regular_file(path));
         }
     }
+}
+
+TEST(VexaLumoCLIDataFiles, AnIndexOverADamagedRetrievalFileSavesNothingAndSaysWhereItIs) {
+    const CLISandbox sandbox;
+    cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"},
+                                                 {"alpha/dogs.md", "Dogs bark.\n"},
+                                                 {"beta/owls.md", "Owls hoot.\n"},
+                                                 {"gamma/frogs.md", "Frogs croak.\n"}});
+    ASSERT_EQ(sandbox.run({"index", "alpha"}).exitCode, 0);
+    ASSERT_EQ(sandbox.run({"index", "beta"}).exitCode, 0);
+    // Indexed again, beta keeps no chunk: a run that reads the stored chunks and adds none.
+    fs::remove(sandbox.workFolder() / "beta/owls.md");
+    const fs::path folder = sandbox.dataFolder();
+    const std::map<std::string, std::string> saved = {
+        {"rag-collections.json", vexa_test::readFile(folder / "rag-collections.json")},
+        {"rag-chunks.json", vexa_test::readFile(folder / "rag-chunks.json")}};
+
+    for (const auto& [damagedName, intact] : saved) {
+        for (const auto& damage : vexa_test::kFileDamages) {
+            SCOPED_TRACE(damagedName + " " + damage.name);
+            std::map<std::string, std::string> files = saved;
+            files[damagedName] = damage.damage(intact);
+            for (const auto& [name, bytes] : files) vexa_test::writeFile(folder / name, bytes);
+            const std::string path = (folder / damagedName).native();
+
+            for (const char* indexed : {"gamma", "beta"}) {
+                const auto text = sandbox.run({"index", indexed});
+                EXPECT_EQ(text.exitCode, 1) << indexed;
+                EXPECT_EQ(text.stdout, "");
+                EXPECT_TRUE(text.stderr.starts_with("Error: Failed to save RAG index: Cannot "))
+                    << text.stderr;
+                EXPECT_NE(text.stderr.find(path), std::string::npos) << text.stderr;
+                EXPECT_NE(
+                    text.stderr.find(". Nothing was saved, so that no collection loses its "
+                                     "chunks. Repair the file, or move "
+                                     "rag-collections.json and rag-chunks.json together "
+                                     "out of " +
+                                     folder.native() + " to start the knowledge base anew.\n"),
+                    std::string::npos)
+                    << text.stderr;
+            }
+
+            const auto json = sandbox.run({"index", "gamma", "--json"});
+            EXPECT_EQ(json.exitCode, 1);
+            const Json error = Json::parse(json.stdout);
+            EXPECT_EQ(error["ok"], false);
+            EXPECT_NE(error["error"].get<std::string>().find(path), std::string::npos);
+
+            // Both files stay as they were, the damaged one where the message says.
+            for (const auto& [name, bytes] : files) {
+                EXPECT_EQ(vexa_test::readFile(folder / name), bytes) << name;
+            }
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                EXPECT_EQ(entry.path().filename().native().find(".unreadable-"), std::string::npos)
+                    << entry.path();
+            }
+        }
+    }
+    // Repaired, the same run keeps both collections and adds its own.
+    for (const auto& [name, bytes] : saved) vexa_test::writeFile(folder / name, bytes);
+    ASSERT_EQ(sandbox.run({"index", "gamma"}).exitCode, 0);
+    const LumoRAGIndex index = sandbox.store().loadRAGIndex();
+    ASSERT_EQ(index.collections.size(), 3u);
+    EXPECT_EQ(index.chunks.size(), 4u);
 }
 
 TEST(VexaLumoCLIDataFiles, AFolderNameThatIsNotUTF8KeepsOneCollectionAcrossRuns) {

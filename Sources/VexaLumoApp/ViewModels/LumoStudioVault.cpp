@@ -135,6 +135,12 @@ void LumoStudioVault::saveMerged(std::vector<Change> changes) {
             unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
             studio_.logger().error(
                 "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
+            // The run's report said it was indexed: say that it is not kept.
+            const VexaLanguage language = studio_.language();
+            studio_.showToast(
+                vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
+                    vexaUserText(error, language),
+                true);
             emit indexSaved(false);
         });
 }

@@ -23,6 +23,7 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
@@ -526,6 +527,16 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
 // other order too, since the load does not depend on the order.
 using lumo_persistence_detail::ChunksFileWriter;
 
+void LumoPersistenceStore::refuseOverDamagedIndexFile() const {
+    const std::lock_guard guard(problemsLock_);
+    for (const std::string_view fileName : {kCollectionsFile, kChunksFile}) {
+        const auto found = problems_.find(fileName);
+        if (found != problems_.end() && found->second.undecodable && !found->second.movedTo) {
+            throw LumoDamagedIndexFileError(found->second.detail, baseDirectory_);
+        }
+    }
+}
+
 void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
@@ -537,8 +548,9 @@ void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDat
 void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                               std::vector<LumoRAGSearchIndex>&& sources,
                                               const std::vector<LumoRAGCollection>& collections) {
+    // The refusals come before any write, so a refused save leaves both files alone.
+    refuseOverDamagedIndexFile();
     const std::string collectionsText = encodeFile(encodeList(collections));
-    // Both refusals come before either write, so a refused save leaves both files alone.
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);

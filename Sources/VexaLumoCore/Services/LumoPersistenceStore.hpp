@@ -161,7 +161,10 @@ public:
     LumoRAGIndex loadRAGIndex();
     // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
     // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
-    // the data-folder lock as proof that no other index save runs meanwhile.
+    // the data-folder lock as proof that no other index save runs meanwhile. Refuses with
+    // LumoDamagedIndexFileError, writing nothing, while either file's latest load found it
+    // undecodable: what it held cannot be carried over, and replacing either file would part
+    // the other collections from their chunks.
     void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
     // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
     // building chunk records. With `onlyTerms` it keeps postings for those terms only.
@@ -242,6 +245,9 @@ private:
                                       bool keepPostingsInCache = false);
     void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
                               const LumoRAGSearchIndex& index);
+    // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
+    // undecodable and it is still in place.
+    void refuseOverDamagedIndexFile() const;
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
