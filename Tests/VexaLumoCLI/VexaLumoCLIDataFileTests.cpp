@@ -21,6 +21,7 @@
 
 #include "Support/VexaFileDamageCases.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 
 namespace fs = std::filesystem;
@@ -307,6 +308,122 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     for (const auto& entry : fs::directory_iterator(sandbox.dataFolder())) {
         const std::string name = entry.path().filename().native();
         EXPECT_FALSE(name.starts_with('.') && name.ends_with(".tmp")) << name;
+    }
+}
+
+using lumo_persistence_detail::IndexSaveStep;
+
+// `vexalumo index <folder>` run in a child of this process, which ends as a kill would end it
+// (nothing cleaned up) when its save reaches `stop`. False when it ended otherwise.
+bool indexStoppedAt(const CLISandbox& sandbox, const std::string& folder, IndexSaveStep stop) {
+    static IndexSaveStep stopAt;
+    stopAt = stop;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (const auto& [name, value] : sandbox.environment()) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0 ||
+            ::chdir(sandbox.workFolder().c_str()) != 0) {
+            ::_exit(90);
+        }
+        lumo_persistence_detail::indexSaveStepHook = [](IndexSaveStep step) {
+            if (step == stopAt) ::_exit(0);
+        };
+        VexaLumoCLI::runIndex({folder}, true);
+        ::_exit(91);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// How many citations `vexalumo search` gives for the query.
+std::size_t citationsFor(const CLISandbox& sandbox, const std::string& query) {
+    const auto search = sandbox.run({"search", query, "--json"});
+    EXPECT_EQ(search.exitCode, 0) << search.stderr;
+    return Json::parse(search.stdout).at("count").get<std::size_t>();
+}
+
+TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusAgree) {
+    struct Run {
+        const char* tag;
+        std::string folder;
+        std::map<std::string, std::string> changes;  // made before the run
+        std::string oldText, newText;                // found only before, only after the run
+    };
+    const Run runs[] = {
+        {"a new folder", "gamma", {{"gamma/frogs.md", "Frogs croak.\n"}}, "", "frogs"},
+        // The changed file's document and chunks get new ids.
+        {"a re-index", "alpha", {{"alpha/cats.md", "Cats meow.\n"}}, "purr", "meow"},
+    };
+    struct Stop {
+        const char* tag;
+        IndexSaveStep step;
+        bool savedNew;
+    };
+    const Stop stops[] = {
+        {"the new chunks written", IndexSaveStep::chunksWritten, false},
+        {"their collections kept", IndexSaveStep::pendingCollectionsWritten, false},
+        {"the chunks file replaced", IndexSaveStep::chunksReplaced, true},
+        {"the collections file replaced", IndexSaveStep::collectionsReplaced, true},
+        {"the kept collections removed", IndexSaveStep::finished, true},
+    };
+    for (const Run& run : runs) {
+        const CLISandbox sandbox;
+        cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"},
+                                                     {"alpha/dogs.md", "Dogs bark.\n"},
+                                                     {"beta/owls.md", "Owls hoot.\n"}});
+        ASSERT_EQ(sandbox.run({"index", "alpha"}).exitCode, 0);
+        ASSERT_EQ(sandbox.run({"index", "beta"}).exitCode, 0);
+        const fs::path folder = sandbox.dataFolder();
+        const fs::path baseline = sandbox.workFolder() / "baseline";
+        fs::copy(folder, baseline, fs::copy_options::recursive);
+        const std::size_t collectionsBefore = sandbox.store().loadRAGCollections().size();
+        cli_test::writeCorpus(sandbox.workFolder(), run.changes);
+
+        for (const Stop& stop : stops) {
+            SCOPED_TRACE(std::string(run.tag) + ", stopped after " + stop.tag);
+            fs::remove_all(folder);
+            fs::copy(baseline, folder, fs::copy_options::recursive);
+            ASSERT_TRUE(indexStoppedAt(sandbox, run.folder, stop.step));
+
+            // The files hold one whole pair: the old one or the new one.
+            const auto expectOnePair = [&] {
+                auto store = sandbox.store();
+                const LumoRAGIndex index = store.loadRAGIndex();
+                EXPECT_EQ(store.loadRAGCollections(), index.collections);
+                EXPECT_EQ(store.loadRAGChunks().size(), index.chunks.size());
+                EXPECT_EQ(index.collections.size(),
+                          collectionsBefore + (stop.savedNew && run.oldText.empty() ? 1 : 0));
+                if (!run.oldText.empty()) {
+                    EXPECT_EQ(citationsFor(sandbox, run.oldText), stop.savedNew ? 0u : 1u);
+                }
+                EXPECT_EQ(citationsFor(sandbox, run.newText), stop.savedNew ? 1u : 0u);
+                // Status counts what search can return.
+                const auto status = sandbox.run({"status", "--json"});
+                ASSERT_EQ(status.exitCode, 0) << status.stderr;
+                const Json counts = Json::parse(status.stdout);
+                EXPECT_EQ(counts.at("collectionCount"), index.collections.size());
+                EXPECT_EQ(counts.at("chunkCount"), index.chunks.size());
+                EXPECT_EQ(store.loadRAGSearchIndex().size(), index.chunks.size());
+            };
+            expectOnePair();
+            // Another save cut short before its own chunks file is in place changes nothing.
+            cli_test::writeCorpus(sandbox.workFolder(), {{"delta/newts.md", "Newts swim.\n"}});
+            ASSERT_TRUE(indexStoppedAt(sandbox, "delta", IndexSaveStep::pendingCollectionsWritten));
+            expectOnePair();
+
+            // The next run finishes the job and leaves nothing of the cut one behind.
+            ASSERT_EQ(sandbox.run({"index", run.folder}).exitCode, 0);
+            EXPECT_EQ(citationsFor(sandbox, run.newText), 1u);
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                const std::string name = entry.path().filename().native();
+                EXPECT_TRUE(!name.starts_with(".rag-collections") && !name.ends_with(".tmp"))
+                    << name;
+            }
+        }
     }
 }
 

@@ -90,7 +90,11 @@ TEST(VexaLumoCLIStatus, ReadsTheStoredProviderModelEndpointAndCounts) {
     settings.setEndpoint(" http://127.0.0.1:4321/v1/ ", LumoProviderKind::lmStudio);
     auto store = sandbox.store();
     store.saveSettings(settings);
-    LumoRAGCollection first{"11111111-1111-4111-8111-111111111111", "a", {}, {}, {}, {}};
+    // The chunks belong to a listed document: status counts only chunks a search can return.
+    LumoRAGDocument document;
+    document.id = "44444444-4444-4444-8444-444444444444";
+    document.chunkCount = 3;
+    LumoRAGCollection first{"11111111-1111-4111-8111-111111111111", "a", {}, {document}, {}, {}};
     LumoRAGCollection second{"22222222-2222-4222-8222-222222222222", "b", {}, {}, {}, {}};
     store.saveRAGCollections({first, second});
     std::vector<LumoRAGChunk> chunks(3);

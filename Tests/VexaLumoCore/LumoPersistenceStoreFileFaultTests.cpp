@@ -273,7 +273,8 @@ TEST(LumoPersistenceStoreRAGIndex, ALoadKeepsOfEachCollectionOnlyDocumentsWithAl
             kept.push_back(index.text(index.chunk(i).id));
         for (const auto& chunk : c.wantChunks) wanted.push_back(chunk.id);
         EXPECT_EQ(kept, wanted);
-        EXPECT_EQ(store.countRAGChunks(), c.chunks.size());
+        // Status counts what search can return, not every record in the file.
+        EXPECT_EQ(store.countRAGChunks(), c.wantChunks.size());
     }
 }
 

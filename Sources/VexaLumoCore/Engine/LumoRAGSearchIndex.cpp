@@ -758,6 +758,9 @@ private:
 namespace {
 
 constexpr std::string_view kBinaryMagic = "VXRAGIX1";
+// A chunk in the binary form: its six texts, token count, norm, term count, collection and
+// document slots.
+constexpr std::size_t kBinaryChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
 
 // Posting `at` of a list in the binary form, which need not be aligned.
 LumoRAGSearchIndex::Posting postingAt(std::string_view list, std::size_t at) {
@@ -914,14 +917,32 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     return index;
 }
 
-std::optional<std::size_t> LumoRAGSearchIndex::chunkCountOfBinary(std::string_view binary) {
-    std::uint64_t count = 0;
-    if (!binary.starts_with(kBinaryMagic) || binary.size() < kBinaryMagic.size() + sizeof count) {
+std::optional<std::unordered_map<std::string, std::int64_t>>
+LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
+    if (!binary.starts_with(kBinaryMagic)) return std::nullopt;
+    try {
+        // Texts are not read here, so their offsets need no bound.
+        BinaryReader in(binary.substr(kBinaryMagic.size()),
+                        std::numeric_limits<std::size_t>::max());
+        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kBinaryChunkBytes));
+        for (auto& document : documents) {
+            in.skip(kBinaryChunkBytes - sizeof document);
+            document = in.get<std::uint32_t>();
+        }
+        for (std::size_t c = in.count(in.get<std::uint32_t>(), 4); c > 0; --c) in.text();
+        std::vector<std::string_view> keys(in.count(in.get<std::uint32_t>(), 4));
+        for (auto& key : keys) key = in.text();
+        std::vector<std::int64_t> counts(keys.size(), 0);
+        for (const std::uint32_t document : documents) {
+            if (document >= keys.size()) return std::nullopt;
+            ++counts[document];
+        }
+        std::unordered_map<std::string, std::int64_t> byKey;
+        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
+        return byKey;
+    } catch (const DecodeError&) {
         return std::nullopt;
     }
-    std::memcpy(&count, binary.data() + kBinaryMagic.size(), sizeof count);
-    if (count >= kLargeCount) return std::nullopt;
-    return static_cast<std::size_t>(count);
 }
 
 void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,
@@ -932,8 +953,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
 
-    constexpr std::size_t kChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
-    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kChunkBytes);
+    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kBinaryChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {

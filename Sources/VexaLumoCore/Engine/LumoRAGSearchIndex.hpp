@@ -198,9 +198,10 @@ public:
                                                         vexa_files::VexaMappedFile&& json);
     bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
-    // The number of chunks the binary form says it holds, read from its start alone; absent when
-    // it does not start like the binary form.
-    static std::optional<std::size_t> chunkCountOfBinary(std::string_view binary);
+    // chunksPerDocument() of the index in the binary form, read from its chunk table's document
+    // slots and its keys alone; absent when they are not in the binary form's shape.
+    static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
+        std::string_view binary);
 
     std::size_t size() const { return chunks_.size(); }
     const Chunk& chunk(std::size_t index) const { return chunks_[index]; }

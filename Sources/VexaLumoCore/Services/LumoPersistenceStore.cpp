@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -37,11 +38,56 @@ constexpr std::string_view kServersFile = "mcp-servers.json";
 constexpr std::string_view kArenaFile = "arena-history.json";
 constexpr std::string_view kDataFiles[] = {kSettingsFile, kConversationsFile, kCollectionsFile,
                                            kChunksFile,   kServersFile,       kArenaFile};
+// The collections an index save is about to install, kept while it replaces the two files.
+constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
 // Saves outside the folder lock may be writing their temporary files right now; none takes
 // anywhere near this long.
 constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
+
+void reached(lumo_persistence_detail::IndexSaveStep step) {
+    if (lumo_persistence_detail::indexSaveStepHook)
+        lumo_persistence_detail::indexSaveStepHook(step);
+}
+
+// The pending collections file: one line "<chunks size> <chunks hash> <replaced hash or ->" in
+// decimal and hexadecimal, then the collections file's text as it is to be written.
+struct PendingCollections {
+    std::uint64_t chunksSize = 0;
+    std::uint64_t chunksHash = 0;
+    std::optional<std::uint64_t> replacedHash;  // absent: no collections file was in place
+    std::string collectionsText;
+};
+
+std::string encodePending(const PendingCollections& pending) {
+    return fmt::format("{} {:016x} {}\n", pending.chunksSize, pending.chunksHash,
+                       pending.replacedHash ? fmt::format("{:016x}", *pending.replacedHash)
+                                            : std::string("-")) +
+           pending.collectionsText;
+}
+
+std::optional<PendingCollections> decodePending(std::string&& text) {
+    const std::size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos) return std::nullopt;
+    const char* at = text.data();
+    const char* const end = text.data() + lineEnd;
+    const auto number = [&](std::uint64_t& value, int base) {
+        const auto [next, error] = std::from_chars(at, end, value, base);
+        if (error != std::errc()) return false;
+        at = next < end ? next + 1 : next;
+        return next == end || *next == ' ';
+    };
+    PendingCollections pending;
+    if (!number(pending.chunksSize, 10) || !number(pending.chunksHash, 16)) return std::nullopt;
+    if (std::string_view(at, end) != "-") {
+        std::uint64_t replaced = 0;
+        if (!number(replaced, 16) || at != end) return std::nullopt;
+        pending.replacedHash = replaced;
+    }
+    pending.collectionsText = text.substr(lineEnd + 1);
+    return pending;
+}
 
 using RecordSpans = LumoRAGSearchIndex::RecordSpans;
 
@@ -100,6 +146,8 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
 }  // namespace
 
 namespace lumo_persistence_detail {
+
+void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
 
 // The chunks file written record by record through a small buffer: stored records copied as
 // they are, new ones encoded. It hashes what it writes and assembles the search index of the
@@ -166,12 +214,15 @@ public:
         std::optional<LumoRAGSearchIndex> index;
     };
 
-    Written commit(std::size_t sourceCount) {
+    // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
+    Written commit(std::size_t sourceCount,
+                   const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
         writer_.endArray();
         buffer_ += '\n';
         flush();
-        file_.commit();
         Written written{written_, hasher_->digest(), std::nullopt};
+        beforeReplacing(written.size, written.hash);
+        file_.commit();
         // The copied texts are written: only their postings are still needed.
         for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (assembled_) written.index = assembler_.finish();
@@ -497,35 +548,54 @@ void LumoPersistenceStore::writeChunkIndexCache(const lumo_rag_index_cache::File
     }
 }
 
-LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
+LumoRAGSearchIndex LumoPersistenceStore::searchableChunks(
+    std::optional<MappedChunksFile>&& file, std::vector<LumoRAGCollection>&& collections,
     const std::optional<std::vector<std::string>>& onlyTerms) {
-    std::vector<LumoRAGCollection> collections = loadRAGCollections();
-    LumoRAGSearchIndex index = loadChunkIndex(onlyTerms);
+    LumoRAGSearchIndex index =
+        file ? loadChunkIndex(std::move(*file), onlyTerms) : LumoRAGSearchIndex();
     index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
     return index;
 }
 
-std::size_t LumoPersistenceStore::countRAGChunks() {
-    // A cache that matches the file knows the count without reading its chunk table.
-    if (std::optional<MappedChunksFile> file = mapChunksFile()) {
-        if (const auto cached = lumo_rag_index_cache::read(
-                baseDirectory_ / lumo_rag_index_cache::kFileName, file->stamp, file->jsonHash)) {
-            if (const auto count = LumoRAGSearchIndex::chunkCountOfBinary(cached->indexBytes())) {
-                noteLoad(kChunksFile, std::nullopt);
-                return *count;
-            }
-        }
-    }
-    return loadChunkIndex(std::vector<std::string>{}).size();
+LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    return searchableChunks(std::move(file), std::move(collections), onlyTerms);
 }
 
-// The chunks are written before the collections. Whatever interrupts the pair (a kill, a full
-// disk, a refused replace), the files then hold the old collections with old or new chunks, and
-// the load keeps of each listed collection only the documents whose chunks are all there: a
-// re-indexed collection keeps its unchanged documents, a new one is not listed yet, and no
-// listed document ever lacks its chunks. This holds for files an older version saved in the
-// other order too, since the load does not depend on the order.
+std::size_t LumoPersistenceStore::countRAGChunks() {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    // A cache that matches the file knows each document's chunks without its chunk records.
+    if (const auto cached =
+            file ? lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                              file->stamp, file->jsonHash)
+                 : std::nullopt) {
+        if (const auto counts =
+                LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes())) {
+            noteLoad(kChunksFile, std::nullopt);
+            std::size_t count = 0;
+            for (const std::string& key : keepCompleteDocuments(collections, *counts)) {
+                count += static_cast<std::size_t>(counts->at(key));
+            }
+            return count;
+        }
+    }
+    return searchableChunks(std::move(file), std::move(collections), std::vector<std::string>{})
+        .size();
+}
+
+// The chunks are written before the collections, and the new collections are kept beside the
+// pair first, naming the new chunks file and the collections file they replace. Whatever
+// interrupts the pair (a kill, a full disk, a refused replace), a load then finds the old pair,
+// or the new chunks file with the kept collections that go with it, or the new pair: a
+// re-indexed document, whose chunks carry new ids, is never listed under its old id beside its
+// new chunks. Beyond that the load keeps of each listed collection only the documents whose
+// chunks are all there, so that no listed document ever lacks its chunks, also in files that
+// an older version or another program left.
 using lumo_persistence_detail::ChunksFileWriter;
+using lumo_persistence_detail::IndexSaveStep;
 
 void LumoPersistenceStore::refuseOverDamagedIndexFile() const {
     const std::lock_guard guard(problemsLock_);
@@ -554,14 +624,38 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
+    const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
+    const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
+    // A save cut short after it replaced the chunks file is finished first: the collections it
+    // kept are all that tell that file's collections, and this save replaces them.
+    std::optional<std::string> inPlace = vexa_files::readWholeFile(collectionsFile);
+    if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
+        vexa_files::atomicWriteFile(collectionsFile, *cut);
+        inPlace = std::move(cut);
+    }
     std::optional<ChunksFileWriter::Written> written;
     if (fillChunks) {
+        PendingCollections pending{.collectionsText = collectionsText};
+        if (inPlace) pending.replacedHash = lumo_rag_index_cache::contentHash(*inPlace);
         const std::size_t sourceCount = sources.size();
         ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(writer);
-        written = writer.commit(sourceCount);
+        written = writer.commit(sourceCount, [&](std::uint64_t size, std::uint64_t hash) {
+            reached(IndexSaveStep::chunksWritten);
+            pending.chunksSize = size;
+            pending.chunksHash = hash;
+            vexa_files::atomicWriteFile(pendingFile, encodePending(pending));
+            reached(IndexSaveStep::pendingCollectionsWritten);
+        });
+        reached(IndexSaveStep::chunksReplaced);
     }
-    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
+    vexa_files::atomicWriteFile(collectionsFile, collectionsText);
+    reached(IndexSaveStep::collectionsReplaced);
+    // The kept collections now name a collections file that is gone, so loads pass them by
+    // even when they stay.
+    std::error_code ignored;
+    std::filesystem::remove(pendingFile, ignored);
+    reached(IndexSaveStep::finished);
     // Under the lock no other index save is writing, so any temporary file of the index is a
     // dead writer's; the other files are written without the lock, so only old ones go.
     for (const std::string_view fileName : kDataFiles) {
@@ -570,9 +664,10 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             baseDirectory_ / fileName,
             indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
     }
-    // The search-index cache too is only written under the lock.
+    // The search-index cache and the pending collections too are only written under the lock.
     vexa_files::removeStaleTemporaryFiles(baseDirectory_ / lumo_rag_index_cache::kFileName,
                                           std::chrono::seconds(0));
+    vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
 
     // The cache of what was just written, so that the next status or search need not parse the
     // JSON. Its stamp is taken now: a file replaced meanwhile fails the cache's content hash.
@@ -865,12 +960,12 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                                                 const LumoDataFolderLock& heldLock) {
     using Entry = LumoRAGPendingChunks::Entry;
     if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
-    LumoRAGIndex index{loadRAGCollections(), {}};
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    LumoRAGIndex index{loadCollections(&file), {}};
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them: from
     // what the run read before it began, when the file still holds the same bytes.
     const bool mayStayUnchanged = pending.recordCount_ == 0;
-    std::optional<MappedChunksFile> file = mapChunksFile();
     const auto readAsRecords = [](const LumoRAGSearchIndex& chunks) {
         return chunks.size() == 0 || !chunks.recordJSON(0).empty();
     };
@@ -1038,9 +1133,45 @@ void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>
 }
 
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
+    return loadCollections();
+}
+
+std::optional<std::string> LumoPersistenceStore::pendingCollectionsText(
+    const std::optional<std::string>& collectionsFile,
+    const std::optional<MappedChunksFile>* chunks) {
+    std::optional<std::string> kept;
+    try {
+        kept = vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile);
+    } catch (const VexaFileError&) {
+        // Something else in its place: no save of ours left it.
+        return std::nullopt;
+    }
+    if (!kept) return std::nullopt;
+    std::optional<PendingCollections> pending = decodePending(std::move(*kept));
+    if (!pending) return std::nullopt;
+    const std::optional<std::uint64_t>& replaced = pending->replacedHash;
+    const bool replacesWhatIsInPlace =
+        collectionsFile
+            ? replaced && *replaced == lumo_rag_index_cache::contentHash(*collectionsFile)
+            : !replaced;
+    if (!replacesWhatIsInPlace) return std::nullopt;
+    const auto goesWith = [&](const std::optional<MappedChunksFile>& file) {
+        return file && file->stamp.size == pending->chunksSize &&
+               file->jsonHash == pending->chunksHash;
+    };
+    // Only after a cut save is the chunks file hashed here, to tell whether they go with it.
+    if (!(chunks ? goesWith(*chunks) : goesWith(mapChunksFile()))) return std::nullopt;
+    return std::move(pending->collectionsText);
+}
+
+std::vector<LumoRAGCollection> LumoPersistenceStore::loadCollections(
+    const std::optional<MappedChunksFile>* chunks) {
     bool failed = false;
     std::optional<std::string> contents = readForLoad(kCollectionsFile, failed);
     if (failed) return {};
+    if (std::optional<std::string> pending = pendingCollectionsText(contents, chunks)) {
+        contents = std::move(pending);
+    }
     if (contents) {
         const std::lock_guard guard(collectionsMemoLock_);
         if (collectionsMemo_ && collectionsMemo_->first == *contents) {

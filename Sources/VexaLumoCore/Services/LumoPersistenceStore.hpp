@@ -3,6 +3,7 @@
 // secrets in the keychain, and the Markdown export of a conversation.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,7 +27,18 @@
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
 class ChunksFileWriter;
-}
+
+// The points between the writes of an index save, in their order.
+enum class IndexSaveStep {
+    chunksWritten,              // the new chunks file is complete beside the old one
+    pendingCollectionsWritten,  // the collections that go with it are kept beside both
+    chunksReplaced,
+    collectionsReplaced,
+    finished,  // the kept collections are gone
+};
+// Called at each step when set, so that a test can stop a save there as a kill would.
+extern void (*indexSaveStepHook)(IndexSaveStep);
+}  // namespace lumo_persistence_detail
 
 // The knowledge base: both retrieval files taken together.
 struct LumoRAGIndex {
@@ -157,11 +169,14 @@ public:
     std::vector<LumoRAGChunk> loadRAGChunks();
     void saveRAGChunks(const std::vector<LumoRAGChunk>& chunks);
     // Both retrieval files, made consistent with each other: every listed collection keeps
-    // exactly the documents whose chunks are all present, and no other chunk is returned.
+    // exactly the documents whose chunks are all present, and no other chunk is returned. The
+    // collections of a save cut short after it replaced the chunks file are taken as it meant
+    // them (as every load of the collections does).
     LumoRAGIndex loadRAGIndex();
-    // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
-    // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
-    // the data-folder lock as proof that no other index save runs meanwhile. Refuses with
+    // Saves both retrieval files so that an interruption at any point leaves the old pair or the
+    // new one as loads read them (a save cut short earlier is finished on disk first), then
+    // sweeps temporary files that dead writers left. Takes the data-folder lock as proof that no
+    // other index save runs meanwhile. Refuses with
     // LumoDamagedIndexFileError, writing nothing, while either file's latest load found it
     // undecodable: what it held cannot be carried over, and replacing either file would part
     // the other collections from their chunks.
@@ -184,7 +199,7 @@ public:
     // The same with the chunks held as pending records.
     void replaceRAGCollection(const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
                               const LumoDataFolderLock& heldLock);
-    // The number of chunk records the chunks file holds (loadRAGChunks().size()), not kept.
+    // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
     void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers);
@@ -245,6 +260,20 @@ private:
                                       bool keepPostingsInCache = false);
     void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
                               const LumoRAGSearchIndex& index);
+    // The chunks of `file` that a search can return: those of the complete documents of
+    // `collections`, loaded with them.
+    LumoRAGSearchIndex searchableChunks(std::optional<MappedChunksFile>&& file,
+                                        std::vector<LumoRAGCollection>&& collections,
+                                        const std::optional<std::vector<std::string>>& onlyTerms);
+    // The collections as loadRAGCollections gives them; `chunks`, when given, is the chunks file
+    // as the caller mapped it (absent: there is none), needed only after a cut save.
+    std::vector<LumoRAGCollection> loadCollections(
+        const std::optional<MappedChunksFile>* chunks = nullptr);
+    // The collections text a save cut short meant for the chunks file in place: when one was
+    // kept, names these chunks and still replaces `collectionsFile` (the bytes in place).
+    std::optional<std::string> pendingCollectionsText(
+        const std::optional<std::string>& collectionsFile,
+        const std::optional<MappedChunksFile>* chunks);
     // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
     // undecodable and it is still in place.
     void refuseOverDamagedIndexFile() const;
