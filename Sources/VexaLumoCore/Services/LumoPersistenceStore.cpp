@@ -24,7 +24,6 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
@@ -38,8 +37,6 @@ constexpr std::string_view kServersFile = "mcp-servers.json";
 constexpr std::string_view kArenaFile = "arena-history.json";
 constexpr std::string_view kDataFiles[] = {kSettingsFile, kConversationsFile, kCollectionsFile,
                                            kChunksFile,   kServersFile,       kArenaFile};
-// The collections an index save is about to install, kept while it replaces the two files.
-constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
 // Saves outside the folder lock may be writing their temporary files right now; none takes
 // anywhere near this long.
 constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
@@ -50,6 +47,9 @@ void reached(lumo_persistence_detail::IndexSaveStep step) {
     if (lumo_persistence_detail::indexSaveStepHook)
         lumo_persistence_detail::indexSaveStepHook(step);
 }
+
+// The collections an index save is about to install, kept while it replaces the two files.
+constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
 
 // The pending collections file: one line "<chunks size> <chunks hash> <replaced hash or ->" in
 // decimal and hexadecimal, then the collections file's text as it is to be written.
@@ -649,13 +649,7 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         });
         reached(IndexSaveStep::chunksReplaced);
     }
-    vexa_files::atomicWriteFile(collectionsFile, collectionsText);
-    reached(IndexSaveStep::collectionsReplaced);
-    // The kept collections now name a collections file that is gone, so loads pass them by
-    // even when they stay.
-    std::error_code ignored;
-    std::filesystem::remove(pendingFile, ignored);
-    reached(IndexSaveStep::finished);
+    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
     // Under the lock no other index save is writing, so any temporary file of the index is a
     // dead writer's; the other files are written without the lock, so only old ones go.
     for (const std::string_view fileName : kDataFiles) {
@@ -664,10 +658,17 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             baseDirectory_ / fileName,
             indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
     }
-    // The search-index cache and the pending collections too are only written under the lock.
+    // The search-index cache too is only written under the lock.
     vexa_files::removeStaleTemporaryFiles(baseDirectory_ / lumo_rag_index_cache::kFileName,
                                           std::chrono::seconds(0));
+
+    reached(IndexSaveStep::collectionsReplaced);
+    // The kept collections now name a collections file that is gone, so loads pass them by
+    // even when they stay. They too are only written under the lock.
+    std::error_code ignored;
+    std::filesystem::remove(pendingFile, ignored);
     vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
+    reached(IndexSaveStep::finished);
 
     // The cache of what was just written, so that the next status or search need not parse the
     // JSON. Its stamp is taken now: a file replaced meanwhile fails the cache's content hash.

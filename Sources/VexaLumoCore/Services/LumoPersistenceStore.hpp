@@ -22,6 +22,7 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 class LumoDataFolderLock;
@@ -173,13 +174,14 @@ public:
     // collections of a save cut short after it replaced the chunks file are taken as it meant
     // them (as every load of the collections does).
     LumoRAGIndex loadRAGIndex();
-    // Saves both retrieval files so that an interruption at any point leaves the old pair or the
-    // new one as loads read them (a save cut short earlier is finished on disk first), then
-    // sweeps temporary files that dead writers left. Takes the data-folder lock as proof that no
-    // other index save runs meanwhile. Refuses with
-    // LumoDamagedIndexFileError, writing nothing, while either file's latest load found it
-    // undecodable: what it held cannot be carried over, and replacing either file would part
-    // the other collections from their chunks.
+    // An index save refuses with LumoDamagedIndexFileError, writing nothing, while either
+    // retrieval file's latest load found it undecodable: what it held cannot be carried over,
+    // and replacing either file would part the other collections from their chunks. It finishes
+    // on disk a save cut short earlier, then leaves the old pair or the new one as loads read
+    // them, wherever it is interrupted.
+    // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
+    // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
+    // the data-folder lock as proof that no other index save runs meanwhile.
     void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
     // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
     // building chunk records. With `onlyTerms` it keeps postings for those terms only.
