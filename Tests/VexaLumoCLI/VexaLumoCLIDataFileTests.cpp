@@ -139,7 +139,7 @@ TEST(VexaLumoCLIDataFiles, AnIndexOverADamagedRetrievalFileSavesNothingAndSaysWh
             EXPECT_EQ(json.exitCode, 1);
             const Json error = Json::parse(json.stdout);
             EXPECT_EQ(error["ok"], false);
-            EXPECT_NE(error["error"].get<std::string>().find(path), std::string::npos);
+            EXPECT_NE(error.value("error", "").find(path), std::string::npos) << json.stdout;
 
             // Both files stay as they were, the damaged one where the message says.
             for (const auto& [name, bytes] : files) {
