@@ -313,4 +313,160 @@ TEST(VexaWholeFile, StaleTemporaryFilesOfTheWriterAreSweptAndNothingElse) {
     EXPECT_FALSE(fs::exists(folder / cases[1].name));
 }
 
+// The names in `folder`, links and leftovers included.
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().native());
+    }
+    return names;
+}
+
+TEST(VexaWholeFile, ASymbolicLinkIsWrittenThroughAndStaysALink) {
+    struct Case {
+        const char* tag;
+        // Makes the link `data.json` in the data folder; returns the file it ends at.
+        std::function<fs::path(const fs::path& data, const fs::path& elsewhere)> link;
+    };
+    const Case cases[] = {
+        {"absolute",
+         [](const fs::path& data, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere / "real.json", data / "data.json");
+             return elsewhere / "real.json";
+         }},
+        {"relative",
+         [](const fs::path& data, const fs::path&) {
+             fs::create_symlink("../elsewhere/real.json", data / "data.json");
+             return data.parent_path() / "elsewhere/real.json";
+         }},
+        {"a chain of two",
+         [](const fs::path& data, const fs::path& elsewhere) {
+             fs::create_symlink("real.json", elsewhere / "middle.json");
+             fs::create_symlink(elsewhere / "middle.json", data / "data.json");
+             return elsewhere / "real.json";
+         }},
+        {"to a file not made yet",
+         [](const fs::path& data, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere / "new.json", data / "data.json");
+             return elsewhere / "new.json";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path data = root.path() / "data";
+        const fs::path elsewhere = root.path() / "elsewhere";
+        fs::create_directories(data);
+        fs::create_directories(elsewhere);
+        vexa_test::writeFile(elsewhere / "real.json", "old");
+        const fs::path target = c.link(data, elsewhere);
+        const fs::path link = data / "data.json";
+        const fs::path linkText = fs::read_symlink(link);
+        const std::set<std::string> dataNames = namesIn(data);
+        const std::set<std::string> elsewhereNames = [&] {
+            auto names = namesIn(elsewhere);
+            names.insert(target.filename().native());
+            return names;
+        }();
+
+        vexa_files::atomicWriteFile(link, "new");
+        ASSERT_TRUE(fs::is_symlink(link));
+        EXPECT_EQ(fs::read_symlink(link), linkText);
+        EXPECT_EQ(vexa_test::readFile(target), "new");
+        EXPECT_EQ(vexa_files::readWholeFile(link), "new");
+        // The temporary file went beside the target and became it.
+        EXPECT_EQ(namesIn(data), dataNames);
+        EXPECT_EQ(namesIn(elsewhere), elsewhereNames);
+
+        // A dead writer's leftover lies beside the target, and is swept from there.
+        const fs::path leftover = target.parent_path() / ("." + target.filename().native() + "." +
+                                                          vexa_json::makeUUID() + ".tmp");
+        vexa_test::writeFile(leftover, "partial");
+        EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(link, std::chrono::seconds(0)), 1u);
+        EXPECT_FALSE(fs::exists(leftover));
+
+        // An unreadable target is moved aside where it is; the next save goes to its place.
+        const auto movedTo = vexa_files::preserveUnreadableFile(link);
+        ASSERT_TRUE(movedTo);
+        EXPECT_TRUE(fs::equivalent(movedTo->parent_path(), target.parent_path())) << *movedTo;
+        EXPECT_EQ(vexa_test::readFile(*movedTo), "new");
+        EXPECT_TRUE(fs::is_symlink(link));
+        vexa_files::atomicWriteFile(link, "again");
+        EXPECT_EQ(vexa_test::readFile(target), "again");
+        EXPECT_EQ(fs::read_symlink(link), linkText);
+    }
+}
+
+TEST(VexaWholeFile, ALoopOfLinksFailsTheSaveAndIsLeftAsItIs) {
+    const vexa_test::TemporaryDirectory root;
+    fs::create_symlink("b.json", root.path() / "a.json");
+    fs::create_symlink("a.json", root.path() / "b.json");
+    EXPECT_THROW(vexa_files::atomicWriteFile(root.path() / "a.json", "x"), VexaFileError);
+    EXPECT_EQ(fs::read_symlink(root.path() / "a.json"), "b.json");
+    EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"a.json", "b.json"}));
+}
+
+TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
+    const vexa_test::TemporaryDirectory root;
+    const vexa_files::VexaFileShape list = vexa_files::jsonFileShape("[");
+    const vexa_files::VexaFileShape smallObject = vexa_files::jsonFileShape("{", 1 << 20);
+    using Kind = vexa_files::VexaFileShapeError::Kind;
+    struct Case {
+        const char* tag;
+        std::string contents;
+        std::size_t zeroBytes;  // appended as a hole: the file is that much larger
+        const vexa_files::VexaFileShape& shape;
+        std::optional<Kind> refused;
+    };
+    const Case cases[] = {
+        {"a list", "[1]", 0, list, std::nullopt},
+        {"a list after a byte-order mark and blanks", "\xEF\xBB\xBF \r\n\t[1]", 0, list,
+         std::nullopt},
+        {"blanks only, for the decoder to judge", "   \n", 0, list, std::nullopt},
+        {"empty", "", 0, list, std::nullopt},
+        {"an object where a list belongs", "{}", 0, list, Kind::wrongStart},
+        {"zeros", "", 64 << 20, list, Kind::wrongStart},
+        {"text", "null", 0, list, Kind::wrongStart},
+        {"a small object", "{\"a\": 1}", 0, smallObject, std::nullopt},
+        {"an object at its size limit", "{", (1 << 20) - 1, smallObject, std::nullopt},
+        {"an object beyond its size limit", "{", 1 << 20, smallObject, Kind::tooLarge},
+        {"zeros beyond the size limit", "", 2u << 30, smallObject, Kind::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        const fs::path path = root.path() / "data.json";
+        vexa_test::writeFile(path, c.contents);
+        fs::resize_file(path, c.contents.size() + c.zeroBytes);
+        const std::size_t size = fs::file_size(path);
+        int pieces = 0;
+        const vexa_files::VexaMapOptions options{
+            .populate = false, .eachPiece = [&](std::string_view) { ++pieces; }, .shape = c.shape};
+        if (!c.refused) {
+            if (size <= (2 << 20)) {
+                EXPECT_EQ(vexa_files::readWholeFile(path, c.shape)->size(), size);
+            }
+            EXPECT_EQ(vexa_files::mapWholeFile(path, options)->bytes().size(), size);
+            continue;
+        }
+        for (const auto& read :
+             std::vector<std::function<void()>>{[&] { vexa_files::readWholeFile(path, c.shape); },
+                                                [&] { vexa_files::mapWholeFile(path, options); }}) {
+            try {
+                read();
+                ADD_FAILURE() << "read";
+            } catch (const vexa_files::VexaFileShapeError& error) {
+                EXPECT_EQ(error.kind(), *c.refused);
+                const std::string want =
+                    *c.refused == Kind::tooLarge
+                        ? "Cannot read " + path.native() +
+                              ": larger than 1 MiB, the most it may hold"
+                        : "Cannot read " + path.native() + ": it does not begin as its format does";
+                EXPECT_EQ(error.what(), want);
+            }
+        }
+        // Refused before a single piece of it was read.
+        EXPECT_EQ(pieces, 0);
+    }
+}
+
 }  // namespace

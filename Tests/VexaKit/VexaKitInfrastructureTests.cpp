@@ -60,6 +60,49 @@ TEST(VexaUserDefaults, SeesChangesWrittenByOtherProcessesAndKeepsUnreadableFiles
     EXPECT_EQ(preserved, 1);
 }
 
+TEST(VexaUserDefaults, AFileStandingInByALinkIsWrittenThroughIt) {
+    const vexa_test::TemporaryDirectory root;
+    fs::create_directories(root.path() / "dotfiles");
+    fs::create_directories(root.path() / "config");
+    vexa_test::writeFile(root.path() / "dotfiles/prefs.json", R"({"kept": 1})");
+    fs::create_symlink("../dotfiles/prefs.json", root.path() / "config/com.example.linked.json");
+    VexaUserDefaults defaults("com.example.linked", root.path() / "config");
+    defaults.set("added", 2);
+    EXPECT_TRUE(fs::is_symlink(defaults.filePath()));
+    EXPECT_EQ(Json::parse(vexa_test::readFile(root.path() / "dotfiles/prefs.json")),
+              (Json{{"added", 2}, {"kept", 1}}));
+}
+
+TEST(VexaUserDefaults, AFileBeyondTheSizeLimitReadsAsNoneUnreadAndIsKeptAside) {
+    const vexa_test::TemporaryDirectory root;
+    VexaUserDefaults defaults("com.example.large", root.path());
+    defaults.set("k", "v");
+    EXPECT_EQ(defaults.readProblem(), std::nullopt);
+    // A zero-filled file of 2 GiB, as a crash of the file system may leave.
+    fs::resize_file(defaults.filePath(), 0);
+    fs::resize_file(defaults.filePath(), std::uintmax_t{2} << 30);
+    EXPECT_EQ(defaults.string("k"), std::nullopt);
+    EXPECT_EQ(defaults.readProblem(), "Cannot read " + defaults.filePath().string() +
+                                          ": larger than 1 MiB, the most it may hold");
+
+    // A value that would make the file too large to read back is refused; nothing changes.
+    EXPECT_THROW(defaults.set("big", std::string(VexaUserDefaults::kMaxFileBytes, 'x')),
+                 VexaFileError);
+    EXPECT_EQ(fs::file_size(defaults.filePath()), std::uintmax_t{2} << 30);
+
+    defaults.set("k", "again");
+    EXPECT_EQ(defaults.string("k"), "again");
+    EXPECT_EQ(defaults.readProblem(), std::nullopt);
+    int preserved = 0;
+    for (const auto& entry : fs::directory_iterator(root.path())) {
+        if (entry.path().filename().string().starts_with("com.example.large.json.unreadable-")) {
+            ++preserved;
+            EXPECT_EQ(entry.file_size(), std::uintmax_t{2} << 30);
+        }
+    }
+    EXPECT_EQ(preserved, 1);
+}
+
 TEST(VexaAtomicFile, WritesWholeFilesWithPrivateModesAndLeavesNoTemporaries) {
     vexa_test::TemporaryDirectory root;
     const auto path = root.path() / "a" / "b" / "data.json";

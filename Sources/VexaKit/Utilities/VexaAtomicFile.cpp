@@ -51,6 +51,50 @@ bool isTemporaryFileName(std::string_view name, std::string_view target) {
     return true;
 }
 
+// The file a save of `path` replaces: the end of its chain of symbolic links, or `path` itself.
+// A link that cannot be read counts as the file, so the save fails or replaces it as before.
+std::filesystem::path replacedFile(const std::filesystem::path& path) {
+    constexpr int kMaxLinks = 40;  // the kernel's own limit before ELOOP
+    std::filesystem::path at = path;
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error)) || error) {
+            return at;
+        }
+        const std::filesystem::path target = std::filesystem::read_symlink(at, error);
+        if (error) return at;
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    errno = ELOOP;
+    failWithErrno("resolve", path);
+}
+
+[[noreturn]] void failTooLarge(const std::filesystem::path& path, std::size_t maxBytes) {
+    throw VexaFileShapeError(VexaFileShapeError::Kind::tooLarge,
+                             fmt::format("Cannot read {}: larger than {}, the most it may hold",
+                                         path.string(), describeSize(maxBytes)));
+}
+
+// Reads the start of the open file and refuses it when it lacks `shape`.
+void requireShape(int fd, std::size_t size, const std::filesystem::path& path,
+                  const VexaFileShape& shape) {
+    if (shape.maxBytes && size > *shape.maxBytes) failTooLarge(path, *shape.maxBytes);
+    if (!shape.startFits) return;
+    std::string start(std::min(size, VexaFileShape::kStartBytes), '\0');
+    if (!readExactly(fd, 0, start)) failWithErrno("read", path);
+    if (!shape.startFits(start)) {
+        throw VexaFileShapeError(
+            VexaFileShapeError::Kind::wrongStart,
+            fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+    }
+}
+
+bool mayBeginJSON(std::string_view start, std::string_view openings) {
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+    const std::size_t first = start.find_first_not_of(" \t\n\r");
+    return first == std::string_view::npos || openings.find(start[first]) != std::string_view::npos;
+}
+
 // A descriptor of the regular file at `path` (links followed), or absent when nothing is there.
 // Opened without blocking, so a FIFO or device in the file's place answers at once.
 std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path) {
@@ -69,6 +113,18 @@ std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& p
 
 }  // namespace
 
+VexaFileShape jsonFileShape(std::string_view openings, std::optional<std::size_t> maxBytes) {
+    return {.startFits = [openings = std::string(openings)](
+                             std::string_view start) { return mayBeginJSON(start, openings); },
+            .maxBytes = maxBytes};
+}
+
+std::string describeSize(std::size_t bytes) {
+    constexpr std::size_t kMebibyte = 1 << 20;
+    if (bytes > 0 && bytes % kMebibyte == 0) return fmt::format("{} MiB", bytes / kMebibyte);
+    return fmt::format("{} bytes", bytes);
+}
+
 void createFolders(const std::filesystem::path& folder, std::filesystem::perms mode) {
     if (folder.empty()) return;
     std::vector<std::filesystem::path> missing;
@@ -86,10 +142,12 @@ void createFolders(const std::filesystem::path& folder, std::filesystem::perms m
 VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path,
                                            std::filesystem::perms fileMode,
                                            std::filesystem::perms folderMode)
-    : path_(path), fileMode_(fileMode) {
-    const auto folder = path.parent_path();
-    createFolders(folder, folderMode);
-    temporary_ = folder / temporaryFileName(path.filename().native());
+    : fileMode_(fileMode) {
+    createFolders(path.parent_path(), folderMode);
+    // Through a link, the target is replaced where it is: renaming over the link itself would
+    // leave the target behind, no longer updated.
+    path_ = replacedFile(path);
+    temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
     fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                      static_cast<mode_t>(fileMode)));
     if (!fd_.isValid()) failWithErrno("create", temporary_);
@@ -198,16 +256,18 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
     writer.commit();
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& path,
+                                         const VexaFileShape& shape) {
     std::optional<VexaFileDescriptor> fd = openRegularFile(path);
     if (!fd) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) failWithErrno("read", path);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    requireShape(fd->get(), size, path, shape);
     std::string contents;
     // Room for the whole file up front: growing by doubling would hold up to three times a
     // large file at once.
-    struct stat info {};
-    if (::fstat(fd->get(), &info) == 0 && info.st_size > 0) {
-        contents.reserve(static_cast<std::size_t>(info.st_size));
-    }
+    contents.reserve(size);
     char buffer[65536];
     while (true) {
         const ssize_t result = ::read(fd->get(), buffer, sizeof buffer);
@@ -217,6 +277,10 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
         }
         if (result == 0) break;
         contents.append(buffer, static_cast<std::size_t>(result));
+        // Grown since it was measured.
+        if (shape.maxBytes && contents.size() > *shape.maxBytes) {
+            failTooLarge(path, *shape.maxBytes);
+        }
     }
     return contents;
 }
@@ -296,8 +360,9 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
     VexaMappedFile file;
     file.modifiedNanoseconds_ =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    if (info.st_size == 0) return file;  // nothing to map
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
+    requireShape(fd->get(), size, path, options.shape);
+    if (size == 0) return file;  // nothing to map
     if (options.eachPiece) {
         // Read through one small buffer: copying from the page cache costs far less than
         // faulting the whole mapping in, when only a few of its pages are used afterwards.
@@ -337,8 +402,14 @@ void requireReplaceable(const std::filesystem::path& path) {
     }
 }
 
-std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
+std::size_t removeStaleTemporaryFiles(const std::filesystem::path& linkOrFile,
                                       std::chrono::seconds minimumAge) {
+    std::filesystem::path path;
+    try {
+        path = replacedFile(linkOrFile);
+    } catch (const VexaFileError&) {
+        return 0;  // a loop of links: no writer could have written there
+    }
     const auto folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     const std::string target = path.filename().native();
@@ -384,9 +455,11 @@ std::optional<std::string> readSmallRegularFile(const std::filesystem::path& pat
     return contents;
 }
 
-std::optional<std::filesystem::path> preserveUnreadableFile(const std::filesystem::path& path) {
+std::optional<std::filesystem::path> preserveUnreadableFile(
+    const std::filesystem::path& linkOrFile) {
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return std::nullopt;
+    if (!std::filesystem::exists(linkOrFile, error)) return std::nullopt;
+    const std::filesystem::path path = replacedFile(linkOrFile);
     std::string stamp = vexa_json::formatISO8601(vexa_json::nowSeconds());
     std::erase(stamp, ':');
     auto target = path;

@@ -1,11 +1,13 @@
 // Whole-file reads and atomic writes for data files: a write lands completely or not at all,
 // so a crash or a full disk never leaves a half-written settings or data file behind.
 // Also a bounded reader for small files other programs write (/proc files, shared records).
+// A data file that is a symbolic link is read and replaced through the link.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -22,12 +24,46 @@ public:
 
 namespace vexa_files {
 
+// What a file must be like to be read whole, told from its size and first bytes alone, so that
+// a huge or foreign file is refused without reading it.
+struct VexaFileShape {
+    // How many of the file's first bytes `startFits` is given (fewer when the file is shorter).
+    static constexpr std::size_t kStartBytes = 4096;
+    // False refuses the file. Absent: any start.
+    std::function<bool(std::string_view)> startFits;
+    // A larger file is refused. Absent: any size.
+    std::optional<std::size_t> maxBytes;
+};
+
+// A file that exists and opens but does not have the shape asked for.
+class VexaFileShapeError : public VexaFileError {
+public:
+    enum class Kind { wrongStart, tooLarge };
+    VexaFileShapeError(Kind kind, std::string message)
+        : VexaFileError(std::move(message)), kind_(kind) {}
+    Kind kind() const { return kind_; }
+
+private:
+    Kind kind_;
+};
+
+// The shape of a JSON file of at most `maxBytes` whose value opens with one of `openings` ("["
+// for a list) after a UTF-8 byte-order mark and white space. A start of white space only is not
+// refused: the decoder judges it.
+VexaFileShape jsonFileShape(std::string_view openings,
+                            std::optional<std::size_t> maxBytes = std::nullopt);
+
+// "4 MiB" for whole mebibytes, else the number of bytes.
+std::string describeSize(std::size_t bytes);
+
 // A file written piece by piece through a temporary file in the same folder, which replaces the
 // file only on commit (fsync, rename, fsync of the folder). Throws VexaFileError; a writer
 // destroyed before its commit removes the temporary file and leaves the old file as it was.
+// When the path is a symbolic link, the file at the end of its links is the one replaced, in its
+// own folder, and the links stay.
 class VexaAtomicFileWriter {
 public:
-    // Creates missing folders with `folderMode`.
+    // Creates missing folders of `path` with `folderMode`; a link's target folder must exist.
     explicit VexaAtomicFileWriter(const std::filesystem::path& path,
                                   std::filesystem::perms fileMode = std::filesystem::perms(0600),
                                   std::filesystem::perms folderMode = std::filesystem::perms(0700));
@@ -70,7 +106,9 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 
 // The whole file, or absent when it does not exist. Other read failures throw VexaFileError, and
 // so does anything but a regular file (opened without blocking, so a FIFO cannot hang the reader).
-std::optional<std::string> readWholeFile(const std::filesystem::path& path);
+// A file without `shape` throws VexaFileShapeError before it is read whole.
+std::optional<std::string> readWholeFile(const std::filesystem::path& path,
+                                         const VexaFileShape& shape = {});
 
 // Fills `into` from the open file `fd` at `offset`, through short reads and interruptions. False
 // when the file ends first (errno EIO) or a read fails (errno as it left it).
@@ -80,9 +118,10 @@ bool readExactly(int fd, std::size_t offset, std::span<char> into);
 // permission, a folder, a FIFO): a save must not replace what it never saw.
 void requireReplaceable(const std::filesystem::path& path);
 
-// Removes the temporary files atomicWriteFile left beside `path` when its process died mid-write,
-// those last changed at least `minimumAge` ago. Only regular files named exactly as the writer
-// names them are touched. Returns how many were removed; never throws.
+// Removes the temporary files atomicWriteFile left beside `path` (beside its link target, for a
+// link) when its process died mid-write, those last changed at least `minimumAge` ago. Only
+// regular files named exactly as the writer names them are touched. Returns how many were
+// removed; never throws.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
                                       std::chrono::seconds minimumAge);
 
@@ -103,6 +142,8 @@ std::optional<std::string> readSmallRegularFile(const std::filesystem::path& pat
 
 // Moves a file that exists but cannot be decoded out of the way as
 // "<name>.unreadable-<UTC stamp>", so the next save does not destroy it. Returns the new path.
+// For a symbolic link, its target is moved, in the target's folder, and the link stays, so the
+// next save goes to the target's place again.
 std::optional<std::filesystem::path> preserveUnreadableFile(const std::filesystem::path& path);
 
 // Creates the folder and its missing parents with `mode`. Throws VexaFileError.

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 namespace vexa_files {
@@ -20,6 +21,8 @@ struct VexaMapOptions {
     // Called with the file's bytes in order, read from the descriptor that is mapped before it
     // is mapped (to hash a file whose mapping is then only touched here and there).
     std::function<void(std::string_view)> eachPiece;
+    // Checked before anything else is read or mapped.
+    VexaFileShape shape;
 };
 
 class VexaMappedFile {
@@ -55,7 +58,8 @@ private:
     VexaFileDescriptor fd_;  // the file mapped, kept open for copyOut
 };
 
-// The whole file mapped, or absent when it does not exist; failures as readWholeFile's. The
+// The whole file mapped, or absent when it does not exist; failures as readWholeFile's (a file
+// without `options.shape` throws VexaFileShapeError). The
 // file's writers replace it by renaming, so the mapped bytes stay those of the file opened.
 std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
                                            const VexaMapOptions& options = {});

@@ -31,23 +31,34 @@ Json VexaUserDefaults::loadLocked() const {
     if (cachedStamp_ && *cachedStamp_ == stamp) return cached_;
 
     Json loaded = Json::object();
-    bool unreadable = false;
+    std::optional<std::string> problem;
     try {
-        if (const auto contents = vexa_files::readWholeFile(path)) {
+        if (const auto contents =
+                vexa_files::readWholeFile(path, vexa_files::jsonFileShape("{", kMaxFileBytes))) {
             Json parsed = Json::parse(*contents, nullptr, false);
             if (parsed.is_object()) {
                 loaded = std::move(parsed);
             } else {
-                unreadable = true;
+                problem = "Cannot decode " + path.string() + ": not a JSON object";
             }
         }
-    } catch (const VexaFileError&) {
-        unreadable = true;  // reads as empty preferences
+    } catch (const vexa_files::VexaFileShapeError& error) {
+        problem = error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart
+                      ? "Cannot decode " + path.string() + ": not a JSON object"
+                      : std::string(error.what());
+    } catch (const VexaFileError& error) {
+        problem = error.what();  // reads as empty preferences
     }
     cachedStamp_ = stamp;
     cached_ = loaded;
-    cachedUnreadable_ = unreadable;
+    cachedProblem_ = std::move(problem);
     return loaded;
+}
+
+std::optional<std::string> VexaUserDefaults::readProblem() const {
+    std::lock_guard guard(lock_);
+    loadLocked();
+    return cachedProblem_;
 }
 
 std::optional<Json> VexaUserDefaults::value(std::string_view key) const {
@@ -80,7 +91,12 @@ void VexaUserDefaults::remove(std::string_view key) {
 
 void VexaUserDefaults::writeLocked(const Json& all) {
     const std::string contents = vexa_json::dumpPretty(all) + "\n";
-    if (cachedUnreadable_) vexa_files::preserveUnreadableFile(filePath());
+    if (contents.size() > kMaxFileBytes) {
+        throw VexaFileError("Cannot save " + filePath().string() + ": the preferences would take " +
+                            std::to_string(contents.size()) + " bytes, more than " +
+                            vexa_files::describeSize(kMaxFileBytes));
+    }
+    if (cachedProblem_) vexa_files::preserveUnreadableFile(filePath());
     cachedStamp_.reset();
     vexa_files::atomicWriteFile(filePath(), contents);
 }

@@ -2,6 +2,7 @@
 // The app and the command-line client share the domain "com.trelvin.vexalumo".
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,9 @@
 class VexaUserDefaults {
 public:
     static constexpr std::string_view kStandardDomain = "com.trelvin.vexalumo";
+    // Preferences are a few short values: a larger file reads as none, without being read, and
+    // is moved aside by the next write; a write beyond it fails.
+    static constexpr std::size_t kMaxFileBytes = 1 << 20;
 
     // The standard domain in the current configuration folder.
     static VexaUserDefaults& standard();
@@ -30,6 +34,9 @@ public:
     void remove(std::string_view key);
 
     std::filesystem::path filePath() const;
+    // Why the file, which exists, reads as no preferences; absent when it reads well or is not
+    // there.
+    std::optional<std::string> readProblem() const;
 
 private:
     struct FileStamp {
@@ -49,5 +56,5 @@ private:
     mutable std::optional<FileStamp> cachedStamp_;
     mutable Json cached_ = Json::object();
     // The file exists but is not a JSON object: moved aside before the next write.
-    mutable bool cachedUnreadable_ = false;
+    mutable std::optional<std::string> cachedProblem_;
 };
