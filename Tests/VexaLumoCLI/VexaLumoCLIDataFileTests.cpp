@@ -174,10 +174,10 @@ TEST(VexaLumoCLIDataFiles, AFolderNameThatIsNotUTF8KeepsOneCollectionAcrossRuns)
                                        "/caf\xEF\xBF\xBD"});
 }
 
-// The client as a child whose files may grow to `maxFileBytes` at most: a write beyond fails
-// with EFBIG (the signal is ignored), as on a full disk. Returns the exit status.
-int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::string>& arguments,
-                         rlim_t maxFileBytes, const fs::path& errorLog) {
+// The client as a child under the resource limit `resource` of `limit`, its standard error
+// written to `errorLog` and its output to `outputLog`. Returns the exit status.
+int runWithLimit(const CLISandbox& sandbox, const std::vector<std::string>& arguments, int resource,
+                 rlim_t limit, const fs::path& errorLog, const fs::path& outputLog = "/dev/null") {
     std::vector<std::string> environment;
     for (const auto& [name, value] : sandbox.environment())
         environment.push_back(name + "=" + value);
@@ -194,11 +194,12 @@ int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::strin
     const pid_t child = ::fork();
     if (child == 0) {
         const int log = ::open(errorLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int output = ::open(outputLog.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int null = ::open("/dev/null", O_RDWR);
-        const rlimit limit{maxFileBytes, maxFileBytes};
-        if (log < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(null, 1) < 0 ||
+        const rlimit limits{limit, limit};
+        if (log < 0 || output < 0 || null < 0 || ::dup2(null, 0) < 0 || ::dup2(output, 1) < 0 ||
             ::dup2(log, 2) < 0 || ::chdir(sandbox.workFolder().c_str()) != 0 ||
-            ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            ::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(resource, &limits) != 0) {
             ::_exit(90);
         }
         ::execve(argp[0], argp.data(), envp.data());
@@ -207,6 +208,62 @@ int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::strin
     int status = 0;
     ::waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The client as a child whose files may grow to `maxFileBytes` at most: a write beyond fails
+// with EFBIG (the signal is ignored), as on a full disk. Returns the exit status.
+int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::string>& arguments,
+                         rlim_t maxFileBytes, const fs::path& errorLog) {
+    return runWithLimit(sandbox, arguments, RLIMIT_FSIZE, maxFileBytes, errorLog);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A crash of the file system may leave a data file full of zeros. Within far less memory than
+// such a file's size, each command refuses it from its first bytes, says so, and leaves it.
+TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than this";
+    constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
+    constexpr std::uintmax_t kFileSize = std::uintmax_t{2} << 30;
+    struct Case {
+        const char* file;
+        const char* detail;  // after the path
+        bool searchReadsIt;
+    };
+    const Case cases[] = {
+        {"rag-chunks.json", "Cannot decode {}: not valid JSON", true},
+        {"rag-collections.json", "Cannot decode {}: not valid JSON", true},
+        {"settings.json", "Cannot read {}: larger than 4 MiB, the most it may hold", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CLISandbox sandbox;
+        const fs::path path = sandbox.dataFolder() / c.file;
+        fs::create_directories(sandbox.dataFolder());
+        vexa_test::writeFile(path, "");
+        fs::resize_file(path, kFileSize);  // a hole: it takes no room on disk
+        const fs::path output = sandbox.workFolder() / "stdout.txt";
+        const fs::path errors = sandbox.workFolder() / "stderr.txt";
+        const std::string warning =
+            "Warning: " + fmt::format(fmt::runtime(c.detail), path.native()) +
+            ". It was left as it is.\n";
+
+        EXPECT_EQ(runWithLimit(sandbox, {"status"}, RLIMIT_AS, kAddressSpace, errors, output), 0);
+        EXPECT_EQ(vexa_test::readFile(output),
+                  "VexaLumo: ollama/qwen3:8b · 0 RAG collection(s), 0 chunk(s).\n");
+        EXPECT_EQ(vexa_test::readFile(errors), warning);
+        EXPECT_EQ(
+            runWithLimit(sandbox, {"search", "cats"}, RLIMIT_AS, kAddressSpace, errors, output), 0);
+        EXPECT_EQ(vexa_test::readFile(output), "No matching RAG chunks found.\n");
+        EXPECT_EQ(vexa_test::readFile(errors), c.searchReadsIt ? warning : "");
+        EXPECT_EQ(fs::file_size(path), kFileSize);
+    }
 }
 
 // Text of many distinct words, so the chunk file is far larger than the collection file.

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace fs = std::filesystem;
@@ -57,6 +59,40 @@ TEST(LumoDataFolderLock, RefusesALockFileThatIsASymbolicLink) {
     vexa_test::writeFile(target, "");
     fs::create_symlink(target, root.path() / LumoDataFolderLock::kFileName);
     EXPECT_THROW(LumoDataFolderLock(root.path(), 100ms), VexaFileError);
+}
+
+// A kill mid-save leaves a temporary file as large as the file it was to replace: whoever takes
+// the lock next clears it away, whether or not its own save then completes.
+TEST(LumoDataFolderLock, TakingItSweepsWhatWritersKilledMidSaveLeft) {
+    const vexa_test::TemporaryDirectory root;
+    struct Leftover {
+        const char* file;
+        bool old;
+        bool swept;
+    };
+    // Only lock holders write the knowledge base and its cache, so none of theirs is in use now;
+    // the others are saved without the lock and may be written this moment, unless old.
+    const Leftover leftovers[] = {
+        {"rag-chunks.json", false, true},   {"rag-collections.json", false, true},
+        {".rag-index", false, true},        {"settings.json", false, false},
+        {"settings.json", true, true},      {"conversations.json", false, false},
+        {"conversations.json", true, true}, {"mcp-servers.json", true, true},
+        {"arena-history.json", true, true}, {"notes.md", true, false},
+    };
+    const auto old =
+        fs::file_time_type::clock::now() - 2 * LumoDataFolderLock::kUnlockedTemporaryFileAge;
+    std::vector<fs::path> paths;
+    for (const auto& leftover : leftovers) {
+        paths.push_back(root.path() /
+                        ("." + std::string(leftover.file) + "." + vexa_json::makeUUID() + ".tmp"));
+        vexa_test::writeFile(paths.back(), "partial");
+        if (leftover.old) fs::last_write_time(paths.back(), old);
+    }
+    const LumoDataFolderLock lock(root.path());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(fs::exists(paths[i]), !leftovers[i].swept)
+            << leftovers[i].file << (leftovers[i].old ? ", old" : ", fresh");
+    }
 }
 
 }  // namespace

@@ -54,13 +54,15 @@ const Obstacle kObstacles[] = {
     {"a FIFO", [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }},
 };
 
+// A data file, how a load of it shows the fallback, and a save that replaces it.
+struct DataFile {
+    const char* name;
+    std::function<bool(LumoPersistenceStore&)> loadsFallback;
+    std::function<void(LumoPersistenceStore&)> save;
+};
+
 TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
-    struct File {
-        const char* name;
-        std::function<bool(LumoPersistenceStore&)> loadsFallback;
-        std::function<void(LumoPersistenceStore&)> save;
-    };
-    const File files[] = {
+    const DataFile files[] = {
         {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
          [](auto& store) { store.saveSettings(LumoSettings()); }},
         {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
@@ -323,6 +325,160 @@ TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLef
     EXPECT_FALSE(fs::exists(oldSettings));
     EXPECT_TRUE(fs::exists(freshSettings));
     EXPECT_TRUE(fs::exists(foreign));
+}
+
+// ---------------------------------------------------------------- links and shapes
+
+// Each data file may be a link into another folder (a synced folder, dotfiles): saves go to the
+// file it names, in that file's folder, and the link stays.
+TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughThem) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path data = root.path() / "data";
+    const fs::path synced = root.path() / "synced";
+    fs::create_directories(data);
+    fs::create_directories(synced);
+    const char* const linked[] = {"settings.json", "conversations.json", "rag-collections.json",
+                                  "rag-chunks.json", ".rag-index"};
+    for (const char* name : linked) fs::create_symlink(synced / name, data / name);
+    // Some targets hold data already, the others are made by the first save.
+    vexa_test::writeFile(synced / "settings.json", "{}");
+    vexa_test::writeFile(synced / "rag-chunks.json", "[]");
+
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    LumoPersistenceStore store(data);
+    LumoSettings settings;
+    settings.selectedModel = "through-a-link";
+    store.saveSettings(settings);
+    LumoConversation conversation;
+    conversation.id = vexa_json::makeUUID();
+    store.saveConversations({conversation});
+    LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
+                       {chunkOf(a, docID("D1"), 1)}};
+    for (int save = 0; save < 2; ++save) {
+        index.chunks[0].content = "piece of save " + std::to_string(save);
+        const LumoDataFolderLock lock(data);
+        store.saveRAGIndex(index, lock);
+    }
+
+    for (const char* name : linked) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(fs::read_symlink(data / name), synced / name);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(synced / name)));
+    }
+    LumoPersistenceStore reopened(data);
+    EXPECT_EQ(reopened.loadSettings().selectedModel, "through-a-link");
+    EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
+    EXPECT_EQ(reopened.loadRAGIndex(), index);
+    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC01"));
+    // The index saved through the links is read through them, its cache included.
+    const LumoRAGSearchIndex search = reopened.loadRAGSearchIndex();
+    ASSERT_EQ(search.size(), 1u);
+    EXPECT_EQ(search.text(search.chunk(0).id), index.chunks[0].id);
+    EXPECT_TRUE(reopened.loadProblems().empty());
+    for (const fs::path& folder : {data, synced}) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            EXPECT_FALSE(entry.path().filename().native().ends_with(".tmp")) << entry.path();
+        }
+    }
+
+    // An undecodable target is moved aside beside itself; the link then names the new file.
+    vexa_test::writeFile(synced / "conversations.json", "[{\"id\": 1}]");
+    EXPECT_TRUE(reopened.loadConversations().empty());
+    reopened.saveConversations({conversation});
+    EXPECT_EQ(fs::read_symlink(data / "conversations.json"), synced / "conversations.json");
+    EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
+    ASSERT_TRUE(reopened.loadProblems().empty());
+    int movedAside = 0;
+    for (const auto& entry : fs::directory_iterator(synced)) {
+        movedAside +=
+            entry.path().filename().native().starts_with("conversations.json.unreadable-");
+    }
+    EXPECT_EQ(movedAside, 1);
+}
+
+// A file whose first bytes cannot begin its JSON, such as one a crash filled with zeros, is
+// refused without being read whole and kept aside like any undecodable file; so is a settings
+// file beyond its size limit.
+TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsStart) {
+    const DataFile files[] = {
+        {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
+         [](auto& store) { store.saveSettings(LumoSettings()); }},
+        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
+         [](auto& store) { store.saveConversations({}); }},
+        {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
+         [](auto& store) { store.saveRAGCollections({}); }},
+        {"rag-chunks.json",
+         [](auto& store) {
+             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
+                    store.loadRAGSearchIndex().size() == 0;
+         },
+         [](auto& store) { store.saveRAGIndex({}, LumoDataFolderLock(store.baseDirectory())); }},
+        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
+         [](auto& store) { store.saveMCPServers({}); }},
+        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
+         [](auto& store) { store.saveArenaHistory({}); }},
+    };
+    struct Damage {
+        const char* tag;
+        std::string start;
+        std::uintmax_t size;  // the rest is zeros
+    };
+    const Damage damages[] = {
+        {"zeros", "", 3 << 20},  // within the settings' size limit
+        {"the other kind of JSON value", "\n  \"text\"", 1 << 10},
+    };
+    for (const auto& damage : damages) {
+        for (const auto& file : files) {
+            SCOPED_TRACE(std::string(damage.tag) + " in " + file.name);
+            const vexa_test::TemporaryDirectory root;
+            const fs::path path = root.path() / file.name;
+            vexa_test::writeFile(path, damage.start);
+            fs::resize_file(path, damage.size);
+            LumoPersistenceStore store(root.path());
+            EXPECT_TRUE(file.loadsFallback(store));
+            const auto problems = store.loadProblems();
+            ASSERT_EQ(problems.size(), 1u);
+            EXPECT_EQ(problems[0].detail, "Cannot decode " + path.native() + ": not valid JSON");
+
+            file.save(store);
+            ASSERT_EQ(store.loadProblems().size(), 1u);
+            const auto movedTo = store.loadProblems()[0].movedTo;
+            ASSERT_TRUE(movedTo);
+            EXPECT_EQ(fs::file_size(*movedTo), damage.size);
+            EXPECT_TRUE(file.loadsFallback(store));
+            EXPECT_TRUE(store.loadProblems().empty());
+        }
+    }
+}
+
+TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadNorWritten) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path path = root.path() / "settings.json";
+    LumoPersistenceStore store(root.path());
+    LumoSettings settings;
+    settings.selectedModel = "kept";
+    store.saveSettings(settings);
+    const std::string saved = vexa_test::readFile(path);
+
+    // Settings that would make a file too large to read back fail their save.
+    LumoSettings huge = settings;
+    huge.systemPrompt.assign(LumoPersistenceStore::maxSettingsBytes, 'x');
+    EXPECT_THROW(store.saveSettings(huge), VexaFileError);
+    EXPECT_EQ(vexa_test::readFile(path), saved);
+
+    // A settings file beyond the limit (well-formed or not) is not read.
+    vexa_test::writeFile(
+        path,
+        "{\"systemPrompt\": \"" + std::string(LumoPersistenceStore::maxSettingsBytes, 'x') + "\"}");
+    EXPECT_EQ(store.loadSettings(), LumoSettings());
+    ASSERT_EQ(store.loadProblems().size(), 1u);
+    EXPECT_EQ(store.loadProblems()[0].detail,
+              "Cannot read " + path.native() + ": larger than 4 MiB, the most it may hold");
+    store.saveSettings(settings);
+    ASSERT_TRUE(store.loadProblems()[0].movedTo);
+    EXPECT_GT(fs::file_size(*store.loadProblems()[0].movedTo),
+              LumoPersistenceStore::maxSettingsBytes);
+    EXPECT_EQ(store.loadSettings(), settings);
 }
 
 }  // namespace

@@ -9,10 +9,24 @@
 #include <thread>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
 
 constexpr std::chrono::milliseconds kRetryInterval{20};
+
+// A kill mid-save leaves a temporary file as large as the file it was to replace, until a
+// holder of the lock clears it away.
+void removeDeadWritersFiles(const std::filesystem::path& dataFolder) {
+    // No other holder is writing these now, so every temporary file of theirs is a dead one's.
+    for (const std::string_view name : lumo_data_files::kWrittenUnderLock) {
+        vexa_files::removeStaleTemporaryFiles(dataFolder / name, std::chrono::seconds(0));
+    }
+    for (const std::string_view name : lumo_data_files::kWrittenWithoutLock) {
+        vexa_files::removeStaleTemporaryFiles(dataFolder / name,
+                                              LumoDataFolderLock::kUnlockedTemporaryFileAge);
+    }
+}
 
 }  // namespace
 
@@ -43,6 +57,7 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
         std::this_thread::sleep_for(kRetryInterval);
     }
     fd_ = std::move(fd);
+    removeDeadWritersFiles(dataFolder);
 }
 
 LumoDataFolderLock::~LumoDataFolderLock() {

@@ -1,6 +1,7 @@
 // An advisory, exclusive lock on the data folder that the app and the command-line client hold
 // around a load–merge–save of the knowledge-base files, so that neither overwrites what the
-// other saved a moment earlier. Released when the object goes away or the process ends.
+// other saved a moment earlier. Released when the object goes away or the process ends. Taking
+// it clears away the temporary files that writers killed mid-save left in the folder.
 #pragma once
 
 #include <chrono>
@@ -14,10 +15,14 @@ public:
     static constexpr std::string_view kFileName = "data-folder.lock";
     // Long enough for any other holder's save, short enough that a script is not left waiting.
     static constexpr std::chrono::milliseconds kDefaultTimeout{30'000};
+    // Files saved without the lock may be written right now: only their temporary files older
+    // than any save takes are a dead writer's.
+    static constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
 
     // Blocks until the lock is held, creating the folder (0700) and the lock file (0600) when
-    // missing. Throws VexaFileError when the lock file cannot be opened (a symbolic link is
-    // refused) or another holder keeps the lock beyond `timeout`.
+    // missing, then removes the temporary files dead writers left: all of the files written
+    // under the lock, and old ones of the others. Throws VexaFileError when the lock file cannot
+    // be opened (a symbolic link is refused) or another holder keeps the lock beyond `timeout`.
     explicit LumoDataFolderLock(const std::filesystem::path& dataFolder,
                                 std::chrono::milliseconds timeout = kDefaultTimeout);
     ~LumoDataFolderLock();

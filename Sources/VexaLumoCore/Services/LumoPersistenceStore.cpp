@@ -24,22 +24,18 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
 
-constexpr std::string_view kSettingsFile = "settings.json";
-constexpr std::string_view kConversationsFile = "conversations.json";
-constexpr std::string_view kCollectionsFile = "rag-collections.json";
-constexpr std::string_view kChunksFile = "rag-chunks.json";
-constexpr std::string_view kServersFile = "mcp-servers.json";
-constexpr std::string_view kArenaFile = "arena-history.json";
-constexpr std::string_view kDataFiles[] = {kSettingsFile, kConversationsFile, kCollectionsFile,
-                                           kChunksFile,   kServersFile,       kArenaFile};
-// Saves outside the folder lock may be writing their temporary files right now; none takes
-// anywhere near this long.
-constexpr std::chrono::minutes kUnlockedTemporaryFileAge{15};
+constexpr std::string_view kSettingsFile = lumo_data_files::kSettings;
+constexpr std::string_view kConversationsFile = lumo_data_files::kConversations;
+constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
+constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+constexpr std::string_view kServersFile = lumo_data_files::kMCPServers;
+constexpr std::string_view kArenaFile = lumo_data_files::kArenaHistory;
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
 
@@ -349,16 +345,43 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
     chunks.insert(chunks.end(), collectionChunks.begin(), collectionChunks.end());
 }
 
+namespace {
+
+// What a data file must look like before it is read whole: a JSON object for the settings,
+// which are also small, and a list for the others.
+vexa_files::VexaFileShape shapeOf(std::string_view fileName) {
+    if (fileName == kSettingsFile) {
+        return vexa_files::jsonFileShape("{", LumoPersistenceStore::maxSettingsBytes);
+    }
+    return vexa_files::jsonFileShape("[");
+}
+
+}  // namespace
+
+LumoPersistenceStore::Problem LumoPersistenceStore::shapeProblem(
+    std::string_view fileName, const vexa_files::VexaFileShapeError& error) const {
+    // Refused unread, it fails as its decoding would, and is moved aside before a save like an
+    // undecodable file.
+    if (error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart) {
+        return Problem{
+            fmt::format("Cannot decode {}: not valid JSON", (baseDirectory_ / fileName).native()),
+            true};
+    }
+    return Problem{error.what(), true};
+}
+
 std::optional<std::string> LumoPersistenceStore::readForLoad(std::string_view fileName,
                                                              bool& failed) {
     failed = false;
     try {
-        return vexa_files::readWholeFile(baseDirectory_ / fileName);
+        return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
+    } catch (const vexa_files::VexaFileShapeError& error) {
+        noteLoad(fileName, shapeProblem(fileName, error));
     } catch (const VexaFileError& error) {
         noteLoad(fileName, Problem{error.what()});
-        failed = true;
-        return std::nullopt;
     }
+    failed = true;
+    return std::nullopt;
 }
 
 template <class T>
@@ -456,8 +479,12 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
     std::optional<vexa_files::VexaMappedFile> contents;
     try {
         // Hashed as it is read: a load through the cache then touches only the pages of hits.
-        contents = vexa_files::mapWholeFile(chunksFile,
-                                            {.populate = false, .eachPiece = hashAllButTheEnd});
+        contents = vexa_files::mapWholeFile(
+            chunksFile,
+            {.populate = false, .eachPiece = hashAllButTheEnd, .shape = shapeOf(kChunksFile)});
+    } catch (const vexa_files::VexaFileShapeError& error) {
+        noteLoad(kChunksFile, shapeProblem(kChunksFile, error));
+        return std::nullopt;
     } catch (const VexaFileError& error) {
         noteLoad(kChunksFile, Problem{error.what()});
         return std::nullopt;
@@ -650,17 +677,6 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         reached(IndexSaveStep::chunksReplaced);
     }
     vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
-    // Under the lock no other index save is writing, so any temporary file of the index is a
-    // dead writer's; the other files are written without the lock, so only old ones go.
-    for (const std::string_view fileName : kDataFiles) {
-        const bool indexFile = fileName == kChunksFile || fileName == kCollectionsFile;
-        vexa_files::removeStaleTemporaryFiles(
-            baseDirectory_ / fileName,
-            indexFile ? std::chrono::seconds(0) : kUnlockedTemporaryFileAge);
-    }
-    // The search-index cache too is only written under the lock.
-    vexa_files::removeStaleTemporaryFiles(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                          std::chrono::seconds(0));
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
@@ -1086,8 +1102,7 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     const std::size_t storedCount = stored.size();
     VexaFileDescriptor storedFile;
     if (keepsStoredWhole && storedCount > 0 && storedStart) {
-        storedFile.reset(
-            ::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
         if (storedFile.isValid() &&
             lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
             storedFile.reset();
@@ -1121,7 +1136,14 @@ LumoSettings LumoPersistenceStore::loadSettings() {
 }
 
 void LumoPersistenceStore::saveSettings(const LumoSettings& settings) {
-    save(kSettingsFile, settings);
+    std::string contents = encodeFile(settings);
+    // A larger file would not be read back.
+    if (contents.size() > maxSettingsBytes) {
+        throw VexaFileError(fmt::format("Cannot save {}: the settings take {} bytes, more than {}",
+                                        (baseDirectory_ / kSettingsFile).native(), contents.size(),
+                                        vexa_files::describeSize(maxSettingsBytes)));
+    }
+    saveText(kSettingsFile, contents);
 }
 
 std::vector<LumoConversation> LumoPersistenceStore::loadConversations() {

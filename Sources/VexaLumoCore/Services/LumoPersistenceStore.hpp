@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -147,6 +148,9 @@ class LumoPersistenceStore {
 public:
     static constexpr std::string_view keychainService = "com.trelvin.vexalumo";
     static constexpr std::size_t maxArenaHistory = 40;
+    // Far beyond any settings a person makes; a larger file is refused unread (moved aside at the
+    // next save), and a save beyond it fails.
+    static constexpr std::size_t maxSettingsBytes = 4 << 20;
 
     // $XDG_DATA_HOME/Trelvin/VexaLumo.
     static std::filesystem::path defaultBaseDirectory();
@@ -180,8 +184,8 @@ public:
     // on disk a save cut short earlier, then leaves the old pair or the new one as loads read
     // them, wherever it is interrupted.
     // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
-    // turns into a consistent index, then sweeps temporary files that dead writers left. Takes
-    // the data-folder lock as proof that no other index save runs meanwhile.
+    // turns into a consistent index. Takes the data-folder lock as proof that no other index save
+    // runs meanwhile (taking it swept away what dead writers left).
     void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
     // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
     // building chunk records. With `onlyTerms` it keeps postings for those terms only.
@@ -245,7 +249,12 @@ private:
 
     template <class T>
     std::optional<T> load(std::string_view fileName);
-    // The file's bytes for load(), or absent when it is missing or unreadable (noted then).
+    // The problem of a file refused unread for its size or first bytes.
+    Problem shapeProblem(std::string_view fileName,
+                         const vexa_files::VexaFileShapeError& error) const;
+    // The file's bytes for load(), or absent when it is missing or unreadable (noted then). A
+    // file whose first bytes cannot begin its JSON, or a settings file beyond its size, is
+    // refused without reading it whole.
     std::optional<std::string> readForLoad(std::string_view fileName, bool& failed);
     // load()'s decoding of the bytes read, noting how it went.
     template <class T>
@@ -284,8 +293,8 @@ private:
     void save(std::string_view fileName, const Json& json);
     using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
     // Both retrieval files, chunks first (no fill: the chunks file holds them already, written
-    // by the fill otherwise, copying records of `sources`), then the sweep of dead writers'
-    // temporary files, then the search-index cache of the chunks written.
+    // by the fill otherwise, copying records of `sources`), then the search-index cache of the
+    // chunks written.
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
                             const std::vector<LumoRAGCollection>& collections);
     void saveText(std::string_view fileName, const std::string& contents);

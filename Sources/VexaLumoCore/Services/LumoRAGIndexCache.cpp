@@ -25,6 +25,7 @@ struct Header {
     std::uint64_t bodySize;
     std::uint64_t bodyHash;
 };
+static_assert(sizeof(Header) <= vexa_files::VexaFileShape::kStartBytes);
 
 }  // namespace
 
@@ -81,13 +82,25 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     // The body is hashed as it is read, so a load touches only the mapped pages it uses.
     ContentHasher bodyHasher;
     std::size_t headerLeft = sizeof(Header);
+    // A cache of another chunks file, or no cache at all, is told from its header alone.
+    const auto describesTheChunksFile = [&](std::string_view start) {
+        if (start.size() < sizeof(Header)) return false;
+        Header header;
+        std::memcpy(&header, start.data(), sizeof header);
+        return std::string_view(header.magic, sizeof header.magic) == kMagic &&
+               header.jsonSize == stamp.size && header.jsonModified == stamp.modifiedNanoseconds &&
+               header.jsonHash == jsonHash;
+    };
     try {
         file = vexa_files::mapWholeFile(
-            cacheFile, {.populate = false, .eachPiece = [&](std::string_view piece) {
-                            const std::size_t skipped = std::min(headerLeft, piece.size());
-                            headerLeft -= skipped;
-                            bodyHasher.update(piece.substr(skipped));
-                        }});
+            cacheFile, {.populate = false,
+                        .eachPiece =
+                            [&](std::string_view piece) {
+                                const std::size_t skipped = std::min(headerLeft, piece.size());
+                                headerLeft -= skipped;
+                                bodyHasher.update(piece.substr(skipped));
+                            },
+                        .shape = {.startFits = describesTheChunksFile}});
     } catch (const std::exception&) {
         return std::nullopt;
     }

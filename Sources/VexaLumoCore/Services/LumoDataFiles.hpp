@@ -1,0 +1,26 @@
+// The files of the data folder that the app and the command-line client share, named in one
+// place, and which of them only a holder of the data-folder lock writes.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+
+namespace lumo_data_files {
+
+inline constexpr std::string_view kSettings = "settings.json";
+inline constexpr std::string_view kConversations = "conversations.json";
+inline constexpr std::string_view kRAGCollections = "rag-collections.json";
+inline constexpr std::string_view kRAGChunks = "rag-chunks.json";
+inline constexpr std::string_view kMCPServers = "mcp-servers.json";
+inline constexpr std::string_view kArenaHistory = "arena-history.json";
+
+// Written only under the data-folder lock: the knowledge base and its search-index cache.
+inline constexpr std::array<std::string_view, 3> kWrittenUnderLock = {
+    kRAGCollections, kRAGChunks, lumo_rag_index_cache::kFileName};
+// Saved whenever they change, without the lock.
+inline constexpr std::array<std::string_view, 4> kWrittenWithoutLock = {kSettings, kConversations,
+                                                                        kMCPServers, kArenaHistory};
+
+}  // namespace lumo_data_files
