@@ -46,6 +46,7 @@ protected:
         if (IsSkipped()) return;
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, 60'000));
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
     }
 

@@ -41,8 +41,10 @@ protected:
     }
 
     std::unique_ptr<LumoStudioViewModel> makeStudio() {
-        return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+        auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return studio->isDataLoaded(); }, 60'000));
+        return studio;
     }
 
     // Taller than the sheet, so that every card of a tab is on screen without scrolling.

@@ -49,6 +49,7 @@ protected:
 
     std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
         auto delegate = std::make_unique<VexaLumoAppDelegate>(environment(), defaults_);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->viewModel().isDataLoaded(); }, 60'000));
         delegate->viewModel().updateSettings(
             [language](LumoSettings& settings) { settings.language = language; });
         delegate->setMainMenu(

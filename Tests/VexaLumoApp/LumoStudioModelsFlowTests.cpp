@@ -60,11 +60,13 @@ TEST_F(LumoStudioModelsFlowTest, ADelayedListingOfTheFormerProviderNeverReplaces
                          {"GET /v1/models", openAIModels({"studio-b", "studio-a"})}}),
                  [](LumoSettings& settings) { settings.selectedModel = "none-listed"; });
     const auto studio = makeStudio();
+    waitForRefreshes(*studio);  // the start-up's own listing
+    const std::size_t listedAtStart = requestsTo("/api/tags").size();
     studio->models()->refreshLocalModels(false);
     studio->models()->selectProvider(LumoProviderKind::lmStudio);
     waitForRefreshes(*studio);
     // Both listings have ended by now: the Ollama one was held back 2 seconds.
-    ASSERT_EQ(requestsTo("/api/tags").size(), 1u);
+    ASSERT_EQ(requestsTo("/api/tags").size(), listedAtStart + 1);
 
     std::vector<std::string> names;
     for (const LumoModelInfo& model : studio->models()->discoveredModels())

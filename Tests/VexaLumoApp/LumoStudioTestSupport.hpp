@@ -50,9 +50,23 @@ protected:
         saveSettings(adjust);
     }
 
-    std::unique_ptr<LumoStudioViewModel> makeStudio() {
+    // The studio as made: its stored data is read off the main thread and comes in through the
+    // event loop.
+    std::unique_ptr<LumoStudioViewModel> makeStudioWhileLoading() {
         return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = dataFolder(), .telemetryBus = bus_, .logger = &logger_});
+    }
+
+    // The studio once its stored data is in and its start-up has run.
+    std::unique_ptr<LumoStudioViewModel> makeStudio() {
+        auto studio = makeStudioWhileLoading();
+        waitForData(*studio);
+        return studio;
+    }
+
+    static void waitForData(const LumoStudioViewModel& studio) {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000))
+            << "the stored data never came in";
     }
 
     // The runtime's requests to `path`, oldest first.

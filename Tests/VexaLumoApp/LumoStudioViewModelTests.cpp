@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "LumoStudioTestSupport.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -58,6 +59,149 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsLoadedAndBothArenaSidesTakeTheSettin
     EXPECT_EQ(studio->arena()->modelB(), "gemma3:4b");
     EXPECT_EQ(studio->arena()->providerB(), LumoProviderKind::lmStudio);
     EXPECT_EQ(studio->settings()->language(), "tr");
+}
+
+// The stored data, written before the studio starts.
+struct StoredData {
+    std::vector<LumoConversation> conversations;
+    LumoRAGIndex knowledgeBase;
+    std::vector<LumoMCPServerConfig> servers;
+    std::vector<LumoArenaComparison> arenaHistory;
+};
+
+StoredData storeSomeOfEverything(const std::filesystem::path& folder) {
+    StoredData data;
+    for (const char* title : {"First", "Second"}) {
+        LumoConversation conversation;
+        conversation.id = vexa_json::makeUUID();
+        conversation.title = title;
+        data.conversations.push_back(conversation);
+    }
+    LumoRAGCollection collection;
+    collection.id = vexa_json::makeUUID();
+    collection.name = "Docs";
+    LumoRAGDocument document;
+    document.id = vexa_json::makeUUID();
+    document.chunkCount = 1;
+    collection.documents = {document};
+    LumoRAGChunk chunk;
+    chunk.id = vexa_json::makeUUID();
+    chunk.collectionID = collection.id;
+    chunk.documentID = document.id;
+    chunk.content = "stored words";
+    data.knowledgeBase = {{collection}, {chunk}};
+    LumoMCPServerConfig server;
+    server.id = vexa_json::makeUUID();
+    server.name = "stored server";
+    data.servers = {server};
+    LumoArenaComparison comparison;
+    comparison.id = vexa_json::makeUUID();
+    comparison.prompt = "stored race";
+    data.arenaHistory = {comparison};
+
+    LumoPersistenceStore store(folder);
+    store.saveConversations(data.conversations);
+    store.saveRAGIndex(data.knowledgeBase, LumoDataFolderLock(folder));
+    store.saveMCPServers(data.servers);
+    store.saveArenaHistory(data.arenaHistory);
+    return data;
+}
+
+std::vector<std::string> idsOf(const auto& records) {
+    std::vector<std::string> ids;
+    for (const auto& record : records) ids.push_back(record.id);
+    return ids;
+}
+
+// The data files are read off the main thread, so the window and the single-instance socket
+// answer meanwhile; what is read is published when it comes in, as a start with it would show.
+TEST_F(LumoStudioViewModelTest, StoredDataIsReadOffTheMainThreadAndShownWhenIn) {
+    saveSettings([](LumoSettings& settings) { settings.selectedModel = "gemma3:4b"; });
+    const StoredData stored = storeSomeOfEverything(dataFolder());
+    const std::string conversationsFile = vexa_test::readFile(dataFile("conversations.json"));
+
+    const auto studio = makeStudioWhileLoading();
+    // Made, it shows the settings and a "New Chat"; nothing read reaches it outside the loop.
+    EXPECT_FALSE(studio->isDataLoaded());
+    ASSERT_EQ(studio->conversations()->all().size(), 1u);
+    EXPECT_EQ(studio->conversations()->all().front().title, "New Chat");
+    EXPECT_EQ(studio->conversations()->selectedConversationID(),
+              studio->conversations()->all().front().id);
+    EXPECT_TRUE(studio->vault()->ragCollections().empty());
+    EXPECT_TRUE(studio->tools()->mcpServers().empty());
+    EXPECT_TRUE(studio->arena()->history().empty());
+    EXPECT_EQ(studio->arena()->modelA(), "gemma3:4b");
+
+    QSignalSpy loaded(studio.get(), &LumoStudioViewModel::dataLoaded);
+    QSignalSpy selection(studio->conversations(), &LumoStudioConversations::selectionChanged);
+    waitForData(*studio);
+    EXPECT_EQ(loaded.count(), 1);
+    // The unused "New Chat" gives way to the stored chats, the first of them selected.
+    EXPECT_EQ(studio->conversations()->all(), stored.conversations);
+    EXPECT_EQ(studio->conversations()->selectedConversationID(), stored.conversations[0].id);
+    EXPECT_EQ(studio->conversations()->rowCount(), 2);
+    EXPECT_GE(selection.count(), 1);
+    EXPECT_EQ(studio->vault()->ragCollections(), stored.knowledgeBase.collections);
+    EXPECT_EQ(studio->vault()->selectedCollectionID(), stored.knowledgeBase.collections[0].id);
+    EXPECT_EQ(studio->vault()->searchIndex().size(), 1u);
+    EXPECT_EQ(studio->vault()->collectionRows()->count(), 1);
+    EXPECT_EQ(studio->tools()->mcpServers(), stored.servers);
+    EXPECT_EQ(studio->arena()->history(), stored.arenaHistory);
+    // Nothing was saved on the way.
+    EXPECT_EQ(vexa_test::readFile(dataFile("conversations.json")), conversationsFile);
+}
+
+// What the user does before the stored data is in joins it; no save writes over what was not
+// read yet.
+TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
+    const StoredData stored = storeSomeOfEverything(dataFolder());
+    const auto studio = makeStudioWhileLoading();
+    ASSERT_FALSE(studio->isDataLoaded());
+
+    // A renamed "New Chat" and a chat made after it; a server and a race; a new collection; and
+    // a command from outside, which waits for the data.
+    LumoStudioConversations& conversations = *studio->conversations();
+    const std::string firstChat = conversations.all().front().id;
+    conversations.renameConversation(QString::fromStdString(firstChat), "Used at once");
+    const LumoConversation madeChat = conversations.createNewConversation(std::nullopt, {});
+    studio->tools()->addMCPServer("made server", "npx", "", "");
+    LumoArenaComparison race;
+    race.id = vexa_json::makeUUID();
+    race.prompt = "made race";
+    studio->arena()->setHistory({race});
+    LumoRAGCollection collection;
+    collection.id = vexa_json::makeUUID();
+    collection.name = "Made";
+    QSignalSpy indexSaved(studio->vault(), &LumoStudioVault::indexSaved);
+    studio->vault()->mergeIndexResult(collection, {});
+    studio->openURLs({QUrl("vexalumo://arena")});
+    EXPECT_EQ(studio->selectedTab(), LumoStudioTab::chat);
+
+    waitForData(*studio);
+    const std::vector<std::string> wantChats{madeChat.id, firstChat, stored.conversations[0].id,
+                                             stored.conversations[1].id};
+    EXPECT_EQ(idsOf(conversations.all()), wantChats);
+    EXPECT_EQ(conversations.selectedConversationID(), madeChat.id);
+    EXPECT_EQ(
+        idsOf(studio->tools()->mcpServers()),
+        (std::vector<std::string>{stored.servers[0].id, studio->tools()->mcpServers().back().id}));
+    EXPECT_EQ(studio->tools()->mcpServers().back().name, "made server");
+    EXPECT_EQ(idsOf(studio->arena()->history()),
+              (std::vector<std::string>{race.id, stored.arenaHistory[0].id}));
+    EXPECT_EQ(idsOf(studio->vault()->ragCollections()),
+              (std::vector<std::string>{collection.id, stored.knowledgeBase.collections[0].id}));
+    EXPECT_EQ(studio->vault()->chunkCount(), 1);
+    EXPECT_EQ(studio->selectedTab(), LumoStudioTab::arena);
+
+    // The files hold both too, once the knowledge base's own save is done.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return indexSaved.count() >= 1; }, 60'000));
+    EXPECT_TRUE(indexSaved.front().front().toBool());
+    LumoPersistenceStore files(dataFolder());
+    EXPECT_EQ(idsOf(files.loadConversations()), wantChats);
+    EXPECT_EQ(idsOf(files.loadMCPServers()), idsOf(studio->tools()->mcpServers()));
+    EXPECT_EQ(idsOf(files.loadArenaHistory()), idsOf(studio->arena()->history()));
+    EXPECT_EQ(idsOf(files.loadRAGIndex().collections), idsOf(studio->vault()->ragCollections()));
+    EXPECT_TRUE(errorLines().empty()) << errorLines().front();
 }
 
 TEST_F(LumoStudioViewModelTest, TurkishSettingsNameTheFirstChatInTurkish) {
@@ -156,13 +300,14 @@ TEST_F(LumoStudioViewModelTest, LiveTileFollowsTheStreamAndGoesWhenIdle) {
 }
 
 TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenWindow) {
-    const auto studio = makeStudio();
+    const auto studio = makeStudioWhileLoading();
     QSignalSpy indicator(studio.get(), &LumoStudioViewModel::statusIndicatorChanged);
     QSignalSpy snapshots(studio->models(), &LumoStudioModels::memorySnapshotChanged);
-    // The start-up work is queued: it runs once the event loop serves it, and ends with the tile.
+    // The start-up work runs once the event loop brings the stored data in, and ends with the
+    // tile.
     EXPECT_EQ(indicator.count(), 0);
-    QCoreApplication::processEvents();
-    EXPECT_GE(indicator.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return indicator.count() >= 1; }, 60'000));
+    EXPECT_TRUE(studio->isDataLoaded());
 
     // The first pass comes 5 s after start; with the studio hidden it leaves the memory picture
     // alone but keeps the streaming tile current.

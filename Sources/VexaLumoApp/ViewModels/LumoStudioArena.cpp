@@ -1,9 +1,11 @@
 #include "LumoStudioArena.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "LumoAnswerStream.hpp"
 #include "LumoPromptRules.hpp"
+#include "LumoStoredRecords.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -15,8 +17,7 @@ LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
       providerA_(studio.settingsRecord().selectedProvider),
       modelA_(studio.settingsRecord().selectedModel),
       providerB_(studio.settingsRecord().selectedProvider),
-      modelB_(studio.settingsRecord().selectedModel),
-      history_(studio.store().loadArenaHistory()) {
+      modelB_(studio.settingsRecord().selectedModel) {
     const auto showHistory = [this] { historyRows_.show<LumoArenaComparisonItem>(history_); };
     showHistory();
     connect(this, &LumoStudioArena::historyChanged, this, showHistory);
@@ -58,16 +59,37 @@ void LumoStudioArena::setModels(std::string modelA, std::string modelB) {
     emit sidesChanged();
 }
 
+void LumoStudioArena::takeStored(std::vector<LumoArenaComparison> stored) {
+    holdsStored_ = true;
+    history_ = lumo_stored_records::joined(std::move(stored), std::move(history_),
+                                           lumo_stored_records::MadeGo::first);
+    keepNewest();
+    if (std::exchange(saveWaits_, false)) save();
+    emit historyChanged();
+}
+
 void LumoStudioArena::setHistory(std::vector<LumoArenaComparison> history) {
     history_ = std::move(history);
+    keepNewest();
+    save();
+    emit historyChanged();
+}
+
+void LumoStudioArena::keepNewest() {
     // The file keeps the newest 40; memory keeps the same, so a vote never goes to a
     // comparison that can no longer be saved.
     if (history_.size() > LumoPersistenceStore::maxArenaHistory)
         history_.resize(LumoPersistenceStore::maxArenaHistory);
+}
+
+void LumoStudioArena::save() {
+    if (!holdsStored_) {
+        saveWaits_ = true;
+        return;
+    }
     studio_.saveLoggingFailure(
         "Failed to save arena history: ", [&] { studio_.store().saveArenaHistory(history_); },
         "arena");
-    emit historyChanged();
 }
 
 void LumoStudioArena::setCurrentComparisonID(std::optional<std::string> id) {

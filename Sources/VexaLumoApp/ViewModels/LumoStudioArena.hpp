@@ -50,8 +50,11 @@ class LumoStudioArena : public QObject {
     Q_PROPERTY(int ties READ ties NOTIFY historyChanged)
 
 public:
-    // Loads the history; both sides start with the settings' provider and model.
+    // Both sides start with the settings' provider and model; no history until takeStored.
     explicit LumoStudioArena(LumoStudioViewModel& studio);
+    // The stored history, read off the main thread; races run meanwhile come first, and are
+    // saved with it.
+    void takeStored(std::vector<LumoArenaComparison> stored);
 
     const std::string& prompt() const { return prompt_; }
     QString promptValue() const { return QString::fromStdString(prompt_); }
@@ -73,7 +76,8 @@ public:
     void setModels(std::string modelA, std::string modelB);
 
     const std::vector<LumoArenaComparison>& history() const { return history_; }
-    // Replaces the history and saves it (a failure is logged).
+    // Replaces the history and saves it (a failure is logged); before takeStored the save
+    // waits, so it cannot write over the stored history.
     void setHistory(std::vector<LumoArenaComparison> history);
     int historyCount() const { return static_cast<int>(history_.size()); }
     const std::optional<std::string>& currentComparisonID() const { return currentComparisonID_; }
@@ -120,6 +124,8 @@ private:
     VexaAsyncTask& task(Side side) { return side == Side::a ? sideA_ : sideB_; }
     void setProvider(LumoProviderKind& side, const QString& raw);
     void setModel(std::string& side, const QString& model);
+    void keepNewest();
+    void save();
 
     LumoStudioViewModel& studio_;
     std::string prompt_;
@@ -128,6 +134,8 @@ private:
     LumoProviderKind providerB_;
     std::string modelB_;
     std::vector<LumoArenaComparison> history_;
+    bool holdsStored_ = false;
+    bool saveWaits_ = false;
     std::optional<std::string> currentComparisonID_;
     LumoRecordListModel historyRows_{this};
 

@@ -37,6 +37,11 @@ void LumoStudioViewModel::openWorkspace(LumoStudioTab tab) {
 }
 
 void LumoStudioViewModel::openURLs(const QList<QUrl>& urls) {
+    // Commands act on the stored chats and collections, as if they had come after the start.
+    if (!dataLoadEnded_) {
+        whenDataLoaded([this, urls] { openURLs(urls); });
+        return;
+    }
     std::vector<std::filesystem::path> files;
     for (const QUrl& url : urls) {
         if (url.scheme().toLower() == "vexalumo") {
@@ -89,25 +94,28 @@ void LumoStudioViewModel::handleSuiteCommand(const VexaSuiteCommandEnvelope& env
                      std::string(toRaw(envelope.sourceApp)),
                  "suite-bus");
     const std::string payload(vexa_unicode::trimmed(envelope.payload.value_or(std::string())));
-    switch (envelope.kind) {
-        case VexaSuiteCommandKind::lumoToggleQuickBar:
-            emit toggleQuickAskRequested();
-            break;
-        case VexaSuiteCommandKind::lumoIndexFolder:
-            openWorkspace(LumoStudioTab::ragVault);
-            if (payload.empty()) {
-                vault_.openFolderPickerForRAG();
-            } else {
-                vault_.indexFolderOrFiles({expandingTilde(payload)});
-            }
-            break;
-        case VexaSuiteCommandKind::lumoAskPrompt:
-            openWorkspace(LumoStudioTab::chat);
-            if (!payload.empty()) chat_.sendPrompt(payload);
-            break;
-        default:
-            break;
-    }
+    // Accepted on arrival; carried out once the stored data is in, like the URL commands.
+    whenDataLoaded([this, kind = envelope.kind, payload] {
+        switch (kind) {
+            case VexaSuiteCommandKind::lumoToggleQuickBar:
+                emit toggleQuickAskRequested();
+                break;
+            case VexaSuiteCommandKind::lumoIndexFolder:
+                openWorkspace(LumoStudioTab::ragVault);
+                if (payload.empty()) {
+                    vault_.openFolderPickerForRAG();
+                } else {
+                    vault_.indexFolderOrFiles({expandingTilde(payload)});
+                }
+                break;
+            case VexaSuiteCommandKind::lumoAskPrompt:
+                openWorkspace(LumoStudioTab::chat);
+                if (!payload.empty()) chat_.sendPrompt(payload);
+                break;
+            default:
+                break;
+        }
+    });
 }
 
 void LumoStudioViewModel::prepareForTermination() {

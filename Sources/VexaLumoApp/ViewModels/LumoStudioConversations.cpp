@@ -1,8 +1,10 @@
 #include "LumoStudioConversations.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "LumoConversationRules.hpp"
+#include "LumoStoredRecords.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -16,14 +18,31 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 LumoStudioConversations::LumoStudioConversations(LumoStudioViewModel& studio)
     : LumoSteppedListModel(&studio), studio_(studio) {
-    conversations_ = studio_.store().loadConversations();
-    if (conversations_.empty()) {
-        // Kept in memory only: the file is first written by a change that saves the list.
-        conversations_.push_back(lumo_conversations::makeConversation(
-            studio_.settingsRecord(), std::nullopt, {}, vexa_json::nowSeconds()));
-    }
+    // Kept in memory only: the file is first written by a change that saves the list.
+    placeholder_ = lumo_conversations::makeConversation(studio_.settingsRecord(), std::nullopt, {},
+                                                        vexa_json::nowSeconds());
+    conversations_.push_back(*placeholder_);
     selectedID_ = conversations_.front().id;
     syncRows();
+}
+
+void LumoStudioConversations::takeStored(std::vector<LumoConversation> stored) {
+    holdsStored_ = true;
+    const std::optional<LumoConversation> placeholder = std::exchange(placeholder_, std::nullopt);
+    if (stored.empty()) return;
+    std::vector<LumoConversation> made = std::move(conversations_);
+    if (placeholder) std::erase(made, *placeholder);
+    conversations_ = lumo_stored_records::joined(std::move(stored), std::move(made),
+                                                 lumo_stored_records::MadeGo::first);
+    // The unused "New Chat" the user saw selected gives way to the first conversation.
+    const std::optional<std::string> selectedBefore = selectedID_;
+    if (std::none_of(conversations_.begin(), conversations_.end(),
+                     [&](const LumoConversation& each) { return each.id == selectedID_; })) {
+        selectedID_ = conversations_.front().id;
+    }
+    syncRows();
+    emit conversationsChanged();
+    if (selectedID_ != selectedBefore) emit selectionChanged();
 }
 
 int LumoStudioConversations::rowCount(const QModelIndex& parent) const {

@@ -55,9 +55,14 @@ public:
     };
     Q_ENUM(Role)
 
-    // Loads the stored list; an empty one gets a "New Chat" that is saved only with the next
-    // change. The first conversation is selected.
+    // Starts with a selected "New Chat", as for an empty stored list, until takeStored.
     explicit LumoStudioConversations(LumoStudioViewModel& studio);
+    // The stored list, read off the main thread. Conversations made or changed meanwhile stay
+    // first; the "New Chat" goes if it was not used and others are stored. An empty list keeps
+    // the "New Chat", saved only with the next change. The first one is selected unless the
+    // user chose another meanwhile. Saves wait for this (see persistConversations).
+    void takeStored(std::vector<LumoConversation> stored);
+    bool holdsStored() const { return holdsStored_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -130,6 +135,9 @@ private:
 
     LumoStudioViewModel& studio_;
     std::vector<LumoConversation> conversations_;
+    // The "New Chat" shown before the stored list is in, as it was made.
+    std::optional<LumoConversation> placeholder_;
+    bool holdsStored_ = false;
     std::optional<std::string> selectedID_;
     std::string sidebarSearchQuery_;
 

@@ -1,7 +1,9 @@
 #include "LumoStudioTools.hpp"
 
 #include <algorithm>
+#include <utility>
 
+#include "LumoStoredRecords.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "LumoToolServerRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
@@ -25,18 +27,33 @@ LumoMCPServerConfig newServer(std::string name, std::string command,
 
 }  // namespace
 
-LumoStudioTools::LumoStudioTools(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio), servers_(studio.store().loadMCPServers()) {
+LumoStudioTools::LumoStudioTools(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {
     const auto showServers = [this] { serverRows_.show<LumoMCPServerItem>(servers_); };
     showServers();
     connect(this, &LumoStudioTools::serversChanged, this, showServers);
 }
 
+void LumoStudioTools::takeStored(std::vector<LumoMCPServerConfig> stored) {
+    holdsStored_ = true;
+    servers_ = lumo_stored_records::joined(std::move(stored), std::move(servers_),
+                                           lumo_stored_records::MadeGo::last);
+    if (std::exchange(saveWaits_, false)) save();
+    emit serversChanged();
+}
+
 void LumoStudioTools::setServers(std::vector<LumoMCPServerConfig> servers) {
     servers_ = std::move(servers);
+    save();
+    emit serversChanged();
+}
+
+void LumoStudioTools::save() {
+    if (!holdsStored_) {
+        saveWaits_ = true;
+        return;
+    }
     studio_.saveLoggingFailure(
         "Failed to save MCP servers: ", [&] { studio_.store().saveMCPServers(servers_); }, "mcp");
-    emit serversChanged();
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {

@@ -33,11 +33,15 @@ class LumoStudioTools : public QObject {
     Q_PROPERTY(QVariant lastMCPToolResult READ lastToolResultValue NOTIFY lastToolResultChanged)
 
 public:
-    // Loads the configured servers.
+    // No servers until takeStored.
     explicit LumoStudioTools(LumoStudioViewModel& studio);
+    // The stored servers, read off the main thread; servers added meanwhile follow them, and
+    // are saved with them.
+    void takeStored(std::vector<LumoMCPServerConfig> stored);
 
     const std::vector<LumoMCPServerConfig>& mcpServers() const { return servers_; }
-    // Replaces the list and saves it (a failure is logged).
+    // Replaces the list and saves it (a failure is logged); before takeStored the save waits,
+    // so it cannot write over the stored servers.
     void setServers(std::vector<LumoMCPServerConfig> servers);
     int serverCount() const { return static_cast<int>(servers_.size()); }
 
@@ -81,8 +85,12 @@ signals:
     void lastToolResultChanged();
 
 private:
+    void save();
+
     LumoStudioViewModel& studio_;
     std::vector<LumoMCPServerConfig> servers_;
+    bool holdsStored_ = false;
+    bool saveWaits_ = false;
     std::optional<std::string> testingServerID_;
     std::optional<LumoMCPToolResult> lastToolResult_;
     LumoRecordListModel serverRows_{this};

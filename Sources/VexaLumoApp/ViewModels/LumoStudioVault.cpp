@@ -48,17 +48,42 @@ struct LumoStudioVault::Merged {
     std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
 };
 
+LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store) {
+    Stored stored{store.loadRAGCollections(), store.loadRAGChunks(), nullptr};
+    stored.searchIndex = searchIndexOf(stored.chunks);
+    return stored;
+}
+
 LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio), saveQueue_(std::make_shared<SaveQueue>()) {
-    collections_ = studio_.store().loadRAGCollections();
-    chunks_ = studio_.store().loadRAGChunks();
-    searchIndex_ = searchIndexOf(chunks_);
-    if (!collections_.empty()) selectedID_ = collections_.front().id;
+    : QObject(&studio),
+      studio_(studio),
+      searchIndex_(searchIndexOf({})),
+      saveQueue_(std::make_shared<SaveQueue>()) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
     };
     showCollections();
     connect(this, &LumoStudioVault::collectionsChanged, this, showCollections);
+}
+
+void LumoStudioVault::takeStored(Stored stored) {
+    holdsStored_ = true;
+    collections_ = std::move(stored.collections);
+    chunks_ = std::move(stored.chunks);
+    if (changedBeforeStored_.empty()) {
+        searchIndex_ = std::move(stored.searchIndex);
+        emit collectionsChanged();
+    } else {
+        // Their saves read the files afresh, so they are on disk or will be; here they are
+        // applied to what was read before them.
+        LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
+        for (const Change& change : std::exchange(changedBeforeStored_, {})) change(index);
+        collections_ = std::move(index.collections);
+        chunks_ = std::move(index.chunks);
+        dataChanged();
+    }
+    if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
+    if (std::exchange(reloadAfterStored_, false)) reloadFromStore();
 }
 
 void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
@@ -81,6 +106,11 @@ void LumoStudioVault::removeCollection(const std::string& id) {
 }
 
 void LumoStudioVault::reloadFromStore() {
+    // The files are being read already; read again once that is in, since they changed since.
+    if (!holdsStored_) {
+        reloadAfterStored_ = true;
+        return;
+    }
     LumoRAGIndex index{studio_.store().loadRAGCollections(), studio_.store().loadRAGChunks()};
     for (const Change& change : unsaved_) change(index);
     collections_ = std::move(index.collections);
@@ -89,6 +119,7 @@ void LumoStudioVault::reloadFromStore() {
 }
 
 void LumoStudioVault::apply(const Change& change) {
+    if (!holdsStored_) changedBeforeStored_.push_back(change);
     LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
     change(index);
     collections_ = std::move(index.collections);

@@ -50,8 +50,20 @@ class LumoStudioVault : public QObject {
                    playgroundResultsChanged)
 
 public:
-    // Loads collections and chunks; the first collection is selected.
+    // The retrieval files as read, with the search index built from them.
+    struct Stored {
+        std::vector<LumoRAGCollection> collections;
+        std::vector<LumoRAGChunk> chunks;
+        std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
+    };
+    // Reads both files; on any thread.
+    static Stored loadStored(LumoPersistenceStore& store);
+
+    // Empty until takeStored.
     explicit LumoStudioVault(LumoStudioViewModel& studio);
+    // What loadStored read, with the changes made meanwhile applied on top. The first collection
+    // is selected unless one was meanwhile; a reload asked for meanwhile runs now.
+    void takeStored(Stored stored);
 
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
     const std::vector<LumoRAGChunk>& ragChunks() const { return chunks_; }
@@ -169,6 +181,10 @@ private:
     // Changes whose save failed: the next save applies them again, and until one succeeds the
     // state shown is kept, since it holds them and the files do not.
     std::vector<Change> unsaved_;
+    // Before takeStored: the changes made so far, for the stored data, and a reload asked for.
+    bool holdsStored_ = false;
+    std::vector<Change> changedBeforeStored_;
+    bool reloadAfterStored_ = false;
     VexaAsyncTask saves_{this};
 
     // The collection the running run re-indexes, and whether it was deleted meanwhile.

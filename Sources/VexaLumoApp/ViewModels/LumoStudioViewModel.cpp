@@ -2,9 +2,13 @@
 
 #include <unistd.h>
 
+#include <memory>
+#include <utility>
+
 #include "LumoLiveTileRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaUserDefaults.hpp"
 
 namespace {
 
@@ -58,8 +62,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
     connect(&refreshTimer_, &QTimer::timeout, this, &LumoStudioViewModel::refreshTick);
     refreshTimer_.start();
 
-    // Runs once the event loop serves queued work; not at all if the studio is gone by then.
-    QMetaObject::invokeMethod(this, &LumoStudioViewModel::runStartUp, Qt::QueuedConnection);
+    loadStoredData();
 }
 
 // The gateway stops and joins its connections before the engines it routes to go.
@@ -103,6 +106,11 @@ void LumoStudioViewModel::persistSettings() {
 }
 
 void LumoStudioViewModel::persistConversations() {
+    // Saved now, the list would replace the stored conversations with what was made since.
+    if (!conversations_.holdsStored()) {
+        conversationsSaveWaits_ = true;
+        return;
+    }
     saveLoggingFailure("Failed to save conversations: ",
                        [&] { store_.saveConversations(conversations_.all()); });
 }
@@ -154,6 +162,61 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
         telemetryBus_.clearLiveTile(VexaSuiteApp::vexaLumo);
     }
     emit statusIndicatorChanged();
+}
+
+void LumoStudioViewModel::loadStoredData() {
+    // A large knowledge base takes a while to read: meanwhile the window, the tray and the
+    // single-instance socket keep answering. The result goes nowhere once the studio is gone.
+    dataLoad_.start(
+        [store = &store_](const VexaAsyncTask::Run&) {
+            return std::make_shared<LumoStudioStoredData>(LumoStudioStoredData{
+                .conversations = store->loadConversations(),
+                .vault = LumoStudioVault::loadStored(*store),
+                .mcpServers = store->loadMCPServers(),
+                .arenaHistory = store->loadArenaHistory(),
+            });
+        },
+        [this](const std::shared_ptr<LumoStudioStoredData>& data) {
+            publishStoredData(std::move(*data));
+        },
+        [this](const std::exception_ptr& error) {
+            // Nothing stored is shown, and nothing is saved over the files, which may hold it
+            // all; the rest of the app starts all the same.
+            logger_.error("Failed to load the data files: " + vexaUserText(error, VexaLanguage::en),
+                          "storage");
+            endDataLoad();
+        });
+}
+
+void LumoStudioViewModel::publishStoredData(LumoStudioStoredData&& data) {
+    conversations_.takeStored(std::move(data.conversations));
+    vault_.takeStored(std::move(data.vault));
+    tools_.takeStored(std::move(data.mcpServers));
+    arena_.takeStored(std::move(data.arenaHistory));
+    isDataLoaded_ = true;
+    for (const LumoDataFileProblem& problem : store_.loadProblems()) {
+        logger_.warn(problem.detail, "storage");
+    }
+    if (const auto problem = VexaUserDefaults::standard().readProblem()) {
+        logger_.warn(*problem, "storage");
+    }
+    if (std::exchange(conversationsSaveWaits_, false)) persistConversations();
+    emit dataLoaded();
+    endDataLoad();
+}
+
+void LumoStudioViewModel::endDataLoad() {
+    dataLoadEnded_ = true;
+    runStartUp();
+    for (const auto& step : std::exchange(afterDataLoaded_, {})) step();
+}
+
+void LumoStudioViewModel::whenDataLoaded(std::function<void()> step) {
+    if (dataLoadEnded_) {
+        step();
+    } else {
+        afterDataLoaded_.push_back(std::move(step));
+    }
 }
 
 void LumoStudioViewModel::runStartUp() {

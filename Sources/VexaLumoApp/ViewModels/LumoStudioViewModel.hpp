@@ -6,16 +6,18 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QList>
 #include <QObject>
 #include <QString>
-#include <QList>
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "LumoStreamBuffer.hpp"
 #include "LumoStudioArena.hpp"
@@ -32,6 +34,7 @@
 #include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
 #include "VexaKit/System/VexaSuiteCommandEnvelope.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
@@ -44,6 +47,14 @@
 
 class QJSEngine;
 class QQmlEngine;
+
+// The data files the studio reads at start, read off the main thread.
+struct LumoStudioStoredData {
+    std::vector<LumoConversation> conversations;
+    LumoStudioVault::Stored vault;
+    std::vector<LumoMCPServerConfig> mcpServers;
+    std::vector<LumoArenaComparison> arenaHistory;
+};
 
 // What tests swap; the defaults are what the app runs with.
 struct LumoStudioEnvironment {
@@ -61,9 +72,10 @@ struct LumoStudioEnvironment {
     VexaAppLogger* logger = nullptr;
 };
 
-// Main thread only. Loads everything in its constructor and never fails there; the start-up
-// work (gateway hand-over, model refresh, gateway start, tile) runs once the event loop serves
-// queued work, and a refresh loop runs every 5 seconds from then on.
+// Main thread only. Reads the settings in its constructor and never fails there; the other
+// data files are read off the main thread, so the window and the event loop serve meanwhile,
+// and published together when read (dataLoaded). Then the start-up work (gateway hand-over,
+// model refresh, gateway start, tile) runs. A refresh loop runs every 5 seconds from the start.
 class LumoStudioViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LumoStudio)
@@ -152,6 +164,13 @@ public:
     QVariant toastMessageValue() const;
     bool toastIsError() const { return toastIsError_; }
 
+    // Whether the stored conversations, knowledge base, tool servers and arena history are in.
+    // Until then the lists hold only what was made meanwhile, and saves that would write over
+    // the stored files wait for them.
+    bool isDataLoaded() const { return isDataLoaded_; }
+    // Runs `step` once the stored data is in (or failed to load): at once when it is.
+    void whenDataLoaded(std::function<void()> step);
+
     // Kept by the studio window's controller; only the refresh loop reads it.
     bool isStudioWindowVisible() const { return isStudioWindowVisible_; }
     void setStudioWindowVisible(bool visible) { isStudioWindowVisible_ = visible; }
@@ -159,7 +178,8 @@ public:
     // Saves the settings (a failure is logged, the change stays in memory), then hands the
     // gateway a fresh context.
     Q_INVOKABLE void persistSettings();
-    // Saves the conversation list; a failure is logged and the list stays as changed.
+    // Saves the conversation list; a failure is logged and the list stays as changed. Before
+    // the stored list is in, the save waits for it and then saves both.
     void persistConversations();
     // Runs `save`; a failure is logged at error level in `category` as `failurePrefix` + the
     // error's text, and goes no further: the state in memory is what the next save writes.
@@ -179,6 +199,7 @@ public:
     // In order: each "vexalumo" URL runs its command (one that parses to nothing is ignored),
     // each file URL is collected, and the collected items are indexed together into one new
     // collection in the retrieval vault, which is brought forward. Other URLs are ignored.
+    // Commands that arrive before the stored data is in run once it is.
     Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
@@ -192,6 +213,8 @@ signals:
     void isSettingsPresentedChanged();
     void isTemplatePickerFocusedChanged();
     void toastChanged();
+    // The stored data is in (isDataLoaded).
+    void dataLoaded();
 
     // Requests to the shell; nothing happens while nobody listens.
     void openStudioRequested();
@@ -203,6 +226,11 @@ signals:
 private:
     // Sets the workspace, then asks the shell to bring the studio forward.
     void openWorkspace(LumoStudioTab tab);
+    // Reads the data files off the main thread, then publishes them and starts up.
+    void loadStoredData();
+    void publishStoredData(LumoStudioStoredData&& data);
+    // Loaded or not, the start-up work and the commands that waited for the data run.
+    void endDataLoad();
     void runStartUp();
     void refreshTick();
     void clearToast();
@@ -224,10 +252,16 @@ private:
     std::optional<std::string> toastMessage_;
     bool toastIsError_ = false;
     bool isStudioWindowVisible_ = true;
+    bool isDataLoaded_ = false;
+    // Loaded, or failed to: nothing more comes.
+    bool dataLoadEnded_ = false;
+    // A conversations save asked for before the stored list was in.
+    bool conversationsSaveWaits_ = false;
+    std::vector<std::function<void()>> afterDataLoaded_;
 
-    // The areas; made after the state above, which they read while loading, and in start-up
-    // order: the memory picture before the conversations, then the retrieval data, tool
-    // servers and arena history.
+    // The areas; made after the state above, which they read when made (the settings), and in
+    // start-up order: the memory picture before the conversations, then the retrieval data,
+    // tool servers and arena history.
     LumoStudioSettings settings_;
     LumoStudioModels models_;
     LumoStudioConversations conversations_;
@@ -240,4 +274,6 @@ private:
 
     QTimer toastTimer_;
     QTimer refreshTimer_;
+    // After the areas its result goes to: it joins its worker before they go.
+    VexaAsyncTask dataLoad_{this};
 };
