@@ -51,10 +51,14 @@ protected:
     }
 
     // The studio as made: its stored data is read off the main thread and comes in through the
-    // event loop.
-    std::unique_ptr<LumoStudioViewModel> makeStudioWhileLoading() {
-        return std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
-            .dataFolder = dataFolder(), .telemetryBus = bus_, .logger = &logger_});
+    // event loop. `beforeReadingData` runs on the reading thread before it reads.
+    std::unique_ptr<LumoStudioViewModel> makeStudioWhileLoading(
+        std::function<void()> beforeReadingData = {}) {
+        return std::make_unique<LumoStudioViewModel>(
+            LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                             .telemetryBus = bus_,
+                                             .logger = &logger_,
+                                             .beforeReadingData = std::move(beforeReadingData)});
     }
 
     // The studio once its stored data is in and its start-up has run.

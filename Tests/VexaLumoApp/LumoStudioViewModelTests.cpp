@@ -3,10 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "LumoStudioTestSupport.hpp"
+#include "VexaLumoApp/App/LumoSingleInstance.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
@@ -151,6 +157,65 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsReadOffTheMainThreadAndShownWhenIn) 
     EXPECT_EQ(vexa_test::readFile(dataFile("conversations.json")), conversationsFile);
 }
 
+// Holds the thread that reads the data files until let go: by the test, or when it ends.
+class HeldReading {
+public:
+    std::function<void()> hold() const {
+        return [released = released_] { released.wait_for(std::chrono::seconds(60)); };
+    }
+    void letGo() {
+        std::call_once(once_, [this] { release_.set_value(); });
+    }
+
+private:
+    std::promise<void> release_;
+    std::shared_future<void> released_ = release_.get_future().share();
+    std::once_flag once_;
+};
+
+// While the reading thread is held, the main thread still serves: a second launch is handed
+// over through the single-instance socket, and the command it brings runs once the data is in.
+TEST_F(LumoStudioViewModelTest, TheSingleInstanceSocketAnswersWhileTheDataFilesAreRead) {
+    const StoredData stored = storeSomeOfEverything(dataFolder());
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::promise<std::thread::id> readerStarted;
+    HeldReading reading;
+    const auto studio = makeStudioWhileLoading([&, hold = reading.hold()] {
+        readerStarted.set_value(std::this_thread::get_id());
+        // Held on the main thread, the reading would never be let go.
+        if (std::this_thread::get_id() != mainThread) hold();
+    });
+    const auto letGo = qScopeGuard([&] { reading.letGo(); });
+    std::future<std::thread::id> reader = readerStarted.get_future();
+    ASSERT_EQ(reader.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    EXPECT_NE(reader.get(), mainThread);
+
+    const QString socketPath =
+        QString::fromStdString((dataFolder().parent_path() / "vexalumo.sock").native());
+    LumoSingleInstance instance(socketPath);
+    ASSERT_TRUE(instance.listen()) << instance.errorString().toStdString();
+    QObject::connect(&instance, &LumoSingleInstance::targetsReceived, studio.get(),
+                     [&](const QStringList& targets) {
+                         QList<QUrl> urls;
+                         for (const QString& target : targets) urls << QUrl(target);
+                         studio->openURLs(urls);
+                     });
+    auto forwarded = std::async(std::launch::async, [&] {
+        return LumoSingleInstance::forward(socketPath, {"vexalumo://arena"}, 30'000);
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return forwarded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        60'000));
+    EXPECT_TRUE(forwarded.get());
+    EXPECT_FALSE(studio->isDataLoaded());
+    EXPECT_EQ(studio->selectedTab(), LumoStudioTab::chat);
+
+    reading.letGo();
+    waitForData(*studio);
+    EXPECT_EQ(studio->selectedTab(), LumoStudioTab::arena);
+    EXPECT_EQ(studio->conversations()->all(), stored.conversations);
+}
+
 // What the user does before the stored data is in joins it; no save writes over what was not
 // read yet.
 TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
@@ -202,6 +267,37 @@ TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
     EXPECT_EQ(idsOf(files.loadArenaHistory()), idsOf(studio->arena()->history()));
     EXPECT_EQ(idsOf(files.loadRAGIndex().collections), idsOf(studio->vault()->ragCollections()));
     EXPECT_TRUE(errorLines().empty()) << errorLines().front();
+}
+
+// A quit before the stored data is in reads it then: what was made meanwhile is saved with
+// it, neither lost nor saved over the stored records.
+TEST_F(LumoStudioViewModelTest, AQuitBeforeTheStoredDataIsInSavesWhatWasMadeWithIt) {
+    const StoredData stored = storeSomeOfEverything(dataFolder());
+    HeldReading reading;
+    const auto studio = makeStudioWhileLoading(reading.hold());
+    const auto letGo = qScopeGuard([&] { reading.letGo(); });
+    const LumoConversation madeChat =
+        studio->conversations()->createNewConversation(std::nullopt, {});
+    studio->tools()->addMCPServer("made server", "npx", "", "");
+    LumoArenaComparison race;
+    race.id = vexa_json::makeUUID();
+    studio->arena()->setHistory({race});
+    ASSERT_FALSE(studio->isDataLoaded());
+
+    studio->prepareForTermination();
+    LumoPersistenceStore files(dataFolder());
+    const std::vector<std::string> savedChats = idsOf(files.loadConversations());
+    ASSERT_FALSE(savedChats.empty());
+    EXPECT_EQ(savedChats.front(), madeChat.id);
+    EXPECT_TRUE(
+        std::ranges::includes(std::set(savedChats.begin(), savedChats.end()),
+                              std::set{stored.conversations[0].id, stored.conversations[1].id}));
+    const std::vector<LumoMCPServerConfig> servers = files.loadMCPServers();
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_EQ(servers[0], stored.servers[0]);
+    EXPECT_EQ(servers[1].name, "made server");
+    EXPECT_EQ(idsOf(files.loadArenaHistory()),
+              (std::vector<std::string>{race.id, stored.arenaHistory[0].id}));
 }
 
 TEST_F(LumoStudioViewModelTest, TurkishSettingsNameTheFirstChatInTurkish) {

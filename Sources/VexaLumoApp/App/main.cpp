@@ -1,6 +1,7 @@
 // Entry point of the desktop app. A launch while the app runs hands its URLs and files to the
 // running instance and exits; otherwise it makes the process's shared objects and the app
-// delegate (which loads all stored data), builds the main menu in the stored language, opens
+// delegate (which reads the settings, and the other data files off the main thread, so the
+// socket and the window answer meanwhile), builds the main menu in the stored language, opens
 // what it was started with, launches the shell and runs the event loop. SIGTERM and SIGINT quit
 // like the menu's Quit, so the shutdown steps run.
 #include <QApplication>

@@ -126,6 +126,18 @@ void LumoStudioViewModel::prepareForTermination() {
     arena_.stopArenaRace();
     refreshTimer_.stop();
     toastTimer_.stop();
+    // Quit while the data files are read: the saves of what was made meanwhile wait for them,
+    // and would be lost with the read. The start-up and the commands that waited are not run.
+    if (!dataLoadEnded_) {
+        dataLoad_.cancel();
+        dataLoadEnded_ = true;
+        afterDataLoaded_.clear();
+        try {
+            takeStoredData(readStoredData(store_));
+        } catch (...) {
+            logLoadFailure(std::current_exception());
+        }
+    }
     // The setting stays, so a gateway that runs now runs again at the next launch.
     gatewayServer_->stop();
     telemetryBus_.clearLiveTile(VexaSuiteApp::vexaLumo);

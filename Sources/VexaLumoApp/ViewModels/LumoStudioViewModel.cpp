@@ -62,7 +62,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
     connect(&refreshTimer_, &QTimer::timeout, this, &LumoStudioViewModel::refreshTick);
     refreshTimer_.start();
 
-    loadStoredData();
+    loadStoredData(std::move(environment.beforeReadingData));
 }
 
 // The gateway stops and joins its connections before the engines it routes to go.
@@ -164,31 +164,41 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
     emit statusIndicatorChanged();
 }
 
-void LumoStudioViewModel::loadStoredData() {
+LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& store) {
+    return LumoStudioStoredData{
+        .conversations = store.loadConversations(),
+        .vault = LumoStudioVault::loadStored(store),
+        .mcpServers = store.loadMCPServers(),
+        .arenaHistory = store.loadArenaHistory(),
+    };
+}
+
+void LumoStudioViewModel::loadStoredData(std::function<void()> beforeReadingData) {
     // A large knowledge base takes a while to read: meanwhile the window, the tray and the
     // single-instance socket keep answering. The result goes nowhere once the studio is gone.
     dataLoad_.start(
-        [store = &store_](const VexaAsyncTask::Run&) {
-            return std::make_shared<LumoStudioStoredData>(LumoStudioStoredData{
-                .conversations = store->loadConversations(),
-                .vault = LumoStudioVault::loadStored(*store),
-                .mcpServers = store->loadMCPServers(),
-                .arenaHistory = store->loadArenaHistory(),
-            });
+        [store = &store_, before = std::move(beforeReadingData)](const VexaAsyncTask::Run&) {
+            if (before) before();
+            return std::make_shared<LumoStudioStoredData>(readStoredData(*store));
         },
         [this](const std::shared_ptr<LumoStudioStoredData>& data) {
-            publishStoredData(std::move(*data));
+            takeStoredData(std::move(*data));
+            endDataLoad();
         },
         [this](const std::exception_ptr& error) {
-            // Nothing stored is shown, and nothing is saved over the files, which may hold it
-            // all; the rest of the app starts all the same.
-            logger_.error("Failed to load the data files: " + vexaUserText(error, VexaLanguage::en),
-                          "storage");
+            logLoadFailure(error);
             endDataLoad();
         });
 }
 
-void LumoStudioViewModel::publishStoredData(LumoStudioStoredData&& data) {
+void LumoStudioViewModel::logLoadFailure(const std::exception_ptr& error) {
+    // Nothing stored is shown, and nothing is saved over the files, which may hold it all; the
+    // rest of the app starts all the same.
+    logger_.error("Failed to load the data files: " + vexaUserText(error, VexaLanguage::en),
+                  "storage");
+}
+
+void LumoStudioViewModel::takeStoredData(LumoStudioStoredData&& data) {
     conversations_.takeStored(std::move(data.conversations));
     vault_.takeStored(std::move(data.vault));
     tools_.takeStored(std::move(data.mcpServers));
@@ -202,7 +212,6 @@ void LumoStudioViewModel::publishStoredData(LumoStudioStoredData&& data) {
     }
     if (std::exchange(conversationsSaveWaits_, false)) persistConversations();
     emit dataLoaded();
-    endDataLoad();
 }
 
 void LumoStudioViewModel::endDataLoad() {

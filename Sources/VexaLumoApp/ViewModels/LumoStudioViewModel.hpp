@@ -70,6 +70,9 @@ struct LumoStudioEnvironment {
     std::optional<VexaSuiteTelemetryBus> telemetryBus;
     // Null: the process's logger for "VexaLumo".
     VexaAppLogger* logger = nullptr;
+    // Runs on the thread that reads the data files, before it reads them; none: nothing. Tests
+    // hold the reading here to see what the app does meanwhile.
+    std::function<void()> beforeReadingData;
 };
 
 // Main thread only. Reads the settings in its constructor and never fails there; the other
@@ -205,7 +208,8 @@ public:
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
     void handleSuiteCommand(const VexaSuiteCommandEnvelope& envelope);
     // Stops every answer, download and the refresh loop, asks the gateway to stop without
-    // changing its setting, removes the live tile and logs the shutdown.
+    // changing its setting, removes the live tile and logs the shutdown. Before the stored data
+    // is in, it is read here, so that what was made meanwhile is saved with it.
     Q_INVOKABLE void prepareForTermination();
 
 signals:
@@ -227,8 +231,12 @@ private:
     // Sets the workspace, then asks the shell to bring the studio forward.
     void openWorkspace(LumoStudioTab tab);
     // Reads the data files off the main thread, then publishes them and starts up.
-    void loadStoredData();
-    void publishStoredData(LumoStudioStoredData&& data);
+    void loadStoredData(std::function<void()> beforeReadingData);
+    // The data files as they are now; on any thread.
+    static LumoStudioStoredData readStoredData(LumoPersistenceStore& store);
+    // The areas take the stored data, and the saves that waited for it run.
+    void takeStoredData(LumoStudioStoredData&& data);
+    void logLoadFailure(const std::exception_ptr& error);
     // Loaded or not, the start-up work and the commands that waited for the data run.
     void endDataLoad();
     void runStartUp();
