@@ -291,6 +291,10 @@ int main(int argc, char** argv) {
     vexaInstallUIFont();
 
     VexaLumoAppDelegate delegate({}, VexaUserDefaults::standard());
+    // The fixtures go on top of the stored data, which is read off this thread: it comes first.
+    bool dataLoadEnded = false;
+    delegate.viewModel().whenDataLoaded([&] { dataLoadEnded = true; });
+    while (!dataLoadEnded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     delegate.viewModel().updateSettings(
         [&](LumoSettings& settings) { settings.language = *language; });
     delegate.setMainMenu(lumoMainMenus(*language, delegate.mainMenuCommands()));
