@@ -1,22 +1,82 @@
 // One app per user: how a launch's arguments become what the running app opens, the hand-over
 // over the local socket, refusing what is not an argument list, replacing a dead socket file,
-// and SIGTERM turned into a normal quit request.
+// keeping the socket through a flood of connections and the loss of its file, and SIGTERM
+// turned into a normal quit request.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <future>
+#include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/App/LumoQuitSignals.hpp"
 #include "VexaLumoApp/App/LumoSingleInstance.hpp"
 
 namespace {
+
+// A peer that connects without Qt and sends nothing. Invalid when the process has no
+// descriptor left or the server's queue is full.
+VexaFileDescriptor connectSilently(const QString& path) {
+    VexaFileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!peer.isValid()) return peer;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    if (::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
+        peer.reset();
+    return peer;
+}
+
+bool isSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// Whether the server closed this peer's connection (end of file on the peer's side).
+bool closedByServer(const VexaFileDescriptor& peer) {
+    pollfd entry{peer.get(), POLLIN, 0};
+    if (::poll(&entry, 1, 0) != 1) return false;
+    char byte = 0;
+    return ::recv(peer.get(), &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Lowers this process's soft descriptor limit to a few above what is open; restored with the
+// object.
+class ScopedDescriptorLimit {
+public:
+    explicit ScopedDescriptorLimit(rlim_t headroom) {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit lowered = saved_;
+        lowered.rlim_cur = QDir(QStringLiteral("/proc/self/fd")).count() + headroom;
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~ScopedDescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+    ScopedDescriptorLimit(const ScopedDescriptorLimit&) = delete;
+    ScopedDescriptorLimit& operator=(const ScopedDescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 TEST(LumoSingleInstance, ArgumentsBecomeURLsAsWrittenOrAbsoluteFileURLs) {
     struct Case {
@@ -35,8 +95,7 @@ TEST(LumoSingleInstance, ArgumentsBecomeURLsAsWrittenOrAbsoluteFileURLs) {
         {"notes:v2.txt", "file:///work/here/notes:v2.txt"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LumoSingleInstance::openTargets({c.argument}, "/work/here"),
-                  QStringList{c.want})
+        EXPECT_EQ(LumoSingleInstance::openTargets({c.argument}, "/work/here"), QStringList{c.want})
             << c.argument.toStdString();
     }
     EXPECT_EQ(LumoSingleInstance::openTargets({"", "a"}, "/w"), QStringList{"file:///w/a"});
@@ -52,7 +111,7 @@ protected:
     // forward() blocks on its socket; the listening side needs this thread's event loop.
     bool forwardInBackground(const QStringList& targets) {
         auto result = std::async(std::launch::async, [this, targets] {
-            return LumoSingleInstance::forward(path_, targets, 5000);
+            return LumoSingleInstance::forward(path_, targets, 30000);
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -86,8 +145,8 @@ TEST_F(LumoSingleInstanceTest, RefusesWhatIsNotAnArgumentList) {
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
     QSignalSpy rejected(&running, &LumoSingleInstance::connectionRejected);
-    for (const QByteArray& message : {QByteArray("not json\n"), QByteArray("{\"a\": 1}\n"),
-                                     QByteArray("[\"a\", 2]\n")}) {
+    for (const QByteArray& message :
+         {QByteArray("not json\n"), QByteArray("{\"a\": 1}\n"), QByteArray("[\"a\", 2]\n")}) {
         QLocalSocket peer;
         peer.connectToServer(path_);
         ASSERT_TRUE(peer.waitForConnected(2000));
@@ -117,6 +176,84 @@ TEST_F(LumoSingleInstanceTest, ASecondListenerOnALiveSocketStepsBack) {
     ASSERT_TRUE(running.listen());
     LumoSingleInstance late(path_);
     EXPECT_FALSE(late.listen());
+}
+
+TEST_F(LumoSingleInstanceTest, RunningOutOfDescriptorsNeverTakesTheSocketAway) {
+    LumoSingleInstance running(path_);
+    ASSERT_TRUE(running.listen()) << running.errorString().toStdString();
+    QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
+    {
+        // Peers queue up while the event loop is held, then fill every descriptor left, so
+        // the running instance meets a full table when it accepts them.
+        const ScopedDescriptorLimit limit(48);
+        std::vector<VexaFileDescriptor> held;
+        for (;;) {
+            VexaFileDescriptor peer = connectSilently(path_);
+            if (!peer.isValid()) break;
+            held.push_back(std::move(peer));
+        }
+        while (true) {
+            VexaFileDescriptor ballast(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+            if (!ballast.isValid()) break;
+            held.push_back(std::move(ballast));
+        }
+        ASSERT_EQ(errno, EMFILE);
+        ASSERT_GT(held.size(), 8U);
+        // Each round lets the listener see its queued peers; none is a timed pause.
+        for (int round = 0; round < 20; ++round) QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(QFileInfo::exists(path_)) << "the socket file went with the descriptors";
+    EXPECT_TRUE(forwardInBackground({"vexalumo:quick"}));
+    EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(LumoSingleInstanceTest, SilentPeersAreDroppedAndTheRestWaitBeyondTheCap) {
+    LumoSingleInstance running(path_);
+    running.setConnectionTimeout(std::chrono::seconds(1));
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
+    std::vector<VexaFileDescriptor> silent;
+    for (int index = 0; index < LumoSingleInstance::kMaxConnections + 20; ++index) {
+        silent.push_back(connectSilently(path_));
+        ASSERT_TRUE(silent.back().isValid()) << index << ": " << std::strerror(errno);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return running.connectionCount() >= LumoSingleInstance::kMaxConnections; }, 60000));
+    for (int round = 0; round < 20; ++round) {
+        QCoreApplication::processEvents();
+        EXPECT_LE(running.connectionCount(), LumoSingleInstance::kMaxConnections);
+    }
+    // A launch behind the silent ones still gets through once they are dropped.
+    EXPECT_TRUE(forwardInBackground({"vexalumo:arena"}));
+    EXPECT_EQ(received.size(), 1);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(silent.begin(), silent.end(),
+                               [](const VexaFileDescriptor& peer) { return closedByServer(peer); });
+        },
+        60000));
+}
+
+TEST_F(LumoSingleInstanceTest, ASocketFileThatGoesIsMadeAgain) {
+    struct Case {
+        const char* what;
+        bool leaveAPlainFile;
+    };
+    const Case cases[] = {{"deleted", false}, {"replaced by a plain file", true}};
+    LumoSingleInstance running(path_);
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(QFile::remove(path_)) << c.what;
+        if (c.leaveAPlainFile) {
+            QFile plain(path_);
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly)) << c.what;
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return isSocket(path_); }, 60000)) << c.what;
+        const qsizetype before = received.size();
+        EXPECT_TRUE(forwardInBackground({QString::fromLatin1(c.what)})) << c.what;
+        EXPECT_EQ(received.size(), before + 1) << c.what;
+    }
 }
 
 TEST(LumoQuitSignals, TerminationAndInterruptBecomeQuitRequests) {

@@ -1,16 +1,25 @@
 // One running desktop app per user: a later launch hands its URLs and files to the running one
 // over a local socket and exits. The socket lives in the user's private runtime folder and the
 // running app accepts only peers of its own user (SO_PEERCRED), so another account can neither
-// steer it nor read what it is sent.
+// steer it nor read what it is sent. The socket outlives floods of connections and running out
+// of descriptors, and is made again when its file goes.
 #pragma once
+
+#include <sys/types.h>
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <utility>
 
-class QLocalServer;
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+
 class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 class LumoSingleInstance : public QObject {
     Q_OBJECT
@@ -18,6 +27,10 @@ class LumoSingleInstance : public QObject {
 public:
     // Longest message accepted: the argument list of one launch.
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
+    // Connections served at once; later ones wait in the socket's queue until one ends.
+    static constexpr int kMaxConnections = 32;
+    // How long a peer has to send its whole message before it is dropped.
+    static constexpr std::chrono::milliseconds kDefaultConnectionTimeout{10000};
 
     // $XDG_RUNTIME_DIR/vexalumo.sock; without a runtime folder a 0700 folder of this user's own
     // under the temporary folder, or empty (no single instance) when that folder is not safe.
@@ -38,20 +51,46 @@ public:
     explicit LumoSingleInstance(QString socketPath, QObject* parent = nullptr);
     ~LumoSingleInstance() override;
 
-    // Listens on the socket, replacing one that no instance answers on. False when it cannot.
+    // Listens on the socket, replacing one that no instance answers on, and from then on makes
+    // it again whenever its file goes. False when it cannot listen now.
     bool listen();
     QString errorString() const;
+
+    void setConnectionTimeout(std::chrono::milliseconds timeout) { connectionTimeout_ = timeout; }
+    // Connections being served now.
+    int connectionCount() const { return connections_; }
 
 signals:
     // On the main thread, for each launch forwarded by a peer of the same user.
     void targetsReceived(const QStringList& targets);
-    // A connection refused: another user, or a message that is not an argument list.
+    // A connection refused: another user, a message that is not an argument list, or none in
+    // time.
     void connectionRejected(const QString& reason);
+    // Trouble with the socket itself, once per episode: connections could not be taken, or its
+    // file went and was made again (or could not be).
+    void socketProblem(const QString& description);
 
 private:
-    void accept(QLocalSocket* socket);
+    bool bindSocket();
+    bool ownsSocketFile() const;
+    void checkSocketFile();
+    void acceptPending();
+    void updateAccepting();
+    void serve(QLocalSocket* socket);
     void read(QLocalSocket* socket);
 
     QString socketPath_;
-    std::unique_ptr<QLocalServer> server_;
+    QString errorString_;
+    VexaFileDescriptor listener_;
+    // The socket file this instance made, to tell it from one that replaced it, and one that
+    // another instance listens on.
+    std::optional<std::pair<dev_t, ino_t>> ownFile_;
+    std::optional<std::pair<dev_t, ino_t>> foreignFile_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    QTimer* retryTimer_ = nullptr;
+    QTimer* checkTimer_ = nullptr;
+    std::chrono::milliseconds connectionTimeout_ = kDefaultConnectionTimeout;
+    int connections_ = 0;
+    bool acceptFailing_ = false;
+    bool socketFileLost_ = false;
 };

@@ -77,6 +77,11 @@ int main(int argc, char** argv) {
                          delegate.viewModel().logger().warn(
                              "Refused a launch request from " + reason.toStdString(), "lifecycle");
                      });
+    QObject::connect(&instance, &LumoSingleInstance::socketProblem, &delegate,
+                     [&delegate](const QString& description) {
+                         delegate.viewModel().logger().warn(
+                             "Single-instance socket: " + description.toStdString(), "lifecycle");
+                     });
 
     delegate.setMainMenu(
         lumoMainMenus(delegate.viewModel().language(), delegate.mainMenuCommands()));
