@@ -1,6 +1,7 @@
 """The settings sheet as a user meets it, under Xvfb with a keyring on the session bus: opened
-from the studio's header, a key typed with blanks around it is saved trimmed into the keyring
-and shown as saved, a stepper click lands in the settings file, and Clear removes the key."""
+from the studio's header, a key typed with blanks around it shows accessibility clients only its
+mask and is saved trimmed into the keyring and shown as saved, a stepper click lands in the
+settings file, and Clear removes the key."""
 
 import os
 import subprocess
@@ -61,7 +62,14 @@ def check(program, language):
         field = vexa_e2e.wait_for("the key field", lambda: next(
             iter(desktop.find_all(row, "password text")), None))
         desktop.click(field)
-        desktop.type_text("  sk-t  ")
+        typed = "  sk-t  "
+        desktop.type_text(typed)
+        # Screen readers and any other accessibility client read the field: only the mask.
+        vexa_e2e.wait_for("the typed key's length in the field",
+                          lambda: len(desktop.text_of(field)) == len(typed))
+        shown = desktop.text_of(field)
+        assert len(set(shown)) == 1 and shown[0] not in typed, \
+            "the key field shows accessibility clients %r" % shown
         desktop.click(desktop.find(app, "push button", "Save API Key OpenAI-Compatible API"))
         vexa_e2e.wait_for("the key in the keyring", lambda: keyring_lookup(session) == "sk-t")
         desktop.find(app, "label", "Keyring Saved")

@@ -1,8 +1,10 @@
 // The settings sheet with the real view model on a temporary data folder, offscreen, and the
-// test session's keyring: tabs and language, keys saved to and removed from the keyring, the
-// endpoint field, steppers, the system prompt and launch at login.
+// test session's keyring: tabs and language, keys saved to and removed from the keyring while
+// their fields hold only a mask, the endpoint field, steppers, the system prompt and launch at
+// login.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -15,6 +17,8 @@
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Settings/LumoKeyFieldMask.hpp"
+#include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
 
 namespace {
 
@@ -103,6 +107,15 @@ protected:
 
     QString text(QQuickItem* item) const { return item->property("text").toString(); }
 
+    // The key typed into a provider's field and not saved yet, as the sheet holds it.
+    QString draft(const char* provider) const {
+        const auto* state = root_->findChild<LumoSettingsUIState*>();
+        EXPECT_NE(state, nullptr);
+        return state ? state->draft(provider, 0) : QString();
+    }
+
+    static QString mask(qsizetype length) { return QString(length, kKeyFieldMaskCharacter); }
+
     vexa_test::TemporaryDirectory data_;
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
@@ -174,7 +187,8 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from the system keyring");
     EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
     EXPECT_FALSE(child("clearKeyButton", lmStudio)->isVisible());
-    EXPECT_EQ(text(field), "draft");
+    EXPECT_EQ(draft("lmStudio"), "draft");
+    EXPECT_EQ(text(field), mask(5));
     EXPECT_EQ(field->property("placeholderText").toString(), "Enter API key (optional for local)");
 }
 
@@ -185,10 +199,39 @@ TEST_F(LumoSettingsViewTest, TypedKeysSurviveTabSwitchesButNotClosingTheSheet) {
     QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "appBehaviorAndLanguageCard"));
     chooseTab("Providers & Keyring");
     QTRY_VERIFY(vexa_test::findItem(window_->contentItem(), "providerRow-openAICompatible"));
-    EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), "unsaved");
+    EXPECT_EQ(draft("openAICompatible"), "unsaved");
+    EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), mask(7));
 
     reopen();
+    EXPECT_EQ(draft("openAICompatible"), "");
     EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), "");
+}
+
+TEST_F(LumoSettingsViewTest, KeyFieldsHoldOnlyTheMaskWhileTheDraftTakesEveryEdit) {
+    show();
+    QQuickItem* field = child("apiKeyField", row("mlxServer"));
+    typeInto(field, "sk-abc");
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    QTest::keyClick(window_.get(), Qt::Key_Left);
+    keyClicks("X");
+    EXPECT_EQ(field->property("cursorPosition").toInt(), 5) << "the cursor stays at the edit";
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    QTest::keyClick(window_.get(), Qt::Key_Backspace);
+    EXPECT_EQ(draft("mlxServer"), "sk-bc");
+    EXPECT_EQ(text(field), mask(5));
+    // Its last character typed over with itself: the draft stays, the field still holds the mask.
+    QTest::keyClick(window_.get(), Qt::Key_End);
+    QTest::keyClick(window_.get(), Qt::Key_Left, Qt::ShiftModifier);
+    keyClicks("c");
+    EXPECT_EQ(draft("mlxServer"), "sk-bc");
+    EXPECT_EQ(text(field), mask(5));
+
+    // What accessibility clients read of the field.
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->text(QAccessible::Value), mask(5));
+    ASSERT_NE(accessible->textInterface(), nullptr);
+    EXPECT_EQ(accessible->textInterface()->text(0, 5), mask(5));
 }
 
 TEST_F(LumoSettingsViewTest, OllamaHasNoKeyLineAndOnlyTheSelectedProviderIsActive) {

@@ -119,9 +119,15 @@ Rectangle {
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
                 placeholderText: root.row.keyPlaceholder
-                text: root.uiState.draft(root.provider, root.uiState.revision)
+                // Only the mask: accessibility clients read what the field holds, echo mode or
+                // not. Each edit goes into the draft and the field back to the mask.
+                text: root.uiState.draftMask(root.provider, root.uiState.revision)
                 Accessible.name: "API Key " + root.row.displayName
-                onTextEdited: root.uiState.setDraft(root.provider, text)
+                onTextEdited: {
+                    const cursor = cursorPosition
+                    root.uiState.editDraft(root.provider, text, cursor)
+                    cursorPosition = cursor
+                }
             }
             VexaGlassButton {
                 objectName: "saveKeyButton"

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "LumoKeyFieldMask.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
@@ -170,6 +171,15 @@ QString LumoSettingsUIState::draft(const QString& provider, int) const {
 void LumoSettingsUIState::setDraft(const QString& provider, const QString& text) {
     if (drafts_.value(provider) == text) return;
     drafts_.insert(provider, text);
+    bumpRevision();
+}
+
+QString LumoSettingsUIState::draftMask(const QString& provider, int) const {
+    return keyFieldMask(drafts_.value(provider));
+}
+
+void LumoSettingsUIState::editDraft(const QString& provider, const QString& shown, int cursor) {
+    drafts_.insert(provider, applyKeyFieldEdit(drafts_.value(provider), shown, cursor));
     bumpRevision();
 }
 

@@ -96,6 +96,11 @@ public:
     Q_INVOKABLE QString endpoint(const QString& provider, int revision) const;
     Q_INVOKABLE QString draft(const QString& provider, int revision) const;
     Q_INVOKABLE void setDraft(const QString& provider, const QString& text);
+    // What a key field holds: the draft's mask, never the draft (LumoKeyFieldMask).
+    Q_INVOKABLE QString draftMask(const QString& provider, int revision) const;
+    // One edit of a key field: its text and cursor after the edit. The revision moves even when
+    // the draft stays the same, so the field always goes back to the mask.
+    Q_INVOKABLE void editDraft(const QString& provider, const QString& shown, int cursor);
     Q_INVOKABLE void setActive(const QString& provider);
     // Hands the untrimmed draft to the studio, which trims and stores it; the draft is emptied
     // whatever the outcome.
