@@ -202,9 +202,10 @@ def studio_skips_taskbar(session):
 
 
 def launch_again(session, program, *arguments):
-    """A later launch as a user types it; it must hand over and end at once."""
+    """A later launch as a user types it; it must hand over and end. A busy machine may keep the
+    running app from answering for a while: the launch waits up to a minute for it."""
     second = subprocess.run([program, *arguments], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
-                            timeout=60)
+                            timeout=180)
     assert second.returncode == 0, second.returncode
 
 

@@ -33,15 +33,20 @@
 
 namespace {
 
+sockaddr_un addressOf(const QString& path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    return address;
+}
+
 // A peer that connects without Qt and sends nothing. Invalid when the process has no
 // descriptor left or the server's queue is full.
 VexaFileDescriptor connectSilently(const QString& path) {
     VexaFileDescriptor peer(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!peer.isValid()) return peer;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray encoded = QFile::encodeName(path);
-    std::memcpy(address.sun_path, encoded.constData(), encoded.size());
+    const sockaddr_un address = addressOf(path);
     if (::connect(peer.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0)
         peer.reset();
     return peer;
@@ -111,7 +116,8 @@ protected:
     // forward() blocks on its socket; the listening side needs this thread's event loop.
     bool forwardInBackground(const QStringList& targets) {
         auto result = std::async(std::launch::async, [this, targets] {
-            return LumoSingleInstance::forward(path_, targets, 30000);
+            return LumoSingleInstance::forward(path_, targets, std::chrono::seconds(60)) ==
+                   LumoSingleInstance::ForwardResult::delivered;
         });
         while (result.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -123,7 +129,8 @@ protected:
 };
 
 TEST_F(LumoSingleInstanceTest, ASecondLaunchHandsItsTargetsToTheRunningOne) {
-    EXPECT_FALSE(LumoSingleInstance::forward(path_, {"vexalumo:quick"}, 1000))
+    EXPECT_EQ(LumoSingleInstance::forward(path_, {"vexalumo:quick"}, std::chrono::seconds(1)),
+              LumoSingleInstance::ForwardResult::noInstance)
         << "nothing runs yet";
     LumoSingleInstance running(path_);
     ASSERT_TRUE(running.listen()) << running.errorString().toStdString();
@@ -169,6 +176,31 @@ TEST_F(LumoSingleInstanceTest, ReplacesASocketFileThatNobodyAnswersOn) {
     QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
     EXPECT_TRUE(forwardInBackground({"vexalumo:arena"}));
     EXPECT_EQ(received.size(), 1);
+}
+
+TEST_F(LumoSingleInstanceTest, AnInstanceThatTakesNoRequestIsNotTakenForNone) {
+    struct Case {
+        const char* what;
+        bool listening;
+        LumoSingleInstance::ForwardResult want;
+    };
+    const Case cases[] = {
+        {"a listener that never accepts", true, LumoSingleInstance::ForwardResult::noAnswer},
+        {"a socket file nobody listens on", false, LumoSingleInstance::ForwardResult::noInstance},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(path_);
+        const VexaFileDescriptor listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        const sockaddr_un address = addressOf(path_);
+        ASSERT_EQ(
+            ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&address), sizeof(address)),
+            0);
+        if (c.listening) {
+            ASSERT_EQ(::listen(listener.get(), 8), 0);
+        }
+        EXPECT_EQ(LumoSingleInstance::forward(path_, {}, std::chrono::milliseconds(300)), c.want)
+            << c.what;
+    }
 }
 
 TEST_F(LumoSingleInstanceTest, ASecondListenerOnALiveSocketStepsBack) {

@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -100,22 +101,31 @@ QStringList LumoSingleInstance::openTargets(const QStringList& arguments,
     return targets;
 }
 
-bool LumoSingleInstance::forward(const QString& socketPath, const QStringList& targets,
-                                 int timeoutMs) {
+LumoSingleInstance::ForwardResult LumoSingleInstance::forward(const QString& socketPath,
+                                                              const QStringList& targets,
+                                                              std::chrono::milliseconds timeout) {
+    const QDeadlineTimer deadline(timeout);
+    const auto remaining = [&deadline] { return static_cast<int>(deadline.remainingTime()); };
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs)) return false;
+    if (!socket.waitForConnected(remaining())) {
+        const QLocalSocket::LocalSocketError error = socket.error();
+        return error == QLocalSocket::ServerNotFoundError ||
+                       error == QLocalSocket::ConnectionRefusedError
+                   ? ForwardResult::noInstance
+                   : ForwardResult::noAnswer;
+    }
     QByteArray message =
         QJsonDocument(QJsonArray::fromStringList(targets)).toJson(QJsonDocument::Compact);
     message.append('\n');
     socket.write(message);
-    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    if (!socket.waitForBytesWritten(remaining())) return ForwardResult::noAnswer;
     QByteArray reply;
     while (!reply.contains('\n')) {
-        if (!socket.waitForReadyRead(timeoutMs)) return false;
+        if (!socket.waitForReadyRead(remaining())) return ForwardResult::noAnswer;
         reply.append(socket.readAll());
     }
-    return reply == kAcknowledgement;
+    return reply == kAcknowledgement ? ForwardResult::delivered : ForwardResult::noAnswer;
 }
 
 bool LumoSingleInstance::peerIsSameUser(qintptr socketDescriptor) {

@@ -41,9 +41,19 @@ public:
     // into a file URL.
     static QStringList openTargets(const QStringList& arguments, const QString& workingFolder);
 
+    enum class ForwardResult {
+        delivered,
+        // Nothing listens on the socket: this launch is the app.
+        noInstance,
+        // An instance listens but took no request in time (busy, stuck or quitting): it still
+        // holds the data folder, so this launch must not become a second app.
+        noAnswer,
+    };
+
     // Hands `targets` (possibly none: the app is only brought forward) to the instance running
-    // on `socketPath`; true once it confirmed. False when none answers.
-    static bool forward(const QString& socketPath, const QStringList& targets, int timeoutMs);
+    // on `socketPath` and waits for it to confirm, within `timeout` in all.
+    static ForwardResult forward(const QString& socketPath, const QStringList& targets,
+                                 std::chrono::milliseconds timeout);
 
     // Whether the peer of a connected local socket runs as this process's user.
     static bool peerIsSameUser(qintptr socketDescriptor);

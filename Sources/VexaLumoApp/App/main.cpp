@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr int kForwardTimeoutMs = 5000;
+// A running instance that is busy (its first frames on a slow machine, say) is waited for.
+constexpr std::chrono::seconds kForwardTimeout{60};
 
 }  // namespace
 
@@ -40,7 +41,16 @@ int main(int argc, char** argv) {
     const QStringList targets =
         LumoSingleInstance::openTargets(application.arguments().mid(1), QDir::currentPath());
     const QString socketPath = LumoSingleInstance::defaultSocketPath();
-    if (LumoSingleInstance::forward(socketPath, targets, kForwardTimeoutMs)) return 0;
+    switch (LumoSingleInstance::forward(socketPath, targets, kForwardTimeout)) {
+        case LumoSingleInstance::ForwardResult::delivered:
+            return 0;
+        case LumoSingleInstance::ForwardResult::noAnswer:
+            std::fputs("VexaLumo is already running but did not take this launch in time.\n",
+                       stderr);
+            return 1;
+        case LumoSingleInstance::ForwardResult::noInstance:
+            break;
+    }
     LumoSingleInstance instance(socketPath);
     const bool listening = instance.listen();
 
