@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <fstream>
+#include <vector>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -263,11 +264,21 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
         click(child(QString("pickerEntry-") + name));
     }
     EXPECT_EQ(child("pickerCount")->property("text").toString(), "3 selected");
+    // The run may be far along, or done, by the time a click returns: what the composer shows
+    // is recorded as it changes.
+    QSignalSpy progress(child("indexingText"), SIGNAL(textChanged(QString)));
+    std::vector<bool> attachEnabled;
+    QQuickItem* attach = child("composerAttach");
+    const QObject recording;
+    QObject::connect(attach, &QQuickItem::enabledChanged, &recording,
+                     [&] { attachEnabled.push_back(attach->isEnabled()); });
     click(child("pickerAccept"));
 
-    EXPECT_EQ(child("indexingText")->property("text").toString(), "Indexing 0/3");
-    EXPECT_FALSE(enabled("composerAttach"));
     QTRY_VERIFY_WITH_TIMEOUT(!studio_->vault()->isIndexingRAG(), 15000);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.front().front().toString(), "Indexing 0/3");
+    ASSERT_FALSE(attachEnabled.empty());
+    EXPECT_FALSE(attachEnabled.front()) << "attaching is off while the run lasts";
     QTRY_VERIFY(find("attachedChip-0") != nullptr);
     EXPECT_FALSE(find("indexingChip")->isVisible());
     QQuickItem* chipName = vexa_test::findItem(child("attachedChip-0"), "attachedChipName");
