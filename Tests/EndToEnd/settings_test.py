@@ -6,7 +6,6 @@ settings file, and Clear removes the key."""
 import os
 import subprocess
 import sys
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
@@ -39,11 +38,20 @@ def files_holding(root, secret):
 
 
 def scroll_providers_down(desktop, app):
-    """The last provider rows are below the sheet's fold: a user scrolls with the wheel."""
+    """The last provider rows are below the sheet's fold: a user scrolls with the wheel, and
+    clicks once the sheet came to rest."""
     x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
     desktop.xdotool("mousemove", "--sync", x, y)
     desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
-    time.sleep(0.5)
+    row = desktop.find(app, "panel", "OpenAI-Compatible API")
+    seen = {"at": None, "still": 0}
+
+    def at_rest():
+        now = desktop.centre(row)
+        seen["still"] = seen["still"] + 1 if now == seen["at"] else 0
+        seen["at"] = now
+        return seen["still"] >= 3
+    vexa_e2e.wait_for("the sheet to stop scrolling", at_rest)
 
 
 def check(program, language):

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -129,13 +130,18 @@ TEST_F(LumoMessageRowViewTest, CodeCardCopiesTheCodeAloneAndTurnsBackAfterItsDel
 
     EXPECT_EQ(textOf("codeLanguage"), "bash");
     EXPECT_EQ(textOf("codeCopyLabel"), "Kodu Kopyala");
+    // What the label shows is recorded as it changes: a busy machine may hold the test longer
+    // than the copied state lasts.
+    QSignalSpy label(child("codeCopyLabel"), SIGNAL(textChanged(QString)));
+    QElapsedTimer sinceCopy;
+    sinceCopy.start();
     click(child("codeCopyButton"));
     EXPECT_EQ(clipboardText(), "echo 1");
-    EXPECT_EQ(textOf("codeCopyLabel"), "Kopyalandı");
-    // A timer never fires early: a second in, the copied state still shows.
-    QTest::qWait(1000);
-    EXPECT_EQ(textOf("codeCopyLabel"), "Kopyalandı");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("codeCopyLabel"), QString("Kodu Kopyala"), 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(label.size() >= 2, 30'000);
+    EXPECT_EQ(label.at(0).at(0).toString(), "Kopyalandı");
+    EXPECT_EQ(label.at(1).at(0).toString(), "Kodu Kopyala");
+    // The timer never fires early: the copied state shows for more than a second.
+    EXPECT_GE(sinceCopy.elapsed(), 1000);
 
     studio_->settings()->setLanguage("en");
     EXPECT_EQ(textOf("codeCopyLabel"), "Copy Code");

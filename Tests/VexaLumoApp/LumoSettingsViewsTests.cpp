@@ -2,6 +2,7 @@
 // test session's keyring: tabs and language, keys saved to and removed from the keyring while
 // their fields hold only a mask, the endpoint field, steppers, the system prompt and launch at
 // login.
+#include <QtQuickTest/quicktest.h>
 #include <gtest/gtest.h>
 
 #include <QAccessible>
@@ -102,7 +103,7 @@ protected:
     // The new tab's body is laid out before anything in it is clicked.
     void chooseTab(const QString& title) {
         click(child("segment-" + title));
-        QTest::qWait(100);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window_.get(), 30000));
     }
 
     QString text(QQuickItem* item) const { return item->property("text").toString(); }

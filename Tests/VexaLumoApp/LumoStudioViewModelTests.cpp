@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -366,12 +367,15 @@ TEST_F(LumoStudioViewModelTest, ANewerToastReplacesTheOlderAndLivesItsFullTime) 
     QSignalSpy toasts(studio.get(), &LumoStudioViewModel::toastChanged);
     studio->showToast(std::string("first"), false);
     QTest::qWait(500);
+    const qsizetype before = toasts.count();
+    QElapsedTimer sinceSecond;
+    sinceSecond.start();
     studio->showToast(std::string("second"), true);
-    // The first toast's 3.2 s end passes here; the second must still show.
-    QTest::qWait(2900);
-    EXPECT_EQ(studio->toastMessageValue().toString(), "second");
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->toastMessageValue().isValid(), 2000);
-    EXPECT_EQ(toasts.count(), 3);
+    // The first toast's 3.2 s end comes 2.7 s into the second's life and must not take it: the
+    // second goes after its own 3.2 s (a busy machine only makes that later).
+    QTRY_VERIFY_WITH_TIMEOUT(!studio->toastMessageValue().isValid(), 30000);
+    EXPECT_GE(sinceSecond.elapsed(), 2900);
+    EXPECT_EQ(toasts.count() - before, 2) << "shown, then gone once";
     // The error style stays with the last toast until the next one.
     EXPECT_TRUE(studio->toastIsError());
 }
