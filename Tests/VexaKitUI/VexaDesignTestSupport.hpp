@@ -14,12 +14,16 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTest>
 #include <QString>
+#include <QTest>
 #include <QUrl>
 #include <memory>
 
 namespace vexa_test {
+
+// How long a GUI test waits for what it checks: generous, since a busy 2-core machine may hold
+// a test for many seconds. A passing test never waits this long.
+inline constexpr int kGuiWaitMs = 60'000;
 
 // Ends the application after the last test, while Qt's own globals still exist (among the static
 // destructors at exit its teardown crashes, and never ending it leaves the font caches behind).

@@ -111,7 +111,9 @@ protected:
     const LumoConversation& shown() const {
         return *studio_->conversations()->selectedConversation();
     }
-    void waitForAnswer() { QTRY_VERIFY_WITH_TIMEOUT(!studio_->chat()->hasActiveTask(), 15000); }
+    void waitForAnswer() {
+        QTRY_VERIFY_WITH_TIMEOUT(!studio_->chat()->hasActiveTask(), vexa_test::kGuiWaitMs);
+    }
 
     // The labels of a dropdown's menu after opening it.
     QStringList menuLabels(const QString& button) {
@@ -160,7 +162,7 @@ TEST_F(LumoChatWorkspaceViewTest, ReturnSendsTrimmedTextWhileBlanksSendNothing) 
     // The list replaced the welcome screen; the answer shows with its reasoning apart.
     ASSERT_EQ(shown().messages.size(), 2u);
     const QString answer = "messageRow-" + QString::fromStdString(shown().messages[1].id);
-    QTRY_VERIFY(find(answer) != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(find(answer) != nullptr, vexa_test::kGuiWaitMs);
     QQuickItem* row = child(answer);
     EXPECT_EQ(row->property("content").toString(), "Hello");
     EXPECT_EQ(row->property("reasoningContent").toString(), "Weighing it.");
@@ -177,7 +179,7 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     ASSERT_NE(show(), nullptr);
     typeInComposer("first");
     press(Qt::Key_Return);
-    QTRY_VERIFY(studio_->streamBuffer()->isStreaming());
+    QTRY_VERIFY_WITH_TIMEOUT(studio_->streamBuffer()->isStreaming(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child("composerStop")->isVisible());
     EXPECT_FALSE(child("composerSend")->isVisible());
     EXPECT_FALSE(child("composerKeyHint")->isVisible());
@@ -192,8 +194,9 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     // The live row shows the buffer's text while the stored message is still empty.
     const std::string answerID = shown().messages[1].id;
     const QString rowName = "messageRow-" + QString::fromStdString(answerID);
-    QTRY_VERIFY(find(rowName) != nullptr);
-    QTRY_VERIFY(child(rowName)->property("content").toString().startsWith("Par"));
+    QTRY_VERIFY_WITH_TIMEOUT(find(rowName) != nullptr, vexa_test::kGuiWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(child(rowName)->property("content").toString().startsWith("Par"),
+                             vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child(rowName)->property("isStreaming").toBool());
     EXPECT_FALSE(child(rowName)->property("canRegenerate").toBool());
     EXPECT_TRUE(shown().messages[1].content.empty());
@@ -202,7 +205,7 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     EXPECT_FALSE(studio_->streamBuffer()->isStreaming());
     const std::string kept = shown().messages[1].content;
     EXPECT_TRUE(kept.starts_with("Par")) << kept;
-    QTRY_VERIFY(child("composerSend")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(child("composerSend")->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child(rowName)->property("content").toString().toStdString(), kept);
     EXPECT_FALSE(child(rowName)->property("isStreaming").toBool());
 
@@ -248,7 +251,8 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
     QQuickItem* picker = nullptr;
     click(child("composerAttach"));
-    QTRY_VERIFY((picker = find("pickerEntries")) != nullptr && picker->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((picker = find("pickerEntries")) != nullptr && picker->isVisible(),
+                             vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("pickerTitle")->property("text").toString(),
               "Attach Files, PDFs, or Folders to Ground This Chat");
     EXPECT_FALSE(enabled("pickerAccept"));
@@ -260,7 +264,8 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     typeText(QString::fromStdString(root.string()));
     press(Qt::Key_Return);
     for (const char* name : {"Docs", "a", "b"}) {
-        QTRY_VERIFY(find(QString("pickerEntry-") + name) != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(find(QString("pickerEntry-") + name) != nullptr,
+                                 vexa_test::kGuiWaitMs);
         click(child(QString("pickerEntry-") + name));
     }
     EXPECT_EQ(child("pickerCount")->property("text").toString(), "3 selected");
@@ -274,12 +279,12 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
                      [&] { attachEnabled.push_back(attach->isEnabled()); });
     click(child("pickerAccept"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!studio_->vault()->isIndexingRAG(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!studio_->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.front().front().toString(), "Indexing 0/3");
     ASSERT_FALSE(attachEnabled.empty());
     EXPECT_FALSE(attachEnabled.front()) << "attaching is off while the run lasts";
-    QTRY_VERIFY(find("attachedChip-0") != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(find("indexingChip")->isVisible());
     QQuickItem* chipName = vexa_test::findItem(child("attachedChip-0"), "attachedChipName");
     ASSERT_NE(chipName, nullptr);
@@ -291,11 +296,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
 
     // Detaching leaves the collection in the vault; its strip chip switches it on again.
     click(child("detachChip-0"));
-    QTRY_VERIFY(find("attachedChip-0") == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(studio_->vault()->ragCollections().size(), 1u);
     EXPECT_FALSE(child("composerChipRow")->isVisible());
     click(child("collectionChip-0"));
-    QTRY_VERIFY(find("attachedChip-0") != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
@@ -306,7 +311,7 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
                 {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
         [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(), nullptr);
-    QTRY_VERIFY(studio_->models()->endpointReachable());
+    QTRY_VERIFY_WITH_TIMEOUT(studio_->models()->endpointReachable(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("providerMenuButton")->property("title").toString(), "Ollama");
 
     const QStringList labels = menuLabels("modelMenuButton");
@@ -369,9 +374,9 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
                            list->property("bottomMargin").toDouble() - list->height();
         return std::abs(list->property("contentY").toDouble() - end) < 1.0;
     };
-    QTRY_VERIFY(atEnd());
+    QTRY_VERIFY_WITH_TIMEOUT(atEnd(), vexa_test::kGuiWaitMs);
     waitForAnswer();
-    QTRY_VERIFY(atEnd());
+    QTRY_VERIFY_WITH_TIMEOUT(atEnd(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {
@@ -387,11 +392,12 @@ TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocu
     click(child("templatesButton"));
     const QString id = studio_->conversations()->promptTemplates().front().id();
     QQuickItem* row = nullptr;
-    QTRY_VERIFY((row = find("templateRow-" + id)) != nullptr && row->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT((row = find("templateRow-" + id)) != nullptr && row->isVisible(),
+                             vexa_test::kGuiWaitMs);
     clickSettled(row);
     EXPECT_FALSE(studio_->isTemplatePickerFocused());
     EXPECT_FALSE(composer().isEmpty());
-    QTRY_VERIFY(child("composerField")->hasActiveFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {

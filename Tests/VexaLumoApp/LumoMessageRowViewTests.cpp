@@ -107,8 +107,8 @@ protected:
 
     // Waits for the buffer's coalesced flush to publish everything appended so far.
     void waitForFlush(const QString& content, const QString& reasoning) {
-        QTRY_COMPARE(buffer().contentValue(), content);
-        QTRY_COMPARE(buffer().reasoningValue(), reasoning);
+        QTRY_COMPARE_WITH_TIMEOUT(buffer().contentValue(), content, vexa_test::kGuiWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(buffer().reasoningValue(), reasoning, vexa_test::kGuiWaitMs);
     }
 
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
@@ -181,7 +181,8 @@ TEST_F(LumoMessageRowViewTest, CopyMarkdownCopiesTheRawAnswerAndTurnsBack) {
     click(child("copyMarkdownButton"));
     EXPECT_EQ(clipboardText(), answer);
     EXPECT_EQ(textOf("copyMarkdownButtonLabel"), "Copied");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyMarkdownButtonLabel"), QString("Copy MD"), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyMarkdownButtonLabel"), QString("Copy MD"),
+                              vexa_test::kGuiWaitMs);
 
     QSignalSpy regenerate(root_.get(), SIGNAL(regenerateRequested()));
     QSignalSpy remove(root_.get(), SIGNAL(deleteRequested()));
@@ -222,7 +223,8 @@ LumoMessageRowView {
     EXPECT_EQ(remove.count(), 1);
 
     studio_->settings()->setLanguage("tr");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("userCopyButtonLabel"), QString("Kopyala"), 10'000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("userCopyButtonLabel"), QString("Kopyala"),
+                              vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("userDeleteButton")->property("help").toString(), "Mesajı sil");
 }
 
@@ -244,7 +246,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.right");
 
     click(child("reasoningToggle"));
-    QTRY_VERIFY(child("reasoningTrace")->height() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(child("reasoningTrace")->height() > 0, vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.down");
     EXPECT_EQ(textOf("reasoningText"), thumbs);
 
@@ -253,7 +255,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     for (int i = 0; i < 300; ++i) lines += "\nstep " + std::to_string(i);
     buffer().appendChatChunk("Answer", lines);
     waitForFlush("Answer", thumbs + QString::fromStdString(lines));
-    QTRY_COMPARE(child("reasoningTrace")->height(), 204.0);
+    QTRY_COMPARE_WITH_TIMEOUT(child("reasoningTrace")->height(), 204.0, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(child("waitingLine")->isVisible());
 
     buffer().finishChatStream();
@@ -262,7 +264,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     EXPECT_TRUE(child("reasoningTrace")->isVisible());
 
     click(child("reasoningToggle"));
-    QTRY_VERIFY(!child("reasoningTrace")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!child("reasoningTrace")->isVisible(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoMessageRowViewTest, MetricPillsShowFinalFiguresOrLiveOnes) {

@@ -130,8 +130,9 @@ TEST_F(LumoQuickAskPanelViewTest, ReturnStreamsTheAnswerWithFoldedReasoningAndTh
 
     typeAndReturn("hi");
     EXPECT_EQ(studio_->quickAsk()->promptText(), "hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), 10000);
-    QTRY_COMPARE(textOf("quickAskAnswerText"), QString("Hello there."));
+    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskAnswerText"), QString("Hello there."),
+                              vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("quickAskAnswerText"));
     EXPECT_FALSE(shows("quickAskHint"));
     EXPECT_FALSE(shows("quickAskStreamingRow"));
@@ -167,7 +168,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     startRuntime(routes({{"POST /api/chat", failing}}));
     ASSERT_NE(showPanel(), nullptr);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
 
     EXPECT_TRUE(shows("quickAskErrorLine"));
     const QString error = textOf("quickAskErrorLine");
@@ -182,7 +183,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Partial ");
     EXPECT_EQ(textOf("quickAskCopyButton"), "Copied");
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "checkmark");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskCopyButton"), QString("Copy"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskCopyButton"), QString("Copy"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "doc.on.doc");
 }
 
@@ -201,7 +202,7 @@ TEST_F(LumoQuickAskPanelViewTest, StopAppearsWhileStreamingAndKeepsWhatArrived) 
     EXPECT_TRUE(shows("quickAskStopButton"));
     EXPECT_FALSE(shows("quickAskSendButton"));
     EXPECT_TRUE(shows("quickAskStreamingRow"));
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskStopButton");
     EXPECT_FALSE(buffer().quickIsStreaming());
     EXPECT_TRUE(shows("quickAskSendButton"));
@@ -216,7 +217,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     saveSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
     ASSERT_NE(showPanel(), nullptr);
     // The start-up refresh finds no runtime; what follows stands in for a later one.
-    QTRY_VERIFY_WITH_TIMEOUT(startUpRefresh_->count() >= 2, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(startUpRefresh_->count() >= 2, vexa_test::kGuiWaitMs);
     QQuickItem* menu = child("quickAskModelMenu");
     const QColor accent = view_->property("accentColor").value<QColor>();
     EXPECT_EQ(menu->property("title").toString(), "qwen3:8b");
@@ -237,7 +238,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), accent);
 
     click("quickAskModelMenu");
-    QTRY_VERIFY(menu->property("menuOpen").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("installedModelsHeader"));
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
@@ -256,7 +257,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     // Without discovered models only the presets are offered.
     models.setDiscoveredModels({});
     click("quickAskModelMenu");
-    QTRY_VERIFY(menu->property("menuOpen").toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(shows("installedModelsHeader"));
     const std::string lastPreset = LumoCatalogEntry::curatedAppleSiliconCatalog()[7].ollamaTag;
     clickSettled(QString::fromStdString("curatedPreset-" + lastPreset));
@@ -318,7 +319,7 @@ TEST_F(LumoQuickAskPanelViewTest, ContinueInStudioMidStreamMovesTheExchangeAndEm
     ASSERT_NE(showPanel(), nullptr);
     QSignalSpy openStudio(studio_.get(), &LumoStudioViewModel::openStudioRequested);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskContinueButton");
     EXPECT_EQ(openStudio.count(), 1);
     EXPECT_EQ(textOf("quickAskPromptField"), "");

@@ -36,7 +36,7 @@ protected:
     static void waitForRace(LumoStudioViewModel& studio) {
         QTRY_VERIFY_WITH_TIMEOUT(!studio.streamBuffer()->arenaIsStreamingA() &&
                                      !studio.streamBuffer()->arenaIsStreamingB(),
-                                 15000);
+                                 vexa_test::kGuiWaitMs);
     }
 };
 
@@ -125,7 +125,8 @@ TEST_F(LumoStudioArenaFlowTest, LoadingStopsTheRaceAndSavesItsPartialAnswers) {
     arena.setPrompt("second");
     arena.startArenaRace();
     QTRY_VERIFY_WITH_TIMEOUT(
-        !studio->streamBuffer()->arenaContent(LumoStreamBuffer::ArenaSide::a).empty(), 10000);
+        !studio->streamBuffer()->arenaContent(LumoStreamBuffer::ArenaSide::a).empty(),
+        vexa_test::kGuiWaitMs);
     arena.loadArenaComparisonIntoView(QString::fromStdString(first));
     const std::string partial = arena.history().front().responseA;
     EXPECT_TRUE(partial.starts_with("slow ")) << partial;

@@ -55,7 +55,7 @@ protected:
     }
 
     static void waitForRun(LumoStudioViewModel& studio) {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.vault()->isIndexingRAG(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!studio.vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     }
 
     vexa_test::TemporaryDirectory files_;
@@ -93,7 +93,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
               std::vector<std::string>{collection.id});
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
     QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 1,
-                             5000);
+                             vexa_test::kGuiWaitMs);
 
     // A re-index keeps the collection, and attaches it only once.
     vault.reindexCollection(QString::fromStdString(collection.id));
@@ -122,7 +122,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
     QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().empty(),
-                             5000);
+                             vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioVaultFlowTest, AttachGroundsTheChatWhereAttachWasPressed) {
@@ -166,7 +166,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     EXPECT_TRUE(vault.playgroundResults().empty());
 
     QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
-                             5000);
+                             vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
 }

@@ -415,7 +415,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenW
     studio->streamBuffer()->beginChatStream("C", "M", "llama3", {});
     indicator.clear();
     snapshots.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(indicator.count() >= 1, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(indicator.count() >= 1, vexa_test::kGuiWaitMs);
     EXPECT_EQ(snapshots.count(), 0);
     ASSERT_TRUE(liveTile());
     EXPECT_EQ(liveTile()->priority, 82);
