@@ -202,12 +202,13 @@ TEST_F(LumoStudioViewModelTest, TheSingleInstanceSocketAnswersWhileTheDataFilesA
                          studio->openURLs(urls);
                      });
     auto forwarded = std::async(std::launch::async, [&] {
-        return LumoSingleInstance::forward(socketPath, {"vexalumo://arena"}, 30'000);
+        return LumoSingleInstance::forward(socketPath, {"vexalumo://arena"},
+                                           std::chrono::seconds(30));
     });
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return forwarded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         60'000));
-    EXPECT_TRUE(forwarded.get());
+    EXPECT_EQ(forwarded.get(), LumoSingleInstance::ForwardResult::delivered);
     EXPECT_FALSE(studio->isDataLoaded());
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::chat);
 
