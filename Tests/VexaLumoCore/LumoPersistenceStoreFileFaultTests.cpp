@@ -412,7 +412,9 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
              return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
                     store.loadRAGSearchIndex().size() == 0;
          },
-         [](auto& store) { store.saveRAGIndex({}, LumoDataFolderLock(store.baseDirectory())); }},
+         // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
+         // save of the file moves it aside as any other.
+         [](auto& store) { store.saveRAGChunks({}); }},
         {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
          [](auto& store) { store.saveMCPServers({}); }},
         {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
