@@ -402,8 +402,19 @@ LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>&
 }
 
 LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
-    const auto& [urls, collectionName, existingCollection, existingChunks, chunkChars, chunkOverlap,
-                 onProgress, stop, onChunk, prepareChunks, workerCount] = request;
+    // Named references rather than a structured binding: lambdas below capture them, which
+    // clang before 16 refuses for bindings.
+    const auto& urls = request.urls;
+    const auto& collectionName = request.collectionName;
+    const auto& existingCollection = request.existingCollection;
+    const auto& existingChunks = request.existingChunks;
+    const auto& chunkChars = request.chunkChars;
+    const auto& chunkOverlap = request.chunkOverlap;
+    const auto& onProgress = request.onProgress;
+    const auto& stop = request.stop;
+    const auto& onChunk = request.onChunk;
+    const auto& prepareChunks = request.prepareChunks;
+    const auto& workerCount = request.workerCount;
     LumoRAGIndexResult result;
     const std::string collectionID =
         existingCollection ? existingCollection->id : vexa_json::makeUUID();
