@@ -103,3 +103,44 @@ TEST(VexaJSONWriting, SlashEscapingTouchesOnlySlashesAndReplacesInvalidUTF8) {
               "{\"bad\":\"a\xEF\xBF\xBD\\/\"}");
     EXPECT_THROW(dumpCompactEscapingSlashes(Json{{"x", std::nan("")}}), VexaEncodingError);
 }
+
+TEST(VexaJSONParsing, ARawNULByteAnywhereIsASyntaxErrorButAnEscapedOneIsText) {
+    using namespace std::string_view_literals;
+    constexpr std::string_view kRejected[] = {
+        "{\"a\":1}\0"sv,
+        "{\"a\":1}\0{\"b\":2}"sv,
+        "{\"a\":1}\0garbage"sv,
+        "[1,2]\0]"sv,
+        "\0{\"a\":1}"sv,
+        "{\"a\":\0 1}"sv,
+        "{\"a\"\0:1}"sv,
+        "[1,\0 2]"sv,
+        "{\"a\":\"x\0y\"}"sv,
+        "\"text\"\0"sv,
+        "  \0"sv,
+        "\0"sv,
+        "{\"a\":1} \n\0\n"sv,
+        "{\"a\":1}\0\0\0\0"sv,
+    };
+    for (const std::string_view text : kRejected) {
+        const std::string shown = Json(std::string(text)).dump();
+        EXPECT_THROW(parse(text), Json::parse_error) << shown;
+        EXPECT_TRUE(parseOrDiscarded(text).is_discarded()) << shown;
+    }
+
+    struct Accepted {
+        std::string_view text;
+        Json want;
+    };
+    const Accepted kAccepted[] = {
+        {R"({"a":"x\u0000y"})", Json{{"a", std::string("x\0y", 3)}}},
+        {R"(["\u0000"])", Json::array({std::string(1, '\0')})},
+        {" {\"a\":1}\n", Json{{"a", 1}}},
+    };
+    for (const auto& [text, want] : kAccepted) {
+        EXPECT_EQ(parse(text), want) << text;
+        EXPECT_EQ(parseOrDiscarded(text), want) << text;
+    }
+    EXPECT_THROW(parse("{\"a\":1} x"), Json::parse_error);
+    EXPECT_TRUE(parseOrDiscarded("").is_discarded());
+}

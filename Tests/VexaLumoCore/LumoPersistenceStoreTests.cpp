@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -298,4 +301,76 @@ TEST_F(LumoPersistenceStoreTest, APIKeysAreTrimmedAndBlankKeysDelete) {
     keys.saveMCPSecret("", server, "TOKEN");
     EXPECT_EQ(keys.loadMCPSecret(server, "TOKEN"), std::nullopt);
     keys.deleteAPIKey(LumoProviderKind::openAICompatible);  // deleting a missing item is fine
+}
+
+TEST_F(LumoPersistenceStoreTest, AFileWithARawNULByteIsDamagedWhereverTheByteIs) {
+    const std::string collectionID = vexa_json::makeUUID();
+    const LumoRAGDocument document{
+        vexa_json::makeUUID(),     "/home/u/a.md", "a.md", std::string(64, 'a'), 1, 4,
+        at("2026-12-17T08:00:00Z")};
+    const LumoRAGChunk chunk{vexa_json::makeUUID(),
+                             collectionID,
+                             document.id,
+                             document.path,
+                             document.fileName,
+                             "L1-L1",
+                             "text",
+                             {{"text", 1}},
+                             1};
+    {
+        auto writer = store();
+        auto settings = LumoSettings();
+        settings.ragTopK = 9;
+        writer.saveSettings(settings);
+        writer.saveConversations({sampleConversation()});
+        writer.saveRAGCollections({{.id = collectionID, .name = "Notes", .documents = {document}}});
+        writer.saveRAGChunks({chunk});
+        writer.saveArenaHistory({comparison(1)});
+    }
+    struct Load {
+        std::string_view fileName;
+        // Whether the store gave the file's records (true) or its fallback (false).
+        std::function<bool(LumoPersistenceStore&)> gaveRecords;
+    };
+    const Load kLoads[] = {
+        {"settings.json", [](auto& s) { return s.loadSettings().ragTopK == 9; }},
+        {"conversations.json", [](auto& s) { return !s.loadConversations().empty(); }},
+        {"rag-collections.json", [](auto& s) { return !s.loadRAGCollections().empty(); }},
+        {"rag-chunks.json", [](auto& s) { return !s.loadRAGChunks().empty(); }},
+        {"rag-chunks.json", [](auto& s) { return s.loadRAGSearchIndex().size() != 0; }},
+        {"arena-history.json", [](auto& s) { return !s.loadArenaHistory().empty(); }},
+    };
+    // Where the NUL goes: after the document (followed by more or by nothing), before it, and
+    // between two of its tokens.
+    const auto kPlaces = std::to_array<std::function<std::string(const std::string&)>>({
+        [](const std::string& text) { return text + std::string("\0[\"more\"]", 9); },
+        [](const std::string& text) { return text + std::string(1, '\0'); },
+        [](const std::string& text) { return std::string(1, '\0') + text; },
+        [](const std::string& text) {
+            std::string damaged = text;
+            damaged.insert(damaged.find(':') + 1, 1, '\0');
+            return damaged;
+        },
+    });
+    for (const Load& load : kLoads) {
+        const fs::path path = base() / load.fileName;
+        const std::string good = vexa_test::readFile(path);
+        {
+            auto reader = store();
+            ASSERT_TRUE(load.gaveRecords(reader)) << load.fileName;
+        }
+        for (std::size_t place = 0; place < kPlaces.size(); ++place) {
+            vexa_test::writeFile(path, kPlaces[place](good));
+            // No search-index cache of the good file answers for the damaged one.
+            fs::remove(base() / ".rag-index");
+            auto reader = store();
+            EXPECT_FALSE(load.gaveRecords(reader)) << load.fileName << " place " << place;
+            const auto problems = reader.loadProblems();
+            EXPECT_TRUE(
+                std::any_of(problems.begin(), problems.end(),
+                            [&](const auto& problem) { return problem.fileName == load.fileName; }))
+                << load.fileName << " place " << place;
+        }
+        vexa_test::writeFile(path, good);
+    }
 }

@@ -133,6 +133,25 @@ TEST(SuiteGatewayChatWireFormats, ReadsRequestsAsTheirDocumentReads) {
     }
 }
 
+TEST(SuiteGatewayChatWireFormats, RefusesABodyWithARawNULByteWhereverItIs) {
+    using namespace std::string_view_literals;
+    constexpr std::string_view kRequest = R"({"messages":[{"role":"user","content":"Hi"}]})";
+    for (const std::string_view body : {
+             "{\"messages\":[{\"role\":\"user\",\"content\":\"Hi\"}]}\0{\"model\":\"x\"}"sv,
+             "{\"messages\":[{\"role\":\"user\",\"content\":\"Hi\"}]}\0"sv,
+             "{\"messages\":\0[{\"role\":\"user\",\"content\":\"Hi\"}]}"sv,
+             "\0{\"messages\":[{\"role\":\"user\",\"content\":\"Hi\"}]}"sv,
+         }) {
+        SCOPED_TRACE(Json(std::string(body)).dump());
+        EXPECT_THROW(Request::decode(body), VexaDecodingError);
+    }
+    EXPECT_NO_THROW(Request::decode(kRequest));
+    EXPECT_EQ(Request::decode(R"({"messages":[{"role":"user","content":"a\u0000b"}]})")
+                  .messages.front()
+                  .content,
+              std::string("a\0b", 3));
+}
+
 TEST(SuiteGatewayChatWireFormats, RefusesDocumentsNestedDeeperThanSixtyFourLevels) {
     const auto withExtra = [](const std::string& extra) {
         return R"({"messages":[{"role":"user","content":"Hi"}],"extra":)" + extra + "}";

@@ -32,7 +32,7 @@ VexaAIClientError VexaAIClient::parseHTTPError(int statusCode, std::string_view 
     const std::string bodyText =
         vexaIsValidUTF8(data) ? std::string(vexa_unicode::trimmed(data)) : std::string();
 
-    Json root = Json::parse(data, nullptr, false);
+    Json root = vexa_json::parseOrDiscarded(data);
     if (!root.is_object()) root = Json();
     const Json* errorObject = nullptr;
     if (root.is_object()) {
@@ -217,7 +217,7 @@ std::optional<VexaAIClientError> inStreamError(const Json& object, std::string_v
 }
 
 Json parseObject(std::string_view text) {
-    Json json = Json::parse(text, nullptr, false);
+    Json json = vexa_json::parseOrDiscarded(text);
     return json.is_object() ? json : Json();
 }
 

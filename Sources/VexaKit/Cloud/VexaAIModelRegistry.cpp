@@ -38,7 +38,7 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
 
 template <class Record>
 std::optional<Record> decodeText(std::string_view text) {
-    const Json json = Json::parse(text, nullptr, false);
+    const Json json = vexa_json::parseOrDiscarded(text);
     if (json.is_discarded()) return std::nullopt;
     try {
         return vexa_json::decodeValue<Record>(json, "document");
@@ -320,7 +320,7 @@ std::optional<Json> VexaAIModelRegistry::fetchJSON(const std::string& address,
     try {
         const VexaHTTPResponse response = discoverySession_.send(request, stop);
         if (!response.isSuccess()) return std::nullopt;
-        Json json = Json::parse(response.body, nullptr, false);
+        Json json = vexa_json::parseOrDiscarded(response.body);
         if (!json.is_object()) return std::nullopt;
         return json;
     } catch (const VexaHTTPError&) {

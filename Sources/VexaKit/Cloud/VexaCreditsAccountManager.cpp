@@ -161,7 +161,7 @@ std::optional<VexaCreditsAccountManager::AccountMap> VexaCreditsAccountManager::
     try {
         const auto contents = vexa_files::readWholeFile(file);
         if (!contents) return Json::object();
-        Json json = Json::parse(*contents);
+        Json json = vexa_json::parse(*contents);
         if (!json.is_object()) return std::nullopt;
         return json;
     } catch (const VexaFileError&) {
@@ -320,7 +320,7 @@ VexaCreditAccountProfile VexaCreditsAccountManager::fetchProfile(
     const auto response =
         sendAuthorized("GET", gatewayAddress("/v1/me"), token, std::nullopt, 12, std::move(stop));
     return vexa_json::decodeValue<VexaCreditAccountProfile>(
-        Json::parse(response.body, nullptr, false), "account profile");
+        vexa_json::parseOrDiscarded(response.body), "account profile");
 }
 
 std::optional<VexaAppBudgetStatus> VexaCreditsAccountManager::saveAppBudget(
@@ -343,7 +343,7 @@ std::optional<VexaAppBudgetStatus> VexaCreditsAccountManager::saveAppBudget(
     // A cap that is not finite cannot be written as JSON: fails here, before anything is sent.
     const std::string encoded = vexa_json::dumpCompact(body);
     const auto response = sendAuthorized("PUT", url, token, encoded, 15, std::move(stop));
-    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json answer = vexa_json::parseOrDiscarded(response.body);
     const auto decoded = [](const Json& value) -> std::optional<VexaAppBudgetStatus> {
         try {
             return vexa_json::decodeValue<VexaAppBudgetStatus>(value, "app budget");
@@ -377,7 +377,7 @@ VexaGatewayAIModelsResponse VexaCreditsAccountManager::fetchAvailableAIProviders
     const auto response = sendAuthorized("GET", gatewayAddress("/v1/ai/models"), token,
                                          std::nullopt, 12, std::move(stop));
     return vexa_json::decodeValue<VexaGatewayAIModelsResponse>(
-        Json::parse(response.body, nullptr, false), "AI models answer");
+        vexa_json::parseOrDiscarded(response.body), "AI models answer");
 }
 
 void VexaCreditsAccountManager::signOut(std::stop_token stop) {
@@ -401,7 +401,7 @@ VexaDeviceSignInStart VexaCreditsAccountManager::startDeviceSignIn(std::string_v
     if (!response.isSuccess()) {
         throw VexaCreditsError::serverError(response.statusCode, bodyText(response));
     }
-    return vexa_json::decodeValue<VexaDeviceSignInStart>(Json::parse(response.body, nullptr, false),
+    return vexa_json::decodeValue<VexaDeviceSignInStart>(vexa_json::parseOrDiscarded(response.body),
                                                          "device sign-in answer");
 }
 
@@ -410,7 +410,7 @@ VexaDevicePollResult VexaCreditsAccountManager::pollDeviceSignIn(std::string_vie
     const std::string url = gatewayAddress("/v1/device/token");
     const auto response =
         sendJSON(url, Json{{"device_code", std::string(deviceCode)}}, std::move(stop));
-    Json answer = Json::parse(response.body, nullptr, false);
+    Json answer = vexa_json::parseOrDiscarded(response.body);
     if (!answer.is_object()) answer = Json::object();
     if (response.isSuccess()) {
         if (const auto token = accessToken(answer)) {
@@ -438,7 +438,7 @@ std::string VexaCreditsAccountManager::redeemConnectCode(std::string_view code,
     const Json body{{"code", std::string(code)}, {"code_verifier", std::string(codeVerifier)}};
     const auto response = sendJSON(url, body, std::move(stop));
     if (response.isSuccess()) {
-        if (const auto token = accessToken(Json::parse(response.body, nullptr, false))) {
+        if (const auto token = accessToken(vexa_json::parseOrDiscarded(response.body))) {
             if (!saveToken(*token)) throw tokenNotSavedError();
             return *token;
         }

@@ -378,7 +378,7 @@ VexaFeedbackReceipt submit(std::string_view appName, const VexaAppVersion& versi
         throw VexaFeedbackError::networkFailure(error.localizedDescription(language));
     }
     if (response.statusCode == 0) throw VexaFeedbackError::networkFailure("Invalid HTTP response");
-    const Json answer = Json::parse(response.body, nullptr, false);
+    const Json answer = vexa_json::parseOrDiscarded(response.body);
     if (response.isSuccess()) {
         const std::string thanks =
             vexaText("Thank you! Your feedback has been received.",

@@ -33,7 +33,7 @@ std::optional<TextMap> decodeFlat(const Json& json) {
 // The pack shape when it decodes and holds anything, else the flat shape; absent when neither
 // shape fits and the folder's next file form should be tried.
 std::optional<PackContents> decodePackFile(std::string_view contents) {
-    const Json json = Json::parse(contents, nullptr, false);
+    const Json json = vexa_json::parseOrDiscarded(contents);
     if (json.is_discarded()) return std::nullopt;
     try {
         const auto pack = json.get<VexaLocalizationPack>();
@@ -148,7 +148,7 @@ void VexaLocalizationStore::loadJSONPack(const std::filesystem::path& file) {
         }
     }
 
-    const Json json = Json::parse(*contents, nullptr, false);
+    const Json json = vexa_json::parseOrDiscarded(*contents);
     if (json.is_discarded())
         throw VexaLocalizationError("The file " + file.string() + " is not valid JSON.");
     std::unordered_map<std::string, std::string> overrides;

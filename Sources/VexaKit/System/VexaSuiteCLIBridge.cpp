@@ -349,7 +349,7 @@ VexaSuiteCommandResult runRawCLI(VexaSuiteApp app, const std::vector<std::string
 
 std::string extractSummary(std::string_view stdout, std::string_view stderr,
                            std::string_view binaryName, std::int32_t exitCode) {
-    const Json parsed = Json::parse(stdout, nullptr, false);
+    const Json parsed = vexa_json::parseOrDiscarded(stdout);
     if (parsed.is_object()) {
         for (const char* key : {"summary", "message", "error"}) {
             const auto found = parsed.find(key);

@@ -57,7 +57,7 @@ std::optional<VexaSuiteCommandEnvelope> acceptedCommand(const std::string& conte
                                                         double maxAgeSeconds) {
     VexaSuiteCommandEnvelope envelope;
     try {
-        envelope = Json::parse(contents).get<VexaSuiteCommandEnvelope>();
+        envelope = vexa_json::parse(contents).get<VexaSuiteCommandEnvelope>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

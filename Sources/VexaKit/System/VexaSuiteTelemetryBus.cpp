@@ -29,7 +29,7 @@ std::optional<std::string> readRecordFile(const fs::path& path) {
 template <class Record>
 std::optional<Record> decodeRecord(const std::string& contents) {
     try {
-        return Json::parse(contents).get<Record>();
+        return vexa_json::parse(contents).get<Record>();
     } catch (const std::exception&) {
         return std::nullopt;
     }

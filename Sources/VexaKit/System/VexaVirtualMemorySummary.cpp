@@ -197,7 +197,7 @@ std::vector<fs::path> poolFolders(const VexaMemorySources& sources) {
                                                               : vexa_paths::dataHome();
     const auto config = readSmallFile(support / "RodeDOZ" / "config.json");
     if (!config) return folders;
-    const Json parsed = Json::parse(*config, nullptr, false);
+    const Json parsed = vexa_json::parseOrDiscarded(*config);
     if (!parsed.is_object()) return folders;
     const auto custom = parsed.find("customPoolDirectory");
     if (custom == parsed.end() || !custom->is_string()) return folders;

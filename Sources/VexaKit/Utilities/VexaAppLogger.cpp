@@ -287,7 +287,7 @@ std::vector<VexaLogEntry> VexaAppLogger::recentEntries(std::int64_t limit,
     result.reserve(std::min<std::size_t>(lines.size(), static_cast<std::uint64_t>(limit)));
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         // A line cut short or with bytes that are not UTF-8 is skipped like any other garbage.
-        const Json json = Json::parse(*it, nullptr, false);
+        const Json json = vexa_json::parseOrDiscarded(*it);
         if (json.is_discarded()) continue;
         VexaLogEntry entry;
         try {

@@ -21,6 +21,19 @@ void failDecoding(std::string_view what, std::string_view problem) {
     throw VexaDecodingError(fmt::format("Value for key '{}' {}", what, problem));
 }
 
+Json parse(std::string_view text) {
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        throw Json::parse_error::create(101, nul + 1, "syntax error: a NUL byte is not JSON",
+                                        nullptr);
+    }
+    return Json::parse(text);
+}
+
+Json parseOrDiscarded(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) return Json(Json::value_t::discarded);
+    return Json::parse(text, nullptr, false);
+}
+
 const Json& requireObject(const Json& value, std::string_view what) {
     if (!value.is_object()) failDecoding(what, "is not an object");
     return value;

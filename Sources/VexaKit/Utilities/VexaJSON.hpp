@@ -38,6 +38,14 @@ using SysSeconds = std::chrono::sys_seconds;
 
 [[noreturn]] void failDecoding(std::string_view what, std::string_view problem);
 
+// The whole byte range as one JSON document. nlohmann's reader takes a NUL byte for the end of
+// its input and ignores whatever follows it; JSON has no place for a raw NUL (inside a string
+// it is written \u0000), so here one is a syntax error like any other. `parse` throws
+// Json::parse_error; `parseOrDiscarded` gives a discarded value instead, like
+// Json::parse(text, nullptr, false).
+Json parse(std::string_view text);
+Json parseOrDiscarded(std::string_view text);
+
 // A JSON number that holds a whole value (3 or 3.0), in the range of int64; the first form is
 // absent for anything else, the second fails decoding.
 std::optional<std::int64_t> exactWholeNumber(const Json& value);

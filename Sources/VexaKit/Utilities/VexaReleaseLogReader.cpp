@@ -107,7 +107,7 @@ std::vector<VexaReleaseLogRecord> load(const std::filesystem::path& file,
         rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
         if (line.empty()) continue;
 
-        const Json json = Json::parse(line, nullptr, false);
+        const Json json = vexa_json::parseOrDiscarded(line);
         if (json.is_discarded()) continue;
         VexaReleaseLogRecord record;
         try {

@@ -35,7 +35,7 @@ Json VexaUserDefaults::loadLocked() const {
     try {
         if (const auto contents =
                 vexa_files::readWholeFile(path, vexa_files::jsonFileShape("{", kMaxFileBytes))) {
-            Json parsed = Json::parse(*contents, nullptr, false);
+            Json parsed = vexa_json::parseOrDiscarded(*contents);
             if (parsed.is_object()) {
                 loaded = std::move(parsed);
             } else {

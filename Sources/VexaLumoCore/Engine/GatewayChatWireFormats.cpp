@@ -314,6 +314,10 @@ GatewayChatCompletionRequest GatewayChatCompletionRequest::decode(std::string_vi
         throw VexaDecodingError(
             fmt::format("The request is nested deeper than {} levels", maxNestingDepth));
     }
+    // The reader takes a NUL byte for the end of its input; JSON has no place for a raw one.
+    if (body.find('\0') != std::string_view::npos) {
+        throw VexaDecodingError("The request is not JSON");
+    }
     GatewayChatCompletionRequest request;
     RequestEvents events(request);
     if (!Json::sax_parse(body, &events)) throw VexaDecodingError("The request is not JSON");

@@ -301,7 +301,7 @@ std::map<std::string, std::string> childEnvironment(const std::vector<std::strin
 
 std::optional<Json> parseJSONObject(std::string_view text) {
     if (exceedsNestingDepth(text, kMaxNestingDepth)) return std::nullopt;
-    Json value = Json::parse(text.begin(), text.end(), nullptr, false);
+    Json value = vexa_json::parseOrDiscarded(text);
     if (value.is_discarded() || !value.is_object()) return std::nullopt;
     return value;
 }

@@ -183,7 +183,7 @@ LumoInferenceError StreamingInferenceEngine::mapHTTPError(int statusCode, std::s
 
 StreamingInferenceEngine::TrelvinBilling StreamingInferenceEngine::extractTrelvinBilling(
     const VexaHTTPHeaders* headers, std::optional<std::string_view> data) {
-    const Json root = data ? Json::parse(*data, nullptr, false) : Json();
+    const Json root = data ? vexa_json::parseOrDiscarded(*data) : Json();
     const auto balance =
         VexaAIClient::extractBillingBalance(headers, root.is_object() ? &root : nullptr);
     return {balance.availableUSD, balance.creditsAvailable};

@@ -26,7 +26,7 @@ constexpr std::string_view kCloudAliasFamily = "Trelvin";
 
 template <class Record>
 Record decodeBody(std::string_view body, std::string_view what) {
-    const Json json = Json::parse(body, nullptr, false);
+    const Json json = vexa_json::parseOrDiscarded(body);
     if (json.is_discarded()) {
         throw VexaDecodingError("The " + std::string(what) + " is not JSON");
     }
@@ -271,7 +271,7 @@ void StreamingInferenceEngine::pullOllamaModel(std::string_view name, std::strin
             const std::string_view trimmed = vexa_unicode::trimmed(*line);
             if (trimmed.empty()) continue;
             if (auto error = inStreamError(trimmed)) throw std::move(*error);
-            const Json json = Json::parse(trimmed, nullptr, false);
+            const Json json = vexa_json::parseOrDiscarded(trimmed);
             if (json.is_discarded()) continue;
             OllamaPullChunk chunk;
             try {

@@ -403,7 +403,7 @@ std::optional<T> LumoPersistenceStore::decodeLoaded(std::string_view fileName,
                                        true});
         };
         try {
-            value = vexa_json::decodeValue<T>(Json::parse(*contents), fileName);
+            value = vexa_json::decodeValue<T>(vexa_json::parse(*contents), fileName);
         } catch (const Json::parse_error&) {
             failed("not valid JSON");
             return std::nullopt;
