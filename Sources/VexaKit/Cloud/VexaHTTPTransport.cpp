@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "VexaKit/Cloud/VexaCurlLibrary.hpp"
+#include "VexaKit/Cloud/VexaStreamLines.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 
 namespace {
@@ -69,7 +70,6 @@ struct MultiWaker {
 };
 
 constexpr int kPollMilliseconds = 1000;
-constexpr std::size_t kCompactionThreshold = 64 * 1024;
 
 }  // namespace
 
@@ -142,9 +142,6 @@ struct VexaHTTPStream::Transfer {
     bool stopRequested() const { return stop.stop_requested(); }
     // Ends the exchange for good after a stop: the connection is closed at once.
     void halt();
-    std::size_t unreadSize() const { return buffer.size() - readOffset; }
-    std::optional<std::string> takeLine();
-    void consume(std::size_t count);
 
     static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user);
     static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user);
@@ -166,11 +163,8 @@ struct VexaHTTPStream::Transfer {
     bool overflowed = false;
     bool stopped = false;
 
-    std::string buffer;
-    std::size_t readOffset = 0;
+    VexaStreamLines body;
     std::size_t maximumBuffered;
-    // A carriage return ended the last line; a line feed right after it belongs to it.
-    bool pendingCarriageReturn = false;
 };
 
 VexaHTTPStream::Transfer::Transfer(const VexaHTTPRequest& request,
@@ -295,16 +289,11 @@ std::size_t VexaHTTPStream::Transfer::onBody(char* data, std::size_t size, std::
     auto* transfer = static_cast<Transfer*>(user);
     const std::size_t length = size * count;
     transfer->bodyStarted = true;
-    if (transfer->unreadSize() + length > transfer->maximumBuffered) {
+    if (transfer->body.unreadSize() + length > transfer->maximumBuffered) {
         transfer->overflowed = true;
         return 0;
     }
-    if (transfer->readOffset >= kCompactionThreshold &&
-        transfer->readOffset * 2 >= transfer->buffer.size()) {
-        transfer->buffer.erase(0, transfer->readOffset);
-        transfer->readOffset = 0;
-    }
-    transfer->buffer.append(data, length);
+    transfer->body.append(std::string_view(data, length));
     return length;
 }
 
@@ -362,27 +351,6 @@ void VexaHTTPStream::Transfer::throwFailure() const {
     }
 }
 
-void VexaHTTPStream::Transfer::consume(std::size_t count) { readOffset += count; }
-
-std::optional<std::string> VexaHTTPStream::Transfer::takeLine() {
-    if (pendingCarriageReturn && readOffset < buffer.size()) {
-        if (buffer[readOffset] == '\n') ++readOffset;
-        pendingCarriageReturn = false;
-    }
-    const auto end = buffer.find_first_of("\r\n", readOffset);
-    if (end == std::string::npos) return std::nullopt;
-    std::string line = buffer.substr(readOffset, end - readOffset);
-    readOffset = end + 1;
-    if (buffer[end] == '\r') {
-        if (readOffset < buffer.size()) {
-            if (buffer[readOffset] == '\n') ++readOffset;
-        } else {
-            pendingCarriageReturn = true;
-        }
-    }
-    return line;
-}
-
 VexaHTTPStream::VexaHTTPStream(std::unique_ptr<Transfer> transfer)
     : transfer_(std::move(transfer)) {}
 VexaHTTPStream::VexaHTTPStream(VexaHTTPStream&&) noexcept = default;
@@ -400,13 +368,10 @@ std::optional<std::string> VexaHTTPStream::nextLine() {
             t.halt();
             return std::nullopt;
         }
-        if (auto line = t.takeLine()) return line;
+        if (auto line = t.body.nextLine()) return line;
         if (t.done) {
             if (t.result != CURLE_OK) t.throwFailure();
-            if (t.unreadSize() == 0) return std::nullopt;
-            std::string rest = t.buffer.substr(t.readOffset);
-            t.readOffset = t.buffer.size();
-            return rest;
+            return t.body.rest();
         }
         t.pump();
     }
@@ -414,22 +379,15 @@ std::optional<std::string> VexaHTTPStream::nextLine() {
 
 std::string VexaHTTPStream::readBody(std::size_t limit) {
     Transfer& t = *transfer_;
-    while (t.unreadSize() < limit && !t.done) {
+    while (t.body.unreadSize() < limit && !t.done) {
         if (t.stopRequested()) {
             t.halt();
             break;
         }
         t.pump();
     }
-    if (t.done && t.result != CURLE_OK && t.unreadSize() < limit) t.throwFailure();
-    if (t.pendingCarriageReturn && t.unreadSize() > 0 && t.buffer[t.readOffset] == '\n') {
-        ++t.readOffset;
-    }
-    t.pendingCarriageReturn = false;
-    const std::size_t count = std::min(limit, t.unreadSize());
-    std::string bytes = t.buffer.substr(t.readOffset, count);
-    t.consume(count);
-    return bytes;
+    if (t.done && t.result != CURLE_OK && t.body.unreadSize() < limit) t.throwFailure();
+    return t.body.take(limit);
 }
 
 VexaHTTPTransport::VexaHTTPTransport(VexaHTTPTransportConfiguration configuration)
@@ -455,5 +413,5 @@ VexaHTTPResponse VexaHTTPTransport::send(const VexaHTTPRequest& request,
     }
     if (transfer.result != CURLE_OK) transfer.throwFailure();
     return VexaHTTPResponse{transfer.head.statusCode, std::move(transfer.head.headers),
-                            transfer.buffer.substr(transfer.readOffset)};
+                            std::string(transfer.body.unread())};
 }
