@@ -101,6 +101,11 @@ public:
     static TrelvinBilling extractTrelvinBilling(const VexaHTTPHeaders* headers,
                                                 std::optional<std::string_view> data);
 
+    // An "error" member in a streamed line or event ends the answer with an error instead of a
+    // silent, possibly empty success: a text as httpStatus(500, text), an object by its "code"
+    // (400...599, else 500) and "message". Absent when the line carries no error.
+    static std::optional<LumoInferenceError> inStreamError(std::string_view payload);
+
 private:
     // Where the bearer credential of a prepared request came from: it decides where it may go.
     enum class CredentialSource { none, userKey, accountToken };
@@ -127,10 +132,6 @@ private:
     // most the first 8,192 bytes of the body.
     VexaHTTPStream openValidatedStream(const VexaHTTPRequest& request,
                                        const std::stop_token& stop) const;
-    // An "error" member in a streamed line or event ends the answer with an error instead of a
-    // silent, possibly empty success: a text as httpStatus(500, text), an object by its "code"
-    // (400...599, else 500) and "message". Absent when the line carries no error.
-    static std::optional<LumoInferenceError> inStreamError(std::string_view payload);
     // Adds "Authorization" when the credential may go to the request's address: the account
     // token only to the configured cloud gateway, over https or to this machine; a user's key
     // only over https or to a host on the user's own network.

@@ -5,9 +5,9 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/LumoChatStreamDecoders.hpp"
 #include "VexaLumoCore/Engine/LumoOllamaAPI.hpp"
 #include "VexaLumoCore/Engine/LumoOpenAIAPI.hpp"
-#include "VexaLumoCore/Engine/ReasoningStreamParser.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 
 namespace {
@@ -24,30 +24,11 @@ std::int64_t characterCount(std::string_view text) {
     return static_cast<std::int64_t>(vexa_unicode::graphemeCount(text));
 }
 
-// Ignores anything that is not a JSON document of the record's shape.
-template <class Record>
-std::optional<Record> decodeLine(std::string_view text) {
-    const Json json = Json::parse(text, nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    try {
-        return json.get<Record>();
-    } catch (const VexaDecodingError&) {
-        return std::nullopt;
-    }
-}
-
-std::string_view trimmedOfBlanksAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::optional<LumoInferenceError> StreamingInferenceEngine::inStreamError(
     std::string_view payload) {
-    const Json json = Json::parse(payload, nullptr, false);
+    const Json json = vexa_json::parseOrDiscarded(payload);
     if (!json.is_object()) return std::nullopt;
     const auto found = json.find("error");
     if (found == json.end()) return std::nullopt;
@@ -88,18 +69,17 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
         prepared.model, true, {request.temperature, request.topP, request.maxTokens}};
     http.body = encodeWithMessages(Json(payload), request.messages);
 
-    ReasoningStreamParser parser;
+    LumoOllamaChatStreamDecoder decoder;
     const Clock::time_point start = Clock::now();
     VexaHTTPStream stream = openValidatedStream(http, stop);
 
     std::optional<Clock::time_point> firstToken;
     std::int64_t characters = 0;
-    std::optional<std::int64_t> evalCount;
-    std::optional<std::int64_t> promptEvalCount;
-    std::optional<std::int64_t> evalDuration;
 
     const auto finish = [&](bool sawDone) {
-        const ReasoningStreamDelta tail = parser.flush();
+        const ReasoningStreamDelta tail = decoder.finish();
+        const auto evalCount = decoder.evalCount();
+        const auto evalDuration = decoder.evalDuration();
         const Clock::time_point now = Clock::now();
         const double total = millisecondsBetween(start, now);
         const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
@@ -113,7 +93,7 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
             tokensPerSecond =
                 static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
         }
-        const std::int64_t prompt = sawDone ? promptEvalCount.value_or(0) : 0;
+        const std::int64_t prompt = sawDone ? decoder.promptEvalCount().value_or(0) : 0;
         onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
                                 LumoInferenceMetrics(ttft, tokensPerSecond, completion, prompt,
                                                      total, prepared.model)});
@@ -121,33 +101,14 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
 
     while (const auto line = stream.nextLine()) {
         if (stop.stop_requested()) return;
-        const std::string_view trimmed = vexa_unicode::trimmed(*line);
-        if (trimmed.empty()) continue;
-        if (auto error = inStreamError(trimmed)) throw std::move(*error);
-        const auto chunk = decodeLine<OllamaChatStreamChunk>(trimmed);
-        if (!chunk) continue;
-
-        std::string content;
-        std::string reasoning;
-        if (chunk->message) {
-            if (chunk->message->thinking && !chunk->message->thinking->empty()) {
-                reasoning += *chunk->message->thinking;
-            }
-            if (chunk->message->content && !chunk->message->content->empty()) {
-                const ReasoningStreamDelta delta = parser.consume(*chunk->message->content);
-                content += delta.contentDelta;
-                reasoning += delta.reasoningDelta;
-            }
-        }
-        const bool hasText = !content.empty() || !reasoning.empty();
+        LumoChatStreamStep step = decoder.decodeLine(*line);
+        auto& [content, reasoning] = step.text;
+        const bool hasText = !step.text.isEmpty();
         if (hasText && !firstToken) firstToken = Clock::now();
         characters += characterCount(content) + characterCount(reasoning);
-        if (chunk->evalCount) evalCount = chunk->evalCount;
-        if (chunk->promptEvalCount) promptEvalCount = chunk->promptEvalCount;
-        if (chunk->evalDuration) evalDuration = chunk->evalDuration;
         if (hasText) onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
 
-        if (chunk->done.value_or(false)) {
+        if (step.isDone) {
             finish(true);
             return;
         }
@@ -175,49 +136,22 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
                                     request.maxTokens};
     http.body = encodeWithMessages(Json(payload), request.messages);
 
-    ReasoningStreamParser parser;
     const Clock::time_point start = Clock::now();
     VexaHTTPStream stream = openValidatedStream(http, stop);
 
-    TrelvinBilling balance;
-    if (isCredits) balance = extractTrelvinBilling(&stream.head().headers, std::nullopt);
+    LumoOpenAIChatStreamDecoder decoder(
+        isCredits ? std::optional(extractTrelvinBilling(&stream.head().headers, std::nullopt))
+                  : std::nullopt);
     std::optional<Clock::time_point> firstToken;
     std::int64_t deltaCount = 0;
     std::int64_t characters = 0;
-    std::optional<std::int64_t> promptTokens;
-    std::optional<std::int64_t> completionTokens;
 
     while (const auto line = stream.nextLine()) {
         if (stop.stop_requested()) return;
-        const std::string_view trimmed = vexa_unicode::trimmed(*line);
-        if (!trimmed.starts_with("data:")) continue;
-        const std::string_view data = trimmedOfBlanksAndTabs(trimmed.substr(5));
-        if (data == "[DONE]") break;
-        if (isCredits) {
-            const TrelvinBilling update = extractTrelvinBilling(nullptr, data);
-            if (update.availableUSD) balance.availableUSD = update.availableUSD;
-            if (update.creditsAvailable) balance.creditsAvailable = update.creditsAvailable;
-        }
-        if (auto error = inStreamError(data)) throw std::move(*error);
-        const auto event = decodeLine<OpenAIStreamEvent>(data);
-        if (!event) continue;
-        if (event->usage) {
-            promptTokens = event->usage->promptTokens;
-            completionTokens = event->usage->completionTokens;
-        }
-        if (!event->choices || event->choices->empty() || !event->choices->front().delta) continue;
-        const auto& delta = *event->choices->front().delta;
-        std::string content;
-        std::string reasoning;
-        const auto& reasoningPiece =
-            delta.reasoningContent ? delta.reasoningContent : delta.reasoning;
-        if (reasoningPiece && !reasoningPiece->empty()) reasoning += *reasoningPiece;
-        if (delta.content && !delta.content->empty()) {
-            const ReasoningStreamDelta split = parser.consume(*delta.content);
-            content += split.contentDelta;
-            reasoning += split.reasoningDelta;
-        }
-        if (content.empty() && reasoning.empty()) continue;
+        LumoChatStreamStep step = decoder.decodeLine(*line);
+        if (step.isDone) break;
+        if (step.text.isEmpty()) continue;
+        auto& [content, reasoning] = step.text;
         if (!firstToken) firstToken = Clock::now();
         ++deltaCount;
         characters += characterCount(content) + characterCount(reasoning);
@@ -226,10 +160,13 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
     if (stream.wasStopped() || stop.stop_requested()) return;
 
     // The account shows the new balance before the final piece reaches the consumer.
-    if (isCredits && onBillingUpdate_ && (balance.availableUSD || balance.creditsAvailable)) {
-        onBillingUpdate_(balance.availableUSD, balance.creditsAvailable);
+    if (const auto& balance = decoder.billing();
+        balance && onBillingUpdate_ && (balance->availableUSD || balance->creditsAvailable)) {
+        onBillingUpdate_(balance->availableUSD, balance->creditsAvailable);
     }
-    const ReasoningStreamDelta tail = parser.flush();
+    const ReasoningStreamDelta tail = decoder.finish();
+    const auto promptTokens = decoder.promptTokens();
+    const auto completionTokens = decoder.completionTokens();
     const Clock::time_point now = Clock::now();
     const double total = millisecondsBetween(start, now);
     const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
