@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build programs run install test test-asan clean
+.PHONY: all deps configure build programs run install test test-asan test-fuzz clean
 PREFIX ?= $(HOME)/.local
 
 all: build
@@ -45,5 +45,16 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	scripts/run-tests $(BUILD)-asan
 
+# The fuzz targets built with clang (the compiler with libFuzzer) as fuzzers under
+# AddressSanitizer and UBSan, each run briefly over its seeds. Only they and the libraries they
+# link are built, without the app. Tests/Fuzz/README.md says how to fuzz for longer.
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
+	-fno-omit-frame-pointer
+test-fuzz: deps
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVEXA_BUILD_APP=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
+	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz-targets
+	ctest --test-dir $(BUILD)-fuzz -L fuzz --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
