@@ -58,6 +58,11 @@ enum class VexaPlatformText {
     catalogLlama70BSummary,
     memoryStatusToolTitle,
     findFilesToolDescription,
+    modelsMemoryCardTitle,
+    modelsTotalRAMLabel,
+    modelsHotLoadedToolTip,
+    modelsInstalledEmpty,
+    modelsCatalogTitle,
     // Files on this machine: the file manager and the PDF text reader.
     showInFileManager,
     vaultIndexingLine,
@@ -183,6 +188,20 @@ inline constexpr std::array kVexaPlatformTexts{
                         "Triggers VexaFind quick search with a query string across your computer.",
                         "Bilgisayarınız genelinde bir arama sorgusuyla VexaFind hızlı aramayı "
                         "tetikler."},
+    VexaPlatformTextRow{VexaPlatformText::modelsMemoryCardTitle, "modelsMemoryCardTitle",
+                        "System Memory & Hardware Telemetry",
+                        "Sistem Belleği & Donanım Telemetrisi"},
+    VexaPlatformTextRow{VexaPlatformText::modelsTotalRAMLabel, "modelsTotalRAMLabel", "System RAM",
+                        "Sistem RAM"},
+    VexaPlatformTextRow{VexaPlatformText::modelsHotLoadedToolTip, "modelsHotLoadedToolTip",
+                        "Hot-loaded in Memory", "Bellekte yüklü"},
+    VexaPlatformTextRow{VexaPlatformText::modelsInstalledEmpty, "modelsInstalledEmpty",
+                        "No local models detected at {}. Start Ollama / MLX Server / LM Studio "
+                        "or pull a model from the Local Catalog below.",
+                        "{} adresinde yerel model algılanmadı. Ollama / MLX Server / LM Studio "
+                        "başlatın veya aşağıdaki Yerel Katalogdan bir model indirin."},
+    VexaPlatformTextRow{VexaPlatformText::modelsCatalogTitle, "modelsCatalogTitle",
+                        "Curated Local Model Catalog", "Seçkin Yerel Model Kataloğu"},
     VexaPlatformTextRow{VexaPlatformText::showInFileManager, "showInFileManager",
                         "Show in File Manager", "Dosya Yöneticisinde Göster"},
     VexaPlatformTextRow{VexaPlatformText::vaultIndexingLine, "vaultIndexingLine",
