@@ -123,6 +123,12 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     collectWindows();
     studio.setTemplatePickerFocused(false);
 
+    // The models tab with its three cards.
+    studio.setSelectedTab(LumoStudioTab::modelsAndMemory);
+    QCoreApplication::processEvents();
+    collectWindows();
+    studio.setSelectedTab(LumoStudioTab::chat);
+
     // The settings sheet, one tab after another: each tab is built when shown.
     studio.setSettingsPresented(true);
     for (const char* tab :
@@ -167,7 +173,8 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
           VexaPlatformText::startInTraySubtitle, VexaPlatformText::quickAskPlaceholder,
           VexaPlatformText::quickAskMenuItem, VexaPlatformText::quickAskTrayItem,
           VexaPlatformText::composerKeyHintToolTip, VexaPlatformText::promptTemplatesHeading,
-          VexaPlatformText::refreshModelsToolTip, VexaPlatformText::appMenuTitle})
+          VexaPlatformText::refreshModelsToolTip, VexaPlatformText::appMenuTitle,
+          VexaPlatformText::modelsMemoryCardTitle, VexaPlatformText::modelsCatalogTitle})
         EXPECT_TRUE(texts_.contains(vexaPlatformText(text, language)))
             << vexaPlatformTextRow(text).name << " not found";
     EXPECT_TRUE(texts_.contains(std::string(kMLXName)));

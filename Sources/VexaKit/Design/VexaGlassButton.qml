@@ -10,6 +10,7 @@ Button {
     property bool isActive: false
     property string symbol
     property string helpText
+    property color symbolColor: VexaGlassTokens.textPrimary
 
     leftPadding: 11
     rightPadding: 11
@@ -32,6 +33,7 @@ Button {
             visible: root.symbol !== ""
             symbol: root.symbol
             size: 15
+            color: root.symbolColor
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {

@@ -31,6 +31,17 @@ void LumoStudioModels::refreshMemorySnapshot() {
     emit memorySnapshotChanged();
 }
 
+void LumoStudioModels::refreshMemorySnapshotInBackground() {
+    snapshots_.cancel();
+    snapshots_.start([engine = &studio_.memoryEngine(), bus = &studio_.telemetryBus()](
+                         const VexaAsyncTask::Run&) { return engine->captureLiveSnapshot(*bus); },
+                     [this](const LumoMemorySnapshot& snapshot) {
+                         memorySnapshot_ = snapshot;
+                         emit memorySnapshotChanged();
+                     },
+                     [](const std::exception_ptr&) {});
+}
+
 void LumoStudioModels::setDiscoveredModels(std::vector<LumoModelInfo> models) {
     if (models == discoveredModels_) return;
     discoveredModels_ = std::move(models);

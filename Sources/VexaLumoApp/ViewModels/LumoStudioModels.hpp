@@ -45,6 +45,9 @@ public:
     const LumoMemorySnapshot& memorySnapshot() const { return memorySnapshot_; }
     // A new live picture from the telemetry bus.
     void refreshMemorySnapshot();
+    // The same, read off the main thread (the kernel's figures, the sibling apps' status files
+    // and the runtime probes), published when read. A newer one cancels one still reading.
+    Q_INVOKABLE void refreshMemorySnapshotInBackground();
 
     const std::vector<LumoModelInfo>& discoveredModels() const { return discoveredModels_; }
     void setDiscoveredModels(std::vector<LumoModelInfo> models);
@@ -121,6 +124,7 @@ private:
     int refreshesRunning_ = 0;
     std::uint64_t nextRefresh_ = 0;
     std::uint64_t publishedRefresh_ = 0;
+    VexaAsyncTask snapshots_{this};
     VexaAsyncTask listings_{this};
     VexaAsyncTask pull_{this};
     VexaAsyncTask removals_{this};

@@ -60,7 +60,7 @@ Item {
     }
     Component {
         id: modelsWorkspace
-        LumoWorkspacePlaceholder { name: "LumoModelsHubView" }
+        LumoModelsHubView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
     Component {
         id: arenaWorkspace

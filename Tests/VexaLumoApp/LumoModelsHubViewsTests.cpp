@@ -1,0 +1,351 @@
+// The models tab with the real view model, offscreen: the memory card over fixture /proc figures,
+// the hardware monitor's status file and a runtime on the PATH; the installed models of the
+// scripted runtime with Select and delete; the catalog's fit per context length, categories and
+// search; and downloads with their progress, cancel and failure.
+#include <unistd.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/Views/LumoModelsHubView/LumoModelsHub.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+namespace fs = std::filesystem;
+
+Json ollamaTags(const std::vector<std::string>& names) {
+    Json models = Json::array();
+    for (const std::string& name : names)
+        models.push_back({{"name", name}, {"size", 5'200'000'000LL}});
+    return Json{{"body", {{"models", models}}}};
+}
+
+const Json kNoneLoaded{{"body", {{"models", Json::array()}}}};
+
+// Waits generously for `condition`; a gtest assertion reports the timeout.
+template <class Condition>
+bool waitFor(Condition condition) {
+    return QTest::qWaitFor(condition, vexa_test::kGuiWaitMs);
+}
+
+class LumoModelsHubViewTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        if (IsSkipped()) return;
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        writeMeminfo(32'000'000'000, 16'000'000'000);
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+        if (savedPath_) setenv("PATH", savedPath_->c_str(), 1);
+    }
+
+    // The kernel's figures the studio's bus reads, in bytes (meminfo counts in KiB).
+    void writeMeminfo(std::int64_t total, std::int64_t available) {
+        fs::create_directories(proc_);
+        vexa_test::writeFile(proc_ / "meminfo",
+                             "MemTotal: " + std::to_string(total / 1024) +
+                                 " kB\nMemFree: " + std::to_string(available / 1024) +
+                                 " kB\nMemAvailable: " + std::to_string(available / 1024) +
+                                 " kB\n");
+        vexa_test::writeFile(proc_ / "swaps", "Filename Type Size Used Priority\n");
+    }
+
+    // Puts an executable `ollama` first on the PATH.
+    void fakeOllamaOnPath() {
+        const fs::path folder = data_.path() / "bin";
+        fs::create_directories(folder);
+        vexa_test::writeFile(folder / "ollama", "#!/bin/sh\nexit 0\n");
+        fs::permissions(folder / "ollama", fs::perms::owner_all);
+        savedPath_ = std::getenv("PATH") ? std::getenv("PATH") : "";
+        setenv("PATH", (folder.string() + ":" + *savedPath_).c_str(), 1);
+    }
+
+    void publishMonitorStatus(std::chrono::seconds age) {
+        ReriDevevLiveStatus status;
+        status.timestamp =
+            std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) - age;
+        status.senderPID = static_cast<std::int32_t>(::getpid());
+        status.gpuTotalPercent = 37.4;
+        status.cpuTempCelsius = 61.6;
+        bus_.publishPulseStatus(status);
+    }
+
+    // The studio over the fixture figures, once its start-up listing has ended.
+    void startStudio() {
+        auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = dataFolder(),
+            .telemetryBus =
+                VexaSuiteTelemetryBus(bus_.baseDirectory(), VexaMemorySources{.procRoot = proc_}),
+            .logger = &logger_});
+        waitForData(*studio);
+        ASSERT_TRUE(waitFor([&] { return !studio->models()->isRefreshingModels(); }));
+        studio_ = std::move(studio);
+    }
+
+    QQuickItem* show(QSize size = {1100, 2600}) {
+        if (!studio_) startStudio();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        QQmlComponent component(engine_.get());
+        component.setData("import QtQuick\nimport VexaLumo\nLumoModelsHubView {}", QUrl());
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(size);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize(size);
+        window_->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        hub_ = root_->findChild<LumoModelsHub*>();
+        EXPECT_NE(hub_, nullptr);
+        return root_.get();
+    }
+
+    QQuickItem* find(const QString& name, QQuickItem* within = nullptr) const {
+        return vexa_test::findItem(within ? within : window_->contentItem(), name);
+    }
+    QQuickItem* child(const QString& name, QQuickItem* within = nullptr) const {
+        QQuickItem* found = find(name, within);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+    static QString text(QQuickItem* item) { return item ? item->property("text").toString() : ""; }
+    // A pill's or stat's shown text.
+    QString textOf(const QString& name, const QString& part, QQuickItem* within = nullptr) const {
+        return text(child(part, child(name, within)));
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+        vexa_test::clickCentre(window_.get(), target);
+    }
+    QString toast() const { return studio_->toastMessageValue().toString(); }
+    // The entry cards the grid shows.
+    int shownEntries() const {
+        int count = 0;
+        for (QQuickItem* item : child("catalogGrid")->childItems())
+            count += item->objectName().startsWith("catalogEntry-") && item->isVisible() ? 1 : 0;
+        return count;
+    }
+
+    fs::path proc_ = data_.path() / "proc";
+    std::optional<std::string> savedPath_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+    LumoModelsHub* hub_ = nullptr;
+};
+
+TEST_F(LumoModelsHubViewTest, TheMemoryCardDrawsTheFixtureFiguresTheMonitorAndTheRuntimes) {
+    saveSettings();
+    fakeOllamaOnPath();
+    startStudio();
+    EXPECT_FALSE(studio_->models()->memorySnapshot().cpuTempCelsius);
+    // Showing the tab takes a new picture, off the main thread, with the monitor's figures.
+    publishMonitorStatus(std::chrono::seconds(0));
+    show();
+    ASSERT_TRUE(waitFor([&] { return find("temperaturePill")->isVisible(); }));
+    EXPECT_EQ(textOf("temperaturePill", "statusPillText"), "ReriDevev 62°C");
+    EXPECT_TRUE(child("gpuFigure")->isVisible());
+    EXPECT_EQ(textOf("gpuFigure", "statValue"), "37%");
+    EXPECT_EQ(textOf("usedFigure", "statValue"), "16.00 GB (50%)");
+    EXPECT_EQ(textOf("totalFigure", "statValue"), "32.00 GB");
+
+    QQuickItem* bar = child("memoryBar");
+    const double w = bar->width();
+    ASSERT_GT(w, 100);
+    const double budget = studio_->models()->memorySnapshot().safeModelBudgetBytes / 32e9;
+    EXPECT_NEAR(child("usedBar", bar)->width(), 0.5 * w, 0.01);
+    EXPECT_NEAR(child("budgetBand", bar)->width(), budget * w, 0.01);
+    EXPECT_NEAR(child("budgetMarker", bar)->x() + 1, budget * w, 0.01);
+
+    QQuickItem* ollama = child("runtimeChip-ollama");
+    EXPECT_EQ(child("runtimeDot", ollama)->property("color").value<QColor>(),
+              toQColor(VexaGlassTokens::success));
+    EXPECT_EQ(ollama->property("chip").value<LumoRuntimeChipItem>().toolTip,
+              QString::fromStdString((data_.path() / "bin" / "ollama").string()));
+
+    // A stale status shows nothing of the monitor.
+    publishMonitorStatus(std::chrono::seconds(120));
+    studio_->models()->refreshMemorySnapshotInBackground();
+    ASSERT_TRUE(waitFor([&] { return !find("temperaturePill")->isVisible(); }));
+    EXPECT_FALSE(child("gpuFigure")->isVisible());
+}
+
+TEST_F(LumoModelsHubViewTest,
+       OneExactNameIsActiveSelectMovesItAndTheTrashDeletesThroughTheRuntime) {
+    startRuntime(routes({{"GET /api/tags", Json::array({ollamaTags({"qwen3:8b", "Qwen3:8B"}),
+                                                        ollamaTags({"qwen3:8b"})})},
+                         {"GET /api/ps", kNoneLoaded},
+                         {"DELETE /api/delete", Json{{"body", Json::object()}}}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
+    show();
+    ASSERT_TRUE(waitFor([&] { return find("installedRow-Qwen3:8B") != nullptr; }));
+    EXPECT_EQ(textOf("connectionPill", "statusPillText"), "Connected");
+    QQuickItem* exact = child("installedRow-qwen3:8b");
+    QQuickItem* other = child("installedRow-Qwen3:8B");
+    EXPECT_TRUE(child("activePill", exact)->isVisible());
+    EXPECT_FALSE(child("selectButton", exact)->isVisible());
+    EXPECT_FALSE(child("activePill", other)->isVisible());
+    EXPECT_TRUE(child("selectButton", other)->isVisible());
+    EXPECT_FALSE(child("installedEmptyText")->isVisible());
+
+    click(child("selectButton", other));
+    EXPECT_EQ(studio_->settingsRecord().selectedModel, "Qwen3:8B");
+    EXPECT_EQ(toast(), "Active model: Qwen3:8B");
+    ASSERT_TRUE(waitFor([&] { return child("activePill", other)->isVisible(); }));
+    EXPECT_FALSE(child("activePill", exact)->isVisible());
+
+    click(child("deleteButton", other));
+    ASSERT_TRUE(waitFor([&] { return requestsTo("/api/delete").size() == 1; }));
+    EXPECT_EQ(body(requestsTo("/api/delete").front()).at("name"), "Qwen3:8B");
+    ASSERT_TRUE(waitFor([&] { return toast() == QString("Removed Qwen3:8B"); }))
+        << toast().toStdString();
+    ASSERT_TRUE(waitFor([&] { return find("installedRow-Qwen3:8B") == nullptr; }));
+}
+
+TEST_F(LumoModelsHubViewTest, WithTheRuntimeDownTheCardSaysOfflineAndNamesTheEndpoint) {
+    saveSettings();
+    show();
+    EXPECT_EQ(textOf("connectionPill", "statusPillText"), "Offline");
+    QQuickItem* empty = child("installedEmptyText");
+    EXPECT_TRUE(empty->isVisible());
+    const std::string endpoint = studio_->settingsRecord().endpoint(LumoProviderKind::ollama);
+    EXPECT_EQ(text(empty).toStdString(),
+              "No local models detected at " + endpoint +
+                  ". Start Ollama / MLX Server / LM Studio or pull a model from the Local "
+                  "Catalog below.");
+    EXPECT_FALSE(child("installedModelList")->isVisible());
+}
+
+TEST_F(LumoModelsHubViewTest, TheContextLengthMovesTheEstimateAndTheFitOfAnEntry) {
+    // A 12.1 GB machine: the safe budget is 8.1 GB.
+    writeMeminfo(12'100'000'000, 6'000'000'000);
+    saveSettings();
+    show();
+    ASSERT_TRUE(waitFor([&] {
+        return std::llabs(studio_->models()->memorySnapshot().safeModelBudgetBytes -
+                          8'100'000'000LL) < 2'000;
+    }));
+    struct Case {
+        QString segment, estimate, verdict;
+    };
+    const Case cases[] = {
+        {"segment-16K", "Est. RAM: 6.90 GB", "Tight Fit"},
+        {"segment-32K", "Est. RAM: 8.18 GB", "Exceeds RAM"},
+        {"segment-8K", "Est. RAM: 6.26 GB", "Comfortable Fit"},
+    };
+    QQuickItem* entry = child("catalogEntry-qwen3-8b");
+    EXPECT_EQ(text(child("entryEstimate", entry)), "Est. RAM: 6.26 GB");
+    for (const Case& c : cases) {
+        click(child(c.segment, child("contextLengths")));
+        ASSERT_TRUE(waitFor([&] { return text(child("entryEstimate", entry)) == c.estimate; }))
+            << text(child("entryEstimate", entry)).toStdString();
+        EXPECT_EQ(textOf("fitBadge", "statusPillText", entry), c.verdict);
+    }
+}
+
+TEST_F(LumoModelsHubViewTest, CategoriesAndTheSearchNarrowTheGridOrShowTheEmptyText) {
+    saveSettings();
+    show();
+    const std::pair<QString, int> categories[] = {
+        {"general", 8}, {"coding", 2}, {"reasoning", 6}, {"fast", 3}, {"embedding", 1}, {"all", 14},
+    };
+    EXPECT_EQ(shownEntries(), 14);
+    for (const auto& [category, count] : categories) {
+        click(child("categoryChip-" + category));
+        ASSERT_TRUE(waitFor([&] { return shownEntries() == count; })) << shownEntries();
+        EXPECT_EQ(hub_->selectedCategory(), category);
+    }
+    hub_->setCatalogSearchQuery("  QWEN\n");
+    ASSERT_TRUE(waitFor([&] { return shownEntries() == 7; })) << shownEntries();
+    click(child("categoryChip-embedding"));
+    ASSERT_TRUE(waitFor([&] { return child("catalogEmptyText")->isVisible(); }));
+    EXPECT_FALSE(child("catalogGrid")->isVisible());
+    EXPECT_EQ(text(child("catalogEmptyText")), "No catalog models match your current filter.");
+}
+
+TEST_F(LumoModelsHubViewTest, ACustomPullStreamsItsProgressAndEndsInstalled) {
+    const Json pull{
+        {"kind", "ndjson"},
+        {"events",
+         Json::array(
+             {{{"status", "pulling manifest"}},
+              {{"status", "downloading"}, {"completed", 500'000'000}, {"total", 2'000'000'000}},
+              {{"status", "success"}}})},
+        {"interval_ms", 700}};
+    startRuntime(
+        routes({{"GET /api/tags", Json::array({ollamaTags({}), ollamaTags({"llama3.2:latest"})})},
+                {"GET /api/ps", kNoneLoaded},
+                {"POST /api/pull", pull}}));
+    show();
+    QQuickItem* field = child("customTagField");
+    QQuickItem* pullTag = child("pullTagButton");
+    EXPECT_FALSE(pullTag->isEnabled());
+    click(field);
+    for (const QChar character : QString("  llama3.2:latest  "))
+        QTest::keyClick(window_.get(), character.toLatin1());
+    ASSERT_TRUE(waitFor([&] { return pullTag->isEnabled(); }));
+    click(pullTag);
+    EXPECT_EQ(text(field), "");
+    EXPECT_TRUE(child("pullProgressBlock")->isVisible());
+    EXPECT_EQ(text(child("pullCommand")), "ollama pull llama3.2:latest");
+    EXPECT_FALSE(pullTag->isEnabled());
+
+    ASSERT_TRUE(waitFor([&] { return text(child("pullBytes")) == QString("500.0 MB / 2.00 GB"); }))
+        << text(child("pullBytes")).toStdString();
+    EXPECT_EQ(text(child("pullStatus")), "downloading");
+    EXPECT_DOUBLE_EQ(child("pullProgressBar")->property("value").toDouble(), 0.25);
+    ASSERT_TRUE(waitFor([&] { return toast() == QString("Model ready: llama3.2:latest"); }))
+        << toast().toStdString();
+    EXPECT_FALSE(child("pullProgressBlock")->isVisible());
+    EXPECT_EQ(body(requestsTo("/api/pull").front()).at("name"), "llama3.2:latest");
+    ASSERT_TRUE(waitFor([&] { return find("installedRow-llama3.2:latest") != nullptr; }));
+}
+
+TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAndARuntimeErrorShowsAsAnErrorToast) {
+    const Json slow{
+        {"kind", "ndjson"},
+        {"events", Json::array({{{"status", "pulling manifest"}}, {{"status", "success"}}})},
+        {"interval_ms", 4000}};
+    const Json failing{{"status", 500}, {"body", {{"error", "file does not exist"}}}};
+    startRuntime(routes({{"GET /api/tags", ollamaTags({})},
+                         {"GET /api/ps", kNoneLoaded},
+                         {"POST /api/pull", Json::array({slow, failing})}}));
+    show();
+    QQuickItem* entry = child("catalogEntry-gemma3-4b");
+    click(child("pullButton", entry));
+    ASSERT_TRUE(waitFor([&] { return text(child("pullStatus")) == QString("pulling manifest"); }))
+        << text(child("pullStatus")).toStdString();
+    // While it runs, every Pull waits.
+    EXPECT_FALSE(child("pullButton", child("catalogEntry-phi4-14b"))->isEnabled());
+    click(child("cancelPullButton"));
+    EXPECT_FALSE(child("pullProgressBlock")->isVisible());
+    EXPECT_TRUE(child("pullButton", entry)->isEnabled());
+
+    click(child("pullButton", entry));
+    ASSERT_TRUE(waitFor([&] { return studio_->toastIsError(); }));
+    EXPECT_TRUE(toast().contains("file does not exist")) << toast().toStdString();
+    EXPECT_FALSE(child("pullProgressBlock")->isVisible());
+}
+
+}  // namespace
