@@ -66,11 +66,11 @@ MenuBar {
         for (const entry of bar.menuModel.entries(menu.path)) {
             if (entry.hidden) continue
             if (entry.kind === "divider")
-                menu.addItem(separatorComponent.createObject(null))
+                menu.addItem(separatorComponent.createObject(menu))
             else if (entry.kind === "submenu")
-                menu.addMenu(menuComponent.createObject(null, {path: entry.path, title: entry.title}))
+                menu.addMenu(menuComponent.createObject(menu, {path: entry.path, title: entry.title}))
             else
-                menu.addItem(itemComponent.createObject(null, {entry: entry}))
+                menu.addItem(itemComponent.createObject(menu, {entry: entry}))
         }
     }
 
@@ -142,7 +142,7 @@ MenuBar {
 
     Component.onCompleted: {
         for (let i = 0; i < bar.menuModel.titles.length; ++i)
-            bar.addMenu(menuComponent.createObject(null, {path: String(i),
+            bar.addMenu(menuComponent.createObject(bar, {path: String(i),
                                                           title: bar.menuModel.titles[i]}))
     }
 
