@@ -2,14 +2,19 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
+//                 [--proc folder]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
+// `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
+// fixture runtime models and a download under way.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
+#include <unistd.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPainter>
@@ -187,6 +192,39 @@ void addFixtureConversations(LumoStudioViewModel& studio) {
     conversations.selectConversation(answered);
 }
 
+// The models tab's fixture: a hardware monitor reporting, three installed models (one loaded and
+// active) and a download under way. The launch's own model refresh finds no runtime here; the
+// models stand again after it.
+void showModelsFixture(LumoStudioViewModel& studio) {
+    ReriDevevLiveStatus pulse;
+    pulse.timestamp = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    pulse.senderPID = static_cast<std::int32_t>(::getpid());
+    pulse.gpuTotalPercent = 37.4;
+    pulse.cpuTempCelsius = 61.6;
+    studio.telemetryBus().publishPulseStatus(pulse);
+    studio.models()->refreshMemorySnapshot();
+    studio.updateSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
+    const auto showRuntime = [models = studio.models()] {
+        const auto model = [](std::string name, std::int64_t size, std::string parameters,
+                              std::string quantization, bool loaded) {
+            return LumoModelInfo(std::nullopt, std::move(name), LumoProviderKind::ollama, size,
+                                 std::move(quantization), std::move(parameters), "", 8192, loaded);
+        };
+        models->setDiscoveredModels({model("qwen3:8b", 5'225'000'000, "8.2B", "Q4_K_M", true),
+                                     model("llama3.2:3b", 2'019'000'000, "3.2B", "Q4_K_M", false),
+                                     model("hf.co/unsloth/DeepSeek-R1-Distill-Qwen-32B-GGUF:Q4_K_M",
+                                           19'850'000'000, "32.8B", "Q4_K_M", false)});
+        models->setEndpointReachable(true);
+    };
+    showRuntime();
+    QObject::connect(studio.models(), &LumoStudioModels::isRefreshingModelsChanged, studio.models(),
+                     [showRuntime, models = studio.models()] {
+                         if (!models->isRefreshingModels()) showRuntime();
+                     });
+    studio.models()->setActivePull("mistral-small:24b",
+                                   LumoPullProgress{"downloading", 4'200'000'000, 14'300'000'000});
+}
+
 // The chat workspace's part alone in a window on the studio's ground.
 std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const QString& screen) {
     QString body;
@@ -270,10 +308,11 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addOption({"screen",
                       "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-                      "chat-welcome, chat-offline, settings or app-icons",
+                      "chat-welcome, chat-offline, settings, app-icons or models",
                       "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
+    parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
     parser.process(application);
     const auto language = VexaLanguage::fromRawValue(parser.value("language").toStdString());
@@ -281,7 +320,8 @@ int main(int argc, char** argv) {
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                     "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons"}
+                     "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
+                     "models"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -290,7 +330,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
 
-    VexaLumoAppDelegate delegate({}, VexaUserDefaults::standard());
+    LumoStudioViewModel::Environment environment;
+    if (parser.isSet("proc")) {
+        environment.telemetryBus.emplace(
+            std::nullopt, VexaMemorySources{.procRoot = parser.value("proc").toStdString()});
+    }
+    VexaLumoAppDelegate delegate(std::move(environment), VexaUserDefaults::standard());
     // The fixtures go on top of the stored data, which is read off this thread: it comes first.
     bool dataLoadEnded = false;
     delegate.viewModel().whenDataLoaded([&] { dataLoadEnded = true; });
@@ -334,8 +379,15 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings") {
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
+        screen == "models") {
         QQuickWindow* window = delegate.studioWindowController()->window();
+        if (screen == "models") {
+            // The tab's whole column: the window tall enough for all three cards.
+            showModelsFixture(delegate.viewModel());
+            delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
+            window->resize(1260, 1900);
+        }
         auto tabChosen = std::make_shared<bool>(screen != "settings");
         if (screen == "settings") {
             delegate.viewModel().setSettingsPresented(true);
