@@ -336,6 +336,22 @@ class Desktop:
             return node.name
 
 
+def start_runtime(session, script):
+    """The scripted model runtime (Tests/Fakes/fake_runtime.py) on a free loopback port, playing
+    `script`; returns its base address and the log of what it received."""
+    fakes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Fakes")
+    folder = tempfile.mkdtemp(prefix="runtime-", dir=session.root)
+    script_path = os.path.join(folder, "script.json")
+    log_path = os.path.join(folder, "requests.log")
+    with open(script_path, "w") as out:
+        json.dump(script, out)
+    runtime = session._spawn(["/usr/bin/python3", os.path.join(fakes, "fake_runtime.py"),
+                              "--log", log_path, "--script", script_path],
+                             stdout=subprocess.PIPE, text=True)
+    port = int(runtime.stdout.readline())
+    return "http://127.0.0.1:%d" % port, log_path
+
+
 def write_app_settings(session, **changes):
     """The desktop app's stored settings for a session, every key given (the store reads them
     strictly): the defaults with `changes` applied."""
