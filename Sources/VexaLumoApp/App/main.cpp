@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     VexaQmlSingleton<VexaCreditsAccountStore>::provide(&accountStore);
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     VexaLumoAppDelegate delegate({.accountToken = [&] { return accountManager.savedToken(); },
-                                  .onBillingUpdate = accountStore.liveBillingSink()},
+                                  .onBillingUpdate = accountStore.liveBillingSink(),
+                                  .startUpWhenAsked = true},
                                  VexaUserDefaults::standard());
     if (!listening)
         delegate.viewModel().logger().warn(
