@@ -11,6 +11,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "Support/VexaFakePeer.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/Emblems/VexaEmblemWindowIcon.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
@@ -248,6 +249,35 @@ TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
     ASSERT_NE(delegate->studioWindowController()->window(), nullptr);
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
     EXPECT_TRUE(logged("lifecycle: No system tray: showing the studio window"));
+}
+
+// As the app runs: the view model's start-up waits for the studio window, then the gateway
+// starts as the settings ask and the models are listed.
+TEST_F(LumoShellTest, TheStartUpWorkRunsOnceTheStudioWindowIsUp) {
+    const auto runtime = vexa_test::FakePeer::runtime(Json{
+        {"routes",
+         {{"GET /api/tags",
+           Json::array({Json{
+               {"body", {{"models", Json::array({{{"name", "llama3"}, {"size", 1}}})}}}}})}}}});
+    LumoSettings settings;
+    settings.setEndpoint(runtime->baseURL(), LumoProviderKind::ollama);
+    settings.gatewayEnabled = true;
+    settings.gatewayPort = 0;
+    LumoPersistenceStore(data_.path() / "VexaLumo").saveSettings(settings);
+    LumoStudioViewModel::Environment asked = environment();
+    asked.startUpWhenAsked = true;
+    VexaLumoAppDelegate delegate(std::move(asked), defaults_);
+    LumoStudioViewModel& studio = delegate.viewModel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000));
+    EXPECT_FALSE(studio.gateway()->isGatewayRunning());
+    EXPECT_FALSE(studio.models()->isRefreshingModels());
+
+    delegate.setMainMenu(lumoMainMenus(studio.language(), delegate.mainMenuCommands()));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_NE(delegate.studioWindowController()->window(), nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(studio.gateway()->isGatewayRunning(), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(studio.models()->endpointReachable(), 60'000);
+    delegate.applicationWillTerminate();
 }
 
 TEST_F(LumoShellTest, WindowsAndTheTrayItemShowTheAppsEmblem) {

@@ -422,6 +422,56 @@ TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenW
     EXPECT_EQ(liveTile()->priority, 82);
 }
 
+// The app asks for its start-up work after its first frame: the model refresh, the gateway
+// start and the tile wait for that ask and for the stored data, in either order, run once, and
+// never once the app is quitting.
+TEST_F(LumoStudioViewModelTest, StartUpWhenAskedWaitsForTheAskAndTheData) {
+    startRuntime(
+        lumo_studio_test::routes(
+            {{"GET /api/tags",
+              Json{{"body", {{"models", Json::array({{{"name", "llama3"}, {"size", 1}}})}}}}}}),
+        [](LumoSettings& settings) {
+            settings.gatewayEnabled = true;
+            settings.gatewayPort = 0;
+        });
+    enum class Ask { whileReading, onceRead, afterQuit };
+    for (const Ask ask : {Ask::whileReading, Ask::onceRead, Ask::afterQuit}) {
+        SCOPED_TRACE(static_cast<int>(ask));
+        const std::size_t listings = requestsTo("/api/tags").size();
+        HeldReading reading;
+        const auto studio = std::make_unique<LumoStudioViewModel>(
+            LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                             .telemetryBus = bus_,
+                                             .logger = &logger_,
+                                             .beforeReadingData = reading.hold(),
+                                             .startUpWhenAsked = true});
+        const auto letGo = qScopeGuard([&] { reading.letGo(); });
+        const auto started = [&] {
+            return studio->gateway()->isGatewayRunning() || studio->models()->isRefreshingModels();
+        };
+        if (ask == Ask::whileReading) studio->startUp();
+        EXPECT_FALSE(started()) << "before the stored data is in";
+        reading.letGo();
+        waitForData(*studio);
+        if (ask != Ask::whileReading) {
+            EXPECT_FALSE(started()) << "read, but not asked";
+            if (ask == Ask::afterQuit) studio->prepareForTermination();
+            studio->startUp();
+        }
+        if (ask == Ask::afterQuit) {
+            EXPECT_FALSE(started());
+            continue;
+        }
+        EXPECT_TRUE(studio->gateway()->isGatewayRunning());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            studio->models()->endpointReachable() && !studio->models()->isRefreshingModels(),
+            vexa_test::kGuiWaitMs);
+        EXPECT_EQ(requestsTo("/api/tags").size(), listings + 1);
+        studio->startUp();
+        EXPECT_FALSE(studio->models()->isRefreshingModels()) << "a second ask starts nothing";
+    }
+}
+
 TEST_F(LumoStudioViewModelTest, GatewayLogsKeepTheNewestFortyAndTheReportedCount) {
     const auto studio = makeStudio();
     for (int i = 1; i <= 41; ++i) {

@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSysInfo>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
+#include <memory>
 
 #include "VexaKit/Design/Emblems/VexaEmblemImageProvider.hpp"
 #include "VexaKit/Design/Emblems/VexaEmblemWindowIcon.hpp"
@@ -116,11 +119,33 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     if (viewModel_.settingsRecord().startInMenuBarOnly && trayAvailable) {
         viewModel_.setStudioWindowVisible(false);
+        startUpAfterFirstFrame();
         return;
     }
     if (viewModel_.settingsRecord().startInMenuBarOnly)
         viewModel_.logger().info("No system tray: showing the studio window", "lifecycle");
     openStudio();
+    startUpAfterFirstFrame();
+}
+
+void VexaLumoAppDelegate::startUpAfterFirstFrame() {
+    QQuickWindow* window = studioWindowController_ ? studioWindowController_->window() : nullptr;
+    if (window == nullptr || !window->isVisible()) {
+        QTimer::singleShot(0, this, [this] { viewModel_.startUp(); });
+        return;
+    }
+    // Sent from the render thread: queued to this one. The refresh, the keyring read, libcurl
+    // and the gateway then cost the first frame nothing.
+    auto swapped = std::make_shared<QMetaObject::Connection>();
+    *swapped = connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this, swapped] {
+            disconnect(*swapped);
+            viewModel_.startUp();
+        },
+        Qt::QueuedConnection);
+    // A window that is never drawn (mapped on another desktop, say) holds nothing up for long.
+    QTimer::singleShot(kStartUpAtTheLatest, this, [this] { viewModel_.startUp(); });
 }
 
 void VexaLumoAppDelegate::registerGlobalHotkeys() {

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -28,6 +29,9 @@ class VexaLumoAppDelegate : public QObject {
 public:
     // Control-Alt-M (key code 46, control and option).
     static constexpr VexaHotkeyDescriptor kQuickAskHotkey{46, 0x1800};
+    // The view model's start-up work runs after the studio window's first frame, or this long
+    // after launching finishes when no frame comes first.
+    static constexpr std::chrono::seconds kStartUpAtTheLatest{3};
 
     // `defaults` keeps the studio window's frame; it outlives the delegate.
     VexaLumoAppDelegate(LumoStudioViewModel::Environment environment, VexaUserDefaults& defaults);
@@ -69,6 +73,9 @@ public:
 
 private:
     void openStudio();
+    // Lets the view model start up (see LumoStudioEnvironment::startUpWhenAsked) once the
+    // studio window has drawn its first frame; at once when no window shows.
+    void startUpAfterFirstFrame();
     void toggleQuickAsk();
     void registerGlobalHotkeys();
     void registerSuiteCommandBus();

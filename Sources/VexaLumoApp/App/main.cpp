@@ -4,6 +4,8 @@
 // socket and the window answer meanwhile), builds the main menu in the stored language, opens
 // what it was started with, launches the shell and runs the event loop. SIGTERM and SIGINT quit
 // like the menu's Quit, so the shutdown steps run.
+#include <malloc.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -31,6 +33,11 @@ constexpr std::chrono::seconds kForwardTimeout{60};
 }  // namespace
 
 int main(int argc, char** argv) {
+    // glibc gives each thread that allocates an arena of its own, up to eight per core; every
+    // short-lived worker (the data files' read, model listings) and the render threads then
+    // leave freed memory resident in arenas nothing reuses. Two arenas (the main thread's and
+    // one shared) held about 10 MiB less a while after start, drawing no slower.
+    mallopt(M_ARENA_MAX, 2);
     QApplication application(argc, argv);
     QApplication::setApplicationName("VexaLumo");
     QApplication::setApplicationVersion(vexa_build_info::kVersion);
@@ -69,7 +76,8 @@ int main(int argc, char** argv) {
     VexaQmlSingleton<VexaCreditsAccountStore>::provide(&accountStore);
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     VexaLumoAppDelegate delegate({.accountToken = [&] { return accountManager.savedToken(); },
-                                  .onBillingUpdate = accountStore.liveBillingSink()},
+                                  .onBillingUpdate = accountStore.liveBillingSink(),
+                                  .startUpWhenAsked = true},
                                  VexaUserDefaults::standard());
     if (!listening)
         delegate.viewModel().logger().warn(

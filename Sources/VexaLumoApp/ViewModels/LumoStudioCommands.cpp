@@ -119,6 +119,7 @@ void LumoStudioViewModel::handleSuiteCommand(const VexaSuiteCommandEnvelope& env
 }
 
 void LumoStudioViewModel::prepareForTermination() {
+    terminating_ = true;
     // Stopping (rather than only cancelling) keeps the partial answer, as a stopped task would.
     chat_.stopStreaming();
     quickAsk_.stopQuickAsk();

@@ -53,6 +53,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       tools_(*this),
       arena_(*this),
       gateway_(*this) {
+    startUpAsked_ = !environment.startUpWhenAsked;
     toastTimer_.setSingleShot(true);
     toastTimer_.setInterval(kToastLifetime);
     connect(&toastTimer_, &QTimer::timeout, this, &LumoStudioViewModel::clearToast);
@@ -216,7 +217,8 @@ void LumoStudioViewModel::takeStoredData(LumoStudioStoredData&& data) {
 
 void LumoStudioViewModel::endDataLoad() {
     dataLoadEnded_ = true;
-    runStartUp();
+    gateway_.configureGatewayCallbacks();
+    if (startUpAsked_) runStartUp();
     for (const auto& step : std::exchange(afterDataLoaded_, {})) step();
 }
 
@@ -228,8 +230,13 @@ void LumoStudioViewModel::whenDataLoaded(std::function<void()> step) {
     }
 }
 
+void LumoStudioViewModel::startUp() {
+    startUpAsked_ = true;
+    if (dataLoadEnded_) runStartUp();
+}
+
 void LumoStudioViewModel::runStartUp() {
-    gateway_.configureGatewayCallbacks();
+    if (terminating_ || std::exchange(startedUp_, true)) return;
     models_.refreshLocalModels(true);
     if (settingsRecord_.gatewayEnabled) gateway_.startGateway();
     publishLiveSuiteTile();

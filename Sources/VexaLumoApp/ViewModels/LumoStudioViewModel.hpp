@@ -73,12 +73,17 @@ struct LumoStudioEnvironment {
     // Runs on the thread that reads the data files, before it reads them; none: nothing. Tests
     // hold the reading here to see what the app does meanwhile.
     std::function<void()> beforeReadingData;
+    // Whether the start-up work waits for LumoStudioViewModel::startUp() (the app asks once
+    // the studio's first frame is drawn, so that frame comes sooner); false: it runs once the
+    // data files are read.
+    bool startUpWhenAsked = false;
 };
 
 // Main thread only. Reads the settings in its constructor and never fails there; the other
 // data files are read off the main thread, so the window and the event loop serve meanwhile,
-// and published together when read (dataLoaded). Then the start-up work (gateway hand-over,
-// model refresh, gateway start, tile) runs. A refresh loop runs every 5 seconds from the start.
+// and published together when read (dataLoaded). Then the gateway gets its context, and the
+// start-up work (model refresh, gateway start, tile) runs, at once or when the shell asks for
+// it (startUpWhenAsked). A refresh loop runs every 5 seconds from the start.
 class LumoStudioViewModel : public QObject {
     Q_OBJECT
     QML_NAMED_ELEMENT(LumoStudio)
@@ -173,6 +178,9 @@ public:
     bool isDataLoaded() const { return isDataLoaded_; }
     // Runs `step` once the stored data is in (or failed to load): at once when it is.
     void whenDataLoaded(std::function<void()> step);
+    // Lets the start-up work run: now when the data files are read, else once they are. Only
+    // the first call counts, and none after prepareForTermination().
+    void startUp();
 
     // Kept by the studio window's controller; only the refresh loop reads it.
     bool isStudioWindowVisible() const { return isStudioWindowVisible_; }
@@ -265,6 +273,10 @@ private:
     bool dataLoadEnded_ = false;
     // A conversations save asked for before the stored list was in.
     bool conversationsSaveWaits_ = false;
+    // startUp() was called (or needs no call); the start-up work ran; the app is ending.
+    bool startUpAsked_ = false;
+    bool startedUp_ = false;
+    bool terminating_ = false;
     std::vector<std::function<void()>> afterDataLoaded_;
 
     // The areas; made after the state above, which they read when made (the settings), and in

@@ -214,13 +214,21 @@ Rectangle {
                 }
                 onClicked: LumoStudio.isTemplatePickerFocused = !LumoStudio.isTemplatePickerFocused
 
-                LumoPromptTemplatesPopover {
-                    objectName: "promptTemplatesPopover"
-                    y: templatesButton.height
-                    accent: root.accent
-                    // A press on the button itself is its toggle, not a press outside.
-                    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
-                    onTemplateApplied: root.templateApplied()
+                // Made at the first opening; from then on it follows the flag itself.
+                Loader {
+                    id: templatesSlot
+                    property bool made: false
+                    active: made || LumoStudio.isTemplatePickerFocused
+                    onLoaded: made = true
+                    sourceComponent: LumoPromptTemplatesPopover {
+                        objectName: "promptTemplatesPopover"
+                        parent: templatesButton
+                        y: templatesButton.height
+                        accent: root.accent
+                        // A press on the button itself is its toggle, not a press outside.
+                        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+                        onTemplateApplied: root.templateApplied()
+                    }
                 }
             }
 
@@ -245,7 +253,7 @@ Rectangle {
         }
     }
 
-    LumoMarkdownExportDialog {
+    LumoMarkdownExportSlot {
         id: exportDialog
         host: root
         title: root.workspace.exportDialogTitle

@@ -276,7 +276,7 @@ Item {
         }
     }
 
-    LumoMarkdownExportDialog {
+    LumoMarkdownExportSlot {
         id: exportDialog
         host: root
         title: root.text("Export Conversation as Markdown", "Sohbeti Markdown Olarak Dışa Aktar")

@@ -270,82 +270,88 @@ Item {
         sourceComponent: RowMenu { objectName: "conversationContextMenu"; parent: root; row: root }
     }
 
-    Popup {
-        id: renamePopup
-        objectName: "renamePopup"
-        visible: root.isRenaming
-        // Beside the row's trailing edge, kept inside the window.
-        x: root.width - 12
-        y: 0
-        margins: 8
-        width: 260
-        padding: 14
-        modal: false
-        focus: true
-        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: root.isRenaming = false
-        onOpened: renameField.forceActiveFocus()
-        background: Item {
-            clip: true
-            VexaGroundBackground { palette: "deepViolet" }
-            Rectangle {
-                anchors.fill: parent
-                color: "transparent"
-                radius: 10
-                border.width: 1
-                border.color: VexaGlassTokens.borderSubtle
-            }
-        }
-
-        contentItem: ColumnLayout {
-            spacing: 10
-            Text {
-                text: root.text("Rename Conversation", "Sohbeti Yeniden Adlandır")
-                font.pixelSize: 13
-                font.bold: true
-                color: VexaGlassTokens.textPrimary
-                textFormat: Text.PlainText
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            TextField {
-                id: renameField
-                objectName: "renameField"
-                Layout.fillWidth: true
-                text: root.renameDraft
-                placeholderText: root.text("Conversation title…", "Sohbet başlığı…")
-                placeholderTextColor: VexaGlassTokens.textMuted
-                color: VexaGlassTokens.textPrimary
-                font.pixelSize: 13
-                leftPadding: 9
-                rightPadding: 9
-                topPadding: 6
-                bottomPadding: 6
-                Accessible.name: placeholderText
-                onTextEdited: root.renameDraft = text
-                onAccepted: root.commitRename()
-                background: Rectangle {
-                    radius: 8
-                    color: LumoChatSide.fieldWellFill
+    // Made while the row is renamed: a row that is only shown makes no popup.
+    Loader {
+        id: renameSlot
+        active: root.isRenaming
+        sourceComponent: Popup {
+            id: renamePopup
+            objectName: "renamePopup"
+            parent: root
+            visible: root.isRenaming
+            // Beside the row's trailing edge, kept inside the window.
+            x: root.width - 12
+            y: 0
+            margins: 8
+            width: 260
+            padding: 14
+            modal: false
+            focus: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+            onClosed: root.isRenaming = false
+            onOpened: renameField.forceActiveFocus()
+            background: Item {
+                clip: true
+                VexaGroundBackground { palette: "deepViolet" }
+                Rectangle {
+                    anchors.fill: parent
+                    color: "transparent"
+                    radius: 10
                     border.width: 1
-                    border.color: LumoGlassControls.tinted(root.accent, 0.65)
+                    border.color: VexaGlassTokens.borderSubtle
                 }
             }
-            RowLayout {
-                spacing: 8
-                Layout.fillWidth: true
-                Item { Layout.fillWidth: true }
-                VexaGlassButton {
-                    objectName: "renameCancelButton"
-                    text: root.text("Cancel", "İptal")
-                    onClicked: root.isRenaming = false
-                }
-                VexaPrimaryButton {
-                    objectName: "renameSaveButton"
-                    text: root.text("Save", "Kaydet")
+
+            contentItem: ColumnLayout {
+                spacing: 10
+                Text {
+                    text: root.text("Rename Conversation", "Sohbeti Yeniden Adlandır")
+                    font.pixelSize: 13
+                    font.bold: true
+                    color: VexaGlassTokens.textPrimary
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.Heading
                     Accessible.name: text
-                    enabled: root.committedDraft !== ""
-                    onClicked: root.commitRename()
+                }
+                TextField {
+                    id: renameField
+                    objectName: "renameField"
+                    Layout.fillWidth: true
+                    text: root.renameDraft
+                    placeholderText: root.text("Conversation title…", "Sohbet başlığı…")
+                    placeholderTextColor: VexaGlassTokens.textMuted
+                    color: VexaGlassTokens.textPrimary
+                    font.pixelSize: 13
+                    leftPadding: 9
+                    rightPadding: 9
+                    topPadding: 6
+                    bottomPadding: 6
+                    Accessible.name: placeholderText
+                    onTextEdited: root.renameDraft = text
+                    onAccepted: root.commitRename()
+                    background: Rectangle {
+                        radius: 8
+                        color: LumoChatSide.fieldWellFill
+                        border.width: 1
+                        border.color: LumoGlassControls.tinted(root.accent, 0.65)
+                    }
+                }
+                RowLayout {
+                    spacing: 8
+                    Layout.fillWidth: true
+                    Item { Layout.fillWidth: true }
+                    VexaGlassButton {
+                        objectName: "renameCancelButton"
+                        text: root.text("Cancel", "İptal")
+                        onClicked: root.isRenaming = false
+                    }
+                    VexaPrimaryButton {
+                        objectName: "renameSaveButton"
+                        text: root.text("Save", "Kaydet")
+                        Accessible.name: text
+                        enabled: root.committedDraft !== ""
+                        onClicked: root.commitRename()
+                    }
                 }
             }
         }
