@@ -34,14 +34,19 @@ Json openAIStream(const std::vector<std::string>& pieces, int intervalMs) {
     return {{"kind", "sse"}, {"events", events}, {"interval_ms", intervalMs}};
 }
 
-LumoArenaComparison stored(std::string id, std::optional<LumoArenaWinner> winner) {
+// The store keeps comparisons whose id is a UUID.
+std::string uuid(int number) {
+    return "00000000-0000-4000-8000-00000000000" + std::to_string(number);
+}
+
+LumoArenaComparison stored(int number, std::optional<LumoArenaWinner> winner) {
     LumoArenaComparison item;
-    item.id = std::move(id);
-    item.prompt = "Prompt " + item.id;
+    item.id = uuid(number);
+    item.prompt = "Prompt " + std::to_string(number);
     item.modelA = "alpha";
     item.modelB = "beta";
-    item.responseA = "Answer A of " + item.id;
-    item.responseB = "Answer B of " + item.id;
+    item.responseA = "Answer A of " + std::to_string(number);
+    item.responseB = "Answer B of " + std::to_string(number);
     item.winner = winner;
     item.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
     return item;
@@ -81,6 +86,11 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
     }
 
+    // Waits for a condition with the rig's generous deadline; a miss fails the test.
+    template <class Condition>
+    static bool waitUntil(Condition condition) {
+        return QTest::qWaitFor(condition, vexa_test::kGuiWaitMs);
+    }
     QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const {
         return vexa_test::findItem(under != nullptr ? under : window_->contentItem(), name);
     }
@@ -112,6 +122,11 @@ protected:
             texts << pill->property("text").toString();
         return texts;
     }
+    // Opens the drawer and waits until it stopped sliding.
+    void openDrawer() {
+        click(child("scoreboardToggle"));
+        EXPECT_TRUE(waitUntil([&] { return child("arenaDrawerSlot")->width() == 281; }));
+    }
     std::vector<LumoArenaComparison> storedHistory() const {
         return LumoPersistenceStore(dataFolder()).loadArenaHistory();
     }
@@ -132,30 +147,31 @@ TEST_F(LumoArenaViewTest, EmptyStateAndTheHeadersPillsInBothLanguages) {
               "Enter a prompt below to start a side-by-side race.");
     EXPECT_FALSE(child("arenaRaceButton")->isEnabled());
     EXPECT_FALSE(shown("votePillA"));
-    click(child("scoreboardToggle"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("emptyHistoryText"), vexa_test::kGuiWaitMs);
+    openDrawer();
+    EXPECT_TRUE(waitUntil([&] { return shown("emptyHistoryText"); }));
     EXPECT_EQ(text("emptyHistoryText"),
               "No arena comparisons yet. Run a race to track wins and latency.");
     EXPECT_FALSE(shown("topModels"));
 
     // Two A wins and one unvoted race, then a tie.
     LumoStudioArena& arena = *studio_->arena();
-    arena.setHistory({stored("1", LumoArenaWinner::modelA), stored("2", LumoArenaWinner::modelA),
-                      stored("3", std::nullopt)});
-    QTRY_COMPARE_WITH_TIMEOUT(pills("arenaWinPill-"), (QStringList{"A: 2", "B: 0"}),
-                              vexa_test::kGuiWaitMs);
+    arena.setHistory({stored(1, LumoArenaWinner::modelA), stored(2, LumoArenaWinner::modelA),
+                      stored(3, std::nullopt)});
+    EXPECT_TRUE(waitUntil([&] { return pills("arenaWinPill-") == (QStringList{"A: 2", "B: 0"}); }));
     EXPECT_EQ(text("scoreboardToggle"), "Scoreboard (3)");
     EXPECT_EQ(text("scoreTileCount", child("scoreTileA")), "2");
     auto history = arena.history();
-    history.push_back(stored("4", LumoArenaWinner::tie));
+    history.push_back(stored(4, LumoArenaWinner::tie));
     arena.setHistory(history);
-    QTRY_COMPARE_WITH_TIMEOUT(pills("arenaWinPill-"), (QStringList{"A: 2", "B: 0", "Tie: 1"}),
-                              vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] {
+        return pills("arenaWinPill-") == (QStringList{"A: 2", "B: 0", "Tie: 1"});
+    }));
     studio_->settings()->setLanguage("tr");
-    QTRY_COMPARE_WITH_TIMEOUT(pills("arenaWinPill-"), (QStringList{"A: 2", "B: 0", "Ber: 1"}),
-                              vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] {
+        return pills("arenaWinPill-") == (QStringList{"A: 2", "B: 0", "Ber: 1"});
+    }));
     EXPECT_EQ(text("scoreboardToggle"), "Skor Tablosu (4)");
-    QTRY_VERIFY_WITH_TIMEOUT(shown("historyRow-0"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("historyRow-0"); }));
     EXPECT_EQ(text("historyAge", child("historyRow-0")), "şimdi");
 }
 
@@ -173,34 +189,32 @@ TEST_F(LumoArenaViewTest, ARaceStreamsBothColumnsThenVotesStopsAndReturnWaits) {
     QTest::keyClick(window_.get(), Qt::Key_Return);
 
     // Both columns stream at once.
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaStopButton"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaStopButton"); }));
     EXPECT_EQ(text("arenaStopButton"), "Stop Race");
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaReasoningCard", child("arenaColumnA")),
-                             vexa_test::kGuiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(!text("arenaAnswer", child("arenaColumnA")).isEmpty() &&
-                                 !text("arenaAnswer", child("arenaColumnB")).isEmpty() &&
-                                 arena.history().size() == 1 &&
-                                 studio_->streamBuffer()->arenaIsStreamingA(),
-                             vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaReasoningCard", child("arenaColumnA")); }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !text("arenaAnswer", child("arenaColumnA")).isEmpty() &&
+               !text("arenaAnswer", child("arenaColumnB")).isEmpty() &&
+               arena.history().size() == 1 && studio_->streamBuffer()->arenaIsStreamingA();
+    }));
     // Return while racing starts nothing new.
     QTest::keyClick(window_.get(), Qt::Key_Return);
     EXPECT_EQ(arena.history().size(), 1u);
 
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaRaceButton"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaRaceButton"); }));
     EXPECT_EQ(text("arenaAnswer", child("arenaColumnA")), "Alpha says hi");
     EXPECT_EQ(text("arenaAnswer", child("arenaColumnB")), "Beta answers");
     EXPECT_FALSE(shown("arenaReasoningCard", child("arenaColumnB")));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaMetricPills", child("arenaColumnA")),
-                             vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaMetricPills", child("arenaColumnA")); }));
     EXPECT_TRUE(text("arenaMetricPill-0", child("arenaColumnA")).startsWith("TTFT "));
-    QTRY_VERIFY_WITH_TIMEOUT(!storedHistory().empty() &&
-                                 storedHistory().front().responseA == "Alpha says hi" &&
-                                 storedHistory().front().responseB == "Beta answers",
-                             vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] {
+        return !storedHistory().empty() && storedHistory().front().responseA == "Alpha says hi" &&
+               storedHistory().front().responseB == "Beta answers";
+    }));
 
     // The pills name the raced models even after the pickers moved on.
     arena.setModelA("other-model");
-    QTRY_COMPARE_WITH_TIMEOUT(text("votePillA"), QString("A · model-a"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return text("votePillA") == QString("A · model-a"); }));
     click(child("votePillA"));
     EXPECT_EQ(studio_->toastMessageValue().toString(), "Arena winner saved: model-a");
     EXPECT_EQ(storedHistory().front().winner, LumoArenaWinner::modelA);
@@ -214,10 +228,10 @@ TEST_F(LumoArenaViewTest, StopRaceKeepsWhatArrived) {
     LumoStudioArena& arena = *studio_->arena();
     arena.setPrompt("slow race");
     click(child("arenaRaceButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(text("arenaAnswer", child("arenaColumnA")).startsWith("slow"),
-                             vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(
+        waitUntil([&] { return text("arenaAnswer", child("arenaColumnA")).startsWith("slow"); }));
     click(child("arenaStopButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaRaceButton"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaRaceButton"); }));
     const QString kept = text("arenaAnswer", child("arenaColumnA"));
     EXPECT_TRUE(kept.startsWith("slow")) << kept.toStdString();
     EXPECT_EQ(QString::fromStdString(storedHistory().front().responseA), kept);
@@ -230,13 +244,13 @@ TEST_F(LumoArenaViewTest, CustomTagPopoverTrimsAndBlankDisablesApply) {
     LumoArenaSideState* side = child("arenaColumnB")->property("side").value<LumoArenaSideState*>();
     ASSERT_NE(side, nullptr);
     side->openCustomPopover();
-    QTRY_VERIFY_WITH_TIMEOUT(shown("arenaCustomField"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return shown("arenaCustomField"); }));
     EXPECT_EQ(text("arenaCustomTitle"), "Model B · Custom Tag");
     side->setCustomDraft(" \n ");
     EXPECT_FALSE(child("arenaCustomApply")->isEnabled());
     side->setCustomDraft(" qwen3:14b\n");
     click(child("arenaCustomApply"));
-    QTRY_VERIFY_WITH_TIMEOUT(!shown("arenaCustomField"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return !shown("arenaCustomField"); }));
     EXPECT_EQ(studio_->arena()->modelB(), "qwen3:14b");
 }
 
@@ -244,24 +258,24 @@ TEST_F(LumoArenaViewTest, LoadingAndDeletingPastRaces) {
     saveSettings();
     show();
     LumoStudioArena& arena = *studio_->arena();
-    arena.setHistory({stored("1", LumoArenaWinner::modelB), stored("2", std::nullopt)});
-    click(child("scoreboardToggle"));
-    QTRY_VERIFY_WITH_TIMEOUT(shown("historyRow-1"), vexa_test::kGuiWaitMs);
+    arena.setHistory({stored(1, LumoArenaWinner::modelB), stored(2, std::nullopt)});
+    openDrawer();
+    EXPECT_TRUE(waitUntil([&] { return shown("historyRow-1"); }));
     EXPECT_EQ(text("historyVerdict", child("historyRow-0")), "🏆 beta");
     EXPECT_EQ(text("historyVerdict", child("historyRow-1")), "Unvoted");
     click(child("historyPrompt", child("historyRow-0")));
-    QTRY_COMPARE_WITH_TIMEOUT(text("arenaPromptField"), QString("Prompt 1"), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(waitUntil([&] { return text("arenaPromptField") == QString("Prompt 1"); }));
     EXPECT_EQ(text("arenaAnswer", child("arenaColumnA")), "Answer A of 1");
     EXPECT_EQ(text("arenaAnswer", child("arenaColumnB")), "Answer B of 1");
     EXPECT_TRUE(child("votePillB")->property("isSelected").toBool());
     EXPECT_TRUE(child("historyRow-0")->property("item").value<LumoArenaHistoryRowItem>().isCurrent);
 
     click(child("historyDeleteButton", child("historyRow-1")));
-    QTRY_COMPARE_WITH_TIMEOUT(child("arenaHistoryList")->property("count").toInt(), 1,
-                              vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(
+        waitUntil([&] { return child("arenaHistoryList")->property("count").toInt() == 1; }));
     ASSERT_EQ(storedHistory().size(), 1u);
-    EXPECT_EQ(storedHistory().front().id, "1");
-    EXPECT_EQ(arena.currentComparisonID(), "1");
+    EXPECT_EQ(storedHistory().front().id, uuid(1));
+    EXPECT_EQ(arena.currentComparisonID(), uuid(1));
 }
 
 }  // namespace
