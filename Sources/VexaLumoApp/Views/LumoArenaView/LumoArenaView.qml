@@ -11,6 +11,9 @@ Item {
     id: root
 
     property color accent: VexaProductPalette.accentColor("deepViolet")
+    readonly property alias uiState: screenState
+
+    objectName: "LumoArenaView"
 
     LumoArenaUIState {
         id: screenState
