@@ -2,7 +2,8 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons|models --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models|arena|
+//                          arena-empty|arena-custom-tag --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -11,6 +12,8 @@
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way.
+// `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
+// same with side B's custom tag popover, `arena-empty` the tab before any race.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <unistd.h>
