@@ -244,7 +244,7 @@ TEST(LumoArenaViewRules, EveryFixedTextInBothLanguages) {
         {&rules::Texts::streaming, {"Streaming…", "Yanıtlanıyor…"}},
         {&rules::Texts::installedModels, {"Installed Models", "Kurulu Modeller"}},
         {&rules::Texts::curatedCatalog,
-         {"Curated Apple Silicon Catalog", "Apple Silicon Kataloğu"}},
+         {"Curated Local Catalog", "Yerel Model Kataloğu"}},
         {&rules::Texts::customModelTag, {"Custom Model Tag…", "Özel Model Etiketi…"}},
         {&rules::Texts::customTag, {"Custom Tag", "Özel Etiket"}},
         {&rules::Texts::cancel, {"Cancel", "İptal"}},

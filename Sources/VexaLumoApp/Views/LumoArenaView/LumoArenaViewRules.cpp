@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoRelativeTime.hpp"
 
@@ -32,7 +33,8 @@ Texts texts(VexaLanguage language) {
         .reasoningTitle = tr("Reasoning Trace (<think>)", "Akıl Yürütme İzi (<think>)"),
         .streaming = tr("Streaming…", "Yanıtlanıyor…"),
         .installedModels = tr("Installed Models", "Kurulu Modeller"),
-        .curatedCatalog = tr("Curated Apple Silicon Catalog", "Apple Silicon Kataloğu"),
+        // Names the catalog, not this machine's hardware.
+        .curatedCatalog = vexaPlatformText(VexaPlatformText::curatedCatalogHeading, language),
         .customModelTag = tr("Custom Model Tag…", "Özel Model Etiketi…"),
         .customTag = tr("Custom Tag", "Özel Etiket"),
         .cancel = tr("Cancel", "İptal"),
