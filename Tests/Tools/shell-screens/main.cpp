@@ -2,7 +2,8 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons|models --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models|arena|
+//                          arena-empty|arena-custom-tag --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -11,6 +12,8 @@
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way.
+// `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
+// same with side B's custom tag popover, `arena-empty` the tab before any race.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <unistd.h>
@@ -37,6 +40,7 @@
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
+#include "VexaLumoApp/Views/LumoArenaView/LumoArenaUIState.hpp"
 
 namespace {
 
@@ -298,6 +302,55 @@ QImage appIconsSheet(const QIcon& tray, const QIcon& window) {
     return sheet;
 }
 
+// Four past races (A won, a tie, B won, one unvoted), the newest a finished race with reasoning
+// and figures on both sides, shown in the Arena tab.
+void addArenaFixture(LumoStudioViewModel& viewModel, VexaLanguage language) {
+    const bool tr = language == VexaLanguage::tr;
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    const auto race = [&](int number, std::string prompt, std::string modelA, std::string modelB,
+                          std::optional<LumoArenaWinner> winner, std::chrono::seconds age) {
+        LumoArenaComparison item;
+        item.id = "00000000-0000-4000-8000-00000000000" + std::to_string(number);
+        item.prompt = std::move(prompt);
+        item.modelA = std::move(modelA);
+        item.modelB = std::move(modelB);
+        item.providerB = LumoProviderKind::lmStudio;
+        item.winner = winner;
+        item.createdAt = now - age;
+        return item;
+    };
+    using W = LumoArenaWinner;
+    using std::chrono::hours;
+    using std::chrono::minutes;
+    LumoArenaComparison newest = race(
+        1,
+        tr ? "Bir C++ RAII örneğini iki cümleyle açıkla." : "Explain RAII in C++ in two sentences.",
+        "qwen3:8b", "llama3.1:8b-instruct-q4_K_M", W::modelA, std::chrono::seconds(20));
+    newest.reasoningA = tr ? "Kaynak edinimi başlatmadır; yıkıcı serbest bırakır."
+                           : "Resource acquisition is initialisation; the destructor releases.";
+    newest.responseA =
+        tr ? "RAII, bir kaynağı nesnenin ömrüne bağlar: kurucu edinir, yıkıcı bırakır.\n\n"
+             "Böylece istisna olsa da kaynak sızmaz."
+           : "RAII ties a resource to an object's lifetime: the constructor acquires it and the "
+             "destructor releases it.\n\nSo nothing leaks, even when an exception is thrown.";
+    newest.responseB = tr ? "RAII, kapsam bitince temizlik yapan bir C++ deyimidir."
+                          : "RAII is a C++ idiom where cleanup happens when scope ends.";
+    newest.metricsA = LumoInferenceMetrics(412.4, 38.26, 512, 40, 13800, "qwen3:8b");
+    newest.metricsB = LumoInferenceMetrics(655, 24.9, 187, 40, 8100, "llama3.1:8b");
+    viewModel.arena()->setHistory(
+        {newest,
+         race(2, tr ? "Türkçe bir haiku yaz." : "Write a haiku about autumn rain.", "qwen3:8b",
+              "gemma3:4b", W::tie, minutes(90)),
+         race(3,
+              tr ? "Bu SQL sorgusunu hızlandır ve her değişikliğin nedenini açıkla."
+                 : "Speed up this SQL query and explain why each change helps the planner.",
+              "gemma3:4b", "mistral:7b", W::modelB, hours(26)),
+         race(4, tr ? "Ikili arama ağacını anlat." : "Describe a binary search tree.", "qwen3:8b",
+              "mistral:7b", std::nullopt, hours(24 * 40))});
+    viewModel.arena()->loadArenaComparisonIntoView(QString::fromStdString(newest.id));
+    viewModel.setSelectedTab(LumoStudioTab::arena);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -306,10 +359,12 @@ int main(int argc, char** argv) {
     // Its windows are the app's: the brand marks show the app's own emblem.
     QApplication::setDesktopFileName("vexalumo");
     QCommandLineParser parser;
-    parser.addOption({"screen",
-                      "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-                      "chat-welcome, chat-offline, settings, app-icons or models",
-                      "name", "studio"});
+    parser.addOption(
+        {"screen",
+         "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
+         "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty or "
+         "arena-custom-tag",
+         "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
@@ -321,7 +376,7 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                     "models"}
+                     "models", "arena", "arena-empty", "arena-custom-tag"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -379,8 +434,12 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
+    if (screen == "arena" || screen == "arena-custom-tag")
+        addArenaFixture(delegate.viewModel(), *language);
+    if (screen == "arena-empty") delegate.viewModel().setSelectedTab(LumoStudioTab::arena);
+    const bool arena = screen.startsWith("arena");
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models") {
+        screen == "models" || arena) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -388,7 +447,22 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
             window->resize(1260, 1900);
         }
-        auto tabChosen = std::make_shared<bool>(screen != "settings");
+        auto tabChosen = std::make_shared<bool>(screen != "settings" && !arena);
+        if (arena) {
+            // The drawer (with the history) or side B's custom tag popover, once the tab is up.
+            auto* open = new QTimer(window);
+            QObject::connect(open, &QTimer::timeout, window, [window, screen, open, tabChosen] {
+                QQuickItem* view = findItem(window->contentItem(), "LumoArenaView");
+                auto* state = view != nullptr ? view->property("uiState").value<LumoArenaUIState*>()
+                                              : nullptr;
+                if (state == nullptr) return;
+                open->stop();
+                if (screen == "arena") state->setHistoryDrawerOpen(true);
+                if (screen == "arena-custom-tag") state->sideB()->openCustomPopover();
+                *tabChosen = true;
+            });
+            open->start(std::chrono::milliseconds(20));
+        }
         if (screen == "settings") {
             delegate.viewModel().setSettingsPresented(true);
             // The sheet's content is built as it opens; the tab is chosen once it is there.

@@ -64,7 +64,7 @@ Item {
     }
     Component {
         id: arenaWorkspace
-        LumoWorkspacePlaceholder { name: "LumoArenaView" }
+        LumoArenaView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
     Component {
         id: gatewayWorkspace
