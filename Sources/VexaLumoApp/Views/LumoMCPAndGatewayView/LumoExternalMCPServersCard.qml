@@ -99,6 +99,7 @@ LumoMCPCard {
                 LumoMCPLabeledInput {
                     objectName: "newServerEnvKeysField"
                     Layout.preferredWidth: 220
+                    Layout.fillWidth: false
                     Layout.alignment: Qt.AlignBottom
                     label: root.uiState.texts.envKeysLabel
                     placeholder: root.uiState.texts.envKeysPlaceholder

@@ -2,10 +2,11 @@
 // `edited`; Return submits nothing.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
-Column {
+ColumnLayout {
     id: root
     property string label
     property string placeholder
@@ -21,12 +22,12 @@ Column {
         font.pixelSize: 11  // 10.5 points, semibold
         font.weight: Font.DemiBold
         textFormat: Text.PlainText
-        width: parent.width
+        Layout.fillWidth: true
         elide: Text.ElideRight
     }
     TextField {
         id: field
-        width: root.width
+        Layout.fillWidth: true
         leftPadding: 9
         rightPadding: 9
         topPadding: 7
