@@ -2,11 +2,13 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons|models --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models|mcp
+//                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
+// `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards.
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
@@ -308,7 +310,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     parser.addOption({"screen",
                       "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-                      "chat-welcome, chat-offline, settings, app-icons or models",
+                      "chat-welcome, chat-offline, settings, app-icons, models or mcp",
                       "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -321,7 +323,7 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                     "models"}
+                     "models", "mcp"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -380,13 +382,18 @@ int main(int argc, char** argv) {
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models") {
+        screen == "models" || screen == "mcp") {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
             showModelsFixture(delegate.viewModel());
             delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
             window->resize(1260, 1900);
+        }
+        if (screen == "mcp") {
+            // Tall enough for the tab's three cards.
+            delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
+            window->resize(window->width(), 1180);
         }
         auto tabChosen = std::make_shared<bool>(screen != "settings");
         if (screen == "settings") {
