@@ -44,14 +44,7 @@ def scroll_providers_down(desktop, app):
     desktop.xdotool("mousemove", "--sync", x, y)
     desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
     row = desktop.find(app, "panel", "OpenAI-Compatible API")
-    seen = {"at": None, "still": 0}
-
-    def at_rest():
-        now = desktop.centre(row)
-        seen["still"] = seen["still"] + 1 if now == seen["at"] else 0
-        seen["at"] = now
-        return seen["still"] >= 3
-    vexa_e2e.wait_for("the sheet to stop scrolling", at_rest)
+    desktop.wait_at_rest(row, "the sheet to stop scrolling")
 
 
 def check(program, language):

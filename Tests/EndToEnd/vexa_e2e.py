@@ -318,6 +318,18 @@ class Desktop:
                 return node
         return None
 
+    def wait_at_rest(self, node, what="the view to stop scrolling"):
+        """Waits until `node` stays put on screen for a few polls: a scroll has come to rest and
+        a click lands where it aims."""
+        seen = {"at": None, "still": 0}
+
+        def at_rest():
+            now = self.centre(node)
+            seen["still"] = seen["still"] + 1 if now == seen["at"] else 0
+            seen["at"] = now
+            return seen["still"] >= 3
+        wait_for(what, at_rest)
+
     def drag(self, start, end, steps=12):
         """Presses at `start`, moves to `end` in steps, releases: a drag as a hand does it."""
         (x0, y0), (x1, y1) = start, end

@@ -1,5 +1,5 @@
 // Plain loopback sockets and process ids for tests of servers, clients and live records: a port
-// nothing listens on, one whole request-and-answer exchange, and a process id that is no longer
+// nothing listens on, a port another socket holds, one whole request-and-answer exchange, and a process id that is no longer
 // in use.
 #pragma once
 
@@ -26,6 +26,25 @@ inline int closedPort() {
     socklen_t length = sizeof address;
     ::getsockname(socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
     return ntohs(address.sin_port);
+}
+
+// A socket listening on a free loopback port, and that port: a port some other program holds.
+struct BusyLoopbackPort {
+    VexaFileDescriptor socket;
+    int port = 0;
+};
+inline BusyLoopbackPort busyLoopbackPort() {
+    BusyLoopbackPort busy{VexaFileDescriptor(::socket(AF_INET, SOCK_STREAM, 0))};
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(busy.socket.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(busy.socket.get(), 1) != 0)
+        return busy;
+    socklen_t length = sizeof address;
+    ::getsockname(busy.socket.get(), reinterpret_cast<sockaddr*>(&address), &length);
+    busy.port = ntohs(address.sin_port);
+    return busy;
 }
 
 // Connects to 127.0.0.1:`port`, sends `request` (nothing when empty) and returns all that comes

@@ -150,6 +150,11 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     }
     studio.setSettingsPresented(false);
 
+    // The tools and gateway tab, its memory tool selected as it opens.
+    studio.setSelectedTab(LumoStudioTab::mcpAndGateway);
+    QCoreApplication::processEvents();
+    collectWindows();
+
     // The tray: its menu, its tooltip and its popover; the Quick Ask panel.
     LumoStatusItemState tray;
     for (const LumoStatusMenuEntry& entry : statusMenuEntries(tray, language))
@@ -174,7 +179,8 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
           VexaPlatformText::quickAskMenuItem, VexaPlatformText::quickAskTrayItem,
           VexaPlatformText::composerKeyHintToolTip, VexaPlatformText::promptTemplatesHeading,
           VexaPlatformText::refreshModelsToolTip, VexaPlatformText::appMenuTitle,
-          VexaPlatformText::modelsMemoryCardTitle, VexaPlatformText::modelsCatalogTitle})
+          VexaPlatformText::modelsMemoryCardTitle, VexaPlatformText::modelsCatalogTitle,
+          VexaPlatformText::memoryStatusToolTitle})
         EXPECT_TRUE(texts_.contains(vexaPlatformText(text, language)))
             << vexaPlatformTextRow(text).name << " not found";
     EXPECT_TRUE(texts_.contains(std::string(kMLXName)));

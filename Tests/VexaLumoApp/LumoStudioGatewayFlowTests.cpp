@@ -94,15 +94,9 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
 }
 
 TEST_F(LumoStudioGatewayFlowTest, ABusyPortFailsTheStartAndLeavesTheSettings) {
-    const VexaFileDescriptor busy(::socket(AF_INET, SOCK_STREAM, 0));
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::bind(busy.get(), reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
-    ASSERT_EQ(::listen(busy.get(), 1), 0);
-    socklen_t length = sizeof where;
-    ::getsockname(busy.get(), reinterpret_cast<sockaddr*>(&where), &length);
-    const int port = ntohs(where.sin_port);
+    const vexa_test::BusyLoopbackPort busy = vexa_test::busyLoopbackPort();
+    ASSERT_NE(busy.port, 0);
+    const int port = busy.port;
 
     saveSettings([&](LumoSettings& settings) { settings.gatewayPort = port; });
     const auto studio = makeStartedStudio();

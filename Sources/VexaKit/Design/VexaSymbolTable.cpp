@@ -27,6 +27,7 @@ constexpr std::array kSymbols = std::to_array<VexaSymbolEntry>({
     {"book.pages.fill", "menu_book", 0xea19},
     {"books.vertical", "library_books", 0xe02f},
     {"books.vertical.fill", "library_books", 0xe02f},
+    {"brain", "psychology", 0xea4a},
     {"brain.head.profile", "psychology", 0xea4a},
     {"brain.head.profile.fill", "psychology", 0xea4a},
     {"bubble.left.and.bubble.right.fill", "forum", 0xe0bf},

@@ -3,11 +3,12 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag --language en|tr
+//                          arena-empty|arena-custom-tag|mcp --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
+// `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards.
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
@@ -362,8 +363,8 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-         "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty or "
-         "arena-custom-tag",
+         "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
+         "arena-custom-tag or mcp",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -376,7 +377,7 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                     "models", "arena", "arena-empty", "arena-custom-tag"}
+                     "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
              .contains(screen)) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
@@ -439,13 +440,18 @@ int main(int argc, char** argv) {
     if (screen == "arena-empty") delegate.viewModel().setSelectedTab(LumoStudioTab::arena);
     const bool arena = screen.startsWith("arena");
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena) {
+        screen == "models" || arena || screen == "mcp") {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
             showModelsFixture(delegate.viewModel());
             delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
             window->resize(1260, 1900);
+        }
+        if (screen == "mcp") {
+            // Tall enough for the tab's three cards.
+            delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
+            window->resize(window->width(), 1180);
         }
         auto tabChosen = std::make_shared<bool>(screen != "settings" && !arena);
         if (arena) {

@@ -68,7 +68,7 @@ Item {
     }
     Component {
         id: gatewayWorkspace
-        LumoWorkspacePlaceholder { name: "LumoMCPAndGatewayView" }
+        LumoMCPAndGatewayView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
 
     LumoStudioToastLayer {

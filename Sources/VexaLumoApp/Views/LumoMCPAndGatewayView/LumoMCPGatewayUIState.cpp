@@ -1,0 +1,294 @@
+#include "LumoMCPGatewayUIState.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTimer>
+#include <initializer_list>
+
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+namespace rules = lumo_mcp_gateway;
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QVariantMap textMap(const rules::Texts& texts) {
+    QVariantMap map;
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"gatewayTitle", &texts.gatewayTitle},
+        {"gatewayDescription", &texts.gatewayDescription},
+        {"copyURL", &texts.copyURL},
+        {"copyCurl", &texts.copyCurl},
+        {"portLabel", &texts.portLabel},
+        {"portPlaceholder", &texts.portPlaceholder},
+        {"injectRAG", &texts.injectRAG},
+        {"recentRequests", &texts.recentRequests},
+        {"ragBadge", &texts.ragBadge},
+        {"suiteTitle", &texts.suiteTitle},
+        {"runTool", &texts.runTool},
+        {"serversTitle", &texts.serversTitle},
+        {"presetsCaption", &texts.presetsCaption},
+        {"serverNameLabel", &texts.serverNameLabel},
+        {"serverNamePlaceholder", &texts.serverNamePlaceholder},
+        {"commandLabel", &texts.commandLabel},
+        {"commandPlaceholder", &texts.commandPlaceholder},
+        {"argumentsLabel", &texts.argumentsLabel},
+        {"argumentsPlaceholder", &texts.argumentsPlaceholder},
+        {"envKeysLabel", &texts.envKeysLabel},
+        {"envKeysPlaceholder", &texts.envKeysPlaceholder},
+        {"addServer", &texts.addServer},
+        {"noServers", &texts.noServers},
+        {"discoverTools", &texts.discoverTools},
+        {"discovering", &texts.discovering},
+        {"deleteServer", &texts.deleteServer},
+        {"serverSwitch", &texts.serverSwitch},
+        {"argsJSONLabel", &texts.argsJSONLabel},
+        {"argsJSONPlaceholder", &texts.argsJSONPlaceholder},
+    };
+    for (const auto& [name, text] : fields) map.insert(name, qtext(*text));
+    return map;
+}
+
+// Sets a text property and tells its binding, only on a real change.
+template <class Signal>
+void assign(LumoMCPGatewayUIState* self, QString& field, const QString& value, Signal changed) {
+    if (field == value) return;
+    field = value;
+    emit(self->*changed)();
+}
+
+}  // namespace
+
+LumoMCPRequestRowItem::LumoMCPRequestRowItem(const LumoGatewayRequestLog& log)
+    : model(QString::fromStdString(log.model)), usedRAG(log.usedRAG) {
+    const rules::RequestRow row = rules::requestRow(log);
+    statusText = QString::fromStdString(row.statusText);
+    statusTone = qtext(rules::toneName(row.statusTone));
+    requestText = QString::fromStdString(row.requestText);
+    latencyText = QString::fromStdString(row.latencyText);
+}
+
+LumoMCPSuiteToolChipItem::LumoMCPSuiteToolChipItem(const Input& input)
+    : toolID(qtext(id(input.tool))),
+      symbolName(qtext(::symbolName(input.tool))),
+      isSelected(input.isSelected) {}
+
+LumoMCPPresetChipItem::LumoMCPPresetChipItem(const Input& input)
+    : presetID(QString::fromStdString(input.preset->id)),
+      name(QString::fromStdString(input.preset->name)),
+      symbolName(QString::fromStdString(input.preset->symbolName)),
+      isAdded(input.isAdded),
+      toolTip(QString::fromStdString(rules::presetToolTip(*input.preset, input.language))) {}
+
+LumoMCPServerRowItem::LumoMCPServerRowItem(const Input& input)
+    : serverID(QString::fromStdString(input.server.id)),
+      name(QString::fromStdString(input.server.name)),
+      commandLine(
+          QString::fromStdString(rules::commandLine(input.server.command, input.server.arguments))),
+      isEnabled(input.server.isEnabled),
+      lastStatus(QString::fromStdString(input.server.lastStatus)),
+      statusTone(qtext(rules::toneName(rules::serverStatusTone(input.server.lastStatus)))),
+      showsSpinner(rules::discoverShowsSpinner(input.server.id, input.testingServerID)),
+      canDiscover(rules::discoverEnabled(input.testingServerID)),
+      tools(lumo_qt::items<LumoMCPToolItem>(input.server.discoveredTools)) {}
+
+LumoMCPGatewayUIState::LumoMCPGatewayUIState(QObject* parent) : QObject(parent) {}
+
+void LumoMCPGatewayUIState::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) {
+        for (QObject* source : std::initializer_list<QObject*>{
+                 studio_->settings(), studio_->gateway(), studio_->tools()})
+            disconnect(source, nullptr, this, nullptr);
+    }
+    studio_ = studio;
+    if (studio != nullptr) {
+        const auto refresh = [this] { this->refresh(); };
+        connect(studio->settings(), &LumoStudioSettings::changed, this, refresh);
+        LumoStudioGateway* gateway = studio->gateway();
+        connect(gateway, &LumoStudioGateway::isGatewayRunningChanged, this, refresh);
+        connect(gateway, &LumoStudioGateway::gatewayBoundPortChanged, this, refresh);
+        connect(gateway, &LumoStudioGateway::requestsChanged, this, refresh);
+        connect(gateway, &LumoStudioGateway::lastErrorChanged, this, refresh);
+        LumoStudioTools* tools = studio->tools();
+        connect(tools, &LumoStudioTools::serversChanged, this, refresh);
+        connect(tools, &LumoStudioTools::testingServerChanged, this, refresh);
+        connect(tools, &LumoStudioTools::lastToolResultChanged, this, refresh);
+        // Each showing of the workspace starts from the stored port.
+        setPortFieldText(QString::number(studio->settingsRecord().gatewayPort));
+    }
+    emit studioChanged();
+    refresh();
+}
+
+QString LumoMCPGatewayUIState::selectedSuiteTool() const { return qtext(id(selectedSuiteTool_)); }
+
+void LumoMCPGatewayUIState::setSuiteToolInput(const QString& text) {
+    assign(this, suiteToolInput_, text, &LumoMCPGatewayUIState::suiteToolInputChanged);
+}
+void LumoMCPGatewayUIState::setNewServerName(const QString& text) {
+    assign(this, newServerName_, text, &LumoMCPGatewayUIState::newServerNameChanged);
+}
+void LumoMCPGatewayUIState::setNewServerCommand(const QString& text) {
+    assign(this, newServerCommand_, text, &LumoMCPGatewayUIState::newServerCommandChanged);
+}
+void LumoMCPGatewayUIState::setNewServerArgs(const QString& text) {
+    assign(this, newServerArgs_, text, &LumoMCPGatewayUIState::newServerArgsChanged);
+}
+void LumoMCPGatewayUIState::setNewServerEnvKeys(const QString& text) {
+    assign(this, newServerEnvKeys_, text, &LumoMCPGatewayUIState::newServerEnvKeysChanged);
+}
+void LumoMCPGatewayUIState::setInvokeArgsJSON(const QString& text) {
+    assign(this, invokeArgsJSON_, text, &LumoMCPGatewayUIState::invokeArgsJSONChanged);
+}
+void LumoMCPGatewayUIState::setPortFieldText(const QString& text) {
+    assign(this, portFieldText_, text, &LumoMCPGatewayUIState::portFieldTextChanged);
+}
+
+void LumoMCPGatewayUIState::setCopiedToolOutput(bool copied) {
+    if (copied == copiedToolOutput_) return;
+    copiedToolOutput_ = copied;
+    emit copiedToolOutputChanged();
+    refresh();
+}
+
+void LumoMCPGatewayUIState::refresh() {
+    Presentation next;
+    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    next.texts = textMap(rules::texts(language));
+    next.copyOutputTitle =
+        QString::fromStdString(rules::copyOutputTitle(copiedToolOutput_, language));
+    next.copyOutputSymbol = qtext(rules::copyOutputSymbol(copiedToolOutput_));
+    next.selectedToolTitle = QString::fromStdString(title(selectedSuiteTool_, language));
+    next.selectedToolDescription =
+        QString::fromStdString(description(selectedSuiteTool_, language));
+    next.selectedToolTakesInput = requiresInput(selectedSuiteTool_);
+    next.selectedToolPlaceholder = qtext(placeholderInput(selectedSuiteTool_));
+
+    std::vector<LumoMCPSuiteToolChipItem::Input> chips;
+    for (const VexaSuiteBuiltInTool tool : allCases<VexaSuiteBuiltInTool>())
+        chips.push_back({std::string(id(tool)), tool, tool == selectedSuiteTool_});
+    suiteToolChips_.show<LumoMCPSuiteToolChipItem>(chips);
+
+    std::vector<LumoGatewayRequestLog> requests;
+    std::vector<LumoMCPPresetChipItem::Input> presets;
+    std::vector<LumoMCPServerRowItem::Input> servers;
+    if (studio_) {
+        const LumoStudioGateway& gateway = *studio_->gateway();
+        const rules::GatewayStatus status = rules::gatewayStatus(
+            gateway.isGatewayRunning(), gateway.gatewayRequestCount(), language);
+        next.gatewayStatusText = QString::fromStdString(status.statusText);
+        next.gatewayStatusTone = qtext(rules::toneName(status.statusTone));
+        next.gatewayButtonTitle = QString::fromStdString(status.buttonTitle);
+        next.isGatewayRunning = gateway.isGatewayRunning();
+        next.requestCountText = QString::fromStdString(status.requestCountText);
+        next.baseURL = gateway.baseURLValue();
+        next.errorLine = QString::fromStdString(rules::errorLine(gateway.lastError()));
+        next.injectActiveRAG = studio_->settingsRecord().gatewayInjectActiveRAG;
+        const auto shown = rules::shownRequests(gateway.recentLogs());
+        requests.assign(shown.begin(), shown.end());
+
+        const LumoStudioTools& tools = *studio_->tools();
+        if (const auto& result = tools.lastToolResult()) {
+            next.hasResult = true;
+            next.resultToolName = QString::fromStdString(result->toolName);
+            next.resultOutput = QString::fromStdString(result->output);
+            next.resultIsError = result->isError;
+        }
+        for (const rules::Preset& preset : rules::quickPresets())
+            presets.push_back(
+                {preset.id, &preset, rules::isPresetAdded(preset, tools.mcpServers()), language});
+        const std::string testing = tools.testingServerID().value_or("");
+        for (const LumoMCPServerConfig& server : tools.mcpServers())
+            servers.push_back({server.id, server, testing});
+        next.hasServers = !servers.empty();
+    }
+    requestRows_.show<LumoMCPRequestRowItem>(requests);
+    presetChips_.show<LumoMCPPresetChipItem>(presets);
+    serverRows_.show<LumoMCPServerRowItem>(servers);
+    if (next == shown_) return;
+    shown_ = std::move(next);
+    emit changed();
+}
+
+void LumoMCPGatewayUIState::startOrStopGateway() {
+    if (!studio_) return;
+    if (const auto port = rules::portToStore(portFieldText_.toStdString())) {
+        studio_->updateSettings([port](LumoSettings& settings) { settings.gatewayPort = *port; });
+    }
+    studio_->gateway()->toggleGateway();
+}
+
+void LumoMCPGatewayUIState::copyEndpoint() {
+    if (studio_) studio_->gateway()->copyGatewayEndpoint();
+}
+
+void LumoMCPGatewayUIState::copyCurlSnippet() {
+    if (studio_) studio_->gateway()->copyGatewayCurlSnippet();
+}
+
+void LumoMCPGatewayUIState::setInjectActiveRAG(bool inject) {
+    if (!studio_) return;
+    studio_->updateSettings(
+        [inject](LumoSettings& settings) { settings.gatewayInjectActiveRAG = inject; });
+}
+
+void LumoMCPGatewayUIState::selectSuiteTool(const QString& toolID) {
+    const auto tool = fromRaw<VexaSuiteBuiltInTool>(toolID.toStdString());
+    if (!tool) return;
+    setSuiteToolInput(QString());
+    if (*tool != selectedSuiteTool_) {
+        selectedSuiteTool_ = *tool;
+        emit selectedSuiteToolChanged();
+        refresh();
+    }
+}
+
+void LumoMCPGatewayUIState::runSuiteTool() {
+    if (studio_)
+        studio_->tools()->runBuiltInSuiteTool(selectedSuiteTool_, suiteToolInput_.toStdString());
+}
+
+void LumoMCPGatewayUIState::copyToolOutput() {
+    if (!studio_ || !studio_->tools()->lastToolResult()) return;
+    QGuiApplication::clipboard()->setText(
+        QString::fromStdString(studio_->tools()->lastToolResult()->output));
+    setCopiedToolOutput(true);
+    // Each press has its own reset; the first to end clears the mark.
+    QTimer::singleShot(rules::kCopiedMarkMilliseconds, this,
+                       [this] { setCopiedToolOutput(false); });
+}
+
+void LumoMCPGatewayUIState::addPreset(const QString& presetID) {
+    const rules::Preset* preset = rules::presetWithID(presetID.toStdString());
+    if (!studio_ || preset == nullptr) return;
+    studio_->tools()->addMCPPreset(preset->name, preset->command, preset->arguments, {});
+}
+
+void LumoMCPGatewayUIState::addServer() {
+    if (!studio_) return;
+    studio_->tools()->addMCPServer(newServerName_, newServerCommand_, newServerArgs_,
+                                   newServerEnvKeys_);
+    setNewServerName(QString());
+    setNewServerArgs(QString());
+    setNewServerEnvKeys(QString());
+}
+
+void LumoMCPGatewayUIState::toggleServer(const QString& serverID) {
+    if (studio_) studio_->tools()->toggleMCPServer(serverID);
+}
+
+void LumoMCPGatewayUIState::discoverServer(const QString& serverID) {
+    if (studio_) studio_->tools()->testAndDiscoverMCPServer(serverID);
+}
+
+void LumoMCPGatewayUIState::deleteServer(const QString& serverID) {
+    if (studio_) studio_->tools()->deleteMCPServer(serverID);
+}
+
+void LumoMCPGatewayUIState::invokeTool(const QString& serverID, const QString& toolName) {
+    if (studio_) studio_->tools()->invokeMCPTool(serverID, toolName, invokeArgsJSON_);
+}

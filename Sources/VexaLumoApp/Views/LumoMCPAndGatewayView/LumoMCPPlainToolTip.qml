@@ -1,0 +1,24 @@
+// A tooltip whose text is shown as plain text: descriptions from tool servers never render as
+// rich text.
+import QtQuick
+import QtQuick.Controls.Basic
+import VexaKit
+
+ToolTip {
+    id: root
+    delay: 500
+    width: Math.min(implicitWidth, 440)
+    contentItem: Text {
+        text: root.text
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        color: VexaGlassTokens.textPrimary
+        font.pixelSize: 12
+    }
+    background: Rectangle {
+        radius: 6
+        color: VexaGlassTokens.toastFill
+        border.width: 1
+        border.color: VexaGlassTokens.borderSubtle
+    }
+}

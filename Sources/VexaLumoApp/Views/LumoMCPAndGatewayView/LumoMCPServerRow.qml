@@ -1,0 +1,183 @@
+// One configured tool server: its switch, name and command line, last status, Discover Tools
+// and delete; once it has tools, the shared arguments JSON and a chip per tool that calls it.
+// Names, statuses and tool descriptions come from outside and are shown as plain text.
+import QtQuick
+import QtQuick.Controls.Basic
+import QtQuick.Layouts
+import VexaKit
+import VexaLumo
+
+Rectangle {
+    id: root
+    property var server
+    property LumoMCPGatewayUIState uiState
+    property color accent
+    property Item workspace
+
+    objectName: "serverRow_" + server.name
+    implicitHeight: stack.implicitHeight + 22
+    radius: 10
+    color: VexaGlassTokens.surface1
+    border.width: 1
+    border.color: VexaGlassTokens.borderSubtle
+
+    Column {
+        id: stack
+        x: 11
+        y: 11
+        width: parent.width - 22
+        spacing: 9
+
+        RowLayout {
+            width: parent.width
+            spacing: 10
+            LumoMCPSwitch {
+                objectName: "serverSwitch"
+                isOn: root.server.isEnabled
+                accent: root.accent
+                Accessible.name: root.uiState.texts.serverSwitch + ": " + root.server.name
+                onFlipped: root.uiState.toggleServer(root.server.serverID)
+            }
+            Column {
+                spacing: 2
+                Layout.fillWidth: true
+                Layout.minimumWidth: 0
+                Text {
+                    objectName: "serverName"
+                    width: parent.width
+                    text: root.server.name
+                    color: VexaGlassTokens.textPrimary
+                    font.pixelSize: 13
+                    font.weight: Font.Bold
+                    elide: Text.ElideRight
+                    textFormat: Text.PlainText
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "serverCommandLine"
+                    width: parent.width
+                    text: root.server.commandLine
+                    color: VexaGlassTokens.textMuted
+                    font.family: LumoGlassControls.monospacedFamily
+                    font.pixelSize: 11
+                    maximumLineCount: 1
+                    elide: Text.ElideMiddle
+                    textFormat: Text.PlainText
+                }
+            }
+            LumoStatusPill {
+                objectName: "serverStatusPill"
+                Layout.leftMargin: 8
+                Layout.maximumWidth: root.width * 0.4
+                clip: true
+                text: root.server.lastStatus
+                color: root.workspace.toneColor(root.server.statusTone)
+                isMonospaced: true
+            }
+            VexaGlassButton {
+                id: discover
+                objectName: "discoverToolsButton"
+                enabled: root.server.canDiscover
+                text: root.uiState.texts.discoverTools
+                symbol: "bolt.fill"
+                contentItem: Item {
+                    implicitWidth: discoverLabel.implicitWidth
+                    implicitHeight: discoverLabel.implicitHeight
+                    Row {
+                        id: discoverLabel
+                        visible: !root.server.showsSpinner
+                        spacing: 6
+                        VexaSymbol {
+                            symbol: discover.symbol
+                            size: 15
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                        Text {
+                            text: discover.text
+                            font: discover.font
+                            color: VexaGlassTokens.textPrimary
+                            textFormat: Text.PlainText
+                            anchors.verticalCenter: parent.verticalCenter
+                        }
+                    }
+                    BusyIndicator {
+                        objectName: "discoverSpinner"
+                        visible: root.server.showsSpinner
+                        running: visible
+                        anchors.centerIn: parent
+                        width: 18
+                        height: 18
+                        Accessible.name: root.uiState.texts.discovering
+                    }
+                }
+                onClicked: root.uiState.discoverServer(root.server.serverID)
+            }
+            VexaGlassButton {
+                objectName: "deleteServerButton"
+                symbol: "trash"
+                helpText: root.uiState.texts.deleteServer
+                contentItem: VexaSymbol {
+                    symbol: "trash"
+                    size: 15
+                    color: VexaGlassTokens.danger
+                }
+                onClicked: root.uiState.deleteServer(root.server.serverID)
+            }
+        }
+
+        RowLayout {
+            visible: root.server.tools.length > 0
+            width: parent.width
+            spacing: 8
+            Text {
+                text: root.uiState.texts.argsJSONLabel
+                color: VexaGlassTokens.textMuted
+                font.pixelSize: 11  // 10.5 points, semibold
+                font.weight: Font.DemiBold
+                textFormat: Text.PlainText
+            }
+            TextField {
+                id: argsField
+                objectName: "invokeArgsJSONField"
+                Layout.fillWidth: true
+                leftPadding: 8
+                rightPadding: 8
+                topPadding: 5
+                bottomPadding: 5
+                text: root.uiState.invokeArgsJSON
+                onTextEdited: root.uiState.invokeArgsJSON = text
+                placeholderText: root.uiState.texts.argsJSONPlaceholder
+                placeholderTextColor: VexaGlassTokens.textMuted
+                color: VexaGlassTokens.textPrimary
+                selectionColor: VexaGlassTokens.accentViolet
+                font.family: LumoGlassControls.monospacedFamily
+                font.pixelSize: 11
+                Accessible.name: root.uiState.texts.argsJSONLabel
+                background: Rectangle {
+                    radius: 6.5
+                    color: Qt.rgba(0, 0, 0, 0.24)
+                    border.width: 0.75
+                    border.color: argsField.activeFocus ? VexaGlassTokens.borderStrong
+                                                        : VexaGlassTokens.borderSubtle
+                }
+            }
+        }
+
+        VexaFlowLayout {
+            visible: root.server.tools.length > 0
+            width: parent.width
+            spacing: 6
+            lineSpacing: 6
+            Repeater {
+                model: root.server.tools
+                delegate: LumoMCPToolChip {
+                    required property var modelData
+                    tool: modelData
+                    accent: root.accent
+                    onClicked: root.uiState.invokeTool(root.server.serverID, modelData.name)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,406 @@
+// The tools and gateway tab offscreen, with the real view model, the real gateway and scripted
+// stdio tool servers: the port field and Start/Stop against settings.json and a live socket, a
+// busy port, bad port texts, the recent requests, the copied curl command run by bash, the suite
+// tools, the presets and the add form, discovery, tool calls and a server that never answers.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "LumoStudioTestSupport.hpp"
+#include "Support/VexaLoopbackTestSupport.hpp"
+#include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/Views/LumoMCPAndGatewayView/LumoMCPGatewayUIState.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+namespace fs = std::filesystem;
+
+class LumoMCPGatewayViewsTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        if (IsSkipped()) return;
+        saveSettings([this](LumoSettings& settings) { adjustSettings(settings); });
+    }
+
+    virtual void adjustSettings(LumoSettings&) {}
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    // The studio, its start-up done, and the tab on screen.
+    void showTab() {
+        studio_ = makeStudio();
+        QCoreApplication::processEvents();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        QQmlComponent component(engine_.get());
+        component.setData("import QtQuick\nimport VexaLumo\nLumoMCPAndGatewayView {}", QUrl());
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        ASSERT_NE(root_, nullptr) << component.errorString().toStdString();
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(1100, 1800);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize({1100, 1800});
+        window_->show();
+        window_->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    }
+
+    QQuickItem* find(const QString& name) const {
+        return vexa_test::findItem(window_->contentItem(), name);
+    }
+    QQuickItem* child(const QString& name) const {
+        QQuickItem* found = find(name);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+    QObject* uiState() const {
+        for (QObject* object : root_->children()) {
+            if (QString(object->metaObject()->className()) == "LumoMCPGatewayUIState")
+                return object;
+        }
+        return nullptr;
+    }
+    QString textOf(const QString& name) const { return child(name)->property("text").toString(); }
+
+    void click(const QString& name) {
+        QQuickItem* target = child(name);
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        vexa_test::clickCentre(window_.get(), target);
+    }
+
+    // Clicks into a field, replaces its text by typing.
+    void type(const QString& name, const QString& text) {
+        click(name);
+        QWindow* window = window_.get();
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Delete);
+        for (const QChar character : text) QTest::keyClick(window, character.toLatin1());
+    }
+
+    QString toast() const { return studio_->toastMessageValue().toString(); }
+    std::string settingsFile() const { return vexa_test::readFile(dataFile("settings.json")); }
+    Json storedSettings() const { return Json::parse(settingsFile()); }
+
+    // A server running the scripted stdio tool server with `script`.
+    void addScriptedServer(const QString& name, const Json& script = Json::object()) {
+        const auto python = VexaBinaryLocator::locate("python3", std::nullopt);
+        ASSERT_TRUE(python);
+        const fs::path scriptFile = logs_.path() / (name.toStdString() + ".json");
+        vexa_test::writeFile(scriptFile, script.dump());
+        studio_->tools()->addMCPServer(
+            name, QString::fromStdString(python->string()),
+            QString::fromStdString((fs::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string() +
+                                   " --log " + (logs_.path() / "mcp.jsonl").string() +
+                                   " --script " + scriptFile.string()),
+            "");
+    }
+
+    vexa_test::TemporaryDirectory logs_;
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoMCPGatewayViewsTest, ThreeCardsInOrderAndThePortFieldFilledFromTheSettings) {
+    showTab();
+    const QQuickItem* gateway = child("loopbackGatewayCard");
+    const QQuickItem* suite = child("builtInSuiteToolsCard");
+    const QQuickItem* servers = child("externalMCPServersCard");
+    EXPECT_LT(gateway->y(), suite->y());
+    EXPECT_LT(suite->y(), servers->y());
+    EXPECT_EQ(textOf("gatewayPortField"), QString::number(studio_->settingsRecord().gatewayPort));
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Stopped");
+    EXPECT_EQ(textOf("gatewayStartStopButton"), "Start Gateway");
+    EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "0 req");
+    EXPECT_FALSE(child("gatewayErrorLine")->isVisible());
+    EXPECT_FALSE(child("gatewayRecentRequests")->isVisible());
+    EXPECT_TRUE(child("noServersHint")->isVisible());
+    EXPECT_FALSE(child("toolResultPanel")->isVisible());
+    // The report tools take no input; Run Tool stands alone.
+    EXPECT_FALSE(child("suiteToolInput")->isVisible());
+
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(textOf("gatewayStartStopButton"), "Geçidi Başlat");
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Durdu");
+    EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "0 istek");
+}
+
+TEST_F(LumoMCPGatewayViewsTest, PortAndStartListenOnThatPortAndStopClosesIt) {
+    showTab();
+    const int port = vexa_test::closedPort();
+    type("gatewayPortField", " " + QString::number(port) + " ");
+    click("gatewayStartStopButton");
+
+    const Json stored = storedSettings();
+    EXPECT_EQ(stored.at("gatewayPort"), port);
+    EXPECT_EQ(stored.at("gatewayEnabled"), true);
+    const std::string health =
+        vexa_test::exchangeWithLoopback(port,
+                                        "GET /health HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                        "Connection: close\r\n\r\n");
+    EXPECT_TRUE(health.starts_with("HTTP/1.1 200")) << health;
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Listening");
+    EXPECT_EQ(textOf("gatewayStartStopButton"), "Stop Gateway");
+    EXPECT_EQ(textOf("gatewayBaseURL"), "http://127.0.0.1:" + QString::number(port) + "/v1");
+    EXPECT_FALSE(child("gatewayPortField")->isEnabled());
+    EXPECT_EQ(toast(), "Loopback AI Gateway active on 127.0.0.1:" + QString::number(port));
+    // The request shows on the card, newest first.
+    QTRY_VERIFY_WITH_TIMEOUT(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
+    QQuickItem* row = child("gatewayRequestRow");
+    EXPECT_TRUE(row->property("row").value<LumoMCPRequestRowItem>().requestText == "GET /health");
+    EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "1 req");
+
+    click("gatewayStartStopButton");
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Stopped");
+    EXPECT_EQ(storedSettings().at("gatewayEnabled"), false);
+    EXPECT_EQ(vexa_test::exchangeWithLoopback(port, ""), "<no connection>");
+    // The address stays that of the last start.
+    EXPECT_EQ(textOf("gatewayBaseURL"), "http://127.0.0.1:" + QString::number(port) + "/v1");
+}
+
+TEST_F(LumoMCPGatewayViewsTest, ABusyPortShowsTheErrorOnTheCardAndAsAnErrorToast) {
+    const vexa_test::BusyLoopbackPort busy = vexa_test::busyLoopbackPort();
+    ASSERT_NE(busy.port, 0);
+    const int port = busy.port;
+
+    showTab();
+    type("gatewayPortField", QString::number(port));
+    click("gatewayStartStopButton");
+    ASSERT_TRUE(studio_->gateway()->lastError());
+    const QString description = QString::fromStdString(*studio_->gateway()->lastError());
+    EXPECT_TRUE(child("gatewayErrorLine")->isVisible());
+    EXPECT_EQ(textOf("gatewayErrorLine"), "⚠️ " + description);
+    EXPECT_EQ(toast(), description);
+    EXPECT_TRUE(studio_->toastIsError());
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Stopped");
+    EXPECT_EQ(textOf("gatewayStartStopButton"), "Start Gateway");
+    EXPECT_EQ(storedSettings().at("gatewayEnabled"), false);
+}
+
+class LumoMCPGatewayPortZeroTest : public LumoMCPGatewayViewsTest {
+protected:
+    // Stored port 0: an ignored field text still starts, on a free port.
+    void adjustSettings(LumoSettings& settings) override { settings.gatewayPort = 0; }
+};
+
+TEST_F(LumoMCPGatewayPortZeroTest, BadPortTextsLeaveTheSettingsUntouched) {
+    showTab();
+    for (const QString text : {"1023", "70000", "9000x", "", "-9000", "80"}) {
+        type("gatewayPortField", text);
+        click("gatewayStartStopButton");
+        EXPECT_TRUE(studio_->gateway()->isGatewayRunning()) << text.toStdString();
+        EXPECT_EQ(storedSettings().at("gatewayPort"), 0) << text.toStdString();
+        click("gatewayStartStopButton");
+        EXPECT_FALSE(studio_->gateway()->isGatewayRunning());
+        EXPECT_EQ(storedSettings().at("gatewayPort"), 0) << text.toStdString();
+        // The field keeps what was typed.
+        EXPECT_EQ(textOf("gatewayPortField"), text);
+    }
+}
+
+TEST_F(LumoMCPGatewayViewsTest, RecentRequestsShowTheNewestSixWithCodeTimeAndTheRetrievalMark) {
+    showTab();
+    for (int index = 0; index < 9; ++index) {
+        studio_->gateway()->recordRequest(
+            {.id = "log-" + std::to_string(index),
+             .method = "POST",
+             .path = "/v1/chat/completions?n=" + std::to_string(index),
+             .model = "<b>model</b>",
+             .statusCode = index == 8 ? 400 : 200,
+             .latencyMs = 12.6,
+             .usedRAG = index % 2 == 0},
+            index + 1);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
+    std::vector<QQuickItem*> rows;
+    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == "gatewayRequestRow") rows.push_back(item);
+        for (QQuickItem* child : item->childItems()) collect(child);
+    };
+    collect(child("gatewayRecentRequests"));
+    ASSERT_EQ(rows.size(), 6u);
+    std::sort(rows.begin(), rows.end(),
+              [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    const auto first = rows.front()->property("row").value<LumoMCPRequestRowItem>();
+    EXPECT_EQ(first.requestText, "POST /v1/chat/completions?n=8");
+    EXPECT_EQ(first.statusTone, "danger");
+    EXPECT_EQ(first.latencyText, "13 ms");
+    EXPECT_TRUE(first.usedRAG);
+    const auto last = rows.back()->property("row").value<LumoMCPRequestRowItem>();
+    EXPECT_EQ(last.requestText, "POST /v1/chat/completions?n=3");
+    EXPECT_FALSE(last.usedRAG);
+    EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "9 req");
+}
+
+TEST_F(LumoMCPGatewayViewsTest, CopiedCurlRunsInBashWithAnyModelNameIntact) {
+    const std::string model = "it's \"x\"\\";
+    saveSettings([&](LumoSettings& settings) { settings.selectedModel = model; });
+    showTab();
+    click("copyGatewayCurlButton");
+    EXPECT_EQ(toast(), "Copied curl command");
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied.count('\n'), 2) << copied.toStdString();
+    EXPECT_TRUE(copied.startsWith("curl -s http://127.0.0.1:"));
+
+    // A stub curl first on PATH prints what it was given, one argument a line after its -d.
+    const auto bash = VexaBinaryLocator::locate("bash", std::nullopt);
+    ASSERT_TRUE(bash);
+    const fs::path bin = logs_.path() / "bin";
+    fs::create_directories(bin);
+    vexa_test::writeFile(bin / "curl",
+                         "#!/bin/sh\nwhile [ $# -gt 0 ]; do if [ \"$1\" = -d ]; then "
+                         "printf '%s' \"$2\"; fi; shift; done\n");
+    fs::permissions(bin / "curl", fs::perms::owner_all);
+    VexaProcessOptions options;
+    options.environment = {{"PATH", bin.string() + ":/usr/bin:/bin"}};
+    options.standardInput = copied.toStdString() + "\n";
+    const auto run = VexaProcessRunner::run(*bash, {"-s"}, options);
+    ASSERT_EQ(run.exitCode, 0) << run.stderrString();
+    const Json body = Json::parse(run.stdoutString());
+    EXPECT_EQ(body.at("model"), model);
+}
+
+TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
+    showTab();
+    click("suiteToolChip_suite_find_files");
+    ASSERT_TRUE(child("suiteToolInput")->isVisible());
+    EXPECT_EQ(child("suiteToolInput")->property("placeholderText").toString(), "invoice.pdf");
+    type("suiteToolInput", "   ");
+    click("runSuiteToolButton");
+    QTRY_VERIFY_WITH_TIMEOUT(child("toolResultPanel")->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(textOf("toolResultOutput"), "Please provide a search query.");
+    EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_find_files");
+    EXPECT_EQ(toast(), "Please provide a search query.");
+    EXPECT_TRUE(studio_->toastIsError());
+
+    // A chip press empties the input, also for the tool already selected.
+    type("suiteToolInput", "notes");
+    click("suiteToolChip_suite_find_files");
+    EXPECT_EQ(textOf("suiteToolInput"), "");
+
+    click("suiteToolChip_suite_memory_status");
+    EXPECT_FALSE(child("suiteToolInput")->isVisible());
+    click("runSuiteToolButton");
+    QTRY_COMPARE_WITH_TIMEOUT(toast(), QString("Executed suite_memory_status"),
+                              vexa_test::kGuiWaitMs);
+    EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_memory_status");
+    EXPECT_TRUE(logged("mcp: Suite tool suite_memory_status finished (isError=false)"));
+
+    click("copyToolOutputButton");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), textOf("toolResultOutput"));
+    EXPECT_EQ(textOf("copyToolOutputButton"), "Copied");
+    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyToolOutputButton"), QString("Copy"),
+                              vexa_test::kGuiWaitMs);
+}
+
+TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNameAndCommand) {
+    showTab();
+    click("presetChip_fetch");
+    EXPECT_EQ(toast(), "Added MCP preset 'Fetch'");
+    const std::string once = vexa_test::readFile(dataFile("mcp-servers.json"));
+    const Json servers = Json::parse(once);
+    ASSERT_EQ(servers.size(), 1u);
+    EXPECT_EQ(servers[0].at("name"), "Fetch");
+    EXPECT_EQ(servers[0].at("command"), "uvx");
+    EXPECT_EQ(servers[0].at("arguments"), Json::array({"mcp-server-fetch==2026.10.24"}));
+    EXPECT_EQ(servers[0].at("environmentKeys"), Json::array());
+    EXPECT_EQ(servers[0].at("isEnabled"), true);
+    EXPECT_EQ(servers[0].at("lastStatus"), "Not tested");
+    EXPECT_TRUE(child("presetChip_fetch")->property("chip").value<LumoMCPPresetChipItem>().isAdded);
+    EXPECT_TRUE(child("serverRow_Fetch")->isVisible());
+    EXPECT_FALSE(child("noServersHint")->isVisible());
+
+    click("presetChip_fetch");
+    EXPECT_EQ(toast(), "MCP preset 'Fetch' is already added");
+    EXPECT_FALSE(studio_->toastIsError());
+    EXPECT_EQ(vexa_test::readFile(dataFile("mcp-servers.json")), once);
+
+    QObject* state = uiState();
+    ASSERT_NE(state, nullptr);
+    state->setProperty("newServerName", "  ");
+    state->setProperty("newServerArgs", "-y x");
+    state->setProperty("newServerEnvKeys", "KEY");
+    click("addServerButton");
+    EXPECT_EQ(toast(), "Name and command are required");
+    EXPECT_TRUE(studio_->toastIsError());
+    EXPECT_EQ(vexa_test::readFile(dataFile("mcp-servers.json")), once);
+    EXPECT_EQ(state->property("newServerName").toString(), "");
+    EXPECT_EQ(state->property("newServerArgs").toString(), "");
+    EXPECT_EQ(state->property("newServerEnvKeys").toString(), "");
+    EXPECT_EQ(state->property("newServerCommand").toString(), "npx");
+
+    // Deleting the server clears the preset's mark.
+    click("deleteServerButton");
+    EXPECT_FALSE(
+        child("presetChip_fetch")->property("chip").value<LumoMCPPresetChipItem>().isAdded);
+    EXPECT_TRUE(child("noServersHint")->isVisible());
+}
+
+TEST_F(LumoMCPGatewayViewsTest, DiscoverThenCallAToolWithJSONArgumentsAndBadJSON) {
+    showTab();
+    addScriptedServer("scripted");
+    EXPECT_EQ(child("serverStatusPill")->property("text").toString(), "Not tested");
+    click("discoverToolsButton");
+    QTRY_COMPARE_WITH_TIMEOUT(child("serverStatusPill")->property("text").toString(),
+                              QString("OK (1 tools)"), 60'000);
+    EXPECT_EQ(toast(), "scripted: discovered 1 MCP tool(s)");
+    const Json stored = Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")));
+    EXPECT_EQ(stored[0].at("lastStatus"), "OK (1 tools)");
+    EXPECT_EQ(stored[0].at("discoveredTools")[0].at("name"), "echo");
+    QTRY_VERIFY_WITH_TIMEOUT(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(),
+                             vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
+
+    type("invokeArgsJSONField", R"({"text": "hi"})");
+    click("toolChip_echo");
+    QTRY_COMPARE_WITH_TIMEOUT(toast(), QString("MCP tool 'echo' completed"), 60'000);
+    EXPECT_EQ(child("toolResultName")->property("text").toString(), "echo");
+    EXPECT_NE(textOf("toolResultOutput").indexOf(R"("text": "hi")"), -1)
+        << textOf("toolResultOutput").toStdString();
+
+    type("invokeArgsJSONField", "{oops");
+    click("toolChip_echo");
+    QTRY_VERIFY_WITH_TIMEOUT(toast().startsWith("Invalid tool arguments: "), 60'000);
+    EXPECT_TRUE(textOf("toolResultOutput").startsWith("Invalid tool arguments: "));
+    EXPECT_TRUE(studio_->toastIsError());
+}
+
+TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysResponsive) {
+    showTab();
+    addScriptedServer("silent", Json{{"silent", true}});
+    click("discoverToolsButton");
+    EXPECT_FALSE(child("discoverToolsButton")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(find("discoverSpinner") && find("discoverSpinner")->isVisible(),
+                             vexa_test::kGuiWaitMs);
+    // Meanwhile the tab still answers clicks.
+    click("suiteToolChip_suite_find_files");
+    EXPECT_TRUE(child("suiteToolInput")->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(child("serverStatusPill")
+                                 ->property("text")
+                                 .toString()
+                                 .startsWith("Error: MCP stdio call timed out after "),
+                             60'000);
+    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
+    EXPECT_TRUE(studio_->toastIsError());
+}
+
+}  // namespace
