@@ -9,6 +9,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -266,6 +267,9 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
             conversation.activeCollectionIDs = {harbour.collection.id};
         });
 
+        // The command-line client holds the data folder meanwhile: the deletion's save waits,
+        // so whatever the build reads from the files still holds the collection.
+        std::optional<LumoDataFolderLock> client(std::in_place, dataFolder());
         gate_.close();
         {
             const auto reopen = qScopeGuard([&] { gate_.open(); });
@@ -274,10 +278,19 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
             vault.deleteRAGCollection(harbour.collection.id);
             EXPECT_EQ(namesOf(vault.ragCollections()), std::vector<std::string>{"Garden"});
         }
+        // Not even for a moment does it come back.
+        bool cameBack = false;
+        const QMetaObject::Connection watch = QObject::connect(
+            &vault, &LumoStudioVault::collectionsChanged, &vault,
+            [&] { cameBack = cameBack || namesOf(vault.ragCollections()).size() != 1; });
+        const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
+        waitForBuilds(vault);
+        client.reset();
         settle(vault, saved, 3);
         // Whatever comes in later, the collection stays gone.
         QTest::qWait(200);
         EXPECT_EQ(namesOf(vault.ragCollections()), std::vector<std::string>{"Garden"});
+        EXPECT_FALSE(cameBack);
         EXPECT_TRUE(std::none_of(vault.ragChunks().begin(), vault.ragChunks().end(),
                                  [&](const LumoRAGChunk& chunk) {
                                      return chunk.collectionID == harbour.collection.id;
