@@ -354,8 +354,9 @@ int run(int chunkCount, double budgetMs, bool keepData) {
     vault.deleteRAGCollection(QString::fromStdString(removed));
     const bool gone = serveUntil(
         [&] {
-            return saved && vault.chunkCount() == remaining &&
-                   vault.searchIndex().size() == static_cast<std::size_t>(remaining);
+            // The index as last built: searchIndex() would wait for a build under way.
+            return saved && vault.chunksAreCurrent() && vault.chunkCount() == remaining &&
+                   vault.sharedSearchIndex()->size() == static_cast<std::size_t>(remaining);
         },
         600);
     const double deleteSeconds = static_cast<double>(deleting.elapsed()) / 1000.0;
