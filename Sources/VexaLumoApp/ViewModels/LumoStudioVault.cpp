@@ -271,8 +271,8 @@ void LumoStudioVault::saveMerged(std::vector<Change> changes) {
 }
 
 void LumoStudioVault::queueStep(Step step) {
-    // Steps not started yet do not reach a whole new state.
-    if (step.replacement) pendingSteps_.clear();
+    // A whole new state makes the steps before it moot for the build (buildState skips them),
+    // but they stay here: until it is built, the collections shown keep them.
     pendingSteps_.push_back(std::move(step));
     ++requestedGeneration_;
     startBuild();
