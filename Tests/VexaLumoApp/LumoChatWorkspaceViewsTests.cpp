@@ -290,6 +290,7 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     ASSERT_NE(chipName, nullptr);
     EXPECT_EQ(chipName->property("text").toString(), "Docs +2");
     EXPECT_TRUE(enabled("composerAttach"));
+    QTRY_VERIFY_WITH_TIMEOUT(studio_->vault()->chunksAreCurrent(), vexa_test::kGuiWaitMs);
     const std::string report = "Indexed 'Docs +2': 3 updated, 0 unchanged, " +
                                std::to_string(studio_->vault()->ragChunks().size()) + " chunks";
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(), report);

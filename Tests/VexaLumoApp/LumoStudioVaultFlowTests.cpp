@@ -24,7 +24,8 @@ TEST(LumoVaultRules, CollectionNamesAndReports) {
         {{"/home/u/docs", "/tmp/a.txt", "/tmp/b.pdf"}, "docs +2"},
         {{"/tmp/a.txt", "/tmp/b.txt"}, "a.txt +1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(lumo_vault::collectionName(c.items, std::nullopt), c.want);
+    for (const Case& c : cases)
+        EXPECT_EQ(lumo_vault::collectionName(c.items, std::nullopt), c.want);
     LumoRAGCollection existing;
     existing.name = "Kept";
     EXPECT_EQ(lumo_vault::collectionName({"/x", "/y"}, existing), "Kept");
@@ -80,6 +81,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     QTest::qWait(100);
 
     EXPECT_FALSE(vault.ragIndexProgress());
+    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(vault.ragCollections().size(), 1u);
     const LumoRAGCollection& collection = vault.ragCollections().front();
     EXPECT_EQ(collection.name, "docs +2");
@@ -116,6 +118,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_EQ(studio->toastMessageValue().toString(), "Removed RAG collection");
     waitForRun(*studio);
     QTest::qWait(100);
+    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(vault.ragCollections().empty());
     EXPECT_TRUE(vault.ragChunks().empty());
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
@@ -152,22 +155,29 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     waitForRun(*studio);
     vault.indexFolderOrFiles({files_.path() / "b.txt"});
     waitForRun(*studio);
+    // Searches run off the main thread; their hits come in through the event loop.
+    const auto search = [&] {
+        QSignalSpy published(&vault, &LumoStudioVault::playgroundResultsChanged);
+        vault.runRAGPlaygroundSearch();
+        QTRY_COMPARE_WITH_TIMEOUT(published.count(), 1, vexa_test::kGuiWaitMs);
+    };
     vault.setPlaygroundQuery("lagoons");
-    vault.runRAGPlaygroundSearch();
+    search();
     // The selection is the newest collection, which has no lagoons.
     EXPECT_TRUE(vault.playgroundResults().empty());
     vault.setSelectedCollectionID(std::nullopt);
-    vault.runRAGPlaygroundSearch();
+    search();
     ASSERT_EQ(vault.playgroundResults().size(), 1u);
     EXPECT_EQ(vault.chunks(vault.ragChunks().front().documentID).size(), 1u);
     EXPECT_TRUE(vault.chunks("no-such-document").empty());
     vault.setPlaygroundQuery(" \n ");
-    vault.runRAGPlaygroundSearch();
+    search();
     EXPECT_TRUE(vault.playgroundResults().empty());
 
     QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
                              vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
+    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
 }
 

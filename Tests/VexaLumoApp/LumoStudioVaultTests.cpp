@@ -31,7 +31,7 @@ protected:
         return names;
     }
 
-    static std::vector<std::string> hits(const LumoStudioVault& vault, std::string_view query) {
+    static std::vector<std::string> hits(LumoStudioVault& vault, std::string_view query) {
         std::vector<std::string> titles;
         for (const LumoCitation& citation :
              OfflineRAGEngine().search(query, vault.searchIndex(), std::nullopt, 5))
@@ -41,6 +41,11 @@ protected:
 
     static void waitForSaves(QSignalSpy& saved, int count) {
         QTRY_COMPARE_WITH_TIMEOUT(saved.count(), count, vexa_test::kGuiWaitMs);
+    }
+
+    // The chunks are built off the main thread after each change.
+    static void waitForBuilds(const LumoStudioVault& vault) {
+        QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     }
 };
 
@@ -62,6 +67,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
         indexed("Alpha", "the narwhal dives under the ice", alpha.collection);
     vault.mergeIndexResult(again.collection, again.chunks);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
+    waitForBuilds(vault);
     EXPECT_EQ(vault.ragChunks().back().collectionID, alpha.collection.id);
     EXPECT_TRUE(hits(vault, "walrus").empty());
     EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
@@ -71,6 +77,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     EXPECT_TRUE(documentChunks.front().content().contains("narwhal"));
 
     waitForSaves(saved, 3);
+    waitForBuilds(vault);
     for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());
     const LumoRAGIndex files = store().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
@@ -101,6 +108,7 @@ TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwh
         clientStore.saveRAGIndex(files, lock);
     }
     waitForSaves(saved, 1);
+    waitForBuilds(vault);
     EXPECT_TRUE(saved.front().front().toBool());
     EXPECT_EQ(collectionNames(store().loadRAGCollections()),
               (std::vector<std::string>{"FromApp", "FromClient"}));

@@ -257,6 +257,8 @@ TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
               (std::vector<std::string>{race.id, stored.arenaHistory[0].id}));
     EXPECT_EQ(idsOf(studio->vault()->ragCollections()),
               (std::vector<std::string>{collection.id, stored.knowledgeBase.collections[0].id}));
+    // The chunks follow once their build, off the main thread, is done.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return studio->vault()->chunksAreCurrent(); }, 60'000));
     EXPECT_EQ(studio->vault()->chunkCount(), 1);
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::arena);
 

@@ -96,9 +96,11 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
     std::vector<LumoCitation> hits;
     const std::set<std::string> collections(conversation->activeCollectionIDs.begin(),
                                             conversation->activeCollectionIDs.end());
-    if (!collections.empty() && !studio_.vault()->ragChunks().empty()) {
-        hits = studio_.ragEngine().search(ragQuery, studio_.vault()->searchIndex(), collections,
-                                          settings.ragTopK);
+    if (!collections.empty()) {
+        // Holds what was indexed a moment ago too: it waits for a build under way.
+        const LumoRAGSearchIndex& index = studio_.vault()->searchIndex();
+        if (index.size() > 0)
+            hits = studio_.ragEngine().search(ragQuery, index, collections, settings.ragTopK);
     }
     const std::string systemPrompt = lumo_prompts::chatSystemPrompt(
         conversation->systemPrompt, settings.systemPrompt,

@@ -64,7 +64,6 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
         .injectActiveRAG = settings.gatewayInjectActiveRAG,
         .ragTopK = settings.ragTopK,
         .collections = studio_.vault()->ragCollections(),
-        .chunks = studio_.vault()->ragChunks(),
         .searchIndex = studio_.vault()->sharedSearchIndex(),
     };
     for (const LumoModelInfo& model : studio_.models()->discoveredModels())

@@ -31,9 +31,11 @@ void LumoStudioQuickAsk::runQuickAskPrompt() {
         collections.insert(conversation->activeCollectionIDs.begin(),
                            conversation->activeCollectionIDs.end());
     std::vector<LumoCitation> hits;
-    if (!collections.empty() && !studio_.vault()->ragChunks().empty()) {
-        hits = studio_.ragEngine().search(prompt, studio_.vault()->searchIndex(), collections,
-                                          settings.ragTopK);
+    if (!collections.empty()) {
+        // Holds what was indexed a moment ago too: it waits for a build under way.
+        const LumoRAGSearchIndex& index = studio_.vault()->searchIndex();
+        if (index.size() > 0)
+            hits = studio_.ragEngine().search(prompt, index, collections, settings.ragTopK);
     }
     const std::string system = lumo_prompts::quickAskSystemText(
         settings.systemPrompt,

@@ -13,14 +13,6 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
-namespace {
-
-std::shared_ptr<const LumoRAGSearchIndex> searchIndexOf(const std::vector<LumoRAGChunk>& chunks) {
-    return std::make_shared<const LumoRAGSearchIndex>(LumoRAGSearchIndex::fromChunks(chunks));
-}
-
-}  // namespace
-
 // Hands out turns in the order the merges were asked for.
 struct LumoStudioVault::SaveQueue {
     std::mutex lock;
@@ -40,24 +32,112 @@ struct LumoStudioVault::SaveQueue {
     }
 };
 
-// The files as one merge left them, with the index built from them; absent when they hold
-// exactly what the app shows.
+// The files as one merge left them.
 struct LumoStudioVault::Merged {
     std::uint64_t change = 0;
-    std::shared_ptr<const LumoRAGIndex> files;
-    std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
+    std::shared_ptr<LumoRAGIndex> files;
 };
 
+// What one build made: the state with every step up to `generation`.
+struct LumoStudioVault::Built {
+    std::uint64_t generation = 0;
+    std::shared_ptr<const LumoVaultChunks> chunks;
+    std::shared_ptr<const std::vector<LumoRAGCollection>> collections;
+    // A whole new state was among the steps: the collections shown follow these.
+    bool replaced = false;
+};
+
+// Where the build under way leaves its result (none when it failed) for searchIndex(), which
+// may wait for it on the main thread rather than for its delivery through the event loop.
+struct LumoStudioVault::BuildHandOver {
+    explicit BuildHandOver(std::uint64_t generation) : generation(generation) {}
+
+    const std::uint64_t generation;
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+    std::shared_ptr<Built> built;
+
+    void finish(std::shared_ptr<Built> result) {
+        {
+            const std::lock_guard guard(lock);
+            built = std::move(result);
+            done = true;
+        }
+        finished.notify_all();
+    }
+    std::shared_ptr<Built> wait() {
+        std::unique_lock guard(lock);
+        finished.wait(guard, [&] { return done; });
+        return built;
+    }
+};
+
+namespace {
+
+// The state after `steps`, from the state last shown. A step that brings a whole new state
+// makes every step before it moot; chunks that come out as they were keep their built state.
+template <class Step, class Built>
+std::shared_ptr<Built> buildState(const std::vector<Step>& steps, std::uint64_t generation,
+                                  const std::shared_ptr<const LumoVaultChunks>& base,
+                                  const std::vector<LumoRAGCollection>& baseCollections) {
+    auto built = std::make_shared<Built>();
+    built->generation = generation;
+    const auto lastReplacement = std::find_if(steps.rbegin(), steps.rend(), [](const Step& step) {
+        return static_cast<bool>(step.replacement);
+    });
+    auto next = steps.begin();
+    LumoRAGIndex index;
+    if (lastReplacement != steps.rend()) {
+        next = lastReplacement.base();
+        index = (next - 1)->replacement();
+        built->replaced = true;
+    } else {
+        index = LumoRAGIndex{baseCollections, base->chunks()};
+    }
+    for (; next != steps.end(); ++next) next->change->onIndex(index);
+    if (index.chunks == base->chunks()) {
+        built->chunks = base;
+    } else {
+        built->chunks = std::make_shared<const LumoVaultChunks>(std::move(index.chunks));
+    }
+    built->collections =
+        std::make_shared<const std::vector<LumoRAGCollection>>(std::move(index.collections));
+    return built;
+}
+
+// The collection in place of the one with its id, else first: the collections' share of
+// LumoRAGIndex::replaceCollection.
+void replaceListed(std::vector<LumoRAGCollection>& collections,
+                   const LumoRAGCollection& collection) {
+    const auto stored = std::find_if(collections.begin(), collections.end(),
+                                     [&](const auto& each) { return each.id == collection.id; });
+    if (stored != collections.end()) {
+        *stored = collection;
+    } else {
+        collections.insert(collections.begin(), collection);
+    }
+}
+
+void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string& id) {
+    std::erase_if(collections,
+                  [&](const LumoRAGCollection& collection) { return collection.id == id; });
+}
+
+}  // namespace
+
 LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store) {
-    Stored stored{store.loadRAGCollections(), store.loadRAGChunks(), nullptr};
-    stored.searchIndex = searchIndexOf(stored.chunks);
+    Stored stored{store.loadRAGCollections(), nullptr};
+    stored.chunks = std::make_shared<const LumoVaultChunks>(store.loadRAGChunks());
     return stored;
 }
 
-LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio)
+LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio, std::function<void()> beforeBuilding)
     : QObject(&studio),
       studio_(studio),
-      searchIndex_(searchIndexOf({})),
+      shown_(std::make_shared<const LumoVaultChunks>()),
+      shownCollections_(std::make_shared<const std::vector<LumoRAGCollection>>()),
+      beforeBuilding_(std::move(beforeBuilding)),
       saveQueue_(std::make_shared<SaveQueue>()) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
@@ -68,28 +148,43 @@ LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio)
 
 void LumoStudioVault::takeStored(Stored stored) {
     holdsStored_ = true;
-    collections_ = std::move(stored.collections);
-    chunks_ = std::move(stored.chunks);
-    if (changedBeforeStored_.empty()) {
-        searchIndex_ = std::move(stored.searchIndex);
-        emit collectionsChanged();
+    collections_ = stored.collections;
+    if (changedBeforeStored_.empty() && !building_ && pendingSteps_.empty()) {
+        // Built on the reading thread already.
+        shownGeneration_ = ++requestedGeneration_;
+        releaseOffMainThread(std::exchange(shown_, std::move(stored.chunks)));
+        shownCollections_ =
+            std::make_shared<const std::vector<LumoRAGCollection>>(std::move(stored.collections));
     } else {
         // Their saves read the files afresh, so they are on disk or will be; here they are
         // applied to what was read before them.
-        LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
-        for (const Change& change : std::exchange(changedBeforeStored_, {})) change(index);
-        collections_ = std::move(index.collections);
-        chunks_ = std::move(index.chunks);
-        dataChanged();
+        const std::vector<Change> changes = std::exchange(changedBeforeStored_, {});
+        for (const Change& change : changes) change.onCollections(collections_);
+        queueStep(
+            {.replacement = [read = std::make_shared<const Stored>(std::move(stored)), changes] {
+                LumoRAGIndex index{read->collections, read->chunks->chunks()};
+                for (const Change& change : changes) change.onIndex(index);
+                return index;
+            }});
     }
+    emit collectionsChanged();
     if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
     if (std::exchange(reloadAfterStored_, false)) reloadFromStore();
 }
 
 void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
                                        const std::vector<LumoRAGChunk>& chunks) {
-    apply(
-        [collection, chunks](LumoRAGIndex& index) { index.replaceCollection(collection, chunks); });
+    mergeShared(collection, std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
+}
+
+void LumoStudioVault::mergeShared(const LumoRAGCollection& collection,
+                                  std::shared_ptr<const std::vector<LumoRAGChunk>> chunks) {
+    apply({.onCollections =
+               [collection](std::vector<LumoRAGCollection>& collections) {
+                   replaceListed(collections, collection);
+               },
+           .onIndex = [collection, chunks](
+                          LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); }});
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
@@ -97,12 +192,15 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::any_of(collections_.begin(), collections_.end(),
                     [&](const LumoRAGCollection& collection) { return collection.id == id; });
     if (!known) return;
-    apply([id](LumoRAGIndex& index) {
-        std::erase_if(index.collections,
-                      [&](const LumoRAGCollection& collection) { return collection.id == id; });
-        std::erase_if(index.chunks,
-                      [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
-    });
+    apply({.onCollections =
+               [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
+           .onIndex =
+               [id](LumoRAGIndex& index) {
+                   eraseListed(index.collections, id);
+                   std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
+                       return chunk.collectionID == id;
+                   });
+               }});
 }
 
 void LumoStudioVault::reloadFromStore() {
@@ -111,20 +209,18 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterStored_ = true;
         return;
     }
-    LumoRAGIndex index{studio_.store().loadRAGCollections(), studio_.store().loadRAGChunks()};
-    for (const Change& change : unsaved_) change(index);
-    collections_ = std::move(index.collections);
-    chunks_ = std::move(index.chunks);
-    dataChanged();
+    queueStep({.replacement = [store = &studio_.store(), changes = unsaved_] {
+        LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
+        for (const Change& change : changes) change.onIndex(index);
+        return index;
+    }});
 }
 
 void LumoStudioVault::apply(const Change& change) {
     if (!holdsStored_) changedBeforeStored_.push_back(change);
-    LumoRAGIndex index{std::move(collections_), std::move(chunks_)};
-    change(index);
-    collections_ = std::move(index.collections);
-    chunks_ = std::move(index.chunks);
-    dataChanged();
+    change.onCollections(collections_);
+    queueStep({.change = change});
+    emit collectionsChanged();
     std::vector<Change> changes = std::exchange(unsaved_, {});
     changes.push_back(change);
     saveMerged(std::move(changes));
@@ -133,8 +229,7 @@ void LumoStudioVault::apply(const Change& change) {
 void LumoStudioVault::saveMerged(std::vector<Change> changes) {
     const std::uint64_t turn = ++changeCount_;
     saves_.start(
-        [changes, turn, queue = saveQueue_, store = &studio_.store(),
-         shown = LumoRAGIndex{collections_, chunks_}](const VexaAsyncTask::Run&) {
+        [changes, turn, queue = saveQueue_, store = &studio_.store()](const VexaAsyncTask::Run&) {
             queue->waitFor(turn);
             const struct Finish {
                 SaveQueue& queue;
@@ -144,21 +239,20 @@ void LumoStudioVault::saveMerged(std::vector<Change> changes) {
             // thread. The files are read again under it, so whatever the client saved stays.
             const LumoDataFolderLock lock(store->baseDirectory());
             LumoRAGIndex files = store->loadRAGIndex();
-            for (const Change& change : changes) change(files);
+            for (const Change& change : changes) change.onIndex(files);
             store->saveRAGIndex(files, lock);
-            Merged merged{.change = turn};
-            if (files != shown) {
-                merged.searchIndex = searchIndexOf(files.chunks);
-                merged.files = std::make_shared<const LumoRAGIndex>(std::move(files));
-            }
-            return merged;
+            return std::make_shared<Merged>(
+                Merged{.change = turn, .files = std::make_shared<LumoRAGIndex>(std::move(files))});
         },
-        [this](const Merged& merged) {
-            if (merged.files && unsaved_.empty() && merged.change == changeCount_) {
-                collections_ = merged.files->collections;
-                chunks_ = merged.files->chunks;
-                searchIndex_ = merged.searchIndex;
-                emit collectionsChanged();
+        [this](const std::shared_ptr<Merged>& merged) {
+            if (unsaved_.empty() && merged->change == changeCount_) {
+                // The merged files are the state from now on; their build finds out whether
+                // they differ from the one shown.
+                queueStep({.replacement = [files = std::move(merged->files)] {
+                    return std::move(*files);
+                }});
+            } else {
+                releaseOffMainThread(std::move(merged->files));
             }
             emit indexSaved(true);
         },
@@ -174,6 +268,107 @@ void LumoStudioVault::saveMerged(std::vector<Change> changes) {
                 true);
             emit indexSaved(false);
         });
+}
+
+void LumoStudioVault::queueStep(Step step) {
+    // A whole new state makes the steps before it moot for the build (buildState skips them),
+    // but they stay here: until it is built, the collections shown keep them.
+    pendingSteps_.push_back(std::move(step));
+    ++requestedGeneration_;
+    startBuild();
+}
+
+void LumoStudioVault::startBuild() {
+    if (building_ || pendingSteps_.empty()) return;
+    building_ = std::make_shared<BuildHandOver>(requestedGeneration_);
+    builds_.start(
+        [steps = std::exchange(pendingSteps_, {}), handOver = building_, base = shown_,
+         baseCollections = shownCollections_, before = beforeBuilding_](const VexaAsyncTask::Run&) {
+            try {
+                if (before) before();
+                auto built =
+                    buildState<Step, Built>(steps, handOver->generation, base, *baseCollections);
+                handOver->finish(built);
+                return built;
+            } catch (...) {
+                handOver->finish(nullptr);
+                throw;
+            }
+        },
+        [this](const std::shared_ptr<Built>& built) { takeBuilt(built); },
+        [this, handOver = building_](const std::exception_ptr& error) {
+            if (building_ != handOver) return;
+            studio_.logger().error(
+                "Failed to update the RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
+            // The changes stay shown in the collections; the chunks keep their last state.
+            building_.reset();
+            shownGeneration_ = handOver->generation;
+            startBuild();
+            if (chunksAreCurrent())
+                for (const auto& step : std::exchange(afterBuilt_, {})) step();
+        });
+}
+
+void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
+    if (building_ && building_->generation == built->generation) building_.reset();
+    // A result taken already (searchIndex() waited for it) comes in again through the event
+    // loop: never over the newer state shown since.
+    if (built->generation > shownGeneration_) {
+        shownGeneration_ = built->generation;
+        std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, built->chunks);
+        built->chunks.reset();
+        shownCollections_ = std::move(built->collections);
+        bool changed = before != shown_;
+        if (changed) releaseOffMainThread(std::move(before));
+        if (built->replaced) {
+            std::vector<LumoRAGCollection> collections = *shownCollections_;
+            for (const Step& step : pendingSteps_) {
+                if (step.change) step.change->onCollections(collections);
+            }
+            if (collections != collections_) {
+                collections_ = std::move(collections);
+                changed = true;
+            }
+        }
+        if (changed) {
+            emit collectionsChanged();
+            studio_.gateway()->syncGatewayContext();
+        }
+    } else if (built->chunks) {
+        releaseOffMainThread(std::move(built->chunks));
+    }
+    startBuild();
+    if (chunksAreCurrent()) {
+        for (const auto& step : std::exchange(afterBuilt_, {})) step();
+    }
+}
+
+const LumoRAGSearchIndex& LumoStudioVault::searchIndex() {
+    while (building_) {
+        const std::shared_ptr<BuildHandOver> handOver = building_;
+        if (const std::shared_ptr<Built> built = handOver->wait()) {
+            takeBuilt(built);
+        } else {
+            // Failed: its error, on its way through the event loop, says why.
+            break;
+        }
+    }
+    return *shown_->searchIndex();
+}
+
+void LumoStudioVault::whenBuilt(std::function<void()> step) {
+    if (chunksAreCurrent()) {
+        step();
+    } else {
+        afterBuilt_.push_back(std::move(step));
+    }
+}
+
+void LumoStudioVault::releaseOffMainThread(std::shared_ptr<const void> state) {
+    if (!state) return;
+    releases_.start(
+        [state = std::move(state)](const VexaAsyncTask::Run&) mutable { state.reset(); }, [] {},
+        [](const std::exception_ptr&) {});
 }
 
 void LumoStudioVault::setSelectedCollectionID(std::optional<std::string> id) {
@@ -210,11 +405,6 @@ void LumoStudioVault::setPlaygroundResults(std::vector<LumoCitation> results) {
     emit playgroundResultsChanged();
 }
 
-void LumoStudioVault::dataChanged() {
-    searchIndex_ = searchIndexOf(chunks_);
-    emit collectionsChanged();
-}
-
 void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> items,
                                          std::optional<LumoRAGCollection> existing,
                                          std::optional<std::string> attachTo) {
@@ -225,43 +415,50 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
     runCollectionID_ = existing ? std::optional<std::string>(existing->id) : std::nullopt;
     runCollectionDeleted_ = false;
 
-    // Only the existing collection's chunks can be reused by the run.
-    std::vector<LumoRAGChunk> reusable;
-    if (existing) {
-        for (const LumoRAGChunk& chunk : chunks_) {
-            if (chunk.collectionID == existing->id) reusable.push_back(chunk);
-        }
-    }
     std::string name = lumo_vault::collectionName(items, existing);
-    indexing_.start(
-        [request = LumoRAGIndexRequest{.urls = std::move(items),
-                                       .collectionName = std::move(name),
-                                       .existingCollection = std::move(existing),
-                                       .chunkChars = settings.ragChunkChars,
-                                       .chunkOverlap = settings.ragChunkOverlap},
-         reusable = std::move(reusable), engine = &studio_.ragEngine(),
-         this](const VexaAsyncTask::Run& run) mutable {
-            request.existingChunks = reusable;
-            request.stop = run.stopToken();
-            // Progress and the result share the owner's one queue, so no report lands after
-            // the result has cleared the progress.
-            request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
-                run.post([this, progress] {
-                    if (isIndexing_) setIndexing(true, progress);
-                });
-            };
-            return engine->indexURLs(request);
-        },
-        [this, attachTo](const LumoRAGIndexResult& result) { applyRAGIndexResult(result, attachTo); },
-        [this](const std::exception_ptr& error) {
-            studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
-                                   "rag");
-            runCollectionID_.reset();
-            setIndexing(false, std::nullopt);
-        });
+    LumoRAGIndexRequest request{.urls = std::move(items),
+                                .collectionName = std::move(name),
+                                .existingCollection = std::move(existing),
+                                .chunkChars = settings.ragChunkChars,
+                                .chunkOverlap = settings.ragChunkOverlap};
+    // The existing collection's chunks are reused by the run: it starts once they are built.
+    whenBuilt([this, request = std::move(request), attachTo] {
+        indexing_.start(
+            [request, chunks = shown_, engine = &studio_.ragEngine(),
+             this](const VexaAsyncTask::Run& run) mutable {
+                // Only the existing collection's chunks can be reused by the run.
+                std::vector<LumoRAGChunk> reusable;
+                if (request.existingCollection) {
+                    for (const LumoRAGChunk& chunk : chunks->chunks()) {
+                        if (chunk.collectionID == request.existingCollection->id)
+                            reusable.push_back(chunk);
+                    }
+                }
+                chunks.reset();
+                request.existingChunks = reusable;
+                request.stop = run.stopToken();
+                // Progress and the result share the owner's one queue, so no report lands
+                // after the result has cleared the progress.
+                request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
+                    run.post([this, progress] {
+                        if (isIndexing_) setIndexing(true, progress);
+                    });
+                };
+                return std::make_shared<const LumoRAGIndexResult>(engine->indexURLs(request));
+            },
+            [this, attachTo](const std::shared_ptr<const LumoRAGIndexResult>& result) {
+                applyRAGIndexResult(result, attachTo);
+            },
+            [this](const std::exception_ptr& error) {
+                studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
+                                       "rag");
+                runCollectionID_.reset();
+                setIndexing(false, std::nullopt);
+            });
+    });
 }
 
-void LumoStudioVault::applyRAGIndexResult(const LumoRAGIndexResult& result,
+void LumoStudioVault::applyRAGIndexResult(const std::shared_ptr<const LumoRAGIndexResult>& result,
                                           const std::optional<std::string>& attachTo) {
     const bool deletedMeanwhile = runCollectionDeleted_;
     runCollectionID_.reset();
@@ -270,30 +467,28 @@ void LumoStudioVault::applyRAGIndexResult(const LumoRAGIndexResult& result,
         setIndexing(false, std::nullopt);
         return;
     }
-    const std::string& id = result.collection.id;
-    mergeIndexResult(result.collection, result.chunks);
+    const std::string& id = result->collection.id;
+    // The chunks stay where the run left them: the build and the save read them there.
+    mergeShared(result->collection,
+                std::shared_ptr<const std::vector<LumoRAGChunk>>(result, &result->chunks));
     setSelectedCollectionID(id);
 
     LumoStudioConversations& conversations = *studio_.conversations();
     const std::optional<std::string> target =
         attachTo ? attachTo : conversations.selectedConversationID();
-    if (const LumoConversation* conversation =
-            target ? conversations.find(*target) : nullptr;
-        conversation != nullptr &&
-        std::find(conversation->activeCollectionIDs.begin(),
-                  conversation->activeCollectionIDs.end(),
-                  id) == conversation->activeCollectionIDs.end()) {
-        conversations.update(*target, [&](LumoConversation& changed) {
-            changed.activeCollectionIDs.push_back(id);
-        });
+    if (const LumoConversation* conversation = target ? conversations.find(*target) : nullptr;
+        conversation != nullptr && std::find(conversation->activeCollectionIDs.begin(),
+                                             conversation->activeCollectionIDs.end(),
+                                             id) == conversation->activeCollectionIDs.end()) {
+        conversations.update(
+            *target, [&](LumoConversation& changed) { changed.activeCollectionIDs.push_back(id); });
     }
     setIndexing(false, std::nullopt);
     studio_.gateway()->syncGatewayContext();
-    const std::string report = lumo_vault::indexReport(result, studio_.language());
+    const std::string report = lumo_vault::indexReport(*result, studio_.language());
     studio_.showToast(report, false);
     studio_.logger().info(report, "rag");
 }
-
 void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
     std::vector<std::filesystem::path> paths;
     for (const QUrl& item : items) {
@@ -319,17 +514,17 @@ void LumoStudioVault::openFilePickerToAttachInChat() {
     const VexaLanguage language = studio_.language();
     emit pickerRequested(
         true,
-        QString::fromStdString(
-            vexaText("Attach Files, PDFs, or Folders to Ground This Chat",
-                     "Bu Sohbeti Desteklemek için Dosya, PDF veya Klasör Ekle", language)),
+        QString::fromStdString(vexaText("Attach Files, PDFs, or Folders to Ground This Chat",
+                                        "Bu Sohbeti Desteklemek için Dosya, PDF veya Klasör Ekle",
+                                        language)),
         QString::fromStdString(vexaText("Attach & Index", "Ekle & İndeksle", language)));
 }
 
 void LumoStudioVault::reindexCollection(const QString& id) {
     const std::string wanted = id.toStdString();
-    const auto found = std::find_if(
-        collections_.begin(), collections_.end(),
-        [&](const LumoRAGCollection& collection) { return collection.id == wanted; });
+    const auto found =
+        std::find_if(collections_.begin(), collections_.end(),
+                     [&](const LumoRAGCollection& collection) { return collection.id == wanted; });
     if (found == collections_.end() || found->rootPaths.empty()) return;
     std::vector<std::filesystem::path> roots(found->rootPaths.begin(), found->rootPaths.end());
     indexFolderOrFiles(std::move(roots), *found);
@@ -360,32 +555,43 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
                                     : std::optional<std::string>(collections_.front().id));
     }
     studio_.gateway()->syncGatewayContext();
-    studio_.showToast(vexaText("Removed RAG collection", "RAG koleksiyonu silindi",
-                               studio_.language()),
-                      false);
+    studio_.showToast(
+        vexaText("Removed RAG collection", "RAG koleksiyonu silindi", studio_.language()), false);
 }
 
 void LumoStudioVault::reloadRAGFromDisk() {
     reloadFromStore();
-    if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
-}
-
-std::vector<LumoRAGChunk> LumoStudioVault::chunks(std::string_view documentID) const {
-    std::vector<LumoRAGChunk> found;
-    for (const LumoRAGChunk& chunk : chunks_) {
-        if (chunk.documentID == documentID) found.push_back(chunk);
-    }
-    return found;
+    whenBuilt([this] {
+        if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
+    });
 }
 
 void LumoStudioVault::runRAGPlaygroundSearch() {
+    const std::uint64_t request = ++searchRequest_;
     const std::string_view query = vexa_unicode::trimmed(playgroundQuery_);
     if (query.empty()) {
+        searches_.cancel();
         setPlaygroundResults({});
         return;
     }
     std::optional<std::set<std::string>> scope;
     if (selectedID_) scope = std::set<std::string>{*selectedID_};
-    setPlaygroundResults(studio_.ragEngine().search(query, *searchIndex_, scope,
-                                                    studio_.settingsRecord().ragTopK));
+    // After the changes made so far are built: a search never meets a half-built index, and
+    // finds what was just indexed.
+    whenBuilt([this, request, query = std::string(query), scope = std::move(scope),
+               topK = studio_.settingsRecord().ragTopK] {
+        if (request != searchRequest_) return;
+        searches_.cancel();
+        searches_.start(
+            [index = shown_->searchIndex(), engine = &studio_.ragEngine(), query, scope, topK](
+                const VexaAsyncTask::Run&) { return engine->search(query, *index, scope, topK); },
+            [this, request](const std::vector<LumoCitation>& hits) {
+                // Only the latest search's hits show.
+                if (request == searchRequest_) setPlaygroundResults(hits);
+            },
+            [this](const std::exception_ptr& error) {
+                studio_.logger().error(
+                    "RAG search failed: " + vexaUserText(error, VexaLanguage::en), "rag");
+            });
+    });
 }

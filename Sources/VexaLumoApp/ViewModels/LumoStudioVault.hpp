@@ -1,7 +1,9 @@
 // Retrieval collections of `LumoStudio.vault`: the collections and chunks in memory with the
 // search index built from them, the vault's selection, indexing state and playground. Merges
 // of indexing results land here; their saves run off the main thread under the data-folder
-// lock that the command-line client also takes.
+// lock that the command-line client also takes. The chunks, their search index and each
+// document's chunks are rebuilt off the main thread after a change, one build at a time, and
+// shown only once whole (LumoVaultChunks); the collections show a change at once.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include "LumoRecordListModel.hpp"
+#include "LumoVaultChunks.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
@@ -50,29 +53,40 @@ class LumoStudioVault : public QObject {
                    playgroundResultsChanged)
 
 public:
-    // The retrieval files as read, with the search index built from them.
+    // The retrieval files as read, with the chunks' search index built from them.
     struct Stored {
         std::vector<LumoRAGCollection> collections;
-        std::vector<LumoRAGChunk> chunks;
-        std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
+        std::shared_ptr<const LumoVaultChunks> chunks;
     };
-    // Reads both files; on any thread.
+    // Reads both files and builds the chunks' state; on any thread.
     static Stored loadStored(LumoPersistenceStore& store);
 
-    // Empty until takeStored.
-    explicit LumoStudioVault(LumoStudioViewModel& studio);
+    // Empty until takeStored. `beforeBuilding` runs on the building thread before each build of
+    // the chunks' state after a change (tests hold builds there).
+    explicit LumoStudioVault(LumoStudioViewModel& studio,
+                             std::function<void()> beforeBuilding = {});
     // What loadStored read, with the changes made meanwhile applied on top. The first collection
     // is selected unless one was meanwhile; a reload asked for meanwhile runs now.
     void takeStored(Stored stored);
 
+    // Every change shows here at once.
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
-    const std::vector<LumoRAGChunk>& ragChunks() const { return chunks_; }
-    // Built from ragChunks(); replaced after every change to them. Shared, so that searches on
-    // other threads keep the one they started with and the gateway's contexts search it too.
-    const LumoRAGSearchIndex& searchIndex() const { return *searchIndex_; }
-    std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const { return searchIndex_; }
+    // The chunks as last built: a change reaches them (and chunkCount, chunks and
+    // sharedSearchIndex) when its build is done, in the order the changes were made, and
+    // collectionsChanged tells. Never waits.
+    const std::vector<LumoRAGChunk>& ragChunks() const { return shown_->chunks(); }
+    // Whether the chunks as last built hold every change made so far.
+    bool chunksAreCurrent() const { return shownGeneration_ == requestedGeneration_; }
+    // The search index of every change made so far: waits for the builds under way, so a
+    // search issued right after a change (a chat's grounding) finds what it added.
+    const LumoRAGSearchIndex& searchIndex();
+    // The index as last built, shared, so that searches on other threads keep the one they
+    // started with; the gateway is handed each new one when it is built.
+    std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const {
+        return shown_->searchIndex();
+    }
     int collectionCount() const { return static_cast<int>(collections_.size()); }
-    int chunkCount() const { return static_cast<int>(chunks_.size()); }
+    int chunkCount() const { return static_cast<int>(shown_->size()); }
 
     // An indexing run's collection replaces the one with its id in place or goes first; its
     // chunks replace its earlier ones at the end. The change shows at once; then, off the main
@@ -83,8 +97,8 @@ public:
                           const std::vector<LumoRAGChunk>& chunks);
     // Removes the collection and its chunks, saved like a merge.
     void removeCollection(const std::string& id);
-    // Reads both files anew (after another program changed them); changes not saved yet stay
-    // on top.
+    // Reads both files anew (after another program changed them), off the main thread;
+    // changes not saved yet stay on top.
     void reloadFromStore();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
@@ -109,8 +123,13 @@ public:
     }
     // Reads both files anew after another program changed them; nothing is saved or handed on.
     Q_INVOKABLE void reloadRAGFromDisk();
-    std::vector<LumoRAGChunk> chunks(std::string_view documentID) const;
-    // Searches the selected collection (all without one) for the trimmed playground query.
+    // The document's chunks as last built, in stored order; no pass over every chunk.
+    std::vector<LumoRAGChunk> chunks(std::string_view documentID) const {
+        return shown_->chunksOf(documentID);
+    }
+    // Searches the selected collection (all without one) for the trimmed playground query, off
+    // the main thread once the changes made so far are built; the hits of the latest search
+    // asked for are published (playgroundResultsChanged), never those of an earlier one.
     Q_INVOKABLE void runRAGPlaygroundSearch();
 
     const std::optional<std::string>& selectedCollectionID() const { return selectedID_; }
@@ -142,6 +161,7 @@ public:
     }
 
 signals:
+    // The collections changed, or a build brought the chunks up to date with them.
     void collectionsChanged();
     void selectedCollectionChanged();
     void indexingChanged();
@@ -153,25 +173,64 @@ signals:
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
 
 private:
-    using Change = std::function<void(LumoRAGIndex&)>;
+    // One change, in two parts: what it does to the collections, shown at once, and to the
+    // whole index, applied to the chunks by a build and to the files by a save.
+    struct Change {
+        std::function<void(std::vector<LumoRAGCollection>&)> onCollections;
+        std::function<void(LumoRAGIndex&)> onIndex;
+    };
+    // What a build applies: a change, or a whole new state (`replacement`, made on the
+    // building thread: files read, say) that earlier steps do not reach.
+    struct Step {
+        std::optional<Change> change;
+        std::function<LumoRAGIndex()> replacement;
+    };
+    struct Built;
+    struct BuildHandOver;
     struct Merged;
 
+    // mergeIndexResult with the chunks shared, not copied.
+    void mergeShared(const LumoRAGCollection& collection,
+                     std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
     void apply(const Change& change);
     void saveMerged(std::vector<Change> changes);
-    void dataChanged();
-    void applyRAGIndexResult(const LumoRAGIndexResult& result,
+    void applyRAGIndexResult(const std::shared_ptr<const LumoRAGIndexResult>& result,
                              const std::optional<std::string>& attachTo);
+
+    // Builds: one at a time, each from the state last shown with every step asked for since.
+    void queueStep(Step step);
+    void startBuild();
+    void takeBuilt(const std::shared_ptr<Built>& built);
+    // Runs `step` on the main thread once the chunks as last built hold every change made so
+    // far: at once when they do.
+    void whenBuilt(std::function<void()> step);
+    // Frees a large state on another thread, not in the middle of the event loop.
+    void releaseOffMainThread(std::shared_ptr<const void> state);
 
     LumoStudioViewModel& studio_;
     std::vector<LumoRAGCollection> collections_;
-    std::vector<LumoRAGChunk> chunks_;
-    std::shared_ptr<const LumoRAGSearchIndex> searchIndex_;
+    std::shared_ptr<const LumoVaultChunks> shown_;
+    // The collections that the shown chunks were built with.
+    std::shared_ptr<const std::vector<LumoRAGCollection>> shownCollections_;
     std::optional<std::string> selectedID_;
     bool isIndexing_ = false;
     std::optional<LumoRAGIndexProgress> progress_;
     std::string playgroundQuery_;
     std::vector<LumoCitation> playgroundResults_;
     LumoRecordListModel collectionRows_{this};
+
+    // Every step asked for has the next generation; the shown state has the generation of the
+    // last step built into it, and only a newer one may replace it.
+    std::uint64_t requestedGeneration_ = 0;
+    std::uint64_t shownGeneration_ = 0;
+    std::vector<Step> pendingSteps_;
+    // The build under way, if any: it hands its result over here as well as through the event
+    // loop, so that searchIndex() can wait for it.
+    std::shared_ptr<BuildHandOver> building_;
+    std::vector<std::function<void()>> afterBuilt_;
+    std::function<void()> beforeBuilding_;
+    // Each playground search asked for has the next number; only the latest one's hits show.
+    std::uint64_t searchRequest_ = 0;
 
     // Merges run one at a time in the order they were asked for, so the latest one holds all
     // earlier ones; only its result may replace the state shown.
@@ -194,4 +253,7 @@ private:
     std::optional<std::string> chatAttachTarget_;
     // One run at a time; never cancelled by the studio, joined when the vault goes.
     VexaAsyncTask indexing_{this};
+    VexaAsyncTask builds_{this};
+    VexaAsyncTask searches_{this};
+    VexaAsyncTask releases_{this};
 };

@@ -49,7 +49,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       conversations_(*this),
       chat_(*this),
       quickAsk_(*this),
-      vault_(*this),
+      vault_(*this, std::move(environment.beforeBuildingRAGIndex)),
       tools_(*this),
       arena_(*this),
       gateway_(*this) {

@@ -73,6 +73,9 @@ struct LumoStudioEnvironment {
     // Runs on the thread that reads the data files, before it reads them; none: nothing. Tests
     // hold the reading here to see what the app does meanwhile.
     std::function<void()> beforeReadingData;
+    // Runs on the thread that builds the vault's chunks and search index after a change, before
+    // each build; none: nothing. Tests hold a build here to act while it is under way.
+    std::function<void()> beforeBuildingRAGIndex;
     // Whether the start-up work waits for LumoStudioViewModel::startUp() (the app asks once
     // the studio's first frame is drawn, so that frame comes sooner); false: it runs once the
     // data files are read.

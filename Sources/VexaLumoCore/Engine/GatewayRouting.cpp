@@ -62,14 +62,16 @@ std::string serializedOr(const Json& document, std::string_view fallback) {
 
 GatewayRouteResponse health(const LumoGatewayRuntimeContext& ctx) {
     GatewayRouteResponse response = answer(200, "OK", {}, Record{ctx.defaultModel, false});
-    // The fields are copied out: the snapshot is not held past the request.
+    // The fields are copied out: the snapshot is not held past the request. An index given
+    // stands for the chunks.
+    const std::size_t chunkCount = ctx.searchIndex ? ctx.searchIndex->size() : ctx.chunks.size();
     response.countedBody =
         [document = Json{{"status", "ok"},
                          {"service", "VexaLumo Suite AI Gateway"},
                          {"provider", toRaw(ctx.provider)},
                          {"model", ctx.defaultModel},
                          {"loopback_only", true},
-                         {"rag_chunks", ctx.chunks.size()}}](std::int64_t requestCount) {
+                         {"rag_chunks", chunkCount}}](std::int64_t requestCount) {
             Json counted = document;
             counted["requests"] = requestCount;
             return serializedOr(counted, R"({"status":"ok"})");

@@ -34,7 +34,9 @@ struct LumoGatewayRuntimeContext {
     std::vector<LumoRAGCollection> collections;
     std::vector<LumoRAGChunk> chunks;
     // `chunks` prepared for search, shared by the owner among the snapshots it hands over while
-    // the chunks stay the same. Absent: the gateway prepares them itself, once per change.
+    // the chunks stay the same. Absent: the gateway prepares them itself, once per change. When
+    // present it stands for the chunks, which may then be left empty: the app hands over its
+    // index alone rather than copy every chunk record on its main thread.
     std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
 
     bool operator==(const LumoGatewayRuntimeContext&) const = default;

@@ -1,0 +1,423 @@
+// Measures how long the studio keeps its main thread from the event loop with a large knowledge
+// base: a heartbeat timer ticks every 5 ms on the main thread and the largest gap between two
+// ticks is the longest stall. The data folder is written first through the persistence store
+// (90,000 chunks by default, in three collections of 1,000 documents); then the studio view
+// model is made on it and, with the heartbeat running:
+//   (a) the vault loads as when the tab opens: the studio reads its data, the vault tab is shown
+//       and reads its collection rows, the shown collection's documents and the chunk count;
+//   (b) a document filter is typed one key at a time, each key filtering the shown collection's
+//       documents and making their rows, as the document list does;
+//   (c) playground queries run over all collections until their hits are in;
+//   (d) a document's chunks open in the inspector and its chunk filter is typed;
+//   (e) a collection is deleted, until the vault and its search index show it gone and saved.
+// Each is printed against the 100 ms budget; the reference is the same heartbeat over an idle
+// loop, measured in the same run.
+//
+//   vault_stall_bench [--chunks N] [--budget-ms N] [--keep-data]
+
+#include <fmt/format.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultRules.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kCollections = 3;
+constexpr int kWordsPerChunk = 130;
+constexpr std::chrono::milliseconds kTick{5};
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// Words made of syllables, the first ones far more frequent, as in real text.
+class Words {
+public:
+    explicit Words(std::size_t count) {
+        static constexpr std::string_view kSyllables[] = {
+            "ka", "lo",  "mi",  "ren", "ta", "vos", "ul",  "bri", "den", "sa",  "po",  "gel",
+            "fi", "nor", "que", "ath", "zo", "li",  "mar", "te",  "cu",  "ben", "dra", "wi"};
+        constexpr std::size_t kSyllableCount = std::size(kSyllables);
+        for (std::size_t n = 0; words_.size() < count; ++n) {
+            std::string word;
+            for (std::size_t rest = n + kSyllableCount; rest > 0; rest /= kSyllableCount) {
+                word += kSyllables[rest % kSyllableCount];
+            }
+            words_.push_back(std::move(word));
+        }
+    }
+    const std::string& operator[](std::size_t at) const { return words_[at]; }
+    // Skewed towards the front: the cube of a uniform draw.
+    const std::string& draw(std::mt19937_64& random) const {
+        const double u = std::uniform_real_distribution<double>(0, 1)(random);
+        return words_[static_cast<std::size_t>(u * u * u * static_cast<double>(words_.size()))];
+    }
+
+private:
+    std::vector<std::string> words_;
+};
+
+std::string hexDigest(std::mt19937_64& random) {
+    std::string digest;
+    while (digest.size() < 64) digest += fmt::format("{:016x}", random());
+    return digest;
+}
+
+// Writes `chunkCount` chunks in kCollections collections of documents of 30 chunks each through
+// the store, as an indexing run's save would leave them.
+void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words& words) {
+    constexpr int kChunksPerDocument = 30;
+    std::mt19937_64 random(42);
+    LumoRAGIndex index;
+    const int documentCount = std::max(1, chunkCount / kChunksPerDocument);
+    const auto now =
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now());
+    for (int c = 0; c < kCollections; ++c) {
+        LumoRAGCollection collection;
+        collection.id = vexa_json::makeUUID();
+        collection.name = fmt::format("corpus-{}", c + 1);
+        collection.rootPaths = {fmt::format("/bench/corpus-{}", c + 1)};
+        collection.createdAt = collection.updatedAt = now;
+        index.collections.push_back(std::move(collection));
+    }
+    int written = 0;
+    for (int d = 0; d < documentCount && written < chunkCount; ++d) {
+        LumoRAGCollection& collection =
+            index.collections[static_cast<std::size_t>(d % kCollections)];
+        LumoRAGDocument document;
+        document.id = vexa_json::makeUUID();
+        document.fileName = fmt::format("file-{:04}.md", d);
+        document.path = fmt::format("{}/part-{:02}/{}", collection.rootPaths.front(), d % 37,
+                                    document.fileName);
+        document.sha256 = hexDigest(random);
+        document.indexedAt = now;
+        const int chunks = d + 1 == documentCount ? chunkCount - written : kChunksPerDocument;
+        for (int k = 0; k < chunks; ++k, ++written) {
+            LumoRAGChunk chunk;
+            chunk.id = vexa_json::makeUUID();
+            chunk.collectionID = collection.id;
+            chunk.documentID = document.id;
+            chunk.filePath = document.path;
+            chunk.fileName = document.fileName;
+            chunk.lineOrPage = fmt::format("L{}-{}", k * 20 + 1, k * 20 + 20);
+            for (int w = 0; w < kWordsPerChunk; ++w) {
+                chunk.content += words.draw(random);
+                chunk.content += w % 14 == 13 ? ".\n" : " ";
+            }
+            const std::vector<std::string> tokens = OfflineRAGEngine::tokenize(chunk.content);
+            chunk.tokenCount = static_cast<std::int64_t>(tokens.size());
+            chunk.termFrequencies = OfflineRAGEngine::termFrequencies(tokens);
+            document.byteSize += static_cast<std::int64_t>(chunk.content.size());
+            index.chunks.push_back(std::move(chunk));
+        }
+        document.chunkCount = chunks;
+        collection.documents.push_back(std::move(document));
+    }
+    LumoPersistenceStore store(dataFolder);
+    LumoSettings settings;
+    settings.language = VexaLanguage::en;
+    // Nothing listens there: the model refresh fails at once and leaves the machine alone.
+    for (const LumoProviderKind kind :
+         {LumoProviderKind::ollama, LumoProviderKind::lmStudio, LumoProviderKind::mlxServer,
+          LumoProviderKind::openAICompatible, LumoProviderKind::trelvinCredits}) {
+        settings.setEndpoint("http://127.0.0.1:9", kind);
+    }
+    store.saveSettings(settings);
+    const LumoDataFolderLock lock(dataFolder);
+    store.saveRAGIndex(index, lock);
+}
+
+// Ticks every 5 ms on the main thread and keeps the largest gap between two ticks.
+class Heartbeat {
+public:
+    Heartbeat() {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(kTick);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+    }
+    void start() {
+        worstMs_ = 0;
+        last_ = Clock::now();
+        timer_.start();
+    }
+    double stop() {
+        tick();
+        timer_.stop();
+        return worstMs_;
+    }
+
+private:
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        worstMs_ = std::max(worstMs_, millisecondsBetween(last_, now));
+        last_ = now;
+    }
+
+    QTimer timer_;
+    Clock::time_point last_;
+    double worstMs_ = 0;
+};
+
+// Serves the event loop until `done` holds; false when `seconds` pass first.
+bool serveUntil(const std::function<bool()>& done, double seconds) {
+    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double>(seconds));
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+void serveFor(double seconds) {
+    const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                       std::chrono::duration<double>(seconds));
+    serveUntil([&] { return Clock::now() >= until; }, seconds + 1);
+}
+
+// Runs `steps` one after another from the event loop, `spacing` apart, as typed keys come.
+void typeSteps(const std::vector<std::function<void()>>& steps, std::chrono::milliseconds spacing) {
+    std::size_t next = 0;
+    QTimer keys;
+    keys.setInterval(spacing);
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        if (next < steps.size()) steps[next++]();
+    });
+    keys.start();
+    serveUntil([&] { return next >= steps.size(); }, 120);
+    keys.stop();
+}
+
+// What the document list shows for a filter: the shown collection's matching documents as rows.
+std::size_t showDocumentRows(const LumoStudioVault& vault, std::string_view filter) {
+    const LumoRAGCollection* shown =
+        lumo_rag_vault::shownCollection(vault.ragCollections(), vault.selectedCollectionID());
+    if (shown == nullptr) return 0;
+    QList<LumoRAGDocumentItem> rows;
+    for (const std::size_t at : lumo_rag_vault::filteredDocuments(*shown, filter)) {
+        rows.push_back(LumoRAGDocumentItem(shown->documents[at]));
+    }
+    return static_cast<std::size_t>(rows.size());
+}
+
+struct Line {
+    std::string what;
+    double worstMs;
+    std::string note;
+};
+
+int run(int chunkCount, double budgetMs, bool keepData) {
+    const fs::path root =
+        fs::temp_directory_path() / fmt::format("vault_stall_bench-{}", std::random_device{}());
+    const fs::path dataFolder = root / "VexaLumo";
+    fs::create_directories(dataFolder);
+    // The store's keyring and defaults stay inside the bench folder too.
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+
+    const Words words(12'000);
+    QElapsedTimer writing;
+    writing.start();
+    writeKnowledgeBase(dataFolder, chunkCount, words);
+    fmt::print("vault_stall_bench: {} chunks written in {:.1f} s, rag-chunks.json {:.1f} MiB\n",
+               chunkCount, static_cast<double>(writing.elapsed()) / 1000.0,
+               static_cast<double>(fs::file_size(dataFolder / "rag-chunks.json")) / 1048576.0);
+
+    Heartbeat heartbeat;
+    std::vector<Line> lines;
+
+    heartbeat.start();
+    serveFor(2);
+    const double idleMs = heartbeat.stop();
+
+    // (a) Load and open the tab.
+    heartbeat.start();
+    QElapsedTimer loading;
+    loading.start();
+    auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder});
+    LumoStudioVault& vault = *studio->vault();
+    studio->setSelectedTab(LumoStudioTab::ragVault);
+    const bool loaded =
+        serveUntil([&] { return studio->isDataLoaded() && vault.chunkCount() == chunkCount; }, 600);
+    const double loadSeconds = static_cast<double>(loading.elapsed()) / 1000.0;
+    int shownRows = vault.collectionRows()->count();
+    for (int row = 0; row < shownRows; ++row) (void)vault.collectionRows()->get(row);
+    const std::size_t documentRows = showDocumentRows(vault, "");
+    (void)vault.playgroundResultItems();
+    serveFor(1.5);
+    lines.push_back({"(a) load and open the vault tab", heartbeat.stop(),
+                     loaded ? fmt::format("{} collections, {} document rows, in {:.1f} s",
+                                          shownRows, documentRows, loadSeconds)
+                            : "the chunks never all came in"});
+
+    // (b) A document filter typed key by key.
+    const std::string filter = "part-07/file-07";
+    std::vector<std::function<void()>> keys;
+    std::size_t lastRows = 0;
+    for (std::size_t length = 1; length <= filter.size(); ++length) {
+        keys.emplace_back(
+            [&, length] { lastRows = showDocumentRows(vault, filter.substr(0, length)); });
+    }
+    heartbeat.start();
+    typeSteps(keys, std::chrono::milliseconds(40));
+    serveFor(0.3);
+    lines.push_back({"(b) document filter, key by key", heartbeat.stop(),
+                     fmt::format("{} keys, {} rows left", filter.size(), lastRows)});
+
+    // (c) Playground queries over every collection.
+    const std::vector<std::string> queries = {
+        words[0],
+        words[1] + " " + words[2] + " " + words[3],
+        words[40] + " " + words[900],
+        words[7000],
+        words[4] + " " + words[120] + " " + words[2500] + " " + words[11000] + " " + words[6],
+    };
+    vault.setSelectedCollectionID(std::nullopt);
+    heartbeat.start();
+    int answered = 0;
+    std::size_t hits = 0;
+    for (const std::string& query : queries) {
+        bool in = false;
+        const QMetaObject::Connection connection = QObject::connect(
+            &vault, &LumoStudioVault::playgroundResultsChanged, [&] { in = true; });
+        vault.setPlaygroundQuery(QString::fromStdString(query));
+        vault.runRAGPlaygroundSearch();
+        if (serveUntil([&] { return in; }, 120)) ++answered;
+        QObject::disconnect(connection);
+        hits += vault.playgroundResults().size();
+        serveFor(0.1);
+    }
+    lines.push_back({"(c) playground queries", heartbeat.stop(),
+                     fmt::format("{} of {} answered, {} hits", answered, queries.size(), hits)});
+
+    // (d) The inspector: one document's chunks, then its chunk filter typed key by key.
+    const LumoRAGCollection* shown =
+        lumo_rag_vault::shownCollection(vault.ragCollections(), vault.selectedCollectionID());
+    const std::string documentID = shown->documents[shown->documents.size() / 2].id;
+    std::vector<lumo_rag_vault::LumoLoweredChunk> lowered;
+    keys.clear();
+    keys.emplace_back([&] {
+        const QList<LumoRAGChunkItem> items =
+            vault.chunksForDocument(QString::fromStdString(documentID));
+        lowered = lumo_rag_vault::loweredChunks(vault.chunks(documentID));
+        lastRows = static_cast<std::size_t>(items.size());
+    });
+    const std::string chunkFilter = words[3] + " " + words[0];
+    for (std::size_t length = 1; length <= chunkFilter.size(); ++length) {
+        keys.emplace_back([&, length] {
+            lastRows =
+                lumo_rag_vault::filteredChunks(lowered, chunkFilter.substr(0, length)).size();
+        });
+    }
+    heartbeat.start();
+    typeSteps(keys, std::chrono::milliseconds(40));
+    serveFor(0.3);
+    lines.push_back({"(d) chunk inspector and its filter", heartbeat.stop(),
+                     fmt::format("{} chunks listed, {} left", lowered.size(), lastRows)});
+
+    // (e) A collection deleted, until the vault, its index and the files agree.
+    const std::string removed = vault.ragCollections().back().id;
+    const int remaining =
+        chunkCount - static_cast<int>(vault.ragCollections().back().totalChunks());
+    bool saved = false;
+    QObject::connect(&vault, &LumoStudioVault::indexSaved, [&] { saved = true; });
+    heartbeat.start();
+    QElapsedTimer deleting;
+    deleting.start();
+    vault.deleteRAGCollection(QString::fromStdString(removed));
+    const bool gone = serveUntil(
+        [&] {
+            // The index as last built: searchIndex() would wait for a build under way.
+            return saved && vault.chunksAreCurrent() && vault.chunkCount() == remaining &&
+                   vault.sharedSearchIndex()->size() == static_cast<std::size_t>(remaining);
+        },
+        600);
+    const double deleteSeconds = static_cast<double>(deleting.elapsed()) / 1000.0;
+    serveFor(0.5);
+    lines.push_back(
+        {"(e) delete a collection", heartbeat.stop(),
+         gone ? fmt::format("{} chunks left, saved, in {:.1f} s", remaining, deleteSeconds)
+              : "the deletion never settled"});
+
+    heartbeat.start();
+    studio.reset();
+    lines.push_back({"(f) the studio closes", heartbeat.stop(), "(information)"});
+
+    fmt::print(
+        "vault_stall_bench: {} chunks, heartbeat every {} ms; idle loop's largest gap "
+        "{:.1f} ms\n",
+        chunkCount, kTick.count(), idleMs);
+    fmt::print("{:<38} {:>12}  vs {:>14}  {:>7}  {:>8}  {}\n", "step", "longest stall", "budget",
+               "ratio", "goal", "");
+    bool allMet = true;
+    for (const Line& line : lines) {
+        const bool information = line.what.starts_with("(f)");
+        const bool met = line.worstMs <= budgetMs;
+        if (!information) allMet = allMet && met;
+        fmt::print("{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {}\n", line.what,
+                   line.worstMs, budgetMs, line.worstMs / budgetMs,
+                   information ? "(info)" : (met ? "met" : "NOT met"), line.note);
+    }
+    fmt::print("{:<38} {:>9.1f} ms  (the reference: the same heartbeat over an idle loop)\n",
+               "idle loop", idleMs);
+
+    if (keepData) {
+        fmt::print("vault_stall_bench: data kept in {}\n", dataFolder.native());
+    } else {
+        fs::remove_all(root);
+    }
+    return allMet ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int chunkCount = 90'000;
+    double budgetMs = 100;
+    bool keepData = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view flag = argv[i];
+        if (flag == "--keep-data") {
+            keepData = true;
+        } else if (flag == "--chunks" && i + 1 < argc) {
+            chunkCount = std::max(1, std::atoi(argv[++i]));
+        } else if (flag == "--budget-ms" && i + 1 < argc) {
+            budgetMs = std::max(1.0, std::atof(argv[++i]));
+        } else {
+            std::fprintf(stderr,
+                         "usage: vault_stall_bench [--chunks N] [--budget-ms N] [--keep-data]\n");
+            return 2;
+        }
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const vexa_qt::MainQueueExecutor mainQueue;
+    return run(chunkCount, budgetMs, keepData);
+}
