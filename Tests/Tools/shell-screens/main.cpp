@@ -2,7 +2,8 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons|models --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models|vault|
+//                          vault-empty|vault-indexing|vault-inspector --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -27,6 +28,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "VaultScreens.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
@@ -319,10 +321,11 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                     "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                     "models"}
-             .contains(screen)) {
+        !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
+                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
+                      "models"}
+              .contains(screen) ||
+          vault_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -379,8 +382,10 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
+    const bool vaultScreen = vault_screens::names().contains(screen);
+    if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models") {
+        screen == "models" || vaultScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -404,7 +409,10 @@ int main(int argc, char** argv) {
             choose->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
-                        [tabChosen] { return *tabChosen; });
+                        [tabChosen, window, screen, vaultScreen] {
+                            return *tabChosen &&
+                                   (!vaultScreen || vault_screens::ready(*window, screen));
+                        });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();
