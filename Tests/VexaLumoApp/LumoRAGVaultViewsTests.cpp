@@ -12,6 +12,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
 
 namespace {
@@ -207,10 +208,11 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
     ASSERT_TRUE(waitFor(storedWithout));
 }
 
-// A collection of three documents with chunks whose texts and places a test chooses.
+// A collection of three documents with chunks whose texts and places a test chooses; real ids,
+// since the store reads them strictly when it saves the merge.
 LumoRAGCollection fixtureCollection(std::vector<LumoRAGChunk>& chunks) {
     LumoRAGCollection collection;
-    collection.id = "C0LLECT10N-0000-0000-0000-000000000001";
+    collection.id = vexa_json::makeUUID();
     collection.name = "manuals";
     const auto add = [&](std::string id, std::string name, std::string path) {
         collection.documents.push_back({.id = std::move(id),
@@ -220,16 +222,15 @@ LumoRAGCollection fixtureCollection(std::vector<LumoRAGChunk>& chunks) {
                                         .chunkCount = 3,
                                         .byteSize = 1500});
     };
-    add("DOC-1", "README.md", "/srv/manuals/README.md");
-    add("DOC-2", "guide.pdf", "/srv/manuals/guide.pdf");
-    add("DOC-3", "setup.txt", "/srv/manuals/readme-extras/setup.txt");
+    add(vexa_json::makeUUID(), "README.md", "/srv/manuals/README.md");
+    add(vexa_json::makeUUID(), "guide.pdf", "/srv/manuals/guide.pdf");
+    add(vexa_json::makeUUID(), "setup.txt", "/srv/manuals/readme-extras/setup.txt");
     const std::pair<const char*, const char*> pages[] = {
         {"p. 1", "Unpack the router."}, {"p. 2", "Connect the antenna."}, {"p. 3", "Power on."}};
-    int number = 0;
     for (const auto& [place, content] : pages) {
-        chunks.push_back({.id = "CHUNK-" + std::to_string(++number),
+        chunks.push_back({.id = vexa_json::makeUUID(),
                           .collectionID = collection.id,
-                          .documentID = "DOC-2",
+                          .documentID = collection.documents[1].id,
                           .filePath = "/srv/manuals/guide.pdf",
                           .fileName = "guide.pdf",
                           .lineOrPage = place,
@@ -277,7 +278,7 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
 TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClearsThem) {
     ASSERT_NE(show(), nullptr);
     LumoCitation hit;
-    hit.id = "HIT-1";
+    hit.id = vexa_json::makeUUID();
     hit.documentTitle = "guide.pdf";
     hit.filePath = "/srv/manuals/guide.pdf";
     hit.lineOrPage = "p. 2";
