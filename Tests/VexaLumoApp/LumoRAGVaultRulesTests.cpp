@@ -293,7 +293,8 @@ TEST(LumoRAGVaultRules, TextsInBothLanguagesWithTheLinuxForms) {
                                         &texts->noChunksMatch,
                                         &texts->copy,
                                         &texts->copied,
-                                        &texts->close}) {
+                                        &texts->close,
+                                        &texts->paneDivider}) {
             EXPECT_FALSE(text->empty());
             EXPECT_EQ(text->find("Finder"), std::string::npos) << *text;
             EXPECT_EQ(text->find("PDFKit"), std::string::npos) << *text;

@@ -97,4 +97,12 @@ void reveal(const std::optional<fs::path>& item, const fs::path& folder) {
     static_cast<void>(started);
 }
 
+bool revealExisting(const fs::path& path) {
+    std::error_code error;
+    // A dangling link counts as nothing there, as for any missing file.
+    if (path.empty() || !fs::exists(path, error)) return false;
+    reveal(path, path.parent_path());
+    return true;
+}
+
 }  // namespace vexa_file_manager

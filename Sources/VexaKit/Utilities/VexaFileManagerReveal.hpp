@@ -14,6 +14,10 @@ namespace vexa_file_manager {
 // detached). The thread is the module's own and is joined when the process ends.
 void reveal(const std::optional<std::filesystem::path>& item, const std::filesystem::path& folder);
 
+// Shows the file or folder at `path` selected (reveal with its parent folder) when something is
+// there; a moved or deleted one, or an empty path, is left alone. True when it asked.
+bool revealExisting(const std::filesystem::path& path);
+
 // "file://" + the absolute path with every byte outside [A-Za-z0-9-._~/] percent-encoded.
 std::string fileURI(const std::filesystem::path& path);
 

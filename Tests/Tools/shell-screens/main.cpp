@@ -3,7 +3,8 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|mcp --language en|tr
+//                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
+//                          vault-inspector --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -31,6 +32,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "VaultScreens.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
@@ -364,7 +366,7 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag or mcp",
+         "arena-custom-tag, mcp, vault, vault-empty, vault-indexing or vault-inspector",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -375,10 +377,11 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                     "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                     "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
-             .contains(screen)) {
+        !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
+                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
+                      "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
+              .contains(screen) ||
+          vault_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -439,8 +442,10 @@ int main(int argc, char** argv) {
         addArenaFixture(delegate.viewModel(), *language);
     if (screen == "arena-empty") delegate.viewModel().setSelectedTab(LumoStudioTab::arena);
     const bool arena = screen.startsWith("arena");
+    const bool vaultScreen = vault_screens::names().contains(screen);
+    if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena || screen == "mcp") {
+        screen == "models" || arena || screen == "mcp" || vaultScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -484,7 +489,10 @@ int main(int argc, char** argv) {
             choose->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
-                        [tabChosen] { return *tabChosen; });
+                        [tabChosen, window, screen, vaultScreen] {
+                            return *tabChosen &&
+                                   (!vaultScreen || vault_screens::ready(*window, screen));
+                        });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();

@@ -160,6 +160,7 @@ LumoRAGVaultTexts vaultTexts(VexaLanguage language) {
         .copy = text("Copy", "Kopyala"),
         .copied = text("Copied", "Kopyalandı"),
         .close = text("Close", "Kapat"),
+        .paneDivider = text("Collections pane width", "Koleksiyon bölmesi genişliği"),
     };
 }
 

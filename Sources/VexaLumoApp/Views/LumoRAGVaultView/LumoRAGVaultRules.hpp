@@ -116,6 +116,8 @@ struct LumoRAGVaultTexts {
     std::string copy;
     std::string copied;
     std::string close;
+    // The divider between the two panes, for screen readers.
+    std::string paneDivider;
 };
 LumoRAGVaultTexts vaultTexts(VexaLanguage language);
 

@@ -4,8 +4,6 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QTimer>
-#include <filesystem>
-#include <system_error>
 
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
@@ -162,12 +160,7 @@ void LumoMessageRowState::toggleReasoning() {
 }
 
 bool LumoMessageRowState::revealCitation(const QString& filePath) const {
-    const std::filesystem::path path(filePath.toStdString());
-    std::error_code error;
-    // A dangling link counts as nothing there, as for any missing file.
-    if (filePath.isEmpty() || !std::filesystem::exists(path, error)) return false;
-    vexa_file_manager::reveal(path, path.parent_path());
-    return true;
+    return vexa_file_manager::revealExisting(filePath.toStdString());
 }
 
 bool LumoMessageRowState::openLink(const QString& url) const {

@@ -56,7 +56,7 @@ Item {
     }
     Component {
         id: vaultWorkspace
-        LumoWorkspacePlaceholder { name: "LumoRAGVaultView" }
+        LumoRAGVaultView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
     Component {
         id: modelsWorkspace

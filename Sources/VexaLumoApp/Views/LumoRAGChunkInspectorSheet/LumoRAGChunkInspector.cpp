@@ -1,0 +1,138 @@
+#include "LumoRAGChunkInspector.hpp"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <algorithm>
+#include <chrono>
+
+#include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaByteFormatter.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+namespace rules = lumo_rag_vault;
+
+QString qtext(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const LumoRAGDocument* findDocument(const std::vector<LumoRAGCollection>& collections,
+                                    const std::string& id) {
+    for (const LumoRAGCollection& collection : collections) {
+        for (const LumoRAGDocument& document : collection.documents) {
+            if (document.id == id) return &document;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+LumoRAGChunkInspector::LumoRAGChunkInspector(QObject* parent) : QObject(parent) {
+    resetTimer_.setSingleShot(true);
+    connect(&resetTimer_, &QTimer::timeout, this, [this] {
+        if (copyMark_.advance(rules::LumoChunkCopyMark::Clock::now())) refreshCards();
+        scheduleReset();
+    });
+}
+
+void LumoRAGChunkInspector::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) {
+        disconnect(studio_->settings(), nullptr, this, nullptr);
+        disconnect(studio_->vault(), nullptr, this, nullptr);
+    }
+    studio_ = studio;
+    if (studio != nullptr) {
+        connect(studio->settings(), &LumoStudioSettings::changed, this,
+                &LumoRAGChunkInspector::reload);
+        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this,
+                &LumoRAGChunkInspector::reload);
+    }
+    emit studioChanged();
+    reload();
+}
+
+void LumoRAGChunkInspector::setDocumentID(const QString& id) {
+    if (id == documentID_) return;
+    documentID_ = id;
+    reload();
+}
+
+void LumoRAGChunkInspector::setSearchQuery(const QString& query) {
+    if (query == searchQuery_) return;
+    searchQuery_ = query;
+    refreshCards();
+}
+
+void LumoRAGChunkInspector::reload() {
+    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    LumoRAGDocument document;
+    chunkRecords_.clear();
+    if (studio_ && !documentID_.isEmpty()) {
+        const std::string id = documentID_.toStdString();
+        // A document no longer stored keeps what was shown of it, with no chunks.
+        if (const LumoRAGDocument* found = findDocument(studio_->vault()->ragCollections(), id))
+            document = *found;
+        else
+            document = {.path = path_.toStdString(), .fileName = fileName_.toStdString()};
+        chunkRecords_ = studio_->vault()->chunks(id);
+    }
+    lowered_ = rules::loweredChunks(chunkRecords_);
+    fileName_ = qtext(document.fileName);
+    path_ = qtext(document.path);
+    symbol_ = qtext(rules::fileSymbol(document.fileName, "doc.text.fill"));
+    chunkCountText_ =
+        qtext(rules::chunksLabel(static_cast<std::int64_t>(chunkRecords_.size()), language));
+    sizeText_ = qtext(VexaByteFormatter::format(document.byteSize));
+    checksumText_ = qtext(rules::checksumLabel(document.sha256, 10));
+    revealText_ = qtext(rules::vaultTexts(language).showInFileManager);
+    emit documentChanged();
+    refreshCards();
+}
+
+void LumoRAGChunkInspector::refreshCards() {
+    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    const auto texts = rules::vaultTexts(language);
+    std::vector<LumoRAGChunkCardItem> cards;
+    const std::vector<std::size_t> kept =
+        rules::filteredChunks(lowered_, searchQuery_.toStdString());
+    cards.reserve(kept.size());
+    for (std::size_t number = 1; const std::size_t at : kept) {
+        const LumoRAGChunk& chunk = chunkRecords_[at];
+        const bool copied = copyMark_.markedChunkID() == chunk.id;
+        cards.push_back({.id = chunk.id,
+                         .numberText = QStringLiteral("#%1").arg(number++),
+                         .lineOrPage = qtext(chunk.lineOrPage),
+                         .tokensText = qtext(rules::tokensLabel(chunk.tokenCount, language)),
+                         .content = qtext(chunk.content),
+                         .isCopied = copied,
+                         .copyText = qtext(copied ? texts.copied : texts.copy)});
+    }
+    cards_.show<LumoRAGChunkCardItem>(cards);
+    emit chunksChanged();
+}
+
+void LumoRAGChunkInspector::copy(const QString& chunkID) {
+    const std::string id = chunkID.toStdString();
+    const auto chunk =
+        std::find_if(chunkRecords_.begin(), chunkRecords_.end(),
+                     [&](const LumoRAGChunk& candidate) { return candidate.id == id; });
+    if (chunk == chunkRecords_.end()) return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->clear();
+        clipboard->setText(qtext(chunk->content));
+    }
+    copyMark_.copy(id, rules::LumoChunkCopyMark::Clock::now());
+    refreshCards();
+    scheduleReset();
+}
+
+void LumoRAGChunkInspector::scheduleReset() {
+    const auto due = copyMark_.nextReset();
+    if (!due) return;
+    const auto wait =
+        std::chrono::ceil<std::chrono::milliseconds>(*due - rules::LumoChunkCopyMark::Clock::now());
+    resetTimer_.start(std::max(wait, std::chrono::milliseconds(0)));
+}

@@ -1,0 +1,81 @@
+// The QML adapter of the chunk inspector sheet: `LumoRAGChunkInspector { studio: LumoStudio;
+// documentID: ... }` publishes the document's header and its chunks as cards, filtered and
+// numbered, and copies a chunk to the clipboard with its "Copied" mark. Made with each showing
+// of the sheet, so every showing starts with an empty filter and nothing marked.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultItems.hpp"
+
+class LumoStudioViewModel;
+
+class LumoRAGChunkInspector : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(QString documentID READ documentID WRITE setDocumentID NOTIFY documentChanged)
+    Q_PROPERTY(QString fileName READ fileName NOTIFY documentChanged)
+    Q_PROPERTY(QString path READ path NOTIFY documentChanged)
+    Q_PROPERTY(QString symbol READ symbol NOTIFY documentChanged)
+    Q_PROPERTY(QString chunkCountText READ chunkCountText NOTIFY documentChanged)
+    Q_PROPERTY(QString sizeText READ sizeText NOTIFY documentChanged)
+    Q_PROPERTY(QString checksumText READ checksumText NOTIFY documentChanged)
+    Q_PROPERTY(QString revealText READ revealText NOTIFY documentChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY chunksChanged)
+    // Rows of LumoRAGChunkCardItem.
+    Q_PROPERTY(LumoRecordListModel* chunks READ chunks CONSTANT)
+    Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY chunksChanged)
+
+public:
+    explicit LumoRAGChunkInspector(QObject* parent = nullptr);
+
+    LumoStudioViewModel* studio() const { return studio_; }
+    void setStudio(LumoStudioViewModel* studio);
+    QString documentID() const { return documentID_; }
+    void setDocumentID(const QString& id);
+
+    QString fileName() const { return fileName_; }
+    QString path() const { return path_; }
+    QString symbol() const { return symbol_; }
+    QString chunkCountText() const { return chunkCountText_; }
+    QString sizeText() const { return sizeText_; }
+    QString checksumText() const { return checksumText_; }
+    QString revealText() const { return revealText_; }
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+    LumoRecordListModel* chunks() { return &cards_; }
+    bool showsEmpty() const { return cards_.count() == 0; }
+
+    // Puts the chunk's whole text on the clipboard and marks its card "Copied" for a while.
+    Q_INVOKABLE void copy(const QString& chunkID);
+
+signals:
+    void studioChanged();
+    void documentChanged();
+    void chunksChanged();
+
+private:
+    void reload();
+    void refreshCards();
+    void scheduleReset();
+
+    QPointer<LumoStudioViewModel> studio_;
+    QString documentID_;
+    QString fileName_, path_, symbol_, chunkCountText_, sizeText_, checksumText_, revealText_;
+    QString searchQuery_;
+    std::vector<LumoRAGChunk> chunkRecords_;
+    // Lower-cased once per reload, not per key typed in the filter.
+    std::vector<lumo_rag_vault::LumoLoweredChunk> lowered_;
+    lumo_rag_vault::LumoChunkCopyMark copyMark_;
+    QTimer resetTimer_;
+    LumoRecordListModel cards_{this};
+};

@@ -1,0 +1,136 @@
+// The QML adapter of the retrieval vault: `LumoRAGVaultWorkspace { studio: LumoStudio }`
+// publishes what the drop zone, progress block, collection cards, document list and playground
+// show, in the settings' language and kept up to date from the view model, and holds the
+// workspace's own state (drop highlight, document filter, inspected document), so that state
+// lives exactly as long as the workspace that made it.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <string>
+
+#include "LumoRAGVaultItems.hpp"
+#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+
+class LumoStudioViewModel;
+
+class LumoRAGVaultWorkspace : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoRAGVaultTextsItem texts READ texts NOTIFY textsChanged)
+
+    // Drop zone and progress block.
+    Q_PROPERTY(bool isDropTargeted READ isDropTargeted WRITE setDropTargeted NOTIFY dropChanged)
+    // The refusal while a run is under way and a drag hovers or a drop was refused; else empty.
+    Q_PROPERTY(QString dropNotice READ dropNotice NOTIFY dropChanged)
+    Q_PROPERTY(bool isIndexing READ isIndexing NOTIFY indexingChanged)
+    Q_PROPERTY(bool showsProgress READ showsProgress NOTIFY indexingChanged)
+    Q_PROPERTY(QString progressCounts READ progressCounts NOTIFY indexingChanged)
+    Q_PROPERTY(double progressFraction READ progressFraction NOTIFY indexingChanged)
+    Q_PROPERTY(QString progressFileName READ progressFileName NOTIFY indexingChanged)
+
+    // Collections: rows of LumoRAGCollectionCardItem.
+    Q_PROPERTY(QString collectionCountText READ collectionCountText NOTIFY cardsChanged)
+    Q_PROPERTY(bool hasCollections READ hasCollections NOTIFY cardsChanged)
+    Q_PROPERTY(LumoRecordListModel* cards READ cards CONSTANT)
+
+    // Documents of the shown collection: rows of LumoRAGDocumentRowItem.
+    Q_PROPERTY(bool showsDocuments READ showsDocuments NOTIFY documentsChanged)
+    Q_PROPERTY(QString documentsTitle READ documentsTitle NOTIFY documentsChanged)
+    Q_PROPERTY(QString documentCountText READ documentCountText NOTIFY documentsChanged)
+    Q_PROPERTY(bool showsNoDocuments READ showsNoDocuments NOTIFY documentsChanged)
+    Q_PROPERTY(QString documentFilterQuery READ documentFilterQuery WRITE setDocumentFilterQuery
+                   NOTIFY documentsChanged)
+    Q_PROPERTY(LumoRecordListModel* documents READ documents CONSTANT)
+    // The document whose chunks the inspector shows; empty for none.
+    Q_PROPERTY(QString inspectedDocumentID READ inspectedDocumentID NOTIFY inspectedChanged)
+
+    // Playground: rows of LumoRAGHitItem.
+    Q_PROPERTY(QString playgroundChunkText READ playgroundChunkText NOTIFY cardsChanged)
+    Q_PROPERTY(LumoRecordListModel* hits READ hits CONSTANT)
+    Q_PROPERTY(bool hasHits READ hasHits NOTIFY hitsChanged)
+
+public:
+    explicit LumoRAGVaultWorkspace(QObject* parent = nullptr);
+
+    LumoStudioViewModel* studio() const { return studio_; }
+    void setStudio(LumoStudioViewModel* studio);
+    LumoRAGVaultTextsItem texts() const { return texts_; }
+
+    bool isDropTargeted() const { return isDropTargeted_; }
+    void setDropTargeted(bool targeted);
+    QString dropNotice() const;
+    bool isIndexing() const;
+    bool showsProgress() const;
+    QString progressCounts() const;
+    double progressFraction() const;
+    QString progressFileName() const;
+
+    QString collectionCountText() const;
+    bool hasCollections() const { return cards_.count() > 0; }
+    LumoRecordListModel* cards() { return &cards_; }
+
+    bool showsDocuments() const { return !documentsTitle_.isEmpty(); }
+    QString documentsTitle() const { return documentsTitle_; }
+    QString documentCountText() const { return documentCountText_; }
+    bool showsNoDocuments() const { return showsDocuments() && documents_.count() == 0; }
+    QString documentFilterQuery() const { return documentFilterQuery_; }
+    void setDocumentFilterQuery(const QString& query);
+    LumoRecordListModel* documents() { return &documents_; }
+    QString inspectedDocumentID() const { return inspectedDocumentID_; }
+
+    QString playgroundChunkText() const;
+    LumoRecordListModel* hits() { return &hits_; }
+    bool hasHits() const { return hits_.count() > 0; }
+
+    // What the drop zone received. Local files and folders form one new collection; a drop
+    // while a run is under way is refused (and said so), one with nothing local is ignored.
+    // True when it starts a run.
+    Q_INVOKABLE bool drop(const QList<QUrl>& urls);
+    Q_INVOKABLE void openPicker();
+    Q_INVOKABLE void selectCollection(const QString& id);
+    Q_INVOKABLE void toggleActive(const QString& id);
+    Q_INVOKABLE void reindex(const QString& id);
+    Q_INVOKABLE void remove(const QString& id);
+    Q_INVOKABLE void inspect(const QString& documentID);
+    Q_INVOKABLE void closeInspector();
+    // Selects the file in the file manager; false (and nothing happens) when it is gone.
+    Q_INVOKABLE bool reveal(const QString& path) const;
+    Q_INVOKABLE void search();
+
+signals:
+    void studioChanged();
+    void textsChanged();
+    void dropChanged();
+    void indexingChanged();
+    void cardsChanged();
+    void documentsChanged();
+    void inspectedChanged();
+    void hitsChanged();
+
+private:
+    void refreshTexts();
+    void refreshIndexing();
+    void refreshCards();
+    void refreshDocuments();
+    void refreshHits();
+
+    QPointer<LumoStudioViewModel> studio_;
+    LumoRAGVaultTextsItem texts_;
+    bool isDropTargeted_ = false;
+    // A drop was refused during the run under way.
+    bool refusedDuringRun_ = false;
+    LumoRecordListModel cards_{this};
+    LumoRecordListModel documents_{this};
+    LumoRecordListModel hits_{this};
+    QString documentsTitle_;
+    QString documentCountText_;
+    QString documentFilterQuery_;
+    QString inspectedDocumentID_;
+};

@@ -1,0 +1,149 @@
+#include "VaultScreens.hpp"
+
+#include <QQuickItem>
+#include <functional>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
+
+namespace vault_screens {
+
+namespace {
+
+// The store reads ids strictly: fixtures get real ones. The guide's, for the inspector screen.
+std::string& inspectedDocumentID() {
+    static std::string id;
+    return id;
+}
+
+struct FixtureDocument {
+    const char* name;
+    const char* folder;
+    std::int64_t bytes;
+    int chunks;
+};
+
+LumoRAGCollection collection(const std::string& name,
+                             std::initializer_list<FixtureDocument> documents,
+                             std::vector<LumoRAGChunk>& chunks, bool turkish) {
+    LumoRAGCollection made;
+    const std::string id = vexa_json::makeUUID();
+    made.id = id;
+    made.name = name;
+    int number = 0;
+    for (const FixtureDocument& fixture : documents) {
+        LumoRAGDocument document;
+        document.id = vexa_json::makeUUID();
+        ++number;
+        document.fileName = fixture.name;
+        document.path = std::string("/home/deniz/") + fixture.folder + "/" + fixture.name;
+        document.sha256 = "9f2c41d07be3a85c6e1f0b4d92a7c3e5" + std::to_string(number);
+        document.byteSize = fixture.bytes;
+        document.chunkCount = fixture.chunks;
+        made.rootPaths.push_back(document.path);
+        for (int part = 1; part <= fixture.chunks; ++part) {
+            const bool pdf = std::string_view(fixture.name).ends_with(".pdf");
+            chunks.push_back(
+                {.id = vexa_json::makeUUID(),
+                 .collectionID = id,
+                 .documentID = document.id,
+                 .filePath = document.path,
+                 .fileName = document.fileName,
+                 .lineOrPage =
+                     pdf ? "p. " + std::to_string(part)
+                         : "L" + std::to_string(part * 40 - 39) + "-" + std::to_string(part * 40),
+                 .content = turkish
+                                ? "Yönlendiriciyi kutusundan çıkarın, anteni takın ve güç "
+                                  "kablosunu bağlayın. Ön paneldeki ışık yeşile döndüğünde "
+                                  "kurulum sihirbazı tarayıcıda açılır.\nBölüm " +
+                                      std::to_string(part)
+                                : "Unpack the router, attach the antenna and plug in the power "
+                                  "cable. When the light on the front panel turns green the set-up "
+                                  "assistant opens in the browser.\nSection " +
+                                      std::to_string(part),
+                 .tokenCount = 38 + part});
+        }
+        made.documents.push_back(std::move(document));
+    }
+    return made;
+}
+
+void fill(LumoStudioViewModel& studio, bool turkish) {
+    LumoStudioVault& vault = *studio.vault();
+    std::vector<LumoRAGChunk> chunks;
+    const LumoRAGCollection notes =
+        collection(turkish ? "Proje notları" : "Project notes",
+                   {{"README.md", "code/lumo", 4200, 3}, {"CHANGELOG.md", "code/lumo", 12800, 6}},
+                   chunks, turkish);
+    vault.mergeIndexResult(notes, chunks);
+    chunks.clear();
+    const LumoRAGCollection manuals =
+        collection(turkish ? "Kılavuzlar +2" : "Manuals +2",
+                   {{"Router setup guide.pdf", "Documents/Manuals", 2'450'000, 4},
+                    {"readme.txt", "Documents/Manuals", 980, 1},
+                    {"warranty-and-returns-policy-for-every-model-sold-in-2026.md",
+                     "Documents/Manuals/very/long/folder/name/that/keeps/going", 15'300, 2}},
+                   chunks, turkish);
+    vault.mergeIndexResult(manuals, chunks);
+    inspectedDocumentID() = manuals.documents.front().id;
+    vault.setSelectedCollectionID(manuals.id);
+    if (LumoStudioConversations& conversations = *studio.conversations();
+        conversations.selectedConversation() != nullptr)
+        conversations.toggleRAGCollectionForCurrentChat(QString::fromStdString(manuals.id));
+
+    vault.setPlaygroundQuery(turkish ? "anten nasıl takılır" : "how to attach the antenna");
+    std::vector<LumoCitation> hits;
+    const double scores[] = {0.912, 0.456};
+    for (int at = 0; at < 2; ++at) {
+        const LumoRAGChunk& chunk = chunks.at(static_cast<std::size_t>(at));
+        hits.push_back({.id = vexa_json::makeUUID(),
+                        .documentTitle = chunk.fileName,
+                        .filePath = chunk.filePath,
+                        .lineOrPage = chunk.lineOrPage,
+                        .excerpt = chunk.content,
+                        .score = scores[at]});
+    }
+    vault.setPlaygroundResults(std::move(hits));
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name) {
+    if (root->objectName() == name) return root;
+    for (QQuickItem* item : root->childItems()) {
+        if (QQuickItem* found = findItem(item, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+const QStringList& names() {
+    static const QStringList all{"vault", "vault-empty", "vault-indexing", "vault-inspector"};
+    return all;
+}
+
+void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage language) {
+    const bool turkish = language == VexaLanguage::tr;
+    if (screen != "vault-empty") fill(studio, turkish);
+    if (screen == "vault-indexing") {
+        studio.vault()->setIndexing(
+            true, LumoRAGIndexProgress{.processedFiles = 2,
+                                       .totalFiles = 7,
+                                       .currentFileName = "Router setup guide with every "
+                                                          "appendix and the full index.pdf"});
+    }
+    studio.setSelectedTab(LumoStudioTab::ragVault);
+}
+
+bool ready(QQuickWindow& window, const QString& screen) {
+    QQuickItem* view = findItem(window.contentItem(), "LumoRAGVaultView");
+    if (view == nullptr) return false;
+    if (screen != "vault-inspector") return true;
+    auto* workspace = view->property("workspace").value<LumoRAGVaultWorkspace*>();
+    if (workspace == nullptr) return false;
+    // The guide: a PDF with four pages of chunks.
+    if (workspace->inspectedDocumentID().isEmpty())
+        workspace->inspect(QString::fromStdString(inspectedDocumentID()));
+    return findItem(window.contentItem(), "chunkCard-0") != nullptr;
+}
+
+}  // namespace vault_screens

@@ -1,0 +1,349 @@
+// The retrieval vault tab with the real view model on real files, offscreen: a drop indexed into
+// one collection, the cards' figures, re-index and delete, the document filter, the playground
+// and the chunk inspector with its copy mark.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <fstream>
+
+#include "LumoStudioTestSupport.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
+
+namespace {
+
+using namespace lumo_studio_test;
+
+class LumoRAGVaultViewTest : public StudioTest {
+protected:
+    void SetUp() override {
+        StudioTest::SetUp();
+        if (IsSkipped()) return;
+        saveSettings();
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    }
+
+    void TearDown() override {
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        engine_.reset();
+        studio_.reset();
+    }
+
+    QQuickItem* show() {
+        if (!studio_) studio_ = makeStudio();
+        VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        QQmlComponent component(engine_.get());
+        component.setData("import QtQuick\nimport VexaLumo\nLumoRAGVaultView {}", QUrl());
+        root_.reset(qobject_cast<QQuickItem*>(component.create()));
+        EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
+        if (!root_) return nullptr;
+        window_ = std::make_unique<QQuickWindow>();
+        window_->resize(1200, 760);
+        root_->setParentItem(window_->contentItem());
+        root_->setSize({1200, 760});
+        window_->show();
+        window_->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        return root_.get();
+    }
+
+    LumoRAGVaultWorkspace& workspace() const {
+        return *root_->property("workspace").value<LumoRAGVaultWorkspace*>();
+    }
+    LumoStudioVault& vault() const { return *studio_->vault(); }
+
+    QQuickItem* find(const QString& name, QQuickItem* under = nullptr) const {
+        return vexa_test::findItem(under != nullptr ? under : window_->contentItem(), name);
+    }
+    QQuickItem* child(const QString& name, QQuickItem* under = nullptr) const {
+        QQuickItem* found = find(name, under);
+        EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
+        return found;
+    }
+    QString text(const QString& name, QQuickItem* under = nullptr) const {
+        QQuickItem* item = child(name, under);
+        return item != nullptr ? item->property("text").toString() : QString();
+    }
+    void click(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
+        vexa_test::clickCentre(window_.get(), target);
+    }
+    // QTest types into widgets only; a window gets its characters one by one.
+    void typeInto(const QString& field, const QString& typed) {
+        QQuickItem* input = child("searchFieldText", child(field));
+        click(input);
+        QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window_.get(), Qt::Key_Backspace);
+        for (const QChar character : typed) QTest::keyClick(window_.get(), character.toLatin1());
+    }
+    // QTest's QTRY macros report to QTest, not to this runner: a wait that ends unmet fails here.
+    static bool waitFor(const std::function<bool()>& condition) {
+        return QTest::qWaitFor(condition, vexa_test::kGuiWaitMs);
+    }
+    void waitForRun() {
+        ASSERT_TRUE(waitFor([&] { return !vault().isIndexingRAG(); }));
+    }
+    std::filesystem::path write(const std::filesystem::path& relative, const std::string& text) {
+        const std::filesystem::path path = files_.path() / relative;
+        vexa_test::writeFile(path, text);
+        return path;
+    }
+    static QUrl url(const std::filesystem::path& path) {
+        return QUrl::fromLocalFile(QString::fromStdString(path.string()));
+    }
+
+    vexa_test::TemporaryDirectory files_;
+    std::unique_ptr<QQmlEngine> engine_;
+    std::unique_ptr<LumoStudioViewModel> studio_;
+    std::unique_ptr<QQuickItem> root_;
+    std::unique_ptr<QQuickWindow> window_;
+};
+
+TEST_F(LumoRAGVaultViewTest, ADropIndexesItsLocalFilesAsOneActiveCollection) {
+    const auto a = write("a.md", "# Alpha\nAzure lagoons.");
+    const auto b = write("b.md", "# Beta\nBasalt columns.");
+    const auto c = write("c.md", "# Gamma\nCedar forests.");
+    ASSERT_NE(show(), nullptr);
+    EXPECT_TRUE(child("noCollections")->isVisible());
+    EXPECT_EQ(text("collectionCount"), "0");
+
+    ASSERT_TRUE(workspace().drop({url(a), QUrl("http://x/y"), url(b), url(c)}));
+    // While the run lasts: the button is off, the progress block counts, a second drop is
+    // refused and said so.
+    ASSERT_TRUE(vault().isIndexingRAG());
+    EXPECT_FALSE(child("indexFolderButton")->isEnabled());
+    EXPECT_TRUE(child("vaultProgress")->isVisible());
+    EXPECT_EQ(text("progressCounts"), "0/3");
+    EXPECT_EQ(text("progressFile"), "a.md");
+    EXPECT_FALSE(workspace().drop({url(a)}));
+    EXPECT_EQ(text("dropNotice"), "Indexing is under way: drop again when it has finished.");
+    waitForRun();
+
+    ASSERT_EQ(vault().ragCollections().size(), 1u);
+    const LumoRAGCollection& made = vault().ragCollections().front();
+    EXPECT_EQ(made.name, "a.md +2");
+    EXPECT_EQ(made.documents.size(), 3u);
+    EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(),
+              "Indexed 'a.md +2': 3 updated, 0 unchanged, " +
+                  std::to_string(vault().ragChunks().size()) + " chunks");
+    // Found anew each time: a delegate may be replaced while the list settles.
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* shown = find("collectionCard-0");
+        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == "a.md +2";
+    }));
+    QQuickItem* card = child("collectionCard-0");
+    EXPECT_EQ(text("collectionName", card), "a.md +2");
+    EXPECT_EQ(text("statPillText", child("collectionFiles", card)), "3 files");
+    EXPECT_EQ(child("collectionToggle", card)->property("text").toString(), "Active");
+    EXPECT_TRUE(card->property("card").value<LumoRAGCollectionCardItem>().isSelected);
+    EXPECT_TRUE(child("indexFolderButton")->isEnabled());
+    EXPECT_FALSE(child("vaultProgress")->isVisible());
+    EXPECT_EQ(text("dropNotice"), "");
+    EXPECT_EQ(text("collectionCount"), "1");
+
+    // A drop with nothing local in it starts nothing.
+    EXPECT_FALSE(workspace().drop({QUrl("http://x/y"), QUrl("sftp://host/file")}));
+    EXPECT_FALSE(vault().isIndexingRAG());
+}
+
+TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
+    const auto docs = files_.path() / "docs";
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        write(std::filesystem::path("docs") / name, std::string("Notes on ") + name);
+    const auto other = write("other.txt", "Something else.");
+    ASSERT_NE(show(), nullptr);
+    vault().indexFolderOrFiles({docs});
+    waitForRun();
+    vault().indexFolderOrFiles({other});
+    waitForRun();
+    const std::string docsID = vault().ragCollections().at(1).id;
+    ASSERT_EQ(vault().ragCollections().at(1).name, "docs");
+
+    // The second card: every Re-index is off while its run lasts.
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* shown = find("collectionCard-1");
+        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == "docs";
+    }));
+    QQuickItem* second = child("collectionCard-1");
+    click(child("collectionReindex", second));
+    ASSERT_TRUE(vault().isIndexingRAG());
+    EXPECT_FALSE(child("collectionReindex", child("collectionCard-0"))->isEnabled());
+    EXPECT_FALSE(child("collectionReindex", second)->isEnabled());
+    EXPECT_FALSE(child("indexFolderButton")->isEnabled());
+    waitForRun();
+    EXPECT_NE(studio_->toastMessageValue().toString().indexOf("0 updated, 3 unchanged"), -1)
+        << studio_->toastMessageValue().toString().toStdString();
+    EXPECT_EQ(vault().ragCollections().at(1).id, docsID);
+    EXPECT_EQ(text("collectionName", child("collectionCard-1")), "docs");
+    EXPECT_TRUE(
+        child("collectionCard-1")->property("card").value<LumoRAGCollectionCardItem>().isSelected);
+    EXPECT_TRUE(child("collectionReindex", child("collectionCard-0"))->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return store().loadRAGCollections().size() == 2; }));
+
+    click(child("collectionDelete", child("collectionCard-1")));
+    EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed RAG collection");
+    EXPECT_EQ(vault().ragCollections().size(), 1u);
+    // Neither the collections, nor any chat's active collections, nor the file's text names it.
+    const auto storedWithout = [&] {
+        std::ifstream file(dataFile("rag-collections.json"));
+        const std::string saved((std::istreambuf_iterator<char>(file)), {});
+        if (saved.empty() || saved.find(docsID) != std::string::npos) return false;
+        if (store().loadRAGCollections().size() != 1) return false;
+        for (const LumoConversation& conversation : store().loadConversations()) {
+            for (const std::string& id : conversation.activeCollectionIDs) {
+                if (id == docsID) return false;
+            }
+        }
+        return true;
+    };
+    ASSERT_TRUE(waitFor(storedWithout));
+}
+
+// A collection of three documents with chunks whose texts and places a test chooses; real ids,
+// since the store reads them strictly when it saves the merge.
+LumoRAGCollection fixtureCollection(std::vector<LumoRAGChunk>& chunks) {
+    LumoRAGCollection collection;
+    collection.id = vexa_json::makeUUID();
+    collection.name = "manuals";
+    const auto add = [&](std::string id, std::string name, std::string path) {
+        collection.documents.push_back({.id = std::move(id),
+                                        .path = std::move(path),
+                                        .fileName = std::move(name),
+                                        .sha256 = "0123456789abcdef",
+                                        .chunkCount = 3,
+                                        .byteSize = 1500});
+    };
+    add(vexa_json::makeUUID(), "README.md", "/srv/manuals/README.md");
+    add(vexa_json::makeUUID(), "guide.pdf", "/srv/manuals/guide.pdf");
+    add(vexa_json::makeUUID(), "setup.txt", "/srv/manuals/readme-extras/setup.txt");
+    const std::pair<const char*, const char*> pages[] = {
+        {"p. 1", "Unpack the router."}, {"p. 2", "Connect the antenna."}, {"p. 3", "Power on."}};
+    for (const auto& [place, content] : pages) {
+        chunks.push_back({.id = vexa_json::makeUUID(),
+                          .collectionID = collection.id,
+                          .documentID = collection.documents[1].id,
+                          .filePath = "/srv/manuals/guide.pdf",
+                          .fileName = "guide.pdf",
+                          .lineOrPage = place,
+                          .content = content,
+                          .tokenCount = 4});
+    }
+    return collection;
+}
+
+TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
+    EXPECT_EQ(text("documentsTitle"), "manuals · Documents");
+    EXPECT_EQ(text("documentCount"), "3/3");
+
+    struct Case {
+        QString typed;
+        QStringList rows;
+        QString count;
+    };
+    const Case cases[] = {
+        // The name of the first, the folder of the third.
+        {"  README ", {"README.md", "setup.txt"}, "2/3"},
+        {"GUIDE.PDF", {"guide.pdf"}, "1/3"},
+        {"zzz", {}, "0/3"},
+        {"   ", {"README.md", "guide.pdf", "setup.txt"}, "3/3"},
+    };
+    for (const Case& c : cases) {
+        typeInto("documentFilter", c.typed);
+        ASSERT_TRUE(waitFor([&] { return text("documentCount") == c.count; }))
+            << text("documentCount").toStdString();
+        QStringList rows;
+        for (int row = 0; QQuickItem* shown = find(QString("documentRow-%1").arg(row)); ++row)
+            rows << text("documentName", shown);
+        EXPECT_EQ(rows, c.rows) << c.typed.toStdString();
+        EXPECT_EQ(child("noDocuments")->isVisible(), c.rows.isEmpty()) << c.typed.toStdString();
+    }
+    EXPECT_EQ(text("noDocuments"), "No documents match your filter.");
+    EXPECT_EQ(child("documentRow-1")->property("row").value<LumoRAGDocumentRowItem>().symbol,
+              "doc.richtext.fill");
+}
+
+TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClearsThem) {
+    ASSERT_NE(show(), nullptr);
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.pdf";
+    hit.filePath = "/srv/manuals/guide.pdf";
+    hit.lineOrPage = "p. 2";
+    hit.excerpt = "Connect the antenna.";
+    hit.score = 0.456;
+    vault().setPlaygroundResults({hit});
+    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") != nullptr; }));
+    QQuickItem* card = child("hitCard-0");
+    EXPECT_EQ(text("hitTitle", card), "[1] guide.pdf");
+    EXPECT_EQ(text("hitPlace", card), "p. 2");
+    EXPECT_EQ(text("hitScore", card), "Score 0.46");
+    EXPECT_EQ(text("hitExcerpt", card), "Connect the antenna.");
+
+    // Blanks only: the hits go and nothing is searched (a search would find nothing either way,
+    // so the fixture hit standing until now shows no search replaced it before).
+    QQuickItem* field = child("playgroundQuery");
+    click(field);
+    for (const char character : std::string("   ")) QTest::keyClick(window_.get(), character);
+    EXPECT_EQ(vault().playgroundQuery(), "   ");
+    click(child("playgroundSearch"));
+    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") == nullptr; }));
+    EXPECT_TRUE(vault().playgroundResults().empty());
+    EXPECT_FALSE(child("playgroundHits")->isVisible());
+}
+
+TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    // Once the rows are laid out one under the other.
+    ASSERT_TRUE(waitFor(
+        [&] { return find("documentRow-1") != nullptr && find("documentRow-1")->y() > 0; }));
+    EXPECT_EQ(find("chunkCards"), nullptr);
+    click(child("documentInspect", child("documentRow-1")));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-2") != nullptr; }));
+    EXPECT_EQ(text("inspectorFileName"), "guide.pdf");
+    EXPECT_EQ(text("inspectorChunkCount"), "3 chunks");
+
+    typeInto("chunkFilter", "  P. 2 ");
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-1") == nullptr; }));
+    QQuickItem* only = child("chunkCard-0");
+    EXPECT_EQ(text("chunkNumber", only), "#1");
+    EXPECT_EQ(text("chunkPlace", only), "p. 2");
+    EXPECT_EQ(text("inspectorChunkCount"), "3 chunks");
+
+    typeInto("chunkFilter", "zzz");
+    ASSERT_TRUE(waitFor([&] { return child("noChunks")->isVisible(); }));
+    EXPECT_EQ(text("noChunksText"), "No chunks match this filter.");
+
+    typeInto("chunkFilter", "antenna");
+    ASSERT_TRUE(waitFor(
+        [&] { return find("chunkCard-0") != nullptr && child("chunkCard-0")->isVisible(); }));
+    QGuiApplication::clipboard()->setText("before");
+    click(child("chunkCopy", child("chunkCard-0")));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "Connect the antenna.");
+    EXPECT_EQ(text("chunkCopyText", child("chunkCard-0")), "Copied");
+    // The mark clears on its own after a moment.
+    ASSERT_TRUE(waitFor([&] {
+        return text("chunkCopyText", child("chunkCard-0")) == QString("Copy");
+    })) << text("chunkCopyText", child("chunkCard-0")).toStdString();
+
+    // Escape closes the sheet and the vault forgets the document.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return workspace().inspectedDocumentID().isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCards") == nullptr; }));
+}
+
+}  // namespace
