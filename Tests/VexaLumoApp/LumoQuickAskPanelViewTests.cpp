@@ -130,9 +130,8 @@ TEST_F(LumoQuickAskPanelViewTest, ReturnStreamsTheAnswerWithFoldedReasoningAndTh
 
     typeAndReturn("hi");
     EXPECT_EQ(studio_->quickAsk()->promptText(), "hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskAnswerText"), QString("Hello there."),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("quickAskAnswerText"), QString("Hello there."), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("quickAskAnswerText"));
     EXPECT_FALSE(shows("quickAskHint"));
     EXPECT_FALSE(shows("quickAskStreamingRow"));
@@ -168,7 +167,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     startRuntime(routes({{"POST /api/chat", failing}}));
     ASSERT_NE(showPanel(), nullptr);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
 
     EXPECT_TRUE(shows("quickAskErrorLine"));
     const QString error = textOf("quickAskErrorLine");
@@ -183,7 +182,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Partial ");
     EXPECT_EQ(textOf("quickAskCopyButton"), "Copied");
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "checkmark");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskCopyButton"), QString("Copy"), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("quickAskCopyButton"), QString("Copy"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "doc.on.doc");
 }
 
@@ -202,7 +201,7 @@ TEST_F(LumoQuickAskPanelViewTest, StopAppearsWhileStreamingAndKeepsWhatArrived) 
     EXPECT_TRUE(shows("quickAskStopButton"));
     EXPECT_FALSE(shows("quickAskSendButton"));
     EXPECT_TRUE(shows("quickAskStreamingRow"));
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskStopButton");
     EXPECT_FALSE(buffer().quickIsStreaming());
     EXPECT_TRUE(shows("quickAskSendButton"));
@@ -319,7 +318,7 @@ TEST_F(LumoQuickAskPanelViewTest, ContinueInStudioMidStreamMovesTheExchangeAndEm
     ASSERT_NE(showPanel(), nullptr);
     QSignalSpy openStudio(studio_.get(), &LumoStudioViewModel::openStudioRequested);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskContinueButton");
     EXPECT_EQ(openStudio.count(), 1);
     EXPECT_EQ(textOf("quickAskPromptField"), "");
