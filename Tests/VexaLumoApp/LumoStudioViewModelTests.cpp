@@ -463,7 +463,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWhenAskedWaitsForTheAskAndTheData) {
             continue;
         }
         EXPECT_TRUE(studio->gateway()->isGatewayRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(
+        VEXA_TRY_VERIFY(
             studio->models()->endpointReachable() && !studio->models()->isRefreshingModels(),
             vexa_test::kGuiWaitMs);
         EXPECT_EQ(requestsTo("/api/tags").size(), listings + 1);
