@@ -35,10 +35,12 @@ protected:
 
     // The panel on a studio made from the saved settings.
     QQuickItem* showPanel() {
-        studio_ = makeStudio();
-        // Started and ended: the studio lists the models once at start.
+        // Started and ended: the studio lists the models once at start, as its data comes in,
+        // so the spy is in place before that.
+        studio_ = makeStudioWhileLoading();
         startUpRefresh_ = std::make_unique<QSignalSpy>(
             studio_->models(), &LumoStudioModels::isRefreshingModelsChanged);
+        waitForData(*studio_);
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
         engine_ = std::make_unique<QQmlEngine>();
         engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -216,7 +218,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     saveSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
     ASSERT_NE(showPanel(), nullptr);
     // The start-up refresh finds no runtime; what follows stands in for a later one.
-    QTRY_VERIFY_WITH_TIMEOUT(startUpRefresh_->count() >= 2, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(startUpRefresh_->count() >= 2, vexa_test::kGuiWaitMs);
     QQuickItem* menu = child("quickAskModelMenu");
     const QColor accent = view_->property("accentColor").value<QColor>();
     EXPECT_EQ(menu->property("title").toString(), "qwen3:8b");
@@ -237,7 +239,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), accent);
 
     click("quickAskModelMenu");
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("installedModelsHeader"));
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
@@ -256,7 +258,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     // Without discovered models only the presets are offered.
     models.setDiscoveredModels({});
     click("quickAskModelMenu");
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(shows("installedModelsHeader"));
     const std::string lastPreset = LumoCatalogEntry::curatedAppleSiliconCatalog()[7].ollamaTag;
     clickSettled(QString::fromStdString("curatedPreset-" + lastPreset));
