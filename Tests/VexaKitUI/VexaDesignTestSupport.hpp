@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QGuiApplication>
 #ifdef QT_WIDGETS_LIB
 #include <QApplication>
@@ -18,12 +19,47 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+#include <string>
+#include <type_traits>
 
 namespace vexa_test {
 
 // How long a GUI test waits for what it checks: generous, since a busy 2-core machine may hold
 // a test for many seconds. A passing test never waits this long.
 inline constexpr int kGuiWaitMs = 60'000;
+
+// Equal as QCOMPARE counts it: floating-point values within a relative rounding margin, so a
+// wait on a laid-out size or position does not hang on the last bit.
+template <class Actual, class Expected>
+bool sameValue(const Actual& actual, const Expected& expected) {
+    if constexpr (std::is_floating_point_v<Actual> || std::is_floating_point_v<Expected>) {
+        return actual == expected ||
+               qFuzzyCompare(static_cast<double>(actual), static_cast<double>(expected));
+    } else {
+        return actual == expected;
+    }
+}
+
+// A value as a failure message shows it: Qt types as QDebug writes them, the rest as GoogleTest.
+template <class T>
+std::string describeValue(const T& value) {
+    if constexpr (requires(QDebug debug) { debug << value; }) {
+        QString text;
+        QDebug(&text) << value;
+        return text.trimmed().toStdString();
+    } else {
+        return testing::PrintToString(value);
+    }
+}
+
+template <class Actual, class Expected>
+testing::AssertionResult sameValueAfterWait(const char* actualText, const char* expectedText,
+                                            const Actual& actual, const Expected& expected) {
+    if (sameValue(actual, expected)) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "waited in vain for " << actualText << " to equal " << expectedText
+           << "\n  actual: " << describeValue(actual) << "\nexpected: " << describeValue(expected);
+}
 
 // Ends the application after the last test, while Qt's own globals still exist (among the static
 // destructors at exit its teardown crashes, and never ending it leaves the font caches behind).
@@ -105,3 +141,21 @@ inline void clickCentre(QQuickWindow* window, QQuickItem* target) {
     if (!vexa_test::ensureGuiApplication())                                              \
     GTEST_SKIP() << "a non-GUI application already runs in this process; run this test " \
                     "on its own (CTest does)"
+
+// Waits up to `timeoutMs` for a condition, then asserts it, so a wait that times out fails the
+// test case and names what it waited for. (Qt Test's QTRY macros report only to Qt Test's own
+// log, which nothing reads under GoogleTest, and then return as if all were well.) Like them,
+// these return from the enclosing function on failure, which must therefore return void.
+#define VEXA_TRY_VERIFY(expr, timeoutMs)                                                       \
+    do {                                                                                       \
+        (void)QTest::qWaitFor([&]() -> bool { return static_cast<bool>(expr); }, (timeoutMs)); \
+        ASSERT_TRUE(expr) << "waited " << (timeoutMs) << " ms in vain for: " #expr;            \
+    } while (false)
+
+#define VEXA_TRY_COMPARE(actual, expected, timeoutMs)                                           \
+    do {                                                                                        \
+        (void)QTest::qWaitFor(                                                                  \
+            [&]() -> bool { return vexa_test::sameValue((actual), (expected)); }, (timeoutMs)); \
+        ASSERT_PRED_FORMAT2(vexa_test::sameValueAfterWait, actual, expected)                    \
+            << "(waited " << (timeoutMs) << " ms)";                                             \
+    } while (false)

@@ -129,18 +129,17 @@ TEST_F(LumoChatSideViewsTest, SearchFindsAModelNameWhateverItsCaseAndSaysWhenNot
     storeConversations({stored("Trip plans", "llama3", days(1)),
                         stored("Recipes", "qwen3:8b", days(2))});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Trip plans", "Recipes"}),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Trip plans", "Recipes"}), vexa_test::kGuiWaitMs);
     EXPECT_EQ(find("noMatchingChats"), nullptr);
 
     click(child("searchFieldText"));
     type("LLAMA");
     EXPECT_EQ(studio_->conversations()->sidebarSearchQuery(), "LLAMA");
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Trip plans"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Trip plans"}), vexa_test::kGuiWaitMs);
 
     type("-none");
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), QStringList(), vexa_test::kGuiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(find("noMatchingChats") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), QStringList(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("noMatchingChats") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(text("noMatchingChats"), "No matching chats");
     // New Chat, the search field and the footer stay.
     EXPECT_NE(find("newChatButton"), nullptr);
@@ -152,8 +151,7 @@ TEST_F(LumoChatSideViewsTest, SearchFindsAModelNameWhateverItsCaseAndSaysWhenNot
     // Whoever changes the query, the field follows; a blank one lists everything.
     studio_->conversations()->setSidebarSearchQuery("   ");
     EXPECT_EQ(text("searchFieldText"), "   ");
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Trip plans", "Recipes"}),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Trip plans", "Recipes"}), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatSideViewsTest, RenameFromTheRowMenuSavesTheTrimmedTitle) {
@@ -161,15 +159,15 @@ TEST_F(LumoChatSideViewsTest, RenameFromTheRowMenuSavesTheTrimmedTitle) {
     const LumoConversation chat = stored("Old title", "llama3", days(1));
     storeConversations({chat});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(find("conversationRow-0") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("conversationRow-0") != nullptr, vexa_test::kGuiWaitMs);
 
     click(child("conversationMenuButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
     click(child("renameItem"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
     QQuickItem* field = child("renameField");
     EXPECT_EQ(field->property("text").toString(), "Old title");
-    QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
 
     // A blank draft cannot be saved: Save is disabled and Return keeps the popup open.
     QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
@@ -185,22 +183,22 @@ TEST_F(LumoChatSideViewsTest, RenameFromTheRowMenuSavesTheTrimmedTitle) {
     EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "T");
     EXPECT_EQ(store().loadConversations().front().title, "T");
     EXPECT_EQ(toast(), "Renamed conversation");
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameField") == nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameField") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(child("conversationRow-0")->property("isRenaming").toBool());
 
     // Cancel after editing, then Rename… again: the current title, not the cancelled text.
     click(child("conversationMenuButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
     click(child("renameItem"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
     type("draft");
     click(child("renameCancelButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameField") == nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameField") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "T");
     click(child("conversationMenuButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameItem") != nullptr, vexa_test::kGuiWaitMs);
     click(child("renameItem"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("renameField") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("renameField")->property("text").toString(), "T");
 }
 
@@ -209,14 +207,14 @@ TEST_F(LumoChatSideViewsTest, PinFromTheContextMenuMovesTheRowUpAndKeepsItsUpdat
     const LumoConversation older = stored("Older", "llama3", days(30));
     storeConversations({stored("Newer", "llama3", days(0)), older});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Newer", "Older"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Newer", "Older"}), vexa_test::kGuiWaitMs);
     QQuickItem* olderRow = child("conversationRow-1");
 
     click(olderRow, Qt::RightButton);
-    QTRY_VERIFY_WITH_TIMEOUT(find("pinItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("pinItem") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(text("pinItem"), "Pin");
     click(child("pinItem"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Older", "Newer"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Older", "Newer"}), vexa_test::kGuiWaitMs);
     const LumoConversation saved = store().loadConversations().back();
     EXPECT_TRUE(saved.isPinned);
     EXPECT_EQ(saved.updatedAt, older.updatedAt);
@@ -225,7 +223,7 @@ TEST_F(LumoChatSideViewsTest, PinFromTheContextMenuMovesTheRowUpAndKeepsItsUpdat
     EXPECT_TRUE(find("conversationPinMark") != nullptr);
 
     click(olderRow, Qt::RightButton);
-    QTRY_VERIFY_WITH_TIMEOUT(find("pinItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("pinItem") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(text("pinItem"), "Unpin");
 }
 
@@ -235,14 +233,14 @@ TEST_F(LumoChatSideViewsTest, RowStateStaysWithItsConversationWhenTheListReSorts
     const LumoConversation second = stored("Second", "llama3", days(2));
     storeConversations({first, second});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"First", "Second"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"First", "Second"}), vexa_test::kGuiWaitMs);
     QQuickItem* secondRow = child("conversationRow-1");
     secondRow->setProperty("renameDraft", "half typed");
     secondRow->setProperty("isHovered", true);
 
     // Another conversation changes: "Second" goes up, with its state.
     studio_->conversations()->togglePinConversation(QString::fromStdString(second.id));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Second", "First"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Second", "First"}), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("conversationRow-0"), secondRow);
     EXPECT_EQ(secondRow->property("renameDraft").toString(), "half typed");
     EXPECT_TRUE(secondRow->property("isHovered").toBool());
@@ -287,12 +285,12 @@ TEST_F(LumoChatSideViewsTest, DeletingTheOnlyChatLeavesOneNewChatSelected) {
     saveSettings();
     storeConversations({stored("Only", "llama3", days(1))});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"Only"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Only"}), vexa_test::kGuiWaitMs);
 
     click(child("conversationMenuButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("deleteItem") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("deleteItem") != nullptr, vexa_test::kGuiWaitMs);
     click(child("deleteItem"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"New Chat"}), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"New Chat"}), vexa_test::kGuiWaitMs);
     const std::vector<LumoConversation> saved = store().loadConversations();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().title, "New Chat");
@@ -300,8 +298,7 @@ TEST_F(LumoChatSideViewsTest, DeletingTheOnlyChatLeavesOneNewChatSelected) {
     EXPECT_TRUE(child("conversationRow-0")->property("isSelected").toBool());
 
     click(child("newChatButton"));
-    QTRY_COMPARE_WITH_TIMEOUT(rowTitles(), (QStringList{"New Chat", "New Chat"}),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"New Chat", "New Chat"}), vexa_test::kGuiWaitMs);
     EXPECT_EQ(store().loadConversations().size(), 2u);
 }
 
@@ -312,9 +309,8 @@ TEST_F(LumoChatSideViewsTest, FooterShowsProviderStatusAndModelAndRefreshes) {
                                             {"body", {{"models", {{{"name", "llama3"}}}}}}}})}}),
                  [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        requestsTo("/api/tags").size() == 1 && !studio_->models()->isRefreshingModels(),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(requestsTo("/api/tags").size() == 1 && !studio_->models()->isRefreshingModels(),
+                    vexa_test::kGuiWaitMs);
     EXPECT_EQ(text("footerProvider"), "Ollama");
     EXPECT_EQ(text("footerStatus"), "Offline");
     EXPECT_EQ(text("footerModel"), "llama3");
@@ -326,11 +322,11 @@ TEST_F(LumoChatSideViewsTest, FooterShowsProviderStatusAndModelAndRefreshes) {
     QQuickItem* refresh = child("refreshModelsButton");
     click(refresh);
     // While the listing runs the button shows the spinner and cannot be pressed again.
-    QTRY_VERIFY_WITH_TIMEOUT(studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(refresh->isEnabled());
     EXPECT_NE(find("refreshSpinner"), nullptr);
     click(refresh);
-    QTRY_VERIFY_WITH_TIMEOUT(!studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(requestsTo("/api/tags").size(), 2u);
     EXPECT_TRUE(refresh->isEnabled());
     EXPECT_EQ(text("footerStatus"), "Online");
@@ -346,7 +342,7 @@ TEST_F(LumoChatSideViewsTest, CodeReviewCardFillsAnEmptyComposerOnceAndToasts) {
     const LumoPromptTemplate& codeReview = LumoPromptTemplate::starterTemplates().front();
     ASSERT_EQ(codeReview.id, "code-review");
     const QString card = "templateCard-code-review";
-    QTRY_VERIFY_WITH_TIMEOUT(find(card) != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find(card) != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(child(card)->property("text").toString(), "Code Review");
 
     click(child(card));
@@ -366,7 +362,7 @@ TEST_F(LumoChatSideViewsTest, CodeReviewCardFillsAnEmptyComposerOnceAndToasts) {
 TEST_F(LumoChatSideViewsTest, WelcomeGridHasTwoColumnsBelow640AndThreeFrom640) {
     saveSettings();
     ASSERT_NE(show(kWelcome, {639, 700}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(find("templateCard-email-polish") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("templateCard-email-polish") != nullptr, vexa_test::kGuiWaitMs);
     const auto rowsOfCards = [&] {
         QList<qreal> tops;
         for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates()) {
@@ -378,15 +374,15 @@ TEST_F(LumoChatSideViewsTest, WelcomeGridHasTwoColumnsBelow640AndThreeFrom640) {
         return tops.size();
     };
     EXPECT_EQ(child("templateGrid")->property("columns").toInt(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsOfCards(), 3, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowsOfCards(), 3, vexa_test::kGuiWaitMs);
 
     root_->setWidth(640);
     EXPECT_EQ(child("templateGrid")->property("columns").toInt(), 3);
-    QTRY_COMPARE_WITH_TIMEOUT(rowsOfCards(), 2, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowsOfCards(), 2, vexa_test::kGuiWaitMs);
     // Every card keeps its height, whatever the language.
     studio_->settings()->setLanguage("tr");
-    QTRY_COMPARE_WITH_TIMEOUT(child("templateCard-code-review")->property("text").toString(),
-                              "Kod İncelemesi", vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(child("templateCard-code-review")->property("text").toString(),
+                     "Kod İncelemesi", vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("templateCard-code-review")->height(), 88);
     EXPECT_EQ(text("welcomeTitle"), "Özel Yerel Yapay Zekâ Stüdyosu");
 }
@@ -403,14 +399,14 @@ TEST_F(LumoChatSideViewsTest, TemplatePopoverFollowsTheFlagBothWaysAndAppliesACh
     EXPECT_FALSE(popover->property("visible").toBool());
 
     studio_->setTemplatePickerFocused(true);
-    QTRY_VERIFY_WITH_TIMEOUT(popover->property("opened").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(popover->property("opened").toBool(), vexa_test::kGuiWaitMs);
     // Escape closes it and writes the flag back.
     QTest::keyClick(window_.get(), Qt::Key_Escape);
-    QTRY_VERIFY_WITH_TIMEOUT(!popover->property("visible").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!popover->property("visible").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(studio_->isTemplatePickerFocused());
 
     studio_->setTemplatePickerFocused(true);
-    QTRY_VERIFY_WITH_TIMEOUT(popover->property("opened").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(popover->property("opened").toBool(), vexa_test::kGuiWaitMs);
     studio_->chat()->setComposerText(std::string("hello"));
     click(child("templateRow-deep-summary"));
     const LumoPromptTemplate& summary = LumoPromptTemplate::starterTemplates()[1];
@@ -418,7 +414,7 @@ TEST_F(LumoChatSideViewsTest, TemplatePopoverFollowsTheFlagBothWaysAndAppliesACh
     EXPECT_EQ(toast(), "Applied template: " + summary.titleEN);
     EXPECT_FALSE(studio_->isTemplatePickerFocused());
     EXPECT_EQ(applied.count(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(!popover->property("visible").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!popover->property("visible").toBool(), vexa_test::kGuiWaitMs);
 }
 
 const QString kBanner = "LumoOfflineEndpointBanner {}";
@@ -453,14 +449,13 @@ TEST_F(LumoChatSideViewsTest, RetryHidesTheBannerOnceTheRuntimeAnswers) {
                                        Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}})}}),
                  [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(kBanner, {900, 40}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        requestsTo("/api/tags").size() == 1 && !studio_->models()->isRefreshingModels(),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(requestsTo("/api/tags").size() == 1 && !studio_->models()->isRefreshingModels(),
+                    vexa_test::kGuiWaitMs);
     EXPECT_TRUE(root_->isVisible());
     EXPECT_EQ(text("offlineMessage").left(38), "Ollama is not reachable at http://127.");
 
     click(child("offlineRetryButton"));
-    QTRY_VERIFY_WITH_TIMEOUT(!root_->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!root_->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(root_->implicitHeight(), 0);
     EXPECT_EQ(toast(), "Found 1 model(s) on Ollama");
 }

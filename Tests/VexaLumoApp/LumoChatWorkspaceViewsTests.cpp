@@ -112,7 +112,7 @@ protected:
         return *studio_->conversations()->selectedConversation();
     }
     void waitForAnswer() {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio_->chat()->hasActiveTask(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio_->chat()->hasActiveTask(), vexa_test::kGuiWaitMs);
     }
 
     // The labels of a dropdown's menu after opening it.
@@ -162,7 +162,7 @@ TEST_F(LumoChatWorkspaceViewTest, ReturnSendsTrimmedTextWhileBlanksSendNothing) 
     // The list replaced the welcome screen; the answer shows with its reasoning apart.
     ASSERT_EQ(shown().messages.size(), 2u);
     const QString answer = "messageRow-" + QString::fromStdString(shown().messages[1].id);
-    QTRY_VERIFY_WITH_TIMEOUT(find(answer) != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find(answer) != nullptr, vexa_test::kGuiWaitMs);
     QQuickItem* row = child(answer);
     EXPECT_EQ(row->property("content").toString(), "Hello");
     EXPECT_EQ(row->property("reasoningContent").toString(), "Weighing it.");
@@ -179,7 +179,7 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     ASSERT_NE(show(), nullptr);
     typeInComposer("first");
     press(Qt::Key_Return);
-    QTRY_VERIFY_WITH_TIMEOUT(studio_->streamBuffer()->isStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->streamBuffer()->isStreaming(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child("composerStop")->isVisible());
     EXPECT_FALSE(child("composerSend")->isVisible());
     EXPECT_FALSE(child("composerKeyHint")->isVisible());
@@ -194,9 +194,9 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     // The live row shows the buffer's text while the stored message is still empty.
     const std::string answerID = shown().messages[1].id;
     const QString rowName = "messageRow-" + QString::fromStdString(answerID);
-    QTRY_VERIFY_WITH_TIMEOUT(find(rowName) != nullptr, vexa_test::kGuiWaitMs);
-    QTRY_VERIFY_WITH_TIMEOUT(child(rowName)->property("content").toString().startsWith("Par"),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find(rowName) != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child(rowName)->property("content").toString().startsWith("Par"),
+                    vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child(rowName)->property("isStreaming").toBool());
     EXPECT_FALSE(child(rowName)->property("canRegenerate").toBool());
     EXPECT_TRUE(shown().messages[1].content.empty());
@@ -205,7 +205,7 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     EXPECT_FALSE(studio_->streamBuffer()->isStreaming());
     const std::string kept = shown().messages[1].content;
     EXPECT_TRUE(kept.starts_with("Par")) << kept;
-    QTRY_VERIFY_WITH_TIMEOUT(child("composerSend")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("composerSend")->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child(rowName)->property("content").toString().toStdString(), kept);
     EXPECT_FALSE(child(rowName)->property("isStreaming").toBool());
 
@@ -251,8 +251,8 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
     QQuickItem* picker = nullptr;
     click(child("composerAttach"));
-    QTRY_VERIFY_WITH_TIMEOUT((picker = find("pickerEntries")) != nullptr && picker->isVisible(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((picker = find("pickerEntries")) != nullptr && picker->isVisible(),
+                    vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("pickerTitle")->property("text").toString(),
               "Attach Files, PDFs, or Folders to Ground This Chat");
     EXPECT_FALSE(enabled("pickerAccept"));
@@ -264,8 +264,7 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     typeText(QString::fromStdString(root.string()));
     press(Qt::Key_Return);
     for (const char* name : {"Docs", "a", "b"}) {
-        QTRY_VERIFY_WITH_TIMEOUT(find(QString("pickerEntry-") + name) != nullptr,
-                                 vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(find(QString("pickerEntry-") + name) != nullptr, vexa_test::kGuiWaitMs);
         click(child(QString("pickerEntry-") + name));
     }
     EXPECT_EQ(child("pickerCount")->property("text").toString(), "3 selected");
@@ -279,12 +278,12 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
                      [&] { attachEnabled.push_back(attach->isEnabled()); });
     click(child("pickerAccept"));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!studio_->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio_->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_EQ(progress.front().front().toString(), "Indexing 0/3");
     ASSERT_FALSE(attachEnabled.empty());
     EXPECT_FALSE(attachEnabled.front()) << "attaching is off while the run lasts";
-    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(find("indexingChip")->isVisible());
     QQuickItem* chipName = vexa_test::findItem(child("attachedChip-0"), "attachedChipName");
     ASSERT_NE(chipName, nullptr);
@@ -297,11 +296,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
 
     // Detaching leaves the collection in the vault; its strip chip switches it on again.
     click(child("detachChip-0"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") == nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("attachedChip-0") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(studio_->vault()->ragCollections().size(), 1u);
     EXPECT_FALSE(child("composerChipRow")->isVisible());
     click(child("collectionChip-0"));
-    QTRY_VERIFY_WITH_TIMEOUT(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("attachedChip-0") != nullptr, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
@@ -312,7 +311,7 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
                 {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
         [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(studio_->models()->endpointReachable(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->models()->endpointReachable(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("providerMenuButton")->property("title").toString(), "Ollama");
 
     const QStringList labels = menuLabels("modelMenuButton");
@@ -393,12 +392,12 @@ TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocu
     click(child("templatesButton"));
     const QString id = studio_->conversations()->promptTemplates().front().id();
     QQuickItem* row = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((row = find("templateRow-" + id)) != nullptr && row->isVisible(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((row = find("templateRow-" + id)) != nullptr && row->isVisible(),
+                    vexa_test::kGuiWaitMs);
     clickSettled(row);
     EXPECT_FALSE(studio_->isTemplatePickerFocused());
     EXPECT_FALSE(composer().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {

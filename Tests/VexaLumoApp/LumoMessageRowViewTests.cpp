@@ -107,8 +107,8 @@ protected:
 
     // Waits for the buffer's coalesced flush to publish everything appended so far.
     void waitForFlush(const QString& content, const QString& reasoning) {
-        QTRY_COMPARE_WITH_TIMEOUT(buffer().contentValue(), content, vexa_test::kGuiWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(buffer().reasoningValue(), reasoning, vexa_test::kGuiWaitMs);
+        VEXA_TRY_COMPARE(buffer().contentValue(), content, vexa_test::kGuiWaitMs);
+        VEXA_TRY_COMPARE(buffer().reasoningValue(), reasoning, vexa_test::kGuiWaitMs);
     }
 
     static QString clipboardText() { return QGuiApplication::clipboard()->text(); }
@@ -137,7 +137,7 @@ TEST_F(LumoMessageRowViewTest, CodeCardCopiesTheCodeAloneAndTurnsBackAfterItsDel
     sinceCopy.start();
     click(child("codeCopyButton"));
     EXPECT_EQ(clipboardText(), "echo 1");
-    QTRY_VERIFY_WITH_TIMEOUT(label.size() >= 2, 30'000);
+    VEXA_TRY_VERIFY(label.size() >= 2, 30'000);
     EXPECT_EQ(label.at(0).at(0).toString(), "Kopyalandı");
     EXPECT_EQ(label.at(1).at(0).toString(), "Kodu Kopyala");
     // The timer never fires early: the copied state shows for more than a second.
@@ -181,8 +181,7 @@ TEST_F(LumoMessageRowViewTest, CopyMarkdownCopiesTheRawAnswerAndTurnsBack) {
     click(child("copyMarkdownButton"));
     EXPECT_EQ(clipboardText(), answer);
     EXPECT_EQ(textOf("copyMarkdownButtonLabel"), "Copied");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyMarkdownButtonLabel"), QString("Copy MD"),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("copyMarkdownButtonLabel"), QString("Copy MD"), vexa_test::kGuiWaitMs);
 
     QSignalSpy regenerate(root_.get(), SIGNAL(regenerateRequested()));
     QSignalSpy remove(root_.get(), SIGNAL(deleteRequested()));
@@ -223,8 +222,7 @@ LumoMessageRowView {
     EXPECT_EQ(remove.count(), 1);
 
     studio_->settings()->setLanguage("tr");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("userCopyButtonLabel"), QString("Kopyala"),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("userCopyButtonLabel"), QString("Kopyala"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("userDeleteButton")->property("help").toString(), "Mesajı sil");
 }
 
@@ -246,7 +244,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.right");
 
     click(child("reasoningToggle"));
-    QTRY_VERIFY_WITH_TIMEOUT(child("reasoningTrace")->height() > 0, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("reasoningTrace")->height() > 0, vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("reasoningChevron")->property("symbol").toString(), "chevron.down");
     EXPECT_EQ(textOf("reasoningText"), thumbs);
 
@@ -255,7 +253,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     for (int i = 0; i < 300; ++i) lines += "\nstep " + std::to_string(i);
     buffer().appendChatChunk("Answer", lines);
     waitForFlush("Answer", thumbs + QString::fromStdString(lines));
-    QTRY_COMPARE_WITH_TIMEOUT(child("reasoningTrace")->height(), 204.0, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(child("reasoningTrace")->height(), 204.0, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(child("waitingLine")->isVisible());
 
     buffer().finishChatStream();
@@ -264,7 +262,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     EXPECT_TRUE(child("reasoningTrace")->isVisible());
 
     click(child("reasoningToggle"));
-    QTRY_VERIFY_WITH_TIMEOUT(!child("reasoningTrace")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!child("reasoningTrace")->isVisible(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoMessageRowViewTest, MetricPillsShowFinalFiguresOrLiveOnes) {

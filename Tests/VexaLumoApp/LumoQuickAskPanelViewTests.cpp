@@ -35,10 +35,12 @@ protected:
 
     // The panel on a studio made from the saved settings.
     QQuickItem* showPanel() {
-        studio_ = makeStudio();
-        // Started and ended: the studio lists the models once at start.
+        // Started and ended: the studio lists the models once at start, as its data comes in,
+        // so the spy is in place before that.
+        studio_ = makeStudioWhileLoading();
         startUpRefresh_ = std::make_unique<QSignalSpy>(
             studio_->models(), &LumoStudioModels::isRefreshingModelsChanged);
+        waitForData(*studio_);
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
         engine_ = std::make_unique<QQmlEngine>();
         engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -130,9 +132,8 @@ TEST_F(LumoQuickAskPanelViewTest, ReturnStreamsTheAnswerWithFoldedReasoningAndTh
 
     typeAndReturn("hi");
     EXPECT_EQ(studio_->quickAsk()->promptText(), "hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskAnswerText"), QString("Hello there."),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("quickAskAnswerText"), QString("Hello there."), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("quickAskAnswerText"));
     EXPECT_FALSE(shows("quickAskHint"));
     EXPECT_FALSE(shows("quickAskStreamingRow"));
@@ -168,7 +169,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     startRuntime(routes({{"POST /api/chat", failing}}));
     ASSERT_NE(showPanel(), nullptr);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickIsStreaming(), vexa_test::kGuiWaitMs);
 
     EXPECT_TRUE(shows("quickAskErrorLine"));
     const QString error = textOf("quickAskErrorLine");
@@ -183,7 +184,7 @@ TEST_F(LumoQuickAskPanelViewTest, AFailureAfterPartialTextShowsTheErrorAndCopySt
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "Partial ");
     EXPECT_EQ(textOf("quickAskCopyButton"), "Copied");
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "checkmark");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("quickAskCopyButton"), QString("Copy"), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("quickAskCopyButton"), QString("Copy"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("quickAskCopyButton")->property("symbol").toString(), "doc.on.doc");
 }
 
@@ -202,7 +203,7 @@ TEST_F(LumoQuickAskPanelViewTest, StopAppearsWhileStreamingAndKeepsWhatArrived) 
     EXPECT_TRUE(shows("quickAskStopButton"));
     EXPECT_FALSE(shows("quickAskSendButton"));
     EXPECT_TRUE(shows("quickAskStreamingRow"));
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskStopButton");
     EXPECT_FALSE(buffer().quickIsStreaming());
     EXPECT_TRUE(shows("quickAskSendButton"));
@@ -217,7 +218,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     saveSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
     ASSERT_NE(showPanel(), nullptr);
     // The start-up refresh finds no runtime; what follows stands in for a later one.
-    QTRY_VERIFY_WITH_TIMEOUT(startUpRefresh_->count() >= 2, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(startUpRefresh_->count() >= 2, vexa_test::kGuiWaitMs);
     QQuickItem* menu = child("quickAskModelMenu");
     const QColor accent = view_->property("accentColor").value<QColor>();
     EXPECT_EQ(menu->property("title").toString(), "qwen3:8b");
@@ -238,7 +239,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), accent);
 
     click("quickAskModelMenu");
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("installedModelsHeader"));
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
@@ -257,7 +258,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     // Without discovered models only the presets are offered.
     models.setDiscoveredModels({});
     click("quickAskModelMenu");
-    QTRY_VERIFY_WITH_TIMEOUT(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(shows("installedModelsHeader"));
     const std::string lastPreset = LumoCatalogEntry::curatedAppleSiliconCatalog()[7].ollamaTag;
     clickSettled(QString::fromStdString("curatedPreset-" + lastPreset));
@@ -319,7 +320,7 @@ TEST_F(LumoQuickAskPanelViewTest, ContinueInStudioMidStreamMovesTheExchangeAndEm
     ASSERT_NE(showPanel(), nullptr);
     QSignalSpy openStudio(studio_.get(), &LumoStudioViewModel::openStudioRequested);
     typeAndReturn("hi");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskContinueButton");
     EXPECT_EQ(openStudio.count(), 1);
     EXPECT_EQ(textOf("quickAskPromptField"), "");

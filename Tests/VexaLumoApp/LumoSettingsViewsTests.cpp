@@ -91,7 +91,7 @@ protected:
 
     void typeInto(QQuickItem* field, const QString& text) {
         click(field);
-        QTRY_VERIFY_WITH_TIMEOUT(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
         keyClicks(text);
     }
 
@@ -135,9 +135,8 @@ TEST_F(LumoSettingsViewTest, HeaderAndTabsFollowTheLanguageAndEachShowingStartsO
     EXPECT_NE(vexa_test::findItem(window_->contentItem(), "providersAndKeychainCard"), nullptr);
 
     chooseTab("Inference & RAG");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        vexa_test::findItem(window_->contentItem(), "ragDefaultsCard") != nullptr,
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vexa_test::findItem(window_->contentItem(), "ragDefaultsCard") != nullptr,
+                    vexa_test::kGuiWaitMs);
     EXPECT_EQ(vexa_test::findItem(window_->contentItem(), "providersAndKeychainCard"), nullptr);
 
     studio_->settings()->setLanguage("tr");
@@ -199,13 +198,11 @@ TEST_F(LumoSettingsViewTest, TypedKeysSurviveTabSwitchesButNotClosingTheSheet) {
     show();
     typeInto(child("apiKeyField", row("openAICompatible")), "unsaved");
     chooseTab("General & Desktop");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        vexa_test::findItem(window_->contentItem(), "appBehaviorAndLanguageCard"),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vexa_test::findItem(window_->contentItem(), "appBehaviorAndLanguageCard"),
+                    vexa_test::kGuiWaitMs);
     chooseTab("Providers & Keyring");
-    QTRY_VERIFY_WITH_TIMEOUT(
-        vexa_test::findItem(window_->contentItem(), "providerRow-openAICompatible"),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vexa_test::findItem(window_->contentItem(), "providerRow-openAICompatible"),
+                    vexa_test::kGuiWaitMs);
     EXPECT_EQ(draft("openAICompatible"), "unsaved");
     EXPECT_EQ(text(child("apiKeyField", row("openAICompatible"))), mask(7));
 
@@ -295,9 +292,8 @@ TEST_F(LumoSettingsViewTest, SteppersFollowTheirStepAndBoundsAndSaveEachClick) {
     show();
     chooseTab("Inference & RAG");
     QQuickItem* tokens = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (tokens = vexa_test::findItem(window_->contentItem(), "stepper-maxTokens")),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((tokens = vexa_test::findItem(window_->contentItem(), "stepper-maxTokens")),
+                    vexa_test::kGuiWaitMs);
     EXPECT_EQ(text(child("stepperReadout", tokens)), "2000 tok");
     click(child("stepperPlus", tokens));
     EXPECT_EQ(studio_->settingsRecord().maxTokens, 2256);
@@ -330,7 +326,7 @@ TEST_F(LumoSettingsViewTest, SlidersShowStoredValuesAndResetRestoresTheDefaultPr
     show();
     chooseTab("Inference & RAG");
     QQuickItem* temperature = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    VEXA_TRY_VERIFY(
         (temperature = vexa_test::findItem(window_->contentItem(), "sliderTile-temperature")),
         vexa_test::kGuiWaitMs);
     EXPECT_EQ(text(child("sliderReadout", temperature)), "1.80");
@@ -357,9 +353,8 @@ TEST_F(LumoSettingsViewTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhyItCa
     show();
     chooseTab("General & Desktop");
     QQuickItem* launchRow = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (launchRow = vexa_test::findItem(window_->contentItem(), "launchAtLoginRow")),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((launchRow = vexa_test::findItem(window_->contentItem(), "launchAtLoginRow")),
+                    vexa_test::kGuiWaitMs);
     QQuickItem* toggle = child("toggleSwitch", launchRow);
     EXPECT_FALSE(toggle->property("checked").toBool());
     click(toggle);
@@ -392,9 +387,8 @@ TEST_F(LumoSettingsViewTest, VersionTabShowsTheVersionAndRecentLogLines) {
     show();
     chooseTab("Version & Logs");
     QQuickItem* summary = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (summary = vexa_test::findItem(window_->contentItem(), "versionSummary")),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((summary = vexa_test::findItem(window_->contentItem(), "versionSummary")),
+                    vexa_test::kGuiWaitMs);
     EXPECT_TRUE(text(summary).startsWith("VexaLumo v"));
     const QStringList lines = child("recentLogList")->property("model").toStringList();
     EXPECT_TRUE(lines.join("\n").contains("settings-test: a line for the version tab"))

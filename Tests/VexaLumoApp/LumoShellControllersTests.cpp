@@ -275,8 +275,8 @@ TEST_F(LumoShellTest, TheStartUpWorkRunsOnceTheStudioWindowIsUp) {
     delegate.setMainMenu(lumoMainMenus(studio.language(), delegate.mainMenuCommands()));
     delegate.applicationDidFinishLaunching();
     ASSERT_NE(delegate.studioWindowController()->window(), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(studio.gateway()->isGatewayRunning(), 60'000);
-    QTRY_VERIFY_WITH_TIMEOUT(studio.models()->endpointReachable(), 60'000);
+    VEXA_TRY_VERIFY(studio.gateway()->isGatewayRunning(), 60'000);
+    VEXA_TRY_VERIFY(studio.models()->endpointReachable(), 60'000);
     delegate.applicationWillTerminate();
 }
 

@@ -113,7 +113,7 @@ TEST_F(LumoStreamBufferTest, EmptyPiecesSetNoFirstTokenAndANewStreamStartsClean)
     // A new stream before the flush: the first stream's pending text is dropped, not mixed in.
     buffer_.beginChatStream("C", "M2", "m", {});
     buffer_.appendChatChunk("new", "");
-    QTRY_VERIFY_WITH_TIMEOUT(!buffer_.content().empty(), 30000);
+    VEXA_TRY_VERIFY(!buffer_.content().empty(), 30000);
     EXPECT_EQ(buffer_.content(), "new");
     EXPECT_EQ(buffer_.finishChatStream().first, "new");
 }

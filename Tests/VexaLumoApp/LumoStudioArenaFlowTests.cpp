@@ -34,9 +34,9 @@ TEST(LumoArenaRules, SummaryAndLeaderboard) {
 class LumoStudioArenaFlowTest : public StudioTest {
 protected:
     static void waitForRace(LumoStudioViewModel& studio) {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.streamBuffer()->arenaIsStreamingA() &&
-                                     !studio.streamBuffer()->arenaIsStreamingB(),
-                                 vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio.streamBuffer()->arenaIsStreamingA() &&
+                            !studio.streamBuffer()->arenaIsStreamingB(),
+                        vexa_test::kGuiWaitMs);
     }
 };
 
@@ -124,9 +124,8 @@ TEST_F(LumoStudioArenaFlowTest, LoadingStopsTheRaceAndSavesItsPartialAnswers) {
     const std::string first = *arena.currentComparisonID();
     arena.setPrompt("second");
     arena.startArenaRace();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !studio->streamBuffer()->arenaContent(LumoStreamBuffer::ArenaSide::a).empty(),
-        vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->arenaContent(LumoStreamBuffer::ArenaSide::a).empty(),
+                    vexa_test::kGuiWaitMs);
     arena.loadArenaComparisonIntoView(QString::fromStdString(first));
     const std::string partial = arena.history().front().responseA;
     EXPECT_TRUE(partial.starts_with("slow ")) << partial;

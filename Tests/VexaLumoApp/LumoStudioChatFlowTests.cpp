@@ -61,7 +61,7 @@ TEST(LumoPromptRules, SystemTextAndTurns) {
 class LumoStudioChatFlowTest : public StudioTest {
 protected:
     void waitForAnswer(LumoStudioViewModel& studio) {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.chat()->hasActiveTask(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio.chat()->hasActiveTask(), vexa_test::kGuiWaitMs);
     }
 
     static const LumoMessage& lastMessage(LumoStudioViewModel& studio) {
@@ -179,7 +179,7 @@ TEST_F(LumoStudioChatFlowTest, StopKeepsThePartialAnswerAndTheStoppedStreamLeave
     const auto studio = makeStudio();
     studio->chat()->sendPrompt(std::string_view("slow"));
     const std::string stoppedID = *studio->streamBuffer()->streamingMessageID();
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->content().empty(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->content().empty(), vexa_test::kGuiWaitMs);
     studio->chat()->stopStreaming();
     EXPECT_FALSE(studio->streamBuffer()->isStreaming());
     EXPECT_FALSE(studio->chat()->hasActiveTask());

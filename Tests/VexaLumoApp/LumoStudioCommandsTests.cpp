@@ -46,7 +46,7 @@ TEST_F(LumoStudioCommandsTest, URLsSwitchWorkspacesAndOpenedFilesBecomeOneCollec
                       QUrl("vexalumo://gateway"),
                       QUrl::fromLocalFile(QString::fromStdString((files.path() / "two.txt").string()))});
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(studio->vault()->ragCollections().size(), 1u);
     EXPECT_EQ(studio->vault()->ragCollections().front().name, "one.txt +1");
 }
@@ -57,7 +57,7 @@ TEST_F(LumoStudioCommandsTest, AnIndexURLExpandsATildeToTheHomeFolder) {
     const auto studio = makeStudio();
     studio->handleURLCommand(LumoURLCommand::index("~/tilde-docs"));
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(studio->vault()->ragCollections().size(), 1u);
     const LumoRAGCollection& collection = studio->vault()->ragCollections().front();
     EXPECT_EQ(collection.name, "tilde-docs");

@@ -120,7 +120,7 @@ TEST_F(LumoStudioGatewayFlowTest, RequestLogKeepsTheNewestFortyOfFortyOne) {
     std::vector<std::string> arguments{"-s"};
     for (int i = 0; i < 41; ++i) arguments.push_back(base + "/health");
     runCurl(arguments);
-    QTRY_COMPARE_WITH_TIMEOUT(gateway.gatewayRequestCount(), 41, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(gateway.gatewayRequestCount(), 41, vexa_test::kGuiWaitMs);
     EXPECT_EQ(gateway.recentLogs().size(), 40u);
     EXPECT_EQ(gateway.recentLogs().front().path, "/health");
 }

@@ -26,7 +26,7 @@ Json openAIModels(const std::vector<std::string>& names) {
 class LumoStudioModelsFlowTest : public StudioTest {
 protected:
     static void waitForRefreshes(LumoStudioViewModel& studio) {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio.models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
     }
 };
 
@@ -108,13 +108,13 @@ TEST_F(LumoStudioModelsFlowTest, APullReportsProgressThenReadyAndACancelledOneSt
     const auto studio = makeStudio();
     LumoStudioModels& models = *studio->models();
     models.pullOllamaModel("first");
-    QTRY_VERIFY_WITH_TIMEOUT(requestsTo("/api/pull").size() == 1, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(requestsTo("/api/pull").size() == 1, vexa_test::kGuiWaitMs);
     models.pullOllamaModel("x");
     EXPECT_EQ(models.activePullModelTag(), "x");
     ASSERT_TRUE(models.activePullProgress());
     EXPECT_EQ(models.activePullProgress()->status, "Connecting to Ollama…");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!models.activePullModelTag(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!models.activePullModelTag(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(logged("models: Pulled Ollama model x"));
     EXPECT_EQ(studio->toastMessageValue().toString(), "Model ready: x");
     // The first download's late end shows nothing.

@@ -26,8 +26,7 @@ TEST_F(LumoStudioQuickAskFlowTest, SendsTwoTurnsAndCapsTheAnswerLengthAt1024) {
         quick.setPromptText(std::string("  what now?  "));
         quick.runQuickAskPrompt();
         EXPECT_TRUE(studio->streamBuffer()->quickIsStreaming());
-        QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickIsStreaming(),
-                                 vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
         EXPECT_EQ(studio->streamBuffer()->quickContent(), "Quick answer");
         EXPECT_TRUE(studio->streamBuffer()->quickMetrics());
         EXPECT_EQ(quick.promptText(), "  what now?  ");
@@ -44,7 +43,7 @@ TEST_F(LumoStudioQuickAskFlowTest, AFailureShowsInThePanelOnly) {
     const auto studio = makeStudio();
     studio->quickAsk()->setPromptText(std::string("hi"));
     studio->quickAsk()->runQuickAskPrompt();
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
     ASSERT_TRUE(studio->streamBuffer()->quickError());
     EXPECT_NE(studio->streamBuffer()->quickError()->find("no model"), std::string::npos);
     EXPECT_FALSE(studio->toastMessageValue().isValid());
@@ -64,8 +63,7 @@ TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArr
     const std::string prompt = "line one\n" + std::string(50, 'q');
     quick.setPromptText(prompt);
     quick.runQuickAskPrompt();
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->streamBuffer()->quickContent().empty(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->quickContent().empty(), vexa_test::kGuiWaitMs);
     quick.continueQuickAskInStudio();
     EXPECT_EQ(openStudio.count(), 2);
     EXPECT_EQ(quick.promptText(), "");

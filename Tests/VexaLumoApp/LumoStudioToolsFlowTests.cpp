@@ -93,7 +93,7 @@ TEST_F(LumoStudioToolsFlowTest, DiscoveryAndACallRunAgainstAStdioServer) {
     const QString id = QString::fromStdString(tools.mcpServers().front().id);
     tools.testAndDiscoverMCPServer(id);
     EXPECT_EQ(tools.testingServerID(), id.toStdString());
-    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     const LumoMCPServerConfig& server = tools.mcpServers().front();
     EXPECT_EQ(server.lastStatus, "OK (1 tools)");
     ASSERT_EQ(server.discoveredTools.size(), 1u);
@@ -101,14 +101,14 @@ TEST_F(LumoStudioToolsFlowTest, DiscoveryAndACallRunAgainstAStdioServer) {
     EXPECT_EQ(studio->toastMessageValue().toString(), "Scripted: discovered 1 MCP tool(s)");
 
     tools.invokeMCPTool(id, "echo", R"({"text":"hi"})");
-    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     ASSERT_TRUE(tools.lastToolResult());
     EXPECT_FALSE(tools.lastToolResult()->isError);
     EXPECT_NE(tools.lastToolResult()->output.find("hi"), std::string::npos);
     EXPECT_EQ(studio->toastMessageValue().toString(), "MCP tool 'echo' completed");
 
     tools.invokeMCPTool(id, "echo", "[1, 2]");
-    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(tools.lastToolResult()->isError);
     EXPECT_TRUE(studio->toastIsError());
 }
@@ -120,7 +120,7 @@ TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     const QString id = QString::fromStdString(tools.mcpServers().front().id);
     tools.testAndDiscoverMCPServer(id);
     tools.deleteMCPServer(id);
-    QTRY_VERIFY_WITH_TIMEOUT(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(tools.mcpServers().empty());
     EXPECT_TRUE(LumoPersistenceStore(dataFolder()).loadMCPServers().empty());
     EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));

@@ -56,7 +56,7 @@ protected:
     }
 
     static void waitForRun(LumoStudioViewModel& studio) {
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(!studio.vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     }
 
     vexa_test::TemporaryDirectory files_;
@@ -94,8 +94,8 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs,
               std::vector<std::string>{collection.id});
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
-    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 1,
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 1,
+                    vexa_test::kGuiWaitMs);
 
     // A re-index keeps the collection, and attaches it only once.
     vault.reindexCollection(QString::fromStdString(collection.id));
@@ -124,8 +124,8 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
-    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().empty(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().empty(),
+                    vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioVaultFlowTest, AttachGroundsTheChatWhereAttachWasPressed) {
@@ -174,8 +174,8 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     search();
     EXPECT_TRUE(vault.playgroundResults().empty());
 
-    QTRY_VERIFY_WITH_TIMEOUT(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
+                    vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
     QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
@@ -188,7 +188,7 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
         waitForRun(*studio);
         studio->vault()->indexFolderOrFiles({files_.path() / "a.md"});
         waitForRun(*studio);
-        QTRY_VERIFY_WITH_TIMEOUT(store().loadRAGCollections().size() == 2, 10000);
+        VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 2, 10000);
     }
     std::map<std::string, std::string> saved;
     for (const char* name : {"rag-collections.json", "rag-chunks.json"}) {
@@ -209,7 +209,7 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
             const auto studio = makeStudio();
             QSignalSpy savedSpy(studio->vault(), &LumoStudioVault::indexSaved);
             studio->openURLs({url});
-            QTRY_COMPARE_WITH_TIMEOUT(savedSpy.count(), 1, 15000);
+            VEXA_TRY_COMPARE(savedSpy.count(), 1, 15000);
             EXPECT_FALSE(savedSpy.front().front().toBool());
             // The run's report gives way to the failure, which names the damaged file.
             EXPECT_TRUE(studio->toastIsError());

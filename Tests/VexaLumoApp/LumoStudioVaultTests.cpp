@@ -40,7 +40,7 @@ protected:
     }
 
     static void waitForSaves(QSignalSpy& saved, int count) {
-        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), count, vexa_test::kGuiWaitMs);
+        VEXA_TRY_COMPARE(saved.count(), count, vexa_test::kGuiWaitMs);
     }
 
     // The chunks are built off the main thread after each change.

@@ -376,7 +376,7 @@ TEST_F(LumoStudioViewModelTest, ANewerToastReplacesTheOlderAndLivesItsFullTime) 
     studio->showToast(std::string("second"), true);
     // The first toast's 3.2 s end comes 2.7 s into the second's life and must not take it: the
     // second goes after its own 3.2 s (a busy machine only makes that later).
-    QTRY_VERIFY_WITH_TIMEOUT(!studio->toastMessageValue().isValid(), 30000);
+    VEXA_TRY_VERIFY(!studio->toastMessageValue().isValid(), 30000);
     EXPECT_GE(sinceSecond.elapsed(), 2900);
     EXPECT_EQ(toasts.count() - before, 2) << "shown, then gone once";
     // The error style stays with the last toast until the next one.
@@ -418,7 +418,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenW
     studio->streamBuffer()->beginChatStream("C", "M", "llama3", {});
     indicator.clear();
     snapshots.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(indicator.count() >= 1, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(indicator.count() >= 1, vexa_test::kGuiWaitMs);
     EXPECT_EQ(snapshots.count(), 0);
     ASSERT_TRUE(liveTile());
     EXPECT_EQ(liveTile()->priority, 82);
@@ -465,7 +465,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWhenAskedWaitsForTheAskAndTheData) {
             continue;
         }
         EXPECT_TRUE(studio->gateway()->isGatewayRunning());
-        QTRY_VERIFY_WITH_TIMEOUT(
+        VEXA_TRY_VERIFY(
             studio->models()->endpointReachable() && !studio->models()->isRefreshingModels(),
             vexa_test::kGuiWaitMs);
         EXPECT_EQ(requestsTo("/api/tags").size(), listings + 1);

@@ -117,7 +117,7 @@ TEST_F(LumoStudioViewsTest, GatewayPillShowsTheBoundPortOnlyWhileRunningAndOpens
     EXPECT_EQ(pill->property("contentItem").value<QQuickItem*>()->property("text").toString(),
               ":11439");
     // Once laid out again, the gateway pill leads the group.
-    QTRY_VERIFY_WITH_TIMEOUT(child("creditsPill")->x() > 0, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("creditsPill")->x() > 0, vexa_test::kGuiWaitMs);
 
     click(pill);
     EXPECT_EQ(studio_->selectedTab(), LumoStudioTab::mcpAndGateway);
@@ -131,16 +131,16 @@ TEST_F(LumoStudioViewsTest, SettingsOpenAt840By660AndCloseThroughTheFlag) {
     QQuickItem* sheet = nullptr;
     click(child("settingsButton"));
     EXPECT_TRUE(studio_->isSettingsPresented());
-    QTRY_VERIFY_WITH_TIMEOUT((sheet = find("LumoSettingsView")) != nullptr, vexa_test::kGuiWaitMs);
-    QTRY_COMPARE_WITH_TIMEOUT(sheet->size(), QSizeF(840, 660), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY((sheet = find("LumoSettingsView")) != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(sheet->size(), QSizeF(840, 660), vexa_test::kGuiWaitMs);
 
     click(child("settingsCloseButton"));
     EXPECT_FALSE(studio_->isSettingsPresented());
-    QTRY_VERIFY_WITH_TIMEOUT(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 
     // The flag opens it again, and Escape is a dismissal that clears it.
     studio_->setSettingsPresented(true);
-    QTRY_VERIFY_WITH_TIMEOUT(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_FALSE(studio_->isSettingsPresented());
 }
@@ -151,14 +151,14 @@ TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSe
     EXPECT_FALSE(toast->isVisible());
 
     studio_->showToast(std::string("Model ready: x"), false);
-    QTRY_VERIFY_WITH_TIMEOUT(toast->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(toast->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(toast->property("message").toString(), "Model ready: x");
-    QTRY_COMPARE_WITH_TIMEOUT(toast->y() + toast->height(), 800.0 - 22, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(toast->y() + toast->height(), 800.0 - 22, vexa_test::kGuiWaitMs);
 
     studio_->showToast(std::string("Could not reach Ollama"), true);
     EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");
     EXPECT_TRUE(toast->property("isError").toBool());
-    QTRY_VERIFY_WITH_TIMEOUT(!toast->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!toast->isVisible(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChatWorkspace) {
@@ -175,7 +175,7 @@ TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChat
     QQuickItem* popover = show("MenuBarLumoPopoverView", {320, 452});
     ASSERT_NE(popover, nullptr);
     EXPECT_EQ(popover->width(), 320);
-    QTRY_VERIFY_WITH_TIMEOUT(find("recentChat-3") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("recentChat-3") != nullptr, vexa_test::kGuiWaitMs);
     EXPECT_EQ(find("recentChat-4"), nullptr);
     QQuickItem* first = child("recentChat-0");
     EXPECT_EQ(first->property("title").toString(), "Pinned and old");
@@ -188,7 +188,7 @@ TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChat
 
     // The sidebar's search narrows the popover too.
     conversations.setSidebarSearchQuery("PINNED");
-    QTRY_VERIFY_WITH_TIMEOUT(find("recentChat-1") == nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("recentChat-1") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_NE(find("recentChat-0"), nullptr);
 }
 
@@ -229,7 +229,7 @@ TEST_F(LumoStudioViewsTest, PopoverGatewayButtonStartsAndStopsTheLoopbackPort) {
     QQuickItem* button = child("popoverGatewayButton");
 
     click(button);
-    QTRY_VERIFY_WITH_TIMEOUT(studio_->gateway()->isGatewayRunning(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->gateway()->isGatewayRunning(), vexa_test::kGuiWaitMs);
     const int port = studio_->gateway()->gatewayBoundPort();
     EXPECT_GT(port, 0);
     EXPECT_EQ(button->property("text").toString(), ":" + QString::number(port));
@@ -240,7 +240,7 @@ TEST_F(LumoStudioViewsTest, PopoverGatewayButtonStartsAndStopsTheLoopbackPort) {
     probe.abort();
 
     click(button);
-    QTRY_VERIFY_WITH_TIMEOUT(!studio_->gateway()->isGatewayRunning(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!studio_->gateway()->isGatewayRunning(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(button->property("text").toString(), "Gateway");
     EXPECT_FALSE(studio_->settingsRecord().gatewayEnabled);
     probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
