@@ -175,7 +175,8 @@ TEST_F(LumoChatWorkspaceViewTest, ReturnSendsTrimmedTextWhileBlanksSendNothing) 
 TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartialAnswer) {
     std::vector<std::string> pieces(40, "word ");
     pieces.front() = "Par";
-    startRuntime(routes({{"POST /api/chat", {thinkingStream(pieces, 250), thinkingStream({"ok"})}}}));
+    startRuntime(
+        routes({{"POST /api/chat", {thinkingStream(pieces, 250), thinkingStream({"ok"})}}}));
     ASSERT_NE(show(), nullptr);
     typeInComposer("first");
     press(Qt::Key_Return);
@@ -289,7 +290,7 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     ASSERT_NE(chipName, nullptr);
     EXPECT_EQ(chipName->property("text").toString(), "Docs +2");
     EXPECT_TRUE(enabled("composerAttach"));
-    QTRY_VERIFY_WITH_TIMEOUT(studio_->vault()->chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->vault()->chunksAreCurrent(), vexa_test::kGuiWaitMs);
     const std::string report = "Indexed 'Docs +2': 3 updated, 0 unchanged, " +
                                std::to_string(studio_->vault()->ragChunks().size()) + " chunks";
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(), report);
@@ -304,12 +305,12 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
-    startRuntime(
-        routes({{"GET /api/tags",
-                 Json{{"body", {{"models", {{{"name", "llama3"}, {"size", 1}},
-                                            {{"name", "mistral"}, {"size", 1}}}}}}}},
-                {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
-        [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
+    startRuntime(routes({{"GET /api/tags", Json{{"body",
+                                                 {{"models",
+                                                   {{{"name", "llama3"}, {"size", 1}},
+                                                    {{"name", "mistral"}, {"size", 1}}}}}}}},
+                         {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(), nullptr);
     VEXA_TRY_VERIFY(studio_->models()->endpointReachable(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("providerMenuButton")->property("title").toString(), "Ollama");
@@ -338,9 +339,9 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
     EXPECT_EQ(menuLabels("modelMenuButton").front(), "Trelvin Yönetilen");
     press(Qt::Key_Escape);
     const QStringList providers = menuLabels("providerMenuButton");
-    EXPECT_EQ(providers, (QStringList{"Ollama (Local)", "MLX Server (Apple Silicon)",
-                                      "LM Studio (Local)", "OpenAI-Compatible API",
-                                      "Trelvin Credits"}));
+    EXPECT_EQ(providers,
+              (QStringList{"Ollama (Local)", "MLX Server (Apple Silicon)", "LM Studio (Local)",
+                           "OpenAI-Compatible API", "Trelvin Credits"}));
     clickSettled(child("providerMenuItem-lmStudio"));
     EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::lmStudio);
 }
@@ -360,7 +361,8 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
     ASSERT_NE(show(), nullptr);
     QQuickItem* list = child("chatMessageList");
     QTest::qWait(300);
-    const double top = list->property("originY").toDouble() - list->property("topMargin").toDouble();
+    const double top =
+        list->property("originY").toDouble() - list->property("topMargin").toDouble();
     EXPECT_DOUBLE_EQ(list->property("contentY").toDouble(), top);
     EXPECT_FALSE(child("chatWelcomeSlot")->property("active").toBool());
     // Only the last assistant message offers regeneration.

@@ -164,7 +164,7 @@ TEST_F(LumoMCPGatewayViewsTest, PortAndStartListenOnThatPortAndStopClosesIt) {
     EXPECT_FALSE(child("gatewayPortField")->isEnabled());
     EXPECT_EQ(toast(), "Loopback AI Gateway active on 127.0.0.1:" + QString::number(port));
     // The request shows on the card, newest first.
-    QTRY_VERIFY_WITH_TIMEOUT(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
     QQuickItem* row = child("gatewayRequestRow");
     EXPECT_TRUE(row->property("row").value<LumoMCPRequestRowItem>().requestText == "GET /health");
     EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "1 req");
@@ -230,7 +230,7 @@ TEST_F(LumoMCPGatewayViewsTest, RecentRequestsShowTheNewestSixWithCodeTimeAndThe
              .usedRAG = index % 2 == 0},
             index + 1);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
     std::vector<QQuickItem*> rows;
     const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
         if (item->objectName() == "gatewayRequestRow") rows.push_back(item);
@@ -286,7 +286,7 @@ TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
     EXPECT_EQ(child("suiteToolInput")->property("placeholderText").toString(), "invoice.pdf");
     type("suiteToolInput", "   ");
     click("runSuiteToolButton");
-    QTRY_VERIFY_WITH_TIMEOUT(child("toolResultPanel")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(child("toolResultPanel")->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(textOf("toolResultOutput"), "Please provide a search query.");
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_find_files");
     EXPECT_EQ(toast(), "Please provide a search query.");
@@ -300,16 +300,14 @@ TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
     click("suiteToolChip_suite_memory_status");
     EXPECT_FALSE(child("suiteToolInput")->isVisible());
     click("runSuiteToolButton");
-    QTRY_COMPARE_WITH_TIMEOUT(toast(), QString("Executed suite_memory_status"),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(toast(), QString("Executed suite_memory_status"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_memory_status");
     EXPECT_TRUE(logged("mcp: Suite tool suite_memory_status finished (isError=false)"));
 
     click("copyToolOutputButton");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), textOf("toolResultOutput"));
     EXPECT_EQ(textOf("copyToolOutputButton"), "Copied");
-    QTRY_COMPARE_WITH_TIMEOUT(textOf("copyToolOutputButton"), QString("Copy"),
-                              vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(textOf("copyToolOutputButton"), QString("Copy"), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNameAndCommand) {
@@ -360,26 +358,26 @@ TEST_F(LumoMCPGatewayViewsTest, DiscoverThenCallAToolWithJSONArgumentsAndBadJSON
     addScriptedServer("scripted");
     EXPECT_EQ(child("serverStatusPill")->property("text").toString(), "Not tested");
     click("discoverToolsButton");
-    QTRY_COMPARE_WITH_TIMEOUT(child("serverStatusPill")->property("text").toString(),
-                              QString("OK (1 tools)"), 60'000);
+    VEXA_TRY_COMPARE(child("serverStatusPill")->property("text").toString(),
+                     QString("OK (1 tools)"), 60'000);
     EXPECT_EQ(toast(), "scripted: discovered 1 MCP tool(s)");
     const Json stored = Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")));
     EXPECT_EQ(stored[0].at("lastStatus"), "OK (1 tools)");
     EXPECT_EQ(stored[0].at("discoveredTools")[0].at("name"), "echo");
-    QTRY_VERIFY_WITH_TIMEOUT(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(),
+                    vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
 
     type("invokeArgsJSONField", R"({"text": "hi"})");
     click("toolChip_echo");
-    QTRY_COMPARE_WITH_TIMEOUT(toast(), QString("MCP tool 'echo' completed"), 60'000);
+    VEXA_TRY_COMPARE(toast(), QString("MCP tool 'echo' completed"), 60'000);
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "echo");
     EXPECT_NE(textOf("toolResultOutput").indexOf(R"("text": "hi")"), -1)
         << textOf("toolResultOutput").toStdString();
 
     type("invokeArgsJSONField", "{oops");
     click("toolChip_echo");
-    QTRY_VERIFY_WITH_TIMEOUT(toast().startsWith("Invalid tool arguments: "), 60'000);
+    VEXA_TRY_VERIFY(toast().startsWith("Invalid tool arguments: "), 60'000);
     EXPECT_TRUE(textOf("toolResultOutput").startsWith("Invalid tool arguments: "));
     EXPECT_TRUE(studio_->toastIsError());
 }
@@ -389,16 +387,16 @@ TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysR
     addScriptedServer("silent", Json{{"silent", true}});
     click("discoverToolsButton");
     EXPECT_FALSE(child("discoverToolsButton")->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(find("discoverSpinner") && find("discoverSpinner")->isVisible(),
-                             vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(find("discoverSpinner") && find("discoverSpinner")->isVisible(),
+                    vexa_test::kGuiWaitMs);
     // Meanwhile the tab still answers clicks.
     click("suiteToolChip_suite_find_files");
     EXPECT_TRUE(child("suiteToolInput")->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(child("serverStatusPill")
-                                 ->property("text")
-                                 .toString()
-                                 .startsWith("Error: MCP stdio call timed out after "),
-                             60'000);
+    VEXA_TRY_VERIFY(child("serverStatusPill")
+                        ->property("text")
+                        .toString()
+                        .startsWith("Error: MCP stdio call timed out after "),
+                    60'000);
     EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
     EXPECT_TRUE(studio_->toastIsError());
 }

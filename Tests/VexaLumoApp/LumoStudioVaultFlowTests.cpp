@@ -81,7 +81,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     QTest::qWait(100);
 
     EXPECT_FALSE(vault.ragIndexProgress());
-    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(vault.ragCollections().size(), 1u);
     const LumoRAGCollection& collection = vault.ragCollections().front();
     EXPECT_EQ(collection.name, "docs +2");
@@ -118,7 +118,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_EQ(studio->toastMessageValue().toString(), "Removed RAG collection");
     waitForRun(*studio);
     QTest::qWait(100);
-    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(vault.ragCollections().empty());
     EXPECT_TRUE(vault.ragChunks().empty());
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
@@ -159,7 +159,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     const auto search = [&] {
         QSignalSpy published(&vault, &LumoStudioVault::playgroundResultsChanged);
         vault.runRAGPlaygroundSearch();
-        QTRY_COMPARE_WITH_TIMEOUT(published.count(), 1, vexa_test::kGuiWaitMs);
+        VEXA_TRY_COMPARE(published.count(), 1, vexa_test::kGuiWaitMs);
     };
     vault.setPlaygroundQuery("lagoons");
     search();
@@ -177,7 +177,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
                     vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
-    QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
 }
 

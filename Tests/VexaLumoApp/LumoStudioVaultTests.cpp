@@ -45,7 +45,7 @@ protected:
 
     // The chunks are built off the main thread after each change.
     static void waitForBuilds(const LumoStudioVault& vault) {
-        QTRY_VERIFY_WITH_TIMEOUT(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     }
 };
 
