@@ -132,6 +132,8 @@ TEST_F(LumoRAGVaultViewTest, ADropIndexesItsLocalFilesAsOneActiveCollection) {
     const LumoRAGCollection& made = vault().ragCollections().front();
     EXPECT_EQ(made.name, "a.md +2");
     EXPECT_EQ(made.documents.size(), 3u);
+    // The chunks show once their index is built, off the main thread.
+    ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(),
               "Indexed 'a.md +2': 3 updated, 0 unchanged, " +
                   std::to_string(vault().ragChunks().size()) + " chunks");
