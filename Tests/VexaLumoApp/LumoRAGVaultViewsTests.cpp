@@ -266,9 +266,15 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
         typeInto("documentFilter", c.typed);
         ASSERT_TRUE(waitFor([&] { return text("documentCount") == c.count; }))
             << text("documentCount").toStdString();
+        // The list lays its rows out on its next polish and lets the filtered-out ones go after.
         QStringList rows;
-        for (int row = 0; QQuickItem* shown = find(QString("documentRow-%1").arg(row)); ++row)
-            rows << text("documentName", shown);
+        const bool settled = waitFor([&] {
+            rows.clear();
+            for (int row = 0; QQuickItem* shown = find(QString("documentRow-%1").arg(row)); ++row)
+                rows << text("documentName", shown);
+            return rows == c.rows;
+        });
+        EXPECT_TRUE(settled) << c.typed.toStdString();
         EXPECT_EQ(rows, c.rows) << c.typed.toStdString();
         EXPECT_EQ(child("noDocuments")->isVisible(), c.rows.isEmpty()) << c.typed.toStdString();
     }

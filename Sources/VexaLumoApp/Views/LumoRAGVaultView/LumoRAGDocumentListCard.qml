@@ -1,5 +1,6 @@
-// The shown collection's documents: its name, the filtered-of-all count, the filter field, and
-// one row per document the filter keeps (or the text that none does).
+// The shown collection's documents: its name, the filtered-of-all count, the filter field (or the
+// text that no document matches). Its rows are the delegates of the list it heads, so only those
+// in view are made; the plate reaches down over them by `rowsHeight`.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -12,7 +13,11 @@ VexaGlassCard {
     required property LumoRAGVaultWorkspace workspace
     property color accent: VexaGlassTokens.accentViolet
 
-    implicitHeight: column.implicitHeight + 2 * padding
+    // The rows' extent under the heading, and the heading's own height above them.
+    property real rowsHeight: 0
+    readonly property real headingHeight: padding + column.implicitHeight + column.spacing
+
+    implicitHeight: headingHeight + rowsHeight + padding
 
     ColumnLayout {
         id: column
@@ -69,27 +74,6 @@ VexaGlassCard {
             textFormat: Text.PlainText
             Accessible.role: Accessible.StaticText
             Accessible.name: text
-        }
-
-        // Built row by row as they come into view: the outer column scrolls.
-        Column {
-            objectName: "documentRows"
-            Layout.fillWidth: true
-            spacing: 6
-            Repeater {
-                model: root.workspace.documents
-                delegate: LumoRAGDocumentRow {
-                    // Rows of the list model: `model.id` and `model.item`.
-                    required property var model
-                    required property int index
-                    objectName: "documentRow-" + index
-                    width: parent ? parent.width : 0
-                    row: model.item
-                    workspace: root.workspace
-                    accent: root.accent
-                    onInspect: root.workspace.inspect(model.id)
-                }
-            }
         }
     }
 }

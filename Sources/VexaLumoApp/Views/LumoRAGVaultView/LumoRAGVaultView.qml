@@ -47,34 +47,70 @@ Item {
             accent: root.accent
         }
 
-        ScrollView {
+        // The playground and the documents' heading head a list of the document rows, so a
+        // collection of thousands of documents makes only the rows in view.
+        ListView {
             id: rightPane
             objectName: "vaultRightPane"
             SplitView.minimumWidth: 540
             SplitView.fillWidth: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: ScrollBar.AsNeeded
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            spacing: 6
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            model: adapter.showsDocuments ? adapter.documents : null
 
-            ColumnLayout {
-                width: rightPane.availableWidth - 36
-                x: 18
-                y: 18
-                spacing: 16
+            header: Item {
+                id: heading
+                // Under the rows (which stand at z 1), since its document card's plate reaches
+                // down behind them to the footer.
+                z: 0.5
+                width: rightPane.width
+                height: 18 + playground.height + 16 + (documents.visible ? documents.headingHeight : 0)
 
                 LumoRAGPlaygroundCard {
+                    id: playground
                     objectName: "vaultPlayground"
-                    Layout.fillWidth: true
+                    x: 18
+                    y: 18
+                    width: parent.width - 36
+                    height: implicitHeight
                     workspace: adapter
                     accent: root.accent
                 }
                 LumoRAGDocumentListCard {
+                    id: documents
                     objectName: "vaultDocuments"
-                    Layout.fillWidth: true
-                    Layout.bottomMargin: 18
+                    x: 18
+                    y: playground.y + playground.height + 16
+                    width: parent.width - 36
+                    height: implicitHeight
                     visible: adapter.showsDocuments
+                    rowsHeight: rightPane.footerItem
+                                ? Math.max(0, rightPane.footerItem.y - heading.y - heading.height)
+                                : 0
                     workspace: adapter
                     accent: root.accent
                 }
+            }
+
+            delegate: LumoRAGDocumentRow {
+                // Rows of the list model: `model.id` and `model.item`; inside the card's padding.
+                required property var model
+                required property int index
+                objectName: "documentRow-" + index
+                x: 34
+                width: rightPane.width - 68
+                row: model.item
+                workspace: adapter
+                accent: root.accent
+                onInspect: adapter.inspect(model.id)
+            }
+
+            // The card's bottom padding and the margin under it.
+            footer: Item {
+                width: rightPane.width
+                height: adapter.showsDocuments ? 16 + 18 : 0
             }
         }
     }
