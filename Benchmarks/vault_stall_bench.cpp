@@ -13,13 +13,23 @@
 // Each is printed against the 100 ms budget; the reference is the same heartbeat over an idle
 // loop, measured in the same run.
 //
-//   vault_stall_bench [--chunks N] [--budget-ms N] [--keep-data]
+// With --views the same data is opened in the real studio window (offscreen), with its first
+// document holding 3,000 chunks, and the stalls are those of the views as well:
+//   (a) the RAG tab opens on a collection of 1,000 documents, until its rows are shown;
+//   (b) a document filter is typed into its field key by key, then cleared;
+//   (c) a playground query runs from the tab, until its hit cards are shown;
+//   (d) the chunk inspector opens on the 3,000-chunk document, until its cards are shown.
+//
+//   vault_stall_bench [--views] [--chunks N] [--budget-ms N] [--keep-data]
 
 #include <fmt/format.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -35,6 +45,9 @@
 #include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultRules.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
@@ -48,6 +61,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kCollections = 3;
 constexpr int kWordsPerChunk = 130;
+constexpr int kLargeDocumentChunks = 3'000;
 constexpr std::chrono::milliseconds kTick{5};
 
 double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
@@ -87,9 +101,11 @@ std::string hexDigest(std::mt19937_64& random) {
     return digest;
 }
 
-// Writes `chunkCount` chunks in kCollections collections of documents of 30 chunks each through
-// the store, as an indexing run's save would leave them.
-void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words& words) {
+// Writes `chunkCount` chunks in kCollections collections of documents of 30 chunks each (the
+// first one `firstDocumentChunks` when that is set) through the store, as an indexing run's save
+// would leave them.
+void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words& words,
+                        int firstDocumentChunks) {
     constexpr int kChunksPerDocument = 30;
     std::mt19937_64 random(42);
     LumoRAGIndex index;
@@ -115,7 +131,10 @@ void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words&
                                     document.fileName);
         document.sha256 = hexDigest(random);
         document.indexedAt = now;
-        const int chunks = d + 1 == documentCount ? chunkCount - written : kChunksPerDocument;
+        const int planned = d == 0 && firstDocumentChunks > 0 ? firstDocumentChunks
+                            : d + 1 == documentCount          ? chunkCount - written
+                                                              : kChunksPerDocument;
+        const int chunks = std::min(planned, chunkCount - written);
         for (int k = 0; k < chunks; ++k, ++written) {
             LumoRAGChunk chunk;
             chunk.id = vexa_json::makeUUID();
@@ -230,32 +249,10 @@ struct Line {
     std::string note;
 };
 
-int run(int chunkCount, double budgetMs, bool keepData) {
-    const fs::path root =
-        fs::temp_directory_path() / fmt::format("vault_stall_bench-{}", std::random_device{}());
-    const fs::path dataFolder = root / "VexaLumo";
-    fs::create_directories(dataFolder);
-    // The store's keyring and defaults stay inside the bench folder too.
-    setenv("HOME", root.c_str(), 1);
-    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
-
-    const Words words(12'000);
-    QElapsedTimer writing;
-    writing.start();
-    writeKnowledgeBase(dataFolder, chunkCount, words);
-    fmt::print("vault_stall_bench: {} chunks written in {:.1f} s, rag-chunks.json {:.1f} MiB\n",
-               chunkCount, static_cast<double>(writing.elapsed()) / 1000.0,
-               static_cast<double>(fs::file_size(dataFolder / "rag-chunks.json")) / 1048576.0);
-
-    Heartbeat heartbeat;
+// The view model alone, stepped as its views would.
+std::vector<Line> measureViewModel(const fs::path& dataFolder, int chunkCount, const Words& words,
+                                   Heartbeat& heartbeat) {
     std::vector<Line> lines;
-
-    heartbeat.start();
-    serveFor(2);
-    const double idleMs = heartbeat.stop();
-
     // (a) Load and open the tab.
     heartbeat.start();
     QElapsedTimer loading;
@@ -370,6 +367,149 @@ int run(int chunkCount, double budgetMs, bool keepData) {
     studio.reset();
     lines.push_back({"(f) the studio closes", heartbeat.stop(), "(information)"});
 
+    return lines;
+}
+
+QQuickItem* findItem(QQuickItem* under, const QString& name) {
+    if (under == nullptr) return nullptr;
+    if (under->objectName() == name) return under;
+    for (QQuickItem* child : under->childItems()) {
+        if (QQuickItem* found = findItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
+// The real studio window over the data folder, stepped as a user would through the RAG tab.
+std::vector<Line> measureViews(const fs::path& dataFolder, int chunkCount, const Words& words,
+                               Heartbeat& heartbeat) {
+    std::vector<Line> lines;
+    heartbeat.start();
+    VexaLumoAppDelegate delegate(LumoStudioViewModel::Environment{.dataFolder = dataFolder},
+                                 VexaUserDefaults::standard());
+    LumoStudioViewModel& studio = delegate.viewModel();
+    LumoStudioVault& vault = *studio.vault();
+    delegate.applicationDidFinishLaunching();
+    const bool launched = serveUntil(
+        [&] {
+            return studio.isDataLoaded() && vault.chunkCount() == chunkCount &&
+                   vault.chunksAreCurrent() && delegate.studioWindowController()->window();
+        },
+        600);
+    serveFor(1.5);
+    lines.push_back({"(-) launch, chat tab", heartbeat.stop(), "(information)"});
+    if (!launched) {
+        lines.back().note = "the chunks never all came in";
+        return lines;
+    }
+    QQuickWindow& window = *delegate.studioWindowController()->window();
+    const auto find = [&](const QString& name, QQuickItem* under = nullptr) {
+        return findItem(under != nullptr ? under : window.contentItem(), name);
+    };
+    const auto text = [&](const QString& name) {
+        QQuickItem* item = find(name);
+        return item != nullptr ? item->property("text").toString() : QString();
+    };
+
+    // (a) The tab opens.
+    heartbeat.start();
+    studio.setSelectedTab(LumoStudioTab::ragVault);
+    const bool opened = serveUntil([&] { return find("documentRow-0") != nullptr; }, 120);
+    serveFor(1);
+    QObject* workspace = nullptr;
+    if (QQuickItem* view = find("LumoRAGVaultView"))
+        workspace = view->property("workspace").value<QObject*>();
+    lines.push_back({"(a) open the RAG tab", heartbeat.stop(),
+                     opened && workspace != nullptr
+                         ? fmt::format("{} documents", text("documentCount").toStdString())
+                         : "the tab never showed its rows"});
+    if (lines.back().note.starts_with("the tab")) return lines;
+
+    // (b) A document filter typed into its field, then cleared.
+    QQuickItem* filterField = find("documentFilter");
+    const QString filter = "part-07/file-07";
+    std::vector<std::function<void()>> keys;
+    for (qsizetype length = 1; length <= filter.size(); ++length) {
+        keys.emplace_back([&, length] { filterField->setProperty("text", filter.left(length)); });
+    }
+    QString narrowest;
+    keys.emplace_back([&] {
+        narrowest = text("documentCount");
+        filterField->setProperty("text", QString());
+    });
+    heartbeat.start();
+    typeSteps(keys, std::chrono::milliseconds(40));
+    serveFor(0.5);
+    lines.push_back({"(b) document filter typed, cleared", heartbeat.stop(),
+                     fmt::format("{} keys, {} at the end, {} cleared", filter.size(),
+                                 narrowest.toStdString(), text("documentCount").toStdString())});
+
+    // (c) A playground query from the tab, over every collection, until its cards show.
+    vault.setSelectedCollectionID(std::nullopt);
+    serveFor(1);
+    heartbeat.start();
+    vault.setPlaygroundQuery(QString::fromStdString(words[1] + " " + words[40] + " " + words[900]));
+    QMetaObject::invokeMethod(workspace, "search");
+    const bool answered = serveUntil([&] { return find("hitCard-0") != nullptr; }, 120);
+    serveFor(0.5);
+    lines.push_back({"(c) playground query", heartbeat.stop(),
+                     answered ? fmt::format("{} hits", vault.playgroundResults().size())
+                              : "no hit card showed"});
+
+    // (d) The inspector on the largest document, until its cards show.
+    const LumoRAGDocument* largest = nullptr;
+    std::string largestCollection;
+    for (const LumoRAGCollection& collection : vault.ragCollections()) {
+        for (const LumoRAGDocument& document : collection.documents) {
+            if (largest == nullptr || document.chunkCount > largest->chunkCount) {
+                largest = &document;
+                largestCollection = collection.id;
+            }
+        }
+    }
+    vault.setSelectedCollectionID(largestCollection);
+    const QString documentID = QString::fromStdString(largest->id);
+    const int largestChunks = static_cast<int>(largest->chunkCount);
+    serveFor(1);
+    heartbeat.start();
+    QMetaObject::invokeMethod(workspace, "inspect", Q_ARG(QString, documentID));
+    const bool inspected = serveUntil([&] { return find("chunkCard-0") != nullptr; }, 120);
+    serveFor(0.5);
+    lines.push_back({"(d) inspector on the largest document", heartbeat.stop(),
+                     inspected ? fmt::format("{} chunks", largestChunks) : "no chunk card showed"});
+    QMetaObject::invokeMethod(workspace, "closeInspector");
+    serveFor(0.3);
+    return lines;
+}
+
+int run(int chunkCount, double budgetMs, bool keepData, bool views) {
+    const fs::path root =
+        fs::temp_directory_path() / fmt::format("vault_stall_bench-{}", std::random_device{}());
+    const fs::path dataFolder = root / "VexaLumo";
+    fs::create_directories(dataFolder);
+    // The store's keyring and defaults stay inside the bench folder too.
+    setenv("HOME", root.c_str(), 1);
+    setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+
+    const Words words(12'000);
+    QElapsedTimer writing;
+    writing.start();
+    writeKnowledgeBase(dataFolder, chunkCount, words, views ? kLargeDocumentChunks : 0);
+    fmt::print("vault_stall_bench: {} chunks written in {:.1f} s, rag-chunks.json {:.1f} MiB\n",
+               chunkCount, static_cast<double>(writing.elapsed()) / 1000.0,
+               static_cast<double>(fs::file_size(dataFolder / "rag-chunks.json")) / 1048576.0);
+
+    Heartbeat heartbeat;
+
+    heartbeat.start();
+    serveFor(2);
+    const double idleMs = heartbeat.stop();
+
+    const std::vector<Line> lines =
+        views ? measureViews(dataFolder, chunkCount, words, heartbeat)
+              : measureViewModel(dataFolder, chunkCount, words, heartbeat);
+
     fmt::print(
         "vault_stall_bench: {} chunks, heartbeat every {} ms; idle loop's largest gap "
         "{:.1f} ms\n",
@@ -378,7 +518,7 @@ int run(int chunkCount, double budgetMs, bool keepData) {
                "ratio", "goal", "");
     bool allMet = true;
     for (const Line& line : lines) {
-        const bool information = line.what.starts_with("(f)");
+        const bool information = line.note == "(information)";
         const bool met = line.worstMs <= budgetMs;
         if (!information) allMet = allMet && met;
         fmt::print("{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {}\n", line.what,
@@ -402,6 +542,7 @@ int main(int argc, char** argv) {
     int chunkCount = 90'000;
     double budgetMs = 100;
     bool keepData = false;
+    bool views = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view flag = argv[i];
         if (flag == "--keep-data") {
@@ -410,14 +551,18 @@ int main(int argc, char** argv) {
             chunkCount = std::max(1, std::atoi(argv[++i]));
         } else if (flag == "--budget-ms" && i + 1 < argc) {
             budgetMs = std::max(1.0, std::atof(argv[++i]));
+        } else if (flag == "--views") {
+            views = true;
         } else {
             std::fprintf(stderr,
-                         "usage: vault_stall_bench [--chunks N] [--budget-ms N] [--keep-data]\n");
+                         "usage: vault_stall_bench [--views] [--chunks N] [--budget-ms N] "
+                         "[--keep-data]\n");
             return 2;
         }
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // The studio's main menu is made of widgets.
+    QApplication app(argc, argv);
     const vexa_qt::MainQueueExecutor mainQueue;
-    return run(chunkCount, budgetMs, keepData);
+    return run(chunkCount, budgetMs, keepData, views);
 }
