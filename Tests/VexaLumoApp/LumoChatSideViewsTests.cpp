@@ -126,8 +126,8 @@ const QString kSidebar = "LumoChatSidebarView {}";
 
 TEST_F(LumoChatSideViewsTest, SearchFindsAModelNameWhateverItsCaseAndSaysWhenNothingMatches) {
     saveSettings();
-    storeConversations({stored("Trip plans", "llama3", days(1)),
-                        stored("Recipes", "qwen3:8b", days(2))});
+    storeConversations(
+        {stored("Trip plans", "llama3", days(1)), stored("Recipes", "qwen3:8b", days(2))});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
     VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Trip plans", "Recipes"}), vexa_test::kGuiWaitMs);
     EXPECT_EQ(find("noMatchingChats"), nullptr);
@@ -249,14 +249,16 @@ TEST_F(LumoChatSideViewsTest, RowStateStaysWithItsConversationWhenTheListReSorts
 TEST_F(LumoChatSideViewsTest, RowsShowBadgeCountAndAgeAndMarkTheSelection) {
     saveSettings();
     LumoConversation withCollections = stored("Grounded", "llama3", days(0));
-    withCollections.activeCollectionIDs = {"A", "B", "C"};
+    // Stored collection ids are UUIDs: others make the whole file unreadable.
+    withCollections.activeCollectionIDs = {vexa_json::makeUUID(), vexa_json::makeUUID(),
+                                           vexa_json::makeUUID()};
     LumoMessage message;
     message.id = vexa_json::makeUUID();
     message.content = "hello";
     withCollections.messages = {message, message};
     storeConversations({withCollections, stored("Plain", "", days(3))});
     ASSERT_NE(show(kSidebar, {260, 600}), nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(find("conversationRow-1") != nullptr, vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Grounded", "Plain"}), vexa_test::kGuiWaitMs);
 
     QQuickItem* grounded = child("conversationRow-0");
     QQuickItem* plain = child("conversationRow-1");

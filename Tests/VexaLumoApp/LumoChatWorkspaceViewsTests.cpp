@@ -13,6 +13,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
 
 namespace {
 
@@ -370,15 +371,18 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
 
     typeInComposer("more");
     press(Qt::Key_Return);
+    // The list follows to its bottom anchor (after the last row), whose end meets the view's
+    // bottom edge; the list's bottom margin stays below it, out of view.
+    constexpr std::string_view kAnchor = lumo_chat_workspace::kBottomAnchorID;
     const auto atEnd = [&] {
-        const double end = list->property("originY").toDouble() +
-                           list->property("contentHeight").toDouble() +
-                           list->property("bottomMargin").toDouble() - list->height();
-        return std::abs(list->property("contentY").toDouble() - end) < 1.0;
+        const QQuickItem* anchor = find(QString::fromUtf8(kAnchor.data(), kAnchor.size()));
+        if (anchor == nullptr) return false;
+        const double anchorEnd = anchor->y() + anchor->height();
+        return std::abs(anchorEnd - list->property("contentY").toDouble() - list->height()) < 1.0;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(atEnd(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(atEnd(), vexa_test::kGuiWaitMs);
     waitForAnswer();
-    QTRY_VERIFY_WITH_TIMEOUT(atEnd(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(atEnd(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {
