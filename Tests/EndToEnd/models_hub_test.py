@@ -21,7 +21,8 @@ def tags(*names):
 
 
 def runtime_script():
-    pull = {"kind": "ndjson", "interval_ms": 1500, "events": [
+    # Each state is held long enough for a tree walk on a busy machine to see it.
+    pull = {"kind": "ndjson", "interval_ms": 8000, "events": [
         {"status": "pulling manifest"},
         {"status": "downloading", "completed": 500_000_000, "total": 2_000_000_000},
         {"status": "success"},
