@@ -20,6 +20,7 @@
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaJSONDocument.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -384,6 +385,31 @@ std::optional<std::string> LumoPersistenceStore::readForLoad(std::string_view fi
     return std::nullopt;
 }
 
+namespace {
+
+// A list is decoded element by element, each element's tree freed before the next is made:
+// the conversations' whole tree, several times the file's size, is never held, and nothing of
+// it is left scattered between the records in the heap.
+template <class T>
+T decodeDocument(std::string_view text, std::string_view fileName) {
+    if constexpr (vexa_json::IsVector<T>::value) {
+        T list;
+        if (vexa_json::forEachListElement(
+                text, [&](std::size_t count) { list.reserve(count); },
+                [&](Json element) {
+                    list.push_back(
+                        vexa_json::decodeValue<typename T::value_type>(element, fileName));
+                })) {
+            return list;
+        }
+        return vexa_json::decodeValue<T>(vexa_json::parse(text), fileName);
+    } else {
+        return vexa_json::decodeValue<T>(vexa_json::parseDocument(text), fileName);
+    }
+}
+
+}  // namespace
+
 template <class T>
 std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
     bool failed = false;
@@ -403,7 +429,7 @@ std::optional<T> LumoPersistenceStore::decodeLoaded(std::string_view fileName,
                                        true});
         };
         try {
-            value = vexa_json::decodeValue<T>(vexa_json::parse(*contents), fileName);
+            value = decodeDocument<T>(*contents, fileName);
         } catch (const Json::parse_error&) {
             failed("not valid JSON");
             return std::nullopt;
