@@ -1,11 +1,17 @@
 // The shell's plain rules: what the tray item and its menu show, the four main menus in the
-// start-up language and where their commands go, and where the studio window opens.
+// start-up language and where their commands go, where the studio window opens, and which
+// renderer draws.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
+#include "VexaLumoApp/App/LumoRenderBackend.hpp"
 #include "VexaLumoApp/Controllers/LumoStatusItemPresentation.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 
@@ -19,11 +25,15 @@ TEST(LumoStatusItem, FollowsTheStreamTheGatewayAndTheSelectedModel) {
     const Case cases[] = {
         {{.selectedModel = "qwen3:8b"},
          {"brain.head.profile", "", "VexaLumo • qwen3:8b • Gateway Off"}},
-        {{.isGatewayRunning = true, .gatewayBoundPort = 11439, .configuredGatewayPort = 11435,
+        {{.isGatewayRunning = true,
+          .gatewayBoundPort = 11439,
+          .configuredGatewayPort = 11435,
           .selectedModel = "qwen3:8b"},
          {"brain.head.profile", " API", "VexaLumo • qwen3:8b • Gateway :11439"}},
         // A streaming answer wins over the gateway in the symbol and the title.
-        {{.isStreaming = true, .isGatewayRunning = true, .gatewayBoundPort = 8080,
+        {{.isStreaming = true,
+          .isGatewayRunning = true,
+          .gatewayBoundPort = 8080,
           .selectedModel = "llama3"},
          {"brain.head.profile.fill", " •", "VexaLumo • llama3 • Gateway :8080"}},
         // No model selected: the middle part is empty, not dropped.
@@ -203,6 +213,45 @@ TEST(LumoStudioWindowFrame, RestoresAFrameThatStillReachesAScreenElseCentres) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(lumo_studio_frame::restoredFrame(c.saved, screens, primary), c.want);
+}
+
+// Qt Quick's software renderer only where no GPU would draw anyway, and never over a renderer
+// the user chose through Qt's own variables.
+TEST(LumoRenderBackend, SoftwareOnlyWithoutAGPUAndUnlessTheUserChoseARenderer) {
+    const vexa_test::TemporaryDirectory folder;
+    const std::filesystem::path withGPU = folder.path() / "gpu";
+    const std::filesystem::path cardOnly = folder.path() / "card";
+    const std::filesystem::path empty = folder.path() / "empty";
+    for (const auto& made : {withGPU, cardOnly, empty}) std::filesystem::create_directories(made);
+    vexa_test::writeFile(withGPU / "renderD128", "");
+    vexa_test::writeFile(withGPU / "card0", "");
+    vexa_test::writeFile(cardOnly / "card0", "");
+    struct Case {
+        std::map<std::string, std::string> variables;
+        std::filesystem::path dri;
+        LumoRenderBackend want;
+    };
+    const Case cases[] = {
+        {{}, withGPU, LumoRenderBackend::qtDefault},
+        {{}, empty, LumoRenderBackend::softwareThreaded},
+        {{}, cardOnly, LumoRenderBackend::softwareThreaded},
+        {{}, folder.path() / "missing", LumoRenderBackend::softwareThreaded},
+        {{{"LIBGL_ALWAYS_SOFTWARE", "1"}}, withGPU, LumoRenderBackend::softwareThreaded},
+        {{{"LIBGL_ALWAYS_SOFTWARE", "0"}}, withGPU, LumoRenderBackend::qtDefault},
+        {{{"QT_QUICK_BACKEND", "software"}}, withGPU, LumoRenderBackend::qtDefault},
+        {{{"QSG_RHI_BACKEND", "opengl"}}, empty, LumoRenderBackend::qtDefault},
+        {{{"QSG_RENDER_LOOP", "basic"}}, empty, LumoRenderBackend::qtDefault},
+        {{{"QSG_RENDER_LOOP", ""}}, empty, LumoRenderBackend::softwareThreaded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dri.filename().string() + " " + std::to_string(c.variables.size()));
+        const auto variable = [&](std::string_view name) -> std::optional<std::string> {
+            const auto found = c.variables.find(std::string(name));
+            if (found == c.variables.end()) return std::nullopt;
+            return found->second;
+        };
+        EXPECT_EQ(lumoChooseRenderBackend(variable, c.dri), c.want);
+    }
 }
 
 }  // namespace

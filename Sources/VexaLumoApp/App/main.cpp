@@ -13,6 +13,7 @@
 
 #include "LumoMainMenu.hpp"
 #include "LumoQuitSignals.hpp"
+#include "LumoRenderBackend.hpp"
 #include "LumoSingleInstance.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     // leave freed memory resident in arenas nothing reuses. Two arenas (the main thread's and
     // one shared) held about 10 MiB less a while after start, drawing no slower.
     mallopt(M_ARENA_MAX, 2);
+    lumoApplyRenderBackend(lumoChooseRenderBackend([](std::string_view name) {
+        const QByteArray value = qgetenv(std::string(name).c_str());
+        return value.isNull() ? std::nullopt : std::optional<std::string>(value.toStdString());
+    }));
     QApplication application(argc, argv);
     QApplication::setApplicationName("VexaLumo");
     QApplication::setApplicationVersion(vexa_build_info::kVersion);
@@ -77,7 +82,8 @@ int main(int argc, char** argv) {
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     VexaLumoAppDelegate delegate({.accountToken = [&] { return accountManager.savedToken(); },
                                   .onBillingUpdate = accountStore.liveBillingSink(),
-                                  .startUpWhenAsked = true},
+                                  .startUpWhenAsked = true,
+                                  .readDataWhenAsked = true},
                                  VexaUserDefaults::standard());
     if (!listening)
         delegate.viewModel().logger().warn(
