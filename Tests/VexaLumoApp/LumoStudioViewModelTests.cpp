@@ -7,6 +7,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <set>
@@ -472,6 +473,39 @@ TEST_F(LumoStudioViewModelTest, StartUpWhenAskedWaitsForTheAskAndTheData) {
         studio->startUp();
         EXPECT_FALSE(studio->models()->isRefreshingModels()) << "a second ask starts nothing";
     }
+}
+
+// The app also holds the data files back until its first frame is drawn: nothing is read
+// before the ask, then the stored records come in and the start-up work runs after them.
+TEST_F(LumoStudioViewModelTest, DataReadWhenAskedWaitsForTheAskThenStartsUp) {
+    startRuntime(
+        lumo_studio_test::routes({{"GET /api/tags", Json{{"body", {{"models", Json::array()}}}}}}),
+        [](LumoSettings& settings) {
+            settings.gatewayEnabled = true;
+            settings.gatewayPort = 0;
+        });
+    const StoredData stored = storeSomeOfEverything(dataFolder());
+    std::atomic<int> reads = 0;
+    const auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_,
+                                         .beforeReadingData = [&] { ++reads; },
+                                         .startUpWhenAsked = true,
+                                         .readDataWhenAsked = true});
+    QTest::qWait(50);  // only lets a read that should not start run; nothing waits on it
+    EXPECT_EQ(reads, 0);
+    EXPECT_FALSE(studio->isDataLoaded());
+    EXPECT_FALSE(studio->gateway()->isGatewayRunning());
+
+    studio->startUp();
+    waitForData(*studio);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(idsOf(studio->conversations()->all()), idsOf(stored.conversations));
+    EXPECT_EQ(studio->arena()->history(), stored.arenaHistory);
+    VEXA_TRY_VERIFY(studio->gateway()->isGatewayRunning(), vexa_test::kGuiWaitMs);
+    studio->startUp();
+    EXPECT_EQ(reads, 1) << "a second ask reads nothing again";
 }
 
 TEST_F(LumoStudioViewModelTest, GatewayLogsKeepTheNewestFortyAndTheReportedCount) {

@@ -134,8 +134,8 @@ void VexaLumoAppDelegate::startUpAfterFirstFrame() {
         QTimer::singleShot(0, this, [this] { viewModel_.startUp(); });
         return;
     }
-    // Sent from the render thread: queued to this one. The refresh, the keyring read, libcurl
-    // and the gateway then cost the first frame nothing.
+    // Sent from the render thread: queued to this one. Reading the data files, the refresh, the
+    // keyring read, libcurl and the gateway then cost the first frame nothing.
     auto swapped = std::make_shared<QMetaObject::Connection>();
     *swapped = connect(
         window, &QQuickWindow::frameSwapped, this,

@@ -63,7 +63,11 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
     connect(&refreshTimer_, &QTimer::timeout, this, &LumoStudioViewModel::refreshTick);
     refreshTimer_.start();
 
-    loadStoredData(std::move(environment.beforeReadingData));
+    if (environment.readDataWhenAsked && environment.startUpWhenAsked) {
+        heldDataRead_ = std::move(environment.beforeReadingData);
+    } else {
+        loadStoredData(std::move(environment.beforeReadingData));
+    }
 }
 
 // The gateway stops and joins its connections before the engines it routes to go.
@@ -232,6 +236,10 @@ void LumoStudioViewModel::whenDataLoaded(std::function<void()> step) {
 
 void LumoStudioViewModel::startUp() {
     startUpAsked_ = true;
+    if (heldDataRead_) {
+        loadStoredData(std::move(*std::exchange(heldDataRead_, std::nullopt)));
+        return;
+    }
     if (dataLoadEnded_) runStartUp();
 }
 

@@ -80,11 +80,15 @@ struct LumoStudioEnvironment {
     // the studio's first frame is drawn, so that frame comes sooner); false: it runs once the
     // data files are read.
     bool startUpWhenAsked = false;
+    // Whether the data files too are read only once startUp() is asked, so the first frame
+    // costs nothing of theirs; false: reading starts at construction.
+    bool readDataWhenAsked = false;
 };
 
 // Main thread only. Reads the settings in its constructor and never fails there; the other
-// data files are read off the main thread, so the window and the event loop serve meanwhile,
-// and published together when read (dataLoaded). Then the gateway gets its context, and the
+// data files are read off the main thread (from the start, or once startUp() is asked:
+// readDataWhenAsked), so the window and the event loop serve meanwhile, and published together
+// when read (dataLoaded). Then the gateway gets its context, and the
 // start-up work (model refresh, gateway start, tile) runs, at once or when the shell asks for
 // it (startUpWhenAsked). A refresh loop runs every 5 seconds from the start.
 class LumoStudioViewModel : public QObject {
@@ -278,6 +282,8 @@ private:
     bool conversationsSaveWaits_ = false;
     // startUp() was called (or needs no call); the start-up work ran; the app is ending.
     bool startUpAsked_ = false;
+    // The read held back for startUp(), with what runs before it.
+    std::optional<std::function<void()>> heldDataRead_;
     bool startedUp_ = false;
     bool terminating_ = false;
     std::vector<std::function<void()>> afterDataLoaded_;
