@@ -16,8 +16,10 @@ Each part runs in a private session bus with its own Xvfb, accessibility bus and
 - long: a 1,000-message conversation opened from the sidebar nine times, its scroll bar dragged
   to the end, to the top and back; how long until the first (or last) message shows, found over
   AT-SPI, and the frames drawn from 1 s after each input until 3 s after it.
-Frames are the render loop's own lines (QSG_RENDER_TIMING), stamped with the boot clock
-(QT_MESSAGE_PATTERN), the clock time.monotonic() reads here.
+Frames are the render loop's own lines (QSG_RENDER_TIMING; under Qt Quick's software renderer,
+which the app draws with on a machine without a GPU, its renderer's per-frame line), stamped with
+the boot clock (QT_MESSAGE_PATTERN), the clock time.monotonic() reads here. The start part also
+runs the control under the software renderer, for information.
 """
 
 import json
@@ -43,6 +45,8 @@ TICKS = os.sysconf("SC_CLK_TCK")
 
 MEASURED_ENV = {
     "QSG_RENDER_TIMING": "1",
+    # The software renderer's threaded loop writes no frame lines; its renderer writes one a frame.
+    "QT_LOGGING_RULES": "qt.scenegraph.time.renderer=true",
     "QT_MESSAGE_PATTERN": "%{time boot} %{category}: %{message}",
     "QT_QPA_PLATFORM": "xcb",
 }
@@ -62,6 +66,19 @@ def resident_mib(pid):
     return 0.0
 
 
+def render_thread_name(pid):
+    """The software renderer's threaded loop draws on a thread of that name; its basic loop
+    draws on the GUI thread."""
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, task)) as comm:
+                if comm.read().strip() == "QSGSoftwareRend":
+                    return "software, threaded"
+        except OSError:
+            continue
+    return "software, basic"
+
+
 class Measured:
     """A program started with the render loop's timing on; its log is read as it comes."""
 
@@ -78,7 +95,10 @@ class Measured:
                                         errors="replace")
         session.processes.append(self.process)
         self.pid = self.process.pid
-        self.frames = []
+        # A frame of the OpenGL loops writes a render loop line and a renderer line; one of the
+        # software renderer only the latter. Both are kept; `frames` is whichever loop drew.
+        self.loop_frames = []
+        self.renderer_frames = []
         self.events = []
         self.first_frame_cpu = None
         self.render_loop = None
@@ -98,14 +118,25 @@ class Measured:
                 continue
             stamp, category, message = float(match[1]), match[2], match[3]
             with self._lock:
-                if "frame rendered" in message.lower():
-                    if self.first_frame_cpu is None:
-                        self.first_frame_cpu = cpu_seconds(self.pid)
+                loop_line = "frame rendered" in message.lower()
+                renderer_line = message.startswith("time in renderer")
+                if (loop_line or renderer_line) and self.first_frame_cpu is None:
+                    self.first_frame_cpu = cpu_seconds(self.pid)
+                if loop_line:
+                    if self.render_loop is None:
                         self.render_loop = ("threaded" if "[render thread" in message else
                                             "basic")
-                    self.frames.append(stamp)
+                    self.loop_frames.append(stamp)
+                elif renderer_line:
+                    if self.render_loop is None:
+                        self.render_loop = render_thread_name(self.pid)
+                    self.renderer_frames.append(stamp)
                 elif category == "bench":
                     self.events.append((stamp, message.strip('"')))
+
+    @property
+    def frames(self):
+        return self.loop_frames or self.renderer_frames
 
     def frames_between(self, start, end):
         with self._lock:
@@ -185,12 +216,17 @@ def many_conversations(count=200):
 # --- the parts --------------------------------------------------------------------------------
 
 def part_start(args, session, results):
-    vexa_e2e.write_conversations(session, many_conversations())
+    conversations = many_conversations()
+    newest = max(conversations, key=lambda conversation: conversation["updatedAt"])["title"]
+    vexa_e2e.write_conversations(session, conversations)
     vexa_e2e.write_app_settings(session)
     folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
     results["data MB"] = os.path.getsize(os.path.join(folder, "conversations.json")) / 1e6
-    for name, argv in (("app", [args.program]), ("control", [args.control])):
-        program = Measured(session, argv)
+    software = {"QT_QUICK_BACKEND": "software", "QSG_RENDER_LOOP": "threaded"}
+    for name, argv, env in (("app", [args.program], None),
+                            ("control", [args.control], None),
+                            ("control software", [args.control], software)):
+        program = Measured(session, argv, env)
         first = program.wait_first_frame()
         time.sleep(max(0.0, program.started + 30 - time.monotonic()))
         rss = resident_mib(program.pid)
@@ -209,6 +245,16 @@ def part_start(args, session, results):
         }
         program.process.terminate()
         program.process.wait(timeout=30)
+    # Once more, with accessibility on (it costs the start more): when the stored conversations
+    # show, found as the newest one's row over AT-SPI.
+    program = Measured(session, [args.program],
+                       {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"})
+    desktop = vexa_e2e.Desktop(session)
+    tree = desktop.application("VexaLumo", seconds=120)
+    desktop.find(tree, "push button", newest, seconds=60)
+    results["app"]["rows showing s"] = time.monotonic() - program.started
+    program.process.terminate()
+    program.process.wait(timeout=30)
 
 
 def part_streaming(args, session, results):
@@ -382,18 +428,27 @@ def report(results):
             max(app["frames from 1 s after input"]) == 0)
     if "start" in results:
         s = results["start"]
-        app, control = s["app"], s["control"]
+        app, control, software = s["app"], s["control"], s["control software"]
         row("start with 200 conversations (%.1f MB): CPU before the first frame" % s["data MB"],
             "%.2f s" % app["cpu before first frame s"],
             "%.2f s" % control["cpu before first frame s"], app["cpu before first frame s"],
             control["cpu before first frame s"], "at most 1.5x",
             app["cpu before first frame s"] <= 1.5 * control["cpu before first frame s"])
+        row("the same, against the control on the software renderer",
+            "%.2f s" % app["cpu before first frame s"],
+            "%.2f s" % software["cpu before first frame s"], app["cpu before first frame s"],
+            software["cpu before first frame s"], "information", True)
         row("start: first frame after launch", "%.2f s" % app["first frame s"],
             "%.2f s" % control["first frame s"], app["first frame s"], control["first frame s"],
             "information", True)
+        row("start: the stored conversations' rows showing (AT-SPI)",
+            "%.2f s" % app["rows showing s"], "-", 0, 0, "information", True)
         row("resident memory 30 s after start", "%.0f MiB" % app["rss 30 s MiB"],
             "%.0f MiB" % control["rss 30 s MiB"], app["rss 30 s MiB"], control["rss 30 s MiB"],
             "at most 200 MB", app["rss 30 s MiB"] * 1.048576 <= 200)
+        row("the same, against the control on the software renderer",
+            "%.0f MiB" % app["rss 30 s MiB"], "%.0f MiB" % software["rss 30 s MiB"],
+            app["rss 30 s MiB"], software["rss 30 s MiB"], "information", True)
         row("idle: frames drawn per minute", "%.0f" % app["idle frames per minute"],
             "%.0f" % control["idle frames per minute"], 0, 0, "none",
             app["idle frames per minute"] == 0)
@@ -402,7 +457,8 @@ def report(results):
             control["idle cpu s per minute"], "under 0.2 s",
             app["idle cpu s per minute"] < 0.2)
         print()
-        print("render loop: app %s, control %s" % (app["render loop"], control["render loop"]))
+        print("render loop: app %s, control %s, control on the software renderer %s" % (
+            app["render loop"], control["render loop"], software["render loop"]))
     print()
     print(json.dumps(results, indent=1))
 
