@@ -1,6 +1,7 @@
 // The retrieval vault tab with the real view model on real files, offscreen: a drop indexed into
-// one collection, the cards' figures, re-index and delete, the document filter, the playground
-// and the chunk inspector with its copy mark.
+// one collection, the cards' figures, re-index and delete (also during its own re-index), the
+// document filter, the playground, the chunk inspector with its copy mark, and every control's
+// accessible role and name.
 #include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -9,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <fstream>
 #include <functional>
@@ -214,6 +216,34 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
         return true;
     };
     ASSERT_TRUE(waitFor(storedWithout));
+}
+
+TEST_F(LumoRAGVaultViewTest, ACardDeletedDuringItsReindexNeverComesBack) {
+    const auto docs = files_.path() / "docs";
+    for (const char* name : {"one.txt", "two.txt"})
+        write(std::filesystem::path("docs") / name, std::string("Notes on ") + name);
+    ASSERT_NE(show(), nullptr);
+    vault().indexFolderOrFiles({docs});
+    waitForRun();
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* shown = find("collectionCard-0");
+        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == "docs";
+    }));
+
+    QSignalSpy saved(&vault(), &LumoStudioVault::indexSaved);
+    click(child("collectionReindex", child("collectionCard-0")));
+    ASSERT_TRUE(vault().isIndexingRAG());
+    // Delete stays on during the run.
+    click(child("collectionDelete", child("collectionCard-0")));
+    EXPECT_TRUE(child("noCollections")->isVisible());
+    waitForRun();
+    ASSERT_TRUE(waitFor([&] { return saved.count() >= 1 && vault().chunksAreCurrent(); }));
+    EXPECT_TRUE(vault().ragCollections().empty());
+    EXPECT_EQ(find("collectionCard-0"), nullptr);
+    EXPECT_TRUE(child("noCollections")->isVisible());
+    EXPECT_EQ(text("collectionCount"), "0");
+    EXPECT_FALSE(child("vaultDocuments")->isVisible());
+    ASSERT_TRUE(waitFor([&] { return store().loadRAGCollections().empty(); }));
 }
 
 // A collection of three documents with chunks whose texts and places a test chooses; real ids,
