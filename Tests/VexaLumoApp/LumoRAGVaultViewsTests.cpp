@@ -17,6 +17,7 @@
 #include <map>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/VexaStubOpener.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
@@ -422,6 +423,47 @@ TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return workspace().inspectedDocumentID().isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return find("chunkCards") == nullptr; }));
+}
+
+TEST_F(LumoRAGVaultViewTest, ShowInFileManagerOpensOnlyWhatIsStillThere) {
+    // No session bus: the reveal falls back to opening the folder, which the stub records.
+    const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const vexa_test::StubOpener opener;
+    const auto kept = write(std::filesystem::path("kept, notes") / "guide.md", "# Guide");
+    const auto moved = files_.path() / "moved away" / "old.md";
+    std::vector<LumoRAGChunk> chunks;
+    LumoRAGCollection collection = fixtureCollection(chunks);
+    collection.documents[0].path = moved.string();
+    collection.documents[1].path = kept.string();
+    ASSERT_NE(show(), nullptr);
+    vault().mergeIndexResult(collection, chunks);
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.md";
+    hit.filePath = kept.string();
+    LumoCitation goneHit = hit;
+    goneHit.id = vexa_json::makeUUID();
+    goneHit.filePath = moved.string();
+    vault().setPlaygroundResults({goneHit, hit});
+    ASSERT_TRUE(waitFor([&] {
+        return find("documentRow-1") != nullptr && find("documentRow-1")->y() > 0 &&
+               find("hitCard-1") != nullptr;
+    }));
+
+    // The moved file's row and hit first, then the kept file's row, hit and inspector.
+    click(child("documentReveal", child("documentRow-0")));
+    click(child("hitReveal", child("hitCard-0")));
+    click(child("documentReveal", child("documentRow-1")));
+    click(child("hitReveal", child("hitCard-1")));
+    click(child("documentInspect", child("documentRow-1")));
+    ASSERT_TRUE(waitFor([&] { return find("inspectorReveal") != nullptr; }));
+    click(child("inspectorReveal"));
+    const std::string folder = kept.parent_path().string() + "\n";
+    const std::string want = folder + folder + folder;
+    const bool opened =
+        waitFor([&] { return opener.opened(std::chrono::milliseconds(0)) == want; });
+    EXPECT_TRUE(opened) << opener.opened(std::chrono::milliseconds(0));
 }
 
 // Every control shown in the tab and in the sheet over it, as a screen reader meets it.
