@@ -425,6 +425,36 @@ TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
     ASSERT_TRUE(waitFor([&] { return find("chunkCards") == nullptr; }));
 }
 
+TEST_F(LumoRAGVaultViewTest, ComingBackToTheTabKeepsTheQueryAndHitsButNothingElse) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    vault().setPlaygroundQuery("antenna");
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.pdf";
+    vault().setPlaygroundResults({hit});
+    ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
+    workspace().setDocumentFilterQuery("guide");
+    workspace().setDropTargeted(true);
+    workspace().inspect(QString::fromStdString(vault().ragCollections().front().documents[1].id));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-0") != nullptr; }));
+
+    // The tab made anew, as when another tab was shown in between.
+    root_->setParentItem(nullptr);
+    window_.reset();
+    root_.reset();
+    ASSERT_NE(show(), nullptr);
+    EXPECT_EQ(workspace().documentFilterQuery(), "");
+    EXPECT_FALSE(workspace().isDropTargeted());
+    EXPECT_EQ(workspace().inspectedDocumentID(), "");
+    EXPECT_EQ(find("chunkCards"), nullptr);
+    EXPECT_EQ(text("documentCount"), "3/3");
+    EXPECT_EQ(child("playgroundQuery")->property("text").toString(), "antenna");
+    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") != nullptr; }));
+    EXPECT_EQ(text("hitTitle", child("hitCard-0")), "[1] guide.pdf");
+}
+
 TEST_F(LumoRAGVaultViewTest, ShowInFileManagerOpensOnlyWhatIsStillThere) {
     // No session bus: the reveal falls back to opening the folder, which the stub records.
     const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
