@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 #include "VexaLumoApp/Views/LumoRAGChunkInspectorSheet/LumoRAGChunkInspector.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
 
@@ -118,9 +119,14 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
 }  // namespace
 
 const QStringList& names() {
-    static const QStringList all{
-        "vault",          "vault-empty",     "vault-indexing",          "vault-drop-refused",
-        "vault-no-match", "vault-inspector", "vault-inspector-no-match"};
+    static const QStringList all{"vault",
+                                 "vault-narrow",
+                                 "vault-empty",
+                                 "vault-indexing",
+                                 "vault-drop-refused",
+                                 "vault-no-match",
+                                 "vault-inspector",
+                                 "vault-inspector-no-match"};
     return all;
 }
 
@@ -142,6 +148,11 @@ bool ready(QQuickWindow& window, const QString& screen) {
     if (view == nullptr) return false;
     auto* workspace = view->property("workspace").value<LumoRAGVaultWorkspace*>();
     if (workspace == nullptr) return false;
+    // The studio window at its narrowest.
+    if (screen == "vault-narrow" && window.width() != lumo_studio_frame::kMinimumWidth) {
+        window.resize(lumo_studio_frame::kMinimumWidth, window.height());
+        return false;
+    }
     // A drag hovering over the drop zone while the run goes on.
     if (screen == "vault-drop-refused") workspace->setDropTargeted(true);
     if (screen == "vault-no-match") {

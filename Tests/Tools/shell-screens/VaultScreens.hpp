@@ -11,8 +11,8 @@
 
 namespace vault_screens {
 
-// vault, vault-empty, vault-indexing, vault-drop-refused, vault-no-match, vault-inspector,
-// vault-inspector-no-match.
+// vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, vault-no-match,
+// vault-inspector, vault-inspector-no-match.
 const QStringList& names();
 // Fills the studio for `screen` and shows the vault tab.
 void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage language);

@@ -3,8 +3,8 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
-//                          vault-drop-refused|vault-no-match|vault-inspector|
+//                          arena-empty|arena-custom-tag|mcp|vault|vault-narrow|vault-empty|
+//                          vault-indexing|vault-drop-refused|vault-no-match|vault-inspector|
 //                          vault-inspector-no-match --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
@@ -367,7 +367,8 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, mcp, vault, vault-empty, vault-indexing, vault-drop-refused, "
+         "arena-custom-tag, mcp, vault, vault-narrow, vault-empty, vault-indexing, "
+         "vault-drop-refused, "
          "vault-no-match, vault-inspector or vault-inspector-no-match",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
