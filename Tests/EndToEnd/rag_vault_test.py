@@ -1,9 +1,10 @@
 """The retrieval vault tab as a user meets it. What the command-line client indexed before the
 app started is listed at once; a folder "docs" of three files is picked with "Index Folder /
 PDF…" and indexed into a card that reads "3 files" and "Active", with the run's toast; the
-command-line client finds it; a re-index reports "0 updated, 3 unchanged" and keeps the card's
-id and place; its delete leaves no trace in rag-collections.json or conversations.json. Once per
-interface language."""
+command-line client finds it; the document filter, the chunk inspector's copy and the
+playground find its files; a re-index reports "0 updated, 3 unchanged" and keeps the card's id and
+place; its delete leaves no trace in rag-collections.json or conversations.json. Once per interface
+language."""
 
 import json
 import os
@@ -18,11 +19,17 @@ CASES = [
     ("en", {"index": "Index Folder / PDF…", "folder": "Folder", "accept": "Index Offline",
             "files": "3 files", "active": "Active", "reindex": "Re-index",
             "remove": "Remove RAG collection", "removed": "Removed RAG collection",
+            "filter": "Filter documents…", "copy": "Copy",
+            "query": "Test retrieval query against local files (English or Turkish)…",
+            "search": "Search",
             "report": r"Indexed 'docs': (\d+) updated, (\d+) unchanged, (\d+) chunks"}),
     ("tr", {"index": "Klasör / PDF İndeksle…", "folder": "Klasör",
             "accept": "Çevrimdışı İndeksle", "files": "3 dosya", "active": "Aktif",
             "reindex": "Yenile", "remove": "RAG koleksiyonunu sil",
             "removed": "RAG koleksiyonu silindi",
+            "filter": "Dokümanları filtrele…", "copy": "Kopyala",
+            "query": "Yerel dosyalarda arama sorgusu test et (Türkçe veya İngilizce)…",
+            "search": "Ara",
             "report": r"'docs' indekslendi: (\d+) güncel, (\d+) değişmedi, (\d+) parça"}),
 ]
 
@@ -118,6 +125,44 @@ def check(program, language, texts):
         # What the app indexed, the command-line client finds.
         found = cli(session, program, "search", "basalt", "columns")
         assert any(c["documentTitle"] == "beta.txt" for c in found["citations"]), found
+
+        # The documents of "docs", filtered as typed: only beta.txt, one of three.
+        desktop.click(desktop.find(app, "text", texts["filter"]))
+        desktop.type_text("  BETA ")
+        desktop.find(app, "label", "1/3")
+        vexa_e2e.wait_for("beta.txt alone in the list", lambda: [
+            node.name for node in desktop.find_all(app, "push button")
+            if node.name in ("alpha.md", "beta.txt", "gamma.md") and desktop.on_screen(node)] == [
+                "beta.txt"])
+
+        # Its chunks in the inspector; Copy takes the whole chunk (its "Copied" mark lasts less
+        # than a tree walk may take on a busy machine: the view tests read it); Escape closes
+        # the sheet.
+        desktop.click(desktop.find(app, "push button", "beta.txt"))
+        desktop.find(app, "label", "#1")
+        desktop.click(desktop.find(app, "push button", texts["copy"]))
+        desktop.xdotool("key", "Escape")
+        vexa_e2e.wait_for("the inspector closed", lambda: not [
+            node for node in desktop.find_all(app, "push button", texts["copy"])
+            if desktop.on_screen(node)])
+
+        # The copied chunk pasted into the playground and searched with Return finds its file;
+        # a blank query clears the hits.
+        content = next(c["content"] for c in read_json(session, "rag-chunks.json")
+                       if c["fileName"] == "beta.txt")
+        query = desktop.find(app, "text", texts["query"])
+        desktop.click(query)
+        desktop.xdotool("key", "ctrl+v")
+        vexa_e2e.wait_for("the chunk pasted", lambda: desktop.text_of(query) == content.strip())
+        desktop.xdotool("key", "Return")
+        desktop.find(app, "label", "[1] beta.txt")
+        assert any(re.fullmatch(r"Score \d\.\d\d", node.name or "")
+                   for node in desktop.find_all(app, "label")), "no score shown"
+        desktop.xdotool("key", "ctrl+a")
+        desktop.type_text("   ")
+        desktop.click(desktop.find(app, "push button", texts["search"]))
+        vexa_e2e.wait_for("the hits cleared",
+                          lambda: not desktop.find_all(app, "label", "[1] beta.txt"))
 
         desktop.click(topmost(desktop, app, "push button", texts["reindex"]))
         assert report(desktop, app, texts["report"].replace(r"(\d+) updated", "(0) updated")

@@ -14,6 +14,7 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
@@ -26,7 +27,7 @@ namespace {
 
 // The words a Linux user must not meet, and the one place "Apple Silicon" may stand: the name of
 // a kind of server, which may run on another machine.
-constexpr std::string_view kForbidden[] = {"⌘", "⌥", "⌃", "macOS", "Finder", "Dock"};
+constexpr std::string_view kForbidden[] = {"⌘", "⌥", "⌃", "macOS", "Finder", "Dock", "PDFKit"};
 constexpr std::string_view kMLXName = "MLX Server (Apple Silicon)";
 
 // What is wrong with `text`, empty when nothing.
@@ -155,6 +156,27 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     QCoreApplication::processEvents();
     collectWindows();
 
+    // The retrieval vault with one document, whose row offers to show it in the file manager.
+    {
+        LumoRAGCollection collection{.id = vexa_json::makeUUID(), .name = "notes"};
+        collection.documents.push_back(
+            {.id = vexa_json::makeUUID(), .path = "/srv/notes/guide.pdf", .fileName = "guide.pdf"});
+        studio.vault()->mergeIndexResult(collection, {});
+        studio.setSelectedTab(LumoStudioTab::ragVault);
+        // The rows are made as the list lays itself out.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWindow* window : QGuiApplication::allWindows()) {
+                    if (auto* quick = qobject_cast<QQuickWindow*>(window);
+                        quick && vexa_test::findItem(quick->contentItem(), "documentReveal"))
+                        return true;
+                }
+                return false;
+            },
+            vexa_test::kGuiWaitMs));
+        collectWindows();
+    }
+
     // The tray: its menu, its tooltip and its popover; the Quick Ask panel.
     LumoStatusItemState tray;
     for (const LumoStatusMenuEntry& entry : statusMenuEntries(tray, language))
@@ -180,7 +202,8 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
           VexaPlatformText::composerKeyHintToolTip, VexaPlatformText::promptTemplatesHeading,
           VexaPlatformText::refreshModelsToolTip, VexaPlatformText::appMenuTitle,
           VexaPlatformText::modelsMemoryCardTitle, VexaPlatformText::modelsCatalogTitle,
-          VexaPlatformText::memoryStatusToolTitle})
+          VexaPlatformText::memoryStatusToolTitle, VexaPlatformText::vaultIndexingLine,
+          VexaPlatformText::showInFileManager})
         EXPECT_TRUE(texts_.contains(vexaPlatformText(text, language)))
             << vexaPlatformTextRow(text).name << " not found";
     EXPECT_TRUE(texts_.contains(std::string(kMLXName)));

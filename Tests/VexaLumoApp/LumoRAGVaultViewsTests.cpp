@@ -1,16 +1,23 @@
 // The retrieval vault tab with the real view model on real files, offscreen: a drop indexed into
-// one collection, the cards' figures, re-index and delete, the document filter, the playground
-// and the chunk inspector with its copy mark.
+// one collection, the cards' figures, re-index and delete (also during its own re-index), the
+// document filter, the playground, the chunk inspector with its copy mark, and every control's
+// accessible role and name.
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTest>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/VexaStubOpener.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
@@ -102,6 +109,8 @@ protected:
     }
 
     vexa_test::TemporaryDirectory files_;
+    // Outlives the studio, whose builds run its hook when a test hands it over.
+    lumo_studio_test::BuildGate builds_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
     std::unique_ptr<QQuickItem> root_;
@@ -210,6 +219,34 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
     ASSERT_TRUE(waitFor(storedWithout));
 }
 
+TEST_F(LumoRAGVaultViewTest, ACardDeletedDuringItsReindexNeverComesBack) {
+    const auto docs = files_.path() / "docs";
+    for (const char* name : {"one.txt", "two.txt"})
+        write(std::filesystem::path("docs") / name, std::string("Notes on ") + name);
+    ASSERT_NE(show(), nullptr);
+    vault().indexFolderOrFiles({docs});
+    waitForRun();
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* shown = find("collectionCard-0");
+        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == "docs";
+    }));
+
+    QSignalSpy saved(&vault(), &LumoStudioVault::indexSaved);
+    click(child("collectionReindex", child("collectionCard-0")));
+    ASSERT_TRUE(vault().isIndexingRAG());
+    // Delete stays on during the run.
+    click(child("collectionDelete", child("collectionCard-0")));
+    EXPECT_TRUE(child("noCollections")->isVisible());
+    waitForRun();
+    ASSERT_TRUE(waitFor([&] { return saved.count() >= 1 && vault().chunksAreCurrent(); }));
+    EXPECT_TRUE(vault().ragCollections().empty());
+    EXPECT_EQ(find("collectionCard-0"), nullptr);
+    EXPECT_TRUE(child("noCollections")->isVisible());
+    EXPECT_EQ(text("collectionCount"), "0");
+    EXPECT_FALSE(child("vaultDocuments")->isVisible());
+    ASSERT_TRUE(waitFor([&] { return store().loadRAGCollections().empty(); }));
+}
+
 // A collection of three documents with chunks whose texts and places a test chooses; real ids,
 // since the store reads them strictly when it saves the merge.
 LumoRAGCollection fixtureCollection(std::vector<LumoRAGChunk>& chunks) {
@@ -284,32 +321,62 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
 }
 
 TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClearsThem) {
+    studio_ = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_,
+                                         .beforeBuildingRAGIndex = builds_.hook()});
+    waitForData(*studio_);
+    const auto tides = write("tides.md", "Ships leave the harbour at high tide.");
+    const auto knots = write("knots.txt", "A bowline knot makes a fixed loop.");
     ASSERT_NE(show(), nullptr);
-    LumoCitation hit;
+    vault().indexFolderOrFiles({tides, knots});
+    waitForRun();
+
+    // Return in the field runs the search: hits numbered from 1, with their document and place.
+    click(child("playgroundQuery"));
+    for (const char character : std::string("  bowline "))
+        QTest::keyClick(window_.get(), character);
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") != nullptr; }));
+    ASSERT_EQ(vault().playgroundResults().size(), 1u);
+    const LumoCitation found = vault().playgroundResults().front();
+    QQuickItem* card = child("hitCard-0");
+    EXPECT_EQ(text("hitTitle", card), "[1] knots.txt");
+    EXPECT_EQ(text("hitPlace", card).toStdString(), found.lineOrPage);
+    EXPECT_FALSE(found.lineOrPage.empty());
+    EXPECT_EQ(text("hitExcerpt", card), "A bowline knot makes a fixed loop.");
+
+    // Two decimals: 0.456 reads 0.46.
+    LumoCitation hit = found;
     hit.id = vexa_json::makeUUID();
-    hit.documentTitle = "guide.pdf";
-    hit.filePath = "/srv/manuals/guide.pdf";
-    hit.lineOrPage = "p. 2";
-    hit.excerpt = "Connect the antenna.";
     hit.score = 0.456;
     vault().setPlaygroundResults({hit});
-    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") != nullptr; }));
-    QQuickItem* card = child("hitCard-0");
-    EXPECT_EQ(text("hitTitle", card), "[1] guide.pdf");
-    EXPECT_EQ(text("hitPlace", card), "p. 2");
-    EXPECT_EQ(text("hitScore", card), "Score 0.46");
-    EXPECT_EQ(text("hitExcerpt", card), "Connect the antenna.");
+    ASSERT_TRUE(waitFor([&] {
+        QQuickItem* shown = find("hitCard-0");
+        return shown != nullptr && text("hitScore", shown) == "Score 0.46";
+    }));
 
-    // Blanks only: the hits go and nothing is searched (a search would find nothing either way,
-    // so the fixture hit standing until now shows no search replaced it before).
-    QQuickItem* field = child("playgroundQuery");
-    click(field);
+    // With a build of the chunks held, a search waits for it; a blank query clears the hits at
+    // once, so it asked the engine nothing, and the search it overtook never shows.
+    builds_.close();
+    const auto release = qScopeGuard([&] { builds_.open(); });
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    ASSERT_FALSE(vault().chunksAreCurrent());
+    click(child("playgroundSearch"));
+    EXPECT_EQ(vault().playgroundResults().size(), 1u);
+    click(child("playgroundQuery"));
+    QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
     for (const char character : std::string("   ")) QTest::keyClick(window_.get(), character);
     EXPECT_EQ(vault().playgroundQuery(), "   ");
     click(child("playgroundSearch"));
-    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") == nullptr; }));
     EXPECT_TRUE(vault().playgroundResults().empty());
+    EXPECT_EQ(find("hitCard-0"), nullptr);
     EXPECT_FALSE(child("playgroundHits")->isVisible());
+    builds_.open();
+    ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
+    EXPECT_TRUE(vault().playgroundResults().empty());
 }
 
 TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
@@ -320,6 +387,10 @@ TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
     ASSERT_TRUE(waitFor(
         [&] { return find("documentRow-1") != nullptr && find("documentRow-1")->y() > 0; }));
     EXPECT_EQ(find("chunkCards"), nullptr);
+    click(child("documentInspect", child("documentRow-1")));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-2") != nullptr; }));
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return workspace().inspectedDocumentID().isEmpty(); }));
     click(child("documentInspect", child("documentRow-1")));
     ASSERT_TRUE(waitFor([&] { return find("chunkCard-2") != nullptr; }));
     EXPECT_EQ(text("inspectorFileName"), "guide.pdf");
@@ -352,6 +423,137 @@ TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return workspace().inspectedDocumentID().isEmpty(); }));
     ASSERT_TRUE(waitFor([&] { return find("chunkCards") == nullptr; }));
+}
+
+TEST_F(LumoRAGVaultViewTest, ComingBackToTheTabKeepsTheQueryAndHitsButNothingElse) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    vault().setPlaygroundQuery("antenna");
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.pdf";
+    vault().setPlaygroundResults({hit});
+    ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
+    workspace().setDocumentFilterQuery("guide");
+    workspace().setDropTargeted(true);
+    workspace().inspect(QString::fromStdString(vault().ragCollections().front().documents[1].id));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-0") != nullptr; }));
+
+    // The tab made anew, as when another tab was shown in between.
+    root_->setParentItem(nullptr);
+    window_.reset();
+    root_.reset();
+    ASSERT_NE(show(), nullptr);
+    EXPECT_EQ(workspace().documentFilterQuery(), "");
+    EXPECT_FALSE(workspace().isDropTargeted());
+    EXPECT_EQ(workspace().inspectedDocumentID(), "");
+    EXPECT_EQ(find("chunkCards"), nullptr);
+    EXPECT_EQ(text("documentCount"), "3/3");
+    EXPECT_EQ(child("playgroundQuery")->property("text").toString(), "antenna");
+    ASSERT_TRUE(waitFor([&] { return find("hitCard-0") != nullptr; }));
+    EXPECT_EQ(text("hitTitle", child("hitCard-0")), "[1] guide.pdf");
+}
+
+TEST_F(LumoRAGVaultViewTest, ShowInFileManagerOpensOnlyWhatIsStillThere) {
+    // No session bus: the reveal falls back to opening the folder, which the stub records.
+    const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const vexa_test::StubOpener opener;
+    const auto kept = write(std::filesystem::path("kept, notes") / "guide.md", "# Guide");
+    const auto moved = files_.path() / "moved away" / "old.md";
+    std::vector<LumoRAGChunk> chunks;
+    LumoRAGCollection collection = fixtureCollection(chunks);
+    collection.documents[0].path = moved.string();
+    collection.documents[1].path = kept.string();
+    ASSERT_NE(show(), nullptr);
+    vault().mergeIndexResult(collection, chunks);
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.md";
+    hit.filePath = kept.string();
+    LumoCitation goneHit = hit;
+    goneHit.id = vexa_json::makeUUID();
+    goneHit.filePath = moved.string();
+    vault().setPlaygroundResults({goneHit, hit});
+    ASSERT_TRUE(waitFor([&] {
+        return find("documentRow-1") != nullptr && find("documentRow-1")->y() > 0 &&
+               find("hitCard-1") != nullptr;
+    }));
+
+    // The moved file's row and hit first, then the kept file's row, hit and inspector.
+    click(child("documentReveal", child("documentRow-0")));
+    click(child("hitReveal", child("hitCard-0")));
+    click(child("documentReveal", child("documentRow-1")));
+    click(child("hitReveal", child("hitCard-1")));
+    click(child("documentInspect", child("documentRow-1")));
+    ASSERT_TRUE(waitFor([&] { return find("inspectorReveal") != nullptr; }));
+    click(child("inspectorReveal"));
+    const std::string folder = kept.parent_path().string() + "\n";
+    const std::string want = folder + folder + folder;
+    const bool opened =
+        waitFor([&] { return opener.opened(std::chrono::milliseconds(0)) == want; });
+    EXPECT_TRUE(opened) << opener.opened(std::chrono::milliseconds(0));
+}
+
+// Every control shown in the tab and in the sheet over it, as a screen reader meets it.
+TEST_F(LumoRAGVaultViewTest, EveryControlHasARoleAndTheNameAUserReads) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    LumoCitation hit;
+    hit.id = vexa_json::makeUUID();
+    hit.documentTitle = "guide.pdf";
+    hit.filePath = "/srv/manuals/guide.pdf";
+    hit.lineOrPage = "p. 2";
+    hit.excerpt = "Connect the antenna.";
+    vault().setPlaygroundResults({hit});
+    ASSERT_TRUE(waitFor([&] {
+        return find("documentRow-2") != nullptr && find("hitCard-0") != nullptr &&
+               find("collectionCard-0") != nullptr;
+    }));
+
+    // objectName -> name, for each control met; a control without an objectName fails too.
+    std::map<QString, QSet<QString>> met;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        const bool control = item->inherits("QQuickAbstractButton") ||
+                             item->inherits("QQuickTextInput") ||
+                             (accessible != nullptr && accessible->role() == QAccessible::Button);
+        if (control) {
+            ASSERT_NE(accessible, nullptr) << item->objectName().toStdString();
+            const QAccessible::Role role = accessible->role();
+            EXPECT_TRUE(role == QAccessible::Button || role == QAccessible::EditableText)
+                << item->objectName().toStdString() << " has role " << role;
+            const QString name = accessible->text(QAccessible::Name);
+            EXPECT_FALSE(name.trimmed().isEmpty()) << item->objectName().toStdString();
+            met[item->objectName()].insert(name);
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    // The sheet lies in the window's overlay, over the tab.
+    click(child("documentInspect", child("documentRow-1")));
+    ASSERT_TRUE(waitFor([&] { return find("chunkCard-2") != nullptr; }));
+    walk(window_->contentItem());
+
+    EXPECT_FALSE(met.contains(QString())) << "a control without an objectName";
+    const std::pair<const char*, QSet<QString>> names[] = {
+        {"indexFolderButton", {"Index Folder / PDF…"}},
+        {"collectionSelect", {"manuals"}},
+        {"collectionToggle", {"Use"}},
+        {"collectionReindex", {"Re-index"}},
+        {"collectionDelete", {"Remove RAG collection"}},
+        {"playgroundQuery", {"Test retrieval query against local files (English or Turkish)…"}},
+        {"playgroundSearch", {"Search"}},
+        {"hitReveal", {"Show in File Manager"}},
+        {"documentInspect", {"README.md", "guide.pdf", "setup.txt"}},
+        {"documentReveal", {"Show in File Manager"}},
+        {"inspectorReveal", {"Show in File Manager"}},
+        {"inspectorClose", {"Close"}},
+        {"chunkCopy", {"Copy"}},
+    };
+    for (const auto& [name, want] : names) EXPECT_EQ(met[name], want) << name;
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -121,6 +124,34 @@ protected:
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
     std::unique_ptr<vexa_test::FakePeer> runtime_;
+};
+
+// Holds every build of the vault's chunks that reaches it while closed: the hook goes into the
+// studio's environment (beforeBuildingRAGIndex) and runs on the building thread.
+class BuildGate {
+public:
+    void close() {
+        const std::lock_guard guard(lock_);
+        closed_ = true;
+    }
+    void open() {
+        {
+            const std::lock_guard guard(lock_);
+            closed_ = false;
+        }
+        opened_.notify_all();
+    }
+    std::function<void()> hook() {
+        return [this] {
+            std::unique_lock guard(lock_);
+            opened_.wait(guard, [&] { return !closed_; });
+        };
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable opened_;
+    bool closed_ = false;
 };
 
 // A scripted answer in Ollama's streaming form.

@@ -4,41 +4,12 @@
 // state. Builds are held at the hook the studio offers, on the building thread.
 #include <QScopeGuard>
 #include <QSignalSpy>
-#include <condition_variable>
-#include <mutex>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
-
-// Holds every build that reaches it while closed.
-class BuildGate {
-public:
-    void close() {
-        const std::lock_guard guard(lock_);
-        closed_ = true;
-    }
-    void open() {
-        {
-            const std::lock_guard guard(lock_);
-            closed_ = false;
-        }
-        opened_.notify_all();
-    }
-    std::function<void()> hook() {
-        return [this] {
-            std::unique_lock guard(lock_);
-            opened_.wait(guard, [&] { return !closed_; });
-        };
-    }
-
-private:
-    std::mutex lock_;
-    std::condition_variable opened_;
-    bool closed_ = false;
-};
 
 // A hit without its id, which is made anew for every search.
 struct Hit {
@@ -137,7 +108,7 @@ protected:
         {"tides.md", "Ships leave the harbour at high tide. Pilots guide large ships in."},
         {"knots.txt", "A bowline knot makes a fixed loop. Sailors tie knots on the harbour wall."},
     };
-    BuildGate gate_;
+    lumo_studio_test::BuildGate gate_;
 };
 
 TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStored) {

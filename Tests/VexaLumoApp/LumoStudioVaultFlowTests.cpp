@@ -83,7 +83,8 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_FALSE(vault.ragIndexProgress());
     VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(vault.ragCollections().size(), 1u);
-    const LumoRAGCollection& collection = vault.ragCollections().front();
+    // A copy: the list may be replaced while the event loop runs.
+    const LumoRAGCollection collection = vault.ragCollections().front();
     EXPECT_EQ(collection.name, "docs +2");
     EXPECT_EQ(vault.selectedCollectionID(), collection.id);
     const std::string report = "Indexed 'docs +2': 8 updated, 0 unchanged, " +
@@ -103,6 +104,17 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(vault.ragCollections().size(), 1u);
     EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs.size(), 1u);
     EXPECT_NE(studio->toastMessageValue().toString().indexOf("0 updated, 8 unchanged"), -1);
+
+    // Switched off and not selected, a re-index switches it on again and selects it.
+    const std::string& id = collection.id;
+    studio->conversations()->toggleRAGCollectionForCurrentChat(QString::fromStdString(id));
+    ASSERT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
+    vault.setSelectedCollectionID(std::nullopt);
+    vault.reindexCollection(QString::fromStdString(id));
+    waitForRun(*studio);
+    EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs,
+              std::vector<std::string>{id});
+    EXPECT_EQ(vault.selectedCollectionID(), id);
 }
 
 TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) {

@@ -4,6 +4,8 @@
 #include <functional>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
+#include "VexaLumoApp/Views/LumoRAGChunkInspectorSheet/LumoRAGChunkInspector.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
 
 namespace vault_screens {
@@ -117,14 +119,21 @@ QQuickItem* findItem(QQuickItem* root, const QString& name) {
 }  // namespace
 
 const QStringList& names() {
-    static const QStringList all{"vault", "vault-empty", "vault-indexing", "vault-inspector"};
+    static const QStringList all{"vault",
+                                 "vault-narrow",
+                                 "vault-empty",
+                                 "vault-indexing",
+                                 "vault-drop-refused",
+                                 "vault-no-match",
+                                 "vault-inspector",
+                                 "vault-inspector-no-match"};
     return all;
 }
 
 void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage language) {
     const bool turkish = language == VexaLanguage::tr;
     if (screen != "vault-empty") fill(studio, turkish);
-    if (screen == "vault-indexing") {
+    if (screen == "vault-indexing" || screen == "vault-drop-refused") {
         studio.vault()->setIndexing(
             true, LumoRAGIndexProgress{.processedFiles = 2,
                                        .totalFiles = 7,
@@ -137,12 +146,29 @@ void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage la
 bool ready(QQuickWindow& window, const QString& screen) {
     QQuickItem* view = findItem(window.contentItem(), "LumoRAGVaultView");
     if (view == nullptr) return false;
-    if (screen != "vault-inspector") return true;
     auto* workspace = view->property("workspace").value<LumoRAGVaultWorkspace*>();
     if (workspace == nullptr) return false;
+    // The studio window at its narrowest.
+    if (screen == "vault-narrow" && window.width() != lumo_studio_frame::kMinimumWidth) {
+        window.resize(lumo_studio_frame::kMinimumWidth, window.height());
+        return false;
+    }
+    // A drag hovering over the drop zone while the run goes on.
+    if (screen == "vault-drop-refused") workspace->setDropTargeted(true);
+    if (screen == "vault-no-match") {
+        workspace->setDocumentFilterQuery("zzz");
+        return findItem(window.contentItem(), "noDocuments") != nullptr;
+    }
+    if (!screen.startsWith("vault-inspector")) return true;
     // The guide: a PDF with four pages of chunks.
     if (workspace->inspectedDocumentID().isEmpty())
         workspace->inspect(QString::fromStdString(inspectedDocumentID()));
+    if (screen == "vault-inspector-no-match") {
+        auto* inspector = view->findChild<LumoRAGChunkInspector*>();
+        if (inspector == nullptr) return false;
+        inspector->setSearchQuery("zzz");
+        return findItem(window.contentItem(), "noChunksText") != nullptr;
+    }
     return findItem(window.contentItem(), "chunkCard-0") != nullptr;
 }
 

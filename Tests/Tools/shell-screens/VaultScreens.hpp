@@ -1,6 +1,6 @@
 // The retrieval vault's screens for shell-screens: fixture collections, documents, chunks and
-// playground hits put into the studio, and the tab's state for each screen (a run in progress,
-// the chunk inspector open).
+// playground hits put into the studio, and the tab's state for each screen (a run in progress, a
+// drop refused during it, filters that match nothing, the chunk inspector open).
 #pragma once
 
 #include <QQuickWindow>
@@ -11,7 +11,8 @@
 
 namespace vault_screens {
 
-// vault, vault-empty, vault-indexing, vault-inspector.
+// vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, vault-no-match,
+// vault-inspector, vault-inspector-no-match.
 const QStringList& names();
 // Fills the studio for `screen` and shows the vault tab.
 void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage language);

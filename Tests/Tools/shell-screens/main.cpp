@@ -3,8 +3,9 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
-//                          vault-inspector --language en|tr
+//                          arena-empty|arena-custom-tag|mcp|vault|vault-narrow|vault-empty|
+//                          vault-indexing|vault-drop-refused|vault-no-match|vault-inspector|
+//                          vault-inspector-no-match --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -366,7 +367,9 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, mcp, vault, vault-empty, vault-indexing or vault-inspector",
+         "arena-custom-tag, mcp, vault, vault-narrow, vault-empty, vault-indexing, "
+         "vault-drop-refused, "
+         "vault-no-match, vault-inspector or vault-inspector-no-match",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});

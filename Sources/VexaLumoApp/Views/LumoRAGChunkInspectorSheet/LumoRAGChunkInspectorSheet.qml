@@ -27,6 +27,8 @@ Popup {
                      Math.min(580, parent ? parent.height - 40 : 580))
     padding: 0
     modal: true
+    // Takes the keyboard as it opens, so Escape closes it before anything inside was clicked.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     Component.onCompleted: open()
     onClosed: dismissed()
@@ -46,6 +48,8 @@ Popup {
             anchors.fill: parent
             anchors.margins: 1
             palette: "deepViolet"
+            // Inside the border's rounded corners, not past them.
+            cornerRadius: 11
         }
     }
 
@@ -58,14 +62,24 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 0
 
-        Rectangle {
+        Item {
             Layout.fillWidth: true
             Layout.topMargin: 1
             Layout.leftMargin: 1
             Layout.rightMargin: 1
             implicitHeight: header.implicitHeight + 32
-            color: Qt.rgba(0, 0, 0, 0.2)
-            radius: 11
+
+            // Rounded at the sheet's top corners only: the lower ones are cut off at the divider.
+            Item {
+                anchors.fill: parent
+                clip: true
+                Rectangle {
+                    width: parent.width
+                    height: parent.height + radius
+                    color: Qt.rgba(0, 0, 0, 0.2)
+                    radius: 11
+                }
+            }
 
             ColumnLayout {
                 id: header
