@@ -4,6 +4,7 @@
 // anew when shown again, the recent requests of the official openai client, the copied curl
 // command run by bash, the suite tools, the presets and the add form, discovery, tool calls and a
 // server that never answers.
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngine>
@@ -443,8 +444,9 @@ TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
     click("suiteToolChip_suite_find_files");
     ASSERT_TRUE(child("suiteToolInput")->isVisible());
     EXPECT_EQ(child("suiteToolInput")->property("placeholderText").toString(), "invoice.pdf");
+    // Return in the field runs the tool as Run Tool does.
     type("suiteToolInput", "   ");
-    click("runSuiteToolButton");
+    QTest::keyClick(window_.get(), Qt::Key_Return);
     VEXA_TRY_VERIFY(child("toolResultPanel")->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(textOf("toolResultOutput"), "Please provide a search query.");
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_find_files");
@@ -509,6 +511,13 @@ TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNa
     EXPECT_EQ(state->property("newServerArgs").toString(), "");
     EXPECT_EQ(state->property("newServerEnvKeys").toString(), "");
     EXPECT_EQ(state->property("newServerCommand").toString(), "npx");
+
+    // The switch only flips the stored flag.
+    click("serverSwitch");
+    EXPECT_EQ(Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")))[0].at("isEnabled"),
+              false);
+    EXPECT_FALSE(child("serverSwitch")->property("checked").toBool());
+    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
 
     // Deleting the server clears the preset's mark.
     click("deleteServerButton");
@@ -592,6 +601,45 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ToolServerCase>& info) {
         return std::string(info.param.name);
     });
+
+TEST_F(LumoMCPGatewayViewsTest, EveryControlHasARoleAndTheNameAUserReads) {
+    // Controls name themselves from their text once a screen reader is there, as over AT-SPI.
+    QAccessible::setActive(true);
+    showTab();
+    // Every part shown: a request, a tool result, a server with its tools.
+    studio_->gateway()->recordRequest({.id = "log", .method = "GET", .path = "/health"}, 1);
+    addScriptedServer("scripted");
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(), 60'000);
+    click("toolChip_echo");
+    VEXA_TRY_VERIFY(child("toolResultPanel")->isVisible(), 60'000);
+    click("suiteToolChip_suite_find_files");
+
+    std::vector<std::string> unnamed;
+    int controls = 0;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+            switch (accessible->role()) {
+                case QAccessible::Button:
+                case QAccessible::CheckBox:
+                case QAccessible::EditableText:
+                case QAccessible::RadioButton:
+                    ++controls;
+                    if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+                        unnamed.push_back(item->objectName().toStdString() + " (" +
+                                          item->metaObject()->className() + ")");
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root_.get());
+    EXPECT_GT(controls, 20);
+    EXPECT_TRUE(unnamed.empty()) << testing::PrintToString(unnamed);
+}
 
 TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysResponsive) {
     showTab();
