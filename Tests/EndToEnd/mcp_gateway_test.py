@@ -1,9 +1,10 @@
 """The tools and gateway tab as a user meets it: open the tab, type a port, start the gateway;
 settings.json holds the port and the gateway switched on, curl's /health answers 200 and the
-card says it listens on that address. Then a real MCP server (the reference server the bridge's
-tests install from npm, pinned) is added through the form, its tools discovered, and one of them
-called with JSON arguments; mcp-servers.json and the screen show each step. Once per interface
-language.
+card says it listens on that address. The memory report of the built-in tools runs and shows
+its result. Then a real MCP server (the reference server the bridge's tests install from npm,
+pinned) is added through the form, its tools discovered, and one of them called with JSON
+arguments; last the Fetch preset adds its pinned record. mcp-servers.json and the screen show
+each step. Once per interface language.
 
 Usage: mcp_gateway_test.py --program VexaLumo --mcp-servers FOLDER
 (FOLDER as Tests/Fakes/install-mcp-servers fills it; without it the test skips)."""
@@ -22,10 +23,12 @@ from app_shell_test import data_file  # noqa: E402
 TEXTS = {
     "en": {"start": "Start Gateway", "listening": "Listening", "add": "Add Server",
            "name": "Server Name", "command": "Command", "arguments": "Arguments (space-separated)",
-           "discover": "Discover Tools", "args": "Args JSON:"},
+           "discover": "Discover Tools", "args": "Args JSON:", "run": "Run Tool",
+           "not tested": "Not tested"},
     "tr": {"start": "Geçidi Başlat", "listening": "Dinliyor", "add": "Sunucu Ekle",
            "name": "Sunucu Adı", "command": "Komut", "arguments": "Argümanlar (boşlukla ayrılmış)",
-           "discover": "Araçları Keşfet", "args": "Argüman JSON:"},
+           "discover": "Araçları Keşfet", "args": "Argüman JSON:", "run": "Aracı Çalıştır",
+           "not tested": "Not tested"},
 }
 CASES = [("en",), ("tr",)]
 
@@ -111,50 +114,77 @@ def check(program, language):
             "200 GET /health" in (node.name or "") for node in desktop.find_all(app, "table row")))
         assert app_process.poll() is None, "the program ended"
 
+        # A built-in suite tool: the memory report runs and its result shows under the tools.
+        run = desktop.find(app, "push button", texts["run"])
+        bring_into_view(desktop, app, run)
+        desktop.click(run)
+        vexa_e2e.wait_for("the tool's result", lambda: any(
+            (node.name or "").startswith("Physical RAM: ")
+            for node in desktop.find_all(app, "label")), seconds=60)
+        desktop.find(app, "label", "suite_memory_status")
+
         if server_script is None:
             print("e2e: the reference MCP server is not installed; the tool-server part skipped")
-            return
-        # A real tool server through the add form.
-        name = "everything-" + language
-        add = desktop.find(app, "push button", texts["add"])
-        bring_into_view(desktop, app, add)
-        replace_text(desktop, desktop.find(app, "text", texts["name"]), name)
-        replace_text(desktop, desktop.find(app, "text", texts["command"]), shutil.which("node"))
-        replace_text(desktop, desktop.find(app, "text", texts["arguments"]),
-                     server_script + " stdio")
-        desktop.click(add)
-        vexa_e2e.wait_for("the server in mcp-servers.json", lambda: any(
-            server.get("name") == name for server in data_file(session, "mcp-servers.json") or []))
-
-        discover = desktop.find(app, "push button", texts["discover"])
-        bring_into_view(desktop, app, discover)
-        desktop.click(discover)
-
-        def discovered():
-            for server in data_file(session, "mcp-servers.json") or []:
-                if server.get("name") == name and server.get("lastStatus", "").startswith("OK ("):
-                    return server
-            return None
-        server = vexa_e2e.wait_for("the discovered tools in mcp-servers.json", discovered,
-                                   seconds=90)
-        tools = [tool["name"] for tool in server["discoveredTools"]]
-        assert "echo" in tools, tools
-        assert server["lastStatus"] == "OK (%d tools)" % len(tools), server["lastStatus"]
-        assert server["command"] == shutil.which("node") and server["arguments"] == [
-            server_script, "stdio"], server
-        desktop.find(app, "label", server["lastStatus"])
-
-        # One of its tools called with JSON arguments: the result shows in the tools card.
-        args = desktop.find(app, "text", texts["args"])
-        bring_into_view(desktop, app, args)
-        replace_text(desktop, args, '{"message": "hello from the tab"}')
-        echo = desktop.find(app, "push button", "echo")
-        bring_into_view(desktop, app, echo)
-        desktop.click(echo)
-        vexa_e2e.wait_for("the echoed text on screen", lambda: any(
-            "hello from the tab" in (node.name or "")
-            for node in desktop.find_all(app, "label")), seconds=90)
+        else:
+            check_tool_server(desktop, app, session, texts, server_script, language)
         assert app_process.poll() is None, "the program ended"
+
+        # A quick preset: its pinned record is stored and listed, not yet tested.
+        fetch = desktop.find(app, "push button", "Fetch")
+        bring_into_view(desktop, app, fetch)
+        desktop.click(fetch)
+
+        def fetch_servers():
+            return [server for server in data_file(session, "mcp-servers.json") or []
+                    if server.get("name") == "Fetch"]
+        added = vexa_e2e.wait_for("the Fetch preset in mcp-servers.json", fetch_servers)
+        assert [(server["command"], server["arguments"]) for server in added] == [
+            ("uvx", ["mcp-server-fetch==2026.10.24"])], added
+        desktop.find(app, "label", texts["not tested"])
+        assert app_process.poll() is None, "the program ended"
+
+
+def check_tool_server(desktop, app, session, texts, server_script, language):
+    """A real tool server through the add form: added, its tools discovered, one called."""
+    name = "everything-" + language
+    add = desktop.find(app, "push button", texts["add"])
+    bring_into_view(desktop, app, add)
+    replace_text(desktop, desktop.find(app, "text", texts["name"]), name)
+    replace_text(desktop, desktop.find(app, "text", texts["command"]), shutil.which("node"))
+    replace_text(desktop, desktop.find(app, "text", texts["arguments"]),
+                 server_script + " stdio")
+    desktop.click(add)
+    vexa_e2e.wait_for("the server in mcp-servers.json", lambda: any(
+        server.get("name") == name for server in data_file(session, "mcp-servers.json") or []))
+
+    discover = desktop.find(app, "push button", texts["discover"])
+    bring_into_view(desktop, app, discover)
+    desktop.click(discover)
+
+    def discovered():
+        for server in data_file(session, "mcp-servers.json") or []:
+            if server.get("name") == name and server.get("lastStatus", "").startswith("OK ("):
+                return server
+        return None
+    server = vexa_e2e.wait_for("the discovered tools in mcp-servers.json", discovered,
+                               seconds=90)
+    tools = [tool["name"] for tool in server["discoveredTools"]]
+    assert "echo" in tools, tools
+    assert server["lastStatus"] == "OK (%d tools)" % len(tools), server["lastStatus"]
+    assert server["command"] == shutil.which("node") and server["arguments"] == [
+        server_script, "stdio"], server
+    desktop.find(app, "label", server["lastStatus"])
+
+    # One of its tools called with JSON arguments: the result shows in the tools card.
+    args = desktop.find(app, "text", texts["args"])
+    bring_into_view(desktop, app, args)
+    replace_text(desktop, args, '{"message": "hello from the tab"}')
+    echo = desktop.find(app, "push button", "echo")
+    bring_into_view(desktop, app, echo)
+    desktop.click(echo)
+    vexa_e2e.wait_for("the echoed text on screen", lambda: any(
+        "hello from the tab" in (node.name or "")
+        for node in desktop.find_all(app, "label")), seconds=90)
 
 
 if __name__ == "__main__":

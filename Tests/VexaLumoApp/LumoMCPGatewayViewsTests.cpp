@@ -1,19 +1,25 @@
-// The tools and gateway tab offscreen, with the real view model, the real gateway and scripted
-// stdio tool servers: the port field and Start/Stop against settings.json and a live socket, a
-// busy port, bad port texts, the recent requests, the copied curl command run by bash, the suite
-// tools, the presets and the add form, discovery, tool calls and a server that never answers.
+// The tools and gateway tab offscreen, with the real view model, the real gateway and stdio tool
+// servers (scripted, and the published reference server from npm): the port field and
+// Start/Stop against settings.json and a live socket, a busy port, bad port texts, the tab built
+// anew when shown again, the recent requests of the official openai client, the copied curl
+// command run by bash, the suite tools, the presets and the add form, discovery, tool calls and a
+// server that never answers.
+#include <QAccessible>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <algorithm>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/VexaLoopbackTestSupport.hpp"
+#include "Support/VexaNpmTestPeers.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -42,15 +48,15 @@ protected:
         studio_.reset();
     }
 
-    // The studio, its start-up done, and the tab on screen.
-    void showTab() {
+    // The studio, its start-up done, and the tab on screen: on its own, or in the studio window.
+    void showTab(const char* view = "LumoMCPAndGatewayView") {
         studio_ = makeStudio();
         QCoreApplication::processEvents();
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
         engine_ = std::make_unique<QQmlEngine>();
         engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
         QQmlComponent component(engine_.get());
-        component.setData("import QtQuick\nimport VexaLumo\nLumoMCPAndGatewayView {}", QUrl());
+        component.setData(QByteArray("import QtQuick\nimport VexaLumo\n") + view + " {}", QUrl());
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         ASSERT_NE(root_, nullptr) << component.errorString().toStdString();
         window_ = std::make_unique<QQuickWindow>();
@@ -71,7 +77,7 @@ protected:
         return found;
     }
     QObject* uiState() const {
-        for (QObject* object : root_->children()) {
+        for (QObject* object : child("LumoMCPAndGatewayView")->children()) {
             if (QString(object->metaObject()->className()) == "LumoMCPGatewayUIState")
                 return object;
         }
@@ -93,6 +99,19 @@ protected:
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window, Qt::Key_Delete);
         for (const QChar character : text) QTest::keyClick(window, character.toLatin1());
+    }
+
+    // The recent request rows on the card, top to bottom.
+    std::vector<QQuickItem*> requestRows() const {
+        std::vector<QQuickItem*> rows;
+        const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+            if (item->objectName() == "gatewayRequestRow") rows.push_back(item);
+            for (QQuickItem* child : item->childItems()) collect(child);
+        };
+        collect(child("gatewayRecentRequests"));
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+        return rows;
     }
 
     QString toast() const { return studio_->toastMessageValue().toString(); }
@@ -142,6 +161,40 @@ TEST_F(LumoMCPGatewayViewsTest, ThreeCardsInOrderAndThePortFieldFilledFromTheSet
     EXPECT_EQ(textOf("gatewayStartStopButton"), "Geçidi Başlat");
     EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Durdu");
     EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "0 istek");
+}
+
+TEST_F(LumoMCPGatewayViewsTest, LeavingTheTabAndComingBackStartsItsFormsOverFromTheStoredPort) {
+    saveSettings([](LumoSettings& settings) { settings.gatewayPort = 12000; });
+    showTab("MainLumoStudioView");
+    studio_->setSelectedTab(LumoStudioTab::mcpAndGateway);
+    VEXA_TRY_VERIFY(find("gatewayPortField") != nullptr, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(textOf("gatewayPortField"), "12000");
+    type("gatewayPortField", "8080");
+    click("suiteToolChip_suite_find_files");
+    type("suiteToolInput", "notes");
+    QObject* state = uiState();
+    ASSERT_NE(state, nullptr);
+    for (const char* field : {"newServerName", "newServerCommand", "newServerArgs",
+                              "newServerEnvKeys", "invokeArgsJSON"})
+        state->setProperty(field, "half typed");
+
+    studio_->setSelectedTab(LumoStudioTab::chat);
+    VEXA_TRY_VERIFY(find("LumoMCPAndGatewayView") == nullptr, vexa_test::kGuiWaitMs);
+    studio_->setSelectedTab(LumoStudioTab::mcpAndGateway);
+    VEXA_TRY_VERIFY(find("gatewayPortField") != nullptr, vexa_test::kGuiWaitMs);
+    // The port typed was never started with: the field shows the stored one again.
+    EXPECT_EQ(textOf("gatewayPortField"), "12000");
+    EXPECT_EQ(storedSettings().at("gatewayPort"), 12000);
+    state = uiState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->property("selectedSuiteTool").toString(), "suite_memory_status");
+    EXPECT_FALSE(child("suiteToolInput")->isVisible());
+    EXPECT_EQ(state->property("suiteToolInput").toString(), "");
+    EXPECT_EQ(state->property("newServerName").toString(), "");
+    EXPECT_EQ(state->property("newServerCommand").toString(), "npx");
+    EXPECT_EQ(state->property("newServerArgs").toString(), "");
+    EXPECT_EQ(state->property("newServerEnvKeys").toString(), "");
+    EXPECT_EQ(state->property("invokeArgsJSON").toString(), "{}");
 }
 
 TEST_F(LumoMCPGatewayViewsTest, PortAndStartListenOnThatPortAndStopClosesIt) {
@@ -224,22 +277,25 @@ TEST_F(LumoMCPGatewayViewsTest, RecentRequestsShowTheNewestSixWithCodeTimeAndThe
             {.id = "log-" + std::to_string(index),
              .method = "POST",
              .path = "/v1/chat/completions?n=" + std::to_string(index),
-             .model = "<b>model</b>",
+             .model = index == 8   ? "hf.co/bartowski/Qwen2.5-Coder-32B-Instruct-GGUF:Q4_K_M"
+                      : index == 7 ? std::string(300, 'm')
+                                   : "<b>model</b>",
              .statusCode = index == 8 ? 400 : 200,
              .latencyMs = 12.6,
              .usedRAG = index % 2 == 0},
             index + 1);
     }
     VEXA_TRY_VERIFY(child("gatewayRecentRequests")->isVisible(), vexa_test::kGuiWaitMs);
-    std::vector<QQuickItem*> rows;
-    const std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
-        if (item->objectName() == "gatewayRequestRow") rows.push_back(item);
-        for (QQuickItem* child : item->childItems()) collect(child);
-    };
-    collect(child("gatewayRecentRequests"));
+    const std::vector<QQuickItem*> rows = requestRows();
     ASSERT_EQ(rows.size(), 6u);
-    std::sort(rows.begin(), rows.end(),
-              [](QQuickItem* a, QQuickItem* b) { return a->y() < b->y(); });
+    // A model name that fits is shown whole; one that does not is cut in the middle, on one line.
+    const auto model = [](QQuickItem* row) {
+        return vexa_test::findItem(row, "gatewayRequestModel");
+    };
+    VEXA_TRY_VERIFY(!model(rows[0])->property("truncated").toBool(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(model(rows[1])->property("truncated").toBool());
+    EXPECT_EQ(rows[1]->height(), rows[2]->height());
+    EXPECT_EQ(model(rows[2])->property("text").toString(), "<b>model</b>");
     const auto first = rows.front()->property("row").value<LumoMCPRequestRowItem>();
     EXPECT_EQ(first.requestText, "POST /v1/chat/completions?n=8");
     EXPECT_EQ(first.statusTone, "danger");
@@ -251,6 +307,105 @@ TEST_F(LumoMCPGatewayViewsTest, RecentRequestsShowTheNewestSixWithCodeTimeAndThe
     EXPECT_EQ(child("gatewayRequestCountPill")->property("text").toString(), "9 req");
 }
 
+// The gateway answered from the scripted runtime, a vault collection attached to the chat, and
+// the official openai client as the other program.
+class LumoMCPGatewayOpenAIClientTest : public LumoMCPGatewayViewsTest {
+protected:
+    void SetUp() override {
+        LumoMCPGatewayViewsTest::SetUp();
+        if (IsSkipped()) return;
+        startRuntime(
+            routes({{"POST /api/chat", ollamaStream({"Basalt forms from cooling lava."})}}),
+            [](LumoSettings& settings) {
+                settings.selectedProvider = LumoProviderKind::ollama;
+                settings.selectedModel = "qwen3:8b";
+                settings.gatewayInjectActiveRAG = true;
+            });
+    }
+
+    // One chat completion per question through the client, awaited while the tab runs on.
+    void ask(const std::vector<std::string>& questions) {
+        const vexa_test::NpmPeer& client = vexa_test::openAIClient();
+        std::vector<std::string> arguments{
+            (fs::path(VEXA_TEST_FAKES_DIR) / "openai_chat_requests.mjs").string(),
+            client.packages->parent_path().parent_path().string(),
+            studio_->gateway()->gatewayBaseURLString(), "qwen3:8b"};
+        arguments.insert(arguments.end(), questions.begin(), questions.end());
+        VexaProcessOptions options;
+        options.timeout = std::chrono::seconds(120);
+        auto run = std::async(std::launch::async, [&] {
+            return VexaProcessRunner::run(*client.node, arguments, options);
+        });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            180'000))
+            << "the openai client never ended";
+        const VexaProcessResult result = run.get();
+        ASSERT_EQ(result.exitCode, 0) << result.stderrString();
+    }
+
+    std::vector<LumoMCPRequestRowItem> shownRows() const {
+        std::vector<LumoMCPRequestRowItem> items;
+        for (QQuickItem* row : requestRows())
+            items.push_back(row->property("row").value<LumoMCPRequestRowItem>());
+        return items;
+    }
+
+    vexa_test::TemporaryDirectory documents_;
+};
+
+TEST_F(LumoMCPGatewayOpenAIClientTest, ItsRequestsShowNewestFirstWithModelCodeRetrievalAndTime) {
+    VEXA_REQUIRE_OPENAI_CLIENT();
+    showTab();
+    vexa_test::writeFile(documents_.path() / "geology.txt",
+                         "Basalt columns form when a thick lava flow cools and contracts.\n");
+    studio_->vault()->indexFolderOrFiles({documents_.path() / "geology.txt"});
+    VEXA_TRY_VERIFY(!studio_->vault()->isIndexingRAG() &&
+                        !studio_->gateway()->buildGatewayContext().activeCollectionIDs.empty(),
+                    vexa_test::kGuiWaitMs);
+
+    type("gatewayPortField", QString::number(vexa_test::closedPort()));
+    click("gatewayStartStopButton");
+    ASSERT_TRUE(studio_->gateway()->isGatewayRunning());
+
+    // Forty questions the collection answers: each one grounded.
+    ask(std::vector<std::string>(40, "How do basalt columns form?"));
+    VEXA_TRY_COMPARE(studio_->gateway()->gatewayRequestCount(), std::int64_t{40},
+                     vexa_test::kGuiWaitMs);
+    // The injection switched off while the gateway runs holds from the next request on.
+    click("gatewayInjectRAGSwitch");
+    EXPECT_EQ(storedSettings().at("gatewayInjectActiveRAG"), false);
+    EXPECT_EQ(child("gatewayStatusPill")->property("text").toString(), "Listening");
+    ask({"How do basalt columns form?"});
+    VEXA_TRY_COMPARE(child("gatewayRequestCountPill")->property("text").toString(),
+                     QString("41 req"), vexa_test::kGuiWaitMs);
+
+    // The studio keeps the newest forty; the card shows six, newest first.
+    const std::vector<LumoGatewayRequestLog>& logs = studio_->gateway()->recentLogs();
+    ASSERT_EQ(logs.size(), 40u);
+    EXPECT_FALSE(logs.front().usedRAG);
+    EXPECT_TRUE(std::all_of(logs.begin() + 1, logs.end(),
+                            [](const LumoGatewayRequestLog& log) { return log.usedRAG; }));
+    const std::vector<LumoMCPRequestRowItem> rows = shownRows();
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const LumoMCPRequestRowItem& row = rows[index];
+        SCOPED_TRACE(index);
+        EXPECT_EQ(row.statusText, "200");
+        EXPECT_EQ(row.statusTone, "success");
+        EXPECT_EQ(row.requestText, "POST /v1/chat/completions");
+        EXPECT_EQ(row.model, "qwen3:8b");
+        EXPECT_EQ(row.usedRAG, index > 0);
+        EXPECT_TRUE(QRegularExpression("^[0-9]+ ms$").match(row.latencyText).hasMatch())
+            << row.latencyText.toStdString();
+    }
+    // The runtime got the grounded questions with the collection's text, the last one without.
+    const std::vector<Json> chats = requestsTo("/api/chat");
+    ASSERT_EQ(chats.size(), 41u);
+    EXPECT_NE(body(chats.front()).dump().find("Basalt columns form when"), std::string::npos);
+    EXPECT_EQ(body(chats.back()).dump().find("Basalt columns form when"), std::string::npos);
+}
+
 TEST_F(LumoMCPGatewayViewsTest, CopiedCurlRunsInBashWithAnyModelNameIntact) {
     const std::string model = "it's \"x\"\\";
     saveSettings([&](LumoSettings& settings) { settings.selectedModel = model; });
@@ -258,8 +413,13 @@ TEST_F(LumoMCPGatewayViewsTest, CopiedCurlRunsInBashWithAnyModelNameIntact) {
     click("copyGatewayCurlButton");
     EXPECT_EQ(toast(), "Copied curl command");
     const QString copied = QGuiApplication::clipboard()->text();
-    EXPECT_EQ(copied.count('\n'), 2) << copied.toStdString();
-    EXPECT_TRUE(copied.startsWith("curl -s http://127.0.0.1:"));
+    // The model JSON-encoded, and its apostrophe closing and reopening the shell's quotes.
+    const QString port = QString::number(studio_->gateway()->gatewayBoundPort());
+    EXPECT_EQ(copied, "curl -s http://127.0.0.1:" + port +
+                          "/v1/chat/completions \\\n"
+                          "  -H \"Content-Type: application/json\" \\\n"
+                          R"(  -d '{"model":"it'\''s \"x\"\\","messages":[{"role":"user",)"
+                          R"("content":"Hello from Trelvin Suite!"}]}')");
 
     // A stub curl first on PATH prints what it was given, one argument a line after its -d.
     const auto bash = VexaBinaryLocator::locate("bash", std::nullopt);
@@ -284,8 +444,9 @@ TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
     click("suiteToolChip_suite_find_files");
     ASSERT_TRUE(child("suiteToolInput")->isVisible());
     EXPECT_EQ(child("suiteToolInput")->property("placeholderText").toString(), "invoice.pdf");
+    // Return in the field runs the tool as Run Tool does.
     type("suiteToolInput", "   ");
-    click("runSuiteToolButton");
+    QTest::keyClick(window_.get(), Qt::Key_Return);
     VEXA_TRY_VERIFY(child("toolResultPanel")->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(textOf("toolResultOutput"), "Please provide a search query.");
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_find_files");
@@ -326,6 +487,11 @@ TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNa
     EXPECT_TRUE(child("presetChip_fetch")->property("chip").value<LumoMCPPresetChipItem>().isAdded);
     EXPECT_TRUE(child("serverRow_Fetch")->isVisible());
     EXPECT_FALSE(child("noServersHint")->isVisible());
+    // The row's switch takes room of its own before the name and the command line.
+    const QQuickItem* toggle = child("serverSwitch");
+    const QQuickItem* name = child("serverName");
+    EXPECT_GT(toggle->width(), 0);
+    EXPECT_LE(toggle->mapToScene({toggle->width(), 0}).x(), name->mapToScene({0, 0}).x());
 
     click("presetChip_fetch");
     EXPECT_EQ(toast(), "MCP preset 'Fetch' is already added");
@@ -346,6 +512,13 @@ TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNa
     EXPECT_EQ(state->property("newServerEnvKeys").toString(), "");
     EXPECT_EQ(state->property("newServerCommand").toString(), "npx");
 
+    // The switch only flips the stored flag.
+    click("serverSwitch");
+    EXPECT_EQ(Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")))[0].at("isEnabled"),
+              false);
+    EXPECT_FALSE(child("serverSwitch")->property("checked").toBool());
+    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
+
     // Deleting the server clears the preset's mark.
     click("deleteServerButton");
     EXPECT_FALSE(
@@ -353,33 +526,119 @@ TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNa
     EXPECT_TRUE(child("noServersHint")->isVisible());
 }
 
-TEST_F(LumoMCPGatewayViewsTest, DiscoverThenCallAToolWithJSONArgumentsAndBadJSON) {
+// A tool server of each kind: the scripted one, whose echo answers with the call's parameters,
+// and the published reference server from npm, whose echo repeats its message.
+struct ToolServerCase {
+    const char* name;
+    bool isReference;
+    const char* arguments;
+    const char* expectedOutput;
+};
+void PrintTo(const ToolServerCase& server, std::ostream* out) { *out << server.name; }
+
+class LumoMCPGatewayToolServerTest : public LumoMCPGatewayViewsTest,
+                                     public testing::WithParamInterface<ToolServerCase> {};
+
+TEST_P(LumoMCPGatewayToolServerTest, DiscoverThenCallAToolWithJSONArgumentsAndBadJSON) {
+    const ToolServerCase& server = GetParam();
+    if (server.isReference) VEXA_REQUIRE_REFERENCE_MCP_SERVERS();
     showTab();
-    addScriptedServer("scripted");
+    if (server.isReference) {
+        const vexa_test::NpmPeer& npm = vexa_test::referenceMCPServers();
+        studio_->tools()->addMCPServer(
+            server.name, QString::fromStdString(npm.node->string()),
+            QString::fromStdString(
+                (*npm.packages / "server-everything" / "dist" / "index.js").string() + " stdio"),
+            "");
+    } else {
+        addScriptedServer(server.name);
+    }
     EXPECT_EQ(child("serverStatusPill")->property("text").toString(), "Not tested");
     click("discoverToolsButton");
-    VEXA_TRY_COMPARE(child("serverStatusPill")->property("text").toString(),
-                     QString("OK (1 tools)"), 60'000);
-    EXPECT_EQ(toast(), "scripted: discovered 1 MCP tool(s)");
+    VEXA_TRY_VERIFY(child("serverStatusPill")->property("text").toString().startsWith("OK ("),
+                    90'000);
     const Json stored = Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")));
-    EXPECT_EQ(stored[0].at("lastStatus"), "OK (1 tools)");
-    EXPECT_EQ(stored[0].at("discoveredTools")[0].at("name"), "echo");
+    const Json& tools = stored[0].at("discoveredTools");
+    ASSERT_FALSE(tools.empty());
+    const std::string count = std::to_string(tools.size());
+    EXPECT_EQ(stored[0].at("lastStatus"), "OK (" + count + " tools)");
+    EXPECT_EQ(child("serverStatusPill")->property("text").toString().toStdString(),
+              "OK (" + count + " tools)");
+    EXPECT_EQ(toast().toStdString(),
+              std::string(server.name) + ": discovered " + count + " MCP tool(s)");
+    EXPECT_TRUE(std::any_of(tools.begin(), tools.end(), [](const Json& tool) {
+        return tool.at("name") == "echo";
+    })) << tools.dump();
     VEXA_TRY_VERIFY(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(),
                     vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
 
-    type("invokeArgsJSONField", R"({"text": "hi"})");
+    type("invokeArgsJSONField", server.arguments);
     click("toolChip_echo");
-    VEXA_TRY_COMPARE(toast(), QString("MCP tool 'echo' completed"), 60'000);
+    VEXA_TRY_COMPARE(toast(), QString("MCP tool 'echo' completed"), 90'000);
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "echo");
-    EXPECT_NE(textOf("toolResultOutput").indexOf(R"("text": "hi")"), -1)
+    EXPECT_NE(textOf("toolResultOutput").indexOf(server.expectedOutput), -1)
         << textOf("toolResultOutput").toStdString();
+    EXPECT_FALSE(studio_->tools()->lastToolResult()->isError);
 
     type("invokeArgsJSONField", "{oops");
     click("toolChip_echo");
-    VEXA_TRY_VERIFY(toast().startsWith("Invalid tool arguments: "), 60'000);
-    EXPECT_TRUE(textOf("toolResultOutput").startsWith("Invalid tool arguments: "));
+    const QString invalid =
+        R"(Invalid tool arguments: Arguments must be a valid JSON object (e.g. {"key": "value"}).)";
+    VEXA_TRY_COMPARE(toast(), invalid, 90'000);
+    EXPECT_EQ(textOf("toolResultOutput"), invalid);
     EXPECT_TRUE(studio_->toastIsError());
+    EXPECT_TRUE(studio_->tools()->lastToolResult()->isError);
+    // A call never changes the server list.
+    EXPECT_EQ(Json::parse(vexa_test::readFile(dataFile("mcp-servers.json"))), stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, LumoMCPGatewayToolServerTest,
+    testing::Values(ToolServerCase{"scripted", false, R"({"text": "hi"})", R"("text": "hi")"},
+                    ToolServerCase{"everything", true, R"({"message": "hello from the tab"})",
+                                   "hello from the tab"}),
+    [](const testing::TestParamInfo<ToolServerCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LumoMCPGatewayViewsTest, EveryControlHasARoleAndTheNameAUserReads) {
+    // Controls name themselves from their text once a screen reader is there, as over AT-SPI.
+    QAccessible::setActive(true);
+    showTab();
+    // Every part shown: a request, a tool result, a server with its tools.
+    studio_->gateway()->recordRequest({.id = "log", .method = "GET", .path = "/health"}, 1);
+    addScriptedServer("scripted");
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(), 60'000);
+    click("toolChip_echo");
+    VEXA_TRY_VERIFY(child("toolResultPanel")->isVisible(), 60'000);
+    click("suiteToolChip_suite_find_files");
+
+    std::vector<std::string> unnamed;
+    int controls = 0;
+    const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item)) {
+            switch (accessible->role()) {
+                case QAccessible::Button:
+                case QAccessible::CheckBox:
+                case QAccessible::EditableText:
+                case QAccessible::RadioButton:
+                    ++controls;
+                    if (accessible->text(QAccessible::Name).trimmed().isEmpty())
+                        unnamed.push_back(item->objectName().toStdString() + " (" +
+                                          item->metaObject()->className() + ")");
+                    break;
+                default:
+                    break;
+            }
+        }
+        for (QQuickItem* child : item->childItems()) walk(child);
+    };
+    walk(root_.get());
+    EXPECT_GT(controls, 20);
+    EXPECT_TRUE(unnamed.empty()) << testing::PrintToString(unnamed);
 }
 
 TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysResponsive) {
@@ -392,13 +651,14 @@ TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysR
     // Meanwhile the tab still answers clicks.
     click("suiteToolChip_suite_find_files");
     EXPECT_TRUE(child("suiteToolInput")->isVisible());
-    VEXA_TRY_VERIFY(child("serverStatusPill")
-                        ->property("text")
-                        .toString()
-                        .startsWith("Error: MCP stdio call timed out after "),
-                    60'000);
-    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
+    // The discovery's 12 seconds, in the bridge's words.
+    VEXA_TRY_COMPARE(child("serverStatusPill")->property("text").toString(),
+                     QString("Error: MCP stdio call timed out after 12s."), 60'000);
+    EXPECT_EQ(toast(), "MCP stdio call timed out after 12s.");
     EXPECT_TRUE(studio_->toastIsError());
+    EXPECT_TRUE(child("discoverToolsButton")->isEnabled());
+    EXPECT_EQ(Json::parse(vexa_test::readFile(dataFile("mcp-servers.json")))[0].at("lastStatus"),
+              "Error: MCP stdio call timed out after 12s.");
 }
 
 }  // namespace

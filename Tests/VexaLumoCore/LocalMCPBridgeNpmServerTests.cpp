@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaNpmTestPeers.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
@@ -23,57 +24,13 @@ using vexa_test::writeFile;
 
 constexpr double kTimeout = 60;
 
-struct NpmServers {
-    std::optional<fs::path> node;
-    // <install folder>/node_modules/@modelcontextprotocol
-    std::optional<fs::path> packages;
-    std::string whyMissing;
-};
-
-// Installed once per test process; concurrent test processes share one install (the script
-// takes a lock).
-const NpmServers& npmServers() {
-    static const NpmServers servers = [] {
-        NpmServers found;
-        found.node = VexaBinaryLocator::locate("node", std::nullopt);
-        const auto bash = VexaBinaryLocator::locate("bash", std::nullopt);
-        if (!found.node || !bash) {
-            found.whyMissing = "node or bash is not installed";
-            return found;
-        }
-        VexaProcessOptions options;
-        options.timeout = std::chrono::seconds(240);
-        try {
-            const auto run = VexaProcessRunner::run(
-                *bash,
-                {(fs::path(VEXA_TEST_FAKES_DIR) / "install-mcp-servers").string(),
-                 VEXA_MCP_SERVERS_DIR},
-                options);
-            if (run.exitCode != 0) {
-                found.whyMissing = run.stderrString();
-                return found;
-            }
-        } catch (const std::exception& error) {
-            found.whyMissing = error.what();
-            return found;
-        }
-        found.packages = fs::path(VEXA_MCP_SERVERS_DIR) / "node_modules" / "@modelcontextprotocol";
-        return found;
-    }();
-    return servers;
-}
-
-#define REQUIRE_NPM_SERVERS()                                                                   \
-    if (!npmServers().packages)                                                                 \
-    GTEST_SKIP() << "the reference MCP servers could not be installed from npm (no network?): " \
-                 << npmServers().whyMissing
-
 LumoMCPServerConfig nodeServer(std::string_view package, std::vector<std::string> arguments = {}) {
     LumoMCPServerConfig config;
     config.id = vexa_json::makeUUID();
     config.name = std::string(package);
-    config.command = npmServers().node->string();
-    config.arguments = {(*npmServers().packages / package / "dist" / "index.js").string()};
+    config.command = vexa_test::referenceMCPServers().node->string();
+    config.arguments = {
+        (*vexa_test::referenceMCPServers().packages / package / "dist" / "index.js").string()};
     config.arguments.insert(config.arguments.end(), arguments.begin(), arguments.end());
     return config;
 }
@@ -91,7 +48,7 @@ std::string namesOf(const std::vector<LumoMCPToolInfo>& tools) {
 }
 
 TEST(LocalMCPBridgeNpmServers, FilesystemServerListsAFixtureFolderAndRefusesOthers) {
-    REQUIRE_NPM_SERVERS();
+    VEXA_REQUIRE_REFERENCE_MCP_SERVERS();
     vexa_test::TemporaryDirectory root;
     const auto allowed = fs::canonical(root.path());
     writeFile(allowed / "notes.txt", "remember the milk\n");
@@ -123,7 +80,7 @@ TEST(LocalMCPBridgeNpmServers, FilesystemServerListsAFixtureFolderAndRefusesOthe
 }
 
 TEST(LocalMCPBridgeNpmServers, EverythingServerEchoesTheMessage) {
-    REQUIRE_NPM_SERVERS();
+    VEXA_REQUIRE_REFERENCE_MCP_SERVERS();
     const LocalMCPBridgeEngine engine{};
     const auto server = nodeServer("server-everything", {"stdio"});
     const auto tools = engine.discoverTools(server, kTimeout);
@@ -143,7 +100,7 @@ TEST(LocalMCPBridgeNpmServers, EverythingServerEchoesTheMessage) {
 }
 
 TEST(LocalMCPBridgeNpmServers, MemoryServerKeepsItsGraphInTheConfiguredFile) {
-    REQUIRE_NPM_SERVERS();
+    VEXA_REQUIRE_REFERENCE_MCP_SERVERS();
     vexa_test::TemporaryDirectory root;
     const auto graph = root.path() / "graph.jsonl";
     // Reaches the server only because it is a configured key.

@@ -3,14 +3,16 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|mcp|vault|vault-narrow|vault-empty|
-//                          vault-indexing|vault-drop-refused|vault-no-match|vault-inspector|
-//                          vault-inspector-no-match --language en|tr
+//                          arena-empty|arena-custom-tag|mcp|mcp-working|mcp-failed|vault|
+//                          vault-narrow|vault-empty|vault-indexing|vault-drop-refused|
+//                          vault-no-match|vault-inspector|vault-inspector-no-match
+//                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
-// `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards.
+// `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards;
+// `mcp-working` and `mcp-failed` show it at work and after failures (MCPScreens.hpp).
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
@@ -33,6 +35,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "MCPScreens.hpp"
 #include "VaultScreens.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
@@ -367,9 +370,9 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, mcp, vault, vault-narrow, vault-empty, vault-indexing, "
-         "vault-drop-refused, "
-         "vault-no-match, vault-inspector or vault-inspector-no-match",
+         "arena-custom-tag, mcp, mcp-working, mcp-failed, vault, vault-narrow, vault-empty, "
+         "vault-indexing, vault-drop-refused, vault-no-match, vault-inspector or "
+         "vault-inspector-no-match",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -384,7 +387,7 @@ int main(int argc, char** argv) {
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
                       "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
               .contains(screen) ||
-          vault_screens::names().contains(screen))) {
+          vault_screens::names().contains(screen) || mcp_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -447,9 +450,11 @@ int main(int argc, char** argv) {
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
+    const bool mcpScreen = mcp_screens::names().contains(screen);
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena || screen == "mcp" || vaultScreen) {
+        screen == "models" || arena || screen == "mcp" || vaultScreen || mcpScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
+        if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
             showModelsFixture(delegate.viewModel());
@@ -491,11 +496,12 @@ int main(int argc, char** argv) {
             });
             choose->start(std::chrono::milliseconds(20));
         }
-        saveWhenSettled([window] { return window->grabWindow(); }, window,
-                        [tabChosen, window, screen, vaultScreen] {
-                            return *tabChosen &&
-                                   (!vaultScreen || vault_screens::ready(*window, screen));
-                        });
+        saveWhenSettled(
+            [window] { return window->grabWindow(); }, window,
+            [tabChosen, window, screen, vaultScreen, mcpScreen, &delegate] {
+                return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
+                       (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen));
+            });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
         tray->togglePopover();

@@ -1,7 +1,6 @@
 // One recent gateway request: status code, method and path, model, the retrieval badge when the
 // request used it, and the whole milliseconds it took. Path and model are shown as they came.
 import QtQuick
-import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
@@ -13,20 +12,23 @@ Rectangle {
     property Item workspace
 
     objectName: "gatewayRequestRow"
-    implicitHeight: layout.implicitHeight + 10
+    implicitHeight: Math.max(layout.implicitHeight, latency.implicitHeight) + 10
     radius: 7
     color: Qt.rgba(0, 0, 0, 0.22)
     Accessible.role: Accessible.Row
     Accessible.name: root.row.statusText + " " + root.row.requestText + " " + root.row.model +
                      (root.row.usedRAG ? " " + root.ragBadge : "") + " " + root.row.latencyText
 
-    RowLayout {
+    // The row's own geometry, so the model keeps its whole name whenever the row has the room:
+    // the request takes at most half of it, the model what is left before the latency.
+    Row {
         id: layout
+        readonly property real room: root.width - 18 - latency.implicitWidth - 10
         x: 9
-        width: parent.width - 18
         anchors.verticalCenter: parent.verticalCenter
         spacing: 10
         Text {
+            id: status
             text: root.row.statusText
             color: root.workspace.toneColor(root.row.statusTone)
             font.family: LumoGlassControls.monospacedFamily
@@ -35,15 +37,20 @@ Rectangle {
             textFormat: Text.PlainText
         }
         Text {
+            id: request
+            width: Math.min(implicitWidth, layout.room * 0.5)
             text: root.row.requestText
             color: VexaGlassTokens.textPrimary
             font.family: LumoGlassControls.monospacedFamily
             font.pixelSize: 11
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            Layout.maximumWidth: layout.width * 0.5
         }
         Text {
+            objectName: "gatewayRequestModel"
+            width: Math.max(0, Math.min(implicitWidth, layout.room - status.implicitWidth -
+                                        request.width - layout.spacing * 2 -
+                                        (badge.visible ? badge.width + layout.spacing : 0)))
             text: root.row.model
             color: VexaGlassTokens.textMuted
             font.family: LumoGlassControls.monospacedFamily
@@ -51,18 +58,17 @@ Rectangle {
             textFormat: Text.PlainText
             maximumLineCount: 1
             elide: Text.ElideMiddle
-            Layout.fillWidth: true
-            Layout.minimumWidth: 0
-            Layout.maximumWidth: implicitWidth
         }
         Rectangle {
+            id: badge
             visible: root.row.usedRAG
-            implicitWidth: badge.implicitWidth + 10
-            implicitHeight: badge.implicitHeight + 3
+            width: badgeText.implicitWidth + 10
+            height: badgeText.implicitHeight + 3
             radius: height / 2
             color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.18)
+            anchors.verticalCenter: parent.verticalCenter
             Text {
-                id: badge
+                id: badgeText
                 anchors.centerIn: parent
                 text: root.ragBadge
                 color: root.accent
@@ -71,13 +77,16 @@ Rectangle {
                 textFormat: Text.PlainText
             }
         }
-        Item { Layout.fillWidth: true }
-        Text {
-            text: root.row.latencyText
-            color: VexaGlassTokens.textSecondary
-            font.family: LumoGlassControls.monospacedFamily
-            font.pixelSize: 11
-            textFormat: Text.PlainText
-        }
+    }
+    Text {
+        id: latency
+        anchors.right: parent.right
+        anchors.rightMargin: 9
+        anchors.verticalCenter: parent.verticalCenter
+        text: root.row.latencyText
+        color: VexaGlassTokens.textSecondary
+        font.family: LumoGlassControls.monospacedFamily
+        font.pixelSize: 11
+        textFormat: Text.PlainText
     }
 }

@@ -7,7 +7,11 @@ import VexaKit
 ToolTip {
     id: root
     delay: 500
-    width: Math.min(implicitWidth, 440)
+    leftPadding: 9
+    rightPadding: 9
+    topPadding: 6
+    bottomPadding: 6
+    width: Math.min(implicitWidth, 460)
     contentItem: Text {
         text: root.text
         textFormat: Text.PlainText

@@ -12,6 +12,11 @@ Switch {
 
     checked: isOn
     padding: 0
+    // The indicator counts too: without a text the switch would lay out as wide as nothing.
+    implicitWidth: Math.max(implicitIndicatorWidth, implicitContentWidth) + leftPadding +
+                   rightPadding
+    implicitHeight: Math.max(implicitIndicatorHeight, implicitContentHeight) + topPadding +
+                    bottomPadding
     spacing: 8
     font.pixelSize: 12
     onToggled: {
