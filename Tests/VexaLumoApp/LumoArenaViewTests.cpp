@@ -217,8 +217,25 @@ TEST_F(LumoArenaViewTest, EmptyStateAndTheHeadersPillsInBothLanguages) {
         return pills("arenaWinPill-") == (QStringList{"A: 2", "B: 0", "Ber: 1"});
     }));
     EXPECT_EQ(text("scoreboardToggle"), "Skor Tablosu (4)");
+    EXPECT_EQ(text("arenaTitle"), "Yan Yana Model Arenası");
     EXPECT_TRUE(waitUntil([&] { return shown("historyRow-0"); }));
     EXPECT_EQ(text("historyAge", child("historyRow-0")), "şimdi");
+
+    // The open drawer lights the toggle; its close button slides it away.
+    EXPECT_TRUE(child("scoreboardToggle")->property("isActive").toBool());
+    click(child("drawerCloseButton"));
+    EXPECT_TRUE(waitUntil([&] { return !child("arenaDrawerSlot")->isVisible(); }));
+    EXPECT_FALSE(child("scoreboardToggle")->property("isActive").toBool());
+
+    // A narrow window cuts the description, never the title or the toggle.
+    root_->setWidth(720);
+    QQuickItem* description = child("arenaDescription");
+    EXPECT_TRUE(waitUntil([&] { return description->property("truncated").toBool(); }));
+    QQuickItem* title = child("arenaTitle")->parentItem();
+    EXPECT_GE(title->width(), title->implicitWidth());
+    QQuickItem* toggle = child("scoreboardToggle");
+    EXPECT_GE(toggle->width(), toggle->implicitWidth());
+    EXPECT_LE(description->x() + description->width(), toggle->x());
 }
 
 TEST_F(LumoArenaViewTest, ARaceStreamsBothColumnsThenVotesStopsAndReturnWaits) {
