@@ -1,7 +1,8 @@
 // The Arena screen with the real view model and the scripted runtime serving two models,
 // offscreen: the empty state, the header's pills in both languages, a race streaming both
 // columns with their reasoning and metrics, stopping, voting, the prompt bar's rules, the
-// custom tag popover, and loading and deleting a past race.
+// model and provider menus, the custom tag popover, the drawer's top models and ages, and
+// loading and deleting a past race.
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -9,6 +10,7 @@
 #include <QTest>
 
 #include "LumoStudioTestSupport.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaUIState.hpp"
 
@@ -122,6 +124,39 @@ protected:
             texts << pill->property("text").toString();
         return texts;
     }
+    // Clicks once the target stopped moving (a menu or popover that is still opening).
+    void clickSettled(QQuickItem* target) {
+        ASSERT_NE(target, nullptr);
+        QPointF last(-1, -1);
+        int still = 0;
+        EXPECT_TRUE(waitUntil([&] {
+            const QPointF now = target->mapToScene({0, 0});
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 3;
+        }));
+        click(target);
+    }
+    // A row of a column's dropdown menu, which lives in the window's overlay.
+    QQuickItem* menuItem(const QString& button, QQuickItem* column, const QString& name) const {
+        QObject* menu = child(button, column)->property("popupMenu").value<QObject*>();
+        auto* list = menu != nullptr ? menu->property("contentItem").value<QQuickItem*>() : nullptr;
+        return list != nullptr ? child(name, list) : nullptr;
+    }
+    // Opens a column's dropdown and returns its menu's rows as their labels read.
+    QStringList openMenu(const QString& button, QQuickItem* column) {
+        click(child(button, column));
+        QObject* menu = child(button, column)->property("popupMenu").value<QObject*>();
+        EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        QStringList labels;
+        for (int index = 0; index < menu->property("count").toInt(); ++index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
+            labels << (item != nullptr ? item->property("text").toString() : QString());
+        }
+        return labels;
+    }
     // Opens the drawer and waits until it stopped sliding.
     void openDrawer() {
         click(child("scoreboardToggle"));
@@ -152,6 +187,17 @@ TEST_F(LumoArenaViewTest, EmptyStateAndTheHeadersPillsInBothLanguages) {
     EXPECT_EQ(text("emptyHistoryText"),
               "No arena comparisons yet. Run a race to track wins and latency.");
     EXPECT_FALSE(shown("topModels"));
+    for (const char* tile : {"scoreTileA", "scoreTileB", "scoreTileTie"})
+        EXPECT_EQ(text("scoreTileCount", child(tile)), "0") << tile;
+
+    // Blanks and line breaks are no prompt: the button stays off and Return races nothing.
+    studio_->arena()->setPrompt(" \n\t ");
+    EXPECT_FALSE(child("arenaRaceButton")->isEnabled());
+    click(child("arenaPromptField"));
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    EXPECT_TRUE(studio_->arena()->history().empty());
+    typeIn("arenaPromptField", "x");
+    EXPECT_TRUE(child("arenaRaceButton")->isEnabled());
 
     // Two A wins and one unvoted race, then a tie.
     LumoStudioArena& arena = *studio_->arena();
@@ -171,12 +217,31 @@ TEST_F(LumoArenaViewTest, EmptyStateAndTheHeadersPillsInBothLanguages) {
         return pills("arenaWinPill-") == (QStringList{"A: 2", "B: 0", "Ber: 1"});
     }));
     EXPECT_EQ(text("scoreboardToggle"), "Skor Tablosu (4)");
+    EXPECT_EQ(text("arenaTitle"), "Yan Yana Model Arenası");
     EXPECT_TRUE(waitUntil([&] { return shown("historyRow-0"); }));
     EXPECT_EQ(text("historyAge", child("historyRow-0")), "şimdi");
+
+    // The open drawer lights the toggle; its close button slides it away.
+    EXPECT_TRUE(child("scoreboardToggle")->property("isActive").toBool());
+    click(child("drawerCloseButton"));
+    EXPECT_TRUE(waitUntil([&] { return !child("arenaDrawerSlot")->isVisible(); }));
+    EXPECT_FALSE(child("scoreboardToggle")->property("isActive").toBool());
+
+    // A narrow window cuts the description, never the title or the toggle.
+    root_->setWidth(720);
+    QQuickItem* description = child("arenaDescription");
+    EXPECT_TRUE(waitUntil([&] { return description->property("truncated").toBool(); }));
+    QQuickItem* title = child("arenaTitle")->parentItem();
+    EXPECT_GE(title->width(), title->implicitWidth());
+    QQuickItem* toggle = child("scoreboardToggle");
+    EXPECT_GE(toggle->width(), toggle->implicitWidth());
+    EXPECT_LE(description->x() + description->width(), toggle->x());
 }
 
 TEST_F(LumoArenaViewTest, ARaceStreamsBothColumnsThenVotesStopsAndReturnWaits) {
-    startRuntime(routes({{"POST /api/chat", thinkingStream({"Alpha ", "says ", "hi"}, 150)},
+    // Side A streams well past side B's end, so both are seen streaming at once even on a busy
+    // machine.
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"Alpha ", "says ", "hi"}, 400)},
                          {"POST /v1/chat/completions", openAIStream({"Beta ", "answers"}, 150)}}));
     show();
     LumoStudioArena& arena = *studio_->arena();
@@ -238,20 +303,121 @@ TEST_F(LumoArenaViewTest, StopRaceKeepsWhatArrived) {
     EXPECT_TRUE(shown("votePillA"));
 }
 
-TEST_F(LumoArenaViewTest, CustomTagPopoverTrimsAndBlankDisablesApply) {
+TEST_F(LumoArenaViewTest, CustomTagPopoverStartsFromTheModelTrimsAndCancelKeepsTheModel) {
     saveSettings();
     show();
-    LumoArenaSideState* side = child("arenaColumnB")->property("side").value<LumoArenaSideState*>();
+    QQuickItem* columnB = child("arenaColumnB");
+    LumoArenaSideState* side = columnB->property("side").value<LumoArenaSideState*>();
     ASSERT_NE(side, nullptr);
-    side->openCustomPopover();
-    EXPECT_TRUE(waitUntil([&] { return shown("arenaCustomField"); }));
+    studio_->arena()->setModelB("llama3:8b");
+    const auto openFromMenu = [&] {
+        openMenu("arenaModelMenu", columnB);
+        clickSettled(menuItem("arenaModelMenu", columnB, "arenaCustomTagItem"));
+        EXPECT_TRUE(waitUntil([&] { return shown("arenaCustomField"); }));
+    };
+
+    openFromMenu();
     EXPECT_EQ(text("arenaCustomTitle"), "Model B · Custom Tag");
+    EXPECT_EQ(text("arenaCustomField"), "llama3:8b");
+    // An edit that is cancelled is gone: the model stays and the next opening starts from it.
+    side->setCustomDraft("mistral:7b");
+    click(child("arenaCustomCancel"));
+    EXPECT_TRUE(waitUntil([&] { return !shown("arenaCustomField"); }));
+    EXPECT_EQ(studio_->arena()->modelB(), "llama3:8b");
+    openFromMenu();
+    EXPECT_EQ(text("arenaCustomField"), "llama3:8b");
+
+    // Blanks: Apply is off and Return keeps the popover open.
     side->setCustomDraft(" \n ");
     EXPECT_FALSE(child("arenaCustomApply")->isEnabled());
+    click(child("arenaCustomField"));
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    EXPECT_TRUE(shown("arenaCustomField"));
+    EXPECT_EQ(studio_->arena()->modelB(), "llama3:8b");
+
+    // Return applies the trimmed tag and closes.
     side->setCustomDraft(" qwen3:14b\n");
-    click(child("arenaCustomApply"));
+    EXPECT_TRUE(child("arenaCustomApply")->isEnabled());
+    QTest::keyClick(window_.get(), Qt::Key_Return);
     EXPECT_TRUE(waitUntil([&] { return !shown("arenaCustomField"); }));
     EXPECT_EQ(studio_->arena()->modelB(), "qwen3:14b");
+    EXPECT_EQ(child("arenaModelMenu", columnB)->property("title").toString(), "qwen3:14b");
+    EXPECT_EQ(studio_->arena()->modelA(), studio_->settingsRecord().selectedModel);
+}
+
+TEST_F(LumoArenaViewTest, MenusListTheRuntimesModelsAsPlainTextAndPicksTouchOnlyTheirSide) {
+    // Two models served, one loaded, and one whose name looks like markup.
+    startRuntime(routes({{"GET /api/tags", Json{{"body",
+                                                 {{"models",
+                                                   {{{"name", "llama3"}, {"size", 1}},
+                                                    {{"name", "<b>qwen3</b>"}, {"size", 1}}}}}}}},
+                         {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
+    show();
+    LumoStudioArena& arena = *studio_->arena();
+    ASSERT_TRUE(waitUntil([&] { return arena.modelB() == "<b>qwen3</b>"; }));
+    QQuickItem* columnA = child("arenaColumnA");
+    QQuickItem* columnB = child("arenaColumnB");
+    EXPECT_EQ(child("arenaModelMenu", columnA)->property("statusDotColor").value<QColor>(),
+              toQColor(VexaGlassTokens::success));
+    EXPECT_EQ(child("arenaModelMenu", columnB)->property("statusDotColor").value<QColor>(),
+              child("arenaColumnB")->property("accent").value<QColor>());
+
+    const QStringList labels = openMenu("arenaModelMenu", columnA);
+    const auto& catalog = LumoCatalogEntry::curatedAppleSiliconCatalog();
+    // Installed (header and two rows), the catalog (header and every entry), separator, custom.
+    ASSERT_EQ(labels.size(), static_cast<qsizetype>(3 + 1 + catalog.size() + 2));
+    EXPECT_EQ(labels.mid(0, 5), (QStringList{"Installed Models", "● llama3 \u2713", "<b>qwen3</b>",
+                                             "Curated Local Catalog", "qwen3:8b (8B)"}));
+    // Every item that draws the name draws its characters, never markup.
+    QQuickItem* row = menuItem("arenaModelMenu", columnA, "arenaModelItem-2");
+    ASSERT_NE(row, nullptr);
+    int drawn = 0;
+    for (const QQuickItem* item : row->findChildren<QQuickItem*>()) {
+        if (item->property("text").toString() != "<b>qwen3</b>") continue;
+        ++drawn;
+        EXPECT_EQ(item->property("textFormat").toInt(), 0) << "the name is read as markup";
+    }
+    EXPECT_GT(drawn, 0);
+
+    // The catalog's first entry, for side A alone.
+    clickSettled(menuItem("arenaModelMenu", columnA, "arenaModelItem-4"));
+    EXPECT_TRUE(waitUntil([&] { return arena.modelA() == "qwen3:8b"; }));
+    EXPECT_EQ(arena.modelB(), "<b>qwen3</b>");
+
+    // Another provider keeps the side's model; the menu names and draws the new one.
+    openMenu("arenaProviderMenu", columnA);
+    clickSettled(menuItem("arenaProviderMenu", columnA, "arenaProviderItem-openAICompatible"));
+    EXPECT_TRUE(waitUntil([&] { return arena.providerA() == LumoProviderKind::openAICompatible; }));
+    EXPECT_EQ(arena.modelA(), "qwen3:8b");
+    EXPECT_EQ(arena.providerB(), LumoProviderKind::ollama);
+    QQuickItem* provider = child("arenaProviderMenu", columnA);
+    EXPECT_EQ(provider->property("title").toString(), "OpenAI API");
+    EXPECT_EQ(provider->property("symbolName").toString(), "cloud.fill");
+    EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::ollama);
+    EXPECT_EQ(studio_->settingsRecord().selectedModel, "llama3");
+}
+
+TEST_F(LumoArenaViewTest, TopModelsShowFourAndAgesFollowTheClockInBothLanguages) {
+    saveSettings();
+    show();
+    std::vector<LumoArenaComparison> history;
+    for (int number = 1; number <= 5; ++number) {
+        LumoArenaComparison item = stored(number, LumoArenaWinner::modelA);
+        item.modelA = "model-" + std::to_string(number);
+        history.push_back(item);
+    }
+    history.back().createdAt -= std::chrono::minutes(90);
+    studio_->arena()->setHistory(history);
+    openDrawer();
+    EXPECT_TRUE(waitUntil([&] { return shown("topModelRow-3"); }));
+    EXPECT_EQ(find("topModelRow-4"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return shown("historyRow-4"); }));
+    EXPECT_EQ(text("historyAge", child("historyRow-0")), "now");
+    EXPECT_EQ(text("historyAge", child("historyRow-4")), "1h");
+    studio_->settings()->setLanguage("tr");
+    EXPECT_TRUE(waitUntil([&] { return text("historyAge", child("historyRow-4")) == "1sa"; }));
+    EXPECT_EQ(text("historyAge", child("historyRow-0")), "şimdi");
 }
 
 TEST_F(LumoArenaViewTest, LoadingAndDeletingPastRaces) {
@@ -276,6 +442,20 @@ TEST_F(LumoArenaViewTest, LoadingAndDeletingPastRaces) {
     ASSERT_EQ(storedHistory().size(), 1u);
     EXPECT_EQ(storedHistory().front().id, uuid(1));
     EXPECT_EQ(arena.currentComparisonID(), uuid(1));
+
+    // Deleting the race on screen: gone from the file, its answers stay with no pill selected,
+    // and a vote has nothing to go to.
+    click(child("historyDeleteButton", child("historyRow-0")));
+    EXPECT_TRUE(waitUntil([&] { return shown("emptyHistoryText"); }));
+    EXPECT_TRUE(storedHistory().empty());
+    EXPECT_EQ(text("arenaAnswer", child("arenaColumnA")), "Answer A of 1");
+    ASSERT_TRUE(shown("votePillB"));
+    EXPECT_FALSE(child("votePillB")->property("isSelected").toBool());
+    const QVariant toast = studio_->toastMessageValue();
+    click(child("votePillA"));
+    EXPECT_EQ(studio_->toastMessageValue(), toast);
+    EXPECT_FALSE(child("votePillA")->property("isSelected").toBool());
+    EXPECT_TRUE(storedHistory().empty());
 }
 
 }  // namespace

@@ -151,6 +151,11 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     }
     studio.setSettingsPresented(false);
 
+    // The Arena tab with its model menus.
+    studio.setSelectedTab(LumoStudioTab::arena);
+    QCoreApplication::processEvents();
+    collectWindows();
+
     // The tools and gateway tab, its memory tool selected as it opens.
     studio.setSelectedTab(LumoStudioTab::mcpAndGateway);
     QCoreApplication::processEvents();
@@ -203,7 +208,7 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
           VexaPlatformText::refreshModelsToolTip, VexaPlatformText::appMenuTitle,
           VexaPlatformText::modelsMemoryCardTitle, VexaPlatformText::modelsCatalogTitle,
           VexaPlatformText::memoryStatusToolTitle, VexaPlatformText::vaultIndexingLine,
-          VexaPlatformText::showInFileManager})
+          VexaPlatformText::showInFileManager, VexaPlatformText::curatedCatalogHeading})
         EXPECT_TRUE(texts_.contains(vexaPlatformText(text, language)))
             << vexaPlatformTextRow(text).name << " not found";
     EXPECT_TRUE(texts_.contains(std::string(kMLXName)));

@@ -3,10 +3,10 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|mcp|mcp-working|mcp-failed|vault|
-//                          vault-narrow|vault-empty|vault-indexing|vault-drop-refused|
-//                          vault-no-match|vault-inspector|vault-inspector-no-match
-//                 --language en|tr
+//                          arena-empty|arena-custom-tag|arena-racing|arena-model-menu|mcp|
+//                          mcp-working|mcp-failed|vault|vault-narrow|vault-empty|vault-indexing|
+//                          vault-drop-refused|vault-no-match|vault-inspector|
+//                          vault-inspector-no-match --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -18,7 +18,9 @@
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way.
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
-// same with side B's custom tag popover, `arena-empty` the tab before any race.
+// same with side B's custom tag popover, `arena-empty` the tab before any race with the drawer
+// open, `arena-racing` a race under way (side A thinking, side B failed), `arena-model-menu`
+// side A's model menu over fixture runtime models.
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <unistd.h>
@@ -358,6 +360,51 @@ void addArenaFixture(LumoStudioViewModel& viewModel, VexaLanguage language) {
     viewModel.setSelectedTab(LumoStudioTab::arena);
 }
 
+// Side A's model menu lists these as installed, the loaded one first; they stand again after
+// the launch's model refresh finds no runtime.
+void showArenaModelsFixture(LumoStudioViewModel& viewModel) {
+    LumoStudioModels* models = viewModel.models();
+    const auto showRuntime = [models] {
+        std::vector<LumoModelInfo> installed;
+        for (const auto& [name, loaded] :
+             {std::pair{"qwen3:8b", true}, {"llama3.2:3b", false}, {"deepseek-r1:14b", false}})
+            installed.push_back(LumoModelInfo(std::nullopt, name, LumoProviderKind::ollama, 1, "",
+                                              "", "", 8192, loaded));
+        models->setDiscoveredModels(std::move(installed));
+    };
+    showRuntime();
+    QObject::connect(models, &LumoStudioModels::isRefreshingModelsChanged, models,
+                     [showRuntime, models] {
+                         if (!models->isRefreshingModels()) showRuntime();
+                     });
+}
+
+// A race under way on top of the history: side A still thinking, side B failed.
+void addArenaRaceFixture(LumoStudioViewModel& viewModel, VexaLanguage language) {
+    const bool tr = language == VexaLanguage::tr;
+    LumoStudioArena& arena = *viewModel.arena();
+    LumoArenaComparison racing;
+    racing.id = "00000000-0000-4000-8000-000000000009";
+    racing.prompt = tr ? "Bir LRU önbelleğini C++20 ile yaz ve karmaşıklığını açıkla."
+                       : "Write an LRU cache in C++20 and explain its complexity.";
+    racing.modelA = "qwen3:8b";
+    racing.modelB = "mistral-small:24b";
+    racing.providerB = LumoProviderKind::lmStudio;
+    racing.createdAt = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    auto history = arena.history();
+    history.insert(history.begin(), racing);
+    arena.setHistory(std::move(history));
+    arena.loadArenaComparisonIntoView(QString::fromStdString(racing.id));
+    LumoStreamBuffer& buffer = *viewModel.streamBuffer();
+    buffer.beginArenaRace();
+    buffer.appendArenaChunk(LumoStreamBuffer::ArenaSide::a, "",
+                            tr ? "Bir liste ve bir karma tablo: ikisi de O(1)."
+                               : "A list plus a hash map: both operations O(1).");
+    buffer.finishArena(LumoStreamBuffer::ArenaSide::b, std::nullopt,
+                       tr ? "Model \"mistral-small:24b\" yüklenemedi: bellek yetersiz."
+                          : "Model \"mistral-small:24b\" could not be loaded: not enough memory.");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -370,9 +417,9 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, mcp, mcp-working, mcp-failed, vault, vault-narrow, vault-empty, "
-         "vault-indexing, vault-drop-refused, vault-no-match, vault-inspector or "
-         "vault-inspector-no-match",
+         "arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, mcp-failed, "
+         "vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
+         "vault-no-match, vault-inspector or vault-inspector-no-match",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -385,7 +432,8 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
+                      "models", "arena", "arena-empty", "arena-custom-tag", "arena-racing",
+                      "arena-model-menu", "mcp"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
@@ -444,8 +492,11 @@ int main(int argc, char** argv) {
     if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
-    if (screen == "arena" || screen == "arena-custom-tag")
+    if (screen == "arena" || screen == "arena-custom-tag" || screen == "arena-racing" ||
+        screen == "arena-model-menu")
         addArenaFixture(delegate.viewModel(), *language);
+    if (screen == "arena-racing") addArenaRaceFixture(delegate.viewModel(), *language);
+    if (screen == "arena-model-menu") showArenaModelsFixture(delegate.viewModel());
     if (screen == "arena-empty") delegate.viewModel().setSelectedTab(LumoStudioTab::arena);
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
@@ -476,8 +527,14 @@ int main(int argc, char** argv) {
                                               : nullptr;
                 if (state == nullptr) return;
                 open->stop();
-                if (screen == "arena") state->setHistoryDrawerOpen(true);
+                if (screen == "arena" || screen == "arena-empty" || screen == "arena-racing")
+                    state->setHistoryDrawerOpen(true);
                 if (screen == "arena-custom-tag") state->sideB()->openCustomPopover();
+                if (screen == "arena-model-menu") {
+                    QQuickItem* menu = findItem(findItem(view, "arenaColumnA"), "arenaModelMenu");
+                    QMetaObject::invokeMethod(menu->property("popupMenu").value<QObject*>(),
+                                              "open");
+                }
                 *tabChosen = true;
             });
             open->start(std::chrono::milliseconds(20));

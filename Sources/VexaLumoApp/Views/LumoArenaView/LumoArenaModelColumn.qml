@@ -127,12 +127,15 @@ Rectangle {
                 Instantiator {
                     model: root.side.modelMenuRows
                     delegate: MenuItem {
+                        id: modelRow
                         required property var modelData
                         required property int index
                         objectName: (modelData.isHeader ? "arenaModelHeader-" : "arenaModelItem-")
                                     + index
                         text: modelData.label
                         enabled: !modelData.isHeader
+                        // Compact rows: the installed models and the whole catalog fit the window.
+                        implicitHeight: modelData.isHeader ? 26 : 30
                         font.pixelSize: modelData.isHeader ? 11 : 13
                         font.weight: modelData.isHeader ? Font.DemiBold : Font.Normal
                         font.family: modelData.isHeader ? Qt.application.font.family
@@ -140,6 +143,17 @@ Rectangle {
                         Accessible.role: modelData.isHeader ? Accessible.Heading
                                                             : Accessible.MenuItem
                         Accessible.name: text
+                        // A runtime names its models: the row never reads a name as markup.
+                        contentItem: Text {
+                            text: modelRow.modelData.label
+                            font: modelRow.font
+                            color: modelRow.modelData.isHeader ? VexaGlassTokens.textMuted
+                                                      : VexaGlassTokens.textPrimary
+                            elide: Text.ElideMiddle
+                            maximumLineCount: 1
+                            verticalAlignment: Text.AlignVCenter
+                            textFormat: Text.PlainText
+                        }
                         onTriggered: if (!modelData.isHeader) root.side.selectModel(modelData.value)
                     }
                     onObjectAdded: (index, object) => modelButton.popupMenu.insertItem(index, object)
@@ -148,6 +162,7 @@ Rectangle {
                 MenuSeparator {}
                 MenuItem {
                     objectName: "arenaCustomTagItem"
+                    implicitHeight: 32
                     text: root.side.customModelTagTitle
                     Accessible.name: text
                     contentItem: Row {
@@ -177,6 +192,8 @@ Rectangle {
                 implicitWidth: 16
                 implicitHeight: 16
                 padding: 0
+                // The style's default dots are dark grey, lost on the violet ground.
+                palette.dark: root.accent
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: root.side.streamingText
             }
@@ -266,6 +283,7 @@ Rectangle {
                         implicitWidth: 14
                         implicitHeight: 14
                         padding: 0
+                        palette.dark: root.accent
                         anchors.verticalCenter: parent.verticalCenter
                         Accessible.ignored: true
                     }
