@@ -224,8 +224,17 @@ TEST_F(LumoModelsHubViewTest, TheMemoryCardDrawsTheFixtureFiguresTheMonitorAndTh
     QQuickItem* ollama = child("runtimeChip-ollama");
     EXPECT_EQ(child("runtimeDot", ollama)->property("color").value<QColor>(),
               toQColor(VexaGlassTokens::success));
-    EXPECT_EQ(ollama->property("chip").value<LumoRuntimeChipItem>().toolTip,
-              QString::fromStdString((data_.path() / "bin" / "ollama").string()));
+    const QString path = QString::fromStdString((data_.path() / "bin" / "ollama").string());
+    EXPECT_EQ(ollama->property("chip").value<LumoRuntimeChipItem>().toolTip, path);
+    // Hovering the chip shows its path, as plain text.
+    QObject* toolTip = ollama->findChild<QObject*>("runtimeToolTip");
+    ASSERT_NE(toolTip, nullptr);
+    QTest::mouseMove(window_.get(), ollama->mapToScene(QPointF(5, 5)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return toolTip->property("visible").toBool(); }));
+    EXPECT_EQ(toolTip->property("text").toString(), path);
+    auto* toolTipText = toolTip->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(toolTipText, nullptr);
+    EXPECT_EQ(toolTipText->property("textFormat").toInt(), Qt::PlainText);
 
     // A stale status shows nothing of the monitor.
     publishMonitorStatus(std::chrono::seconds(120));
