@@ -4,6 +4,7 @@
 // search; and downloads with their progress, cancel and failure.
 #include <unistd.h>
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -100,11 +101,12 @@ protected:
         studio_ = std::move(studio);
     }
 
-    QQuickItem* show(QSize size = {1100, 2600}) {
+    // The tab alone, or `body` (the studio window's content, say).
+    QQuickItem* show(QSize size = {1100, 2600}, const QString& body = "LumoModelsHubView {}") {
         if (!studio_) startStudio();
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
         QQmlComponent component(engine_.get());
-        component.setData("import QtQuick\nimport VexaLumo\nLumoModelsHubView {}", QUrl());
+        component.setData(("import QtQuick\nimport VexaLumo\n" + body).toUtf8(), QUrl());
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
         if (!root_) return nullptr;
@@ -127,6 +129,10 @@ protected:
         EXPECT_NE(found, nullptr) << "no item named " << name.toStdString();
         return found;
     }
+    // `name` inside the item named `within`, or anywhere when that is empty.
+    QQuickItem* childWithin(const QString& within, const QString& name) const {
+        return child(name, within.isEmpty() ? nullptr : child(within));
+    }
     static QString text(QQuickItem* item) { return item ? item->property("text").toString() : ""; }
     // A pill's or stat's shown text.
     QString textOf(const QString& name, const QString& part, QQuickItem* within = nullptr) const {
@@ -146,7 +152,28 @@ protected:
         return count;
     }
 
+    // From now on, each change of the pull block as drawn: "status | bytes | fraction".
+    void recordPullBlock() {
+        QObject::connect(hub_, &LumoModelsHub::changed, hub_, [this] {
+            if (!child("pullProgressBlock")->isVisible()) return;
+            const QString state =
+                text(child("pullStatus")) + " | " + text(child("pullBytes")) + " | " +
+                QString::number(child("pullProgressBar")->property("value").toDouble());
+            if (pullBlockStates_.isEmpty() || pullBlockStates_.back() != state)
+                pullBlockStates_.append(state);
+        });
+    }
+
+    // From now on, every toast shown, in order.
+    void recordToasts() {
+        QObject::connect(studio_.get(), &LumoStudioViewModel::toastChanged, studio_.get(), [this] {
+            if (!toast().isEmpty()) toasts_.append(toast());
+        });
+    }
+
     fs::path proc_ = data_.path() / "proc";
+    QStringList pullBlockStates_;
+    QStringList toasts_;
     std::optional<std::string> savedPath_;
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
@@ -178,11 +205,36 @@ TEST_F(LumoModelsHubViewTest, TheMemoryCardDrawsTheFixtureFiguresTheMonitorAndTh
     EXPECT_NEAR(child("budgetBand", bar)->width(), budget * w, 0.01);
     EXPECT_NEAR(child("budgetMarker", bar)->x() + 1, budget * w, 0.01);
 
+    // Memory pressure lowers the budget: the band and the marker move together.
+    fs::create_directories(proc_ / "pressure");
+    vexa_test::writeFile(proc_ / "pressure" / "memory",
+                         "some avg10=20.00 avg60=0.00 avg300=0.00 total=0\n"
+                         "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    studio_->models()->refreshMemorySnapshotInBackground();
+    ASSERT_TRUE(
+        waitFor([&] { return studio_->models()->memorySnapshot().pressureLevel == "warning"; }));
+    const double lowered = studio_->models()->memorySnapshot().safeModelBudgetBytes / 32e9;
+    ASSERT_LT(lowered, budget);
+    ASSERT_TRUE(
+        waitFor([&] { return std::abs(child("budgetBand", bar)->width() - lowered * w) < 0.01; }));
+    EXPECT_NEAR(child("budgetMarker", bar)->x() + 1, lowered * w, 0.01);
+    EXPECT_EQ(child("memoryCard")->property("pressureColor").value<QColor>(),
+              toQColor(VexaGlassTokens::warning));
+
     QQuickItem* ollama = child("runtimeChip-ollama");
     EXPECT_EQ(child("runtimeDot", ollama)->property("color").value<QColor>(),
               toQColor(VexaGlassTokens::success));
-    EXPECT_EQ(ollama->property("chip").value<LumoRuntimeChipItem>().toolTip,
-              QString::fromStdString((data_.path() / "bin" / "ollama").string()));
+    const QString path = QString::fromStdString((data_.path() / "bin" / "ollama").string());
+    EXPECT_EQ(ollama->property("chip").value<LumoRuntimeChipItem>().toolTip, path);
+    // Hovering the chip shows its path, as plain text.
+    QObject* toolTip = ollama->findChild<QObject*>("runtimeToolTip");
+    ASSERT_NE(toolTip, nullptr);
+    QTest::mouseMove(window_.get(), ollama->mapToScene(QPointF(5, 5)).toPoint());
+    ASSERT_TRUE(waitFor([&] { return toolTip->property("visible").toBool(); }));
+    EXPECT_EQ(toolTip->property("text").toString(), path);
+    auto* toolTipText = toolTip->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(toolTipText, nullptr);
+    EXPECT_EQ(toolTipText->property("textFormat").toInt(), Qt::PlainText);
 
     // A stale status shows nothing of the monitor.
     publishMonitorStatus(std::chrono::seconds(120));
@@ -209,6 +261,7 @@ TEST_F(LumoModelsHubViewTest,
     EXPECT_TRUE(child("selectButton", other)->isVisible());
     EXPECT_FALSE(child("installedEmptyText")->isVisible());
 
+    recordToasts();
     click(child("selectButton", other));
     EXPECT_EQ(studio_->settingsRecord().selectedModel, "Qwen3:8B");
     EXPECT_EQ(toast(), "Active model: Qwen3:8B");
@@ -221,6 +274,8 @@ TEST_F(LumoModelsHubViewTest,
     ASSERT_TRUE(waitFor([&] { return toast() == QString("Removed Qwen3:8B"); }))
         << toast().toStdString();
     ASSERT_TRUE(waitFor([&] { return find("installedRow-Qwen3:8B") == nullptr; }));
+    // The list was refreshed silently: no model count follows the removal.
+    EXPECT_EQ(toasts_, (QStringList{"Active model: Qwen3:8B", "Removed Qwen3:8B"}));
 }
 
 TEST_F(LumoModelsHubViewTest, WithTheRuntimeDownTheCardSaysOfflineAndNamesTheEndpoint) {
@@ -292,12 +347,13 @@ TEST_F(LumoModelsHubViewTest, ACustomPullStreamsItsProgressAndEndsInstalled) {
              {{{"status", "pulling manifest"}},
               {{"status", "downloading"}, {"completed", 500'000'000}, {"total", 2'000'000'000}},
               {{"status", "success"}}})},
-        {"interval_ms", 700}};
+        {"interval_ms", 300}};
     startRuntime(
         routes({{"GET /api/tags", Json::array({ollamaTags({}), ollamaTags({"llama3.2:latest"})})},
                 {"GET /api/ps", kNoneLoaded},
                 {"POST /api/pull", pull}}));
     show();
+    recordPullBlock();
     QQuickItem* field = child("customTagField");
     QQuickItem* pullTag = child("pullTagButton");
     EXPECT_FALSE(pullTag->isEnabled());
@@ -311,41 +367,194 @@ TEST_F(LumoModelsHubViewTest, ACustomPullStreamsItsProgressAndEndsInstalled) {
     EXPECT_EQ(text(child("pullCommand")), "ollama pull llama3.2:latest");
     EXPECT_FALSE(pullTag->isEnabled());
 
-    ASSERT_TRUE(waitFor([&] { return text(child("pullBytes")) == QString("500.0 MB / 2.00 GB"); }))
-        << text(child("pullBytes")).toStdString();
-    EXPECT_EQ(text(child("pullStatus")), "downloading");
-    EXPECT_DOUBLE_EQ(child("pullProgressBar")->property("value").toDouble(), 0.25);
     ASSERT_TRUE(waitFor([&] { return toast() == QString("Model ready: llama3.2:latest"); }))
         << toast().toStdString();
     EXPECT_FALSE(child("pullProgressBlock")->isVisible());
+    // Every value the runtime streamed was drawn, whatever the machine's pace.
+    EXPECT_EQ(pullBlockStates_,
+              (QStringList{"Connecting to Ollama… |  | 0", "pulling manifest |  | 0",
+                           "downloading | 500.0 MB / 2.00 GB | 0.25", "success |  | 1"}))
+        << pullBlockStates_.join(" / ").toStdString();
     EXPECT_EQ(body(requestsTo("/api/pull").front()).at("name"), "llama3.2:latest");
     ASSERT_TRUE(waitFor([&] { return find("installedRow-llama3.2:latest") != nullptr; }));
+    EXPECT_TRUE(child("pullButton", child("catalogEntry-gemma3-4b"))->isEnabled());
 }
 
-TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAndARuntimeErrorShowsAsAnErrorToast) {
+TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAtOnceAndEveryPullWaitsWhileOneRuns) {
+    // Long enough that only the cancel ends it.
     const Json slow{
         {"kind", "ndjson"},
         {"events", Json::array({{{"status", "pulling manifest"}}, {{"status", "success"}}})},
-        {"interval_ms", 4000}};
-    const Json failing{{"status", 500}, {"body", {{"error", "file does not exist"}}}};
+        {"interval_ms", 60'000}};
     startRuntime(routes({{"GET /api/tags", ollamaTags({})},
                          {"GET /api/ps", kNoneLoaded},
-                         {"POST /api/pull", Json::array({slow, failing})}}));
+                         {"POST /api/pull", slow}}));
     show();
     QQuickItem* entry = child("catalogEntry-gemma3-4b");
     click(child("pullButton", entry));
+    EXPECT_EQ(text(child("pullCommand")), "ollama pull gemma3:4b");
     ASSERT_TRUE(waitFor([&] { return text(child("pullStatus")) == QString("pulling manifest"); }))
         << text(child("pullStatus")).toStdString();
-    // While it runs, every Pull waits.
+    // While it runs, every Pull and Pull Tag wait, even with a tag typed.
+    hub_->setCustomPullTag("phi4:14b");
+    EXPECT_FALSE(child("pullTagButton")->isEnabled());
     EXPECT_FALSE(child("pullButton", child("catalogEntry-phi4-14b"))->isEnabled());
+    EXPECT_FALSE(child("pullButton", entry)->isEnabled());
     click(child("cancelPullButton"));
     EXPECT_FALSE(child("pullProgressBlock")->isVisible());
     EXPECT_TRUE(child("pullButton", entry)->isEnabled());
+    EXPECT_TRUE(child("pullTagButton")->isEnabled());
+}
 
-    click(child("pullButton", entry));
-    ASSERT_TRUE(waitFor([&] { return studio_->toastIsError(); }));
-    EXPECT_TRUE(toast().contains("file does not exist")) << toast().toStdString();
-    EXPECT_FALSE(child("pullProgressBlock")->isVisible());
+TEST_F(LumoModelsHubViewTest, ARuntimeErrorEndsTheBlockWithAnErrorToast) {
+    struct Case {
+        const char* what;
+        Json answer;
+        QString error;
+        QStringList states;
+    };
+    const Case cases[] = {
+        {"an error status",
+         Json{{"status", 500}, {"body", {{"error", "file does not exist"}}}},
+         "file does not exist",
+         {"Connecting to Ollama… |  | 0"}},
+        {"an error line after progress",
+         Json{{"kind", "ndjson"},
+              {"events", Json::array({{{"status", "pulling manifest"}},
+                                      {{"error", "max retries exceeded: disk full"}}})},
+              {"interval_ms", 300}},
+         "max retries exceeded: disk full",
+         {"Connecting to Ollama… |  | 0", "pulling manifest |  | 0"}},
+    };
+    Json answers = Json::array();
+    for (const Case& c : cases) answers.push_back(c.answer);
+    startRuntime(routes({{"GET /api/tags", ollamaTags({})},
+                         {"GET /api/ps", kNoneLoaded},
+                         {"POST /api/pull", answers}}));
+    show();
+    recordPullBlock();
+    for (const Case& c : cases) {
+        pullBlockStates_.clear();
+        click(child("pullButton", child("catalogEntry-gemma3-4b")));
+        ASSERT_TRUE(waitFor([&] { return studio_->toastIsError() && toast().contains(c.error); }))
+            << c.what << ": " << toast().toStdString();
+        EXPECT_FALSE(child("pullProgressBlock")->isVisible()) << c.what;
+        EXPECT_EQ(pullBlockStates_, c.states) << c.what;
+        EXPECT_FALSE(find("installedRow-gemma3:4b")) << c.what;
+    }
+}
+
+TEST_F(LumoModelsHubViewTest, RefreshReloadsTheListWithItsToastAndWaitsWhileOneRuns) {
+    startRuntime(routes({{"GET /api/tags", Json::array({ollamaTags({"qwen3:8b"}),
+                                                        ollamaTags({"qwen3:8b", "llama3"})})},
+                         {"GET /api/ps", kNoneLoaded}}));
+    show();
+    QQuickItem* refresh = child("memoryRefreshButton");
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_FALSE(find("installedRow-llama3"));
+    click(refresh);
+    EXPECT_FALSE(refresh->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return refresh->isEnabled(); }));
+    EXPECT_EQ(toast(), "Found 2 model(s) on Ollama");
+    EXPECT_TRUE(find("installedRow-llama3"));
+}
+
+TEST_F(LumoModelsHubViewTest, EveryControlHasARoleAndTheNameAUserReads) {
+    const Json slow{{"kind", "ndjson"},
+                    {"events", Json::array({{{"status", "pulling manifest"}}})},
+                    {"interval_ms", 60'000}};
+    startRuntime(routes({{"GET /api/tags", ollamaTags({"qwen3:8b", "llama3"})},
+                         {"GET /api/ps", kNoneLoaded},
+                         {"POST /api/pull", slow}}),
+                 [](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
+    show();
+    ASSERT_TRUE(waitFor([&] { return find("installedRow-llama3") != nullptr; }));
+    click(child("pullButton", child("catalogEntry-gemma3-4b")));
+    struct Case {
+        QString name, within;
+        QAccessible::Role role;
+        QString accessibleName;
+    };
+    const Case cases[] = {
+        {"memoryRefreshButton", "", QAccessible::Button, "Refresh"},
+        {"memoryBar", "", QAccessible::Indicator, "Used 16.00 GB (50%)"},
+        {"runtimeChip-python3", "", QAccessible::StaticText, "python3"},
+        {"loadDot", "installedRow-llama3", QAccessible::Indicator, "On disk"},
+        {"selectButton", "installedRow-llama3", QAccessible::Button, "Select"},
+        {"deleteButton", "installedRow-llama3", QAccessible::Button, "Delete model from Ollama"},
+        {"segment-32K", "", QAccessible::RadioButton, "32K"},
+        {"customTagField", "", QAccessible::EditableText,
+         "Custom Ollama tag (e.g. qwen3:8b, llama3.2:latest)…"},
+        {"pullTagButton", "", QAccessible::Button, "Pull Tag"},
+        {"cancelPullButton", "", QAccessible::Button, "Cancel"},
+        {"pullProgressBar", "", QAccessible::ProgressBar, "ollama pull gemma3:4b"},
+        {"searchFieldText", "catalogSearch", QAccessible::EditableText, "Search catalog models…"},
+        {"categoryChip-coding", "", QAccessible::Button, "Coding"},
+        {"useModelButton", "catalogEntry-qwen3-8b", QAccessible::Button, "Use Model"},
+        {"pullButton", "catalogEntry-phi4-14b", QAccessible::Button, "Pull"},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* item = childWithin(c.within, c.name);
+        if (!item) continue;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr) << c.name.toStdString();
+        EXPECT_EQ(accessible->role(), c.role) << c.name.toStdString();
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.accessibleName) << c.name.toStdString();
+    }
+}
+
+TEST_F(LumoModelsHubViewTest, SwitchingTheLanguageRedrawsEveryCardAtOnce) {
+    saveSettings();
+    show();
+    studio_->updateSettings([](LumoSettings& settings) { settings.language = VexaLanguage::tr; });
+    struct Case {
+        QString name, within, part, shown;
+    };
+    const Case cases[] = {
+        {"memoryCardTitle", "", "cardTitleText", "Sistem Belleği & Donanım Telemetrisi"},
+        {"installedHeader", "", "cardTitleText", "Ollama (Local) · Kurulu Modeller"},
+        {"connectionPill", "", "statusPillText", "Çevrimdışı"},
+        {"catalogTitle", "", "cardTitleText", "Seçkin Yerel Model Kataloğu"},
+        {"categoryChip-reasoning", "", "", "Akıl Yürütme"},
+        {"categoryChip-embedding", "", "", "Embedding"},
+        {"entryEstimate", "catalogEntry-qwen3-8b", "", "Tahm. RAM: 6.26 GB"},
+        {"pullButton", "catalogEntry-qwen3-8b", "", "İndir"},
+    };
+    for (const Case& c : cases) {
+        QQuickItem* item = childWithin(c.within, c.name);
+        EXPECT_EQ(text(c.part.isEmpty() ? item : child(c.part, item)), c.shown)
+            << c.name.toStdString();
+    }
+    EXPECT_EQ(child("totalFigure")->property("label").toString(), "Sistem RAM");
+    EXPECT_TRUE(text(child("installedEmptyText")).contains("adresinde yerel model algılanmadı"));
+}
+
+TEST_F(LumoModelsHubViewTest, ReturningToTheTabStartsItsInputOverAndTakesANewMemoryPicture) {
+    saveSettings();
+    startStudio();
+    studio_->setSelectedTab(LumoStudioTab::modelsAndMemory);
+    show({1260, 1400}, "MainLumoStudioView {}");
+    ASSERT_NE(hub_, nullptr);
+    hub_->setCatalogSearchQuery("qwen");
+    hub_->setSelectedCategory("coding");
+    hub_->setSelectedContextLength(32768);
+    hub_->setCustomPullTag("half-typed");
+    EXPECT_FALSE(find("temperaturePill")->isVisible());
+
+    studio_->setSelectedTab(LumoStudioTab::chat);
+    ASSERT_TRUE(waitFor([&] { return root_->findChild<LumoModelsHub*>() == nullptr; }));
+    publishMonitorStatus(std::chrono::seconds(0));
+    studio_->setSelectedTab(LumoStudioTab::modelsAndMemory);
+    ASSERT_TRUE(waitFor([&] { return root_->findChild<LumoModelsHub*>() != nullptr; }));
+    hub_ = root_->findChild<LumoModelsHub*>();
+    EXPECT_EQ(hub_->catalogSearchQuery(), "");
+    EXPECT_EQ(hub_->selectedCategory(), "all");
+    EXPECT_EQ(hub_->selectedContextLength(), 8192);
+    EXPECT_EQ(hub_->customPullTag(), "");
+    EXPECT_EQ(text(child("customTagField")), "");
+    EXPECT_EQ(text(child("searchFieldText", child("catalogSearch"))), "");
+    ASSERT_TRUE(waitFor([&] { return shownEntries() == 14; })) << shownEntries();
+    ASSERT_TRUE(waitFor([&] { return find("temperaturePill")->isVisible(); }));
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // plain window, and the chat workspace's parts, in English or Turkish, rendered once to a PNG for
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
-//                          chat-welcome|chat-offline|settings|app-icons|models|arena|
-//                          arena-empty|arena-custom-tag|arena-racing|arena-model-menu|mcp|
-//                          mcp-working|mcp-failed|vault|vault-narrow|vault-empty|vault-indexing|
-//                          vault-drop-refused|vault-no-match|vault-inspector|
-//                          vault-inspector-no-match --language en|tr
+//                          chat-welcome|chat-offline|settings|app-icons|models|
+//                          models-offline|arena|arena-empty|arena-custom-tag|arena-racing|
+//                          arena-model-menu|mcp|mcp-working|mcp-failed|vault|vault-narrow|
+//                          vault-empty|vault-indexing|vault-drop-refused|vault-no-match|
+//                          vault-inspector|vault-inspector-no-match --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -16,7 +16,8 @@
 // `chat` shows a conversation with a few turns, `chat-empty` a new one (the welcome screen). The
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
-// fixture runtime models and a download under way.
+// fixture runtime models and a download under way; `models-offline` the same tab with the runtime
+// down and a catalog filter that leaves nothing.
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
 // same with side B's custom tag popover, `arena-empty` the tab before any race with the drawer
 // open, `arena-racing` a race under way (side A thinking, side B failed), `arena-model-menu`
@@ -50,6 +51,7 @@
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaUIState.hpp"
+#include "VexaLumoApp/Views/LumoModelsHubView/LumoModelsHub.hpp"
 
 namespace {
 
@@ -238,6 +240,19 @@ void showModelsFixture(LumoStudioViewModel& studio) {
                                    LumoPullProgress{"downloading", 4'200'000'000, 14'300'000'000});
 }
 
+// The models tab with the runtime down: no models, whatever answers at the default endpoint.
+void showModelsOfflineFixture(LumoStudioViewModel& studio) {
+    const auto showOffline = [models = studio.models()] {
+        models->setDiscoveredModels({});
+        models->setEndpointReachable(false);
+    };
+    showOffline();
+    QObject::connect(studio.models(), &LumoStudioModels::isRefreshingModelsChanged, studio.models(),
+                     [showOffline, models = studio.models()] {
+                         if (!models->isRefreshingModels()) showOffline();
+                     });
+}
+
 // The chat workspace's part alone in a window on the studio's ground.
 std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const QString& screen) {
     QString body;
@@ -416,9 +431,9 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-         "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, mcp-failed, "
-         "vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
+         "chat-welcome, chat-offline, settings, app-icons, models, models-offline, arena, "
+         "arena-empty, arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, "
+         "mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
          "vault-no-match, vault-inspector or vault-inspector-no-match",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
@@ -432,8 +447,8 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "arena", "arena-empty", "arena-custom-tag", "arena-racing",
-                      "arena-model-menu", "mcp"}
+                      "models", "models-offline", "arena", "arena-empty", "arena-custom-tag",
+                      "arena-racing", "arena-model-menu", "mcp"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
@@ -503,7 +518,7 @@ int main(int argc, char** argv) {
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     const bool mcpScreen = mcp_screens::names().contains(screen);
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena || screen == "mcp" || vaultScreen || mcpScreen) {
+        screen.startsWith("models") || arena || screen == "mcp" || vaultScreen || mcpScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (screen == "models") {
@@ -512,12 +527,32 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
             window->resize(1260, 1900);
         }
+        if (screen == "models-offline") {
+            showModelsOfflineFixture(delegate.viewModel());
+            delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
+            window->resize(1260, 700);
+        }
         if (screen == "mcp") {
             // Tall enough for the tab's three cards.
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen = std::make_shared<bool>(screen != "settings" && !arena);
+        auto tabChosen =
+            std::make_shared<bool>(screen != "settings" && !arena && screen != "models-offline");
+        if (screen == "models-offline") {
+            // A search in one category that matches nothing, once the tab is up.
+            auto* filter = new QTimer(window);
+            QObject::connect(filter, &QTimer::timeout, window, [window, filter, tabChosen] {
+                QQuickItem* view = findItem(window->contentItem(), "LumoModelsHubView");
+                auto* hub = view != nullptr ? view->findChild<LumoModelsHub*>() : nullptr;
+                if (hub == nullptr) return;
+                filter->stop();
+                hub->setSelectedCategory("embedding");
+                hub->setCatalogSearchQuery("qwen");
+                *tabChosen = true;
+            });
+            filter->start(std::chrono::milliseconds(20));
+        }
         if (arena) {
             // The drawer (with the history) or side B's custom tag popover, once the tab is up.
             auto* open = new QTimer(window);

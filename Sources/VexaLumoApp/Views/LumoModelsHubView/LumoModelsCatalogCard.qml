@@ -59,9 +59,11 @@ VexaGlassCard {
                 font.family: LumoGlassControls.monospacedFamily
                 Accessible.name: root.hub.texts.customTagPlaceholder
             }
-            VexaPrimaryButton {
+            LumoMCPPrimaryButton {
                 objectName: "pullTagButton"
+                symbol: "arrow.down.circle.fill"
                 text: root.hub.texts.pullTag
+                Accessible.name: text
                 enabled: root.hub.canPullTag
                 onClicked: root.hub.pullCustomTag()
             }

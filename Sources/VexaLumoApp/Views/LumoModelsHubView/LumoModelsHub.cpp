@@ -159,8 +159,8 @@ QVariantList LumoModelsHub::contextOptions() const {
     return options;
 }
 
-double LumoModelsHub::budgetMarkerX(double width) const {
-    return LumoStudioChromeRules::budgetMarkerX(width, shown_.budgetFraction);
+double LumoModelsHub::budgetMarkerX(double width, double budgetFraction) const {
+    return LumoStudioChromeRules::budgetMarkerX(width, budgetFraction);
 }
 
 void LumoModelsHub::refresh() {

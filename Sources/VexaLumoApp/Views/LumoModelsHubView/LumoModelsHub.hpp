@@ -237,8 +237,9 @@ public:
     LumoRecordListModel* categories() { return &categories_; }
     LumoRecordListModel* catalogCards() { return &catalogCards_; }
 
-    // Where the dashed budget marker stands on a bar `width` wide.
-    Q_INVOKABLE double budgetMarkerX(double width) const;
+    // Where the dashed budget marker stands on a bar `width` wide. The fraction is an argument
+    // so that a QML binding follows it as well as the width.
+    Q_INVOKABLE double budgetMarkerX(double width, double budgetFraction) const;
     // Reloads the model list (and with it the memory picture), with its toast.
     Q_INVOKABLE void refresh();
     // Pulls the custom tag, trimmed, and empties the field; a blank tag does nothing.

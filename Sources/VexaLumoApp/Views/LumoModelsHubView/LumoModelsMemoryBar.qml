@@ -54,7 +54,7 @@ Item {
     Shape {
         objectName: "budgetMarker"
         // Centred on the budget's end, kept 2 from either end of the bar.
-        x: root.hub.budgetMarkerX(root.barWidth) - 1
+        x: root.hub.budgetMarkerX(root.barWidth, root.hub.budgetFraction) - 1
         z: 10
         width: 2
         height: 20

@@ -52,7 +52,10 @@ Item {
         }
     }
     HoverHandler { id: hover }
-    ToolTip.visible: hover.hovered
-    ToolTip.text: chip.toolTip
-    ToolTip.delay: 600
+    // The path is a file name from the PATH: shown as plain text.
+    LumoMCPPlainToolTip {
+        objectName: "runtimeToolTip"
+        visible: hover.hovered
+        text: root.chip.toolTip
+    }
 }
