@@ -166,6 +166,14 @@ Item {
                 }
                 Loader {
                     Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
+                    sourceComponent: LumoCentralizedCatalogCard {
+                        accent: root.accent
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
                     active: sheetState.selectedTab === "inferenceAndRAG"
                     visible: active
                     sourceComponent: LumoInferenceParametersCard {
