@@ -16,6 +16,7 @@
 #include "VexaDesignTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/UI/VexaAIUnifiedSettingsUIState.hpp"
 #include "VexaKit/UI/VexaKeyFieldMask.hpp"
 
@@ -45,6 +46,7 @@ Item {
         hasSavedAPIKey: host.hasKey
         offersClearAPIKey: true
         language: host.language
+        creditsStore: testCreditsStore
         catalogStore: testCatalogStore
         onConfigEdited: (provider, endpointURL, model) => {
             host.provider = provider
@@ -75,6 +77,7 @@ protected:
         registry_.scripted = VexaAIModelRegistry::Current{std::move(document), {}};
         store_ = std::make_unique<VexaAIModelCatalogStore>(registry_);
         engine_->rootContext()->setContextProperty("testCatalogStore", store_.get());
+        engine_->rootContext()->setContextProperty("testCreditsStore", &credits_);
         root_ = load<QQuickItem>(kHost);
         ASSERT_NE(root_, nullptr);
         window_ = std::make_unique<QQuickWindow>();
@@ -84,7 +87,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
         state_ = child("card")->property("uiState").value<VexaAIUnifiedSettingsUIState*>();
         ASSERT_NE(state_, nullptr);
-        // The card's appearance refreshes the store once, with discovery.
+        // The card's appearance reloads a stale account, then refreshes the catalog once, with
+        // discovery.
         VEXA_TRY_COMPARE(registry_.discoveries.load(), 1, kGuiWaitMs);
         VEXA_TRY_VERIFY(!store_->isSyncing(), kGuiWaitMs);
     }
@@ -131,6 +135,10 @@ protected:
     }
 
     vexa_test::TemporaryDirectory cache_;
+    // Nobody signed in, and no gateway to reach.
+    vexa_test::TemporaryDirectory account_;
+    VexaCreditsAccountManager accountManager_{account_.path(), std::nullopt, "http://127.0.0.1:9"};
+    VexaCreditsAccountStore credits_{accountManager_};
     ScriptedDiscoveryRegistry registry_{cache_.path(), "http://127.0.0.1:9/none.json"};
     std::unique_ptr<VexaAIModelCatalogStore> store_;
     std::unique_ptr<QQuickItem> root_;

@@ -63,11 +63,8 @@ ColumnLayout {
             onClicked: root.uiState.updateCatalog()
             contentItem: Row {
                 spacing: 5
-                BusyIndicator {
+                VexaMiniSpinner {
                     visible: root.uiState.isSyncing
-                    running: visible
-                    width: 14
-                    height: 14
                     anchors.verticalCenter: parent.verticalCenter
                 }
                 VexaSymbol {
@@ -173,8 +170,9 @@ ColumnLayout {
         bottomMargin: 2
         boundsBehavior: Flickable.StopAtBounds
         model: root.uiState.rows
+        // Shown whenever the list holds more than it shows.
         ScrollBar.vertical: ScrollBar {
-            policy: ScrollBar.AsNeeded
+            policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
         }
         delegate: VexaAIModelRowView {
             required property var item

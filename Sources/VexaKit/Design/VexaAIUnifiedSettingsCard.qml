@@ -61,12 +61,13 @@ ColumnLayout {
         Layout.fillWidth: true
         padding: 16
         cornerRadius: 14
-        implicitHeight: creditsSlot.implicitHeight + 32
-        ColumnLayout {
-            id: creditsSlot
-            objectName: "aiCreditsSectionSlot"
+        implicitHeight: creditsSection.implicitHeight + 32
+        VexaAICreditsBudgetSection {
+            id: creditsSection
             width: creditsCard.width - 32
-            spacing: 12
+            store: root.creditsStore
+            language: state.resolvedLanguage
+            accentColor: root.accentColor
         }
     }
     VexaGlassCard {

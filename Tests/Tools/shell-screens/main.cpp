@@ -4,7 +4,7 @@
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
 //                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
-//                          vault-inspector --language en|tr
+//                          vault-inspector|settings-catalog --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -14,6 +14,8 @@
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way.
+// `settings-catalog` shows the providers tab scrolled to its model catalog card, over the kit's
+// default catalog and two installed models.
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
 // same with side B's custom tag popover, `arena-empty` the tab before any race.
 // It runs the real controllers on the data folder of its environment; the screenshots script
@@ -30,12 +32,16 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
+#include "../CatalogFixture.hpp"
 #include "VaultScreens.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -366,7 +372,8 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
-         "arena-custom-tag, mcp, vault, vault-empty, vault-indexing or vault-inspector",
+         "arena-custom-tag, mcp, vault, vault-empty, vault-indexing, vault-inspector or "
+         "settings-catalog",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -379,13 +386,18 @@ int main(int argc, char** argv) {
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
+                      "models", "arena", "arena-empty", "arena-custom-tag", "mcp",
+                      "settings-catalog"}
               .contains(screen) ||
           vault_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
     const vexa_qt::MainQueueExecutor mainQueue;
+    // The settings sheet's catalog card reads the app's catalog store.
+    FixtureCatalogRegistry catalogRegistry;
+    VexaAIModelCatalogStore catalogStore(catalogRegistry);
+    VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
 
@@ -444,7 +456,8 @@ int main(int argc, char** argv) {
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
+    const bool settingsScreen = screen == "settings" || screen == "settings-catalog";
+    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settingsScreen ||
         screen == "models" || arena || screen == "mcp" || vaultScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
@@ -458,7 +471,7 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen = std::make_shared<bool>(screen != "settings" && !arena);
+        auto tabChosen = std::make_shared<bool>(!settingsScreen && !arena);
         if (arena) {
             // The drawer (with the history) or side B's custom tag popover, once the tab is up.
             auto* open = new QTimer(window);
@@ -487,6 +500,36 @@ int main(int argc, char** argv) {
                 *tabChosen = true;
             });
             choose->start(std::chrono::milliseconds(20));
+        }
+        if (screen == "settings-catalog") {
+            // The router is the active model; the tab scrolls to the catalog card once the
+            // card lists the installed models.
+            delegate.viewModel().updateSettings(
+                [](LumoSettings& settings) { settings.selectedModel = "trelvin-auto"; });
+            delegate.viewModel().setSettingsPresented(true);
+            auto* scroll = new QTimer(window);
+            QObject::connect(
+                scroll, &QTimer::timeout, window, [window, scroll, tabChosen, &catalogStore] {
+                    QQuickItem* card = findItem(window->contentItem(), "centralizedCatalogCard");
+                    QQuickItem* view = findItem(window->contentItem(), "settingsScroll");
+                    auto* flickable = view != nullptr
+                                          ? view->property("contentItem").value<QQuickItem*>()
+                                          : nullptr;
+                    if (card == nullptr || flickable == nullptr || card->height() <= 0 ||
+                        catalogStore.discoveredLocalModels().isEmpty()) {
+                        return;
+                    }
+                    scroll->stop();
+                    const qreal top =
+                        card->mapToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                        QPointF(0, 0))
+                            .y();
+                    const qreal end =
+                        flickable->property("contentHeight").toReal() - flickable->height();
+                    flickable->setProperty("contentY", std::clamp(top - 12, 0.0, end));
+                    *tabChosen = true;
+                });
+            scroll->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
                         [tabChosen, window, screen, vaultScreen] {

@@ -61,11 +61,8 @@ VexaGlassCard {
                 onClicked: catalog.sync()
                 contentItem: Row {
                     spacing: 5
-                    BusyIndicator {
+                    VexaMiniSpinner {
                         visible: catalog.isSyncing
-                        running: visible
-                        width: 14
-                        height: 14
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     VexaSymbol {
@@ -130,8 +127,9 @@ VexaGlassCard {
             bottomMargin: 2
             boundsBehavior: Flickable.StopAtBounds
             model: catalog.rows
+            // Shown whenever the list holds more than it shows.
             ScrollBar.vertical: ScrollBar {
-                policy: ScrollBar.AsNeeded
+                policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
             delegate: LumoCentralizedCatalogRow {
                 required property var item

@@ -31,9 +31,10 @@ AbstractButton {
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
+            // Its own width while the line has room; it gives way (elided) only when it has not.
             Text {
-                Layout.fillWidth: true
-                Layout.maximumWidth: implicitWidth
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 40
                 text: root.row.displayName
                 color: VexaGlassTokens.textPrimary
                 font.pixelSize: 12
@@ -85,8 +86,8 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 6
             Text {
-                Layout.maximumWidth: implicitWidth
-                Layout.fillWidth: true
+                Layout.preferredWidth: implicitWidth
+                Layout.minimumWidth: 40
                 text: root.row.apiModelId
                 color: VexaGlassTokens.textMuted
                 font.family: LumoGlassControls.monospacedFamily
