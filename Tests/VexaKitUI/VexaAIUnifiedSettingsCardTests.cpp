@@ -121,9 +121,7 @@ protected:
         }
         ASSERT_GE(index, 0) << id.toStdString();
         QQuickItem* list = child("aiCatalogList");
-        constexpr int kContain = 4;  // ListView.Contain
-        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, index),
-                                  Q_ARG(int, kContain));
+        vexa_test::scrollListTo(list, index);
         VEXA_TRY_VERIFY(vexa_test::findItem(list, "modelRow-" + id) != nullptr, kGuiWaitMs);
         click("modelRow-" + id);
     }
