@@ -18,13 +18,13 @@ public:
     SyncResult syncIfNeeded(bool, std::stop_token) override {
         return {current_.document, current_.meta, false, false};
     }
-    std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view,
-                                                                std::string_view,
+    std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view, std::string_view,
                                                                 std::stop_token) override {
-        VexaAIDiscoveredLocalModel known{"ollama/qwen3:8b", "ollama", "qwen3:8b", "qwen3:8b",
-                                         5'200'000'000, current_.document.model("ollama/qwen3:8b")};
+        VexaAIDiscoveredLocalModel known{
+            "ollama/qwen3:8b", "ollama",      "qwen3:8b",
+            "qwen3:8b",        5'200'000'000, current_.document.model("ollama/qwen3:8b")};
         if (known.catalogMatch) known.displayName = known.catalogMatch->displayName;
-        VexaAIDiscoveredLocalModel unknown{"ollama/mistral:7b", "ollama",       "mistral:7b",
+        VexaAIDiscoveredLocalModel unknown{"ollama/mistral:7b",   "ollama",      "mistral:7b",
                                            "mistral:7b (Ollama)", 4'100'000'000, std::nullopt};
         return {known, unknown};
     }

@@ -61,7 +61,8 @@ protected:
     // (not forced, with discovery) has ended.
     void show(const Json& answers) {
         server_ = catalogServer(answers);
-        registry_ = std::make_unique<ScriptedDiscoveryRegistry>(cache_.path(), catalogURL(*server_));
+        registry_ =
+            std::make_unique<ScriptedDiscoveryRegistry>(cache_.path(), catalogURL(*server_));
         store_ = std::make_unique<VexaAIModelCatalogStore>(*registry_);
         VexaQmlSingleton<VexaAIModelCatalogStore>::provide(store_.get());
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
@@ -129,9 +130,9 @@ TEST_F(LumoCentralizedCatalogViewTest, SyncShowsTheCountOnlyWhenTheCatalogAddres
     show(Json::array(
         {{{"body", body({catalogModel("a", "acme"), catalogModel("b", "acme")}, "first")},
           {"etag", "\"1\""}},
-         {{"body", body({catalogModel("a", "acme"), catalogModel("b", "acme"),
-                         catalogModel("c", "acme")},
-                        "second")},
+         {{"body",
+           body({catalogModel("a", "acme"), catalogModel("b", "acme"), catalogModel("c", "acme")},
+                "second")},
           {"etag", "\"2\""}},
          {{"status", 500}, {"body", "down"}}}));
     if (HasFatalFailure()) return;
@@ -155,9 +156,9 @@ TEST_F(LumoCentralizedCatalogViewTest, SyncShowsTheCountOnlyWhenTheCatalogAddres
 }
 
 TEST_F(LumoCentralizedCatalogViewTest, SearchWithoutAMatchShowsTheEmptyTextAndFiltersNarrow) {
-    show(Json::array({{{"body", body({catalogModel("a", "acme"),
-                                      catalogModel("o", "ollama", "local")},
-                                     "v1")}}}));
+    show(Json::array(
+        {{{"body",
+           body({catalogModel("a", "acme"), catalogModel("o", "ollama", "local")}, "v1")}}}));
     if (HasFatalFailure()) return;
     ASSERT_EQ(catalog_->rows()->count(), 5);
 
@@ -198,9 +199,9 @@ TEST_F(LumoCentralizedCatalogViewTest, AClickMakesTheRowsProviderAndModelActive)
 }
 
 TEST_F(LumoCentralizedCatalogViewTest, TheStoredKeyNeverGoesInTheClearAndANewOriginIsAskedFirst) {
-    show(Json::array({{{"body", body({catalogModel("plain/m", "plain"),
-                                      catalogModel("other/m", "other")},
-                                     "v1")}}}));
+    show(Json::array(
+        {{{"body",
+           body({catalogModel("plain/m", "plain"), catalogModel("other/m", "other")}, "v1")}}}));
     if (HasFatalFailure()) return;
     savesKey_ = true;
     studio_->store().saveAPIKey("sk-catalog-test", LumoProviderKind::openAICompatible);
