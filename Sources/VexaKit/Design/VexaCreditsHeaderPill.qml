@@ -99,7 +99,10 @@ AbstractButton {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onClosed: pill.isPopoverPresented = false
             focus: true
-            background: null
+            background: Rectangle {
+                radius: 12
+                color: VexaCreditsViews.popoverPlate
+            }
             contentItem: Flickable {
                 clip: true
                 implicitWidth: panel.implicitWidth

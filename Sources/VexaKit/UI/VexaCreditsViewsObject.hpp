@@ -5,6 +5,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
+#include <QColor>
 #include <QObject>
 #include <QString>
 
@@ -20,6 +21,11 @@ class VexaCreditsViewsObject : public QObject {
     Q_PROPERTY(QString portalHost READ portalHost CONSTANT)
     // The system's fixed-width family, for device codes.
     Q_PROPERTY(QString monospacedFamily READ monospacedFamily CONSTANT)
+    // The wallet popover's dark panel, the popover's own plate under it (so that nothing of the
+    // window shows through), and the pasted-token field's well.
+    Q_PROPERTY(QColor walletPanelFill MEMBER walletPanelFill_ CONSTANT)
+    Q_PROPERTY(QColor popoverPlate MEMBER popoverPlate_ CONSTANT)
+    Q_PROPERTY(QColor tokenFieldFill MEMBER tokenFieldFill_ CONSTANT)
 
 public:
     static VexaCreditsViewsObject* create(QQmlEngine*, QJSEngine*) {
@@ -39,4 +45,8 @@ public:
 
 private:
     VexaCreditsViewsObject() = default;
+
+    const QColor walletPanelFill_ = QColor::fromRgbF(18 / 255.0f, 21 / 255.0f, 40 / 255.0f, 0.97f);
+    const QColor popoverPlate_ = QColor::fromRgb(18, 21, 40);
+    const QColor tokenFieldFill_ = QColor::fromRgbF(0, 0, 0, 0.26f);
 };

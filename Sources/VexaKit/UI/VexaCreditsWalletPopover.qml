@@ -21,7 +21,7 @@ Rectangle {
     objectName: "creditsWalletPopover"
     implicitWidth: 352
     implicitHeight: column.implicitHeight + 28
-    color: Qt.rgba(18 / 255, 21 / 255, 40 / 255, 0.97)
+    color: VexaCreditsViews.walletPanelFill
     radius: 12
     border.width: 1
     border.color: VexaGlassTokens.borderSubtle
