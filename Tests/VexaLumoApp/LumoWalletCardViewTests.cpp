@@ -118,6 +118,12 @@ TEST_F(LumoWalletCardViewTest, AccountSectionShowsFiguresAndSwitchesToTheCredits
     EXPECT_EQ(shown("budgetWarningSymbol")->property("symbol").toString(),
               "exclamationmark.octagon.fill");
 
+    // The header's pill is the kit's: it opens the same wallet over the same store.
+    click("walletCardPill");
+    VEXA_TRY_COMPARE(textOf("creditsWalletAmount"), QString("2,500 cr"), kGuiWaitMs);
+    click("walletCardPill");
+    VEXA_TRY_VERIFY(shown("creditsWalletPopover") == nullptr, kGuiWaitMs);
+
     click("walletCardUseCredits");
     VEXA_TRY_VERIFY(shown("walletCardUseCredits") == nullptr, kGuiWaitMs);
     EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::trelvinCredits);
