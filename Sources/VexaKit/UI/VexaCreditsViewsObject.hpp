@@ -42,6 +42,10 @@ public:
     Q_INVOKABLE QString text(const QString& en, const QString& tr, const QString& language) const;
     // The filled width of a spending bar `width` wide at `ratio` (unclamped).
     Q_INVOKABLE double progressFill(double ratio, double width) const;
+    // What a credits view does as it comes on screen: the account store refreshes when its last
+    // sync is five minutes old or another app signed in or out. Nothing without a store (a
+    // program that made none hands QML a stand-in).
+    Q_INVOKABLE void refreshWhenShown(QObject* store) const;
 
 private:
     VexaCreditsViewsObject() = default;

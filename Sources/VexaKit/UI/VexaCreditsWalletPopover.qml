@@ -35,7 +35,7 @@ Rectangle {
     }
 
     // A view that comes on screen brings a stale account up to date.
-    Component.onCompleted: if (root.store) root.store.refreshIfStale(300)
+    Component.onCompleted: VexaCreditsViews.refreshWhenShown(root.store)
 
     ColumnLayout {
         id: column

@@ -31,7 +31,7 @@ VexaGlassCard {
     }
 
     // A card that comes on screen brings a stale account up to date.
-    Component.onCompleted: if (root.creditsStore) root.creditsStore.refreshIfStale(300)
+    Component.onCompleted: VexaCreditsViews.refreshWhenShown(root.creditsStore)
 
     ColumnLayout {
         id: column
@@ -143,18 +143,18 @@ VexaGlassCard {
                             id: refresh
                             objectName: "walletCardRefresh"
                             text: root.t("Refresh", "Yenile")
-                            enabled: !!root.creditsStore && !root.creditsStore.isRefreshing
+                            enabled: !root.card.isRefreshing
                             onClicked: wallet.refresh()
                             contentItem: Item {
                                 implicitWidth: refreshLabel.implicitWidth
                                 implicitHeight: refreshLabel.implicitHeight
                                 VexaMiniSpinner {
-                                    visible: root.creditsStore.isRefreshing
+                                    visible: root.card.isRefreshing
                                     anchors.centerIn: parent
                                 }
                                 Text {
                                     id: refreshLabel
-                                    visible: !root.creditsStore.isRefreshing
+                                    visible: !root.card.isRefreshing
                                     text: refresh.text
                                     font: refresh.font
                                     color: VexaGlassTokens.textPrimary

@@ -30,8 +30,9 @@ void LumoWalletSectionUIState::setStore(VexaCreditsAccountStore* store) {
     store_ = store;
     if (store_) {
         using Store = VexaCreditsAccountStore;
-        for (const auto signal : {&Store::accountStateChanged, &Store::isSigningInChanged,
-                                  &Store::pendingDeviceSignInChanged, &Store::lastErrorChanged}) {
+        for (const auto signal :
+             {&Store::accountStateChanged, &Store::isRefreshingChanged, &Store::isSigningInChanged,
+              &Store::pendingDeviceSignInChanged, &Store::lastErrorChanged}) {
             connect(store_, signal, this, &LumoWalletSectionUIState::update);
         }
         connect(store_, &Store::manualTokenSaved, this, [this](bool signedIn) {
@@ -126,6 +127,7 @@ void LumoWalletSectionUIState::update() {
         studio_ && studio_->settingsRecord().selectedProvider != LumoProviderKind::trelvinCredits;
     const auto profile = store_ ? store_->profile().record() : std::nullopt;
     next.isConnected = store_ && store_->isSignedIn() && profile;
+    next.isRefreshing = store_ && store_->isRefreshing();
     if (next.isConnected) {
         const auto balance = lumo_wallet_card::balance(*profile, language);
         next.amountText = text(balance.amountText);

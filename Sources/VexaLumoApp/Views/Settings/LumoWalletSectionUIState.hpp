@@ -21,6 +21,7 @@ class LumoWalletCardItem {
     Q_PROPERTY(bool showsUseCredits MEMBER showsUseCredits)
     // Signed in with a profile: the account section; else the sign-in section.
     Q_PROPERTY(bool isConnected MEMBER isConnected)
+    Q_PROPERTY(bool isRefreshing MEMBER isRefreshing)
     Q_PROPERTY(QString amountText MEMBER amountText)
     Q_PROPERTY(QString dollarText MEMBER dollarText)
     Q_PROPERTY(QString email MEMBER email)
@@ -46,6 +47,7 @@ class LumoWalletCardItem {
 public:
     bool showsUseCredits = false;
     bool isConnected = false;
+    bool isRefreshing = false;
     QString amountText;
     QString dollarText;
     QString email;
