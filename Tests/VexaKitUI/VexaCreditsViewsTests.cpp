@@ -5,29 +5,16 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QSignalSpy>
-#include <QTest>
-#include <memory>
 
-#include "Support/VexaFakePeer.hpp"
-#include "Support/VexaQtTestSupport.hpp"
 #include "Support/VexaStubOpener.hpp"
-#include "Support/VexaTestSupport.hpp"
-#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
-#include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
-#include "VexaKit/UI/VexaQmlSingleton.hpp"
-#include "VexaKitUI/VexaDesignTestSupport.hpp"
+#include "VexaKitUI/VexaCreditsTestSupport.hpp"
 
-using vexa_test::FakePeer;
 using vexa_test::kGuiWaitMs;
-using Store = VexaCreditsAccountStore;
 
 namespace {
 
-Json answer(int status, Json body) { return Json{{"status", status}, {"body", std::move(body)}}; }
+const auto answer = vexa_test::gatewayAnswer;
 
 const Json kProfile{{"email", "ada@example.com"},
                     {"available_micros", 12'500'000},
@@ -49,102 +36,19 @@ const Json kDeviceStart{{"device_code", "dev-1"},
                         {"expires_in", 600},
                         {"interval", 1}};
 
-class VexaCreditsViewsTest : public vexa_test::QmlTest {
+class VexaCreditsViewsTest : public vexa_test::CreditsViewTest {
 protected:
     void SetUp() override {
-        vexa_test::QmlTest::SetUp();
+        CreditsViewTest::SetUp();
         if (IsSkipped()) return;
         VexaLanguage::setCurrent(VexaLanguage::en);
     }
 
-    void TearDown() override { close(); }
-
     // Everything of one case gone, so a table's next case starts afresh.
     void restart() {
-        close();
+        closeView();
         SetUp();
     }
-    void close() {
-        if (root_) root_->setParentItem(nullptr);
-        window_.reset();
-        root_.reset();
-        engine_.reset();
-        VexaQmlSingleton<Store>::provide(nullptr);
-        store_.reset();
-    }
-
-    // The store over a temporary token file and a gateway that answers `routes`.
-    void startAccount(Json routes, double browserTimeoutSeconds = 180) {
-        peer_ = FakePeer::runtime(Json{{"routes", std::move(routes)}});
-        manager_ = std::make_unique<VexaCreditsAccountManager>(folder_.path() / "Trelvin",
-                                                               std::nullopt, peer_->baseURL());
-        store_ =
-            std::make_unique<Store>(*manager_, Store::PollTiming::real(), browserTimeoutSeconds);
-        VexaQmlSingleton<Store>::provide(store_.get());
-    }
-
-    void signIn() {
-        ASSERT_TRUE(manager_->saveToken("tok"));
-        QSignalSpy refreshed(store_.get(), &Store::refreshFinished);
-        store_->refresh();
-        ASSERT_TRUE(refreshed.wait(kGuiWaitMs));
-        ASSERT_TRUE(store_->isSignedIn());
-    }
-
-    void show(const QString& body, QSize size = {420, 900}) {
-        root_ = load<QQuickItem>("import QtQuick.Controls.Basic\n" + body);
-        ASSERT_NE(root_, nullptr);
-        window_ = std::make_unique<QQuickWindow>();
-        window_->resize(size);
-        root_->setParentItem(window_->contentItem());
-        root_->setWidth(size.width());
-        window_->show();
-        window_->requestActivate();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-    }
-
-    // A shown item by name, or null.
-    QQuickItem* shown(const QString& name) const {
-        if (!window_) return nullptr;
-        QQuickItem* item = vexa_test::findItem(window_->contentItem(), name);
-        return item != nullptr && item->isVisible() ? item : nullptr;
-    }
-    QString textOf(const QString& name) const {
-        QQuickItem* item = shown(name);
-        return item ? item->property("text").toString() : QString();
-    }
-    void click(const QString& name) {
-        QQuickItem* target = nullptr;
-        (void)QTest::qWaitFor([&] { return (target = shown(name)) != nullptr; }, kGuiWaitMs);
-        ASSERT_NE(target, nullptr) << "nothing shown named " << name.toStdString();
-        VEXA_TRY_VERIFY(target->width() > 0 && target->height() > 0, kGuiWaitMs);
-        vexa_test::clickCentre(window_.get(), target);
-    }
-    void type(const QString& name, const QString& text) {
-        click(name);
-        QQuickItem* field = shown(name);
-        VEXA_TRY_VERIFY(field->hasActiveFocus(), kGuiWaitMs);
-        QTest::keySequence(window_.get(), QKeySequence::SelectAll);
-        QTest::keyClick(window_.get(), Qt::Key_Backspace);
-        for (const QChar c : text) QTest::keyClick(window_.get(), c.toLatin1());
-    }
-
-    // "METHOD /path" of every request, oldest first.
-    std::vector<std::string> requested() const {
-        std::vector<std::string> found;
-        for (const auto& request : peer_->requests()) {
-            found.push_back(request.at("method").get<std::string>() + " " +
-                            request.at("path").get<std::string>());
-        }
-        return found;
-    }
-
-    vexa_test::TemporaryDirectory folder_;
-    std::unique_ptr<FakePeer> peer_;
-    std::unique_ptr<VexaCreditsAccountManager> manager_;
-    std::unique_ptr<Store> store_;
-    std::unique_ptr<QQuickItem> root_;
-    std::unique_ptr<QQuickWindow> window_;
 };
 
 TEST_F(VexaCreditsViewsTest, SignedOutTheSectionOffersThreeWaysAndSignedInItShowsTheBalance) {

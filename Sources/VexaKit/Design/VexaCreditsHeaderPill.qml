@@ -39,7 +39,7 @@ AbstractButton {
     ToolTip.delay: 600
 
     // A pill that comes on screen brings a stale account up to date.
-    Component.onCompleted: if (root.store) root.store.refreshIfStale(300)
+    Component.onCompleted: VexaCreditsViews.refreshWhenShown(root.store)
     onClicked: pill.togglePopover()
 
     background: Rectangle {
@@ -99,7 +99,10 @@ AbstractButton {
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             onClosed: pill.isPopoverPresented = false
             focus: true
-            background: null
+            background: Rectangle {
+                radius: 12
+                color: VexaCreditsViews.popoverPlate
+            }
             contentItem: Flickable {
                 clip: true
                 implicitWidth: panel.implicitWidth

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/UI/VexaCreditsViewRules.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
@@ -24,4 +25,10 @@ QString VexaCreditsViewsObject::text(const QString& en, const QString& tr,
 
 double VexaCreditsViewsObject::progressFill(double ratio, double width) const {
     return vexa_credits_views::compactProgressFill(ratio, width);
+}
+
+void VexaCreditsViewsObject::refreshWhenShown(QObject* store) const {
+    constexpr double kStaleSeconds = 300;
+    if (auto* account = qobject_cast<VexaCreditsAccountStore*>(store))
+        account->refreshIfStale(kStaleSeconds);
 }

@@ -21,7 +21,7 @@ Rectangle {
     objectName: "creditsWalletPopover"
     implicitWidth: 352
     implicitHeight: column.implicitHeight + 28
-    color: Qt.rgba(18 / 255, 21 / 255, 40 / 255, 0.97)
+    color: VexaCreditsViews.walletPanelFill
     radius: 12
     border.width: 1
     border.color: VexaGlassTokens.borderSubtle
@@ -35,7 +35,7 @@ Rectangle {
     }
 
     // A view that comes on screen brings a stale account up to date.
-    Component.onCompleted: if (root.store) root.store.refreshIfStale(300)
+    Component.onCompleted: VexaCreditsViews.refreshWhenShown(root.store)
 
     ColumnLayout {
         id: column

@@ -3,12 +3,15 @@
 #include <QQuickItem>
 #include <functional>
 
+#include "ScreenItems.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
 
 namespace vault_screens {
 
 namespace {
+
+using shell_screens::findItem;
 
 // The store reads ids strictly: fixtures get real ones. The guide's, for the inspector screen.
 std::string& inspectedDocumentID() {
@@ -104,14 +107,6 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
                         .score = scores[at]});
     }
     vault.setPlaygroundResults(std::move(hits));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* item : root->childItems()) {
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
 }
 
 }  // namespace

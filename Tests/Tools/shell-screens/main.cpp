@@ -4,7 +4,11 @@
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
 //                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
-//                          vault-inspector|settings-catalog --language en|tr
+//                          vault-inspector|credits-popover|credits-popover-signed-in|
+//                          credits-editor-error|credits-card-signed-in|credits-card-device|
+//                          credits-card-token|credits-section|credits-section-signed-in|
+//                          settings-catalog
+//                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -16,6 +20,8 @@
 // fixture runtime models and a download under way.
 // `settings-catalog` shows the providers tab scrolled to its model catalog card, over the kit's
 // default catalog and two installed models.
+// The credits screens show the header pill's wallet popover, the settings' wallet card and the
+// credits section, signed out or on a scripted gateway's fixture account (CreditsScreens).
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
 // same with side B's custom tag popover, `arena-empty` the tab before any race.
 // It runs the real controllers on the data folder of its environment; the screenshots script
@@ -36,6 +42,8 @@
 #include <cstdio>
 
 #include "../CatalogFixture.hpp"
+#include "CreditsScreens.hpp"
+#include "ScreenItems.hpp"
 #include "VaultScreens.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
@@ -254,37 +262,14 @@ std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const 
             "LumoOfflineEndpointBanner { width: parent.width }\n"
             "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
     }
-    QQmlComponent component(&delegate.engine());
-    component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
-                       "VexaGroundBackground { palette: \"deepViolet\" }\n" +
-                       body + "\n}")
-                          .toUtf8(),
-                      QUrl());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (item == nullptr) {
-        std::fprintf(stderr, "shell-screens: %s\n", qPrintable(component.errorString()));
-        return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(size);
-    item->setParent(window.get());
-    item->setParentItem(window->contentItem());
-    item->setSize(size);
-    window->show();
-    return window;
+    return shell_screens::showOnGround(delegate.engine(), body, size);
 }
 
 }  // namespace
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* item : root->childItems()) {
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
-}
+using shell_screens::findItem;
 
 // The tray icon and the window icon at the sizes desktops draw them, on a dark and a light panel.
 QImage appIconsSheet(const QIcon& tray, const QIcon& window) {
@@ -389,7 +374,7 @@ int main(int argc, char** argv) {
                       "models", "arena", "arena-empty", "arena-custom-tag", "mcp",
                       "settings-catalog"}
               .contains(screen) ||
-          vault_screens::names().contains(screen))) {
+          vault_screens::names().contains(screen) || credits_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -400,6 +385,10 @@ int main(int argc, char** argv) {
     VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
+
+    // Before any view: every screen's header pill reads the account store.
+    credits_screens::Fixture credits(screen, *language);
+    std::unique_ptr<QQuickWindow> sectionWindow;
 
     LumoStudioViewModel::Environment environment;
     if (parser.isSet("proc")) {
@@ -456,9 +445,18 @@ int main(int argc, char** argv) {
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
-    const bool settingsScreen = screen == "settings" || screen == "settings-catalog";
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settingsScreen ||
-        screen == "models" || arena || screen == "mcp" || vaultScreen) {
+    const bool creditsScreen = credits_screens::names().contains(screen);
+    const bool settings = screen == "settings" || credits_screens::isSettingsScreen(screen);
+    // Opens the sheet itself and is ready once it has scrolled to the catalog card.
+    const bool catalogScreen = screen == "settings-catalog";
+    if (credits_screens::isSectionScreen(screen)) {
+        sectionWindow = credits.showSection(delegate.engine());
+        if (!sectionWindow) return 1;
+        saveWhenSettled([&] { return sectionWindow->grabWindow(); }, sectionWindow.get(),
+                        [&] { return credits.ready(*sectionWindow); });
+    } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
+               catalogScreen || screen == "models" || arena || screen == "mcp" || vaultScreen ||
+               creditsScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -471,7 +469,7 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen = std::make_shared<bool>(!settingsScreen && !arena);
+        auto tabChosen = std::make_shared<bool>(!settings && !catalogScreen && !arena);
         if (arena) {
             // The drawer (with the history) or side B's custom tag popover, once the tab is up.
             auto* open = new QTimer(window);
@@ -487,10 +485,10 @@ int main(int argc, char** argv) {
             });
             open->start(std::chrono::milliseconds(20));
         }
-        if (screen == "settings") {
+        if (settings) {
             delegate.viewModel().setSettingsPresented(true);
             // The sheet's content is built as it opens; the tab is chosen once it is there.
-            const QString tab = parser.value("tab");
+            const QString tab = creditsScreen ? QString("providers") : parser.value("tab");
             auto* choose = new QTimer(window);
             QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
                 QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
@@ -501,7 +499,7 @@ int main(int argc, char** argv) {
             });
             choose->start(std::chrono::milliseconds(20));
         }
-        if (screen == "settings-catalog") {
+        if (catalogScreen) {
             // The router is the active model; the tab scrolls to the catalog card once the
             // card lists the installed models.
             delegate.viewModel().updateSettings(
@@ -532,9 +530,10 @@ int main(int argc, char** argv) {
             scroll->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
-                        [tabChosen, window, screen, vaultScreen] {
+                        [tabChosen, window, screen, vaultScreen, creditsScreen, &credits] {
                             return *tabChosen &&
-                                   (!vaultScreen || vault_screens::ready(*window, screen));
+                                   (!vaultScreen || vault_screens::ready(*window, screen)) &&
+                                   (!creditsScreen || credits.ready(*window));
                         });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();

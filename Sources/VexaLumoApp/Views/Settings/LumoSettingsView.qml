@@ -158,6 +158,15 @@ Item {
                     Layout.fillWidth: true
                     active: sheetState.selectedTab === "providers"
                     visible: active
+                    sourceComponent: LumoSharedCreditsWalletCard {
+                        creditsStore: root.creditsStore
+                        accent: root.accent
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
                     sourceComponent: LumoProvidersKeychainCard {
                         uiState: sheetState
                         accent: root.accent
