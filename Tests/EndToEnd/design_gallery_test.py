@@ -1,7 +1,8 @@
 """The design gallery as a user meets it, in English and in Turkish: a button click shows the
 toast that follows, an icon-only button is named by its help text, a click on a segment of the
-context-length control selects its value, and the stepper's plus button steps to its bound and
-stops there."""
+context-length control selects its value, the stepper's plus button steps to its bound and
+stops there, and in the unified AI settings card a search without a match says so and a
+model of the installed chip becomes the host's configuration."""
 
 import os
 import sys
@@ -13,10 +14,16 @@ CASES = [
     # language, texts the screen shows in that language
     ("en", {"toast button": "Show Toast", "toast": "Saved to your library.", "delete": "Delete",
             "selection": "Selection: ", "stepper": "Top-K retrieved snippets",
-            "increase": "Increase"}),
+            "increase": "Increase", "search": "Search models (trelvin-auto, Claude, GPT, "
+            "Gemini, Qwen, Llama…)", "empty": "No models match this filter.",
+            "clear search": "Clear search", "installed": "Installed", "model id": "Model ID",
+            "ollama tile": "Local Ollama"}),
     ("tr", {"toast button": "Bildirim Göster", "toast": "Kitaplığınıza kaydedildi.",
             "delete": "Sil", "selection": "Seçim: ", "stepper": "Getirilen en iyi K parça",
-            "increase": "Artır"}),
+            "increase": "Artır", "search": "Model ara (trelvin-auto, Claude, GPT, Gemini, Qwen, "
+            "Llama…)", "empty": "Bu filtreyle eşleşen model bulunamadı.",
+            "clear search": "Aramayı temizle", "installed": "Yüklü", "model id": "Model Kimliği",
+            "ollama tile": "Yerel Ollama"}),
 ]
 
 
@@ -78,6 +85,33 @@ def check_stepper(desktop, app, texts):
     desktop.find(stepper, "label", "20")
 
 
+def check_unified_card(desktop, app, texts):
+    pyatspi = desktop.pyatspi
+    # The card is the gallery's last section: scroll there with the wheel over the gallery's
+    # margin, where no card or list takes the wheel.
+    window = desktop.window_of(app)
+    x, y, _, height = desktop.extents(window)
+    desktop.xdotool("mousemove", "--sync", x + 10, y + height // 2)
+    desktop.xdotool("click", "--repeat", "80", "--delay", "20", "5")
+    model_field = desktop.find(app, "text", texts["model id"])
+    desktop.wait_at_rest(model_field, "the gallery to stop scrolling")
+    assert desktop.text_of(model_field) == "gpt-4o-mini", desktop.text_of(model_field)
+
+    desktop.click(desktop.find(app, "text", texts["search"]))
+    desktop.type_text("zzzz")
+    desktop.find(app, "label", texts["empty"])
+    desktop.click(desktop.find(app, "push button", texts["clear search"]))
+
+    desktop.click(desktop.find(app, "push button", texts["installed"]))
+    row = desktop.find(app, "push button", "mistral:7b (Ollama)")
+    desktop.wait_at_rest(row, "the list to settle")
+    desktop.click(row)
+    vexa_e2e.wait_for("the row's model in the Model ID field",
+                      lambda: desktop.text_of(model_field) == "mistral:7b")
+    tile = desktop.find(app, "push button", texts["ollama tile"])
+    vexa_e2e.wait_for("the Ollama tile chosen", lambda: has_state(tile, pyatspi.STATE_CHECKED))
+
+
 def check_language(program, language, texts):
     with vexa_e2e.Session() as session:
         session.start([program, "--language", language])
@@ -86,6 +120,7 @@ def check_language(program, language, texts):
         check_toast(desktop, app, texts)
         check_segmented(desktop, app, texts)
         check_stepper(desktop, app, texts)
+        check_unified_card(desktop, app, texts)
 
 
 if __name__ == "__main__":

@@ -364,6 +364,23 @@ def start_runtime(session, script):
     return "http://127.0.0.1:%d" % port, log_path
 
 
+def start_catalog_server(session, answers, path="/api/v1/ai/models.json"):
+    """The scripted model-catalog server (Tests/Fakes/fake_catalog_server.py) on a free loopback
+    port, playing `answers` in turn; returns the catalog address and the log of what it
+    received."""
+    fakes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Fakes")
+    folder = tempfile.mkdtemp(prefix="catalog-", dir=session.root)
+    config_path = os.path.join(folder, "config.json")
+    log_path = os.path.join(folder, "requests.log")
+    with open(config_path, "w") as out:
+        json.dump({"path": path, "answers": answers}, out)
+    server = session._spawn(["/usr/bin/python3", os.path.join(fakes, "fake_catalog_server.py"),
+                             "--log", log_path, "--config", config_path],
+                            stdout=subprocess.PIPE, text=True)
+    port = int(server.stdout.readline())
+    return "http://127.0.0.1:%d%s" % (port, path), log_path
+
+
 def write_app_settings(session, **changes):
     """The desktop app's stored settings for a session, every key given (the store reads them
     strictly): the defaults with `changes` applied."""

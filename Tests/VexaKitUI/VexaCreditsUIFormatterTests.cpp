@@ -2,10 +2,14 @@
 // budget editor's cap fields and the header pill.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/UI/VexaCreditsUIFormatter.hpp"
 
 namespace {
@@ -69,7 +73,31 @@ TEST(VexaCreditsUIFormatter, CapFieldsReadBlankOrZeroAsNoCapAndRejectTheRest) {
     EXPECT_EQ(editableNumberText(5.0), "5");
     EXPECT_EQ(editableNumberText(12.999), "13");
     EXPECT_EQ(editableNumberText(12.5), "12.50");
-    EXPECT_EQ(editableNumberText(0.004), "0");
+    // A cap this small keeps its digits: "0" would read back as no cap.
+    EXPECT_EQ(editableNumberText(0.004), "0.004");
+    EXPECT_EQ(editableNumberText(0.0001), "0.0001");
+    EXPECT_EQ(editableNumberText(0.006), "0.01");
+}
+
+// Qt sets the process locale from the environment; a Turkish one writes and reads a decimal
+// comma in the C library's number functions. The fields and texts keep their points.
+TEST(VexaCreditsUIFormatter, CapFieldsAndPointTextsIgnoreTheProcessLocale) {
+    const auto localedef = VexaBinaryLocator::locate("localedef", std::nullopt);
+    if (!localedef) GTEST_SKIP() << "localedef is needed to build a Turkish locale";
+    vexa_test::TemporaryDirectory locales;
+    const auto built = VexaProcessRunner::run(
+        *localedef,
+        {"-i", "tr_TR", "-f", "UTF-8", (locales.path() / "tr_TR.UTF-8").string()});
+    if (built.exitCode != 0) GTEST_SKIP() << "no Turkish locale source: " << built.stderrString();
+    const vexa_test::ScopedEnvironment path("LOCPATH", locales.path().string());
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+
+    EXPECT_EQ(parseLimitInput("12,5"), (LimitInput{true, 12.5}));
+    EXPECT_EQ(parseLimitInput("1 000.25"), (LimitInput{true, 1000.25}));
+    EXPECT_EQ(editableNumberText(12.5), "12.50");
+    EXPECT_EQ(formatBytes(4'700'000'000), "4.4 GB");
+    EXPECT_EQ(formatContextWindow(1'500'000), "1.5M ctx");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(VexaCreditsUIFormatter, HeaderPillReadsTheBalanceOrInvitesToConnect) {

@@ -14,11 +14,11 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
-#include "VexaLumoApp/Views/Settings/LumoKeyFieldMask.hpp"
 #include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
 
 namespace {

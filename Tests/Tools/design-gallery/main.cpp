@@ -11,10 +11,15 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QtMath>
 #include <cstdio>
 
+#include "../CatalogFixture.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/Design/Emblems/VexaEmblemImageProvider.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
@@ -58,11 +63,22 @@ int main(int argc, char** argv) {
         return 2;
     }
     GalleryTexts texts(*language);
+    // The unified AI settings card's stores: the default catalog with two installed models, and
+    // an account that nobody signed in to, on a folder of its own and a gateway that is not
+    // there, so the gallery never reaches the network or the user's account.
+    QTemporaryDir accountFolder;
+    VexaCreditsAccountManager accountManager(accountFolder.path().toStdString(), std::nullopt,
+                                             "http://127.0.0.1:9");
+    VexaCreditsAccountStore creditsStore(accountManager);
+    FixtureCatalogRegistry catalogRegistry;
+    VexaAIModelCatalogStore catalogStore(catalogRegistry);
 
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     vexaInstallEmblemImageProvider(engine);
     engine.rootContext()->setContextProperty(QStringLiteral("gallery"), &texts);
+    engine.rootContext()->setContextProperty(QStringLiteral("galleryCreditsStore"), &creditsStore);
+    engine.rootContext()->setContextProperty(QStringLiteral("galleryCatalogStore"), &catalogStore);
     engine.load(QUrl(QStringLiteral("qrc:/design-gallery/Gallery.qml")));
     if (engine.rootObjects().isEmpty()) return 1;
     auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().constFirst());
@@ -70,10 +86,17 @@ int main(int argc, char** argv) {
 
     const QString screenshot = parser.value("screenshot");
     if (!screenshot.isEmpty()) {
-        // The first frame lays out; the window then grows to the whole gallery so the PNG shows
-        // every section, and the frame after that, with every implicit size settled, is saved.
+        // Once the catalog store has its installed models, the first frame lays out; the window
+        // then grows to the whole gallery so the PNG shows every section, and the frame after
+        // that, with every implicit size settled, is saved.
         int frames = 0;
         QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+            const bool fixturesIn =
+                !catalogStore.isSyncing() && !catalogStore.discoveredLocalModels().isEmpty();
+            if (!fixturesIn) {
+                window->update();
+                return;
+            }
             ++frames;
             if (frames == 1) {
                 if (auto* content = window->findChild<QQuickItem*>("galleryContent")) {

@@ -6,7 +6,11 @@
 //                          models-offline|arena|arena-empty|arena-custom-tag|arena-racing|
 //                          arena-model-menu|mcp|mcp-working|mcp-failed|vault|vault-narrow|
 //                          vault-empty|vault-indexing|vault-drop-refused|vault-no-match|
-//                          vault-inspector|vault-inspector-no-match --language en|tr
+//                          vault-inspector|vault-inspector-no-match|credits-popover|
+//                          credits-popover-signed-in|credits-editor-error|
+//                          credits-card-signed-in|credits-card-device|credits-card-token|
+//                          credits-section|credits-section-signed-in|settings-catalog
+//                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder]
 //                 --screenshot file.png
@@ -18,6 +22,10 @@
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way; `models-offline` the same tab with the runtime
 // down and a catalog filter that leaves nothing.
+// `settings-catalog` shows the providers tab scrolled to its model catalog card, over the kit's
+// default catalog and two installed models.
+// The credits screens show the header pill's wallet popover, the settings' wallet card and the
+// credits section, signed out or on a scripted gateway's fixture account (CreditsScreens).
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
 // same with side B's custom tag popover, `arena-empty` the tab before any race with the drawer
 // open, `arena-racing` a race under way (side A thinking, side B failed), `arena-model-menu`
@@ -36,13 +44,19 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
+#include "../CatalogFixture.hpp"
+#include "CreditsScreens.hpp"
 #include "MCPScreens.hpp"
+#include "ScreenItems.hpp"
 #include "VaultScreens.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -269,37 +283,14 @@ std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const 
             "LumoOfflineEndpointBanner { width: parent.width }\n"
             "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
     }
-    QQmlComponent component(&delegate.engine());
-    component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
-                       "VexaGroundBackground { palette: \"deepViolet\" }\n" +
-                       body + "\n}")
-                          .toUtf8(),
-                      QUrl());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (item == nullptr) {
-        std::fprintf(stderr, "shell-screens: %s\n", qPrintable(component.errorString()));
-        return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(size);
-    item->setParent(window.get());
-    item->setParentItem(window->contentItem());
-    item->setSize(size);
-    window->show();
-    return window;
+    return shell_screens::showOnGround(delegate.engine(), body, size);
 }
 
 }  // namespace
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* item : root->childItems()) {
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
-}
+using shell_screens::findItem;
 
 // The tray icon and the window icon at the sizes desktops draw them, on a dark and a light panel.
 QImage appIconsSheet(const QIcon& tray, const QIcon& window) {
@@ -434,7 +425,8 @@ int main(int argc, char** argv) {
          "chat-welcome, chat-offline, settings, app-icons, models, models-offline, arena, "
          "arena-empty, arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, "
          "mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
-         "vault-no-match, vault-inspector or vault-inspector-no-match",
+         "vault-no-match, vault-inspector, vault-inspector-no-match, settings-catalog or a "
+         "credits screen",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -448,15 +440,24 @@ int main(int argc, char** argv) {
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
                       "models", "models-offline", "arena", "arena-empty", "arena-custom-tag",
-                      "arena-racing", "arena-model-menu", "mcp"}
+                      "arena-racing", "arena-model-menu", "mcp", "settings-catalog"}
               .contains(screen) ||
-          vault_screens::names().contains(screen) || mcp_screens::names().contains(screen))) {
+          vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
+          credits_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
     const vexa_qt::MainQueueExecutor mainQueue;
+    // The settings sheet's catalog card reads the app's catalog store.
+    FixtureCatalogRegistry catalogRegistry;
+    VexaAIModelCatalogStore catalogStore(catalogRegistry);
+    VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
+
+    // Before any view: every screen's header pill reads the account store.
+    credits_screens::Fixture credits(screen, *language);
+    std::unique_ptr<QQuickWindow> sectionWindow;
 
     LumoStudioViewModel::Environment environment;
     if (parser.isSet("proc")) {
@@ -517,8 +518,18 @@ int main(int argc, char** argv) {
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     const bool mcpScreen = mcp_screens::names().contains(screen);
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen.startsWith("models") || arena || screen == "mcp" || vaultScreen || mcpScreen) {
+    const bool creditsScreen = credits_screens::names().contains(screen);
+    const bool settings = screen == "settings" || credits_screens::isSettingsScreen(screen);
+    // Opens the sheet itself and is ready once it has scrolled to the catalog card.
+    const bool catalogScreen = screen == "settings-catalog";
+    if (credits_screens::isSectionScreen(screen)) {
+        sectionWindow = credits.showSection(delegate.engine());
+        if (!sectionWindow) return 1;
+        saveWhenSettled([&] { return sectionWindow->grabWindow(); }, sectionWindow.get(),
+                        [&] { return credits.ready(*sectionWindow); });
+    } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
+               catalogScreen || screen.startsWith("models") || arena || screen == "mcp" ||
+               vaultScreen || mcpScreen || creditsScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (screen == "models") {
@@ -537,8 +548,8 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen =
-            std::make_shared<bool>(screen != "settings" && !arena && screen != "models-offline");
+        auto tabChosen = std::make_shared<bool>(!settings && !catalogScreen && !arena &&
+                                                screen != "models-offline");
         if (screen == "models-offline") {
             // A search in one category that matches nothing, once the tab is up.
             auto* filter = new QTimer(window);
@@ -574,10 +585,10 @@ int main(int argc, char** argv) {
             });
             open->start(std::chrono::milliseconds(20));
         }
-        if (screen == "settings") {
+        if (settings) {
             delegate.viewModel().setSettingsPresented(true);
             // The sheet's content is built as it opens; the tab is chosen once it is there.
-            const QString tab = parser.value("tab");
+            const QString tab = creditsScreen ? QString("providers") : parser.value("tab");
             auto* choose = new QTimer(window);
             QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
                 QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
@@ -588,11 +599,43 @@ int main(int argc, char** argv) {
             });
             choose->start(std::chrono::milliseconds(20));
         }
+        if (catalogScreen) {
+            // The router is the active model; the tab scrolls to the catalog card once the
+            // card lists the installed models.
+            delegate.viewModel().updateSettings(
+                [](LumoSettings& settings) { settings.selectedModel = "trelvin-auto"; });
+            delegate.viewModel().setSettingsPresented(true);
+            auto* scroll = new QTimer(window);
+            QObject::connect(
+                scroll, &QTimer::timeout, window, [window, scroll, tabChosen, &catalogStore] {
+                    QQuickItem* card = findItem(window->contentItem(), "centralizedCatalogCard");
+                    QQuickItem* view = findItem(window->contentItem(), "settingsScroll");
+                    auto* flickable = view != nullptr
+                                          ? view->property("contentItem").value<QQuickItem*>()
+                                          : nullptr;
+                    if (card == nullptr || flickable == nullptr || card->height() <= 0 ||
+                        catalogStore.discoveredLocalModels().isEmpty()) {
+                        return;
+                    }
+                    scroll->stop();
+                    const qreal top =
+                        card->mapToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                        QPointF(0, 0))
+                            .y();
+                    const qreal end =
+                        flickable->property("contentHeight").toReal() - flickable->height();
+                    flickable->setProperty("contentY", std::clamp(top - 12, 0.0, end));
+                    *tabChosen = true;
+                });
+            scroll->start(std::chrono::milliseconds(20));
+        }
         saveWhenSettled(
             [window] { return window->grabWindow(); }, window,
-            [tabChosen, window, screen, vaultScreen, mcpScreen, &delegate] {
+            [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, &credits,
+             &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
-                       (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen));
+                       (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
+                       (!creditsScreen || credits.ready(*window));
             });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "LumoKeyFieldMask.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {

@@ -96,7 +96,7 @@ public:
     Q_INVOKABLE QString endpoint(const QString& provider, int revision) const;
     Q_INVOKABLE QString draft(const QString& provider, int revision) const;
     Q_INVOKABLE void setDraft(const QString& provider, const QString& text);
-    // What a key field holds: the draft's mask, never the draft (LumoKeyFieldMask).
+    // What a key field holds: the draft's mask, never the draft (VexaKeyFieldMask).
     Q_INVOKABLE QString draftMask(const QString& provider, int revision) const;
     // One edit of a key field: its text and cursor after the edit. The revision moves even when
     // the draft stays the same, so the field always goes back to the mask.

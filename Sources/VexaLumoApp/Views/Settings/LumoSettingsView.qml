@@ -158,10 +158,27 @@ Item {
                     Layout.fillWidth: true
                     active: sheetState.selectedTab === "providers"
                     visible: active
+                    sourceComponent: LumoSharedCreditsWalletCard {
+                        creditsStore: root.creditsStore
+                        accent: root.accent
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
                     sourceComponent: LumoProvidersKeychainCard {
                         uiState: sheetState
                         accent: root.accent
                         language: root.language
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
+                    sourceComponent: LumoCentralizedCatalogCard {
+                        accent: root.accent
                     }
                 }
                 Loader {

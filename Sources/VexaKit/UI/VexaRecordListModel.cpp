@@ -1,12 +1,12 @@
-#include "LumoRecordListModel.hpp"
+#include "VexaRecordListModel.hpp"
 
-LumoRecordListModel::LumoRecordListModel(QObject* parent) : LumoSteppedListModel(parent) {}
+VexaRecordListModel::VexaRecordListModel(QObject* parent) : VexaSteppedListModel(parent) {}
 
-int LumoRecordListModel::rowCount(const QModelIndex& parent) const {
+int VexaRecordListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : count();
 }
 
-QVariant LumoRecordListModel::data(const QModelIndex& index, int role) const {
+QVariant VexaRecordListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() < 0 || index.row() >= count()) return {};
     const Row& row = rows_[static_cast<std::size_t>(index.row())];
     switch (role) {
@@ -19,15 +19,15 @@ QVariant LumoRecordListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-QHash<int, QByteArray> LumoRecordListModel::roleNames() const {
+QHash<int, QByteArray> VexaRecordListModel::roleNames() const {
     return {{IdRole, "id"}, {ItemRole, "item"}};
 }
 
-QVariant LumoRecordListModel::get(int row) const {
+QVariant VexaRecordListModel::get(int row) const {
     return row >= 0 && row < count() ? rows_[static_cast<std::size_t>(row)].item : QVariant();
 }
 
-void LumoRecordListModel::showRows(std::vector<Row> next) {
+void VexaRecordListModel::showRows(std::vector<Row> next) {
     const int countBefore = count();
     stepRowsTo(rows_, next, [](const Row& row) { return row.id; });
     // The ids now match row for row; what differs is a record that changed in place.

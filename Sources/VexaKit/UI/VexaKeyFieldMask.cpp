@@ -1,4 +1,4 @@
-#include "LumoKeyFieldMask.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 
 #include <algorithm>
 

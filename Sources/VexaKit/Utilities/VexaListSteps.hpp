@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-struct LumoListStep {
+struct VexaListStep {
     enum class Kind { remove, insert, move };
     Kind kind = Kind::remove;
     // remove: the row at `from`; insert: the new row goes to `to`; move: the row at `from`
@@ -14,10 +14,10 @@ struct LumoListStep {
     std::size_t from = 0;
     std::size_t to = 0;
 
-    bool operator==(const LumoListStep&) const = default;
+    bool operator==(const VexaListStep&) const = default;
 };
 
 // Applied in order to `before`, the steps give `after`. Removals come first, back to front;
 // then each position is filled top-down by a move from below or an insert.
-std::vector<LumoListStep> lumoListSteps(const std::vector<std::string>& before,
+std::vector<VexaListStep> vexaListSteps(const std::vector<std::string>& before,
                                         const std::vector<std::string>& after);

@@ -7,24 +7,24 @@
 #include <string>
 #include <vector>
 
-#include "VexaLumoApp/ViewModels/LumoListSteps.hpp"
+#include "VexaKit/Utilities/VexaListSteps.hpp"
 
 namespace {
 
 using Rows = std::vector<std::string>;
 
-Rows apply(Rows rows, const std::vector<LumoListStep>& steps, const Rows& after) {
-    for (const LumoListStep& step : steps) {
+Rows apply(Rows rows, const std::vector<VexaListStep>& steps, const Rows& after) {
+    for (const VexaListStep& step : steps) {
         switch (step.kind) {
-            case LumoListStep::Kind::remove:
+            case VexaListStep::Kind::remove:
                 EXPECT_LT(step.from, rows.size());
                 rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(step.from));
                 break;
-            case LumoListStep::Kind::insert:
+            case VexaListStep::Kind::insert:
                 EXPECT_LE(step.to, rows.size());
                 rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(step.to), after[step.to]);
                 break;
-            case LumoListStep::Kind::move:
+            case VexaListStep::Kind::move:
                 EXPECT_LT(step.to, step.from);
                 EXPECT_LT(step.from, rows.size());
                 std::rotate(rows.begin() + static_cast<std::ptrdiff_t>(step.to),
@@ -36,12 +36,12 @@ Rows apply(Rows rows, const std::vector<LumoListStep>& steps, const Rows& after)
     return rows;
 }
 
-TEST(LumoStudioListSteps, StepsTurnTheOldRowsIntoTheNew) {
-    using Kind = LumoListStep::Kind;
+TEST(VexaListSteps, StepsTurnTheOldRowsIntoTheNew) {
+    using Kind = VexaListStep::Kind;
     struct Case {
         Rows before;
         Rows after;
-        std::vector<LumoListStep> want;
+        std::vector<VexaListStep> want;
     };
     const Case cases[] = {
         {{"a", "b", "c"}, {"a", "b", "c"}, {}},
@@ -53,13 +53,13 @@ TEST(LumoStudioListSteps, StepsTurnTheOldRowsIntoTheNew) {
         {{"a", "b"}, {}, {{Kind::remove, 1, 1}, {Kind::remove, 0, 0}}},
     };
     for (const Case& c : cases) {
-        const auto steps = lumoListSteps(c.before, c.after);
+        const auto steps = vexaListSteps(c.before, c.after);
         EXPECT_EQ(steps, c.want);
         EXPECT_EQ(apply(c.before, steps, c.after), c.after);
     }
 }
 
-TEST(LumoStudioListSteps, ShuffledListsWithDuplicatesStillArrive) {
+TEST(VexaListSteps, ShuffledListsWithDuplicatesStillArrive) {
     std::mt19937 random(7);
     for (int round = 0; round < 200; ++round) {
         Rows before, after;
@@ -67,7 +67,7 @@ TEST(LumoStudioListSteps, ShuffledListsWithDuplicatesStillArrive) {
             if (random() % 3 != 0) before.push_back(std::to_string(random() % 10));
             if (random() % 3 != 0) after.push_back(std::to_string(random() % 10));
         }
-        EXPECT_EQ(apply(before, lumoListSteps(before, after), after), after);
+        EXPECT_EQ(apply(before, vexaListSteps(before, after), after), after);
     }
 }
 

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "VexaLumoApp/Views/Settings/LumoKeyFieldMask.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 
 namespace {
 
@@ -13,7 +13,7 @@ QString masked(const char* text) {
     return QString::fromUtf8(text).replace(u'*', kKeyFieldMaskCharacter);
 }
 
-TEST(LumoKeyFieldMaskTest, EachEditOfTheMaskLandsInTheKey) {
+TEST(VexaKeyFieldMask, EachEditOfTheMaskLandsInTheKey) {
     struct Case {
         const char* what;
         const char* key;

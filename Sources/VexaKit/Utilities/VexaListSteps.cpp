@@ -1,11 +1,11 @@
-#include "LumoListSteps.hpp"
+#include "VexaKit/Utilities/VexaListSteps.hpp"
 
 #include <algorithm>
 #include <unordered_map>
 
-std::vector<LumoListStep> lumoListSteps(const std::vector<std::string>& before,
+std::vector<VexaListStep> vexaListSteps(const std::vector<std::string>& before,
                                         const std::vector<std::string>& after) {
-    std::vector<LumoListStep> steps;
+    std::vector<VexaListStep> steps;
     std::unordered_map<std::string, std::size_t> wanted;
     for (const std::string& id : after) ++wanted[id];
 
@@ -23,7 +23,7 @@ std::vector<LumoListStep> lumoListSteps(const std::vector<std::string>& before,
         if (stays[row]) current.push_back(before[row]);
     }
     for (std::size_t row = before.size(); row-- > 0;) {
-        if (!stays[row]) steps.push_back({LumoListStep::Kind::remove, row, row});
+        if (!stays[row]) steps.push_back({VexaListStep::Kind::remove, row, row});
     }
 
     for (std::size_t row = 0; row < after.size(); ++row) {
@@ -33,10 +33,10 @@ std::vector<LumoListStep> lumoListSteps(const std::vector<std::string>& before,
             row < current.size() ? std::find(start, current.end(), after[row]) : current.end();
         if (below != current.end()) {
             steps.push_back(
-                {LumoListStep::Kind::move, static_cast<std::size_t>(below - current.begin()), row});
+                {VexaListStep::Kind::move, static_cast<std::size_t>(below - current.begin()), row});
             std::rotate(start, below, below + 1);
         } else {
-            steps.push_back({LumoListStep::Kind::insert, row, row});
+            steps.push_back({VexaListStep::Kind::insert, row, row});
             current.insert(current.begin() + static_cast<std::ptrdiff_t>(row), after[row]);
         }
     }

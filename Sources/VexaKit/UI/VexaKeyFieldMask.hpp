@@ -1,6 +1,6 @@
 // The API key fields hold only a mask of what was typed, one mask character per character:
 // accessibility clients read a field's text whatever its echo mode, so the key itself stays in
-// the sheet's state. Used by LumoSettingsUIState.
+// the view state. Used by the settings sheet and the AI settings card.
 #pragma once
 
 #include <QString>
