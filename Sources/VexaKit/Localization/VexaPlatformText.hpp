@@ -64,6 +64,8 @@ enum class VexaPlatformText {
     modelsHotLoadedToolTip,
     modelsInstalledEmpty,
     modelsCatalogTitle,
+    vmSwapTileLabel,
+    vmSparseDiskTileLabel,
     // Files on this machine: the file manager and the PDF text reader.
     showInFileManager,
     vaultIndexingLine,
@@ -205,6 +207,11 @@ inline constexpr std::array kVexaPlatformTexts{
                         "başlatın veya aşağıdaki Yerel Katalogdan bir model indirin."},
     VexaPlatformTextRow{VexaPlatformText::modelsCatalogTitle, "modelsCatalogTitle",
                         "Curated Local Model Catalog", "Seçkin Yerel Model Kataloğu"},
+    // The memory app's swap and its mounted sparse disk images, as this system has them.
+    VexaPlatformTextRow{VexaPlatformText::vmSwapTileLabel, "vmSwapTileLabel", "Linux Swap",
+                        "Linux Swap"},
+    VexaPlatformTextRow{VexaPlatformText::vmSparseDiskTileLabel, "vmSparseDiskTileLabel",
+                        "Virtual Sparse Disk", "Sanal Seyrek Disk"},
     VexaPlatformTextRow{VexaPlatformText::showInFileManager, "showInFileManager",
                         "Show in File Manager", "Dosya Yöneticisinde Göster"},
     VexaPlatformTextRow{VexaPlatformText::vaultIndexingLine, "vaultIndexingLine",

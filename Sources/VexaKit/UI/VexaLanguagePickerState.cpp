@@ -3,23 +3,15 @@
 #include <string>
 
 #include "VexaKit/UI/VexaLanguagePickerRules.hpp"
-
-namespace {
-
-QString fromStd(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+#include "VexaKit/UI/VexaQtText.hpp"
 
 VexaLanguagePickerState::VexaLanguagePickerState(QObject* parent)
     : QObject(parent), isFollowingSystem_(VexaLanguage::isFollowingSystem()) {}
 
-QString VexaLanguagePickerState::language() const { return fromStd(language_.rawValue()); }
+QString VexaLanguagePickerState::language() const { return vexaQString(language_.rawValue()); }
 
 void VexaLanguagePickerState::setLanguage(const QString& language) {
-    const VexaLanguage value =
-        VexaLanguage::fromRawValue(language.toStdString()).value_or(VexaLanguage::en);
+    const VexaLanguage value = vexaLanguageNamed(language);
     if (value == language_) return;
     language_ = value;
     emit languageChanged();
@@ -31,13 +23,13 @@ QList<VexaLanguageMenuItem> VexaLanguagePickerState::entries() const {
     // The system's language is worked out anew each time the menu is read.
     for (const auto& entry : vexa_language_picker::entries(language_, isFollowingSystem_,
                                                            VexaLanguage::systemResolved())) {
-        items.append({fromStd(entry.value), fromStd(entry.title), entry.checked});
+        items.append({vexaQString(entry.value), vexaQString(entry.title), entry.checked});
     }
     return items;
 }
 
 QString VexaLanguagePickerState::selection() const {
-    return fromStd(vexa_language_picker::selection(isFollowingSystem_, language_));
+    return vexaQString(vexa_language_picker::selection(isFollowingSystem_, language_));
 }
 
 QString VexaLanguagePickerState::selectionTitle() const {
@@ -58,10 +50,10 @@ int VexaLanguagePickerState::selectionIndex() const {
 }
 
 QString VexaLanguagePickerState::defaultTitle() const {
-    return fromStd(vexa_language_picker::title(std::nullopt, language_));
+    return vexaQString(vexa_language_picker::title(std::nullopt, language_));
 }
 
-QString VexaLanguagePickerState::chipText() const { return fromStd(language_.shortCode()); }
+QString VexaLanguagePickerState::chipText() const { return vexaQString(language_.shortCode()); }
 
 double VexaLanguagePickerState::heldWidth(double natural) const {
     return vexa_language_picker::heldWidth(natural);
@@ -74,7 +66,7 @@ void VexaLanguagePickerState::syncFromDefaults() {
 void VexaLanguagePickerState::choose(const QString& value) {
     vexa_language_picker::choose(
         value.toStdString(), [this](bool following) { setFollowingSystem(following); },
-        [this](VexaLanguage chosen) { emit selected(fromStd(chosen.rawValue())); });
+        [this](VexaLanguage chosen) { emit selected(vexaQString(chosen.rawValue())); });
 }
 
 void VexaLanguagePickerState::setFollowingSystem(bool following) {
