@@ -93,6 +93,7 @@ constexpr std::array kSymbols = std::to_array<VexaSymbolEntry>({
     {"macwindow", "web_asset", 0xe069},
     {"magnifyingglass", "search", 0xe8b6},
     {"magnifyingglass.circle.fill", "saved_search", 0xea11},
+    {"memorychip", "memory", 0xe322},
     {"memorychip.fill", "memory", 0xe322},
     {"minus", "remove", 0xe15b},
     {"music.note.list", "queue_music", 0xe03d},

@@ -67,6 +67,8 @@ AbstractButton {
     Popup {
         id: menu
         objectName: "languageMenu"
+        // Takes the keys while open, so Escape closes it.
+        focus: true
         y: root.height + 4
         margins: 8
         padding: 4
@@ -106,7 +108,6 @@ AbstractButton {
                 // The follow-system item stands apart from the languages, over a divider.
                 bottomInset: index === 0 ? 9 : 0
                 bottomPadding: topPadding + bottomInset
-                Accessible.role: Accessible.MenuItem
                 Accessible.name: modelData.title
                 Accessible.checkable: true
                 Accessible.checked: marked
@@ -116,6 +117,7 @@ AbstractButton {
                 }
                 focusPolicy: Qt.NoFocus
                 leftPadding: 8
+                topPadding: 5
                 contentItem: Row {
                     spacing: 5
                     VexaSymbol {
@@ -128,11 +130,14 @@ AbstractButton {
                     }
                     Text {
                         width: item.availableWidth - 18
-                        text: item.text
+                        // Read from the start of the line: "العربية (Arabic)" as the others.
+                        text: "\u200E" + item.text
                         font: item.font
                         color: VexaGlassTokens.textPrimary
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
+                        // A right-to-left name still lines up with the others.
+                        horizontalAlignment: Text.AlignLeft
                         anchors.verticalCenter: parent.verticalCenter
                     }
                 }

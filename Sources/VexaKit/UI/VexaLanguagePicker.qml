@@ -183,11 +183,14 @@ Row {
                 bottomPadding: topPadding + bottomInset
                 Accessible.name: modelData.title
                 contentItem: Text {
-                    text: entry.text
+                    // Read from the start of the line: "العربية (Arabic)" as the others.
+                    text: "\u200E" + entry.text
                     font: entry.font
                     color: entry.highlighted ? root.accent : VexaGlassTokens.textPrimary
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
+                    // A right-to-left name still lines up with the others.
+                    horizontalAlignment: Text.AlignLeft
                 }
                 background: Rectangle {
                     radius: 6

@@ -76,7 +76,7 @@ Rectangle {
                     color: banner.badgeFill
                 }
             }
-            Text {
+            Label {
                 objectName: "offloadPhaseTitle"
                 Layout.fillWidth: true
                 Layout.minimumWidth: 40
@@ -88,7 +88,7 @@ Rectangle {
                 maximumLineCount: 1
                 textFormat: Text.PlainText
             }
-            Text {
+            Label {
                 objectName: "offloadBytes"
                 visible: banner.byteFigures !== ""
                 text: banner.byteFigures
@@ -98,7 +98,7 @@ Rectangle {
                 font.weight: Font.DemiBold
                 textFormat: Text.PlainText
             }
-            Text {
+            Label {
                 objectName: "offloadPercent"
                 text: banner.percentText
                 color: banner.accent
@@ -164,7 +164,7 @@ Rectangle {
             }
         }
 
-        Text {
+        Label {
             objectName: "offloadDetail"
             Layout.fillWidth: true
             visible: banner.detail !== ""

@@ -65,7 +65,7 @@ Item {
                     color: VexaGlassTokens.textMuted
                     anchors.verticalCenter: parent.verticalCenter
                 }
-                Text {
+                Label {
                     text: actions.label
                     color: VexaGlassTokens.textMuted
                     font.pixelSize: 11

@@ -75,7 +75,7 @@ VexaGlassCard {
                         color: card.statusColor
                         anchors.verticalCenter: parent.verticalCenter
                     }
-                    Text {
+                    Label {
                         objectName: "gaugeTitle"
                         text: card.title
                         color: VexaGlassTokens.textPrimary
@@ -185,7 +185,7 @@ VexaGlassCard {
                     spacing: 5
                     RowLayout {
                         Layout.fillWidth: true
-                        Text {
+                        Label {
                             Layout.fillWidth: true
                             text: gauge.modelData.title
                             color: VexaGlassTokens.textSecondary
@@ -194,7 +194,7 @@ VexaGlassCard {
                             elide: Text.ElideRight
                             textFormat: Text.PlainText
                         }
-                        Text {
+                        Label {
                             objectName: "gaugeValue-" + gauge.index
                             text: gauge.modelData.valueText
                             color: VexaGlassTokens.textPrimary
@@ -253,7 +253,7 @@ VexaGlassCard {
                         y: 7
                         width: tile.width - 18
                         spacing: 2
-                        Text {
+                        Label {
                             width: parent.width
                             text: tile.modelData.label
                             color: VexaGlassTokens.textMuted
@@ -262,7 +262,7 @@ VexaGlassCard {
                             maximumLineCount: 1
                             textFormat: Text.PlainText
                         }
-                        Text {
+                        Label {
                             objectName: "tileValue-" + tile.index
                             width: parent.width
                             text: tile.modelData.value
@@ -276,7 +276,7 @@ VexaGlassCard {
                             maximumLineCount: 1
                             textFormat: Text.PlainText
                         }
-                        Text {
+                        Label {
                             objectName: "tileDetail-" + tile.index
                             width: parent.width
                             visible: tile.modelData.detail !== ""

@@ -365,7 +365,8 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-         "chat-welcome, chat-offline, settings, app-icons, models, arena, arena-empty, "
+         "chat-welcome, chat-offline, settings, settings-language, app-icons, models, arena, "
+         "arena-empty, "
          "arena-custom-tag, mcp, vault, vault-empty, vault-indexing or vault-inspector",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
@@ -378,8 +379,9 @@ int main(int argc, char** argv) {
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
+                      "chat-sidebar", "chat-welcome", "chat-offline", "settings",
+                      "settings-language", "app-icons", "models", "arena", "arena-empty",
+                      "arena-custom-tag", "mcp"}
               .contains(screen) ||
           vault_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
@@ -444,8 +446,10 @@ int main(int argc, char** argv) {
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
+    // The general tab with the language picker's list open.
+    const bool languageList = screen == "settings-language";
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena || screen == "mcp" || vaultScreen) {
+        languageList || screen == "models" || arena || screen == "mcp" || vaultScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -458,7 +462,7 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen = std::make_shared<bool>(screen != "settings" && !arena);
+        auto tabChosen = std::make_shared<bool>(screen != "settings" && !languageList && !arena);
         if (arena) {
             // The drawer (with the history) or side B's custom tag popover, once the tab is up.
             auto* open = new QTimer(window);
@@ -474,18 +478,25 @@ int main(int argc, char** argv) {
             });
             open->start(std::chrono::milliseconds(20));
         }
-        if (screen == "settings") {
+        if (screen == "settings" || languageList) {
             delegate.viewModel().setSettingsPresented(true);
-            // The sheet's content is built as it opens; the tab is chosen once it is there.
-            const QString tab = parser.value("tab");
+            // The sheet's content is built as it opens; the tab is chosen once it is there, and
+            // the language list opened once the picker is laid out.
+            const QString tab = languageList ? QString("generalAndDesktop") : parser.value("tab");
             auto* choose = new QTimer(window);
-            QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
-                QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
-                if (sheet == nullptr) return;
-                choose->stop();
-                sheet->setProperty("selectedTab", tab);
-                *tabChosen = true;
-            });
+            QObject::connect(
+                choose, &QTimer::timeout, window, [window, tab, choose, tabChosen, languageList] {
+                    QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
+                    if (sheet == nullptr) return;
+                    sheet->setProperty("selectedTab", tab);
+                    if (languageList) {
+                        QQuickItem* picker = findItem(sheet, "languagePicker");
+                        if (picker == nullptr || picker->width() <= 0) return;
+                        QMetaObject::invokeMethod(picker, "clicked");
+                    }
+                    choose->stop();
+                    *tabChosen = true;
+                });
             choose->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
