@@ -67,6 +67,8 @@ enum class VexaPlatformText {
     installedLocallySummary,
     aiSettingsKeyHeading,
     aiSettingsSavedKeyPlaceholder,
+    vmSwapTileLabel,
+    vmSparseDiskTileLabel,
     // Files on this machine: the file manager and the PDF text reader.
     showInFileManager,
     vaultIndexingLine,
@@ -217,6 +219,11 @@ inline constexpr std::array kVexaPlatformTexts{
                         "aiSettingsSavedKeyPlaceholder",
                         "Saved in Keyring — enter a new key to replace…",
                         "Anahtarlıkta kayıtlı — değiştirmek için yeni anahtar girin…"},
+    // The memory app's swap and its mounted sparse disk images, as this system has them.
+    VexaPlatformTextRow{VexaPlatformText::vmSwapTileLabel, "vmSwapTileLabel", "Linux Swap",
+                        "Linux Swap"},
+    VexaPlatformTextRow{VexaPlatformText::vmSparseDiskTileLabel, "vmSparseDiskTileLabel",
+                        "Virtual Sparse Disk", "Sanal Seyrek Disk"},
     VexaPlatformTextRow{VexaPlatformText::showInFileManager, "showInFileManager",
                         "Show in File Manager", "Dosya Yöneticisinde Göster"},
     VexaPlatformTextRow{VexaPlatformText::vaultIndexingLine, "vaultIndexingLine",

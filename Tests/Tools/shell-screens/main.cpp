@@ -422,11 +422,11 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-         "chat-welcome, chat-offline, settings, app-icons, models, models-offline, arena, "
-         "arena-empty, arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, "
-         "mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
-         "vault-no-match, vault-inspector, vault-inspector-no-match, settings-catalog or a "
-         "credits screen",
+         "chat-welcome, chat-offline, settings, settings-language, app-icons, models, "
+         "models-offline, arena, arena-empty, arena-custom-tag, arena-racing, arena-model-menu, "
+         "mcp, mcp-working, mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, "
+         "vault-drop-refused, vault-no-match, vault-inspector, vault-inspector-no-match, "
+         "settings-catalog or a credits screen",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
@@ -438,9 +438,10 @@ int main(int argc, char** argv) {
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "models-offline", "arena", "arena-empty", "arena-custom-tag",
-                      "arena-racing", "arena-model-menu", "mcp", "settings-catalog"}
+                      "chat-sidebar", "chat-welcome", "chat-offline", "settings",
+                      "settings-language", "app-icons", "models", "models-offline", "arena",
+                      "arena-empty", "arena-custom-tag", "arena-racing", "arena-model-menu", "mcp",
+                      "settings-catalog"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
           credits_screens::names().contains(screen))) {
@@ -519,7 +520,10 @@ int main(int argc, char** argv) {
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     const bool mcpScreen = mcp_screens::names().contains(screen);
     const bool creditsScreen = credits_screens::names().contains(screen);
-    const bool settings = screen == "settings" || credits_screens::isSettingsScreen(screen);
+    // The general tab with the language picker's list open.
+    const bool languageList = screen == "settings-language";
+    const bool settings =
+        screen == "settings" || languageList || credits_screens::isSettingsScreen(screen);
     // Opens the sheet itself and is ready once it has scrolled to the catalog card.
     const bool catalogScreen = screen == "settings-catalog";
     if (credits_screens::isSectionScreen(screen)) {
@@ -587,16 +591,25 @@ int main(int argc, char** argv) {
         }
         if (settings) {
             delegate.viewModel().setSettingsPresented(true);
-            // The sheet's content is built as it opens; the tab is chosen once it is there.
-            const QString tab = creditsScreen ? QString("providers") : parser.value("tab");
+            // The sheet's content is built as it opens; the tab is chosen once it is there, and
+            // the language list opened once the picker is laid out.
+            const QString tab = languageList   ? QString("generalAndDesktop")
+                                : creditsScreen ? QString("providers")
+                                                : parser.value("tab");
             auto* choose = new QTimer(window);
-            QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
-                QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
-                if (sheet == nullptr) return;
-                choose->stop();
-                sheet->setProperty("selectedTab", tab);
-                *tabChosen = true;
-            });
+            QObject::connect(
+                choose, &QTimer::timeout, window, [window, tab, choose, tabChosen, languageList] {
+                    QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
+                    if (sheet == nullptr) return;
+                    sheet->setProperty("selectedTab", tab);
+                    if (languageList) {
+                        QQuickItem* picker = findItem(sheet, "languagePicker");
+                        if (picker == nullptr || picker->width() <= 0) return;
+                        QMetaObject::invokeMethod(picker, "clicked");
+                    }
+                    choose->stop();
+                    *tabChosen = true;
+                });
             choose->start(std::chrono::milliseconds(20));
         }
         if (catalogScreen) {
