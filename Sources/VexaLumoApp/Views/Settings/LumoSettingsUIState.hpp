@@ -125,9 +125,6 @@ public:
     // "system" follows the system's language; otherwise a language's raw value.
     Q_INVOKABLE void pickLanguage(const QString& value);
 
-    // The newest log lines, newest first, for the version tab.
-    Q_INVOKABLE QStringList recentLogLines(int limit) const;
-
 signals:
     void studioChanged();
     void creditsSignedInChanged();
