@@ -56,7 +56,7 @@ AbstractButton {
                 id: compactSymbol
                 anchors.centerIn: parent
                 symbol: "bubble.left.and.exclamationmark.bubble.right"
-                size: 11
+                size: 10
                 font.weight: Font.DemiBold
                 color: root.hovered ? VexaGlassTokens.textPrimary : VexaGlassTokens.textSecondary
             }

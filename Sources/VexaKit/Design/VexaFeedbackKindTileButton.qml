@@ -1,11 +1,12 @@
 // One kind of feedback as a tile: its symbol, title and a fill and outline that show whether it
-// is the chosen kind.
+// is the chosen kind. A radio button without its indicator, checked exactly while chosen, so
+// screen readers hear the choice.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
 import VexaKit
 
-AbstractButton {
+RadioButton {
     id: root
 
     property string symbol
@@ -15,11 +16,13 @@ AbstractButton {
 
     implicitHeight: row.implicitHeight + 16
     hoverEnabled: true
-    checkable: false
-    Accessible.role: Accessible.RadioButton
+    text: title
+    checked: isSelected
+    indicator: null
+    padding: 0
     Accessible.name: title
-    Accessible.checkable: true
-    Accessible.checked: isSelected
+    // A click sets `checked` itself; the chosen kind stays what decides it.
+    onClicked: checked = Qt.binding(() => root.isSelected)
 
     background: Rectangle {
         radius: 10

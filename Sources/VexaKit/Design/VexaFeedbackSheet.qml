@@ -50,6 +50,7 @@ Item {
     FileDialog {
         id: chooser
         objectName: "screenshotChooser"
+        title: sheetState.texts.choose
         fileMode: FileDialog.OpenFiles
         nameFilters: [sheetState.texts.imageFilter]
         parentWindow: root.Window.window

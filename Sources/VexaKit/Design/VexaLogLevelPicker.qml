@@ -19,7 +19,7 @@ Rectangle {
     color: VexaGlassTokens.surface1
     border.width: 1
     border.color: VexaGlassTokens.borderSubtle
-    Accessible.role: Accessible.PageTabList
+    Accessible.role: Accessible.Grouping
     Accessible.name: accessibleName
 
     Row {
@@ -27,19 +27,26 @@ Rectangle {
         anchors.margins: 2
         Repeater {
             model: root.titles
-            delegate: AbstractButton {
+            // A radio button without its indicator: checked exactly while chosen, so screen
+            // readers hear the choice.
+            delegate: RadioButton {
                 id: segment
                 required property string modelData
                 required property int index
                 objectName: "levelOption" + index
                 width: (root.width - 4) / Math.max(1, root.titles.length)
                 height: parent.height
-                checkable: true
+                text: modelData
                 checked: index === root.selection
+                indicator: null
+                padding: 0
                 hoverEnabled: true
-                Accessible.role: Accessible.RadioButton
                 Accessible.name: modelData
-                onClicked: root.chosen(index)
+                onClicked: {
+                    root.chosen(index)
+                    // A click sets `checked` itself; the choice stays what decides it.
+                    checked = Qt.binding(() => index === root.selection)
+                }
 
                 background: Rectangle {
                     radius: 5
@@ -50,7 +57,7 @@ Rectangle {
                     border.color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.6)
                 }
                 contentItem: Text {
-                    text: segment.modelData
+                    text: segment.text
                     color: segment.checked ? VexaGlassTokens.textPrimary
                                            : VexaGlassTokens.textSecondary
                     font.pixelSize: 11

@@ -1,7 +1,8 @@
-// The prominent button of a sheet: a semibold white label on a plate of the tint colour, with a
-// small spinner before the label while `busy`.
+// The prominent button of a sheet: a semibold white label on a plate of the tint colour (deepened
+// so the label reads well on light accents), with a small spinner before the label while `busy`.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Shapes
 import VexaKit
 
 Button {
@@ -21,14 +22,43 @@ Button {
 
     contentItem: Row {
         spacing: 7
-        BusyIndicator {
+        // A ring with a turning arc: what runs is said by the label.
+        Shape {
+            id: spinner
             objectName: "prominentButtonSpinner"
             visible: root.busy
-            running: root.busy
-            implicitWidth: 14
-            implicitHeight: 14
+            width: 14
+            height: 14
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
+            ShapePath {
+                strokeColor: Qt.rgba(1, 1, 1, 0.3)
+                strokeWidth: 2
+                fillColor: "transparent"
+                PathAngleArc {
+                    centerX: 7; centerY: 7
+                    radiusX: 6; radiusY: 6
+                    startAngle: 0; sweepAngle: 360
+                }
+            }
+            ShapePath {
+                strokeColor: "white"
+                strokeWidth: 2
+                fillColor: "transparent"
+                capStyle: ShapePath.RoundCap
+                PathAngleArc {
+                    centerX: 7; centerY: 7
+                    radiusX: 6; radiusY: 6
+                    startAngle: -90; sweepAngle: 110
+                }
+            }
+            RotationAnimator on rotation {
+                from: 0
+                to: 360
+                duration: 900
+                loops: Animation.Infinite
+                running: spinner.visible
+            }
         }
         Text {
             text: root.text
@@ -41,8 +71,8 @@ Button {
     }
     background: Rectangle {
         radius: 8
-        color: root.pressed ? Qt.darker(root.tint, 1.25)
-                            : (root.hovered ? Qt.lighter(root.tint, 1.08) : root.tint)
+        color: root.pressed ? Qt.darker(root.tint, 1.75)
+                            : Qt.darker(root.tint, root.hovered ? 1.35 : 1.5)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.18)
     }

@@ -56,7 +56,9 @@ Item {
         clip: true
         contentWidth: availableWidth
         contentHeight: content.implicitHeight + 36
-        ScrollBar.vertical.policy: ScrollBar.AsNeeded
+        // Shown while there is more to scroll to.
+        ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn
+                                                          : ScrollBar.AsNeeded
 
         ColumnLayout {
             id: content

@@ -4,9 +4,10 @@
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|arena|
 //                          arena-empty|arena-custom-tag|mcp|vault|vault-empty|vault-indexing|
-//                          vault-inspector --language en|tr
+//                          vault-inspector|version-sheet|feedback-form|feedback-error|
+//                          feedback-sending|feedback-receipt --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
-//                 [--proc folder]
+//                 [--proc folder] [--feedback-base-url address]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
 // `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards.
@@ -32,7 +33,9 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "FeedbackScreens.hpp"
 #include "VaultScreens.hpp"
+#include "VersionLogsScreens.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
@@ -372,6 +375,8 @@ int main(int argc, char** argv) {
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
+    parser.addOption({"feedback-base-url", "the feedback website the feedback screens send to",
+                      "address", "http://127.0.0.1:9"});
     parser.process(application);
     const auto language = VexaLanguage::fromRawValue(parser.value("language").toStdString());
     const QString screen = parser.value("screen");
@@ -381,7 +386,9 @@ int main(int argc, char** argv) {
                       "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
                       "models", "arena", "arena-empty", "arena-custom-tag", "mcp"}
               .contains(screen) ||
-          vault_screens::names().contains(screen))) {
+          vault_screens::names().contains(screen) ||
+          version_logs_screens::names().contains(screen) ||
+          feedback_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -444,8 +451,11 @@ int main(int argc, char** argv) {
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
+    const bool versionScreen = version_logs_screens::names().contains(screen);
+    if (versionScreen || (screen == "settings" && parser.value("tab") == "versionAndLogs"))
+        version_logs_screens::prepare(delegate.viewModel());
     if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen == "models" || arena || screen == "mcp" || vaultScreen) {
+        screen == "models" || arena || screen == "mcp" || vaultScreen || versionScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
@@ -489,9 +499,10 @@ int main(int argc, char** argv) {
             choose->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled([window] { return window->grabWindow(); }, window,
-                        [tabChosen, window, screen, vaultScreen] {
+                        [tabChosen, window, screen, vaultScreen, versionScreen] {
                             return *tabChosen &&
-                                   (!vaultScreen || vault_screens::ready(*window, screen));
+                                   (!vaultScreen || vault_screens::ready(*window, screen)) &&
+                                   (!versionScreen || version_logs_screens::ready(*window));
                         });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
@@ -510,6 +521,12 @@ int main(int argc, char** argv) {
         }
         fillMessageRows(window);
         saveWhenSettled([window] { return window->grabWindow(); }, window);
+    } else if (feedback_screens::names().contains(screen)) {
+        chatWindow = feedback_screens::show(delegate.engine(), screen, *language,
+                                            parser.value("feedback-base-url"));
+        if (!chatWindow) return 1;
+        saveWhenSettled([&] { return chatWindow->grabWindow(); }, chatWindow.get(),
+                        [&] { return feedback_screens::ready(*chatWindow, screen); });
     } else if (screen.startsWith("chat-")) {
         chatWindow = showChatPart(delegate, screen);
         if (!chatWindow) return 1;
