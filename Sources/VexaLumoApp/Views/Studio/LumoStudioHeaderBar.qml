@@ -57,6 +57,8 @@ VexaUnifiedHeaderBar {
                 showBuild: false
                 showFeedbackButton: true
                 Layout.alignment: Qt.AlignVCenter
+                // At its ideal size, never compressed.
+                Layout.minimumWidth: implicitWidth
             }
         }
 
