@@ -166,12 +166,12 @@ class Session:
         keyring.stdin.write(b"vexa-e2e-keyring")
         keyring.stdin.close()
 
-    def start(self, argv, extra_env=None):
-        """Starts the program under test with accessibility always on."""
+    def start(self, argv, extra_env=None, cwd=None):
+        """Starts the program under test with accessibility always on, in `cwd` when given."""
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.update(extra_env or {})
-        process = subprocess.Popen(argv, env=env)
+        process = subprocess.Popen(argv, env=env, cwd=cwd)
         self.processes.append(process)
         return process
 

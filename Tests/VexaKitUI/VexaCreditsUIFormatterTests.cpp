@@ -25,12 +25,12 @@ TEST(VexaCreditsUIFormatter, CreditsShowUpToTwoDecimalsBelowAHundredInTheLanguag
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {-3, VexaLanguage::en, "0"},       {nan, VexaLanguage::en, "0"},
-        {infinity, VexaLanguage::en, "0"}, {0.5, VexaLanguage::en, "0.5"},
+        {-3, VexaLanguage::en, "0"},          {nan, VexaLanguage::en, "0"},
+        {infinity, VexaLanguage::en, "0"},    {0.5, VexaLanguage::en, "0.5"},
         {12.3456, VexaLanguage::en, "12.35"}, {12.3, VexaLanguage::en, "12.3"},
-        {5.004, VexaLanguage::en, "5"},    {99.996, VexaLanguage::en, "100"},
-        {150.75, VexaLanguage::en, "151"}, {1234.4, VexaLanguage::en, "1,234"},
-        {12.5, VexaLanguage::tr, "12,5"},  {1234, VexaLanguage::tr, "1.234"},
+        {5.004, VexaLanguage::en, "5"},       {99.996, VexaLanguage::en, "100"},
+        {150.75, VexaLanguage::en, "151"},    {1234.4, VexaLanguage::en, "1,234"},
+        {12.5, VexaLanguage::tr, "12,5"},     {1234, VexaLanguage::tr, "1.234"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatCredits(c.value, c.language), c.expected) << c.value;
@@ -38,9 +38,18 @@ TEST(VexaCreditsUIFormatter, CreditsShowUpToTwoDecimalsBelowAHundredInTheLanguag
 
 TEST(VexaCreditsUIFormatter, ContextWindowsAndSizes) {
     const std::pair<std::int64_t, const char*> windows[] = {
-        {0, ""},           {-5, ""},           {1, "1 ctx"},         {999, "999 ctx"},
-        {1000, "1K ctx"},  {32768, "32K ctx"}, {128000, "128K ctx"}, {999999, "999K ctx"},
-        {1000000, "1M ctx"}, {1048576, "1M ctx"}, {1500000, "1.5M ctx"}, {10000000, "10M ctx"},
+        {0, ""},
+        {-5, ""},
+        {1, "1 ctx"},
+        {999, "999 ctx"},
+        {1000, "1K ctx"},
+        {32768, "32K ctx"},
+        {128000, "128K ctx"},
+        {999999, "999K ctx"},
+        {1000000, "1M ctx"},
+        {1048576, "1M ctx"},
+        {1500000, "1.5M ctx"},
+        {10000000, "10M ctx"},
     };
     for (const auto& [tokens, expected] : windows)
         EXPECT_EQ(formatContextWindow(tokens), expected) << tokens;
@@ -57,12 +66,12 @@ TEST(VexaCreditsUIFormatter, ContextWindowsAndSizes) {
 
 TEST(VexaCreditsUIFormatter, CapFieldsReadBlankOrZeroAsNoCapAndRejectTheRest) {
     const std::pair<const char*, LimitInput> cases[] = {
-        {"", {true, std::nullopt}},        {" \n\t ", {true, std::nullopt}},
-        {"0", {true, std::nullopt}},       {"1 000", {true, 1000.0}},
-        {"12,5", {true, 12.5}},            {"1.000,50", {false, std::nullopt}},
-        {"-3", {false, std::nullopt}},     {"abc", {false, std::nullopt}},
-        {"inf", {false, std::nullopt}},    {"nan", {false, std::nullopt}},
-        {"12abc", {false, std::nullopt}},  {"1e999", {false, std::nullopt}},
+        {"", {true, std::nullopt}},       {" \n\t ", {true, std::nullopt}},
+        {"0", {true, std::nullopt}},      {"1 000", {true, 1000.0}},
+        {"12,5", {true, 12.5}},           {"1.000,50", {false, std::nullopt}},
+        {"-3", {false, std::nullopt}},    {"abc", {false, std::nullopt}},
+        {"inf", {false, std::nullopt}},   {"nan", {false, std::nullopt}},
+        {"12abc", {false, std::nullopt}}, {"1e999", {false, std::nullopt}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseLimitInput(text), expected) << text;
 

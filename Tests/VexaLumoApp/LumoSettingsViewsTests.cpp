@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/VexaVersionLogsViewState.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
 #include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -422,17 +423,22 @@ TEST_F(LumoSettingsViewTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhyItCa
     EXPECT_FALSE(studio_->settingsRecord().hideDockIcon);
 }
 
-TEST_F(LumoSettingsViewTest, VersionTabShowsTheVersionAndRecentLogLines) {
-    logger_.log(VexaLogLevel::info, "settings-test", "a line for the version tab");
+TEST_F(LumoSettingsViewTest, VersionTabEmbedsTheKitViewOnTheViewModelsLogger) {
+    logger_.log(VexaLogLevel::warn, "settings-test", "a line for the version tab");
     show();
     chooseTab("Version & Logs");
-    QQuickItem* summary = nullptr;
-    VEXA_TRY_VERIFY((summary = vexa_test::findItem(window_->contentItem(), "versionSummary")),
+    QQuickItem* view = nullptr;
+    VEXA_TRY_VERIFY((view = vexa_test::findItem(window_->contentItem(), "VexaVersionAndLogsView")),
                     vexa_test::kGuiWaitMs);
-    EXPECT_TRUE(text(summary).startsWith("VexaLumo v"));
-    const QStringList lines = child("recentLogList")->property("model").toStringList();
-    EXPECT_TRUE(lines.join("\n").contains("settings-test: a line for the version tab"))
-        << lines.join("\n").toStdString();
+    // Embedded: the sheet's own header closes the sheet, the view has none.
+    EXPECT_FALSE(child("versionLogsHeader", view)->isVisible());
+    EXPECT_TRUE(text(child("chipValue", child("versionChip", view))).startsWith("v"));
+    auto* state = view->property("viewState").value<VexaVersionLogsViewState*>();
+    ASSERT_NE(state, nullptr);
+    VEXA_TRY_COMPARE(state->entries()->count(), 1, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(
+        state->entries()->data(state->entries()->index(0), VexaLogEntryListModel::MessageRole),
+        "a line for the version tab");
 }
 
 }  // namespace

@@ -9,10 +9,12 @@
 //                          vault-inspector|vault-inspector-no-match|credits-popover|
 //                          credits-popover-signed-in|credits-editor-error|
 //                          credits-card-signed-in|credits-card-device|credits-card-token|
-//                          credits-section|credits-section-signed-in|settings-catalog
+//                          credits-section|credits-section-signed-in|settings-catalog|
+//                          settings-language|version-sheet|feedback-form|feedback-error|
+//                          feedback-sending|feedback-receipt
 //                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
-//                 [--proc folder]
+//                 [--proc folder] [--feedback-base-url address]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
 // `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards;
@@ -49,9 +51,11 @@
 
 #include "../CatalogFixture.hpp"
 #include "CreditsScreens.hpp"
+#include "FeedbackScreens.hpp"
 #include "MCPScreens.hpp"
 #include "ScreenItems.hpp"
 #include "VaultScreens.hpp"
+#include "VersionLogsScreens.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
@@ -432,6 +436,8 @@ int main(int argc, char** argv) {
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
+    parser.addOption({"feedback-base-url", "the feedback website the feedback screens send to",
+                      "address", "http://127.0.0.1:9"});
     parser.process(application);
     const auto language = VexaLanguage::fromRawValue(parser.value("language").toStdString());
     const QString screen = parser.value("screen");
@@ -444,7 +450,9 @@ int main(int argc, char** argv) {
                       "settings-catalog"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
-          credits_screens::names().contains(screen))) {
+          credits_screens::names().contains(screen) ||
+          version_logs_screens::names().contains(screen) ||
+          feedback_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
@@ -526,6 +534,9 @@ int main(int argc, char** argv) {
         screen == "settings" || languageList || credits_screens::isSettingsScreen(screen);
     // Opens the sheet itself and is ready once it has scrolled to the catalog card.
     const bool catalogScreen = screen == "settings-catalog";
+    const bool versionScreen = version_logs_screens::names().contains(screen);
+    if (versionScreen || (screen == "settings" && parser.value("tab") == "versionAndLogs"))
+        version_logs_screens::prepare(delegate.viewModel());
     if (credits_screens::isSectionScreen(screen)) {
         sectionWindow = credits.showSection(delegate.engine());
         if (!sectionWindow) return 1;
@@ -533,7 +544,7 @@ int main(int argc, char** argv) {
                         [&] { return credits.ready(*sectionWindow); });
     } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
                catalogScreen || screen.startsWith("models") || arena || screen == "mcp" ||
-               vaultScreen || mcpScreen || creditsScreen) {
+               vaultScreen || mcpScreen || creditsScreen || versionScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (screen == "models") {
@@ -644,11 +655,12 @@ int main(int argc, char** argv) {
         }
         saveWhenSettled(
             [window] { return window->grabWindow(); }, window,
-            [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, &credits,
-             &delegate] {
+            [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, versionScreen,
+             &credits, &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
                        (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
-                       (!creditsScreen || credits.ready(*window));
+                       (!creditsScreen || credits.ready(*window)) &&
+                       (!versionScreen || version_logs_screens::ready(*window));
             });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
@@ -667,6 +679,12 @@ int main(int argc, char** argv) {
         }
         fillMessageRows(window);
         saveWhenSettled([window] { return window->grabWindow(); }, window);
+    } else if (feedback_screens::names().contains(screen)) {
+        chatWindow = feedback_screens::show(delegate.engine(), screen, *language,
+                                            parser.value("feedback-base-url"));
+        if (!chatWindow) return 1;
+        saveWhenSettled([&] { return chatWindow->grabWindow(); }, chatWindow.get(),
+                        [&] { return feedback_screens::ready(*chatWindow, screen); });
     } else if (screen.startsWith("chat-")) {
         chatWindow = showChatPart(delegate, screen);
         if (!chatWindow) return 1;

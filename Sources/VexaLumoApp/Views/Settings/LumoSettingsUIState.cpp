@@ -267,16 +267,6 @@ void LumoSettingsUIState::pickLanguage(const QString& language) {
     VexaLanguage::setCurrent(*chosen);
 }
 
-QStringList LumoSettingsUIState::recentLogLines(int limit) const {
-    QStringList lines;
-    if (!studio_ || limit <= 0) return lines;
-    for (const VexaLogEntry& entry : studio_->logger().recentEntries(limit, VexaLogLevel::debug)) {
-        lines.append(fromStd(entry.timestamp + "  " + std::string(label(entry.level)) + "  " +
-                             entry.category + ": " + entry.message));
-    }
-    return lines;
-}
-
 VexaLanguage LumoSettingsUIState::language() const {
     return studio_ ? studio_->language() : VexaLanguage::en;
 }

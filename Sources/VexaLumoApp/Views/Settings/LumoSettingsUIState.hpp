@@ -116,9 +116,6 @@ public:
     // take it and save, and the interface switches to it.
     Q_INVOKABLE void pickLanguage(const QString& language);
 
-    // The newest log lines, newest first, for the version tab.
-    Q_INVOKABLE QStringList recentLogLines(int limit) const;
-
 signals:
     void studioChanged();
     void creditsSignedInChanged();

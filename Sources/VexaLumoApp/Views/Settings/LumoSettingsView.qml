@@ -220,10 +220,13 @@ Item {
 
     Component {
         id: versionBody
-        LumoSettingsVersionPane {
-            uiState: sheetState
-            accent: root.accent
+        // The kit's view, without a close action of its own: the sheet's header closes the sheet.
+        VexaVersionAndLogsView {
+            appName: "VexaLumo"
+            logger: LumoStudio.appLogger
+            palette: "deepViolet"
             language: root.language
+            fallbackReleases: []
         }
     }
 }
