@@ -43,7 +43,7 @@ Item {
     }
     Shape {
         objectName: "budgetMarker"
-        x: root.chrome.budgetMarkerX(root.barWidth) - 0.75
+        x: root.chrome.budgetMarkerX(root.barWidth, root.chrome.budgetFraction) - 0.75
         width: 1.5
         height: 12
         ShapePath {
