@@ -258,6 +258,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     EXPECT_EQ(child("pickerTitle")->property("text").toString(),
               "Attach Files, PDFs, or Folders to Ground This Chat");
     EXPECT_FALSE(enabled("pickerAccept"));
+    // Escape closes it before anything inside was clicked; the button opens it again.
+    press(Qt::Key_Escape);
+    VEXA_TRY_VERIFY(!picker->isVisible(), vexa_test::kGuiWaitMs);
+    click(child("composerAttach"));
+    VEXA_TRY_VERIFY(picker->isVisible(), vexa_test::kGuiWaitMs);
 
     // A typed path opens that folder; the ticks keep their order.
     QQuickItem* path = child("pickerPath");

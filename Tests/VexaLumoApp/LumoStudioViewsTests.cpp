@@ -148,15 +148,21 @@ TEST_F(LumoStudioViewsTest, SettingsOpenAt840By660AndCloseThroughTheFlag) {
     VEXA_TRY_VERIFY((sheet = find("LumoSettingsView")) != nullptr, vexa_test::kGuiWaitMs);
     VEXA_TRY_COMPARE(sheet->size(), QSizeF(840, 660), vexa_test::kGuiWaitMs);
 
-    click(child("settingsCloseButton"));
+    // Escape is a dismissal that clears the flag, before anything inside was clicked.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_FALSE(studio_->isSettingsPresented());
     VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 
-    // The flag opens it again, and Escape is a dismissal that clears it.
+    // The flag opens it again, and so does Escape close it; then its own close button.
     studio_->setSettingsPresented(true);
     VEXA_TRY_VERIFY(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_FALSE(studio_->isSettingsPresented());
+    studio_->setSettingsPresented(true);
+    VEXA_TRY_VERIFY(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
+    click(child("settingsCloseButton"));
+    EXPECT_FALSE(studio_->isSettingsPresented());
+    VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSeconds) {
