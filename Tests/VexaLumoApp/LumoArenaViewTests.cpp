@@ -262,6 +262,12 @@ TEST_F(LumoArenaViewTest, ARaceStreamsBothColumnsThenVotesStopsAndReturnWaits) {
                !text("arenaAnswer", child("arenaColumnB")).isEmpty() &&
                arena.history().size() == 1 && studio_->streamBuffer()->arenaIsStreamingA();
     }));
+    // Each side's spinners are drawn in its accent.
+    for (QQuickItem* column : {child("arenaColumnA"), child("arenaColumnB")}) {
+        const QColor accent = column->property("accent").value<QColor>();
+        EXPECT_EQ(spinnerDotColor(child("arenaSideSpinner", column)), accent);
+        EXPECT_EQ(spinnerDotColor(child("arenaStreamingSpinner", column)), accent);
+    }
     // Return while racing starts nothing new.
     QTest::keyClick(window_.get(), Qt::Key_Return);
     EXPECT_EQ(arena.history().size(), 1u);

@@ -280,6 +280,9 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     QSignalSpy progress(child("indexingText"), SIGNAL(textChanged(QString)));
     std::vector<bool> attachEnabled;
     QQuickItem* attach = child("composerAttach");
+    // The chip's spinner, shown while the run lasts, is drawn in the composer's accent.
+    EXPECT_EQ(spinnerDotColor(child("indexingSpinner")),
+              child("chatComposer")->property("accent").value<QColor>());
     const QObject recording;
     QObject::connect(attach, &QQuickItem::enabledChanged, &recording,
                      [&] { attachEnabled.push_back(attach->isEnabled()); });

@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "LumoStudioTestSupport.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
@@ -23,6 +26,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo_studio_test::spinnerDotColor;
 
 // A live row of the chat list: everything but the role comes from the stream buffer and the
 // settings.
@@ -230,6 +234,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     ASSERT_NE(show(), nullptr);
     buffer().beginChatStream("c", "m", "qwen3:8b", {});
     EXPECT_EQ(textOf("waitingText"), "Generating response…");
+    EXPECT_EQ(spinnerDotColor(child("waitingSpinner")), toQColor(VexaGlassTokens::accentViolet));
     EXPECT_FALSE(child("reasoningCard")->isVisible());
 
     const QString thumbs = QString::fromUtf8("ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");

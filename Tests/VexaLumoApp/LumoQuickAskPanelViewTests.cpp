@@ -203,6 +203,8 @@ TEST_F(LumoQuickAskPanelViewTest, StopAppearsWhileStreamingAndKeepsWhatArrived) 
     EXPECT_TRUE(shows("quickAskStopButton"));
     EXPECT_FALSE(shows("quickAskSendButton"));
     EXPECT_TRUE(shows("quickAskStreamingRow"));
+    EXPECT_EQ(spinnerDotColor(child("quickAskSpinner")),
+              view_->property("accentColor").value<QColor>());
     VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskStopButton");
     EXPECT_FALSE(buffer().quickIsStreaming());

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -169,6 +171,13 @@ inline Json routes(std::initializer_list<std::pair<const std::string, Json>> tab
     for (const auto& [route, answers] : table)
         all[route] = answers.is_array() ? answers : Json::array({answers});
     return Json{{"routes", all}};
+}
+
+// The colour a busy indicator draws its dots in.
+inline QColor spinnerDotColor(const QQuickItem* spinner) {
+    const auto* dots =
+        spinner != nullptr ? spinner->property("contentItem").value<QQuickItem*>() : nullptr;
+    return dots != nullptr ? dots->property("fill").value<QColor>() : QColor();
 }
 
 }  // namespace lumo_studio_test

@@ -185,15 +185,13 @@ Rectangle {
                 }
             }
 
-            BusyIndicator {
+            LumoAccentSpinner {
                 objectName: "arenaSideSpinner"
+                accent: root.accent
                 visible: root.side.isStreaming
                 running: visible
                 implicitWidth: 16
                 implicitHeight: 16
-                padding: 0
-                // The style's default dots are dark grey, lost on the violet ground.
-                palette.dark: root.accent
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: root.side.streamingText
             }
@@ -278,12 +276,12 @@ Rectangle {
                     objectName: "arenaStreamingRow"
                     visible: root.side.output === "streaming"
                     spacing: 8
-                    BusyIndicator {
+                    LumoAccentSpinner {
+                        objectName: "arenaStreamingSpinner"
+                        accent: root.accent
                         running: parent.visible
                         implicitWidth: 14
                         implicitHeight: 14
-                        padding: 0
-                        palette.dark: root.accent
                         anchors.verticalCenter: parent.verticalCenter
                         Accessible.ignored: true
                     }

@@ -410,7 +410,9 @@ Item {
                         objectName: "quickAskStreamingRow"
                         visible: uiState.answerState === "waiting"
                         spacing: 8
-                        BusyIndicator {
+                        LumoAccentSpinner {
+                            objectName: "quickAskSpinner"
+                            accent: root.accentColor
                             running: parent.visible
                             implicitWidth: 16
                             implicitHeight: 16
