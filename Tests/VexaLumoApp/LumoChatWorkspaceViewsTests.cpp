@@ -314,10 +314,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
+    // One served name looks like markup.
     startRuntime(routes({{"GET /api/tags", Json{{"body",
                                                  {{"models",
                                                    {{{"name", "llama3"}, {"size", 1}},
-                                                    {{"name", "mistral"}, {"size", 1}}}}}}}},
+                                                    {{"name", "<b>mistral</b>"}, {"size", 1}}}}}}}},
                          {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
                  [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(), nullptr);
@@ -328,7 +329,9 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
     ASSERT_EQ(labels.size(), 1 + 2 + 1 + 10);
     EXPECT_EQ(labels[0], "Installed Models");
     EXPECT_EQ(labels[1], "● llama3 \u2713");
-    EXPECT_EQ(labels[2], "mistral");
+    EXPECT_EQ(labels[2], "<b>mistral</b>");
+    // Its row draws the name's characters, never markup.
+    expectDrawnAsPlainText(child("modelMenuItem-2"), "<b>mistral</b>");
     EXPECT_EQ(labels[3], "Curated Presets");
     EXPECT_EQ(labels[4], "qwen3:8b (8B)");
     clickSettled(child("modelMenuItem-4"));

@@ -26,6 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo_studio_test::expectDrawnAsPlainText;
+using lumo_studio_test::itemsDrawing;
 using lumo_studio_test::spinnerDotColor;
 
 // A live row of the chat list: everything but the role comes from the stream buffer and the
@@ -292,11 +294,12 @@ TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFi
     const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     const vexa_test::StubOpener opener;
     const fs::path folder = data_.path() / "docs, notes";
-    vexa_test::writeFile(folder / "guide.md", "# Guide\n");
+    // A file name that looks like markup (a slash would make it a folder).
+    vexa_test::writeFile(folder / "<b>guide.md", "# Guide\n");
     LumoCitation present;
     present.id = "A";
-    present.documentTitle = "guide.md";
-    present.filePath = (folder / "guide.md").string();
+    present.documentTitle = "<b>guide.md";
+    present.filePath = (folder / "<b>guide.md").string();
     present.lineOrPage = "L1-4";
     present.excerpt = "The guide.";
     LumoCitation gone = present;
@@ -316,6 +319,13 @@ TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFi
     EXPECT_EQ(second->property("number").toString(), "[2]");
     EXPECT_EQ(first->property("toolTipText").toString(),
               QString::fromStdString(present.filePath) + "\n\nThe guide.");
+    expectDrawnAsPlainText(first, "<b>guide.md");
+    // Hovering shows the path and the excerpt as plain text.
+    const QString tip = first->property("toolTipText").toString();
+    settle();
+    QTest::mouseMove(window_.get(), first->mapToScene(QPointF(4, 4)).toPoint());
+    VEXA_TRY_VERIFY(!itemsDrawing(window_->contentItem(), tip).empty(), vexa_test::kGuiWaitMs);
+    expectDrawnAsPlainText(window_->contentItem(), tip);
 
     click(second);
     click(first);

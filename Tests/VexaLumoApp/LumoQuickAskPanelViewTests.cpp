@@ -237,7 +237,10 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     loaded.id = "ollama::llama3:8b";
     loaded.name = "llama3:8b";
     loaded.isLoaded = true;
-    models.setDiscoveredModels({unloaded, loaded});
+    LumoModelInfo markup = unloaded;
+    markup.id = "ollama::<i>phi</i>";
+    markup.name = "<i>phi</i>";
+    models.setDiscoveredModels({unloaded, loaded, markup});
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), accent);
 
     click("quickAskModelMenu");
@@ -245,6 +248,8 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     EXPECT_TRUE(shows("installedModelsHeader"));
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
+    // A name that looks like markup is drawn as its characters.
+    expectDrawnAsPlainText(child("installedModel-<i>phi</i>"), "<i>phi</i>");
     EXPECT_EQ(textOf("curatedPresetsHeader"), "Curated Presets");
     int presets = 0;
     for (const LumoCatalogEntry& entry : LumoCatalogEntry::curatedAppleSiliconCatalog())

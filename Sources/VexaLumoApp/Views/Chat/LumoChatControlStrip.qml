@@ -77,18 +77,13 @@ Rectangle {
 
             Instantiator {
                 model: root.workspace.modelMenuRows
-                delegate: MenuItem {
+                delegate: LumoModelMenuRow {
                     required property var modelData
                     required property int index
                     objectName: (modelData.isHeader ? "modelMenuHeader-" : "modelMenuItem-")
                                 + index
                     text: modelData.label
-                    enabled: !modelData.isHeader
-                    font.pixelSize: modelData.isHeader ? 11 : 13
-                    font.weight: modelData.isHeader ? Font.DemiBold : Font.Normal
-                    Accessible.role: modelData.isHeader ? Accessible.Heading
-                                                        : Accessible.MenuItem
-                    Accessible.name: text
+                    isHeader: modelData.isHeader
                     onTriggered: if (!modelData.isHeader)
                                      LumoStudio.models.selectModel(modelData.value)
                 }

@@ -126,34 +126,13 @@ Rectangle {
 
                 Instantiator {
                     model: root.side.modelMenuRows
-                    delegate: MenuItem {
-                        id: modelRow
+                    delegate: LumoModelMenuRow {
                         required property var modelData
                         required property int index
                         objectName: (modelData.isHeader ? "arenaModelHeader-" : "arenaModelItem-")
                                     + index
                         text: modelData.label
-                        enabled: !modelData.isHeader
-                        // Compact rows: the installed models and the whole catalog fit the window.
-                        implicitHeight: modelData.isHeader ? 26 : 30
-                        font.pixelSize: modelData.isHeader ? 11 : 13
-                        font.weight: modelData.isHeader ? Font.DemiBold : Font.Normal
-                        font.family: modelData.isHeader ? Qt.application.font.family
-                                                        : LumoGlassControls.monospacedFamily
-                        Accessible.role: modelData.isHeader ? Accessible.Heading
-                                                            : Accessible.MenuItem
-                        Accessible.name: text
-                        // A runtime names its models: the row never reads a name as markup.
-                        contentItem: Text {
-                            text: modelRow.modelData.label
-                            font: modelRow.font
-                            color: modelRow.modelData.isHeader ? VexaGlassTokens.textMuted
-                                                      : VexaGlassTokens.textPrimary
-                            elide: Text.ElideMiddle
-                            maximumLineCount: 1
-                            verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
-                        }
+                        isHeader: modelData.isHeader
                         onTriggered: if (!modelData.isHeader) root.side.selectModel(modelData.value)
                     }
                     onObjectAdded: (index, object) => modelButton.popupMenu.insertItem(index, object)

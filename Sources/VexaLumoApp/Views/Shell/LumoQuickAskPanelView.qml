@@ -77,20 +77,18 @@ Item {
                 maxLabelWidth: 165
                 accent: root.accentColor
 
-                MenuItem {
+                LumoModelMenuRow {
                     objectName: "installedModelsHeader"
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                     text: uiState.installedModelsTitle
-                    enabled: false
-                    font.bold: true
+                    isHeader: true
                 }
                 Repeater {
                     model: uiState.installedModels
-                    MenuItem {
+                    LumoModelMenuRow {
                         objectName: "installedModel-" + modelData.modelName
                         text: modelData.label
-                        font.family: LumoGlassControls.monospacedFamily
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
                 }
@@ -98,18 +96,16 @@ Item {
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                 }
-                MenuItem {
+                LumoModelMenuRow {
                     objectName: "curatedPresetsHeader"
                     text: uiState.curatedPresetsTitle
-                    enabled: false
-                    font.bold: true
+                    isHeader: true
                 }
                 Repeater {
                     model: uiState.curatedPresets
-                    MenuItem {
+                    LumoModelMenuRow {
                         objectName: "curatedPreset-" + modelData.modelName
                         text: modelData.label
-                        font.family: LumoGlassControls.monospacedFamily
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
                 }
