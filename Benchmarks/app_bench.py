@@ -22,6 +22,8 @@ the boot clock (QT_MESSAGE_PATTERN), the clock time.monotonic() reads here. The 
 runs the control under the software renderer, for information.
 """
 
+import bisect
+import ctypes
 import json
 import os
 import re
@@ -56,6 +58,18 @@ def cpu_seconds(pid):
     with open("/proc/%d/stat" % pid) as stat:
         fields = stat.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+_libc = ctypes.CDLL("libc.so.6", use_errno=True)
+
+
+def process_cpu_clock(pid):
+    """The kernel's CPU clock of another process: all its threads, those that ended too, to the
+    nanosecond (/proc counts in clock ticks)."""
+    clock = ctypes.c_int()
+    if _libc.clock_getcpuclockid(pid, ctypes.byref(clock)) != 0:
+        raise OSError(ctypes.get_errno(), "clock_getcpuclockid")
+    return clock.value
 
 
 def resident_mib(pid):
@@ -103,7 +117,34 @@ class Measured:
         self.first_frame_cpu = None
         self.render_loop = None
         self._lock = threading.Lock()
+        # The CPU clock read every millisecond: the first frame's CPU is taken at the frame's
+        # own stamp, not when this reader happens to see its line.
+        self._cpu_clock = process_cpu_clock(self.pid)
+        self._cpu_samples = []
+        self._sampling = True
+        threading.Thread(target=self._sample_cpu, daemon=True).start()
         threading.Thread(target=self._read, daemon=True).start()
+
+    def _sample_cpu(self):
+        while self._sampling and self.process.poll() is None:
+            try:
+                cpu = time.clock_gettime(self._cpu_clock)
+            except OSError:
+                return
+            with self._lock:
+                self._cpu_samples.append((time.monotonic(), cpu))
+            time.sleep(0.001)
+
+    def _cpu_at(self, stamp):
+        """The process's CPU seconds at a stamp of the boot clock, between the samples around it."""
+        times = [sampled for sampled, _ in self._cpu_samples]
+        at = bisect.bisect_right(times, stamp)
+        if at == 0:
+            return self._cpu_samples[0][1] if self._cpu_samples else cpu_seconds(self.pid)
+        if at == len(times):
+            return self._cpu_samples[-1][1]
+        (t0, c0), (t1, c1) = self._cpu_samples[at - 1], self._cpu_samples[at]
+        return c0 + (c1 - c0) * (stamp - t0) / (t1 - t0) if t1 > t0 else c0
 
     def _read(self):
         copy = None
@@ -121,7 +162,8 @@ class Measured:
                 loop_line = "frame rendered" in message.lower()
                 renderer_line = message.startswith("time in renderer")
                 if (loop_line or renderer_line) and self.first_frame_cpu is None:
-                    self.first_frame_cpu = cpu_seconds(self.pid)
+                    self.first_frame_cpu = self._cpu_at(stamp)
+                    self._sampling = False
                 if loop_line:
                     if self.render_loop is None:
                         self.render_loop = ("threaded" if "[render thread" in message else

@@ -38,12 +38,23 @@ def files_holding(root, secret):
 
 
 def scroll_providers_down(desktop, app):
-    """The last provider rows are below the sheet's fold: a user scrolls with the wheel, and
+    """The last provider rows are below the sheet's fold, with the catalog card below them: a
+    user scrolls with the wheel until the OpenAI-compatible row is in view under the tabs, and
     clicks once the sheet came to rest."""
+    tabs = desktop.extents(desktop.find(app, "radio button", "Providers & Keyring"))
+    below_tabs = tabs[1] + tabs[3]
     x, y = desktop.centre(desktop.find(app, "push button", "Test Active"))
-    desktop.xdotool("mousemove", "--sync", x, y)
-    desktop.xdotool("click", "--repeat", "12", "--delay", "30", "5")
     row = desktop.find(app, "panel", "OpenAI-Compatible API")
+    desktop.xdotool("mousemove", "--sync", x, y)
+
+    def in_view():
+        _, top, _, height = desktop.extents(row)
+        # The sheet shows well over 400 points below its tabs.
+        if below_tabs < top and top + height <= below_tabs + 400:
+            return True
+        desktop.xdotool("click", "5" if top > below_tabs else "4")
+        return False
+    vexa_e2e.wait_for("the OpenAI-compatible row in view", in_view, interval=0.4)
     desktop.wait_at_rest(row, "the sheet to stop scrolling")
 
 

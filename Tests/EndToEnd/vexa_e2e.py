@@ -166,12 +166,12 @@ class Session:
         keyring.stdin.write(b"vexa-e2e-keyring")
         keyring.stdin.close()
 
-    def start(self, argv, extra_env=None):
-        """Starts the program under test with accessibility always on."""
+    def start(self, argv, extra_env=None, cwd=None):
+        """Starts the program under test with accessibility always on, in `cwd` when given."""
         env = dict(self.env, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_QPA_PLATFORM="xcb",
                    QT_ACCESSIBILITY="1")
         env.update(extra_env or {})
-        process = subprocess.Popen(argv, env=env)
+        process = subprocess.Popen(argv, env=env, cwd=cwd)
         self.processes.append(process)
         return process
 
@@ -362,6 +362,23 @@ def start_runtime(session, script):
                              stdout=subprocess.PIPE, text=True)
     port = int(runtime.stdout.readline())
     return "http://127.0.0.1:%d" % port, log_path
+
+
+def start_catalog_server(session, answers, path="/api/v1/ai/models.json"):
+    """The scripted model-catalog server (Tests/Fakes/fake_catalog_server.py) on a free loopback
+    port, playing `answers` in turn; returns the catalog address and the log of what it
+    received."""
+    fakes = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "Fakes")
+    folder = tempfile.mkdtemp(prefix="catalog-", dir=session.root)
+    config_path = os.path.join(folder, "config.json")
+    log_path = os.path.join(folder, "requests.log")
+    with open(config_path, "w") as out:
+        json.dump({"path": path, "answers": answers}, out)
+    server = session._spawn(["/usr/bin/python3", os.path.join(fakes, "fake_catalog_server.py"),
+                             "--log", log_path, "--config", config_path],
+                            stdout=subprocess.PIPE, text=True)
+    port = int(server.stdout.readline())
+    return "http://127.0.0.1:%d%s" % (port, path), log_path
 
 
 def write_app_settings(session, **changes):

@@ -2,13 +2,18 @@
 // Tests/Fakes with its answers. Shared by the catalog record, registry and store tests.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 namespace vexa_catalog_test {
@@ -114,5 +119,35 @@ inline std::unique_ptr<vexa_test::FakePeer> catalogServer(const Json& answers) {
 inline std::string catalogURL(const vexa_test::FakePeer& peer) {
     return peer.baseURL() + kCatalogPath;
 }
+
+// Answers discovery from a list the test sets instead of the fixed runtime addresses, and
+// counts the calls. With `scripted` set, loading and syncing give that catalog and ask no
+// server; otherwise they are the registry's own.
+class ScriptedDiscoveryRegistry : public VexaAIModelRegistry {
+public:
+    using VexaAIModelRegistry::VexaAIModelRegistry;
+
+    Current loadCurrent() override {
+        return scripted ? *scripted : VexaAIModelRegistry::loadCurrent();
+    }
+    SyncResult syncIfNeeded(bool force, std::stop_token stop) override {
+        if (!scripted) return VexaAIModelRegistry::syncIfNeeded(force, stop);
+        return {scripted->document, scripted->meta, false, false};
+    }
+    std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view ollamaBaseURL,
+                                                                std::string_view lmStudioBaseURL,
+                                                                std::stop_token) override {
+        ++discoveries;
+        lastOllamaURL = ollamaBaseURL;
+        lastLMStudioURL = lmStudioBaseURL;
+        return installed;
+    }
+
+    std::optional<Current> scripted;
+    std::vector<VexaAIDiscoveredLocalModel> installed;
+    std::atomic<int> discoveries = 0;
+    std::string lastOllamaURL;
+    std::string lastLMStudioURL;
+};
 
 }  // namespace vexa_catalog_test

@@ -224,6 +224,7 @@ TEST(VexaAIModelRegistrySync, FirstSyncStoresTheServedBytesAndARemoteRecord) {
     const auto result = registry.syncIfNeeded(false);
 
     EXPECT_TRUE(result.updated);
+    EXPECT_TRUE(result.checked);
     EXPECT_EQ(result.document.catalogVersion, "v1");
     EXPECT_EQ(readFile(cache.models()), body);
     EXPECT_EQ(result.meta.origin, VexaAICatalogOrigin::remote);
@@ -255,6 +256,8 @@ TEST(VexaAIModelRegistrySync, ChecksOncePerTimeToLiveAndAForcedSyncSendsNoEntity
     EXPECT_TRUE(registry.syncIfNeeded(false).updated);
     const auto second = registry.syncIfNeeded(false);
     EXPECT_FALSE(second.updated);
+    // Not due: the address was not asked, so the catalog is not known to be current.
+    EXPECT_FALSE(second.checked);
     EXPECT_EQ(requestCount(*server), 1u);
 
     const auto forced = registry.syncIfNeeded(true);
@@ -280,6 +283,7 @@ TEST(VexaAIModelRegistrySync, NotModifiedMovesOnlyTheLastCheck) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]["if_none_match"], "\"v1\"");
     EXPECT_FALSE(result.updated);
+    EXPECT_TRUE(result.checked);
     EXPECT_EQ(result.document, before.document);
     VexaAIModelSyncMeta want = before.meta;
     want.sourceUrl = catalogURL(*server);
@@ -354,6 +358,7 @@ TEST(VexaAIModelRegistrySync, FailedChecksChangeNothingAndAreAskedAgainNextTime)
         const auto result = registry.syncIfNeeded(false);
 
         EXPECT_FALSE(result.updated);
+        EXPECT_FALSE(result.checked);
         EXPECT_EQ(result.document, before.document);
         EXPECT_EQ(result.meta, before.meta);
         EXPECT_EQ(readFile(cache.models()), body);
@@ -377,6 +382,7 @@ TEST(VexaAIModelRegistrySync, UnreachableOrInvalidAddressChangesNothing) {
         const auto result = registry.syncIfNeeded(true);
 
         EXPECT_FALSE(result.updated);
+        EXPECT_FALSE(result.checked);
         EXPECT_EQ(result.document, before.document);
         EXPECT_EQ(result.meta, before.meta);
         EXPECT_EQ(folderEntries(cache.path()), std::set<std::string>{"models.json"});

@@ -115,7 +115,8 @@ TEST(VexaFeedbackService, UploadsTheFieldsInOrderAndReadsTheReceipt) {
                                       Json{{"status", 422}, {"body", Json{{"message", "Spam"}}}},
                                       Json{{"status", 500}, {"body", "<html>oops</html>"}}})}}}});
     const VexaHTTPTransport transport;
-    const std::vector<VexaFeedbackScreenshot> shots{shot("a\"b\r\n.png", 3)};
+    const std::vector<VexaFeedbackScreenshot> shots{
+        shot(std::string("a\"b\r\n\t\x1b[2J\x7f") + '\0' + "ç.png", 3)};
     const auto send = [&] {
         return Feedback::submit("My App", kVersion, VexaFeedbackKind::feature, " a@b.co ", "", "Hi",
                                 " A long enough message ", shots, VexaLanguage::en, peer->baseURL(),
@@ -138,7 +139,7 @@ TEST(VexaFeedbackService, UploadsTheFieldsInOrderAndReadsTheReceipt) {
     EXPECT_NE(body.find("name=\"subject\"\r\n\r\nMy App — Feature & Improvement\r\n"),
               std::string::npos);
     EXPECT_NE(body.find("name=\"email\"\r\n\r\na@b.co\r\n"), std::string::npos);
-    EXPECT_NE(body.find("filename=\"ab.png\"\r\nContent-Type: image/png\r\n\r\nxxx\r\n"),
+    EXPECT_NE(body.find("filename=\"ab[2Jç.png\"\r\nContent-Type: image/png\r\n\r\nxxx\r\n"),
               std::string::npos);
     const auto contentType = FakePeer::header(request, "Content-Type").value_or("");
     ASSERT_TRUE(contentType.starts_with("multipart/form-data; boundary=VexaFeedback-"));

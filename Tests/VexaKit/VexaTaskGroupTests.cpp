@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <thread>
 
 #include "VexaKit/Utilities/VexaTaskGroup.hpp"
 
@@ -39,4 +40,26 @@ TEST(VexaTaskGroup, WaitReturnsOnceTasksFinishedAndTheGroupStaysUsable) {
         group.wait();
         EXPECT_EQ(ran.load(), 4 * (round + 1));
     }
+}
+
+TEST(VexaTaskGroup, WaitLetsRunningTasksFinishWithoutAskingThemToStop) {
+    VexaTaskGroup group;
+    std::atomic<bool> release{false};
+    std::atomic<int> stopped{0};
+    std::atomic<int> finished{0};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(group.start([&](std::stop_token stop) {
+            while (!release.load()) std::this_thread::yield();
+            if (stop.stop_requested()) ++stopped;
+            ++finished;
+        }));
+    }
+    // Released once the wait has most likely begun; the outcome holds either way.
+    std::jthread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        release = true;
+    });
+    group.wait();
+    EXPECT_EQ(finished.load(), 2);
+    EXPECT_EQ(stopped.load(), 0);
 }

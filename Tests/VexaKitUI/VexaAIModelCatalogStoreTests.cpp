@@ -18,25 +18,6 @@ namespace {
 using namespace vexa_catalog_test;
 using vexa_test::TemporaryDirectory;
 
-// Answers discovery from a list the test sets instead of the fixed runtime addresses, and
-// counts the calls; loading and syncing are the registry's own.
-class ScriptedDiscoveryRegistry : public VexaAIModelRegistry {
-public:
-    using VexaAIModelRegistry::VexaAIModelRegistry;
-
-    std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view ollamaBaseURL,
-                                                                std::string_view lmStudioBaseURL,
-                                                                std::stop_token) override {
-        ++discoveries;
-        EXPECT_EQ(ollamaBaseURL, "http://127.0.0.1:11434");
-        EXPECT_EQ(lmStudioBaseURL, "http://127.0.0.1:1234/v1");
-        return installed;
-    }
-
-    std::vector<VexaAIDiscoveredLocalModel> installed;
-    std::atomic<int> discoveries = 0;
-};
-
 VexaAIDiscoveredLocalModel installedModel(const std::string& name) {
     return {"ollama/" + name, "ollama", name, name + " (Ollama)", 42, std::nullopt};
 }
@@ -55,7 +36,7 @@ protected:
 
 TEST_F(VexaAIModelCatalogStoreTest, NewStoreShowsTheDefaultCatalogBeforeAnyRefresh) {
     VexaAIModelRegistry registry(cache_.path(), "http://127.0.0.1:9/none.json");
-    const VexaAIModelCatalogStore store(registry);
+    VexaAIModelCatalogStore store(registry);
 
     EXPECT_EQ(store.document(), VexaAIModelRegistry::loadBundledFallback());
     VexaAIModelSyncMeta want;
@@ -67,8 +48,11 @@ TEST_F(VexaAIModelCatalogStoreTest, NewStoreShowsTheDefaultCatalogBeforeAnyRefre
     EXPECT_FALSE(std::filesystem::exists(cache_.path() / "models.json"));
     // QML reads the same records.
     EXPECT_EQ(store.meta().origin(), "bundled");
-    EXPECT_EQ(store.documentValue().value("catalogVersion").toString().toStdString(),
-              store.document().catalogVersion);
+    EXPECT_EQ(store.documentItem().catalogVersion().toStdString(), store.document().catalogVersion);
+    ASSERT_EQ(store.modelRows()->count(), static_cast<int>(store.document().models.size()));
+    EXPECT_EQ(store.modelRows()->get(0).value<VexaCatalogModelItem>().record(),
+              store.document().models.front());
+    EXPECT_EQ(store.providerRows()->count(), static_cast<int>(store.document().providers.size()));
 }
 
 TEST_F(VexaAIModelCatalogStoreTest,
@@ -132,6 +116,8 @@ TEST_F(VexaAIModelCatalogStoreTest, ForcedRefreshWithoutDiscoveryKeepsTheInstall
     EXPECT_EQ(store.document().catalogVersion, "second");
     EXPECT_EQ(store.discoveredLocalModels().size(), 2);
     EXPECT_EQ(registry.discoveries.load(), 1);
+    EXPECT_EQ(registry.lastOllamaURL, "http://127.0.0.1:11434");
+    EXPECT_EQ(registry.lastLMStudioURL, "http://127.0.0.1:1234/v1");
 
     // With nothing installed any more, a refresh with discovery replaces the earlier list.
     store.refresh(false, true);
@@ -155,6 +141,45 @@ TEST_F(VexaAIModelCatalogStoreTest, OneRefreshPublishesTheCachedThenTheSyncedCat
 
     EXPECT_EQ(shown, (std::vector<std::string>{"cached", "synced"}));
     EXPECT_EQ(store.meta().record().catalogVersion, "synced");
+}
+
+TEST_F(VexaAIModelCatalogStoreTest, EachRefreshEndsSayingWhetherTheCatalogAddressAnswered) {
+    const auto server = catalogServer(
+        Json::array({{{"body", catalogBody("first")}, {"etag", "\"a\""}},
+                     {{"status", 500}, {"body", "down"}},
+                     {{"body", documentJSON({providerJSON("acme")},
+                                            {modelJSON("m1"), modelJSON("m2")}, "second")
+                                   .dump()},
+                      {"etag", "\"b\""}}}));
+    VexaAIModelRegistry registry(cache_.path(), catalogURL(*server));
+    VexaAIModelCatalogStore store(registry);
+    QSignalSpy finished(&store, &VexaAIModelCatalogStore::refreshFinished);
+    QSignalSpy resets(store.modelRows(), &QAbstractItemModel::modelReset);
+
+    struct Step {
+        std::string_view name;
+        bool force;
+        bool wantChecked;
+    };
+    const Step steps[] = {
+        {"first sync", false, true},
+        {"not due yet", false, false},
+        {"server error", true, false},
+        {"forced sync", true, true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const int before = finished.count();
+        store.refresh(step.force, false);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.count() == before + 1; }, 15000));
+        EXPECT_EQ(finished.last().at(0).toBool(), step.wantChecked);
+        EXPECT_FALSE(store.isSyncing());
+    }
+    EXPECT_EQ(store.document().catalogVersion, "second");
+    // The rows follow the new document model by model, without a reset.
+    ASSERT_EQ(store.modelRows()->count(), 2);
+    EXPECT_EQ(store.modelRows()->get(1).value<VexaCatalogModelItem>().id(), "m2");
+    EXPECT_EQ(resets.count(), 0);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // budget editor's cap fields and the header pill.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
+#include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/UI/VexaCreditsUIFormatter.hpp"
 
 namespace {
@@ -21,12 +25,12 @@ TEST(VexaCreditsUIFormatter, CreditsShowUpToTwoDecimalsBelowAHundredInTheLanguag
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {-3, VexaLanguage::en, "0"},       {nan, VexaLanguage::en, "0"},
-        {infinity, VexaLanguage::en, "0"}, {0.5, VexaLanguage::en, "0.5"},
+        {-3, VexaLanguage::en, "0"},          {nan, VexaLanguage::en, "0"},
+        {infinity, VexaLanguage::en, "0"},    {0.5, VexaLanguage::en, "0.5"},
         {12.3456, VexaLanguage::en, "12.35"}, {12.3, VexaLanguage::en, "12.3"},
-        {5.004, VexaLanguage::en, "5"},    {99.996, VexaLanguage::en, "100"},
-        {150.75, VexaLanguage::en, "151"}, {1234.4, VexaLanguage::en, "1,234"},
-        {12.5, VexaLanguage::tr, "12,5"},  {1234, VexaLanguage::tr, "1.234"},
+        {5.004, VexaLanguage::en, "5"},       {99.996, VexaLanguage::en, "100"},
+        {150.75, VexaLanguage::en, "151"},    {1234.4, VexaLanguage::en, "1,234"},
+        {12.5, VexaLanguage::tr, "12,5"},     {1234, VexaLanguage::tr, "1.234"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(formatCredits(c.value, c.language), c.expected) << c.value;
@@ -34,9 +38,18 @@ TEST(VexaCreditsUIFormatter, CreditsShowUpToTwoDecimalsBelowAHundredInTheLanguag
 
 TEST(VexaCreditsUIFormatter, ContextWindowsAndSizes) {
     const std::pair<std::int64_t, const char*> windows[] = {
-        {0, ""},           {-5, ""},           {1, "1 ctx"},         {999, "999 ctx"},
-        {1000, "1K ctx"},  {32768, "32K ctx"}, {128000, "128K ctx"}, {999999, "999K ctx"},
-        {1000000, "1M ctx"}, {1048576, "1M ctx"}, {1500000, "1.5M ctx"}, {10000000, "10M ctx"},
+        {0, ""},
+        {-5, ""},
+        {1, "1 ctx"},
+        {999, "999 ctx"},
+        {1000, "1K ctx"},
+        {32768, "32K ctx"},
+        {128000, "128K ctx"},
+        {999999, "999K ctx"},
+        {1000000, "1M ctx"},
+        {1048576, "1M ctx"},
+        {1500000, "1.5M ctx"},
+        {10000000, "10M ctx"},
     };
     for (const auto& [tokens, expected] : windows)
         EXPECT_EQ(formatContextWindow(tokens), expected) << tokens;
@@ -53,12 +66,12 @@ TEST(VexaCreditsUIFormatter, ContextWindowsAndSizes) {
 
 TEST(VexaCreditsUIFormatter, CapFieldsReadBlankOrZeroAsNoCapAndRejectTheRest) {
     const std::pair<const char*, LimitInput> cases[] = {
-        {"", {true, std::nullopt}},        {" \n\t ", {true, std::nullopt}},
-        {"0", {true, std::nullopt}},       {"1 000", {true, 1000.0}},
-        {"12,5", {true, 12.5}},            {"1.000,50", {false, std::nullopt}},
-        {"-3", {false, std::nullopt}},     {"abc", {false, std::nullopt}},
-        {"inf", {false, std::nullopt}},    {"nan", {false, std::nullopt}},
-        {"12abc", {false, std::nullopt}},  {"1e999", {false, std::nullopt}},
+        {"", {true, std::nullopt}},       {" \n\t ", {true, std::nullopt}},
+        {"0", {true, std::nullopt}},      {"1 000", {true, 1000.0}},
+        {"12,5", {true, 12.5}},           {"1.000,50", {false, std::nullopt}},
+        {"-3", {false, std::nullopt}},    {"abc", {false, std::nullopt}},
+        {"inf", {false, std::nullopt}},   {"nan", {false, std::nullopt}},
+        {"12abc", {false, std::nullopt}}, {"1e999", {false, std::nullopt}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseLimitInput(text), expected) << text;
 
@@ -69,7 +82,31 @@ TEST(VexaCreditsUIFormatter, CapFieldsReadBlankOrZeroAsNoCapAndRejectTheRest) {
     EXPECT_EQ(editableNumberText(5.0), "5");
     EXPECT_EQ(editableNumberText(12.999), "13");
     EXPECT_EQ(editableNumberText(12.5), "12.50");
-    EXPECT_EQ(editableNumberText(0.004), "0");
+    // A cap this small keeps its digits: "0" would read back as no cap.
+    EXPECT_EQ(editableNumberText(0.004), "0.004");
+    EXPECT_EQ(editableNumberText(0.0001), "0.0001");
+    EXPECT_EQ(editableNumberText(0.006), "0.01");
+}
+
+// Qt sets the process locale from the environment; a Turkish one writes and reads a decimal
+// comma in the C library's number functions. The fields and texts keep their points.
+TEST(VexaCreditsUIFormatter, CapFieldsAndPointTextsIgnoreTheProcessLocale) {
+    const auto localedef = VexaBinaryLocator::locate("localedef", std::nullopt);
+    if (!localedef) GTEST_SKIP() << "localedef is needed to build a Turkish locale";
+    vexa_test::TemporaryDirectory locales;
+    const auto built = VexaProcessRunner::run(
+        *localedef,
+        {"-i", "tr_TR", "-f", "UTF-8", (locales.path() / "tr_TR.UTF-8").string()});
+    if (built.exitCode != 0) GTEST_SKIP() << "no Turkish locale source: " << built.stderrString();
+    const vexa_test::ScopedEnvironment path("LOCPATH", locales.path().string());
+    ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);
+
+    EXPECT_EQ(parseLimitInput("12,5"), (LimitInput{true, 12.5}));
+    EXPECT_EQ(parseLimitInput("1 000.25"), (LimitInput{true, 1000.25}));
+    EXPECT_EQ(editableNumberText(12.5), "12.50");
+    EXPECT_EQ(formatBytes(4'700'000'000), "4.4 GB");
+    EXPECT_EQ(formatContextWindow(1'500'000), "1.5M ctx");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(VexaCreditsUIFormatter, HeaderPillReadsTheBalanceOrInvitesToConnect) {

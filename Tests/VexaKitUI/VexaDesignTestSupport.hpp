@@ -129,6 +129,14 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// Scrolls a ListView until the row at `index` is wholly in view, as a user scrolls to a row
+// before clicking it.
+inline void scrollListTo(QQuickItem* listView, int index) {
+    constexpr int kContain = 4;  // ListView.Contain
+    QMetaObject::invokeMethod(listView, "positionViewAtIndex", Q_ARG(int, index),
+                              Q_ARG(int, kContain));
+}
+
 // A left click at the centre of `target`, as the pointer would give it.
 inline void clickCentre(QQuickWindow* window, QQuickItem* target) {
     const QPointF centre = target->mapToScene({target->width() / 2, target->height() / 2});

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <set>
 
+#include "Support/VexaQtTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -20,6 +21,7 @@
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
 #include "VexaLumoApp/Controllers/LumoStatusItemPresentation.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
 
@@ -117,6 +119,15 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     delegate.setMainMenu(menus);
     delegate.applicationDidFinishLaunching();
     LumoStudioViewModel& studio = delegate.viewModel();
+    // The first workspace is built between the window's frames.
+    QQuickWindow* window = delegate.studioWindowController()->window();
+    ASSERT_NE(window, nullptr);
+    QObject* workspace = nullptr;
+    for (QQuickItem* view : window->contentItem()->childItems())
+        if (!workspace) workspace = view->findChild<QObject*>(QStringLiteral("activeWorkspace"));
+    ASSERT_NE(workspace, nullptr);
+    VEXA_TRY_VERIFY(workspace->property("item").value<QQuickItem*>() != nullptr,
+                    vexa_test::kGuiWaitMs);
 
     // The chat with its welcome screen and the templates popover open.
     studio.setTemplatePickerFocused(true);

@@ -1,5 +1,5 @@
 // The settings sheet's rules: tabs, slider grids and readouts, stepper rows over the glass
-// stepper's clicks, provider rows and the language picker's entries.
+// stepper's clicks and provider rows.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -273,21 +273,6 @@ TEST(LumoSettingsRulesTest, ExactlyTheSelectedProviderIsActive) {
         }
         EXPECT_EQ(active, 1);
     }
-}
-
-TEST(LumoSettingsRulesTest, LanguagePickerListsTheSystemEntryThenThe37Languages) {
-    const auto entries = languagePickerEntries(VexaLanguage::en, VexaLanguage::de);
-    ASSERT_EQ(entries.size(), 38u);
-    EXPECT_EQ(entries[0].value, "system");
-    EXPECT_EQ(entries[0].title, "System Language (Deutsch)");
-    EXPECT_EQ(languagePickerEntries(VexaLanguage::tr, VexaLanguage::en)[0].title,
-              "Sistem Dili (English)");
-    for (std::size_t i = 0; i < VexaLanguage::allCases().size(); ++i) {
-        EXPECT_EQ(entries[i + 1].value, VexaLanguage::allCases()[i].rawValue());
-        EXPECT_EQ(entries[i + 1].title, VexaLanguage::allCases()[i].nativeName());
-    }
-    EXPECT_EQ(languagePickerSelection(true, VexaLanguage::tr), "system");
-    EXPECT_EQ(languagePickerSelection(false, VexaLanguage::tr), "tr");
 }
 
 }  // namespace

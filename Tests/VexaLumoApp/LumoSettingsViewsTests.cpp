@@ -13,12 +13,14 @@
 #include <memory>
 
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/VexaVersionLogsViewState.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
-#include "VexaLumoApp/Views/Settings/LumoKeyFieldMask.hpp"
 #include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
 
 namespace {
@@ -349,6 +351,45 @@ TEST_F(LumoSettingsViewTest, SlidersShowStoredValuesAndResetRestoresTheDefaultPr
     EXPECT_EQ(makeStudio()->settingsRecord().systemPrompt, "");
 }
 
+// The kit's picker in the general tab: a language goes into the settings and the shared
+// preference and the sheet redraws in it at once; following the system keeps "system" stored
+// while the settings take the system's language. The list also takes the arrow keys and Return.
+TEST_F(LumoSettingsViewTest, TheLanguagePickerStoresTheChoiceAndTheSheetFollowsAtOnce) {
+    ::setenv("LANGUAGE", "de", 1);
+    studio_->settings()->setLanguage("sv");
+    VexaLanguage::setCurrent(VexaLanguage::sv);
+    show();
+    chooseTab("General & Desktop");
+    QQuickItem* picker = child("languagePicker");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(text(picker), "Svenska (Swedish)");
+    const auto preference = [] {
+        return VexaUserDefaults::standard().string(VexaLanguage::defaultsKey);
+    };
+
+    click(picker);
+    QQuickItem* turkish = nullptr;
+    VEXA_TRY_VERIFY((turkish = vexa_test::findItem(window_->contentItem(), "language-tr")) &&
+                        turkish->isVisible(),
+                    vexa_test::kGuiWaitMs);
+    click(turkish);
+    VEXA_TRY_COMPARE(studio_->settingsRecord().language, VexaLanguage::tr, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(preference(), "tr");
+    EXPECT_EQ(text(child("settingsTitle")), "VexaLumo Ayarları");
+    EXPECT_EQ(text(picker), "Türkçe (Turkish)");
+
+    // Up to the follow-system entry at the top, and Return.
+    click(picker);
+    VEXA_TRY_VERIFY(child("languageList")->isVisible(), vexa_test::kGuiWaitMs);
+    for (int i = 0; i < 40; ++i) QTest::keyClick(window_.get(), Qt::Key_Up);
+    QTest::keyClick(window_.get(), Qt::Key_Return);
+    VEXA_TRY_COMPARE(studio_->settingsRecord().language, VexaLanguage::de, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(preference(), "system");
+    EXPECT_FALSE(child("languageList")->isVisible());
+    EXPECT_EQ(text(picker), "System Language (Deutsch)");
+    ::unsetenv("LANGUAGE");
+}
+
 TEST_F(LumoSettingsViewTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhyItCannot) {
     show();
     chooseTab("General & Desktop");
@@ -382,17 +423,22 @@ TEST_F(LumoSettingsViewTest, LaunchAtLoginWritesTheAutostartEntryAndShowsWhyItCa
     EXPECT_FALSE(studio_->settingsRecord().hideDockIcon);
 }
 
-TEST_F(LumoSettingsViewTest, VersionTabShowsTheVersionAndRecentLogLines) {
-    logger_.log(VexaLogLevel::info, "settings-test", "a line for the version tab");
+TEST_F(LumoSettingsViewTest, VersionTabEmbedsTheKitViewOnTheViewModelsLogger) {
+    logger_.log(VexaLogLevel::warn, "settings-test", "a line for the version tab");
     show();
     chooseTab("Version & Logs");
-    QQuickItem* summary = nullptr;
-    VEXA_TRY_VERIFY((summary = vexa_test::findItem(window_->contentItem(), "versionSummary")),
+    QQuickItem* view = nullptr;
+    VEXA_TRY_VERIFY((view = vexa_test::findItem(window_->contentItem(), "VexaVersionAndLogsView")),
                     vexa_test::kGuiWaitMs);
-    EXPECT_TRUE(text(summary).startsWith("VexaLumo v"));
-    const QStringList lines = child("recentLogList")->property("model").toStringList();
-    EXPECT_TRUE(lines.join("\n").contains("settings-test: a line for the version tab"))
-        << lines.join("\n").toStdString();
+    // Embedded: the sheet's own header closes the sheet, the view has none.
+    EXPECT_FALSE(child("versionLogsHeader", view)->isVisible());
+    EXPECT_TRUE(text(child("chipValue", child("versionChip", view))).startsWith("v"));
+    auto* state = view->property("viewState").value<VexaVersionLogsViewState*>();
+    ASSERT_NE(state, nullptr);
+    VEXA_TRY_COMPARE(state->entries()->count(), 1, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(
+        state->entries()->data(state->entries()->index(0), VexaLogEntryListModel::MessageRole),
+        "a line for the version tab");
 }
 
 }  // namespace

@@ -6,8 +6,6 @@
 #include <utility>
 
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
-#include "VexaKit/UI/VexaQtJSON.hpp"
-#include "VexaKit/Utilities/VexaJSON.hpp"
 
 VexaAIModelCatalogStore* VexaAIModelCatalogStore::create(QQmlEngine*, QJSEngine*) {
     return VexaQmlSingleton<VexaAIModelCatalogStore>::instance();
@@ -19,10 +17,12 @@ VexaAIModelCatalogStore::VexaAIModelCatalogStore(VexaAIModelRegistry& registry, 
     meta.sourceUrl = std::string(VexaAIModelRegistry::defaultCatalogURL);
     meta.origin = VexaAICatalogOrigin::bundled;
     meta_ = VexaCatalogMetaItem(std::move(meta));
+    showDocumentRows();
 }
 
-QVariantMap VexaAIModelCatalogStore::documentValue() const {
-    return vexa_qt::variantFromJSON(Json(document_)).toMap();
+void VexaAIModelCatalogStore::showDocumentRows() {
+    providerRows_.show<VexaCatalogProviderItem>(document_.providers);
+    modelRows_.show<VexaCatalogModelItem>(document_.models);
 }
 
 void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
@@ -43,17 +43,25 @@ void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
                                                            run.stopToken());
                 run.post([this, found = std::move(found)] { publishDiscovered(found); });
             }
+            return synced.checked;
         },
-        [this] { setSyncing(false); },
+        [this](bool checked) {
+            setSyncing(false);
+            emit refreshFinished(checked);
+        },
         // The registry reports no failures; anything else that ends the work ends the refresh
         // with the catalog as it was.
-        [this](const std::exception_ptr&) { setSyncing(false); });
+        [this](const std::exception_ptr&) {
+            setSyncing(false);
+            emit refreshFinished(false);
+        });
 }
 
 void VexaAIModelCatalogStore::publish(VexaAIModelCatalogDocument document,
                                       VexaAIModelSyncMeta meta) {
     if (!(document_ == document)) {
         document_ = std::move(document);
+        showDocumentRows();
         emit documentChanged();
     }
     if (!(meta_.record() == meta)) {

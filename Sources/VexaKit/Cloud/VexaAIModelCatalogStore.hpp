@@ -7,7 +7,6 @@
 
 #include <QList>
 #include <QObject>
-#include <QVariantMap>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +14,9 @@
 #include "VexaKit/Cloud/VexaAIModelRegistry.hpp"
 #include "VexaKit/Cloud/VexaAIModelSyncMeta.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaCatalogItems.hpp"
 #include "VexaKit/UI/VexaCloudItems.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 
 class QJSEngine;
 class QQmlEngine;
@@ -27,7 +28,11 @@ class VexaAIModelCatalogStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
-    Q_PROPERTY(QVariantMap document READ documentValue NOTIFY documentChanged)
+    // The document's own fields; its providers and models are the two list models below.
+    Q_PROPERTY(VexaCatalogDocumentItem document READ documentItem NOTIFY documentChanged)
+    // Rows of catalogProvider and catalogModel values, in the document's order.
+    Q_PROPERTY(VexaRecordListModel* providers READ providerRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* models READ modelRows CONSTANT)
     Q_PROPERTY(VexaCatalogMetaItem meta READ meta NOTIFY metaChanged)
     Q_PROPERTY(QList<VexaDiscoveredModelItem> discoveredLocalModels READ discoveredLocalModels
                    NOTIFY discoveredLocalModelsChanged)
@@ -55,22 +60,27 @@ public:
     bool isSyncing() const { return isSyncing_; }
     VexaAIModelRegistry& registry() const { return registry_; }
 
-    // The document as QML reads it: its JSON form as maps and lists.
-    QVariantMap documentValue() const;
+    VexaCatalogDocumentItem documentItem() const { return VexaCatalogDocumentItem(document_); }
+    VexaRecordListModel* providerRows() { return &providerRows_; }
+    VexaRecordListModel* modelRows() { return &modelRows_; }
 
     // Publishes the registry's current catalog, then the synced one (forced or not), then, when
     // asked, the installed local models; isSyncing is true meanwhile. A call while a refresh
-    // runs is dropped, whatever it asks for. Returns at once.
+    // runs is dropped, whatever it asks for. Returns at once; ends with refreshFinished.
     Q_INVOKABLE void refresh(bool force = false, bool discoverLocal = false);
 
 signals:
     void documentChanged();
+    // A refresh has ended. `catalogChecked`: the catalog address answered this refresh's sync,
+    // so lastCheckedAt moved; false when the sync was not due, failed or was stopped.
+    void refreshFinished(bool catalogChecked);
     void metaChanged();
     void discoveredLocalModelsChanged();
     void isSyncingChanged();
 
 private:
     void publish(VexaAIModelCatalogDocument document, VexaAIModelSyncMeta meta);
+    void showDocumentRows();
     void publishDiscovered(std::vector<VexaAIDiscoveredLocalModel> models);
     void setSyncing(bool syncing);
 
@@ -79,6 +89,8 @@ private:
     VexaCatalogMetaItem meta_;
     QList<VexaDiscoveredModelItem> discoveredLocalModels_;
     bool isSyncing_ = false;
+    VexaRecordListModel providerRows_{this};
+    VexaRecordListModel modelRows_{this};
     // Last member: stopped and joined before the state above goes away.
     VexaAsyncTask refresh_{this};
 };

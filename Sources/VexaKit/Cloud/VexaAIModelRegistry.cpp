@@ -208,7 +208,7 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
     const std::uint64_t startGeneration = generation_;
     guard.unlock();
 
-    SyncResult unchanged{current.document, current.meta, false};
+    SyncResult unchanged{current.document, current.meta, false, false};
     const std::string address = resolvedCatalogURL(remoteURLOverride_);
     if (!force && !isCheckDue(current.meta, current.document.ttlSeconds, vexa_json::nowSeconds())) {
         return unchanged;
@@ -232,8 +232,11 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
         return unchanged;
     }
 
-    // Another sync replaced the pair while this one waited: its result is the newer one.
-    const auto staleResult = [&] { return SyncResult{*inMemoryDocument_, *inMemoryMeta_, false}; };
+    // Another sync replaced the pair while this one waited: its result is the newer one, and the
+    // address did answer.
+    const auto staleResult = [&] {
+        return SyncResult{*inMemoryDocument_, *inMemoryMeta_, false, true};
+    };
 
     if (response.statusCode == 304) {
         VexaAIModelSyncMeta meta = current.meta;
@@ -243,7 +246,7 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
         if (generation_ != startGeneration) return staleResult();
         persistMeta(meta);
         replaceLocked(current.document, meta);
-        return {current.document, std::move(meta), false};
+        return {current.document, std::move(meta), false, true};
     }
     if (!response.isSuccess()) return unchanged;
 
@@ -264,7 +267,7 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
     // the old document would make the server answer 304 and keep the old one for good.
     if (persistAtomic(response.body, modelsFileURL())) persistMeta(meta);
     replaceLocked(*document, meta);
-    return {std::move(*document), std::move(meta), true};
+    return {std::move(*document), std::move(meta), true, true};
 }
 
 std::vector<VexaAIDiscoveredLocalModel> VexaAIModelRegistry::discoverLocalModels(

@@ -46,6 +46,9 @@ public:
         VexaAIModelSyncMeta meta;
         // True only when a newly downloaded document was accepted.
         bool updated = false;
+        // The catalog address answered (304 or an accepted document), so lastCheckedAt moved:
+        // the catalog in use is known to be current.
+        bool checked = false;
     };
 
     // The catalog address: the first of the override, $TRELVIN_AI_MODELS_URL and the standard

@@ -58,8 +58,12 @@ VexaCreditsAccountStore* VexaCreditsAccountStore::create(QQmlEngine*, QJSEngine*
 }
 
 VexaCreditsAccountStore::VexaCreditsAccountStore(VexaCreditsAccountManager& manager,
-                                                 PollTiming timing, QObject* parent)
-    : QObject(parent), manager_(manager), timing_(std::move(timing)) {}
+                                                 PollTiming timing, double browserTimeoutSeconds,
+                                                 QObject* parent)
+    : QObject(parent),
+      manager_(manager),
+      timing_(std::move(timing)),
+      browserTimeoutSeconds_(browserTimeoutSeconds) {}
 
 void VexaCreditsAccountStore::showFailure(const std::exception_ptr& error) {
     setLastError(vexaUserText(error));
@@ -433,7 +437,7 @@ void VexaCreditsAccountStore::startOneClickSignIn() {
     signIn_.start(
         [this, portalBase](const Run& run) {
             manager_.startOneClickSignIn(
-                portalBase, browserSignInTimeoutSeconds, true,
+                portalBase, browserTimeoutSeconds_, true,
                 [this, &run](const std::string& url) {
                     run.post([this, url] { setPendingConnectURL(url); });
                 },

@@ -66,9 +66,11 @@ public:
     // QML's access to the store the app's main made (see VexaQmlSingleton); C++ keeps ownership.
     static VexaCreditsAccountStore* create(QQmlEngine* qmlEngine, QJSEngine* jsEngine);
 
-    // Starts signed out with nothing loaded; does not refresh.
+    // Starts signed out with nothing loaded; does not refresh. Tests shorten the browser
+    // sign-in's wait.
     explicit VexaCreditsAccountStore(VexaCreditsAccountManager& manager,
                                      PollTiming timing = PollTiming::real(),
+                                     double browserTimeoutSeconds = browserSignInTimeoutSeconds,
                                      QObject* parent = nullptr);
     // Cancels running requests and sign-ins and waits for their workers; their results are
     // dropped.
@@ -209,6 +211,7 @@ private:
 
     VexaCreditsAccountManager& manager_;
     const PollTiming timing_;
+    const double browserTimeoutSeconds_;
 
     bool isSignedIn_ = false;
     std::optional<VexaCreditAccountProfile> profile_;

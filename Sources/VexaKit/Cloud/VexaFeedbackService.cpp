@@ -54,11 +54,13 @@ std::string describe(VexaFeedbackError::Kind kind, int number, const std::string
     return {};
 }
 
-// Quotes and line breaks would end the header parameter early.
+// Quotes would end the header parameter early, and control characters (line breaks, NUL, tabs,
+// escape sequences) do not belong in a header at all.
 std::string sanitizedFilename(std::string_view name) {
     std::string out;
     for (const char c : name) {
-        if (c != '"' && c != '\r' && c != '\n') out += c;
+        const auto byte = static_cast<unsigned char>(c);
+        if (c != '"' && byte >= 0x20 && byte != 0x7F) out += c;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Design/VexaVersionBadgeText.hpp"
+#include "VexaKit/Design/VexaVersionLogsRules.hpp"
 
 VexaVersionObject::VexaVersionObject() : version_(VexaAppVersion::current()) {}
 
@@ -20,6 +21,12 @@ QString VexaVersionObject::detailedDisplay() const {
 
 QString VexaVersionObject::badgeText(bool showBuild) const {
     return QString::fromStdString(vexaVersionBadgeText(version_, showBuild));
+}
+
+QString VexaVersionObject::badgeToolTip(const QString& language) const {
+    const VexaLanguage chosen =
+        VexaLanguage::fromRawValue(language.toStdString()).value_or(VexaLanguage::current());
+    return QString::fromStdString(vexa_version_logs::badgeToolTip(version_, chosen));
 }
 
 void VexaVersionObject::setVersion(const VexaAppVersion& version) {

@@ -26,6 +26,10 @@ public:
     QString tag() const;
     QString detailedDisplay() const;
     Q_INVOKABLE QString badgeText(bool showBuild) const;
+    // The version badge button's tooltip in a language (a code; empty: the current one).
+    Q_INVOKABLE QString badgeToolTip(const QString& language) const;
+
+    const VexaAppVersion& version() const { return version_; }
 
     void setVersion(const VexaAppVersion& version);
 

@@ -177,7 +177,8 @@ VexaSuiteCommandResult VexaSuiteCommandBus::execute(
     VexaSuiteCommandKind kind, VexaSuiteApp from, VexaSuiteApp to,
     std::optional<std::int32_t> targetPID, std::optional<std::string> targetName,
     std::optional<std::string> payload, bool launchIfNeeded, bool bringToFront,
-    const std::vector<std::string>& extraCLISearchDirectories, double timeoutSeconds) const {
+    const std::vector<std::string>& extraCLISearchDirectories, double timeoutSeconds,
+    std::stop_token stop) const {
     if (targetPID && *targetPID <= 1) {
         return {false,
                 2,
@@ -194,8 +195,8 @@ VexaSuiteCommandResult VexaSuiteCommandBus::execute(
         return deliverWindowCommand(envelope, launchIfNeeded, bringToFront);
 
     // A tool that ran is the answer, success or not; no other way follows it.
-    if (auto result =
-            VexaSuiteCLIBridge::runCLI(envelope, extraCLISearchDirectories, timeoutSeconds)) {
+    if (auto result = VexaSuiteCLIBridge::runCLI(envelope, extraCLISearchDirectories,
+                                                 timeoutSeconds, std::move(stop))) {
         return std::move(*result);
     }
     if (!isRunning(to, currentLocations())) {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -50,14 +51,16 @@ public:
     // never a launch. Window kinds: the file and a notification to the running target, else the
     // file and a launch when allowed; only an open-UI kind comes to the front. Blocks while a
     // tool runs, so callers keep it off the main thread; everything runs on the caller's thread,
-    // which never waits for the main thread. Never throws.
+    // which never waits for the main thread. A stop request ends a running tool as the time-out
+    // would. Never throws.
     VexaSuiteCommandResult execute(VexaSuiteCommandKind kind, VexaSuiteApp from, VexaSuiteApp to,
                                    std::optional<std::int32_t> targetPID,
                                    std::optional<std::string> targetName,
                                    std::optional<std::string> payload, bool launchIfNeeded,
                                    bool bringToFront,
                                    const std::vector<std::string>& extraCLISearchDirectories = {},
-                                   double timeoutSeconds = kSendTimeoutSeconds) const;
+                                   double timeoutSeconds = kSendTimeoutSeconds,
+                                   std::stop_token stop = {}) const;
 
     // Fire and forget, on the caller's thread. A headless kind with a tool runs it on a thread
     // of this bus with a 45-second time-out and returns true at once; destroying the bus stops

@@ -1,5 +1,6 @@
 #include "VexaKit/UI/VexaCloudItems.hpp"
 
+#include "VexaKit/UI/VexaCatalogItems.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/Utilities/VexaRawValue.hpp"
 
@@ -149,6 +150,6 @@ QString VexaDiscoveredModelItem::apiModelId() const { return text(record_.apiMod
 QString VexaDiscoveredModelItem::displayName() const { return text(record_.displayName); }
 QVariant VexaDiscoveredModelItem::sizeBytes() const { return variant(record_.sizeBytes); }
 QVariant VexaDiscoveredModelItem::catalogMatch() const {
-    return record_.catalogMatch ? vexa_qt::variantFromJSON(Json(*record_.catalogMatch))
+    return record_.catalogMatch ? QVariant::fromValue(VexaCatalogModelItem(*record_.catalogMatch))
                                 : QVariant();
 }

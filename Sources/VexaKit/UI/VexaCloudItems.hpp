@@ -227,7 +227,7 @@ class VexaDiscoveredModelItem {
     Q_PROPERTY(QString apiModelId READ apiModelId)
     Q_PROPERTY(QString displayName READ displayName)
     Q_PROPERTY(QVariant sizeBytes READ sizeBytes)
-    // The catalog entry's fields as a map.
+    // A catalogModel value; undefined without a match.
     Q_PROPERTY(QVariant catalogMatch READ catalogMatch)
 
 public:

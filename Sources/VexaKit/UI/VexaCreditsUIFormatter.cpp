@@ -1,12 +1,12 @@
 #include "VexaKit/UI/VexaCreditsUIFormatter.hpp"
 
+#include <fmt/format.h>
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 
-#include <cerrno>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -15,11 +15,9 @@ namespace VexaCreditsUIFormatter {
 
 namespace {
 
-std::string printf1(const char* format, double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return buffer;
-}
+// The printf-style texts always write a point: the process locale (which Qt sets from the
+// environment) is never consulted.
+std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
 
 // Through a 64-bit integer, saturating rather than overflowing far outside any real amount.
 std::string wholeNumber(double rounded) {
@@ -51,7 +49,8 @@ std::string formatCredits(double value, VexaLanguage language) {
         }
     }
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = icu::Locale::forLanguageTag(std::string(language.rawValue()), status);
+    const icu::Locale locale =
+        icu::Locale::forLanguageTag(std::string(language.rawValue()), status);
     if (U_SUCCESS(status)) {
         const icu::UnicodeString formatted =
             icu::number::NumberFormatter::withLocale(locale)
@@ -62,7 +61,7 @@ std::string formatCredits(double value, VexaLanguage language) {
         std::string text;
         if (U_SUCCESS(status) && !formatted.isEmpty()) return formatted.toUTF8String(text);
     }
-    return printf1("%.1f", value);
+    return fixed(value, 1);
 }
 
 std::string formatContextWindow(std::int64_t tokens) {
@@ -72,14 +71,14 @@ std::string formatContextWindow(std::int64_t tokens) {
     const double millions = static_cast<double>(tokens) / 1'000'000.0;
     const double rounded = std::round(millions);
     if (std::abs(rounded - millions) < 0.05) return wholeNumber(rounded) + "M ctx";
-    return printf1("%.1fM ctx", millions);
+    return fixed(millions, 1) + "M ctx";
 }
 
 std::string formatBytes(std::int64_t bytes) {
     if (bytes < 1) return "";
     const double gigabytes = static_cast<double>(bytes) / 1073741824.0;
-    if (gigabytes >= 1) return printf1("%.1f GB", gigabytes);
-    return printf1("%.0f MB", static_cast<double>(bytes) / 1048576.0);
+    if (gigabytes >= 1) return fixed(gigabytes, 1) + " GB";
+    return fixed(static_cast<double>(bytes) / 1048576.0, 0) + " MB";
 }
 
 LimitInput parseLimitInput(const std::string& text) {
@@ -89,11 +88,14 @@ LimitInput parseLimitInput(const std::string& text) {
         number += c == ',' ? '.' : c;
     }
     if (number.empty()) return {true, std::nullopt};
-    // The whole text must be one number, in the C locale's notation.
-    errno = 0;
-    char* end = nullptr;
-    const double value = std::strtod(number.c_str(), &end);
-    if (end != number.c_str() + number.size() || errno == ERANGE) return {false, std::nullopt};
+    // The whole text must be one number with a point, whatever the process locale; a sign of
+    // its own is read as the standard conversion reads it.
+    const char* begin = number.data();
+    const char* const end = number.data() + number.size();
+    if (*begin == '+' && end - begin > 1 && begin[1] != '-') ++begin;
+    double value = 0;
+    const auto [stop, failure] = std::from_chars(begin, end, value);
+    if (failure != std::errc() || stop != end) return {false, std::nullopt};
     if (std::isnan(value) || std::isinf(value) || value < 0) return {false, std::nullopt};
     if (value == 0) return {true, std::nullopt};
     return {true, value};
@@ -101,14 +103,15 @@ LimitInput parseLimitInput(const std::string& text) {
 
 std::string editableNumberText(std::optional<double> value) {
     if (!value || !std::isfinite(*value) || *value <= 0) return "";
+    // A cap this small would read "0", which the field takes back as no cap.
+    if (*value < 0.005) return fmt::format("{}", *value);
     const double rounded = std::round(*value);
     if (std::abs(rounded - *value) < 0.005) return wholeNumber(rounded);
-    return printf1("%.2f", *value);
+    return fixed(*value, 2);
 }
 
 HeaderPill headerPill(bool isSignedIn, const std::optional<VexaCreditAccountProfile>& profile,
-                      const std::vector<VexaBudgetWarning>& budgetWarnings,
-                      VexaLanguage language) {
+                      const std::vector<VexaBudgetWarning>& budgetWarnings, VexaLanguage language) {
     const std::string portalHost(VexaCreditsAccountManager::defaultPortalHost);
     if (!isSignedIn || !profile) {
         return {vexaText("Credits", "Kredi", language),

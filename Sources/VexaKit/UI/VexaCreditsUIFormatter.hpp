@@ -41,7 +41,6 @@ struct HeaderPill {
     bool operator==(const HeaderPill&) const = default;
 };
 HeaderPill headerPill(bool isSignedIn, const std::optional<VexaCreditAccountProfile>& profile,
-                      const std::vector<VexaBudgetWarning>& budgetWarnings,
-                      VexaLanguage language);
+                      const std::vector<VexaBudgetWarning>& budgetWarnings, VexaLanguage language);
 
 }  // namespace VexaCreditsUIFormatter

@@ -51,5 +51,6 @@ void VexaTaskGroup::wait() {
         std::lock_guard guard(lock_);
         all = takeLocked(false);
     }
-    all.clear();
+    // Joined before the list goes: a jthread's end would ask its task to stop first.
+    for (auto& entry : all) entry.thread.join();
 }

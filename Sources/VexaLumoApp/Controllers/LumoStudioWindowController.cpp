@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
@@ -57,6 +58,10 @@ QQuickWindow& LumoStudioWindowController::ensureWindow() {
         QColor::fromRgba(groundStops(VexaProductPalette::deepViolet).topLeft.argb32()));
 
     menuBar_ = std::make_unique<LumoStudioMenuBar>(menus_);
+    // As a QML Window or a QQuickView would: the engine's asynchronous work (the first
+    // workspace, say) is done in the time between this window's frames.
+    if (engine_.incubationController() == nullptr)
+        engine_.setIncubationController(window->incubationController());
     content_.build(*window, {{QStringLiteral("accentColor"), lumoAccentColor()},
                              {QStringLiteral("menus"), QVariant::fromValue(menuBar_.get())}});
 

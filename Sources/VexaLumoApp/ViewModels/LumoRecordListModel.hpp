@@ -1,116 +1,18 @@
 // One list of a workspace's records (collections, tool servers, gateway requests, ...) as a
-// QML list model: each row has the record's `id` and its value item as `item`. The owning child
-// hands it the whole list after every change; the model reports the difference as moves,
-// inserts, removals and changed rows, never a reset, so hover, scroll and edit state survive.
+// QML list model: the kit's record list model under the studio's name.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QAbstractListModel>
-#include <QString>
-#include <QVariant>
-#include <algorithm>
-#include <string>
-#include <unordered_set>
-#include <vector>
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 
-#include "LumoListSteps.hpp"
+using LumoSteppedListModel = VexaSteppedListModel;
 
-// The base of the studio's list models: brings the rows shown in line with the next list by
-// the steps of lumoListSteps, reporting each as it goes.
-class LumoSteppedListModel : public QAbstractListModel {
-    Q_OBJECT
-
-protected:
-    using QAbstractListModel::QAbstractListModel;
-
-    // Afterwards `rows` holds the rows of `next` whose ids it lacked, in `next`'s id order; rows
-    // it kept are left as they were, for the caller to compare and report.
-    template <class Row, class IdOf>
-    void stepRowsTo(std::vector<Row>& rows, const std::vector<Row>& next, IdOf idOf) {
-        std::vector<std::string> before, after;
-        for (const Row& row : rows) before.push_back(idOf(row));
-        for (const Row& row : next) after.push_back(idOf(row));
-        // Another list altogether (another conversation's messages): one removal and one
-        // insertion, so a view updates once instead of once per row.
-        const std::unordered_set<std::string> shown(before.begin(), before.end());
-        if (std::none_of(after.begin(), after.end(),
-                         [&shown](const std::string& id) { return shown.contains(id); })) {
-            if (!rows.empty()) {
-                beginRemoveRows({}, 0, static_cast<int>(rows.size()) - 1);
-                rows.clear();
-                endRemoveRows();
-            }
-            if (!next.empty()) {
-                beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
-                rows = next;
-                endInsertRows();
-            }
-            return;
-        }
-        for (const LumoListStep& step : lumoListSteps(before, after)) {
-            const int from = static_cast<int>(step.from);
-            const int to = static_cast<int>(step.to);
-            switch (step.kind) {
-                case LumoListStep::Kind::remove:
-                    beginRemoveRows({}, from, from);
-                    rows.erase(rows.begin() + from);
-                    endRemoveRows();
-                    break;
-                case LumoListStep::Kind::insert:
-                    beginInsertRows({}, to, to);
-                    rows.insert(rows.begin() + to, next[step.to]);
-                    endInsertRows();
-                    break;
-                case LumoListStep::Kind::move:
-                    beginMoveRows({}, from, from, {}, to);
-                    std::rotate(rows.begin() + to, rows.begin() + from, rows.begin() + from + 1);
-                    endMoveRows();
-                    break;
-            }
-        }
-    }
-};
-
-class LumoRecordListModel : public LumoSteppedListModel {
+class LumoRecordListModel : public VexaRecordListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the studio view model")
-    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, ItemRole };
-    Q_ENUM(Role)
-
-    explicit LumoRecordListModel(QObject* parent);
-
-    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-    int count() const { return static_cast<int>(rows_.size()); }
-    // The item of a row; undefined outside the list.
-    Q_INVOKABLE QVariant get(int row) const;
-
-    // Shows `records` in their order, each as `Item(record)`.
-    template <class Item, class Record>
-    void show(const std::vector<Record>& records) {
-        std::vector<Row> next;
-        next.reserve(records.size());
-        for (const Record& record : records)
-            next.push_back({record.id, QVariant::fromValue(Item(record))});
-        showRows(std::move(next));
-    }
-
-signals:
-    void countChanged();
-
-private:
-    struct Row {
-        std::string id;
-        QVariant item;
-    };
-
-    void showRows(std::vector<Row> next);
-
-    std::vector<Row> rows_;
+    explicit LumoRecordListModel(QObject* parent) : VexaRecordListModel(parent) {}
 };

@@ -32,6 +32,7 @@
 #include "LumoStudioVault.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Cloud/VexaLiveBillingBalance.hpp"
+#include "VexaKit/Design/VexaAppLoggerObject.hpp"
 #include "VexaKit/System/VexaSuiteCommandEnvelope.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
@@ -105,6 +106,8 @@ class LumoStudioViewModel : public QObject {
     Q_PROPERTY(LumoStudioQuickAsk* quickAsk READ quickAsk CONSTANT)
     Q_PROPERTY(LumoStudioSettings* settings READ settings CONSTANT)
     Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
+    // The logger below, for the kit's version-and-logs views.
+    Q_PROPERTY(VexaAppLoggerObject* appLogger READ appLogger CONSTANT)
     Q_PROPERTY(
         Tab selectedTab READ selectedTabValue WRITE setSelectedTabValue NOTIFY selectedTabChanged)
     Q_PROPERTY(bool isSettingsPresented READ isSettingsPresented WRITE setSettingsPresented NOTIFY
@@ -152,6 +155,7 @@ public:
 
     // The owned services.
     VexaAppLogger& logger() { return logger_; }
+    VexaAppLoggerObject* appLogger() { return &appLogger_; }
     LumoPersistenceStore& store() { return store_; }
     const UnifiedMemoryFitEngine& memoryEngine() const { return memoryEngine_; }
     const StreamingInferenceEngine& inferenceEngine() const { return inferenceEngine_; }
@@ -259,6 +263,7 @@ private:
     void clearToast();
 
     VexaAppLogger& logger_;
+    VexaAppLoggerObject appLogger_{logger_, this};
     const VexaSuiteTelemetryBus telemetryBus_;
     LumoPersistenceStore store_;
     const UnifiedMemoryFitEngine memoryEngine_{};

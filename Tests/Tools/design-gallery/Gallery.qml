@@ -255,6 +255,10 @@ Window {
                     }
                 }
             }
+
+            UnifiedAISettingsSection {
+                Layout.fillWidth: true
+            }
         }
     }
 

@@ -3,6 +3,7 @@
 #include <QQuickItem>
 #include <functional>
 
+#include "ScreenItems.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 #include "VexaLumoApp/Views/LumoRAGChunkInspectorSheet/LumoRAGChunkInspector.hpp"
@@ -11,6 +12,8 @@
 namespace vault_screens {
 
 namespace {
+
+using shell_screens::findItem;
 
 // The store reads ids strictly: fixtures get real ones. The guide's, for the inspector screen.
 std::string& inspectedDocumentID() {
@@ -106,14 +109,6 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
                         .score = scores[at]});
     }
     vault.setPlaygroundResults(std::move(hits));
-}
-
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* item : root->childItems()) {
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
 }
 
 }  // namespace

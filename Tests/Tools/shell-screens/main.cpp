@@ -6,9 +6,15 @@
 //                          models-offline|arena|arena-empty|arena-custom-tag|arena-racing|
 //                          arena-model-menu|mcp|mcp-working|mcp-failed|vault|vault-narrow|
 //                          vault-empty|vault-indexing|vault-drop-refused|vault-no-match|
-//                          vault-inspector|vault-inspector-no-match --language en|tr
+//                          vault-inspector|vault-inspector-no-match|credits-popover|
+//                          credits-popover-signed-in|credits-editor-error|
+//                          credits-card-signed-in|credits-card-device|credits-card-token|
+//                          credits-section|credits-section-signed-in|settings-catalog|
+//                          settings-language|version-sheet|feedback-form|feedback-error|
+//                          feedback-sending|feedback-receipt
+//                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
-//                 [--proc folder]
+//                 [--proc folder] [--feedback-base-url address]
 //                 --screenshot file.png
 // `app-icons` shows the tray icon and the window icon on a dark and a light panel.
 // `mcp` shows the tools and gateway tab as first met, in a window tall enough for its cards;
@@ -18,6 +24,10 @@
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way; `models-offline` the same tab with the runtime
 // down and a catalog filter that leaves nothing.
+// `settings-catalog` shows the providers tab scrolled to its model catalog card, over the kit's
+// default catalog and two installed models.
+// The credits screens show the header pill's wallet popover, the settings' wallet card and the
+// credits section, signed out or on a scripted gateway's fixture account (CreditsScreens).
 // `arena` shows a finished race and four past ones with the drawer open, `arena-custom-tag` the
 // same with side B's custom tag popover, `arena-empty` the tab before any race with the drawer
 // open, `arena-racing` a race under way (side A thinking, side B failed), `arena-model-menu`
@@ -36,13 +46,21 @@
 #include <QQuickWindow>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
+#include "../CatalogFixture.hpp"
+#include "CreditsScreens.hpp"
+#include "FeedbackScreens.hpp"
 #include "MCPScreens.hpp"
+#include "ScreenItems.hpp"
 #include "VaultScreens.hpp"
+#include "VersionLogsScreens.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -269,37 +287,14 @@ std::unique_ptr<QQuickWindow> showChatPart(VexaLumoAppDelegate& delegate, const 
             "LumoOfflineEndpointBanner { width: parent.width }\n"
             "LumoChatWelcomeView { width: parent.width; height: parent.height - y } }";
     }
-    QQmlComponent component(&delegate.engine());
-    component.setData(("import QtQuick\nimport VexaKit\nimport VexaLumo\nItem {\n"
-                       "VexaGroundBackground { palette: \"deepViolet\" }\n" +
-                       body + "\n}")
-                          .toUtf8(),
-                      QUrl());
-    auto* item = qobject_cast<QQuickItem*>(component.create());
-    if (item == nullptr) {
-        std::fprintf(stderr, "shell-screens: %s\n", qPrintable(component.errorString()));
-        return nullptr;
-    }
-    auto window = std::make_unique<QQuickWindow>();
-    window->resize(size);
-    item->setParent(window.get());
-    item->setParentItem(window->contentItem());
-    item->setSize(size);
-    window->show();
-    return window;
+    return shell_screens::showOnGround(delegate.engine(), body, size);
 }
 
 }  // namespace
 
 namespace {
 
-QQuickItem* findItem(QQuickItem* root, const QString& name) {
-    if (root->objectName() == name) return root;
-    for (QQuickItem* item : root->childItems()) {
-        if (QQuickItem* found = findItem(item, name)) return found;
-    }
-    return nullptr;
-}
+using shell_screens::findItem;
 
 // The tray icon and the window icon at the sizes desktops draw them, on a dark and a light panel.
 QImage appIconsSheet(const QIcon& tray, const QIcon& window) {
@@ -431,32 +426,47 @@ int main(int argc, char** argv) {
     parser.addOption(
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
-         "chat-welcome, chat-offline, settings, app-icons, models, models-offline, arena, "
-         "arena-empty, arena-custom-tag, arena-racing, arena-model-menu, mcp, mcp-working, "
-         "mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, vault-drop-refused, "
-         "vault-no-match, vault-inspector or vault-inspector-no-match",
+         "chat-welcome, chat-offline, settings, settings-language, app-icons, models, "
+         "models-offline, arena, arena-empty, arena-custom-tag, arena-racing, arena-model-menu, "
+         "mcp, mcp-working, mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, "
+         "vault-drop-refused, vault-no-match, vault-inspector, vault-inspector-no-match, "
+         "settings-catalog or a credits screen",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
+    parser.addOption({"feedback-base-url", "the feedback website the feedback screens send to",
+                      "address", "http://127.0.0.1:9"});
     parser.process(application);
     const auto language = VexaLanguage::fromRawValue(parser.value("language").toStdString());
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
         !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                      "chat-sidebar", "chat-welcome", "chat-offline", "settings", "app-icons",
-                      "models", "models-offline", "arena", "arena-empty", "arena-custom-tag",
-                      "arena-racing", "arena-model-menu", "mcp"}
+                      "chat-sidebar", "chat-welcome", "chat-offline", "settings",
+                      "settings-language", "app-icons", "models", "models-offline", "arena",
+                      "arena-empty", "arena-custom-tag", "arena-racing", "arena-model-menu", "mcp",
+                      "settings-catalog"}
               .contains(screen) ||
-          vault_screens::names().contains(screen) || mcp_screens::names().contains(screen))) {
+          vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
+          credits_screens::names().contains(screen) ||
+          version_logs_screens::names().contains(screen) ||
+          feedback_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
         return 2;
     }
     const vexa_qt::MainQueueExecutor mainQueue;
+    // The settings sheet's catalog card reads the app's catalog store.
+    FixtureCatalogRegistry catalogRegistry;
+    VexaAIModelCatalogStore catalogStore(catalogRegistry);
+    VexaQmlSingleton<VexaAIModelCatalogStore>::provide(&catalogStore);
     std::unique_ptr<QQuickWindow> chatWindow;
     vexaInstallUIFont();
+
+    // Before any view: every screen's header pill reads the account store.
+    credits_screens::Fixture credits(screen, *language);
+    std::unique_ptr<QQuickWindow> sectionWindow;
 
     LumoStudioViewModel::Environment environment;
     if (parser.isSet("proc")) {
@@ -517,8 +527,24 @@ int main(int argc, char** argv) {
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     const bool mcpScreen = mcp_screens::names().contains(screen);
-    if (screen == "studio" || screen == "chat" || screen == "chat-empty" || screen == "settings" ||
-        screen.startsWith("models") || arena || screen == "mcp" || vaultScreen || mcpScreen) {
+    const bool creditsScreen = credits_screens::names().contains(screen);
+    // The general tab with the language picker's list open.
+    const bool languageList = screen == "settings-language";
+    const bool settings =
+        screen == "settings" || languageList || credits_screens::isSettingsScreen(screen);
+    // Opens the sheet itself and is ready once it has scrolled to the catalog card.
+    const bool catalogScreen = screen == "settings-catalog";
+    const bool versionScreen = version_logs_screens::names().contains(screen);
+    if (versionScreen || (screen == "settings" && parser.value("tab") == "versionAndLogs"))
+        version_logs_screens::prepare(delegate.viewModel());
+    if (credits_screens::isSectionScreen(screen)) {
+        sectionWindow = credits.showSection(delegate.engine());
+        if (!sectionWindow) return 1;
+        saveWhenSettled([&] { return sectionWindow->grabWindow(); }, sectionWindow.get(),
+                        [&] { return credits.ready(*sectionWindow); });
+    } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
+               catalogScreen || screen.startsWith("models") || arena || screen == "mcp" ||
+               vaultScreen || mcpScreen || creditsScreen || versionScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (screen == "models") {
@@ -537,8 +563,8 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen =
-            std::make_shared<bool>(screen != "settings" && !arena && screen != "models-offline");
+        auto tabChosen = std::make_shared<bool>(!settings && !catalogScreen && !arena &&
+                                                screen != "models-offline");
         if (screen == "models-offline") {
             // A search in one category that matches nothing, once the tab is up.
             auto* filter = new QTimer(window);
@@ -574,25 +600,67 @@ int main(int argc, char** argv) {
             });
             open->start(std::chrono::milliseconds(20));
         }
-        if (screen == "settings") {
+        if (settings) {
             delegate.viewModel().setSettingsPresented(true);
-            // The sheet's content is built as it opens; the tab is chosen once it is there.
-            const QString tab = parser.value("tab");
+            // The sheet's content is built as it opens; the tab is chosen once it is there, and
+            // the language list opened once the picker is laid out.
+            const QString tab = languageList   ? QString("generalAndDesktop")
+                                : creditsScreen ? QString("providers")
+                                                : parser.value("tab");
             auto* choose = new QTimer(window);
-            QObject::connect(choose, &QTimer::timeout, window, [window, tab, choose, tabChosen] {
-                QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
-                if (sheet == nullptr) return;
-                choose->stop();
-                sheet->setProperty("selectedTab", tab);
-                *tabChosen = true;
-            });
+            QObject::connect(
+                choose, &QTimer::timeout, window, [window, tab, choose, tabChosen, languageList] {
+                    QQuickItem* sheet = findItem(window->contentItem(), "LumoSettingsView");
+                    if (sheet == nullptr) return;
+                    sheet->setProperty("selectedTab", tab);
+                    if (languageList) {
+                        QQuickItem* picker = findItem(sheet, "languagePicker");
+                        if (picker == nullptr || picker->width() <= 0) return;
+                        QMetaObject::invokeMethod(picker, "clicked");
+                    }
+                    choose->stop();
+                    *tabChosen = true;
+                });
             choose->start(std::chrono::milliseconds(20));
+        }
+        if (catalogScreen) {
+            // The router is the active model; the tab scrolls to the catalog card once the
+            // card lists the installed models.
+            delegate.viewModel().updateSettings(
+                [](LumoSettings& settings) { settings.selectedModel = "trelvin-auto"; });
+            delegate.viewModel().setSettingsPresented(true);
+            auto* scroll = new QTimer(window);
+            QObject::connect(
+                scroll, &QTimer::timeout, window, [window, scroll, tabChosen, &catalogStore] {
+                    QQuickItem* card = findItem(window->contentItem(), "centralizedCatalogCard");
+                    QQuickItem* view = findItem(window->contentItem(), "settingsScroll");
+                    auto* flickable = view != nullptr
+                                          ? view->property("contentItem").value<QQuickItem*>()
+                                          : nullptr;
+                    if (card == nullptr || flickable == nullptr || card->height() <= 0 ||
+                        catalogStore.discoveredLocalModels().isEmpty()) {
+                        return;
+                    }
+                    scroll->stop();
+                    const qreal top =
+                        card->mapToItem(flickable->property("contentItem").value<QQuickItem*>(),
+                                        QPointF(0, 0))
+                            .y();
+                    const qreal end =
+                        flickable->property("contentHeight").toReal() - flickable->height();
+                    flickable->setProperty("contentY", std::clamp(top - 12, 0.0, end));
+                    *tabChosen = true;
+                });
+            scroll->start(std::chrono::milliseconds(20));
         }
         saveWhenSettled(
             [window] { return window->grabWindow(); }, window,
-            [tabChosen, window, screen, vaultScreen, mcpScreen, &delegate] {
+            [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, versionScreen,
+             &credits, &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
-                       (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen));
+                       (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
+                       (!creditsScreen || credits.ready(*window)) &&
+                       (!versionScreen || version_logs_screens::ready(*window));
             });
     } else if (screen == "popover") {
         MenuBarLumoController* tray = delegate.menuBarController();
@@ -611,6 +679,12 @@ int main(int argc, char** argv) {
         }
         fillMessageRows(window);
         saveWhenSettled([window] { return window->grabWindow(); }, window);
+    } else if (feedback_screens::names().contains(screen)) {
+        chatWindow = feedback_screens::show(delegate.engine(), screen, *language,
+                                            parser.value("feedback-base-url"));
+        if (!chatWindow) return 1;
+        saveWhenSettled([&] { return chatWindow->grabWindow(); }, chatWindow.get(),
+                        [&] { return feedback_screens::ready(*chatWindow, screen); });
     } else if (screen.startsWith("chat-")) {
         chatWindow = showChatPart(delegate, screen);
         if (!chatWindow) return 1;

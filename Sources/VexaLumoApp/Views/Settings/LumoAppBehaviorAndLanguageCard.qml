@@ -64,11 +64,12 @@ VexaGlassCard {
                         textFormat: Text.PlainText
                     }
                 }
-                LumoSettingsLanguagePicker {
-                    uiState: root.uiState
+                VexaLanguagePicker {
+                    showTitle: false
                     accent: root.accent
                     language: root.language
                     listLayer: root.listLayer
+                    onSelected: language => root.uiState.pickLanguage(language)
                 }
             }
         }

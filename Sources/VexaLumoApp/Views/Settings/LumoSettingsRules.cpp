@@ -140,19 +140,3 @@ LumoProviderRowPresentation presentProviderRow(const LumoProviderRowInput& input
     row.canClearKey = input.hasSavedKey;
     return row;
 }
-
-std::vector<LumoLanguageEntry> languagePickerEntries(VexaLanguage language,
-                                                     VexaLanguage systemLanguage) {
-    std::vector<LumoLanguageEntry> entries;
-    entries.push_back({std::string(VexaLanguage::systemPreferenceCode),
-                       vexaText("System Language", "Sistem Dili", language) + " (" +
-                           std::string(systemLanguage.nativeName()) + ")"});
-    for (const VexaLanguage entry : VexaLanguage::allCases())
-        entries.push_back({std::string(entry.rawValue()), std::string(entry.nativeName())});
-    return entries;
-}
-
-std::string languagePickerSelection(bool followsSystem, VexaLanguage language) {
-    return followsSystem ? std::string(VexaLanguage::systemPreferenceCode)
-                         : std::string(language.rawValue());
-}

@@ -94,17 +94,3 @@ struct LumoProviderRowPresentation {
 };
 
 LumoProviderRowPresentation presentProviderRow(const LumoProviderRowInput& input);
-
-// The language picker: the follow-system entry, then the 37 languages in declaration order.
-struct LumoLanguageEntry {
-    std::string value;  // "system" or a language's raw value
-    std::string title;
-
-    bool operator==(const LumoLanguageEntry&) const = default;
-};
-
-// `systemLanguage` is the system's first matching language (English when none matches).
-std::vector<LumoLanguageEntry> languagePickerEntries(VexaLanguage language,
-                                                     VexaLanguage systemLanguage);
-// The entry the picker shows as chosen.
-std::string languagePickerSelection(bool followsSystem, VexaLanguage language);

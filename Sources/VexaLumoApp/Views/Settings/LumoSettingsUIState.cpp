@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "LumoKeyFieldMask.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
@@ -47,9 +47,7 @@ QString pillName(LumoProviderPill pill) {
 }  // namespace
 
 LumoSettingsUIState::LumoSettingsUIState(QObject* parent)
-    : QObject(parent),
-      launchAtLogin_(VexaLaunchAtLogin::isEnabled()),
-      followsSystemLanguage_(VexaLanguage::isFollowingSystem()) {}
+    : QObject(parent), launchAtLogin_(VexaLaunchAtLogin::isEnabled()) {}
 
 void LumoSettingsUIState::setStudio(LumoStudioViewModel* studio) {
     if (studio == studio_) return;
@@ -94,36 +92,6 @@ QVariantList LumoSettingsUIState::tabOptions() const {
                                    {"symbolName", fromStd(settingsTabSymbol(tab))}});
     }
     return options;
-}
-
-QVariantList LumoSettingsUIState::languageEntries() const {
-    QVariantList entries;
-    for (const auto& entry : languagePickerEntries(language(), VexaLanguage::systemResolved()))
-        entries.append(
-            QVariantMap{{"value", fromStd(entry.value)}, {"title", fromStd(entry.title)}});
-    return entries;
-}
-
-QString LumoSettingsUIState::languageSelection() const {
-    return fromStd(languagePickerSelection(followsSystemLanguage_, language()));
-}
-
-QString LumoSettingsUIState::languageSelectionTitle() const {
-    const QString selection = languageSelection();
-    for (const QVariant& entry : languageEntries()) {
-        const QVariantMap map = entry.toMap();
-        if (map.value("value").toString() == selection) return map.value("title").toString();
-    }
-    return {};
-}
-
-int LumoSettingsUIState::languageSelectionIndex() const {
-    const QString selection = languageSelection();
-    const QVariantList entries = languageEntries();
-    for (int row = 0; row < entries.size(); ++row) {
-        if (entries[row].toMap().value("value").toString() == selection) return row;
-    }
-    return -1;
 }
 
 QStringList LumoSettingsUIState::providers() const {
@@ -290,34 +258,13 @@ void LumoSettingsUIState::changeLaunchAtLogin(bool enabled) {
     emit launchAtLoginChanged();
 }
 
-void LumoSettingsUIState::pickLanguage(const QString& value) {
+void LumoSettingsUIState::pickLanguage(const QString& language) {
     if (!studio_) return;
-    const auto apply = [this](VexaLanguage chosen) {
-        studio_->settings()->setLanguage(fromStd(chosen.rawValue()));
-        VexaLanguage::setCurrent(chosen);
-    };
-    if (value.toStdString() == VexaLanguage::systemPreferenceCode) {
-        followsSystemLanguage_ = true;
-        // The stored preference stays "system" while the settings take the system's language.
-        VexaLanguage::applyFollowSystem([&] { apply(VexaLanguage::systemResolved()); });
-    } else {
-        const auto chosen = VexaLanguage::fromRawValue(value.toStdString());
-        if (!chosen) return;
-        followsSystemLanguage_ = false;
-        VexaLanguage::setCurrent(*chosen);
-        apply(*chosen);
-    }
-    emit languageChanged();
-}
-
-QStringList LumoSettingsUIState::recentLogLines(int limit) const {
-    QStringList lines;
-    if (!studio_ || limit <= 0) return lines;
-    for (const VexaLogEntry& entry : studio_->logger().recentEntries(limit, VexaLogLevel::debug)) {
-        lines.append(fromStd(entry.timestamp + "  " + std::string(label(entry.level)) + "  " +
-                             entry.category + ": " + entry.message));
-    }
-    return lines;
+    const auto chosen = VexaLanguage::fromRawValue(language.toStdString());
+    if (!chosen) return;
+    // While the picker follows the system, the guard it holds keeps the stored "system".
+    studio_->settings()->setLanguage(fromStd(chosen->rawValue()));
+    VexaLanguage::setCurrent(*chosen);
 }
 
 VexaLanguage LumoSettingsUIState::language() const {

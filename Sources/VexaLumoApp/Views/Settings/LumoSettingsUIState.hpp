@@ -63,12 +63,6 @@ class LumoSettingsUIState : public QObject {
     Q_PROPERTY(bool launchAtLogin READ launchAtLogin NOTIFY launchAtLoginChanged)
     // Why the last change of launch at login failed; empty after a success.
     Q_PROPERTY(QString launchAtLoginError READ launchAtLoginError NOTIFY launchAtLoginChanged)
-    // {value, title}: the follow-system entry, then the 37 languages.
-    Q_PROPERTY(QVariantList languageEntries READ languageEntries NOTIFY languageChanged)
-    Q_PROPERTY(QString languageSelection READ languageSelection NOTIFY languageChanged)
-    Q_PROPERTY(QString languageSelectionTitle READ languageSelectionTitle NOTIFY languageChanged)
-    // The row of languageEntries that is chosen now, where the list opens; -1 when none.
-    Q_PROPERTY(int languageSelectionIndex READ languageSelectionIndex NOTIFY languageChanged)
     // Provider raw values in the rows' order.
     Q_PROPERTY(QStringList providers READ providers CONSTANT)
 
@@ -85,10 +79,6 @@ public:
     int revision() const { return revision_; }
     bool launchAtLogin() const { return launchAtLogin_; }
     QString launchAtLoginError() const { return launchAtLoginError_; }
-    QVariantList languageEntries() const;
-    QString languageSelection() const;
-    QString languageSelectionTitle() const;
-    int languageSelectionIndex() const;
     QStringList providers() const;
 
     // `revision` only ties a binding to the row's inputs.
@@ -96,7 +86,7 @@ public:
     Q_INVOKABLE QString endpoint(const QString& provider, int revision) const;
     Q_INVOKABLE QString draft(const QString& provider, int revision) const;
     Q_INVOKABLE void setDraft(const QString& provider, const QString& text);
-    // What a key field holds: the draft's mask, never the draft (LumoKeyFieldMask).
+    // What a key field holds: the draft's mask, never the draft (VexaKeyFieldMask).
     Q_INVOKABLE QString draftMask(const QString& provider, int revision) const;
     // One edit of a key field: its text and cursor after the edit. The revision moves even when
     // the draft stays the same, so the field always goes back to the mask.
@@ -122,11 +112,9 @@ public:
 
     // The system answers first; only a change it made moves the switch.
     Q_INVOKABLE void changeLaunchAtLogin(bool enabled);
-    // "system" follows the system's language; otherwise a language's raw value.
-    Q_INVOKABLE void pickLanguage(const QString& value);
-
-    // The newest log lines, newest first, for the version tab.
-    Q_INVOKABLE QStringList recentLogLines(int limit) const;
+    // The kit's language picker chose a language (after its own selection steps): the settings
+    // take it and save, and the interface switches to it.
+    Q_INVOKABLE void pickLanguage(const QString& language);
 
 signals:
     void studioChanged();
@@ -148,6 +136,5 @@ private:
     int revision_ = 0;
     bool launchAtLogin_;
     QString launchAtLoginError_;
-    bool followsSystemLanguage_;
     VexaLanguage shownLanguage_ = VexaLanguage::en;
 };

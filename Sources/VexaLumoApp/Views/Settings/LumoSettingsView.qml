@@ -158,10 +158,27 @@ Item {
                     Layout.fillWidth: true
                     active: sheetState.selectedTab === "providers"
                     visible: active
+                    sourceComponent: LumoSharedCreditsWalletCard {
+                        creditsStore: root.creditsStore
+                        accent: root.accent
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
                     sourceComponent: LumoProvidersKeychainCard {
                         uiState: sheetState
                         accent: root.accent
                         language: root.language
+                    }
+                }
+                Loader {
+                    Layout.fillWidth: true
+                    active: sheetState.selectedTab === "providers"
+                    visible: active
+                    sourceComponent: LumoCentralizedCatalogCard {
+                        accent: root.accent
                     }
                 }
                 Loader {
@@ -203,10 +220,13 @@ Item {
 
     Component {
         id: versionBody
-        LumoSettingsVersionPane {
-            uiState: sheetState
-            accent: root.accent
+        // The kit's view, without a close action of its own: the sheet's header closes the sheet.
+        VexaVersionAndLogsView {
+            appName: "VexaLumo"
+            logger: LumoStudio.appLogger
+            palette: "deepViolet"
             language: root.language
+            fallbackReleases: []
         }
     }
 }

@@ -1,6 +1,7 @@
-// The studio's top strip where a title bar would be: brand, title and version on the leading
-// side, the five workspace tabs in the middle, and the gateway pill (only while the gateway
-// runs), Quick Ask and settings on the trailing side. It changes only view-model state.
+// The studio's top strip where a title bar would be: brand, title and the version badge (which
+// opens the version-and-logs sheet) with the feedback button on the leading side, the five
+// workspace tabs in the middle, and the gateway pill (only while the gateway runs), Quick Ask and
+// settings on the trailing side. It changes only view-model state.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -47,8 +48,17 @@ VexaUnifiedHeaderBar {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            VexaVersionBadge {
+            VexaVersionBadgeButton {
+                objectName: "headerVersionBadge"
+                appName: "VexaLumo"
+                logger: LumoStudio.appLogger
+                palette: "deepViolet"
+                language: LumoStudio.settings.language
                 showBuild: false
+                showFeedbackButton: true
+                Layout.alignment: Qt.AlignVCenter
+                // At its ideal size, never compressed.
+                Layout.minimumWidth: implicitWidth
             }
         }
 

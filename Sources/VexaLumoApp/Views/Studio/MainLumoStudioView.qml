@@ -32,10 +32,14 @@ Item {
             color: VexaGlassTokens.borderSubtle
         }
         // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
-        // own (form fields, filters, focus) starts over, the view model's state stays.
+        // own (form fields, filters, focus) starts over, the view model's state stays. The
+        // first is built between frames, so the window shows at once; a chosen tab at once.
         Loader {
             id: workspace
             objectName: "activeWorkspace"
+            property bool firstBuilt: false
+            asynchronous: !firstBuilt
+            onLoaded: firstBuilt = true
             width: parent.width
             height: parent.height - header.height - 1
             sourceComponent: {

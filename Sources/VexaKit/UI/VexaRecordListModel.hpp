@@ -1,0 +1,117 @@
+// One list of records (catalog rows, collections, tool servers, ...) as a QML list model: each
+// row has the record's `id` and its value item as `item`. The owner hands it the whole list after
+// every change; the model reports the difference as moves, inserts, removals and changed rows,
+// never a reset, so hover, scroll and edit state survive.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QAbstractListModel>
+#include <QString>
+#include <QVariant>
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaListSteps.hpp"
+
+// The base of the list models: brings the rows shown in line with the next list by
+// the steps of vexaListSteps, reporting each as it goes.
+class VexaSteppedListModel : public QAbstractListModel {
+    Q_OBJECT
+
+protected:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Afterwards `rows` holds the rows of `next` whose ids it lacked, in `next`'s id order; rows
+    // it kept are left as they were, for the caller to compare and report.
+    template <class Row, class IdOf>
+    void stepRowsTo(std::vector<Row>& rows, const std::vector<Row>& next, IdOf idOf) {
+        std::vector<std::string> before, after;
+        for (const Row& row : rows) before.push_back(idOf(row));
+        for (const Row& row : next) after.push_back(idOf(row));
+        // Another list altogether (another conversation's messages): one removal and one
+        // insertion, so a view updates once instead of once per row.
+        const std::unordered_set<std::string> shown(before.begin(), before.end());
+        if (std::none_of(after.begin(), after.end(),
+                         [&shown](const std::string& id) { return shown.contains(id); })) {
+            if (!rows.empty()) {
+                beginRemoveRows({}, 0, static_cast<int>(rows.size()) - 1);
+                rows.clear();
+                endRemoveRows();
+            }
+            if (!next.empty()) {
+                beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+                rows = next;
+                endInsertRows();
+            }
+            return;
+        }
+        for (const VexaListStep& step : vexaListSteps(before, after)) {
+            const int from = static_cast<int>(step.from);
+            const int to = static_cast<int>(step.to);
+            switch (step.kind) {
+                case VexaListStep::Kind::remove:
+                    beginRemoveRows({}, from, from);
+                    rows.erase(rows.begin() + from);
+                    endRemoveRows();
+                    break;
+                case VexaListStep::Kind::insert:
+                    beginInsertRows({}, to, to);
+                    rows.insert(rows.begin() + to, next[step.to]);
+                    endInsertRows();
+                    break;
+                case VexaListStep::Kind::move:
+                    beginMoveRows({}, from, from, {}, to);
+                    std::rotate(rows.begin() + to, rows.begin() + from, rows.begin() + from + 1);
+                    endMoveRows();
+                    break;
+            }
+        }
+    }
+};
+
+class VexaRecordListModel : public VexaSteppedListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by a view state or store")
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, ItemRole };
+    Q_ENUM(Role)
+
+    struct Row {
+        std::string id;
+        QVariant item;
+    };
+
+    explicit VexaRecordListModel(QObject* parent);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+    int count() const { return static_cast<int>(rows_.size()); }
+    // The item of a row; undefined outside the list.
+    Q_INVOKABLE QVariant get(int row) const;
+
+    // Shows `records` in their order, each as `Item(record)`.
+    template <class Item, class Record>
+    void show(const std::vector<Record>& records) {
+        std::vector<Row> next;
+        next.reserve(records.size());
+        for (const Record& record : records)
+            next.push_back({record.id, QVariant::fromValue(Item(record))});
+        showRows(std::move(next));
+    }
+
+    // Shows prepared rows in their order.
+    void showRows(std::vector<Row> next);
+
+signals:
+    void countChanged();
+
+private:
+    std::vector<Row> rows_;
+};

@@ -1,0 +1,149 @@
+#include "VexaKit/UI/VexaVirtualMemoryGaugeModel.hpp"
+
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/UI/VexaQtText.hpp"
+#include "VexaKit/UI/VexaSuiteCommandRunner.hpp"
+#include "VexaKit/UI/VexaSuiteQuickActionsRules.hpp"
+#include "VexaKit/UI/VexaSuiteViewFormat.hpp"
+#include "VexaKit/Utilities/VexaRawValue.hpp"
+
+namespace {
+
+VexaColor fromQColor(const QColor& color) {
+    return {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
+}
+
+}  // namespace
+
+VexaVirtualMemoryGaugeModel::VexaVirtualMemoryGaugeModel(QObject* parent)
+    : QObject(parent), accentColor_(toQColor(VexaGlassTokens::accentViolet)) {
+    update();
+    refresh();
+}
+
+void VexaVirtualMemoryGaugeModel::setSummary(const VexaVirtualMemorySummaryItem& summary) {
+    if (summary == summary_) return;
+    summary_ = summary;
+    emit inputsChanged();
+    update();
+    refresh();
+}
+
+QString VexaVirtualMemoryGaugeModel::language() const { return vexaQString(language_.rawValue()); }
+
+void VexaVirtualMemoryGaugeModel::setLanguage(const QString& raw) {
+    const VexaLanguage language = vexaLanguageNamed(raw);
+    if (language == language_) return;
+    language_ = language;
+    emit inputsChanged();
+    update();
+    refresh();
+}
+
+void VexaVirtualMemoryGaugeModel::setAccentColor(const QColor& color) {
+    if (color == accentColor_) return;
+    accentColor_ = color;
+    emit inputsChanged();
+    update();
+}
+
+QString VexaVirtualMemoryGaugeModel::sourceApp() const { return vexaQString(toRaw(sourceApp_)); }
+
+void VexaVirtualMemoryGaugeModel::setSourceApp(const QString& raw) {
+    const auto app = fromRaw<VexaSuiteApp>(raw.toStdString());
+    if (!app || *app == sourceApp_) return;
+    sourceApp_ = *app;
+    emit inputsChanged();
+}
+
+void VexaVirtualMemoryGaugeModel::update() {
+    auto shown = vexa_memory_gauge::present(summary_.record().value_or(VexaVirtualMemorySummary{}),
+                                            language_, fromQColor(accentColor_));
+    if (shown == shown_) return;
+    shown_ = std::move(shown);
+    emit presentationChanged();
+}
+
+void VexaVirtualMemoryGaugeModel::refresh() {
+    const VexaSuiteApp ram = VexaSuiteApp::rodeDOZ;
+    const bool installed = isInstalled(ram);
+    QList<VexaMemoryCardButtonItem> items;
+    for (const auto& button :
+         vexa_memory_gauge::buttons(summary_.record().value_or(VexaVirtualMemorySummary{}),
+                                    language_, isCLIAvailable(ram) || installed, installed)) {
+        items.append({vexaQString(toRaw(button.kind)), vexaQString(button.title),
+                      vexaQString(button.symbol), button.isActive});
+    }
+    if (items == buttons_) return;
+    buttons_ = std::move(items);
+    emit buttonsChanged();
+}
+
+void VexaVirtualMemoryGaugeModel::press(const QString& raw) {
+    const auto kind = fromRaw<VexaSuiteCommandKind>(raw.toStdString());
+    if (!kind) return;
+    const VexaLanguage language = language_;
+    const VexaSuiteApp ram = VexaSuiteApp::rodeDOZ;
+    if (*kind == VexaSuiteCommandKind::ramOpenDiskLab) {
+        // Nothing is reported when all went well or the RAM app is missing; a command file that
+        // could not be written is, as the command bus reports it.
+        const auto outcome = vexa_suite_quick_actions::deliverQueued(
+            vexa_suite_quick_actions::makeEnvelope(*kind, sourceApp_, ram), true,
+            vexa_suite_commands::machineEffects());
+        if (outcome == vexa_suite_quick_actions::QueueOutcome::writeFailed)
+            emit feedback(vexaQString(vexa_suite_quick_actions::sendFailedMessage(ram, language)));
+        return;
+    }
+    if (*kind != VexaSuiteCommandKind::ramSmartOffload && *kind != VexaSuiteCommandKind::ramThawAll)
+        return;
+    vexa_suite_commands::execute(
+        this, *kind, sourceApp_, ram, [this, kind, language](const VexaSuiteCommandResult& result) {
+            emit feedback(
+                vexaQString(vexa_memory_gauge::commandOutcomeMessage(*kind, result, language)));
+        });
+}
+
+double VexaVirtualMemoryGaugeModel::fillWidth(double fraction, double width) const {
+    return vexa_suite_format::barFillWidth(fraction, width, vexa_memory_gauge::kMinimumFill);
+}
+
+QColor VexaVirtualMemoryGaugeModel::statusColor() const { return toQColor(shown_.statusColor); }
+
+QColor VexaVirtualMemoryGaugeModel::statusFill() const {
+    return toQColor(vexa_suite_format::faded(shown_.statusColor, 0.22));
+}
+
+QString VexaVirtualMemoryGaugeModel::title() const { return vexaQString(shown_.title); }
+QString VexaVirtualMemoryGaugeModel::statusBadge() const { return vexaQString(shown_.statusBadge); }
+
+QString VexaVirtualMemoryGaugeModel::liveBadge() const {
+    return shown_.showsLiveBadge ? vexaQString(vexa_memory_gauge::kLiveBadge) : QString();
+}
+
+QColor VexaVirtualMemoryGaugeModel::liveFill() const {
+    return toQColor(vexa_suite_format::faded(VexaGlassTokens::success, 0.18));
+}
+
+QColor VexaVirtualMemoryGaugeModel::track() const { return toQColor(VexaColor::white(0.08)); }
+
+QString VexaVirtualMemoryGaugeModel::effectiveBadge() const {
+    return vexaQString(shown_.effectiveBadge.value_or(""));
+}
+
+QList<VexaMemoryGaugeItem> VexaVirtualMemoryGaugeModel::gauges() const {
+    QList<VexaMemoryGaugeItem> items;
+    for (const auto& gauge : shown_.gauges) {
+        items.append({vexaQString(gauge.title), vexaQString(gauge.valueText), gauge.fraction,
+                      toQColor(gauge.tint), toQColor(vexa_suite_format::faded(gauge.tint, 0.55))});
+    }
+    return items;
+}
+
+QList<VexaMemoryTileItem> VexaVirtualMemoryGaugeModel::tiles() const {
+    QList<VexaMemoryTileItem> items;
+    for (const auto& tile : shown_.tiles) {
+        items.append({vexaQString(tile.label), vexaQString(tile.value),
+                      vexaQString(tile.detail.value_or("")), toQColor(tile.valueColor)});
+    }
+    return items;
+}

@@ -1,0 +1,214 @@
+#include "LumoCentralizedCatalog.hpp"
+
+#include <string>
+#include <utility>
+
+#include "VexaKit/Cloud/VexaAIEndpointChange.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
+#include "VexaKit/UI/VexaAIUnifiedSettingsItems.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+namespace {
+
+using vexa_qt::text;
+
+QString qt(const std::string& value) { return text(value); }
+
+VexaAIModelRowViewItem rowItem(const lumo_catalog::CatalogRow& row, bool active,
+                               VexaLanguage language) {
+    VexaAIModelRowViewItem item;
+    item.id = qt(row.id);
+    item.apiModelId = qt(row.apiModelId);
+    item.displayName = qt(row.displayName);
+    item.vendor = qt(row.vendor);
+    item.summary = qt(row.summary);
+    item.isSelected = active;
+    item.nameBadges = vexa_qt::badgeItems(lumo_catalog::nameBadges(row, language));
+    item.detailBadges = vexa_qt::badgeItems(lumo_catalog::detailBadges(row, language));
+    return item;
+}
+
+}  // namespace
+
+LumoCentralizedCatalogTextsItem::LumoCentralizedCatalogTextsItem(const lumo_catalog::Texts& texts)
+    : title(qt(texts.title)),
+      syncButton(qt(texts.syncButton)),
+      searchPlaceholder(qt(texts.searchPlaceholder)),
+      clearSearch(qt(texts.clearSearch)),
+      emptyList(qt(texts.emptyList)),
+      filterChips(qt(texts.filterChips)),
+      switchModel(qt(texts.switchModel)),
+      cancel(qt(texts.cancel)) {}
+
+LumoCentralizedCatalog::LumoCentralizedCatalog(QObject* parent) : QObject(parent) { update(); }
+
+void LumoCentralizedCatalog::setStudio(LumoStudioViewModel* studio) {
+    if (studio == studio_) return;
+    if (studio_) disconnect(studio_->settings(), nullptr, this, nullptr);
+    studio_ = studio;
+    if (studio != nullptr) {
+        connect(studio->settings(), &LumoStudioSettings::changed, this,
+                &LumoCentralizedCatalog::update);
+    }
+    emit inputsChanged();
+    update();
+}
+
+void LumoCentralizedCatalog::setCatalogStore(VexaAIModelCatalogStore* store) {
+    if (store == catalogStore_) return;
+    if (catalogStore_) disconnect(catalogStore_, nullptr, this, nullptr);
+    catalogStore_ = store;
+    awaitingSync_ = false;
+    if (store != nullptr) {
+        for (const auto signal : {&VexaAIModelCatalogStore::documentChanged,
+                                  &VexaAIModelCatalogStore::discoveredLocalModelsChanged,
+                                  &VexaAIModelCatalogStore::isSyncingChanged}) {
+            connect(store, signal, this, &LumoCentralizedCatalog::update);
+        }
+        connect(store, &VexaAIModelCatalogStore::refreshFinished, this,
+                &LumoCentralizedCatalog::syncFinished);
+    }
+    emit inputsChanged();
+    update();
+}
+
+void LumoCentralizedCatalog::setSearchQuery(const QString& query) {
+    if (query == searchQuery_) return;
+    searchQuery_ = query;
+    emit searchQueryChanged();
+    update();
+}
+
+QString LumoCentralizedCatalog::selectedFilter() const { return text(toRaw(selectedFilter_)); }
+
+void LumoCentralizedCatalog::setSelectedFilter(const QString& raw) {
+    const auto filter = fromRaw<LumoCentralCatalogFilter>(raw.toStdString());
+    if (!filter || *filter == selectedFilter_) return;
+    selectedFilter_ = *filter;
+    emit selectedFilterChanged();
+    update();
+}
+
+void LumoCentralizedCatalog::appear() {
+    if (catalogStore_) catalogStore_->refresh(false, true);
+}
+
+void LumoCentralizedCatalog::sync() {
+    if (!catalogStore_ || catalogStore_->isSyncing()) return;
+    awaitingSync_ = true;
+    catalogStore_->refresh(true, true);
+}
+
+void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
+    if (!awaitingSync_) return;
+    awaitingSync_ = false;
+    if (!studio_ || !catalogStore_) return;
+    // Only an answer from the catalog address is a sync; a failure keeps the cached catalog,
+    // which must not read as fresh.
+    if (catalogChecked) {
+        studio_->showToast(
+            lumo_catalog::syncToast(catalogStore_->document().models.size(), language()), false);
+    } else {
+        studio_->showToast(lumo_catalog::syncFailedToast(language()), true);
+    }
+}
+
+void LumoCentralizedCatalog::clearSearch() { setSearchQuery({}); }
+
+void LumoCentralizedCatalog::activate(int index) {
+    if (!studio_ || index < 0 || static_cast<std::size_t>(index) >= shownRows_.size()) return;
+    static const VexaAIModelCatalogDocument kNoDocument;
+    const VexaAIModelCatalogDocument& document =
+        catalogStore_ ? catalogStore_->document() : kNoDocument;
+    const lumo_catalog::CatalogRow& row = shownRows_[static_cast<std::size_t>(index)];
+    const lumo_catalog::Activation next =
+        lumo_catalog::activation(row, studio_->settingsRecord().selectedProvider, document);
+    setPending(std::nullopt, {});
+    // The catalog is published from outside: the address it names for a provider must not
+    // carry the key the user stored for that provider anywhere unsafe or unasked.
+    if (next.endpointOverride) {
+        const VexaAIEndpointChange change = vexaJudgeEndpointChange(
+            *next.endpointOverride, studio_->settingsRecord().endpoint(next.kind),
+            studio_->models()->hasSavedAPIKey(next.kind));
+        switch (change.verdict) {
+            case VexaAIEndpointChange::Verdict::refuse:
+                studio_->showToast(vexa_ai_settings::endpointRefusal(change.host, language()),
+                                   true);
+                return;
+            case VexaAIEndpointChange::Verdict::confirm:
+                setPending(next, qt(vexa_ai_settings::endpointQuestion(change.host, language())));
+                return;
+            case VexaAIEndpointChange::Verdict::proceed:
+                break;
+        }
+    }
+    run(next);
+}
+
+void LumoCentralizedCatalog::confirmPendingActivation() {
+    if (!pending_) return;
+    const lumo_catalog::Activation next = *pending_;
+    setPending(std::nullopt, {});
+    run(next);
+}
+
+void LumoCentralizedCatalog::cancelPendingActivation() { setPending(std::nullopt, {}); }
+
+void LumoCentralizedCatalog::run(const lumo_catalog::Activation& activation) {
+    if (!studio_) return;
+    studio_->models()->selectProviderAndModel(activation.kind, activation.model,
+                                              activation.endpointOverride);
+}
+
+void LumoCentralizedCatalog::setPending(std::optional<lumo_catalog::Activation> activation,
+                                        const QString& question) {
+    pending_ = std::move(activation);
+    if (question == pendingQuestion_) return;
+    pendingQuestion_ = question;
+    emit pendingQuestionChanged();
+}
+
+VexaLanguage LumoCentralizedCatalog::language() const {
+    return studio_ ? studio_->language() : VexaLanguage::en;
+}
+
+void LumoCentralizedCatalog::update() {
+    const VexaLanguage language = this->language();
+    static const VexaAIModelCatalogDocument kNoDocument;
+    const VexaAIModelCatalogDocument& document =
+        catalogStore_ ? catalogStore_->document() : kNoDocument;
+    const std::string selectedModel = studio_ ? studio_->settingsRecord().selectedModel : "";
+
+    std::vector<VexaRecordListModel::Row> chips;
+    for (const LumoCentralCatalogFilter filter : allCases<LumoCentralCatalogFilter>()) {
+        VexaAIFilterChipItem chip;
+        chip.value = text(toRaw(filter));
+        chip.title = qt(lumo_catalog::title(filter, language));
+        chip.isSelected = filter == selectedFilter_;
+        chips.push_back({std::string(toRaw(filter)), QVariant::fromValue(chip)});
+    }
+    filterChips_.showRows(std::move(chips));
+
+    const std::vector<lumo_catalog::CatalogRow> all = lumo_catalog::buildRows(document, language);
+    shownRows_ = lumo_catalog::filteredRows(all, selectedFilter_, searchQuery_.toStdString());
+    std::vector<VexaRecordListModel::Row> rows;
+    for (const lumo_catalog::CatalogRow& row : shownRows_) {
+        rows.push_back(
+            {row.id, QVariant::fromValue(
+                         rowItem(row, lumo_catalog::isActiveRow(row, selectedModel), language))});
+    }
+    rows_.showRows(std::move(rows));
+
+    Presentation next;
+    next.texts = LumoCentralizedCatalogTextsItem(lumo_catalog::texts(language));
+    const qsizetype local = catalogStore_ ? catalogStore_->discoveredLocalModels().size() : 0;
+    next.subtitle = qt(lumo_catalog::subtitle(document.catalogVersion, all.size(),
+                                              static_cast<std::size_t>(local), language));
+    next.isSyncing = catalogStore_ && catalogStore_->isSyncing();
+    if (next == shown_) return;
+    shown_ = std::move(next);
+    emit changed();
+}

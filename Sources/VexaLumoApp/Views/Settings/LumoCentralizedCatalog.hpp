@@ -1,0 +1,126 @@
+// The QML adapter of the settings sheet's model catalog card: `LumoCentralizedCatalog { studio:
+// LumoStudio; catalogStore: VexaAIModelCatalogStore }` holds the card's search text and filter,
+// made with the card, and publishes its rows, chips and texts in the settings' language, kept up
+// to date from the store and the settings. Its rows are list models that report changes.
+#pragma once
+
+#include <QtQml/qqmlregistration.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "LumoCentralizedCatalogRules.hpp"
+#include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+
+class LumoCentralizedCatalogTextsItem {
+    Q_GADGET
+    QML_VALUE_TYPE(centralizedCatalogTexts)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString syncButton MEMBER syncButton)
+    Q_PROPERTY(QString searchPlaceholder MEMBER searchPlaceholder)
+    Q_PROPERTY(QString clearSearch MEMBER clearSearch)
+    Q_PROPERTY(QString emptyList MEMBER emptyList)
+    Q_PROPERTY(QString filterChips MEMBER filterChips)
+    Q_PROPERTY(QString switchModel MEMBER switchModel)
+    Q_PROPERTY(QString cancel MEMBER cancel)
+
+public:
+    LumoCentralizedCatalogTextsItem() = default;
+    explicit LumoCentralizedCatalogTextsItem(const lumo_catalog::Texts& texts);
+    QString title, syncButton, searchPlaceholder, clearSearch, emptyList, filterChips, switchModel,
+        cancel;
+    bool operator==(const LumoCentralizedCatalogTextsItem&) const = default;
+};
+
+class LumoCentralizedCatalog : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY inputsChanged)
+    Q_PROPERTY(VexaAIModelCatalogStore* catalogStore READ catalogStore WRITE setCatalogStore NOTIFY
+                   inputsChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
+    // A filter's raw value: "all", "trelvin", ...
+    Q_PROPERTY(QString selectedFilter READ selectedFilter WRITE setSelectedFilter NOTIFY
+                   selectedFilterChanged)
+
+    Q_PROPERTY(LumoCentralizedCatalogTextsItem texts READ texts NOTIFY changed)
+    Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
+    Q_PROPERTY(bool isSyncing READ isSyncing NOTIFY changed)
+    Q_PROPERTY(VexaRecordListModel* filterChips READ filterChips CONSTANT)
+    // Rows of aiModelRow values: the rows that pass the filter and the search.
+    Q_PROPERTY(VexaRecordListModel* rows READ rows CONSTANT)
+    // The question before a row sends the stored key to a new address; empty when none waits.
+    Q_PROPERTY(QString pendingQuestion READ pendingQuestion NOTIFY pendingQuestionChanged)
+
+public:
+    explicit LumoCentralizedCatalog(QObject* parent = nullptr);
+
+    LumoStudioViewModel* studio() const { return studio_; }
+    void setStudio(LumoStudioViewModel* studio);
+    VexaAIModelCatalogStore* catalogStore() const { return catalogStore_; }
+    void setCatalogStore(VexaAIModelCatalogStore* store);
+    QString searchQuery() const { return searchQuery_; }
+    void setSearchQuery(const QString& query);
+    QString selectedFilter() const;
+    // An unknown raw value changes nothing.
+    void setSelectedFilter(const QString& raw);
+
+    LumoCentralizedCatalogTextsItem texts() const { return shown_.texts; }
+    QString subtitle() const { return shown_.subtitle; }
+    bool isSyncing() const { return shown_.isSyncing; }
+    VexaRecordListModel* filterChips() { return &filterChips_; }
+    VexaRecordListModel* rows() { return &rows_; }
+    QString pendingQuestion() const { return pendingQuestion_; }
+
+    // The card came on screen: a refresh without force, with local discovery.
+    Q_INVOKABLE void appear();
+    // A forced refresh with discovery; its end shows the count when the catalog address
+    // answered, else an error toast.
+    Q_INVOKABLE void sync();
+    Q_INVOKABLE void clearSearch();
+    // Makes the shown row at `index` active through the view model, unless that would carry the
+    // stored key over plain http across the network (an error toast) or to another origin (asked
+    // first, with pendingQuestion).
+    Q_INVOKABLE void activate(int index);
+    Q_INVOKABLE void confirmPendingActivation();
+    Q_INVOKABLE void cancelPendingActivation();
+
+signals:
+    void inputsChanged();
+    void searchQueryChanged();
+    void selectedFilterChanged();
+    void pendingQuestionChanged();
+    void changed();
+
+private:
+    struct Presentation {
+        LumoCentralizedCatalogTextsItem texts;
+        QString subtitle;
+        bool isSyncing = false;
+        bool operator==(const Presentation&) const = default;
+    };
+
+    VexaLanguage language() const;
+    void update();
+    void syncFinished(bool catalogChecked);
+    void setPending(std::optional<lumo_catalog::Activation> activation, const QString& question);
+    void run(const lumo_catalog::Activation& activation);
+
+    QPointer<LumoStudioViewModel> studio_;
+    QPointer<VexaAIModelCatalogStore> catalogStore_;
+    QString searchQuery_;
+    LumoCentralCatalogFilter selectedFilter_ = LumoCentralCatalogFilter::all;
+    // The card's forced sync is running; only its end shows a toast.
+    bool awaitingSync_ = false;
+    std::optional<lumo_catalog::Activation> pending_;
+    QString pendingQuestion_;
+    std::vector<lumo_catalog::CatalogRow> shownRows_;
+    Presentation shown_;
+    VexaRecordListModel filterChips_{this};
+    VexaRecordListModel rows_{this};
+};
