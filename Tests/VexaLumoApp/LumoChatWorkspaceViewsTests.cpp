@@ -13,6 +13,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
 
 namespace {
@@ -51,18 +52,26 @@ protected:
     QQuickItem* show(const QString& type = "LumoChatWorkspaceView", QSize size = {1100, 720}) {
         if (!studio_) studio_ = makeStudio();
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        // As in the app, what loads in the background is made between the window's frames.
+        window_ = std::make_unique<QQuickWindow>();
+        engine_->setIncubationController(window_->incubationController());
         QQmlComponent component(engine_.get());
         component.setData(("import QtQuick\nimport VexaLumo\n" + type + " {}").toUtf8(), QUrl());
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
         if (!root_) return nullptr;
-        window_ = std::make_unique<QQuickWindow>();
         window_->resize(size);
         root_->setParentItem(window_->contentItem());
         root_->setSize(size);
         window_->show();
         window_->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        // The studio window's tab is there once its loader has made it.
+        if (QQuickItem* tab = find("activeWorkspace")) {
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return tab->property("item").value<QQuickItem*>() != nullptr; },
+                vexa_test::kGuiWaitMs));
+        }
         return root_.get();
     }
 
@@ -121,6 +130,11 @@ protected:
         click(child(button));
         QObject* menu = child(button)->property("popupMenu").value<QObject*>();
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        return itemLabels(child(button));
+    }
+    // The labels of a dropdown's menu items, in the menu's order.
+    static QStringList itemLabels(QQuickItem* dropdown) {
+        QObject* menu = dropdown->property("popupMenu").value<QObject*>();
         QStringList labels;
         const int count = menu->property("count").toInt();
         for (int index = 0; index < count; ++index) {
@@ -356,6 +370,26 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
                            "OpenAI-Compatible API", "Trelvin Credits"}));
     clickSettled(child("providerMenuItem-lmStudio"));
     EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::lmStudio);
+}
+
+TEST_F(LumoChatWorkspaceViewTest, MenusKeepTheRowsInOrderWhenTheStudioBuildsTheTabInTheBackground) {
+    saveSettings();
+    // The studio window builds its first tab between frames; the menus' rows come as they are
+    // made, in no set order.
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    VEXA_TRY_VERIFY(find("modelMenuButton") != nullptr, vexa_test::kGuiWaitMs);
+    const auto* workspace = root_->findChild<LumoChatWorkspace*>();
+    ASSERT_NE(workspace, nullptr);
+    for (const auto& [button, rows] :
+         {std::pair{"providerMenuButton", workspace->providerMenuRows()},
+          std::pair{"modelMenuButton", workspace->modelMenuRows()}}) {
+        QStringList expected;
+        for (const LumoChatMenuRowItem& row : rows) expected << row.label;
+        ASSERT_GT(expected.size(), 2);
+        VEXA_TRY_VERIFY(itemLabels(child(button)).size() == expected.size(), vexa_test::kGuiWaitMs);
+        EXPECT_EQ(itemLabels(child(button)).join(" | ").toStdString(),
+                  expected.join(" | ").toStdString());
+    }
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {

@@ -104,6 +104,19 @@ protected:
         QTest::keyClick(window_.get(), Qt::Key_Return);
     }
 
+    // The object names of a dropdown's menu items, in the menu's order, joined by " | ".
+    static std::string menuItemNames(QQuickItem* dropdown) {
+        QObject* menu = dropdown->property("popupMenu").value<QObject*>();
+        QStringList names;
+        for (int index = 0; index < menu->property("count").toInt(); ++index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
+            names << (item != nullptr ? item->objectName() : QString("?"));
+        }
+        return names.join(" | ").toStdString();
+    }
+
     LumoStreamBuffer& buffer() const { return *studio_->streamBuffer(); }
 
     std::unique_ptr<LumoStudioViewModel> studio_;
@@ -246,6 +259,17 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     click("quickAskModelMenu");
     VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("installedModelsHeader"));
+    // Each section's rows under its heading, in order: the catalog's leading eight presets.
+    QStringList rows{"installedModelsHeader",
+                     "installedModel-qwen3:8b",
+                     "installedModel-llama3:8b",
+                     "installedModel-<i>phi</i>",
+                     "",
+                     "curatedPresetsHeader"};
+    const auto& catalog = LumoCatalogEntry::curatedAppleSiliconCatalog();
+    for (std::size_t index = 0; index < 8; ++index)
+        rows << QString::fromStdString("curatedPreset-" + catalog.at(index).ollamaTag);
+    EXPECT_EQ(menuItemNames(menu), rows.join(" | ").toStdString());
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
     // A name that looks like markup is drawn as its characters.

@@ -84,6 +84,7 @@ Rectangle {
                 accent: root.accent
 
                 Instantiator {
+                    id: providerItems
                     model: root.side.providerRows
                     delegate: MenuItem {
                         required property var modelData
@@ -108,8 +109,9 @@ Rectangle {
                         }
                         onTriggered: root.side.selectProvider(modelData.value)
                     }
-                    onObjectAdded: (index, object) => providerButton.popupMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => providerButton.popupMenu.removeItem(object)
+                    onObjectAdded: (index, object) =>
+                        providerButton.insertMadeItem(providerItems, index, object, null)
+                    onObjectRemoved: (index, object) => providerButton.takeMadeItem(object)
                 }
             }
 
@@ -125,6 +127,7 @@ Rectangle {
                 Layout.minimumWidth: 0
 
                 Instantiator {
+                    id: modelItems
                     model: root.side.modelMenuRows
                     delegate: LumoModelMenuRow {
                         required property var modelData
@@ -135,8 +138,9 @@ Rectangle {
                         isHeader: modelData.isHeader
                         onTriggered: if (!modelData.isHeader) root.side.selectModel(modelData.value)
                     }
-                    onObjectAdded: (index, object) => modelButton.popupMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => modelButton.popupMenu.removeItem(object)
+                    onObjectAdded: (index, object) =>
+                        modelButton.insertMadeItem(modelItems, index, object, null)
+                    onObjectRemoved: (index, object) => modelButton.takeMadeItem(object)
                 }
                 MenuSeparator {}
                 MenuItem {

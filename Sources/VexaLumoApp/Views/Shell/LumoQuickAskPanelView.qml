@@ -78,36 +78,48 @@ Item {
                 accent: root.accentColor
 
                 LumoModelMenuRow {
+                    id: installedHeader
                     objectName: "installedModelsHeader"
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                     text: uiState.installedModelsTitle
                     isHeader: true
                 }
-                Repeater {
+                Instantiator {
+                    id: installedItems
                     model: uiState.installedModels
-                    LumoModelMenuRow {
+                    delegate: LumoModelMenuRow {
+                        required property var modelData
                         objectName: "installedModel-" + modelData.modelName
                         text: modelData.label
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
+                    onObjectAdded: (index, object) =>
+                        modelMenu.insertMadeItem(installedItems, index, object, installedHeader)
+                    onObjectRemoved: (index, object) => modelMenu.takeMadeItem(object)
                 }
                 MenuSeparator {
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                 }
                 LumoModelMenuRow {
+                    id: presetsHeader
                     objectName: "curatedPresetsHeader"
                     text: uiState.curatedPresetsTitle
                     isHeader: true
                 }
-                Repeater {
+                Instantiator {
+                    id: presetItems
                     model: uiState.curatedPresets
-                    LumoModelMenuRow {
+                    delegate: LumoModelMenuRow {
+                        required property var modelData
                         objectName: "curatedPreset-" + modelData.modelName
                         text: modelData.label
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
+                    onObjectAdded: (index, object) =>
+                        modelMenu.insertMadeItem(presetItems, index, object, presetsHeader)
+                    onObjectRemoved: (index, object) => modelMenu.takeMadeItem(object)
                 }
             }
             LumoStatusPill {
