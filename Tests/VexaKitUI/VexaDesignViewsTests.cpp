@@ -1,16 +1,21 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
+#include <QPainter>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "VexaKit/Design/VexaDashedStroke.hpp"
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/Design/VexaGroundPaint.hpp"
 #include "VexaKit/Design/VexaSymbolsObject.hpp"
 #include "VexaKit/Design/VexaVersionObject.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
@@ -142,3 +147,49 @@ TEST_F(VexaDesignViewsTest, MissingSymbolDrawsThePlaceholderAndWarnsOnce) {
 }
 
 }  // namespace
+
+// The ground and the dashed strokes paint themselves into an image, which the renderer only
+// draws: the stops fill the corners, rounded corners stay clear, dashes leave gaps.
+TEST(VexaPaintedShapes, GroundAndDashedStrokesPaintWhatTheyStand) {
+    const auto paint = [](QQuickPaintedItem& item, QSize size) {
+        item.setSize(size);
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        item.paint(&painter);
+        return image;
+    };
+    // The corner pixels sit half a pixel inside the gradient's ends.
+    const auto near = [](QColor got, QColor want) {
+        return std::abs(got.red() - want.red()) <= 2 && std::abs(got.green() - want.green()) <= 2 &&
+               std::abs(got.blue() - want.blue()) <= 2 && got.alpha() == want.alpha();
+    };
+    VexaGroundPaint ground;
+    ground.setStops({QColor("#101020"), QColor("#303060"), QColor("#5050a0")});
+    const QImage square = paint(ground, {200, 100});
+    EXPECT_TRUE(near(square.pixelColor(0, 0), QColor("#101020")));
+    EXPECT_TRUE(near(square.pixelColor(199, 99), QColor("#5050a0")));
+    ground.setCornerRadius(20);
+    const QImage rounded = paint(ground, {200, 100});
+    EXPECT_EQ(rounded.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(rounded.pixelColor(100, 50).alpha(), 255);
+
+    VexaDashedStroke line;
+    line.setColor(Qt::white);
+    line.setLineWidth(2);
+    line.setDashPattern({2, 2});
+    const QImage dashes = paint(line, {2, 40});
+    int lit = 0;
+    for (int y = 0; y < 40; ++y) lit += dashes.pixelColor(1, y).alpha() > 128 ? 1 : 0;
+    EXPECT_GT(lit, 12);
+    EXPECT_LT(lit, 28);
+
+    VexaDashedStroke outline;
+    outline.setShape("outline");
+    outline.setRadius(12);
+    outline.setLineWidth(1.2);
+    outline.setDashPattern({5, 3.33});
+    const QImage edge = paint(outline, {120, 60});
+    EXPECT_EQ(edge.pixelColor(60, 30).alpha(), 0) << "only the edge is drawn";
+    EXPECT_EQ(edge.pixelColor(0, 0).alpha(), 0) << "the corner is rounded";
+}

@@ -2,7 +2,6 @@
 // so the label reads well on light accents), with a small spinner before the label while `busy`.
 import QtQuick
 import QtQuick.Controls.Basic
-import QtQuick.Shapes
 import VexaKit
 
 Button {
@@ -23,7 +22,8 @@ Button {
     contentItem: Row {
         spacing: 7
         // A ring with a turning arc: what runs is said by the label.
-        Shape {
+        // Painted once into an image and turned: a renderer on its own thread draws the image.
+        Canvas {
             id: spinner
             objectName: "prominentButtonSpinner"
             visible: root.busy
@@ -31,26 +31,19 @@ Button {
             height: 14
             anchors.verticalCenter: parent.verticalCenter
             Accessible.ignored: true
-            ShapePath {
-                strokeColor: Qt.rgba(1, 1, 1, 0.3)
-                strokeWidth: 2
-                fillColor: "transparent"
-                PathAngleArc {
-                    centerX: 7; centerY: 7
-                    radiusX: 6; radiusY: 6
-                    startAngle: 0; sweepAngle: 360
-                }
-            }
-            ShapePath {
-                strokeColor: "white"
-                strokeWidth: 2
-                fillColor: "transparent"
-                capStyle: ShapePath.RoundCap
-                PathAngleArc {
-                    centerX: 7; centerY: 7
-                    radiusX: 6; radiusY: 6
-                    startAngle: -90; sweepAngle: 110
-                }
+            onPaint: {
+                const context = getContext("2d")
+                context.reset()
+                context.lineWidth = 2
+                context.strokeStyle = Qt.rgba(1, 1, 1, 0.3)
+                context.beginPath()
+                context.arc(7, 7, 6, 0, 2 * Math.PI)
+                context.stroke()
+                context.strokeStyle = "white"
+                context.lineCap = "round"
+                context.beginPath()
+                context.arc(7, 7, 6, -Math.PI / 2, -Math.PI / 2 + 110 * Math.PI / 180)
+                context.stroke()
             }
             RotationAnimator on rotation {
                 from: 0

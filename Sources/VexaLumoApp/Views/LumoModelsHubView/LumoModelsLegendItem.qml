@@ -1,7 +1,6 @@
 // One legend entry of the memory bar: a round swatch, or a short dashed line like the budget
 // marker, beside its label.
 import QtQuick
-import QtQuick.Shapes
 import VexaKit
 
 Row {
@@ -24,20 +23,15 @@ Row {
             radius: width / 2
             color: root.swatch
         }
-        Shape {
+        VexaDashedStroke {
             visible: root.dashed
-            anchors.fill: parent
-            ShapePath {
-                strokeColor: Qt.rgba(1, 1, 1, 0.95)
-                strokeWidth: 2
-                strokeStyle: ShapePath.DashLine
-                capStyle: ShapePath.FlatCap
-                dashPattern: [1.25, 1]
-                fillColor: "transparent"
-                startX: 5
-                startY: 1
-                PathLine { x: 5; y: 9 }
-            }
+            x: 4
+            y: 1
+            width: 2
+            height: 8
+            color: Qt.rgba(1, 1, 1, 0.95)
+            lineWidth: 2
+            dashPattern: [1.25, 1]
         }
     }
     Text {

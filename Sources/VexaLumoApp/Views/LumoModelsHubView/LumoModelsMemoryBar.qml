@@ -1,7 +1,6 @@
 // The memory bar: a dark track, the safe model budget as an accent band, the memory in use over
 // it in the pressure colour, and a dashed white marker where the budget ends.
 import QtQuick
-import QtQuick.Shapes
 import VexaKit
 import VexaLumo
 
@@ -51,24 +50,17 @@ Item {
             GradientStop { position: 1; color: root.usedColor }
         }
     }
-    Shape {
+    VexaDashedStroke {
         objectName: "budgetMarker"
         // Centred on the budget's end, kept 2 from either end of the bar.
         x: root.hub.budgetMarkerX(root.barWidth, root.hub.budgetFraction) - 1
         z: 10
         width: 2
         height: 20
-        ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.95)
-            strokeWidth: 2
-            strokeStyle: ShapePath.DashLine
-            capStyle: ShapePath.RoundCap
-            // 3 on and 2.5 off, in units of the stroke width.
-            dashPattern: [1.5, 1.25]
-            fillColor: "transparent"
-            startX: 1
-            startY: 0
-            PathLine { x: 1; y: 20 }
-        }
+        color: Qt.rgba(1, 1, 1, 0.95)
+        lineWidth: 2
+        roundCap: true
+        // 3 on and 2.5 off, in units of the stroke width.
+        dashPattern: [1.5, 1.25]
     }
 }

@@ -4,7 +4,6 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
-import QtQuick.Shapes
 import VexaKit
 import VexaLumo
 
@@ -23,26 +22,13 @@ Item {
         color: root.targeted ? LumoGlassControls.tinted(root.accent, 0.22) : VexaGlassTokens.surface1
     }
     // The dashed border, drawn inside the edge.
-    Shape {
+    VexaDashedStroke {
         anchors.fill: parent
-        ShapePath {
-            strokeWidth: 1.2
-            strokeColor: root.targeted ? root.accent : VexaGlassTokens.borderSubtle
-            fillColor: "transparent"
-            strokeStyle: ShapePath.DashLine
-            dashPattern: [5, 3.33]
-            capStyle: ShapePath.FlatCap
-            joinStyle: ShapePath.MiterJoin
-            startX: 12.6; startY: 0.6
-            PathLine { x: root.width - 12.6; y: 0.6 }
-            PathArc { x: root.width - 0.6; y: 12.6; radiusX: 12; radiusY: 12 }
-            PathLine { x: root.width - 0.6; y: root.height - 12.6 }
-            PathArc { x: root.width - 12.6; y: root.height - 0.6; radiusX: 12; radiusY: 12 }
-            PathLine { x: 12.6; y: root.height - 0.6 }
-            PathArc { x: 0.6; y: root.height - 12.6; radiusX: 12; radiusY: 12 }
-            PathLine { x: 0.6; y: 12.6 }
-            PathArc { x: 12.6; y: 0.6; radiusX: 12; radiusY: 12 }
-        }
+        shape: "outline"
+        radius: 12
+        lineWidth: 1.2
+        color: root.targeted ? root.accent : VexaGlassTokens.borderSubtle
+        dashPattern: [5, 3.33]
     }
 
     DropArea {

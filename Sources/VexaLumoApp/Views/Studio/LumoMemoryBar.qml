@@ -1,7 +1,6 @@
 // The popover's memory bar: a dark track, the safe AI budget as an accent zone, the memory in
 // use in the success colour over it, and a dashed white marker where the budget ends.
 import QtQuick
-import QtQuick.Shapes
 import VexaKit
 import VexaLumo
 
@@ -41,21 +40,14 @@ Item {
         radius: 4
         color: VexaGlassTokens.success
     }
-    Shape {
+    VexaDashedStroke {
         objectName: "budgetMarker"
         x: root.chrome.budgetMarkerX(root.barWidth, root.chrome.budgetFraction) - 0.75
         width: 1.5
         height: 12
-        ShapePath {
-            strokeColor: Qt.rgba(1, 1, 1, 0.95)
-            strokeWidth: 1.5
-            strokeStyle: ShapePath.DashLine
-            // Dashes of 2 on and 1.5 off, in units of the stroke width.
-            dashPattern: [2 / 1.5, 1]
-            fillColor: "transparent"
-            startX: 0.75
-            startY: 0
-            PathLine { x: 0.75; y: 12 }
-        }
+        color: Qt.rgba(1, 1, 1, 0.95)
+        lineWidth: 1.5
+        // Dashes of 2 on and 1.5 off, in units of the stroke width.
+        dashPattern: [2 / 1.5, 1]
     }
 }
