@@ -129,6 +129,18 @@ inline QQuickItem* findItem(QQuickItem* root, const QString& name) {
     return nullptr;
 }
 
+// The studio's content builds its first workspace after it is first shown: true once the
+// workspace's view is there, or when `root` holds no workspace.
+inline bool waitForFirstWorkspace(QQuickItem* root) {
+    return QTest::qWaitFor(
+        [&] {
+            QQuickItem* workspace = findItem(root, QStringLiteral("activeWorkspace"));
+            return workspace == nullptr ||
+                   workspace->property("item").value<QQuickItem*>() != nullptr;
+        },
+        kGuiWaitMs);
+}
+
 // Scrolls a ListView until the row at `index` is wholly in view, as a user scrolls to a row
 // before clicking it.
 inline void scrollListTo(QQuickItem* listView, int index) {

@@ -66,12 +66,7 @@ protected:
         window_->show();
         window_->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        // The studio window's tab is there once its loader has made it.
-        if (QQuickItem* tab = find("activeWorkspace")) {
-            EXPECT_TRUE(QTest::qWaitFor(
-                [&] { return tab->property("item").value<QQuickItem*>() != nullptr; },
-                vexa_test::kGuiWaitMs));
-        }
+        EXPECT_TRUE(vexa_test::waitForFirstWorkspace(window_->contentItem()));
         return root_.get();
     }
 

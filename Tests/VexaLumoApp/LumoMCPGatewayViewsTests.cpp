@@ -66,6 +66,7 @@ protected:
         window_->show();
         window_->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        EXPECT_TRUE(vexa_test::waitForFirstWorkspace(window_->contentItem()));
     }
 
     QQuickItem* find(const QString& name) const {

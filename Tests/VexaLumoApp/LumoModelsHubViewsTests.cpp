@@ -116,6 +116,7 @@ protected:
         root_->setSize(size);
         window_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        EXPECT_TRUE(vexa_test::waitForFirstWorkspace(window_->contentItem()));
         hub_ = root_->findChild<LumoModelsHub*>();
         EXPECT_NE(hub_, nullptr);
         return root_.get();

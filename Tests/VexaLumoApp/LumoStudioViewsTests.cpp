@@ -54,6 +54,7 @@ protected:
         window_->show();
         window_->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        EXPECT_TRUE(vexa_test::waitForFirstWorkspace(window_->contentItem()));
         return root_.get();
     }
 

@@ -98,7 +98,9 @@ TEST_F(LumoWalletCardViewTest, DeviceCodeStaysCopiedAndAPastedTokenSignsInWithAT
     click("walletCardTokenSave");
     VEXA_TRY_COMPARE(textOf("walletCardAmount"), QString("2500 cr"), kGuiWaitMs);
     EXPECT_EQ(manager_->savedToken(), "tvk-new");
-    EXPECT_EQ(studio_->toastMessageValue().toString(), "Connected trelvin.example credits wallet");
+    // The toast follows the account's answer, which may show first.
+    VEXA_TRY_COMPARE(studio_->toastMessageValue().toString(),
+                     QString("Connected trelvin.example credits wallet"), kGuiWaitMs);
     EXPECT_FALSE(studio_->toastIsError());
 }
 

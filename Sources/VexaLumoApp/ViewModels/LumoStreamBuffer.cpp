@@ -30,6 +30,7 @@ void LumoStreamBuffer::beginChatStream(std::string conversationID, std::string m
     pendingReasoning_.clear();
     streamStart_ = Clock::now();
     firstTokenTime_.reset();
+    lastFlush_.reset();
     contentTally_.reset();
     reasoningTally_.reset();
 
@@ -62,7 +63,15 @@ void LumoStreamBuffer::appendChatChunk(std::string_view contentDelta,
     }
     pendingContent_.append(contentDelta);
     pendingReasoning_.append(reasoningDelta);
-    if (!flushTimer_.isActive()) flushTimer_.start();
+    if (flushTimer_.isActive()) return;
+    // Paced from the last flush, so a steady stream flushes every interval; the first piece of a
+    // stream shows at once.
+    const auto sinceFlush =
+        lastFlush_
+            ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *lastFlush_)
+            : kFlushInterval;
+    flushTimer_.start(
+        std::clamp(kFlushInterval - sinceFlush, std::chrono::milliseconds(0), kFlushInterval));
 }
 
 std::pair<std::string, std::string> LumoStreamBuffer::finishChatStream() {
@@ -79,6 +88,7 @@ std::pair<std::string, std::string> LumoStreamBuffer::finishChatStream() {
 }
 
 void LumoStreamBuffer::flushChatNow() {
+    if (!pendingContent_.empty() || !pendingReasoning_.empty()) lastFlush_ = Clock::now();
     if (!pendingContent_.empty()) {
         content_.append(pendingContent_);
         pendingContent_.clear();

@@ -1,6 +1,7 @@
 // The text streaming right now, kept apart from the studio view model so a token redraws only
-// the views that show it: the chat answer (coalesced to one flush per 33 ms, with live speed
-// and time to first token), the Quick Ask answer and both sides of an Arena race.
+// the views that show it: the chat answer (coalesced to at most one flush per 33 ms, paced from
+// the last one, with live speed and time to first token), the Quick Ask answer and both sides of
+// an Arena race.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -182,6 +183,9 @@ private:
     std::string pendingReasoning_;
     Clock::time_point streamStart_;
     std::optional<Clock::time_point> firstTokenTime_;
+    // When the chat text last grew: the next flush comes one interval after it, not after the
+    // first piece that follows it.
+    std::optional<Clock::time_point> lastFlush_;
     LumoGraphemeTally contentTally_;
     LumoGraphemeTally reasoningTally_;
     // At most one flush is pending: the timer runs only while pieces wait.

@@ -42,12 +42,18 @@ Popup {
         VexaGroundBackground {
             palette: "deepViolet"
         }
+        // Named by file: the settings' types are loaded the first time the sheet opens.
         Loader {
+            id: content
             anchors.fill: parent
             active: sheet.visible
-            sourceComponent: LumoSettingsView {
-                accent: sheet.accent
-                onClose: LumoStudio.isSettingsPresented = false
+            source: "../Settings/LumoSettingsView.qml"
+            onLoaded: item.accent = Qt.binding(() => sheet.accent)
+        }
+        Connections {
+            target: content.item
+            function onClose() {
+                LumoStudio.isSettingsPresented = false
             }
         }
     }

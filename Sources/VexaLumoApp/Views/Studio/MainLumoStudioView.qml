@@ -32,47 +32,30 @@ Item {
             color: VexaGlassTokens.borderSubtle
         }
         // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
-        // own (form fields, filters, focus) starts over, the view model's state stays. The
-        // first is built between frames, so the window shows at once; a chosen tab at once.
+        // own (form fields, filters, focus) starts over, the view model's state stays. Named by
+        // file, so a workspace's types are loaded only once it is chosen. The first is built
+        // between frames, so the window shows at once; a chosen tab at once.
         Loader {
             id: workspace
             objectName: "activeWorkspace"
-            property bool firstBuilt: false
-            asynchronous: !firstBuilt
-            onLoaded: firstBuilt = true
             width: parent.width
             height: parent.height - header.height - 1
-            sourceComponent: {
+            property bool firstBuilt: false
+            asynchronous: !firstBuilt
+            source: {
                 switch (LumoStudio.selectedTab) {
-                case LumoStudio.Chat: return chatWorkspace
-                case LumoStudio.RagVault: return vaultWorkspace
-                case LumoStudio.ModelsAndMemory: return modelsWorkspace
-                case LumoStudio.Arena: return arenaWorkspace
-                default: return gatewayWorkspace
+                case LumoStudio.Chat: return "../Chat/LumoChatWorkspaceView.qml"
+                case LumoStudio.RagVault: return "../LumoRAGVaultView/LumoRAGVaultView.qml"
+                case LumoStudio.ModelsAndMemory: return "../LumoModelsHubView/LumoModelsHubView.qml"
+                case LumoStudio.Arena: return "../LumoArenaView/LumoArenaView.qml"
+                default: return "../LumoMCPAndGatewayView/LumoMCPAndGatewayView.qml"
                 }
             }
+            onLoaded: {
+                item.accent = VexaProductPalette.accentColor("deepViolet")
+                firstBuilt = true
+            }
         }
-    }
-
-    Component {
-        id: chatWorkspace
-        LumoChatWorkspaceView { accent: VexaProductPalette.accentColor("deepViolet") }
-    }
-    Component {
-        id: vaultWorkspace
-        LumoRAGVaultView { accent: VexaProductPalette.accentColor("deepViolet") }
-    }
-    Component {
-        id: modelsWorkspace
-        LumoModelsHubView { accent: VexaProductPalette.accentColor("deepViolet") }
-    }
-    Component {
-        id: arenaWorkspace
-        LumoArenaView { accent: VexaProductPalette.accentColor("deepViolet") }
-    }
-    Component {
-        id: gatewayWorkspace
-        LumoMCPAndGatewayView { accent: VexaProductPalette.accentColor("deepViolet") }
     }
 
     LumoStudioToastLayer {
