@@ -262,6 +262,12 @@ TEST_F(LumoArenaViewTest, ARaceStreamsBothColumnsThenVotesStopsAndReturnWaits) {
                !text("arenaAnswer", child("arenaColumnB")).isEmpty() &&
                arena.history().size() == 1 && studio_->streamBuffer()->arenaIsStreamingA();
     }));
+    // Each side's spinners are drawn in its accent.
+    for (QQuickItem* column : {child("arenaColumnA"), child("arenaColumnB")}) {
+        const QColor accent = column->property("accent").value<QColor>();
+        EXPECT_EQ(spinnerDotColor(child("arenaSideSpinner", column)), accent);
+        EXPECT_EQ(spinnerDotColor(child("arenaStreamingSpinner", column)), accent);
+    }
     // Return while racing starts nothing new.
     QTest::keyClick(window_.get(), Qt::Key_Return);
     EXPECT_EQ(arena.history().size(), 1u);
@@ -370,15 +376,7 @@ TEST_F(LumoArenaViewTest, MenusListTheRuntimesModelsAsPlainTextAndPicksTouchOnly
     EXPECT_EQ(labels.mid(0, 5), (QStringList{"Installed Models", "● llama3 \u2713", "<b>qwen3</b>",
                                              "Curated Local Catalog", "qwen3:8b (8B)"}));
     // Every item that draws the name draws its characters, never markup.
-    QQuickItem* row = menuItem("arenaModelMenu", columnA, "arenaModelItem-2");
-    ASSERT_NE(row, nullptr);
-    int drawn = 0;
-    for (const QQuickItem* item : row->findChildren<QQuickItem*>()) {
-        if (item->property("text").toString() != "<b>qwen3</b>") continue;
-        ++drawn;
-        EXPECT_EQ(item->property("textFormat").toInt(), 0) << "the name is read as markup";
-    }
-    EXPECT_GT(drawn, 0);
+    expectDrawnAsPlainText(menuItem("arenaModelMenu", columnA, "arenaModelItem-2"), "<b>qwen3</b>");
 
     // The catalog's first entry, for side A alone.
     clickSettled(menuItem("arenaModelMenu", columnA, "arenaModelItem-4"));

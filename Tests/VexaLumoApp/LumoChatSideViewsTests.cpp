@@ -326,7 +326,7 @@ TEST_F(LumoChatSideViewsTest, FooterShowsProviderStatusAndModelAndRefreshes) {
     // While the listing runs the button shows the spinner and cannot be pressed again.
     VEXA_TRY_VERIFY(studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
     EXPECT_FALSE(refresh->isEnabled());
-    EXPECT_NE(find("refreshSpinner"), nullptr);
+    EXPECT_EQ(spinnerDotColor(child("refreshSpinner")), root_->property("accent").value<QColor>());
     click(refresh);
     VEXA_TRY_VERIFY(!studio_->models()->isRefreshingModels(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(requestsTo("/api/tags").size(), 2u);

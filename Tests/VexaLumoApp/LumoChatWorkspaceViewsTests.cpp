@@ -13,6 +13,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
 
 namespace {
@@ -51,12 +52,14 @@ protected:
     QQuickItem* show(const QString& type = "LumoChatWorkspaceView", QSize size = {1100, 720}) {
         if (!studio_) studio_ = makeStudio();
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        // As in the app, what loads in the background is made between the window's frames.
+        window_ = std::make_unique<QQuickWindow>();
+        engine_->setIncubationController(window_->incubationController());
         QQmlComponent component(engine_.get());
         component.setData(("import QtQuick\nimport VexaLumo\n" + type + " {}").toUtf8(), QUrl());
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
         if (!root_) return nullptr;
-        window_ = std::make_unique<QQuickWindow>();
         window_->resize(size);
         root_->setParentItem(window_->contentItem());
         root_->setSize(size);
@@ -122,6 +125,11 @@ protected:
         click(child(button));
         QObject* menu = child(button)->property("popupMenu").value<QObject*>();
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
+        return itemLabels(child(button));
+    }
+    // The labels of a dropdown's menu items, in the menu's order.
+    static QStringList itemLabels(QQuickItem* dropdown) {
+        QObject* menu = dropdown->property("popupMenu").value<QObject*>();
         QStringList labels;
         const int count = menu->property("count").toInt();
         for (int index = 0; index < count; ++index) {
@@ -259,6 +267,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     EXPECT_EQ(child("pickerTitle")->property("text").toString(),
               "Attach Files, PDFs, or Folders to Ground This Chat");
     EXPECT_FALSE(enabled("pickerAccept"));
+    // Escape closes it before anything inside was clicked; the button opens it again.
+    press(Qt::Key_Escape);
+    VEXA_TRY_VERIFY(!picker->isVisible(), vexa_test::kGuiWaitMs);
+    click(child("composerAttach"));
+    VEXA_TRY_VERIFY(picker->isVisible(), vexa_test::kGuiWaitMs);
 
     // A typed path opens that folder; the ticks keep their order.
     QQuickItem* path = child("pickerPath");
@@ -276,6 +289,9 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     QSignalSpy progress(child("indexingText"), SIGNAL(textChanged(QString)));
     std::vector<bool> attachEnabled;
     QQuickItem* attach = child("composerAttach");
+    // The chip's spinner, shown while the run lasts, is drawn in the composer's accent.
+    EXPECT_EQ(spinnerDotColor(child("indexingSpinner")),
+              child("chatComposer")->property("accent").value<QColor>());
     const QObject recording;
     QObject::connect(attach, &QQuickItem::enabledChanged, &recording,
                      [&] { attachEnabled.push_back(attach->isEnabled()); });
@@ -307,10 +323,11 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectByTagOrName) {
+    // One served name looks like markup.
     startRuntime(routes({{"GET /api/tags", Json{{"body",
                                                  {{"models",
                                                    {{{"name", "llama3"}, {"size", 1}},
-                                                    {{"name", "mistral"}, {"size", 1}}}}}}}},
+                                                    {{"name", "<b>mistral</b>"}, {"size", 1}}}}}}}},
                          {"GET /api/ps", Json{{"body", {{"models", {{{"name", "llama3"}}}}}}}}}),
                  [](LumoSettings& settings) { settings.selectedModel = "llama3"; });
     ASSERT_NE(show(), nullptr);
@@ -321,7 +338,9 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
     ASSERT_EQ(labels.size(), 1 + 2 + 1 + 10);
     EXPECT_EQ(labels[0], "Installed Models");
     EXPECT_EQ(labels[1], "● llama3 \u2713");
-    EXPECT_EQ(labels[2], "mistral");
+    EXPECT_EQ(labels[2], "<b>mistral</b>");
+    // Its row draws the name's characters, never markup.
+    expectDrawnAsPlainText(child("modelMenuItem-2"), "<b>mistral</b>");
     EXPECT_EQ(labels[3], "Curated Presets");
     EXPECT_EQ(labels[4], "qwen3:8b (8B)");
     clickSettled(child("modelMenuItem-4"));
@@ -346,6 +365,26 @@ TEST_F(LumoChatWorkspaceViewTest, ControlStripMenusListSectionsInOrderAndSelectB
                            "OpenAI-Compatible API", "Trelvin Credits"}));
     clickSettled(child("providerMenuItem-lmStudio"));
     EXPECT_EQ(studio_->settingsRecord().selectedProvider, LumoProviderKind::lmStudio);
+}
+
+TEST_F(LumoChatWorkspaceViewTest, MenusKeepTheRowsInOrderWhenTheStudioBuildsTheTabInTheBackground) {
+    saveSettings();
+    // The studio window builds its first tab between frames; the menus' rows come as they are
+    // made, in no set order.
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    VEXA_TRY_VERIFY(find("modelMenuButton") != nullptr, vexa_test::kGuiWaitMs);
+    const auto* workspace = root_->findChild<LumoChatWorkspace*>();
+    ASSERT_NE(workspace, nullptr);
+    for (const auto& [button, rows] :
+         {std::pair{"providerMenuButton", workspace->providerMenuRows()},
+          std::pair{"modelMenuButton", workspace->modelMenuRows()}}) {
+        QStringList expected;
+        for (const LumoChatMenuRowItem& row : rows) expected << row.label;
+        ASSERT_GT(expected.size(), 2);
+        VEXA_TRY_VERIFY(itemLabels(child(button)).size() == expected.size(), vexa_test::kGuiWaitMs);
+        EXPECT_EQ(itemLabels(child(button)).join(" | ").toStdString(),
+                  expected.join(" | ").toStdString());
+    }
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {

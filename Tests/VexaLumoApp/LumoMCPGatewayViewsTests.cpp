@@ -649,6 +649,8 @@ TEST_F(LumoMCPGatewayViewsTest, AServerThatNeverAnswersTimesOutWhileTheTabStaysR
     EXPECT_FALSE(child("discoverToolsButton")->isEnabled());
     VEXA_TRY_VERIFY(find("discoverSpinner") && find("discoverSpinner")->isVisible(),
                     vexa_test::kGuiWaitMs);
+    EXPECT_EQ(spinnerDotColor(child("discoverSpinner")),
+              child("serverRow_silent")->property("accent").value<QColor>());
     // Meanwhile the tab still answers clicks.
     click("suiteToolChip_suite_find_files");
     EXPECT_TRUE(child("suiteToolInput")->isVisible());

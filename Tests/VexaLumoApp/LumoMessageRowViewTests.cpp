@@ -13,8 +13,11 @@
 #include <filesystem>
 #include <memory>
 
+#include "LumoStudioTestSupport.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Design/VexaGlassTokens.hpp"
+#include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
@@ -23,6 +26,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lumo_studio_test::expectDrawnAsPlainText;
+using lumo_studio_test::itemsDrawing;
+using lumo_studio_test::spinnerDotColor;
 
 // A live row of the chat list: everything but the role comes from the stream buffer and the
 // settings.
@@ -230,6 +236,7 @@ TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) 
     ASSERT_NE(show(), nullptr);
     buffer().beginChatStream("c", "m", "qwen3:8b", {});
     EXPECT_EQ(textOf("waitingText"), "Generating response…");
+    EXPECT_EQ(spinnerDotColor(child("waitingSpinner")), toQColor(VexaGlassTokens::accentViolet));
     EXPECT_FALSE(child("reasoningCard")->isVisible());
 
     const QString thumbs = QString::fromUtf8("ab\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD");
@@ -287,11 +294,12 @@ TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFi
     const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     const vexa_test::StubOpener opener;
     const fs::path folder = data_.path() / "docs, notes";
-    vexa_test::writeFile(folder / "guide.md", "# Guide\n");
+    // A file name that looks like markup (a slash would make it a folder).
+    vexa_test::writeFile(folder / "<b>guide.md", "# Guide\n");
     LumoCitation present;
     present.id = "A";
-    present.documentTitle = "guide.md";
-    present.filePath = (folder / "guide.md").string();
+    present.documentTitle = "<b>guide.md";
+    present.filePath = (folder / "<b>guide.md").string();
     present.lineOrPage = "L1-4";
     present.excerpt = "The guide.";
     LumoCitation gone = present;
@@ -311,6 +319,13 @@ TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFi
     EXPECT_EQ(second->property("number").toString(), "[2]");
     EXPECT_EQ(first->property("toolTipText").toString(),
               QString::fromStdString(present.filePath) + "\n\nThe guide.");
+    expectDrawnAsPlainText(first, "<b>guide.md");
+    // Hovering shows the path and the excerpt as plain text.
+    const QString tip = first->property("toolTipText").toString();
+    settle();
+    QTest::mouseMove(window_.get(), first->mapToScene(QPointF(4, 4)).toPoint());
+    VEXA_TRY_VERIFY(!itemsDrawing(window_->contentItem(), tip).empty(), vexa_test::kGuiWaitMs);
+    expectDrawnAsPlainText(window_->contentItem(), tip);
 
     click(second);
     click(first);

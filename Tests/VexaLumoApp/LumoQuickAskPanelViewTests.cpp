@@ -104,6 +104,19 @@ protected:
         QTest::keyClick(window_.get(), Qt::Key_Return);
     }
 
+    // The object names of a dropdown's menu items, in the menu's order, joined by " | ".
+    static std::string menuItemNames(QQuickItem* dropdown) {
+        QObject* menu = dropdown->property("popupMenu").value<QObject*>();
+        QStringList names;
+        for (int index = 0; index < menu->property("count").toInt(); ++index) {
+            QQuickItem* item = nullptr;
+            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                      Q_ARG(int, index));
+            names << (item != nullptr ? item->objectName() : QString("?"));
+        }
+        return names.join(" | ").toStdString();
+    }
+
     LumoStreamBuffer& buffer() const { return *studio_->streamBuffer(); }
 
     std::unique_ptr<LumoStudioViewModel> studio_;
@@ -203,6 +216,8 @@ TEST_F(LumoQuickAskPanelViewTest, StopAppearsWhileStreamingAndKeepsWhatArrived) 
     EXPECT_TRUE(shows("quickAskStopButton"));
     EXPECT_FALSE(shows("quickAskSendButton"));
     EXPECT_TRUE(shows("quickAskStreamingRow"));
+    EXPECT_EQ(spinnerDotColor(child("quickAskSpinner")),
+              view_->property("accentColor").value<QColor>());
     VEXA_TRY_VERIFY(!buffer().quickContent().empty(), vexa_test::kGuiWaitMs);
     click("quickAskStopButton");
     EXPECT_FALSE(buffer().quickIsStreaming());
@@ -235,14 +250,30 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     loaded.id = "ollama::llama3:8b";
     loaded.name = "llama3:8b";
     loaded.isLoaded = true;
-    models.setDiscoveredModels({unloaded, loaded});
+    LumoModelInfo markup = unloaded;
+    markup.id = "ollama::<i>phi</i>";
+    markup.name = "<i>phi</i>";
+    models.setDiscoveredModels({unloaded, loaded, markup});
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), accent);
 
     click("quickAskModelMenu");
     VEXA_TRY_VERIFY(menu->property("menuOpen").toBool(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(shows("installedModelsHeader"));
+    // Each section's rows under its heading, in order: the catalog's leading eight presets.
+    QStringList rows{"installedModelsHeader",
+                     "installedModel-qwen3:8b",
+                     "installedModel-llama3:8b",
+                     "installedModel-<i>phi</i>",
+                     "",
+                     "curatedPresetsHeader"};
+    const auto& catalog = LumoCatalogEntry::curatedAppleSiliconCatalog();
+    for (std::size_t index = 0; index < 8; ++index)
+        rows << QString::fromStdString("curatedPreset-" + catalog.at(index).ollamaTag);
+    EXPECT_EQ(menuItemNames(menu), rows.join(" | ").toStdString());
     EXPECT_EQ(textOf("installedModel-qwen3:8b"), "qwen3:8b ✓");
     EXPECT_EQ(textOf("installedModel-llama3:8b"), "● llama3:8b");
+    // A name that looks like markup is drawn as its characters.
+    expectDrawnAsPlainText(child("installedModel-<i>phi</i>"), "<i>phi</i>");
     EXPECT_EQ(textOf("curatedPresetsHeader"), "Curated Presets");
     int presets = 0;
     for (const LumoCatalogEntry& entry : LumoCatalogEntry::curatedAppleSiliconCatalog())

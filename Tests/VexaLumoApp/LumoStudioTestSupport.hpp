@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QCoreApplication>
+#include <QQuickItem>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -169,6 +171,37 @@ inline Json routes(std::initializer_list<std::pair<const std::string, Json>> tab
     for (const auto& [route, answers] : table)
         all[route] = answers.is_array() ? answers : Json::array({answers});
     return Json{{"routes", all}};
+}
+
+// The text items under `root`, in the visual tree, that draw `text`: popups and menus place
+// theirs there when they show.
+inline std::vector<const QQuickItem*> itemsDrawing(const QQuickItem* root, const QString& text) {
+    std::vector<const QQuickItem*> found;
+    if (root == nullptr) return found;
+    if (root->property("textFormat").isValid() && root->property("text").toString() == text)
+        found.push_back(root);
+    for (const QQuickItem* item : root->childItems()) {
+        for (const QQuickItem* drawing : itemsDrawing(item, text)) found.push_back(drawing);
+    }
+    return found;
+}
+
+// Fails the test for each item under `root` that draws `text` other than as plain text, and
+// when none draws it at all: a name or path from outside is never read as markup.
+inline void expectDrawnAsPlainText(const QQuickItem* root, const QString& text) {
+    const std::vector<const QQuickItem*> drawing = itemsDrawing(root, text);
+    EXPECT_FALSE(drawing.empty()) << "nothing draws " << text.toStdString();
+    for (const QQuickItem* item : drawing) {
+        EXPECT_EQ(item->property("textFormat").toInt(), Qt::PlainText)
+            << text.toStdString() << " is read as markup by " << item->metaObject()->className();
+    }
+}
+
+// The colour a busy indicator draws its dots in.
+inline QColor spinnerDotColor(const QQuickItem* spinner) {
+    const auto* dots =
+        spinner != nullptr ? spinner->property("contentItem").value<QQuickItem*>() : nullptr;
+    return dots != nullptr ? dots->property("fill").value<QColor>() : QColor();
 }
 
 }  // namespace lumo_studio_test

@@ -1,14 +1,15 @@
 // The studio window's root, header bar and tray popover with the real view model on a
 // temporary data folder, offscreen: tabs, the gateway pill, the settings sheet, toasts, the
-// memory bar and the recent chats.
+// memory bar over fixture /proc figures and the recent chats.
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QHostAddress>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "Support/VexaTestSupport.hpp"
@@ -18,11 +19,17 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class LumoStudioViewsTest : public vexa_test::QmlTest {
 protected:
     void SetUp() override {
         vexa_test::QmlTest::SetUp();
         if (IsSkipped()) return;
+        // 32 GB, half of it in use; meminfo counts in KiB.
+        writeProc("meminfo",
+                  "MemTotal: 31250000 kB\nMemFree: 15625000 kB\nMemAvailable: 15625000 kB\n");
+        writeProc("swaps", "Filename Type Size Used Priority\n");
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
         ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, 60'000));
@@ -68,6 +75,11 @@ protected:
         vexa_test::clickCentre(window_.get(), target);
     }
 
+    void writeProc(const fs::path& name, const std::string& text) const {
+        fs::create_directories((proc_ / name).parent_path());
+        vexa_test::writeFile(proc_ / name, text);
+    }
+
     QStringList tabTitles() const {
         QStringList titles;
         for (const QVariant& option : child("workspaceTabs")->property("options").toList())
@@ -76,7 +88,9 @@ protected:
     }
 
     vexa_test::TemporaryDirectory data_;
-    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
+    fs::path proc_ = data_.path() / "proc";
+    VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry",
+                               VexaMemorySources{.procRoot = proc_}};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
     std::unique_ptr<LumoStudioViewModel> studio_;
     std::unique_ptr<QQuickItem> root_;
@@ -135,15 +149,21 @@ TEST_F(LumoStudioViewsTest, SettingsOpenAt840By660AndCloseThroughTheFlag) {
     VEXA_TRY_VERIFY((sheet = find("LumoSettingsView")) != nullptr, vexa_test::kGuiWaitMs);
     VEXA_TRY_COMPARE(sheet->size(), QSizeF(840, 660), vexa_test::kGuiWaitMs);
 
-    click(child("settingsCloseButton"));
+    // Escape is a dismissal that clears the flag, before anything inside was clicked.
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_FALSE(studio_->isSettingsPresented());
     VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 
-    // The flag opens it again, and Escape is a dismissal that clears it.
+    // The flag opens it again, and so does Escape close it; then its own close button.
     studio_->setSettingsPresented(true);
     VEXA_TRY_VERIFY(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
     QTest::keyClick(window_.get(), Qt::Key_Escape);
     EXPECT_FALSE(studio_->isSettingsPresented());
+    studio_->setSettingsPresented(true);
+    VEXA_TRY_VERIFY(find("LumoSettingsView") != nullptr, vexa_test::kGuiWaitMs);
+    click(child("settingsCloseButton"));
+    EXPECT_FALSE(studio_->isSettingsPresented());
+    VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSeconds) {
@@ -222,6 +242,34 @@ TEST_F(LumoStudioViewsTest, PopoverStatusFollowsTheViewModel) {
     EXPECT_GE(marker->x() + 0.75, 2 - 1e-9);
     EXPECT_LE(marker->x() + 0.75, bar->width() - 2 + 1e-9);
     EXPECT_GE(child("usedBar")->width(), bar->width() * 0.02 - 1e-9);
+}
+
+TEST_F(LumoStudioViewsTest, PopoverBudgetMarkerMovesWithTheBudgetUnderMemoryPressure) {
+    ASSERT_NE(show("MenuBarLumoPopoverView", {320, 452}), nullptr);
+    QQuickItem* bar = child("memoryBar");
+    const double width = bar->width();
+    ASSERT_GT(width, 100);
+    const auto budgetShare = [&] {
+        return static_cast<double>(studio_->models()->memorySnapshot().safeModelBudgetBytes) /
+               studio_->models()->memorySnapshot().physicalTotalBytes;
+    };
+    const double budget = budgetShare();
+    ASSERT_GT(budget, 0);
+    EXPECT_NEAR(child("budgetZone")->width(), budget * width, 0.01);
+    EXPECT_NEAR(child("budgetMarker")->x() + 0.75, budget * width, 0.01);
+
+    // Pressure lowers the budget: the zone and its marker move together.
+    writeProc("pressure/memory",
+              "some avg10=20.00 avg60=0.00 avg300=0.00 total=0\n"
+              "full avg10=0.00 avg60=0.00 avg300=0.00 total=0\n");
+    studio_->models()->refreshMemorySnapshotInBackground();
+    VEXA_TRY_VERIFY(studio_->models()->memorySnapshot().pressureLevel == "warning",
+                    vexa_test::kGuiWaitMs);
+    const double lowered = budgetShare();
+    ASSERT_LT(lowered, budget);
+    VEXA_TRY_VERIFY(std::abs(child("budgetZone")->width() - lowered * width) < 0.01,
+                    vexa_test::kGuiWaitMs);
+    EXPECT_NEAR(child("budgetMarker")->x() + 0.75, lowered * width, 0.01);
 }
 
 TEST_F(LumoStudioViewsTest, PopoverGatewayButtonStartsAndStopsTheLoopbackPort) {

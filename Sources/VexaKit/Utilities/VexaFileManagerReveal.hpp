@@ -1,6 +1,7 @@
 // Shows a file selected in the desktop's file manager (org.freedesktop.FileManager1.ShowItems
 // on the session bus), else opens its folder with xdg-open, started from an argument vector,
-// never a shell. Used by the logger's "show the log" action.
+// never a shell. Used by the logger's "show the log" action, the vault's document rows and the
+// chat's citation chips.
 #pragma once
 
 #include <filesystem>

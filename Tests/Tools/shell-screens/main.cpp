@@ -372,14 +372,19 @@ void addArenaFixture(LumoStudioViewModel& viewModel, VexaLanguage language) {
 
 // Side A's model menu lists these as installed, the loaded one first; they stand again after
 // the launch's model refresh finds no runtime.
-void showArenaModelsFixture(LumoStudioViewModel& viewModel) {
+// With `markupName`, one more model whose name looks like markup, drawn as its characters.
+void showArenaModelsFixture(LumoStudioViewModel& viewModel, bool markupName = false) {
     LumoStudioModels* models = viewModel.models();
-    const auto showRuntime = [models] {
+    const auto showRuntime = [models, markupName] {
         std::vector<LumoModelInfo> installed;
         for (const auto& [name, loaded] :
              {std::pair{"qwen3:8b", true}, {"llama3.2:3b", false}, {"deepseek-r1:14b", false}})
             installed.push_back(LumoModelInfo(std::nullopt, name, LumoProviderKind::ollama, 1, "",
                                               "", "", 8192, loaded));
+        if (markupName) {
+            installed.push_back(LumoModelInfo(std::nullopt, "<b>phi4</b>", LumoProviderKind::ollama,
+                                              1, "", "", "", 8192, false));
+        }
         models->setDiscoveredModels(std::move(installed));
     };
     showRuntime();
@@ -387,6 +392,21 @@ void showArenaModelsFixture(LumoStudioViewModel& viewModel) {
                      [showRuntime, models] {
                          if (!models->isRefreshingModels()) showRuntime();
                      });
+}
+
+// Opens the menu of the dropdown named `button` in `window` once it is there; sets `opened`.
+void openMenuWhenShown(QQuickWindow& window, const QString& button, std::shared_ptr<bool> opened) {
+    auto* open = new QTimer(&window);
+    QObject::connect(open, &QTimer::timeout, &window, [&window, button, open, opened] {
+        QQuickItem* dropdown = findItem(window.contentItem(), button);
+        auto* menu =
+            dropdown != nullptr ? dropdown->property("popupMenu").value<QObject*>() : nullptr;
+        if (menu == nullptr || dropdown->width() <= 0) return;
+        open->stop();
+        QMetaObject::invokeMethod(menu, "open");
+        *opened = true;
+    });
+    open->start(std::chrono::milliseconds(20));
 }
 
 // A race under way on top of the history: side A still thinking, side B failed.
@@ -433,6 +453,10 @@ int main(int argc, char** argv) {
          "settings-catalog or a credits screen",
          "name", "studio"});
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
+    parser.addOption({"open",
+                      "model-menu: the studio's chat or the quickask panel with its model "
+                      "menu open, one served name looking like markup",
+                      "name"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
     parser.addOption({"screenshot", "the PNG to write", "file"});
@@ -522,6 +546,10 @@ int main(int argc, char** argv) {
         addArenaFixture(delegate.viewModel(), *language);
     if (screen == "arena-racing") addArenaRaceFixture(delegate.viewModel(), *language);
     if (screen == "arena-model-menu") showArenaModelsFixture(delegate.viewModel());
+    // A dropdown's menu opened once its view is up: the chat's or the Quick Ask panel's models.
+    const QString menuButton = parser.value("open") != "model-menu" ? QString()
+                               : screen == "quickask"               ? QString("quickAskModelMenu")
+                                                                    : QString("modelMenuButton");
     if (screen == "arena-empty") delegate.viewModel().setSelectedTab(LumoStudioTab::arena);
     const bool arena = screen.startsWith("arena");
     const bool vaultScreen = vault_screens::names().contains(screen);
@@ -564,7 +592,11 @@ int main(int argc, char** argv) {
             window->resize(window->width(), 1180);
         }
         auto tabChosen = std::make_shared<bool>(!settings && !catalogScreen && !arena &&
-                                                screen != "models-offline");
+                                                screen != "models-offline" && menuButton.isEmpty());
+        if (!menuButton.isEmpty()) {
+            showArenaModelsFixture(delegate.viewModel(), true);
+            openMenuWhenShown(*window, menuButton, tabChosen);
+        }
         if (screen == "models-offline") {
             // A search in one category that matches nothing, once the tab is up.
             auto* filter = new QTimer(window);
@@ -693,7 +725,13 @@ int main(int argc, char** argv) {
         showQuickAskFixture(delegate.viewModel(), *language);
         QuickAskPanelController* panel = delegate.quickAskController();
         panel->show();
-        saveWhenSettled([panel] { return panel->panel().grabWindow(); }, &panel->panel());
+        auto menuOpened = std::make_shared<bool>(menuButton.isEmpty());
+        if (!menuButton.isEmpty()) {
+            showArenaModelsFixture(delegate.viewModel(), true);
+            openMenuWhenShown(panel->panel(), menuButton, menuOpened);
+        }
+        saveWhenSettled([panel] { return panel->panel().grabWindow(); }, &panel->panel(),
+                        [menuOpened] { return *menuOpened; });
     }
     return QApplication::exec();
 }

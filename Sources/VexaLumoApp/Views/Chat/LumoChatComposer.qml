@@ -107,11 +107,12 @@ Rectangle {
                             id: progressRow
                             anchors.centerIn: parent
                             spacing: 6
-                            BusyIndicator {
+                            LumoAccentSpinner {
+                                objectName: "indexingSpinner"
+                                accent: root.accent
                                 running: parent.visible
                                 implicitWidth: 12
                                 implicitHeight: 12
-                                padding: 0
                                 anchors.verticalCenter: parent.verticalCenter
                                 Accessible.ignored: true
                             }

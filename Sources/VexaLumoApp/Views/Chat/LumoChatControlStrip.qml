@@ -33,6 +33,7 @@ Rectangle {
             accent: root.accent
 
             Instantiator {
+                id: providerItems
                 model: root.workspace.providerMenuRows
                 delegate: MenuItem {
                     required property var modelData
@@ -57,9 +58,9 @@ Rectangle {
                     }
                     onTriggered: LumoStudio.models.selectProvider(modelData.value)
                 }
-                onObjectAdded: (index, object) => providerButton.popupMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => root.takeMenuItem(providerButton.popupMenu,
-                                                                      object)
+                onObjectAdded: (index, object) =>
+                    providerButton.insertMadeItem(providerItems, index, object, null)
+                onObjectRemoved: (index, object) => providerButton.takeMadeItem(object)
             }
         }
 
@@ -76,25 +77,21 @@ Rectangle {
             accent: root.accent
 
             Instantiator {
+                id: modelItems
                 model: root.workspace.modelMenuRows
-                delegate: MenuItem {
+                delegate: LumoModelMenuRow {
                     required property var modelData
                     required property int index
                     objectName: (modelData.isHeader ? "modelMenuHeader-" : "modelMenuItem-")
                                 + index
                     text: modelData.label
-                    enabled: !modelData.isHeader
-                    font.pixelSize: modelData.isHeader ? 11 : 13
-                    font.weight: modelData.isHeader ? Font.DemiBold : Font.Normal
-                    Accessible.role: modelData.isHeader ? Accessible.Heading
-                                                        : Accessible.MenuItem
-                    Accessible.name: text
+                    isHeader: modelData.isHeader
                     onTriggered: if (!modelData.isHeader)
                                      LumoStudio.models.selectModel(modelData.value)
                 }
-                onObjectAdded: (index, object) => modelButton.popupMenu.insertItem(index, object)
-                onObjectRemoved: (index, object) => root.takeMenuItem(modelButton.popupMenu,
-                                                                      object)
+                onObjectAdded: (index, object) =>
+                    modelButton.insertMadeItem(modelItems, index, object, null)
+                onObjectRemoved: (index, object) => modelButton.takeMadeItem(object)
             }
         }
 
@@ -242,16 +239,6 @@ Rectangle {
     }
 
     signal templateApplied()
-
-    // Takes a made item out of its menu without destroying it: its Instantiator does that.
-    function takeMenuItem(menu, item) {
-        for (let index = 0; index < menu.count; ++index) {
-            if (menu.itemAt(index) === item) {
-                menu.takeItem(index)
-                return
-            }
-        }
-    }
 
     LumoMarkdownExportSlot {
         id: exportDialog

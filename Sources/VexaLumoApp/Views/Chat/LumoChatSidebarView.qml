@@ -229,12 +229,12 @@ Item {
                             color: VexaGlassTokens.surface2
                         }
                         contentItem: Item {
-                            BusyIndicator {
+                            LumoAccentSpinner {
                                 objectName: "refreshSpinner"
+                                accent: root.accent
                                 anchors.centerIn: parent
                                 width: 14
                                 height: 14
-                                padding: 0
                                 visible: !refreshButton.enabled
                                 running: visible
                             }

@@ -43,6 +43,8 @@ Popup {
     margins: 8
     padding: 16
     modal: true
+    // Takes the keyboard as it opens, so Escape closes it before anything inside was clicked.
+    focus: true
     closePolicy: Popup.CloseOnEscape
 
     T.Overlay.modal: Rectangle {

@@ -84,6 +84,7 @@ Rectangle {
                 accent: root.accent
 
                 Instantiator {
+                    id: providerItems
                     model: root.side.providerRows
                     delegate: MenuItem {
                         required property var modelData
@@ -108,8 +109,9 @@ Rectangle {
                         }
                         onTriggered: root.side.selectProvider(modelData.value)
                     }
-                    onObjectAdded: (index, object) => providerButton.popupMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => providerButton.popupMenu.removeItem(object)
+                    onObjectAdded: (index, object) =>
+                        providerButton.insertMadeItem(providerItems, index, object, null)
+                    onObjectRemoved: (index, object) => providerButton.takeMadeItem(object)
                 }
             }
 
@@ -125,39 +127,20 @@ Rectangle {
                 Layout.minimumWidth: 0
 
                 Instantiator {
+                    id: modelItems
                     model: root.side.modelMenuRows
-                    delegate: MenuItem {
-                        id: modelRow
+                    delegate: LumoModelMenuRow {
                         required property var modelData
                         required property int index
                         objectName: (modelData.isHeader ? "arenaModelHeader-" : "arenaModelItem-")
                                     + index
                         text: modelData.label
-                        enabled: !modelData.isHeader
-                        // Compact rows: the installed models and the whole catalog fit the window.
-                        implicitHeight: modelData.isHeader ? 26 : 30
-                        font.pixelSize: modelData.isHeader ? 11 : 13
-                        font.weight: modelData.isHeader ? Font.DemiBold : Font.Normal
-                        font.family: modelData.isHeader ? Qt.application.font.family
-                                                        : LumoGlassControls.monospacedFamily
-                        Accessible.role: modelData.isHeader ? Accessible.Heading
-                                                            : Accessible.MenuItem
-                        Accessible.name: text
-                        // A runtime names its models: the row never reads a name as markup.
-                        contentItem: Text {
-                            text: modelRow.modelData.label
-                            font: modelRow.font
-                            color: modelRow.modelData.isHeader ? VexaGlassTokens.textMuted
-                                                      : VexaGlassTokens.textPrimary
-                            elide: Text.ElideMiddle
-                            maximumLineCount: 1
-                            verticalAlignment: Text.AlignVCenter
-                            textFormat: Text.PlainText
-                        }
+                        isHeader: modelData.isHeader
                         onTriggered: if (!modelData.isHeader) root.side.selectModel(modelData.value)
                     }
-                    onObjectAdded: (index, object) => modelButton.popupMenu.insertItem(index, object)
-                    onObjectRemoved: (index, object) => modelButton.popupMenu.removeItem(object)
+                    onObjectAdded: (index, object) =>
+                        modelButton.insertMadeItem(modelItems, index, object, null)
+                    onObjectRemoved: (index, object) => modelButton.takeMadeItem(object)
                 }
                 MenuSeparator {}
                 MenuItem {
@@ -185,15 +168,13 @@ Rectangle {
                 }
             }
 
-            BusyIndicator {
+            LumoAccentSpinner {
                 objectName: "arenaSideSpinner"
+                accent: root.accent
                 visible: root.side.isStreaming
                 running: visible
                 implicitWidth: 16
                 implicitHeight: 16
-                padding: 0
-                // The style's default dots are dark grey, lost on the violet ground.
-                palette.dark: root.accent
                 Accessible.role: Accessible.ProgressBar
                 Accessible.name: root.side.streamingText
             }
@@ -278,12 +259,12 @@ Rectangle {
                     objectName: "arenaStreamingRow"
                     visible: root.side.output === "streaming"
                     spacing: 8
-                    BusyIndicator {
+                    LumoAccentSpinner {
+                        objectName: "arenaStreamingSpinner"
+                        accent: root.accent
                         running: parent.visible
                         implicitWidth: 14
                         implicitHeight: 14
-                        padding: 0
-                        palette.dark: root.accent
                         anchors.verticalCenter: parent.verticalCenter
                         Accessible.ignored: true
                     }

@@ -26,6 +26,34 @@ AbstractButton {
 
     readonly property bool isHovered: hoverState.isHovered
 
+    // For the rows an Instantiator makes, from its onObjectAdded: `item` goes in after `after`
+    // (a row of the menu, or null when the made rows lead it) and after the rows made before
+    // it. They can come in any order (last first while the view is made in the background), so
+    // the index alone is not the row's place.
+    function insertMadeItem(instantiator, index, item, after) {
+        let position = 0
+        if (after) {
+            while (position < menu.count && menu.itemAt(position) !== after)
+                ++position
+            ++position
+        }
+        for (let row = 0; row < index; ++row) {
+            if (instantiator.objectAt(row) !== null)
+                ++position
+        }
+        menu.insertItem(position, item)
+    }
+    // From its onObjectRemoved: takes the row out without destroying it, which the
+    // Instantiator does.
+    function takeMadeItem(item) {
+        for (let index = 0; index < menu.count; ++index) {
+            if (menu.itemAt(index) === item) {
+                menu.takeItem(index)
+                return
+            }
+        }
+    }
+
     text: title
     leftPadding: compact ? 8 : 10
     rightPadding: leftPadding

@@ -101,8 +101,9 @@ Rectangle {
                             anchors.verticalCenter: parent.verticalCenter
                         }
                     }
-                    BusyIndicator {
+                    LumoAccentSpinner {
                         objectName: "discoverSpinner"
+                        accent: root.accent
                         visible: root.server.showsSpinner
                         running: visible
                         anchors.centerIn: parent

@@ -48,15 +48,21 @@ Column {
                 implicitWidth: Math.min(implicitContentWidth + leftPadding + rightPadding, flow.width)
                 implicitHeight: implicitContentHeight + topPadding + bottomPadding
                 focusPolicy: Qt.StrongFocus
+                // Hover on, not the platform's default (off offscreen): the tooltip follows it.
+                hoverEnabled: true
                 Accessible.role: Accessible.Button
                 Accessible.name: number + " " + modelData.documentTitle + " " + modelData.lineOrPage
                 Accessible.description: toolTipText
                 readonly property string toolTipText:
                     root.rowState.citationToolTip(modelData.filePath, modelData.excerpt)
-                ToolTip.visible: hovered
-                ToolTip.text: toolTipText
-                ToolTip.delay: 500
                 onClicked: root.rowState.revealCitation(modelData.filePath)
+
+                // The path and the excerpt come from outside: shown as plain text.
+                LumoMCPPlainToolTip {
+                    objectName: "citationToolTip"
+                    visible: chip.hovered
+                    text: chip.toolTipText
+                }
 
                 contentItem: Row {
                     spacing: 5

@@ -285,7 +285,9 @@ Item {
                 spacing: 8
                 topPadding: 4
                 bottomPadding: 4
-                BusyIndicator {
+                LumoAccentSpinner {
+                    objectName: "waitingSpinner"
+                    accent: d.accent
                     running: parent.visible
                     implicitWidth: 16
                     implicitHeight: 16

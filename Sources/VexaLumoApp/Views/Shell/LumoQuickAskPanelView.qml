@@ -77,41 +77,49 @@ Item {
                 maxLabelWidth: 165
                 accent: root.accentColor
 
-                MenuItem {
+                LumoModelMenuRow {
+                    id: installedHeader
                     objectName: "installedModelsHeader"
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                     text: uiState.installedModelsTitle
-                    enabled: false
-                    font.bold: true
+                    isHeader: true
                 }
-                Repeater {
+                Instantiator {
+                    id: installedItems
                     model: uiState.installedModels
-                    MenuItem {
+                    delegate: LumoModelMenuRow {
+                        required property var modelData
                         objectName: "installedModel-" + modelData.modelName
                         text: modelData.label
-                        font.family: LumoGlassControls.monospacedFamily
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
+                    onObjectAdded: (index, object) =>
+                        modelMenu.insertMadeItem(installedItems, index, object, installedHeader)
+                    onObjectRemoved: (index, object) => modelMenu.takeMadeItem(object)
                 }
                 MenuSeparator {
                     visible: uiState.installedModels.length > 0
                     height: visible ? implicitHeight : 0
                 }
-                MenuItem {
+                LumoModelMenuRow {
+                    id: presetsHeader
                     objectName: "curatedPresetsHeader"
                     text: uiState.curatedPresetsTitle
-                    enabled: false
-                    font.bold: true
+                    isHeader: true
                 }
-                Repeater {
+                Instantiator {
+                    id: presetItems
                     model: uiState.curatedPresets
-                    MenuItem {
+                    delegate: LumoModelMenuRow {
+                        required property var modelData
                         objectName: "curatedPreset-" + modelData.modelName
                         text: modelData.label
-                        font.family: LumoGlassControls.monospacedFamily
                         onTriggered: uiState.selectModel(modelData.modelName)
                     }
+                    onObjectAdded: (index, object) =>
+                        modelMenu.insertMadeItem(presetItems, index, object, presetsHeader)
+                    onObjectRemoved: (index, object) => modelMenu.takeMadeItem(object)
                 }
             }
             LumoStatusPill {
@@ -410,7 +418,9 @@ Item {
                         objectName: "quickAskStreamingRow"
                         visible: uiState.answerState === "waiting"
                         spacing: 8
-                        BusyIndicator {
+                        LumoAccentSpinner {
+                            objectName: "quickAskSpinner"
+                            accent: root.accentColor
                             running: parent.visible
                             implicitWidth: 16
                             implicitHeight: 16

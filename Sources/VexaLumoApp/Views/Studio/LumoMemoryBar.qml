@@ -42,7 +42,7 @@ Item {
     }
     VexaDashedStroke {
         objectName: "budgetMarker"
-        x: root.chrome.budgetMarkerX(root.barWidth) - 0.75
+        x: root.chrome.budgetMarkerX(root.barWidth, root.chrome.budgetFraction) - 0.75
         width: 1.5
         height: 12
         color: Qt.rgba(1, 1, 1, 0.95)

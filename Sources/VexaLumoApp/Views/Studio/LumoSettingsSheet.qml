@@ -20,6 +20,8 @@ Popup {
     height: Math.max(620, Math.min(660, parent ? parent.height : 660))
     padding: 0
     modal: true
+    // Takes the keyboard as it opens, so Escape closes it before anything inside was clicked.
+    focus: true
     closePolicy: Popup.CloseOnEscape
     visible: LumoStudio.isSettingsPresented
     onClosed: LumoStudio.isSettingsPresented = false

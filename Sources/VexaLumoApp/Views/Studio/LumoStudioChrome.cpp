@@ -128,8 +128,8 @@ QString LumoStudioChrome::quickAskToolTip() const {
     return QStringLiteral("Ctrl+Alt+M");
 }
 
-double LumoStudioChrome::budgetMarkerX(double width) const {
-    return LumoStudioChromeRules::budgetMarkerX(width, shown_.budgetFraction);
+double LumoStudioChrome::budgetMarkerX(double width, double budgetFraction) const {
+    return LumoStudioChromeRules::budgetMarkerX(width, budgetFraction);
 }
 
 void LumoStudioChrome::openConversation(const QString& id) {

@@ -93,8 +93,9 @@ public:
     QString memoryBarAccessibleName() const { return shown_.memoryBarAccessibleName; }
     QAbstractItemModel* recentChats() { return &recentChats_; }
 
-    // The dashed budget marker's x on a bar `width` wide.
-    Q_INVOKABLE double budgetMarkerX(double width) const;
+    // The dashed budget marker's x on a bar `width` wide. The fraction is an argument so that a
+    // QML binding follows it as well as the width.
+    Q_INVOKABLE double budgetMarkerX(double width, double budgetFraction) const;
     // Selects the conversation and shows the chat workspace.
     Q_INVOKABLE void openConversation(const QString& id);
     // Ends the app the normal way, with its shutdown steps.
