@@ -268,6 +268,13 @@ TEST_F(VexaCreditsViewsTest, PillOpensTheWalletBelowItAndASecondClickClosesIt) {
 
     signIn();
     VEXA_TRY_COMPARE(textOf("creditsPillLabel"), QString("12.5 cr"), kGuiWaitMs);
+    // The tooltip names the account's e-mail, a server's text: drawn as plain text.
+    QObject* tip = shown("pill")->findChild<QObject*>("creditsPillToolTip");
+    ASSERT_NE(tip, nullptr);
+    EXPECT_TRUE(tip->property("text").toString().contains("ada@example.com"));
+    const auto* tipText = tip->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(tipText, nullptr);
+    EXPECT_EQ(tipText->property("textFormat").toInt(), 0) << "Text.PlainText";
     click("pill");
     VEXA_TRY_COMPARE(textOf("creditsWalletAmount"), QString("12.5 cr"), kGuiWaitMs);
     EXPECT_EQ(textOf("creditsWalletDollars"), "≈ $12.50");

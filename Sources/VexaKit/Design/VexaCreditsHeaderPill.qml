@@ -34,13 +34,17 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: pill.label
     Accessible.description: pill.tooltip
-    ToolTip.visible: hovered && !pill.isPopoverPresented
-    ToolTip.text: pill.tooltip
-    ToolTip.delay: 600
 
     // A pill that comes on screen brings a stale account up to date.
     Component.onCompleted: VexaCreditsViews.refreshWhenShown(root.store)
     onClicked: pill.togglePopover()
+
+    // Names the account's e-mail and the gateway's warnings: plain text.
+    VexaPlainToolTip {
+        objectName: "creditsPillToolTip"
+        visible: root.hovered && !pill.isPopoverPresented
+        text: pill.tooltip
+    }
 
     background: Rectangle {
         radius: height / 2

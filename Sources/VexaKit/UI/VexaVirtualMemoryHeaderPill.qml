@@ -25,10 +25,14 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: pill.tooltip
-    ToolTip.visible: hovered
-    ToolTip.text: pill.tooltip
-    ToolTip.delay: 600
     onClicked: root.tapAction ? root.tapAction() : pill.openRAMApp()
+
+    // Names the memory app's pools and disks: plain text.
+    VexaPlainToolTip {
+        objectName: "vmPillToolTip"
+        visible: root.hovered
+        text: pill.tooltip
+    }
 
     VexaVirtualMemoryPillModel {
         id: pill
