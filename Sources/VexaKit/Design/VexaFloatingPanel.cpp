@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "VexaKit/Design/VexaFloatingPanelGeometry.hpp"
+#include "VexaKit/Design/VexaRenderThreadSettle.hpp"
 
 namespace {
 
@@ -37,11 +38,15 @@ VexaFloatingPanel::VexaFloatingPanel(QWindow* parent) : QQuickWindow(parent) {
     setColor(Qt::transparent);
     connect(this, &QWindow::activeChanged, this, &VexaFloatingPanel::onActiveChanged);
     connect(this, &QWindow::visibleChanged, this, &VexaFloatingPanel::panelVisibleChanged);
+    vexaWatchRenderThread(*this);
 }
 
 // The base classes hide the window as they tear it down; by then this part is gone and must
 // not hear about it.
-VexaFloatingPanel::~VexaFloatingPanel() { disconnect(this, nullptr, this, nullptr); }
+VexaFloatingPanel::~VexaFloatingPanel() {
+    disconnect(this, nullptr, this, nullptr);
+    vexaSettleRenderThread(*this);
+}
 
 void VexaFloatingPanel::setDismissOnFocusLoss(bool dismiss) {
     if (dismiss == dismissOnFocusLoss_) return;

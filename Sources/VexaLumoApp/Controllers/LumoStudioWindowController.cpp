@@ -13,6 +13,7 @@
 #include "LumoStudioWindowFrame.hpp"
 #include "LumoTaskbarHint.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
+#include "VexaKit/Design/VexaRenderThreadSettle.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
@@ -41,7 +42,10 @@ LumoStudioWindowController::LumoStudioWindowController(LumoStudioViewModel& view
 }
 
 LumoStudioWindowController::~LumoStudioWindowController() {
-    if (window_) window_->removeEventFilter(this);
+    if (window_) {
+        window_->removeEventFilter(this);
+        vexaSettleRenderThread(*window_);
+    }
     // The views go before the window that holds them and the menus they show.
     content_.drop();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -50,6 +54,7 @@ LumoStudioWindowController::~LumoStudioWindowController() {
 QQuickWindow& LumoStudioWindowController::ensureWindow() {
     if (window_) return *window_;
     auto window = std::make_unique<QQuickWindow>();
+    vexaWatchRenderThread(*window);
     window->setObjectName(QStringLiteral("studioWindow"));
     window->setTitle(QStringLiteral("VexaLumo — by Trelvin"));
     window->setMinimumSize({lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight});
