@@ -17,6 +17,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
+from language_switch_test import menu_buttons, stored_preference  # noqa: E402
 
 CASES = [
     # page, language, texts the screen shows in that language
@@ -228,20 +229,6 @@ def check_suite(program, language, texts):
         vexa_e2e.wait_for("the second command notification", lambda: announced() >= 2)
 
 
-def stored_language(session):
-    path = os.path.join(session.env["XDG_CONFIG_HOME"], "Trelvin", "com.trelvin.vexalumo.json")
-    try:
-        with open(path, encoding="utf-8") as data:
-            return json.load(data).get("com.trelvin.preferredLanguage")
-    except (OSError, ValueError):
-        return None
-
-
-def menu_buttons(desktop, app):
-    """Buttons that open a menu: Qt 6.4 reports some as plain push buttons."""
-    return desktop.find_all(app, "push button menu") + desktop.find_all(app, "push button")
-
-
 def check_language_page(program, language, texts):
     with vexa_e2e.Session() as session:
         session.start([program, "--page", "language", "--language", language],
@@ -263,7 +250,7 @@ def check_language_page(program, language, texts):
         desktop.find(app, "list item", "System Language (English)")
         desktop.xdotool("key", "--delay", "40", *(["Down"] * 16), "Return")
         desktop.find(app, "label", "Chosen: he")
-        vexa_e2e.wait_for('"he" stored', lambda: stored_language(session) == "he")
+        vexa_e2e.wait_for('"he" stored', lambda: stored_preference(session) == "he")
         # The sample now reads right to left, and the menu button shows the code.
         vexa_e2e.wait_for("the sample mirrored", lambda: (
             desktop.extents(first)[0] > desktop.extents(second)[0]))
@@ -292,7 +279,7 @@ def check_language_page(program, language, texts):
         desktop.click(bare)
         desktop.find(app, "list item", "עברית (Hebrew)")
         desktop.xdotool("key", "--delay", "40", *(["Up"] * 20), "Return")
-        vexa_e2e.wait_for('"system" stored', lambda: stored_language(session) == "system")
+        vexa_e2e.wait_for('"system" stored', lambda: stored_preference(session) == "system")
         desktop.find(app, "label", "Chosen: en")
         vexa_e2e.wait_for("the sample unmirrored", lambda: (
             desktop.extents(first)[0] < desktop.extents(second)[0]))

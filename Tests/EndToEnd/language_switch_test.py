@@ -32,6 +32,11 @@ def stored_preference(session):
         return None
 
 
+def menu_buttons(desktop, app):
+    """Buttons that open a menu: Qt 6.4 reports some as plain push buttons."""
+    return desktop.find_all(app, "push button menu") + desktop.find_all(app, "push button")
+
+
 def settings_language(session):
     return (data_file(session, "settings.json") or {}).get("language")
 
@@ -39,8 +44,7 @@ def settings_language(session):
 def picker(desktop, app):
     """The language picker's button, named "Language: …" in the sheet's language."""
     def find():
-        for node in desktop.find_all(app, "push button menu") + desktop.find_all(app,
-                                                                                "push button"):
+        for node in menu_buttons(desktop, app):
             if node.name.startswith(("Language: ", "Dil: ")) and desktop.on_screen(node):
                 return node
         return None

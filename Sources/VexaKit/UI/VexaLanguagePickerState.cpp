@@ -3,12 +3,13 @@
 #include <string>
 
 #include "VexaKit/UI/VexaLanguagePickerRules.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 
 VexaLanguagePickerState::VexaLanguagePickerState(QObject* parent)
     : QObject(parent), isFollowingSystem_(VexaLanguage::isFollowingSystem()) {}
 
-QString VexaLanguagePickerState::language() const { return vexaQString(language_.rawValue()); }
+QString VexaLanguagePickerState::language() const { return vexa_qt::text(language_.rawValue()); }
 
 void VexaLanguagePickerState::setLanguage(const QString& language) {
     const VexaLanguage value = vexaLanguageNamed(language);
@@ -23,13 +24,13 @@ QList<VexaLanguageMenuItem> VexaLanguagePickerState::entries() const {
     // The system's language is worked out anew each time the menu is read.
     for (const auto& entry : vexa_language_picker::entries(language_, isFollowingSystem_,
                                                            VexaLanguage::systemResolved())) {
-        items.append({vexaQString(entry.value), vexaQString(entry.title), entry.checked});
+        items.append({vexa_qt::text(entry.value), vexa_qt::text(entry.title), entry.checked});
     }
     return items;
 }
 
 QString VexaLanguagePickerState::selection() const {
-    return vexaQString(vexa_language_picker::selection(isFollowingSystem_, language_));
+    return vexa_qt::text(vexa_language_picker::selection(isFollowingSystem_, language_));
 }
 
 QString VexaLanguagePickerState::selectionTitle() const {
@@ -50,10 +51,10 @@ int VexaLanguagePickerState::selectionIndex() const {
 }
 
 QString VexaLanguagePickerState::defaultTitle() const {
-    return vexaQString(vexa_language_picker::title(std::nullopt, language_));
+    return vexa_qt::text(vexa_language_picker::title(std::nullopt, language_));
 }
 
-QString VexaLanguagePickerState::chipText() const { return vexaQString(language_.shortCode()); }
+QString VexaLanguagePickerState::chipText() const { return vexa_qt::text(language_.shortCode()); }
 
 double VexaLanguagePickerState::heldWidth(double natural) const {
     return vexa_language_picker::heldWidth(natural);
@@ -66,7 +67,7 @@ void VexaLanguagePickerState::syncFromDefaults() {
 void VexaLanguagePickerState::choose(const QString& value) {
     vexa_language_picker::choose(
         value.toStdString(), [this](bool following) { setFollowingSystem(following); },
-        [this](VexaLanguage chosen) { emit selected(vexaQString(chosen.rawValue())); });
+        [this](VexaLanguage chosen) { emit selected(vexa_qt::text(chosen.rawValue())); });
 }
 
 void VexaLanguagePickerState::setFollowingSystem(bool following) {

@@ -1,9 +1,10 @@
 #include "VexaKit/UI/VexaLanguageTraits.hpp"
 
 #include "VexaKit/UI/VexaLanguagePickerRules.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 
-QString VexaLanguageTraits::language() const { return vexaQString(language_.rawValue()); }
+QString VexaLanguageTraits::language() const { return vexa_qt::text(language_.rawValue()); }
 
 void VexaLanguageTraits::setLanguage(const QString& language) {
     const VexaLanguage value = vexaLanguageNamed(language);
@@ -12,7 +13,7 @@ void VexaLanguageTraits::setLanguage(const QString& language) {
     emit languageChanged();
 }
 
-QString VexaLanguageTraits::localeIdentifier() const { return vexaQString(language_.locale()); }
+QString VexaLanguageTraits::localeIdentifier() const { return vexa_qt::text(language_.locale()); }
 
 Qt::LayoutDirection VexaLanguageTraits::layoutDirection() const {
     return ::layoutDirection(language_) == VexaLayoutDirection::rightToLeft ? Qt::RightToLeft

@@ -1,4 +1,4 @@
-// The smallest progress spinner of the credits views, drawn while its parent's work runs.
+// The kit views' smallest progress spinner, drawn while its parent's work runs.
 import QtQuick
 import QtQuick.Controls.Basic
 import VexaKit

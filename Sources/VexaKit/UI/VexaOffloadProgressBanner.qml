@@ -45,13 +45,9 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             spacing: 8
-            BusyIndicator {
+            VexaMiniSpinner {
                 visible: banner.showsActivity
-                running: visible
-                Layout.preferredWidth: root.compact ? 12 : 14
-                Layout.preferredHeight: Layout.preferredWidth
-                padding: 0
-                Accessible.ignored: true
+                size: root.compact ? 12 : 14
             }
             VexaSymbol {
                 visible: !banner.showsActivity

@@ -1,6 +1,7 @@
 #include "VexaKit/UI/VexaOffloadProgressBannerModel.hpp"
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 #include "VexaKit/UI/VexaSuiteViewFormat.hpp"
 
@@ -32,7 +33,7 @@ void VexaOffloadProgressBannerModel::setProgress(const RodeDOZOffloadProgressIte
 }
 
 QString VexaOffloadProgressBannerModel::language() const {
-    return vexaQString(language_.rawValue());
+    return vexa_qt::text(language_.rawValue());
 }
 
 void VexaOffloadProgressBannerModel::setLanguage(const QString& raw) {
@@ -91,22 +92,22 @@ QColor VexaOffloadProgressBannerModel::barStart() const {
     return toQColor(vexa_suite_format::faded(shown_.accent, 0.75));
 }
 
-QString VexaOffloadProgressBannerModel::badge() const { return vexaQString(shown_.badge); }
+QString VexaOffloadProgressBannerModel::badge() const { return vexa_qt::text(shown_.badge); }
 
 QString VexaOffloadProgressBannerModel::phaseTitle() const {
-    return vexaQString(shown_.phaseTitle);
+    return vexa_qt::text(shown_.phaseTitle);
 }
 
 QString VexaOffloadProgressBannerModel::byteFigures() const {
-    return vexaQString(shown_.byteFigures.value_or(""));
+    return vexa_qt::text(shown_.byteFigures.value_or(""));
 }
 
 QString VexaOffloadProgressBannerModel::percentText() const {
-    return vexaQString(shown_.percentText);
+    return vexa_qt::text(shown_.percentText);
 }
 
 QString VexaOffloadProgressBannerModel::detail() const {
-    return vexaQString(shown_.detail.value_or(""));
+    return vexa_qt::text(shown_.detail.value_or(""));
 }
 
 QString VexaOffloadProgressBannerModel::button() const {
@@ -122,11 +123,11 @@ QString VexaOffloadProgressBannerModel::button() const {
 }
 
 QString VexaOffloadProgressBannerModel::cancelTitle() const {
-    return vexaQString(shown_.cancelTitle);
+    return vexa_qt::text(shown_.cancelTitle);
 }
 
 QString VexaOffloadProgressBannerModel::closeTitle() const {
-    return vexaQString(shown_.closeTitle);
+    return vexa_qt::text(shown_.closeTitle);
 }
 
 QColor VexaOffloadProgressBannerModel::track() const { return toQColor(VexaColor::white(0.1)); }
@@ -134,7 +135,7 @@ QColor VexaOffloadProgressBannerModel::track() const { return toQColor(VexaColor
 QList<VexaOffloadPhasePillItem> VexaOffloadProgressBannerModel::pills() const {
     QList<VexaOffloadPhasePillItem> items;
     for (const auto& pill : shown_.pills) {
-        items.append({vexaQString(pill.title), vexaQString(pill.symbol), toQColor(pill.tint),
+        items.append({vexa_qt::text(pill.title), vexa_qt::text(pill.symbol), toQColor(pill.tint),
                       toQColor(pill.fill), pill.semibold, stateName(pill.state)});
     }
     return items;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 #include "VexaKit/UI/VexaSuiteCommandRunner.hpp"
 #include "VexaKit/UI/VexaSuiteViewFormat.hpp"
@@ -15,9 +16,9 @@ VexaSuiteQuickActionChipItem itemOf(const VexaSuiteQuickActionChip& chip) {
     // An emphasized chip draws white on a stronger fill.
     const VexaColor foreground = chip.emphasized ? VexaColor::white(1) : chip.tint;
     return {chip.row,
-            vexaQString(chip.title),
-            vexaQString(chip.symbol),
-            vexaQString(chip.helpText),
+            vexa_qt::text(chip.title),
+            vexa_qt::text(chip.symbol),
+            vexa_qt::text(chip.helpText),
             chip.emphasized,
             toQColor(foreground),
             toQColor(faded(chip.tint, chip.emphasized ? 0.3 : 0.14)),
@@ -30,7 +31,7 @@ VexaSuiteQuickActionsModel::VexaSuiteQuickActionsModel(QObject* parent) : QObjec
     refresh();
 }
 
-QString VexaSuiteQuickActionsModel::currentApp() const { return vexaQString(toRaw(currentApp_)); }
+QString VexaSuiteQuickActionsModel::currentApp() const { return vexa_qt::text(toRaw(currentApp_)); }
 
 void VexaSuiteQuickActionsModel::setCurrentApp(const QString& raw) {
     const auto app = fromRaw<VexaSuiteApp>(raw.toStdString());
@@ -54,7 +55,7 @@ void VexaSuiteQuickActionsModel::setKillStatus(const VexaKillLiveStatusItem& sta
     refresh();
 }
 
-QString VexaSuiteQuickActionsModel::language() const { return vexaQString(language_.rawValue()); }
+QString VexaSuiteQuickActionsModel::language() const { return vexa_qt::text(language_.rawValue()); }
 
 void VexaSuiteQuickActionsModel::setLanguage(const QString& raw) {
     const VexaLanguage language = vexaLanguageNamed(raw);
@@ -72,7 +73,7 @@ void VexaSuiteQuickActionsModel::setCompact(bool compact) {
 }
 
 QString VexaSuiteQuickActionsModel::label() const {
-    return vexaQString(vexa_suite_quick_actions::studioBarLabel(language_));
+    return vexa_qt::text(vexa_suite_quick_actions::studioBarLabel(language_));
 }
 
 VexaSuiteQuickActionsInput VexaSuiteQuickActionsModel::input() const {
@@ -105,13 +106,13 @@ void VexaSuiteQuickActionsModel::trigger(int row) {
             vexa_suite_quick_actions::makeEnvelope(chip.kind, currentApp_, chip.target),
             chip.activatesTarget, vexa_suite_commands::machineEffects());
         emit feedback(
-            vexaQString(vexa_suite_quick_actions::queueOutcomeMessage(chip, outcome, language)));
+            vexa_qt::text(vexa_suite_quick_actions::queueOutcomeMessage(chip, outcome, language)));
         return;
     }
     vexa_suite_commands::execute(
         this, chip.kind, currentApp_, chip.target,
         [this, chip, language](const VexaSuiteCommandResult& result) {
             emit feedback(
-                vexaQString(vexa_suite_quick_actions::runOutcomeMessage(chip, result, language)));
+                vexa_qt::text(vexa_suite_quick_actions::runOutcomeMessage(chip, result, language)));
         });
 }

@@ -1,6 +1,7 @@
 #include "VexaKit/UI/VexaVirtualMemoryGaugeModel.hpp"
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 #include "VexaKit/UI/VexaSuiteCommandRunner.hpp"
 #include "VexaKit/UI/VexaSuiteQuickActionsRules.hpp"
@@ -29,7 +30,9 @@ void VexaVirtualMemoryGaugeModel::setSummary(const VexaVirtualMemorySummaryItem&
     refresh();
 }
 
-QString VexaVirtualMemoryGaugeModel::language() const { return vexaQString(language_.rawValue()); }
+QString VexaVirtualMemoryGaugeModel::language() const {
+    return vexa_qt::text(language_.rawValue());
+}
 
 void VexaVirtualMemoryGaugeModel::setLanguage(const QString& raw) {
     const VexaLanguage language = vexaLanguageNamed(raw);
@@ -47,7 +50,7 @@ void VexaVirtualMemoryGaugeModel::setAccentColor(const QColor& color) {
     update();
 }
 
-QString VexaVirtualMemoryGaugeModel::sourceApp() const { return vexaQString(toRaw(sourceApp_)); }
+QString VexaVirtualMemoryGaugeModel::sourceApp() const { return vexa_qt::text(toRaw(sourceApp_)); }
 
 void VexaVirtualMemoryGaugeModel::setSourceApp(const QString& raw) {
     const auto app = fromRaw<VexaSuiteApp>(raw.toStdString());
@@ -71,8 +74,8 @@ void VexaVirtualMemoryGaugeModel::refresh() {
     for (const auto& button :
          vexa_memory_gauge::buttons(summary_.record().value_or(VexaVirtualMemorySummary{}),
                                     language_, isCLIAvailable(ram) || installed, installed)) {
-        items.append({vexaQString(toRaw(button.kind)), vexaQString(button.title),
-                      vexaQString(button.symbol), button.isActive});
+        items.append({vexa_qt::text(toRaw(button.kind)), vexa_qt::text(button.title),
+                      vexa_qt::text(button.symbol), button.isActive});
     }
     if (items == buttons_) return;
     buttons_ = std::move(items);
@@ -91,7 +94,8 @@ void VexaVirtualMemoryGaugeModel::press(const QString& raw) {
             vexa_suite_quick_actions::makeEnvelope(*kind, sourceApp_, ram), true,
             vexa_suite_commands::machineEffects());
         if (outcome == vexa_suite_quick_actions::QueueOutcome::writeFailed)
-            emit feedback(vexaQString(vexa_suite_quick_actions::sendFailedMessage(ram, language)));
+            emit feedback(
+                vexa_qt::text(vexa_suite_quick_actions::sendFailedMessage(ram, language)));
         return;
     }
     if (*kind != VexaSuiteCommandKind::ramSmartOffload && *kind != VexaSuiteCommandKind::ramThawAll)
@@ -99,7 +103,7 @@ void VexaVirtualMemoryGaugeModel::press(const QString& raw) {
     vexa_suite_commands::execute(
         this, *kind, sourceApp_, ram, [this, kind, language](const VexaSuiteCommandResult& result) {
             emit feedback(
-                vexaQString(vexa_memory_gauge::commandOutcomeMessage(*kind, result, language)));
+                vexa_qt::text(vexa_memory_gauge::commandOutcomeMessage(*kind, result, language)));
         });
 }
 
@@ -113,11 +117,13 @@ QColor VexaVirtualMemoryGaugeModel::statusFill() const {
     return toQColor(vexa_suite_format::faded(shown_.statusColor, 0.22));
 }
 
-QString VexaVirtualMemoryGaugeModel::title() const { return vexaQString(shown_.title); }
-QString VexaVirtualMemoryGaugeModel::statusBadge() const { return vexaQString(shown_.statusBadge); }
+QString VexaVirtualMemoryGaugeModel::title() const { return vexa_qt::text(shown_.title); }
+QString VexaVirtualMemoryGaugeModel::statusBadge() const {
+    return vexa_qt::text(shown_.statusBadge);
+}
 
 QString VexaVirtualMemoryGaugeModel::liveBadge() const {
-    return shown_.showsLiveBadge ? vexaQString(vexa_memory_gauge::kLiveBadge) : QString();
+    return shown_.showsLiveBadge ? vexa_qt::text(vexa_memory_gauge::kLiveBadge) : QString();
 }
 
 QColor VexaVirtualMemoryGaugeModel::liveFill() const {
@@ -127,13 +133,13 @@ QColor VexaVirtualMemoryGaugeModel::liveFill() const {
 QColor VexaVirtualMemoryGaugeModel::track() const { return toQColor(VexaColor::white(0.08)); }
 
 QString VexaVirtualMemoryGaugeModel::effectiveBadge() const {
-    return vexaQString(shown_.effectiveBadge.value_or(""));
+    return vexa_qt::text(shown_.effectiveBadge.value_or(""));
 }
 
 QList<VexaMemoryGaugeItem> VexaVirtualMemoryGaugeModel::gauges() const {
     QList<VexaMemoryGaugeItem> items;
     for (const auto& gauge : shown_.gauges) {
-        items.append({vexaQString(gauge.title), vexaQString(gauge.valueText), gauge.fraction,
+        items.append({vexa_qt::text(gauge.title), vexa_qt::text(gauge.valueText), gauge.fraction,
                       toQColor(gauge.tint), toQColor(vexa_suite_format::faded(gauge.tint, 0.55))});
     }
     return items;
@@ -142,8 +148,8 @@ QList<VexaMemoryGaugeItem> VexaVirtualMemoryGaugeModel::gauges() const {
 QList<VexaMemoryTileItem> VexaVirtualMemoryGaugeModel::tiles() const {
     QList<VexaMemoryTileItem> items;
     for (const auto& tile : shown_.tiles) {
-        items.append({vexaQString(tile.label), vexaQString(tile.value),
-                      vexaQString(tile.detail.value_or("")), toQColor(tile.valueColor)});
+        items.append({vexa_qt::text(tile.label), vexa_qt::text(tile.value),
+                      vexa_qt::text(tile.detail.value_or("")), toQColor(tile.valueColor)});
     }
     return items;
 }

@@ -8,7 +8,6 @@
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/UI/VexaSuiteViewFormat.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
-#include "VexaKit/Utilities/VexaSaturating.hpp"
 
 namespace vexa_memory_gauge {
 
@@ -101,7 +100,7 @@ VexaVirtualMemoryGaugePresentation present(const VexaVirtualMemorySummary& s, Ve
     const std::int64_t virtualCapacity = s.totalVirtualAllocatedBytes();
     if (virtualCapacity >= 1) {
         shown.effectiveBadge = vexaText("Effective: ", "Efektif: ", language) +
-                               size(vexaSaturatingAdd(s.physicalTotalBytes, virtualCapacity));
+                               size(s.totalEffectiveMemoryCapacityBytes());
     }
 
     const double physical = s.physicalUsedPercent();

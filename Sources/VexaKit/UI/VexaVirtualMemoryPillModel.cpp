@@ -2,6 +2,7 @@
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/System/VexaSuiteApp.hpp"
+#include "VexaKit/UI/VexaQtJSON.hpp"
 #include "VexaKit/UI/VexaQtText.hpp"
 #include "VexaKit/UI/VexaSuiteViewFormat.hpp"
 
@@ -16,7 +17,7 @@ void VexaVirtualMemoryPillModel::setSummary(const VexaVirtualMemorySummaryItem& 
     update();
 }
 
-QString VexaVirtualMemoryPillModel::language() const { return vexaQString(language_.rawValue()); }
+QString VexaVirtualMemoryPillModel::language() const { return vexa_qt::text(language_.rawValue()); }
 
 void VexaVirtualMemoryPillModel::setLanguage(const QString& raw) {
     const VexaLanguage language = vexaLanguageNamed(raw);
@@ -34,9 +35,9 @@ void VexaVirtualMemoryPillModel::update() {
     emit presentationChanged();
 }
 
-QString VexaVirtualMemoryPillModel::title() const { return vexaQString(shown_.title); }
-QString VexaVirtualMemoryPillModel::tooltip() const { return vexaQString(shown_.tooltip); }
-QString VexaVirtualMemoryPillModel::symbol() const { return vexaQString(shown_.symbol); }
+QString VexaVirtualMemoryPillModel::title() const { return vexa_qt::text(shown_.title); }
+QString VexaVirtualMemoryPillModel::tooltip() const { return vexa_qt::text(shown_.tooltip); }
+QString VexaVirtualMemoryPillModel::symbol() const { return vexa_qt::text(shown_.symbol); }
 QColor VexaVirtualMemoryPillModel::tint() const { return toQColor(shown_.tint); }
 
 QColor VexaVirtualMemoryPillModel::fill() const {

@@ -7,8 +7,7 @@
 VexaVirtualMemoryPillPresentation presentVirtualMemoryPill(const VexaVirtualMemorySummary& summary,
                                                            VexaLanguage language) {
     VexaVirtualMemoryPillPresentation shown;
-    shown.poolActive = summary.activeDiskPoolCount >= 1 || summary.mountedSparseDiskCount > 0 ||
-                       summary.mountedRAMDiskCount > 0;
+    shown.poolActive = summary.isRodeDOZVirtualExpansionActive();
     // Pressure words are compared exactly: a critical pressure outranks pools in use, which
     // outrank a warning.
     if (summary.pressureLevel == "critical") {
