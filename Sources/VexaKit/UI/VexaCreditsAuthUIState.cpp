@@ -26,7 +26,6 @@ void VexaCreditsAuthUIState::setStore(VexaCreditsAccountStore* store) {
             if (!awaitsTokenSave_) return;
             awaitsTokenSave_ = false;
             if (!signedIn) return;
-            manualTokenInput_.clear();
             inputs_.manualTokenInput.clear();
             inputs_.showManualToken = false;
             inputs_.showReconnectOptions = false;
@@ -44,10 +43,12 @@ void VexaCreditsAuthUIState::setLanguage(const QString& language) {
     update();
 }
 
-void VexaCreditsAuthUIState::setManualTokenInput(const QString& text) {
-    if (text == manualTokenInput_) return;
-    manualTokenInput_ = text;
-    inputs_.manualTokenInput = text.toStdString();
+QString VexaCreditsAuthUIState::manualTokenInput() const { return text(inputs_.manualTokenInput); }
+
+void VexaCreditsAuthUIState::setManualTokenInput(const QString& value) {
+    std::string typed = value.toStdString();
+    if (typed == inputs_.manualTokenInput) return;
+    inputs_.manualTokenInput = std::move(typed);
     update();
 }
 
@@ -97,7 +98,7 @@ void VexaCreditsAuthUIState::copyCode() {
 void VexaCreditsAuthUIState::saveToken() {
     if (!store_ || !shown_.canSaveToken) return;
     awaitsTokenSave_ = true;
-    store_->saveManualToken(manualTokenInput_);
+    store_->saveManualToken(text(inputs_.manualTokenInput));
 }
 
 void VexaCreditsAuthUIState::update() {

@@ -50,7 +50,7 @@ public:
     void setLanguage(const QString& language);
 
     bool showManualToken() const { return inputs_.showManualToken; }
-    QString manualTokenInput() const { return manualTokenInput_; }
+    QString manualTokenInput() const;
     void setManualTokenInput(const QString& text);
     bool showReconnectOptions() const { return inputs_.showReconnectOptions; }
     bool copiedCode() const { return inputs_.copiedCode; }
@@ -94,7 +94,6 @@ private:
 
     QPointer<VexaCreditsAccountStore> store_;
     QString language_;
-    QString manualTokenInput_;
     vexa_credits_views::AuthInputs inputs_;
     vexa_credits_views::AuthPresentation shown_;
     vexa_credits_views::AuthInputs announced_;
