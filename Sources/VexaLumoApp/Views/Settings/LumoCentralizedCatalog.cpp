@@ -37,7 +37,6 @@ LumoCentralizedCatalogTextsItem::LumoCentralizedCatalogTextsItem(const lumo_cata
     : title(qt(texts.title)),
       syncButton(qt(texts.syncButton)),
       searchPlaceholder(qt(texts.searchPlaceholder)),
-      clearSearch(qt(texts.clearSearch)),
       emptyList(qt(texts.emptyList)),
       filterChips(qt(texts.filterChips)),
       switchModel(qt(texts.switchModel)),
@@ -115,8 +114,6 @@ void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
         studio_->showToast(lumo_catalog::syncFailedToast(language()), true);
     }
 }
-
-void LumoCentralizedCatalog::clearSearch() { setSearchQuery({}); }
 
 void LumoCentralizedCatalog::activate(int index) {
     if (!studio_ || index < 0 || static_cast<std::size_t>(index) >= shownRows_.size()) return;
@@ -205,8 +202,9 @@ void LumoCentralizedCatalog::update() {
     Presentation next;
     next.texts = LumoCentralizedCatalogTextsItem(lumo_catalog::texts(language));
     const qsizetype local = catalogStore_ ? catalogStore_->discoveredLocalModels().size() : 0;
-    next.subtitle = qt(lumo_catalog::subtitle(document.catalogVersion, all.size(),
-                                              static_cast<std::size_t>(local), language));
+    // Every row counts, the pinned ones too.
+    next.subtitle = qt(vexa_ai_settings::catalogSubtitle(
+        document.catalogVersion, all.size(), static_cast<std::size_t>(local), language));
     next.isSyncing = catalogStore_ && catalogStore_->isSyncing();
     if (next == shown_) return;
     shown_ = std::move(next);
