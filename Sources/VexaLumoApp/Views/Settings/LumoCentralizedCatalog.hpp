@@ -103,6 +103,8 @@ private:
     };
 
     VexaLanguage language() const;
+    // The store's catalog; an empty one without a store.
+    const VexaAIModelCatalogDocument& document() const;
     void update();
     void syncFinished(bool catalogChecked);
     void setPending(std::optional<lumo_catalog::Activation> activation, const QString& question);
