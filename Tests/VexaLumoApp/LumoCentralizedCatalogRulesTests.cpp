@@ -177,7 +177,7 @@ TEST(LumoCentralizedCatalogTexts, BadgesSubtitleAndToasts) {
     EXPECT_TRUE(nameBadges(shouting, VexaLanguage::en).empty());
     const auto rows = buildRows(document({}), VexaLanguage::tr);
     EXPECT_EQ(nameBadges(rows[0], VexaLanguage::tr).at(0).text, "Akıllı Yönlendirici");
-    EXPECT_EQ(subtitle("2025.06.1", rows.size(), 2, VexaLanguage::en),
+    EXPECT_EQ(vexa_ai_settings::catalogSubtitle("2025.06.1", rows.size(), 2, VexaLanguage::en),
               "2025.06.1 · 3 models · 2 local installed");
     EXPECT_EQ(syncToast(7, VexaLanguage::en), "Synced centralized AI model catalog (7 models)");
     EXPECT_EQ(syncToast(7, VexaLanguage::tr), "Merkezi AI model kataloğu güncellendi (7 model)");

@@ -55,33 +55,11 @@ ColumnLayout {
                 Accessible.name: text
             }
         }
-        VexaGlassButton {
-            id: update
+        VexaAICatalogSyncButton {
             objectName: "aiUpdateCatalogButton"
             text: root.texts.updateCatalog
-            enabled: !root.uiState.isSyncing
+            isSyncing: root.uiState.isSyncing
             onClicked: root.uiState.updateCatalog()
-            contentItem: Row {
-                spacing: 5
-                VexaMiniSpinner {
-                    visible: root.uiState.isSyncing
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                VexaSymbol {
-                    visible: !root.uiState.isSyncing
-                    symbol: "arrow.triangle.2.circlepath"
-                    size: 14
-                    color: VexaGlassTokens.textPrimary
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-                Text {
-                    text: update.text
-                    font: update.font
-                    color: VexaGlassTokens.textPrimary
-                    textFormat: Text.PlainText
-                    anchors.verticalCenter: parent.verticalCenter
-                }
-            }
         }
     }
 

@@ -203,11 +203,8 @@ void VexaAIUnifiedSettingsUIState::updateCatalog() {
 void VexaAIUnifiedSettingsUIState::applyRow(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= shownRows_.size()) return;
     const VexaUnifiedModelRowItem& row = shownRows_[static_cast<std::size_t>(index)];
-    static const VexaAIModelCatalogDocument kNoDocument;
-    const VexaAIModelCatalogDocument& document =
-        catalogStore_ ? catalogStore_->document() : kNoDocument;
     const VexaAIConfig next = vexa_ai_settings::appliedConfig(
-        row, config_.provider, document, VexaCreditsAccountManager::resolvedGatewayURL());
+        row, config_.provider, document(), VexaCreditsAccountManager::resolvedGatewayURL());
     pendingConfig_.reset();
     setEndpointPrompt({}, {});
     // The host's saved key belongs to the OpenAI-type provider; it is where that provider last
@@ -260,6 +257,11 @@ void VexaAIUnifiedSettingsUIState::editModel(const QString& text) {
     edit(next);
 }
 
+const VexaAIModelCatalogDocument& VexaAIUnifiedSettingsUIState::document() const {
+    static const VexaAIModelCatalogDocument kNoDocument;
+    return catalogStore_ ? catalogStore_->document() : kNoDocument;
+}
+
 VexaLanguage VexaAIUnifiedSettingsUIState::shownLanguage() const {
     return resolveLanguage(VexaLanguage::fromRawValue(language_.toStdString()));
 }
@@ -285,9 +287,7 @@ void VexaAIUnifiedSettingsUIState::setEndpointPrompt(const QString& notice,
 void VexaAIUnifiedSettingsUIState::update() {
     const VexaLanguage language = shownLanguage();
     const bool signedIn = creditsStore_ && creditsStore_->isSignedIn();
-    static const VexaAIModelCatalogDocument kNoDocument;
-    const VexaAIModelCatalogDocument& document =
-        catalogStore_ ? catalogStore_->document() : kNoDocument;
+    const VexaAIModelCatalogDocument& document = this->document();
     const std::vector<VexaAIDiscoveredLocalModel> discovered = discoveredRecords(catalogStore_);
 
     std::vector<VexaRecordListModel::Row> tiles;

@@ -166,6 +166,8 @@ private:
     };
 
     VexaLanguage shownLanguage() const;
+    // The store's catalog; an empty one without a store.
+    const VexaAIModelCatalogDocument& document() const;
     void update();
     void edit(const VexaAIConfig& config);
     void setFeedback(const QString& feedback);

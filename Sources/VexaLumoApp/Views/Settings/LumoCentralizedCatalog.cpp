@@ -37,7 +37,6 @@ LumoCentralizedCatalogTextsItem::LumoCentralizedCatalogTextsItem(const lumo_cata
     : title(qt(texts.title)),
       syncButton(qt(texts.syncButton)),
       searchPlaceholder(qt(texts.searchPlaceholder)),
-      clearSearch(qt(texts.clearSearch)),
       emptyList(qt(texts.emptyList)),
       filterChips(qt(texts.filterChips)),
       switchModel(qt(texts.switchModel)),
@@ -116,16 +115,11 @@ void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
     }
 }
 
-void LumoCentralizedCatalog::clearSearch() { setSearchQuery({}); }
-
 void LumoCentralizedCatalog::activate(int index) {
     if (!studio_ || index < 0 || static_cast<std::size_t>(index) >= shownRows_.size()) return;
-    static const VexaAIModelCatalogDocument kNoDocument;
-    const VexaAIModelCatalogDocument& document =
-        catalogStore_ ? catalogStore_->document() : kNoDocument;
     const lumo_catalog::CatalogRow& row = shownRows_[static_cast<std::size_t>(index)];
     const lumo_catalog::Activation next =
-        lumo_catalog::activation(row, studio_->settingsRecord().selectedProvider, document);
+        lumo_catalog::activation(row, studio_->settingsRecord().selectedProvider, document());
     setPending(std::nullopt, {});
     // The catalog is published from outside: the address it names for a provider must not
     // carry the key the user stored for that provider anywhere unsafe or unasked.
@@ -171,15 +165,18 @@ void LumoCentralizedCatalog::setPending(std::optional<lumo_catalog::Activation> 
     emit pendingQuestionChanged();
 }
 
+const VexaAIModelCatalogDocument& LumoCentralizedCatalog::document() const {
+    static const VexaAIModelCatalogDocument kNoDocument;
+    return catalogStore_ ? catalogStore_->document() : kNoDocument;
+}
+
 VexaLanguage LumoCentralizedCatalog::language() const {
     return studio_ ? studio_->language() : VexaLanguage::en;
 }
 
 void LumoCentralizedCatalog::update() {
     const VexaLanguage language = this->language();
-    static const VexaAIModelCatalogDocument kNoDocument;
-    const VexaAIModelCatalogDocument& document =
-        catalogStore_ ? catalogStore_->document() : kNoDocument;
+    const VexaAIModelCatalogDocument& document = this->document();
     const std::string selectedModel = studio_ ? studio_->settingsRecord().selectedModel : "";
 
     std::vector<VexaRecordListModel::Row> chips;
@@ -205,8 +202,9 @@ void LumoCentralizedCatalog::update() {
     Presentation next;
     next.texts = LumoCentralizedCatalogTextsItem(lumo_catalog::texts(language));
     const qsizetype local = catalogStore_ ? catalogStore_->discoveredLocalModels().size() : 0;
-    next.subtitle = qt(lumo_catalog::subtitle(document.catalogVersion, all.size(),
-                                              static_cast<std::size_t>(local), language));
+    // Every row counts, the pinned ones too.
+    next.subtitle = qt(vexa_ai_settings::catalogSubtitle(
+        document.catalogVersion, all.size(), static_cast<std::size_t>(local), language));
     next.isSyncing = catalogStore_ && catalogStore_->isSyncing();
     if (next == shown_) return;
     shown_ = std::move(next);

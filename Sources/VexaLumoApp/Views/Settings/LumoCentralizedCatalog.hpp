@@ -23,7 +23,6 @@ class LumoCentralizedCatalogTextsItem {
     Q_PROPERTY(QString title MEMBER title)
     Q_PROPERTY(QString syncButton MEMBER syncButton)
     Q_PROPERTY(QString searchPlaceholder MEMBER searchPlaceholder)
-    Q_PROPERTY(QString clearSearch MEMBER clearSearch)
     Q_PROPERTY(QString emptyList MEMBER emptyList)
     Q_PROPERTY(QString filterChips MEMBER filterChips)
     Q_PROPERTY(QString switchModel MEMBER switchModel)
@@ -32,8 +31,7 @@ class LumoCentralizedCatalogTextsItem {
 public:
     LumoCentralizedCatalogTextsItem() = default;
     explicit LumoCentralizedCatalogTextsItem(const lumo_catalog::Texts& texts);
-    QString title, syncButton, searchPlaceholder, clearSearch, emptyList, filterChips, switchModel,
-        cancel;
+    QString title, syncButton, searchPlaceholder, emptyList, filterChips, switchModel, cancel;
     bool operator==(const LumoCentralizedCatalogTextsItem&) const = default;
 };
 
@@ -82,7 +80,6 @@ public:
     // A forced refresh with discovery; its end shows the count when the catalog address
     // answered, else an error toast.
     Q_INVOKABLE void sync();
-    Q_INVOKABLE void clearSearch();
     // Makes the shown row at `index` active through the view model, unless that would carry the
     // stored key over plain http across the network (an error toast) or to another origin (asked
     // first, with pendingQuestion).
@@ -106,6 +103,8 @@ private:
     };
 
     VexaLanguage language() const;
+    // The store's catalog; an empty one without a store.
+    const VexaAIModelCatalogDocument& document() const;
     void update();
     void syncFinished(bool catalogChecked);
     void setPending(std::optional<lumo_catalog::Activation> activation, const QString& question);

@@ -53,33 +53,11 @@ VexaGlassCard {
                     Accessible.name: text
                 }
             }
-            VexaGlassButton {
-                id: syncButton
+            VexaAICatalogSyncButton {
                 objectName: "catalogSyncButton"
                 text: root.texts.syncButton
-                enabled: !catalog.isSyncing
+                isSyncing: catalog.isSyncing
                 onClicked: catalog.sync()
-                contentItem: Row {
-                    spacing: 5
-                    VexaMiniSpinner {
-                        visible: catalog.isSyncing
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    VexaSymbol {
-                        visible: !catalog.isSyncing
-                        symbol: "arrow.triangle.2.circlepath"
-                        size: 14
-                        color: VexaGlassTokens.textPrimary
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                    Text {
-                        text: syncButton.text
-                        font: syncButton.font
-                        color: VexaGlassTokens.textPrimary
-                        textFormat: Text.PlainText
-                        anchors.verticalCenter: parent.verticalCenter
-                    }
-                }
             }
         }
 

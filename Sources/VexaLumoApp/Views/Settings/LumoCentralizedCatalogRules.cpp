@@ -203,12 +203,6 @@ std::vector<Badge> detailBadges(const CatalogRow& row, VexaLanguage language) {
     return badges;
 }
 
-std::string subtitle(std::string_view catalogVersion, std::size_t rowCount,
-                     std::size_t localInstalledCount, VexaLanguage language) {
-    return vexa_ai_settings::catalogSubtitle(catalogVersion, rowCount, localInstalledCount,
-                                             language);
-}
-
 std::string syncToast(std::size_t catalogModelCount, VexaLanguage language) {
     const std::string count = std::to_string(catalogModelCount);
     return t("Synced centralized AI model catalog (" + count + " models)",
@@ -228,7 +222,6 @@ Texts texts(VexaLanguage language) {
         .searchPlaceholder =
             t("Search catalog (trelvin-auto, Claude, GPT, Gemini, Qwen, Llama…)",
               "Katalogda ara (trelvin-auto, Claude, GPT, Gemini, Qwen, Llama…)", language),
-        .clearSearch = t("Clear search", "Aramayı temizle", language),
         .emptyList = t("No catalog models match this filter.",
                        "Bu filtreyle eşleşen model bulunamadı.", language),
         .filterChips = t("Catalog filter", "Katalog filtresi", language),

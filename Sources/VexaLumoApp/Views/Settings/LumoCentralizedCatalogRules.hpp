@@ -89,9 +89,6 @@ std::vector<vexa_ai_settings::Badge> nameBadges(const CatalogRow& row, VexaLangu
 // After the API model id: context, "Reasoning", "Vision".
 std::vector<vexa_ai_settings::Badge> detailBadges(const CatalogRow& row, VexaLanguage language);
 
-// "<version> · 10 models · 2 local installed": every row, pinned ones included.
-std::string subtitle(std::string_view catalogVersion, std::size_t rowCount,
-                     std::size_t localInstalledCount, VexaLanguage language);
 // After a forced sync the catalog address answered: N counts the catalog's own models.
 std::string syncToast(std::size_t catalogModelCount, VexaLanguage language);
 // After a forced sync that did not reach the catalog address: the cached catalog stays.
@@ -101,7 +98,6 @@ struct Texts {
     std::string title;
     std::string syncButton;
     std::string searchPlaceholder;
-    std::string clearSearch;
     std::string emptyList;
     std::string filterChips;
     std::string switchModel;
