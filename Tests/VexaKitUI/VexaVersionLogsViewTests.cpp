@@ -210,6 +210,33 @@ TEST_F(VexaVersionLogsViewTest, ClearDeletesTheLogAndItsRotationsAndRefreshShows
     VEXA_TRY_COMPARE(shownMessages(), QStringList{"after clearing"}, kGuiWaitMs);
 }
 
+TEST_F(VexaVersionLogsViewTest, AReloadReportsTheRowsThatCameAndWentNeverAReset) {
+    logger_->info("first", "test");
+    logger_->warn("second", "test");
+    show();
+    VEXA_TRY_COMPARE(viewState()->entries()->count(), 2, kGuiWaitMs);
+    VexaLogEntryListModel* model = viewState()->entries();
+    QSignalSpy reset(model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+
+    logger_->error("third", "test");
+    click(child("refreshLogsButton"));
+    VEXA_TRY_COMPARE(shownMessages(), (QStringList{"third", "second", "first"}), kGuiWaitMs);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), 0);
+    EXPECT_EQ(removed.count(), 0);
+
+    // WARN+ drops the info line alone.
+    click(child("levelOption2"));
+    VEXA_TRY_COMPARE(shownMessages(), (QStringList{"third", "second"}), kGuiWaitMs);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(reset.count(), 0);
+}
+
 TEST_F(VexaVersionLogsViewTest, ReleaseHistoryFromTheLogElseTheFallbackElseTheEmptyText) {
     const std::string other =
         R"({"app":"OtherApp","toVersion":"9.9.9","toBuild":999,"summary":"not ours"})";

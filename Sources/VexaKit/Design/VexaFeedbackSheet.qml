@@ -112,24 +112,11 @@ Item {
                         Accessible.name: text
                     }
                 }
-                AbstractButton {
+                VexaSheetCloseButton {
                     objectName: "feedbackCloseButton"
                     visible: root.showsClose
                     Layout.alignment: Qt.AlignTop
-                    hoverEnabled: true
-                    padding: 2
-                    Accessible.role: Accessible.Button
-                    Accessible.name: sheetState.texts.close
-                    ToolTip.visible: hovered
-                    ToolTip.text: Accessible.name
-                    ToolTip.delay: 600
-                    contentItem: VexaSymbol {
-                        symbol: "xmark.circle.fill"
-                        size: 18
-                        color: parent.hovered ? VexaGlassTokens.textPrimary
-                                              : VexaGlassTokens.textSecondary
-                    }
-                    background: null
+                    text: sheetState.texts.close
                     onClicked: root.close()
                 }
             }

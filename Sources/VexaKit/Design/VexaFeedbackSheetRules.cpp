@@ -105,11 +105,6 @@ void addScreenshotFiles(VexaFeedbackDraft& draft, std::span<const std::filesyste
             continue;
         }
         if (!screenshot || screenshot->data.empty()) continue;
-        // A reader that does not check the size itself is held to the limit here.
-        if (static_cast<std::int64_t>(screenshot->data.size()) > Feedback::maxScreenshotBytes) {
-            draft.errorMessage = tooLargeText();
-            continue;
-        }
         draft.screenshots.push_back(std::move(*screenshot));
     }
 }

@@ -5,12 +5,12 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include <QAbstractListModel>
 #include <vector>
 
 #include "VexaKit/Design/VexaVersionLogsRules.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 
-class VexaLogEntryListModel : public QAbstractListModel {
+class VexaLogEntryListModel : public VexaSteppedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the version-and-logs view's state")
@@ -26,7 +26,7 @@ public:
         MessageRole
     };
 
-    explicit VexaLogEntryListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    explicit VexaLogEntryListModel(QObject* parent = nullptr) : VexaSteppedListModel(parent) {}
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

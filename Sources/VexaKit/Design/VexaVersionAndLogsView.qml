@@ -91,22 +91,9 @@ Item {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                AbstractButton {
+                VexaSheetCloseButton {
                     objectName: "versionLogsCloseButton"
-                    hoverEnabled: true
-                    padding: 2
-                    Accessible.role: Accessible.Button
-                    Accessible.name: viewState.texts.close
-                    ToolTip.visible: hovered
-                    ToolTip.text: Accessible.name
-                    ToolTip.delay: 600
-                    contentItem: VexaSymbol {
-                        symbol: "xmark.circle.fill"
-                        size: 18
-                        color: parent.hovered ? VexaGlassTokens.textPrimary
-                                              : VexaGlassTokens.textSecondary
-                    }
-                    background: null
+                    text: viewState.texts.close
                     onClicked: root.close()
                 }
             }

@@ -71,11 +71,6 @@ void VexaVersionLogsViewState::setFallbackReleases(const QVariantList& records) 
     emit fallbackReleasesChanged();
 }
 
-void VexaVersionLogsViewState::setFallbackRecords(std::vector<VexaReleaseLogRecord> records) {
-    fallbackRecords_ = std::move(records);
-    emit fallbackReleasesChanged();
-}
-
 void VexaVersionLogsViewState::setSelectedMinLevel(int level) {
     const auto chosen = static_cast<VexaLogLevel>(level);
     if (level < static_cast<int>(VexaLogLevel::debug) ||

@@ -62,8 +62,6 @@ public:
     void setReleaseLogFolder(const QString& folder);
     QVariantList fallbackReleases() const { return fallbackReleasesValue_; }
     void setFallbackReleases(const QVariantList& records);
-    // The same from C++.
-    void setFallbackRecords(std::vector<VexaReleaseLogRecord> records);
     int selectedMinLevel() const { return static_cast<int>(selectedMinLevel_); }
     // Reloads the entries.
     void setSelectedMinLevel(int level);
