@@ -127,14 +127,7 @@ protected:
     // Clicks once the target stopped moving (a menu or popover that is still opening).
     void clickSettled(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
-        QPointF last(-1, -1);
-        int still = 0;
-        EXPECT_TRUE(waitUntil([&] {
-            const QPointF now = target->mapToScene({0, 0});
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 3;
-        }));
+        EXPECT_TRUE(waitUntilSettled(target));
         click(target);
     }
     // A row of a column's dropdown menu, which lives in the window's overlay.
@@ -148,14 +141,7 @@ protected:
         click(child(button, column));
         QObject* menu = child(button, column)->property("popupMenu").value<QObject*>();
         EXPECT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
-        QStringList labels;
-        for (int index = 0; index < menu->property("count").toInt(); ++index) {
-            QQuickItem* item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
-                                      Q_ARG(int, index));
-            labels << (item != nullptr ? item->property("text").toString() : QString());
-        }
-        return labels;
+        return dropdownMenuLabels(child(button, column));
     }
     // Opens the drawer and waits until it stopped sliding.
     void openDrawer() {

@@ -100,14 +100,7 @@ protected:
     // A click once the item stopped moving: a menu lays out its items while it opens.
     void clickSettled(QQuickItem* target) {
         ASSERT_NE(target, nullptr);
-        QPointF last(-1, -1);
-        int still = 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] {
-            const QPointF now = target->mapToScene({0, 0});
-            still = now == last ? still + 1 : 0;
-            last = now;
-            return still >= 3;
-        }));
+        EXPECT_TRUE(waitUntilSettled(target));
         click(target);
     }
 
@@ -125,20 +118,7 @@ protected:
         click(child(button));
         QObject* menu = child(button)->property("popupMenu").value<QObject*>();
         EXPECT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }));
-        return itemLabels(child(button));
-    }
-    // The labels of a dropdown's menu items, in the menu's order.
-    static QStringList itemLabels(QQuickItem* dropdown) {
-        QObject* menu = dropdown->property("popupMenu").value<QObject*>();
-        QStringList labels;
-        const int count = menu->property("count").toInt();
-        for (int index = 0; index < count; ++index) {
-            QQuickItem* item = nullptr;
-            QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
-                                      Q_ARG(int, index));
-            labels << (item != nullptr ? item->property("text").toString() : QString());
-        }
-        return labels;
+        return dropdownMenuLabels(child(button));
     }
 
     std::unique_ptr<QQmlEngine> engine_;
@@ -381,8 +361,9 @@ TEST_F(LumoChatWorkspaceViewTest, MenusKeepTheRowsInOrderWhenTheStudioBuildsTheT
         QStringList expected;
         for (const LumoChatMenuRowItem& row : rows) expected << row.label;
         ASSERT_GT(expected.size(), 2);
-        VEXA_TRY_VERIFY(itemLabels(child(button)).size() == expected.size(), vexa_test::kGuiWaitMs);
-        EXPECT_EQ(itemLabels(child(button)).join(" | ").toStdString(),
+        VEXA_TRY_VERIFY(dropdownMenuLabels(child(button)).size() == expected.size(),
+                        vexa_test::kGuiWaitMs);
+        EXPECT_EQ(dropdownMenuLabels(child(button)).join(" | ").toStdString(),
                   expected.join(" | ").toStdString());
     }
 }

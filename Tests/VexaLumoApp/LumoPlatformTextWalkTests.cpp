@@ -12,7 +12,6 @@
 #include <QTest>
 #include <set>
 
-#include "Support/VexaQtTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -122,12 +121,8 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     // The first workspace is built between the window's frames.
     QQuickWindow* window = delegate.studioWindowController()->window();
     ASSERT_NE(window, nullptr);
-    QObject* workspace = nullptr;
-    for (QQuickItem* view : window->contentItem()->childItems())
-        if (!workspace) workspace = view->findChild<QObject*>(QStringLiteral("activeWorkspace"));
-    ASSERT_NE(workspace, nullptr);
-    VEXA_TRY_VERIFY(workspace->property("item").value<QQuickItem*>() != nullptr,
-                    vexa_test::kGuiWaitMs);
+    ASSERT_NE(vexa_test::findItem(window->contentItem(), "activeWorkspace"), nullptr);
+    ASSERT_TRUE(vexa_test::waitForFirstWorkspace(window->contentItem()));
 
     // The chat with its welcome screen and the templates popover open.
     studio.setTemplatePickerFocused(true);

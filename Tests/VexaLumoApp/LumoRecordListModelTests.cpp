@@ -5,8 +5,8 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
 #include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
 
 namespace {
@@ -18,23 +18,23 @@ LumoGatewayRequestLog request(std::string id, std::string path) {
     return log;
 }
 
-std::vector<std::string> shownPaths(const LumoRecordListModel& model) {
+std::vector<std::string> shownPaths(const VexaRecordListModel& model) {
     std::vector<std::string> paths;
     for (int row = 0; row < model.rowCount(); ++row) {
-        const QVariant item = model.data(model.index(row), LumoRecordListModel::ItemRole);
+        const QVariant item = model.data(model.index(row), VexaRecordListModel::ItemRole);
         paths.push_back(item.value<LumoGatewayRequestLogItem>().path().toStdString());
     }
     return paths;
 }
 
-TEST(LumoRecordListModel, RowsFollowTheRecordsWithoutAReset) {
+TEST(VexaRecordListModel, RowsFollowTheRecordsWithoutAReset) {
     VEXA_REQUIRE_GUI_APPLICATION();
     QObject owner;
-    LumoRecordListModel model(&owner);
+    VexaRecordListModel model(&owner);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy counts(&model, &LumoRecordListModel::countChanged);
+    QSignalSpy counts(&model, &VexaRecordListModel::countChanged);
 
     model.show<LumoGatewayRequestLogItem>(
         std::vector{request("a", "/a"), request("b", "/b"), request("c", "/c")});
@@ -53,7 +53,7 @@ TEST(LumoRecordListModel, RowsFollowTheRecordsWithoutAReset) {
     EXPECT_GE(moves.count(), 1);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.front()[0].toModelIndex().row(), 1);
-    EXPECT_EQ(model.data(model.index(1), LumoRecordListModel::IdRole).toString(), "a");
+    EXPECT_EQ(model.data(model.index(1), VexaRecordListModel::IdRole).toString(), "a");
     EXPECT_EQ(model.get(2).value<LumoGatewayRequestLogItem>().path(), "/d");
     EXPECT_FALSE(model.get(3).isValid());
 

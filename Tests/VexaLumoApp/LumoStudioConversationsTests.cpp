@@ -350,7 +350,7 @@ TEST_F(LumoStudioConversationsTest, ExportWritesTheMarkdownUnderTheProposedName)
 namespace {
 
 // The message rows of the selected chat, by content.
-std::vector<std::string> messageRows(LumoRecordListModel& rows) {
+std::vector<std::string> messageRows(VexaRecordListModel& rows) {
     std::vector<std::string> shown;
     for (int row = 0; row < rows.rowCount(); ++row)
         shown.push_back(rows.get(row).value<LumoMessageItem>().content().toStdString());
@@ -363,7 +363,7 @@ TEST_F(LumoStudioConversationsTest, MessageRowsFollowTheSelectedChatWithoutARese
     LumoConversation second = stored("Second", days(2));
     second.messages = {message("q2")};
     const auto studio = studioWith({first, second});
-    LumoRecordListModel& rows = *studio->conversations()->selectedMessageRows();
+    VexaRecordListModel& rows = *studio->conversations()->selectedMessageRows();
     QAbstractItemModelTester tester(&rows);
     QSignalSpy resets(&rows, &QAbstractItemModel::modelReset);
     QSignalSpy inserts(&rows, &QAbstractItemModel::rowsInserted);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QQuickItem>
+#include <QStringList>
 #include <QTest>
 #include <chrono>
 #include <condition_variable>
@@ -202,6 +203,35 @@ inline QColor spinnerDotColor(const QQuickItem* spinner) {
     const auto* dots =
         spinner != nullptr ? spinner->property("contentItem").value<QQuickItem*>() : nullptr;
     return dots != nullptr ? dots->property("fill").value<QColor>() : QColor();
+}
+
+// Waits until `item` stopped moving, as a menu's rows do while the menu opens and places itself:
+// true once its place held for three polls.
+inline bool waitUntilSettled(const QQuickItem* item) {
+    QPointF last(-1, -1);
+    int still = 0;
+    return QTest::qWaitFor(
+        [&] {
+            const QPointF now = item->mapToScene({0, 0});
+            still = now == last ? still + 1 : 0;
+            last = now;
+            return still >= 3;
+        },
+        vexa_test::kGuiWaitMs);
+}
+
+// The labels of a glass dropdown's menu items, in the menu's order.
+inline QStringList dropdownMenuLabels(const QQuickItem* dropdown) {
+    QObject* menu = dropdown->property("popupMenu").value<QObject*>();
+    QStringList labels;
+    const int count = menu->property("count").toInt();
+    for (int index = 0; index < count; ++index) {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, item),
+                                  Q_ARG(int, index));
+        labels << (item != nullptr ? item->property("text").toString() : QString());
+    }
+    return labels;
 }
 
 }  // namespace lumo_studio_test

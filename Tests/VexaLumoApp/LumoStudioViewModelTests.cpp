@@ -521,7 +521,7 @@ TEST_F(LumoStudioViewModelTest, GatewayLogsKeepTheNewestFortyAndTheReportedCount
     EXPECT_EQ(logs.back().path, "/v1/chat/completions#2");
     EXPECT_EQ(studio->gateway()->gatewayRequestCount(), 141);
     // The rows the request list shows follow, newest first.
-    const LumoRecordListModel& rows = *studio->gateway()->recentLogRows();
+    const VexaRecordListModel& rows = *studio->gateway()->recentLogRows();
     ASSERT_EQ(rows.count(), 40);
     EXPECT_EQ(rows.get(0).value<LumoGatewayRequestLogItem>().path(), "/v1/chat/completions#41");
 }

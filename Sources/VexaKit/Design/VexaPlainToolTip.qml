@@ -1,5 +1,6 @@
 // A tooltip whose text is shown as plain text: texts from servers, sibling apps or the user's
-// files (an account's e-mail, a disk pool's name) never render as rich text.
+// files (an account's e-mail, a tool's description, a disk pool's name, a cited file's path)
+// never render as rich text.
 import QtQuick
 import QtQuick.Controls.Basic
 import VexaKit

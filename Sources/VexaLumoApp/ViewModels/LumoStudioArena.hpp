@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "LumoArenaRules.hpp"
-#include "LumoRecordListModel.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
@@ -38,7 +38,7 @@ class LumoStudioArena : public QObject {
                    currentComparisonChanged)
     Q_PROPERTY(int historyCount READ historyCount NOTIFY historyChanged)
     // Rows of LumoArenaComparisonItem, newest first.
-    Q_PROPERTY(LumoRecordListModel* arenaHistory READ historyRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* arenaHistory READ historyRows CONSTANT)
     // LumoArenaComparisonItem of the race shown; undefined when none is or its id matches none.
     Q_PROPERTY(QVariant currentArenaComparison READ currentComparisonValue NOTIFY
                    currentComparisonChanged)
@@ -86,7 +86,7 @@ public:
     // The comparison shown; null when none is.
     const LumoArenaComparison* currentComparison() const;
     QVariant currentComparisonValue() const;
-    LumoRecordListModel* historyRows() { return &historyRows_; }
+    VexaRecordListModel* historyRows() { return &historyRows_; }
     QList<LumoArenaLeaderboardItem> leaderboardItems() const {
         return lumo_qt::items<LumoArenaLeaderboardItem>(leaderboard());
     }
@@ -137,7 +137,7 @@ private:
     bool holdsStored_ = false;
     bool saveWaits_ = false;
     std::optional<std::string> currentComparisonID_;
-    LumoRecordListModel historyRows_{this};
+    VexaRecordListModel historyRows_{this};
 
     // The final metrics each side's pieces reported.
     std::optional<LumoInferenceMetrics> finalMetrics_[2];

@@ -17,7 +17,7 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 }  // namespace
 
 LumoStudioConversations::LumoStudioConversations(LumoStudioViewModel& studio)
-    : LumoSteppedListModel(&studio), studio_(studio) {
+    : VexaSteppedListModel(&studio), studio_(studio) {
     // Kept in memory only: the file is first written by a change that saves the list.
     placeholder_ = lumo_conversations::makeConversation(studio_.settingsRecord(), std::nullopt, {},
                                                         vexa_json::nowSeconds());

@@ -18,14 +18,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "LumoRecordListModel.hpp"
 #include "LumoStudioItems.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
 
 class LumoStudioViewModel;
 
-class LumoStudioConversations : public LumoSteppedListModel {
+class LumoStudioConversations : public VexaSteppedListModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the studio view model")
@@ -39,7 +39,7 @@ class LumoStudioConversations : public LumoSteppedListModel {
                    NOTIFY sidebarSearchQueryChanged)
     Q_PROPERTY(QString proposedExportFileName READ proposedExportFileName NOTIFY selectionChanged)
     // Rows of LumoMessageItem: the selected conversation's messages, oldest first.
-    Q_PROPERTY(LumoRecordListModel* selectedMessages READ selectedMessageRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* selectedMessages READ selectedMessageRows CONSTANT)
 
 public:
     enum Role {
@@ -111,7 +111,7 @@ public:
     QVariant selectedConversationValue() const;
     QString sidebarSearchQueryValue() const { return QString::fromStdString(sidebarSearchQuery_); }
     QString proposedExportFileName() const;
-    LumoRecordListModel* selectedMessageRows() { return &selectedMessages_; }
+    VexaRecordListModel* selectedMessageRows() { return &selectedMessages_; }
 
 signals:
     void countChanged();
@@ -145,5 +145,5 @@ private:
     std::vector<std::string> rows_;
     std::unordered_map<std::string, Shown> shown_;
     std::unordered_map<std::string, std::size_t> storedIndex_;
-    LumoRecordListModel selectedMessages_{this};
+    VexaRecordListModel selectedMessages_{this};
 };

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordListModel.hpp"
 #include "LumoWorkspaceItems.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
 
@@ -31,7 +31,7 @@ class LumoStudioGateway : public QObject {
     Q_PROPERTY(QVariant gatewayLastError READ lastErrorValue NOTIFY lastErrorChanged)
     Q_PROPERTY(QString gatewayBaseURLString READ baseURLValue NOTIFY gatewayBoundPortChanged)
     // Rows of LumoGatewayRequestLogItem, newest first.
-    Q_PROPERTY(LumoRecordListModel* gatewayRecentLogs READ recentLogRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* gatewayRecentLogs READ recentLogRows CONSTANT)
 
 public:
     static constexpr std::size_t kMaxRecentLogs = 40;
@@ -48,7 +48,7 @@ public:
     const std::optional<std::string>& lastError() const { return lastError_; }
     void setLastError(std::optional<std::string> error);
     QVariant lastErrorValue() const;
-    LumoRecordListModel* recentLogRows() { return &recentLogRows_; }
+    VexaRecordListModel* recentLogRows() { return &recentLogRows_; }
 
     // One request the gateway recorded, with the count it reports: goes first, the oldest beyond
     // 40 drop off, and the live tile is republished.
@@ -88,5 +88,5 @@ private:
     std::int64_t requestCount_ = 0;
     std::vector<LumoGatewayRequestLog> recentLogs_;
     std::optional<std::string> lastError_;
-    LumoRecordListModel recentLogRows_{this};
+    VexaRecordListModel recentLogRows_{this};
 };

@@ -14,9 +14,9 @@
 #include <string_view>
 #include <vector>
 
-#include "LumoRecordListModel.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
@@ -36,7 +36,7 @@ class LumoStudioModels : public QObject {
     Q_PROPERTY(
         LumoMemorySnapshotItem memorySnapshot READ memorySnapshotItem NOTIFY memorySnapshotChanged)
     // Rows of LumoModelInfoItem, in the runtime's order.
-    Q_PROPERTY(LumoRecordListModel* discoveredModels READ discoveredModelRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* discoveredModels READ discoveredModelRows CONSTANT)
 
 public:
     // Takes the first memory picture.
@@ -68,7 +68,7 @@ public:
     LumoMemorySnapshotItem memorySnapshotItem() const {
         return LumoMemorySnapshotItem(memorySnapshot_);
     }
-    LumoRecordListModel* discoveredModelRows() { return &discoveredModelRows_; }
+    VexaRecordListModel* discoveredModelRows() { return &discoveredModelRows_; }
 
     // Lists the selected provider's models off the main thread; `silent` keeps the outcome
     // from the toast. A listing is tagged with the provider and endpoint it asked: one that no
@@ -118,7 +118,7 @@ private:
     bool endpointReachable_ = false;
     std::optional<std::string> activePullModelTag_;
     std::optional<LumoPullProgress> activePullProgress_;
-    LumoRecordListModel discoveredModelRows_{this};
+    VexaRecordListModel discoveredModelRows_{this};
 
     // Refreshes in flight, the number the next one takes, and the newest one published.
     int refreshesRunning_ = 0;

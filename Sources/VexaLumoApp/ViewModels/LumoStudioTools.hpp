@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordListModel.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
@@ -28,7 +28,7 @@ class LumoStudioTools : public QObject {
     Q_PROPERTY(QString mcpTestingServerID READ testingServerIDValue NOTIFY testingServerChanged)
     Q_PROPERTY(int serverCount READ serverCount NOTIFY serversChanged)
     // Rows of LumoMCPServerItem, in the order the servers were added.
-    Q_PROPERTY(LumoRecordListModel* mcpServers READ serverRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* mcpServers READ serverRows CONSTANT)
     // LumoMCPToolResultItem of the last run, undefined before the first.
     Q_PROPERTY(QVariant lastMCPToolResult READ lastToolResultValue NOTIFY lastToolResultChanged)
 
@@ -74,7 +74,7 @@ public:
     void runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input);
     Q_INVOKABLE void runBuiltInSuiteTool(const QString& toolID, const QString& input);
 
-    LumoRecordListModel* serverRows() { return &serverRows_; }
+    VexaRecordListModel* serverRows() { return &serverRows_; }
     QVariant lastToolResultValue() const {
         return lumo_qt::optionalItem<LumoMCPToolResultItem>(lastToolResult_);
     }
@@ -93,7 +93,7 @@ private:
     bool saveWaits_ = false;
     std::optional<std::string> testingServerID_;
     std::optional<LumoMCPToolResult> lastToolResult_;
-    LumoRecordListModel serverRows_{this};
+    VexaRecordListModel serverRows_{this};
 
     // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.
     VexaAsyncTask runs_{this};

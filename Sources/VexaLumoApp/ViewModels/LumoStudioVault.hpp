@@ -22,10 +22,10 @@
 #include <string_view>
 #include <vector>
 
-#include "LumoRecordListModel.hpp"
 #include "LumoVaultChunks.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -46,7 +46,7 @@ class LumoStudioVault : public QObject {
     Q_PROPERTY(int collectionCount READ collectionCount NOTIFY collectionsChanged)
     Q_PROPERTY(int chunkCount READ chunkCount NOTIFY collectionsChanged)
     // Rows of LumoRAGCollectionItem, in stored order.
-    Q_PROPERTY(LumoRecordListModel* ragCollections READ collectionRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* ragCollections READ collectionRows CONSTANT)
     // LumoRAGIndexProgressItem while a run is under way, else undefined.
     Q_PROPERTY(QVariant ragIndexProgress READ ragIndexProgressValue NOTIFY indexingChanged)
     Q_PROPERTY(QList<LumoCitationItem> ragPlaygroundResults READ playgroundResultItems NOTIFY
@@ -148,7 +148,7 @@ public:
     const std::vector<LumoCitation>& playgroundResults() const { return playgroundResults_; }
     void setPlaygroundResults(std::vector<LumoCitation> results);
 
-    LumoRecordListModel* collectionRows() { return &collectionRows_; }
+    VexaRecordListModel* collectionRows() { return &collectionRows_; }
     QVariant ragIndexProgressValue() const {
         return lumo_qt::optionalItem<LumoRAGIndexProgressItem>(progress_);
     }
@@ -217,7 +217,7 @@ private:
     std::optional<LumoRAGIndexProgress> progress_;
     std::string playgroundQuery_;
     std::vector<LumoCitation> playgroundResults_;
-    LumoRecordListModel collectionRows_{this};
+    VexaRecordListModel collectionRows_{this};
 
     // Every step asked for has the next generation; the shown state has the generation of the
     // last step built into it, and only a newer one may replace it.

@@ -6,12 +6,15 @@
 
 #include <QQuickItem>
 
+#include "ScreenItems.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Views/LumoMCPAndGatewayView/LumoMCPGatewayUIState.hpp"
 
 namespace mcp_screens {
 
 namespace {
+
+using shell_screens::findItem;
 
 LumoGatewayRequestLog request(std::string method, std::string path, std::string model,
                               int statusCode, double latencyMs, bool usedRAG) {
@@ -53,17 +56,8 @@ std::uint16_t busyPort() {
     return ntohs(address.sin_port);
 }
 
-// An item of the window by its object name; the tab is a loader's item, among the items.
-QQuickItem* itemNamed(QQuickItem* item, const QString& name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem* child : item->childItems()) {
-        if (QQuickItem* found = itemNamed(child, name)) return found;
-    }
-    return nullptr;
-}
-
 LumoMCPGatewayUIState* tabState(QQuickWindow& window) {
-    QQuickItem* view = itemNamed(window.contentItem(), "LumoMCPAndGatewayView");
+    QQuickItem* view = findItem(window.contentItem(), "LumoMCPAndGatewayView");
     return view != nullptr
                ? view->findChild<LumoMCPGatewayUIState*>(QString(), Qt::FindDirectChildrenOnly)
                : nullptr;
@@ -138,7 +132,7 @@ bool ready(LumoStudioViewModel& studio, QQuickWindow& window, const QString& scr
     if (state == nullptr || !studio.tools()->lastToolResult()) return false;
     if (screen == "mcp-working") {
         // The file-system preset's tooltip, as the pointer resting on its chip shows it.
-        QQuickItem* chip = itemNamed(window.contentItem(), "presetChip_filesystem");
+        QQuickItem* chip = findItem(window.contentItem(), "presetChip_filesystem");
         if (chip == nullptr) return false;
         for (QObject* part : chip->children()) {
             if (part->inherits("QQuickPopup") && !part->property("visible").toBool()) {

@@ -13,7 +13,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaSideState.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaViewItems.hpp"
@@ -61,7 +61,7 @@ class LumoArenaUIState : public QObject {
     Q_PROPERTY(QList<LumoArenaLeaderboardItem> topModels READ topModels NOTIFY changed)
     Q_PROPERTY(bool hasHistory READ hasHistory NOTIFY changed)
     // Rows of LumoArenaHistoryRowItem, newest first.
-    Q_PROPERTY(LumoRecordListModel* historyRows READ historyRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* historyRows READ historyRows CONSTANT)
 
     // The prompt bar.
     Q_PROPERTY(bool isRacing READ isRacing NOTIFY changed)
@@ -101,7 +101,7 @@ public:
     int ties() const { return shown_.ties; }
     QList<LumoArenaLeaderboardItem> topModels() const { return shown_.topModels; }
     bool hasHistory() const { return shown_.hasHistory; }
-    LumoRecordListModel* historyRows() { return &historyRows_; }
+    VexaRecordListModel* historyRows() { return &historyRows_; }
     bool isRacing() const { return shown_.isRacing; }
     bool canRace() const { return shown_.canRace; }
 
@@ -159,7 +159,7 @@ private:
     LumoArenaSideState sideB_{LumoArenaSideState::Side::b, this};
     bool isHistoryDrawerOpen_ = false;
     Presentation shown_;
-    LumoRecordListModel historyRows_{this};
+    VexaRecordListModel historyRows_{this};
     // The rows' ages move on with the clock.
     QTimer ageTimer_;
 };

@@ -13,7 +13,7 @@
 #include <QVariantMap>
 
 #include "LumoMCPGatewayRules.hpp"
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 
@@ -159,10 +159,10 @@ class LumoMCPGatewayUIState : public QObject {
     Q_PROPERTY(QString errorLine READ errorLine NOTIFY changed)
     Q_PROPERTY(bool injectActiveRAG READ injectActiveRAG NOTIFY changed)
     // Rows of LumoMCPRequestRowItem: the newest six requests, newest first.
-    Q_PROPERTY(LumoRecordListModel* requestRows READ requestRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* requestRows READ requestRows CONSTANT)
 
     // The built-in suite tools card.
-    Q_PROPERTY(LumoRecordListModel* suiteToolChips READ suiteToolChips CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* suiteToolChips READ suiteToolChips CONSTANT)
     Q_PROPERTY(QString selectedToolTitle READ selectedToolTitle NOTIFY changed)
     Q_PROPERTY(QString selectedToolDescription READ selectedToolDescription NOTIFY changed)
     Q_PROPERTY(bool selectedToolTakesInput READ selectedToolTakesInput NOTIFY changed)
@@ -175,8 +175,8 @@ class LumoMCPGatewayUIState : public QObject {
     Q_PROPERTY(QString copyOutputSymbol READ copyOutputSymbol NOTIFY changed)
 
     // The external servers card.
-    Q_PROPERTY(LumoRecordListModel* presetChips READ presetChips CONSTANT)
-    Q_PROPERTY(LumoRecordListModel* serverRows READ serverRows CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* presetChips READ presetChips CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* serverRows READ serverRows CONSTANT)
     Q_PROPERTY(bool hasServers READ hasServers NOTIFY changed)
 
 public:
@@ -211,8 +211,8 @@ public:
     QString baseURL() const { return shown_.baseURL; }
     QString errorLine() const { return shown_.errorLine; }
     bool injectActiveRAG() const { return shown_.injectActiveRAG; }
-    LumoRecordListModel* requestRows() { return &requestRows_; }
-    LumoRecordListModel* suiteToolChips() { return &suiteToolChips_; }
+    VexaRecordListModel* requestRows() { return &requestRows_; }
+    VexaRecordListModel* suiteToolChips() { return &suiteToolChips_; }
     QString selectedToolTitle() const { return shown_.selectedToolTitle; }
     QString selectedToolDescription() const { return shown_.selectedToolDescription; }
     bool selectedToolTakesInput() const { return shown_.selectedToolTakesInput; }
@@ -223,8 +223,8 @@ public:
     bool resultIsError() const { return shown_.resultIsError; }
     QString copyOutputTitle() const { return shown_.copyOutputTitle; }
     QString copyOutputSymbol() const { return shown_.copyOutputSymbol; }
-    LumoRecordListModel* presetChips() { return &presetChips_; }
-    LumoRecordListModel* serverRows() { return &serverRows_; }
+    VexaRecordListModel* presetChips() { return &presetChips_; }
+    VexaRecordListModel* serverRows() { return &serverRows_; }
     bool hasServers() const { return shown_.hasServers; }
 
     // Start Gateway / Stop Gateway: stores the port field's port when it is one, then starts or
@@ -295,8 +295,8 @@ private:
     QString portFieldText_;
     bool copiedToolOutput_ = false;
     Presentation shown_;
-    LumoRecordListModel requestRows_{this};
-    LumoRecordListModel suiteToolChips_{this};
-    LumoRecordListModel presetChips_{this};
-    LumoRecordListModel serverRows_{this};
+    VexaRecordListModel requestRows_{this};
+    VexaRecordListModel suiteToolChips_{this};
+    VexaRecordListModel presetChips_{this};
+    VexaRecordListModel serverRows_{this};
 };

@@ -20,7 +20,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: chip.toolTip
-    LumoMCPPlainToolTip {
+    VexaPlainToolTip {
+        delay: 500
         visible: root.hovered
         text: root.chip.toolTip
     }

@@ -20,7 +20,8 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: tool.description
-    LumoMCPPlainToolTip {
+    VexaPlainToolTip {
+        delay: 500
         visible: root.hovered && root.tool.description !== ""
         text: root.tool.description
     }

@@ -13,7 +13,7 @@
 #include <QVariantList>
 
 #include "LumoModelsHubRules.hpp"
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 
 class LumoStudioViewModel;
 
@@ -170,13 +170,13 @@ class LumoModelsHub : public QObject {
     Q_PROPERTY(QString temperatureText READ temperatureText NOTIFY changed)
     Q_PROPERTY(bool showsRodeDOZ READ showsRodeDOZ NOTIFY changed)
     Q_PROPERTY(bool isRefreshing READ isRefreshing NOTIFY changed)
-    Q_PROPERTY(LumoRecordListModel* runtimeChips READ runtimeChips CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* runtimeChips READ runtimeChips CONSTANT)
 
     // The installed models card.
     Q_PROPERTY(QString installedHeader READ installedHeader NOTIFY changed)
     Q_PROPERTY(bool endpointReachable READ endpointReachable NOTIFY changed)
     Q_PROPERTY(QString installedEmptyText READ installedEmptyText NOTIFY changed)
-    Q_PROPERTY(LumoRecordListModel* installedModels READ installedModels CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* installedModels READ installedModels CONSTANT)
 
     // The catalog card.
     Q_PROPERTY(QVariantList contextOptions READ contextOptions CONSTANT)
@@ -188,8 +188,8 @@ class LumoModelsHub : public QObject {
     // Empty while the runtime gave no size.
     Q_PROPERTY(QString pullBytesText READ pullBytesText NOTIFY changed)
     Q_PROPERTY(double pullFraction READ pullFraction NOTIFY changed)
-    Q_PROPERTY(LumoRecordListModel* categories READ categories CONSTANT)
-    Q_PROPERTY(LumoRecordListModel* catalogCards READ catalogCards CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* categories READ categories CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* catalogCards READ catalogCards CONSTANT)
 
 public:
     explicit LumoModelsHub(QObject* parent = nullptr);
@@ -221,11 +221,11 @@ public:
     QString temperatureText() const { return shown_.temperatureText; }
     bool showsRodeDOZ() const { return shown_.showsRodeDOZ; }
     bool isRefreshing() const { return shown_.isRefreshing; }
-    LumoRecordListModel* runtimeChips() { return &runtimeChips_; }
+    VexaRecordListModel* runtimeChips() { return &runtimeChips_; }
     QString installedHeader() const { return shown_.installedHeader; }
     bool endpointReachable() const { return shown_.endpointReachable; }
     QString installedEmptyText() const { return shown_.installedEmptyText; }
-    LumoRecordListModel* installedModels() { return &installedModels_; }
+    VexaRecordListModel* installedModels() { return &installedModels_; }
     QVariantList contextOptions() const;
     bool canPullTag() const { return shown_.canPullTag; }
     bool isPulling() const { return shown_.isPulling; }
@@ -234,8 +234,8 @@ public:
     QString pullStatus() const { return shown_.pullStatus; }
     QString pullBytesText() const { return shown_.pullBytesText; }
     double pullFraction() const { return shown_.pullFraction; }
-    LumoRecordListModel* categories() { return &categories_; }
-    LumoRecordListModel* catalogCards() { return &catalogCards_; }
+    VexaRecordListModel* categories() { return &categories_; }
+    VexaRecordListModel* catalogCards() { return &catalogCards_; }
 
     // Where the dashed budget marker stands on a bar `width` wide. The fraction is an argument
     // so that a QML binding follows it as well as the width.
@@ -283,8 +283,8 @@ private:
     QString catalogSearchQuery_;
     lumo_models_hub::CatalogCategory selectedCategory_ = lumo_models_hub::CatalogCategory::all;
     Presentation shown_;
-    LumoRecordListModel runtimeChips_{this};
-    LumoRecordListModel installedModels_{this};
-    LumoRecordListModel categories_{this};
-    LumoRecordListModel catalogCards_{this};
+    VexaRecordListModel runtimeChips_{this};
+    VexaRecordListModel installedModels_{this};
+    VexaRecordListModel categories_{this};
+    VexaRecordListModel catalogCards_{this};
 };

@@ -53,8 +53,9 @@ Item {
     }
     HoverHandler { id: hover }
     // The path is a file name from the PATH: shown as plain text.
-    LumoMCPPlainToolTip {
+    VexaPlainToolTip {
         objectName: "runtimeToolTip"
+        delay: 500
         visible: hover.hovered
         text: root.chip.toolTip
     }

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultItems.hpp"
 
 class LumoStudioViewModel;
@@ -32,7 +32,7 @@ class LumoRAGChunkInspector : public QObject {
     Q_PROPERTY(QString revealText READ revealText NOTIFY documentChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY chunksChanged)
     // Rows of LumoRAGChunkCardItem.
-    Q_PROPERTY(LumoRecordListModel* chunks READ chunks CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* chunks READ chunks CONSTANT)
     Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY chunksChanged)
 
 public:
@@ -52,7 +52,7 @@ public:
     QString revealText() const { return revealText_; }
     QString searchQuery() const { return searchQuery_; }
     void setSearchQuery(const QString& query);
-    LumoRecordListModel* chunks() { return &cards_; }
+    VexaRecordListModel* chunks() { return &cards_; }
     bool showsEmpty() const { return cards_.count() == 0; }
 
     // Puts the chunk's whole text on the clipboard and marks its card "Copied" for a while.
@@ -77,5 +77,5 @@ private:
     std::vector<lumo_rag_vault::LumoLoweredChunk> lowered_;
     lumo_rag_vault::LumoChunkCopyMark copyMark_;
     QTimer resetTimer_;
-    LumoRecordListModel cards_{this};
+    VexaRecordListModel cards_{this};
 };

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "LumoRAGVaultItems.hpp"
-#include "VexaLumoApp/ViewModels/LumoRecordListModel.hpp"
+#include "VexaKit/UI/VexaRecordListModel.hpp"
 
 class LumoStudioViewModel;
 
@@ -38,7 +38,7 @@ class LumoRAGVaultWorkspace : public QObject {
     // Collections: rows of LumoRAGCollectionCardItem.
     Q_PROPERTY(QString collectionCountText READ collectionCountText NOTIFY cardsChanged)
     Q_PROPERTY(bool hasCollections READ hasCollections NOTIFY cardsChanged)
-    Q_PROPERTY(LumoRecordListModel* cards READ cards CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* cards READ cards CONSTANT)
 
     // Documents of the shown collection: rows of LumoRAGDocumentRowItem.
     Q_PROPERTY(bool showsDocuments READ showsDocuments NOTIFY documentsChanged)
@@ -47,13 +47,13 @@ class LumoRAGVaultWorkspace : public QObject {
     Q_PROPERTY(bool showsNoDocuments READ showsNoDocuments NOTIFY documentsChanged)
     Q_PROPERTY(QString documentFilterQuery READ documentFilterQuery WRITE setDocumentFilterQuery
                    NOTIFY documentsChanged)
-    Q_PROPERTY(LumoRecordListModel* documents READ documents CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* documents READ documents CONSTANT)
     // The document whose chunks the inspector shows; empty for none.
     Q_PROPERTY(QString inspectedDocumentID READ inspectedDocumentID NOTIFY inspectedChanged)
 
     // Playground: rows of LumoRAGHitItem.
     Q_PROPERTY(QString playgroundChunkText READ playgroundChunkText NOTIFY cardsChanged)
-    Q_PROPERTY(LumoRecordListModel* hits READ hits CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* hits READ hits CONSTANT)
     Q_PROPERTY(bool hasHits READ hasHits NOTIFY hitsChanged)
 
 public:
@@ -74,7 +74,7 @@ public:
 
     QString collectionCountText() const;
     bool hasCollections() const { return cards_.count() > 0; }
-    LumoRecordListModel* cards() { return &cards_; }
+    VexaRecordListModel* cards() { return &cards_; }
 
     bool showsDocuments() const { return !documentsTitle_.isEmpty(); }
     QString documentsTitle() const { return documentsTitle_; }
@@ -82,11 +82,11 @@ public:
     bool showsNoDocuments() const { return showsDocuments() && documents_.count() == 0; }
     QString documentFilterQuery() const { return documentFilterQuery_; }
     void setDocumentFilterQuery(const QString& query);
-    LumoRecordListModel* documents() { return &documents_; }
+    VexaRecordListModel* documents() { return &documents_; }
     QString inspectedDocumentID() const { return inspectedDocumentID_; }
 
     QString playgroundChunkText() const;
-    LumoRecordListModel* hits() { return &hits_; }
+    VexaRecordListModel* hits() { return &hits_; }
     bool hasHits() const { return hits_.count() > 0; }
 
     // What the drop zone received. Local files and folders form one new collection; a drop
@@ -126,9 +126,9 @@ private:
     bool isDropTargeted_ = false;
     // A drop was refused during the run under way.
     bool refusedDuringRun_ = false;
-    LumoRecordListModel cards_{this};
-    LumoRecordListModel documents_{this};
-    LumoRecordListModel hits_{this};
+    VexaRecordListModel cards_{this};
+    VexaRecordListModel documents_{this};
+    VexaRecordListModel hits_{this};
     QString documentsTitle_;
     QString documentCountText_;
     QString documentFilterQuery_;

@@ -58,8 +58,9 @@ Column {
                 onClicked: root.rowState.revealCitation(modelData.filePath)
 
                 // The path and the excerpt come from outside: shown as plain text.
-                LumoMCPPlainToolTip {
+                VexaPlainToolTip {
                     objectName: "citationToolTip"
+                    delay: 500
                     visible: chip.hovered
                     text: chip.toolTipText
                 }
