@@ -1,10 +1,8 @@
-# Warnings and defines shared by every target of the project's own code.
+# Warnings shared by every target of the project's own code.
 function(vexa_configure_target target)
     # g++ 12 flags designated initializers that rely on default member initializers.
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
         -Wno-missing-field-initializers)
-    target_compile_definitions(${target} PRIVATE
-        VEXA_SOURCE_RESOURCES_DIR="${PROJECT_SOURCE_DIR}/Resources")
 endfunction()
 
 # Sources of a folder list, relative to the current source dir, found at configure time.

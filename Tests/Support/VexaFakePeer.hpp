@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -33,7 +34,7 @@ public:
         const auto python = VexaBinaryLocator::locate("python3", std::nullopt);
         if (!python) throw std::runtime_error("python3 is needed for the fake servers");
         std::vector<std::string> argv{
-            (std::filesystem::path(VEXA_TEST_FAKES_DIR) / script).string(), "--log",
+            (vexa_test::fakesDirectory() / script).string(), "--log",
             logFile_.string()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         child_ = VexaChildProcess::launch(*python, argv);

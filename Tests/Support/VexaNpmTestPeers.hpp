@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -40,7 +41,7 @@ inline NpmPeer installNpmPeer(const std::string& script, const std::vector<std::
         found.whyMissing = "node or bash is not installed";
         return found;
     }
-    std::vector<std::string> argv{(std::filesystem::path(VEXA_TEST_FAKES_DIR) / script).string()};
+    std::vector<std::string> argv{(vexa_test::fakesDirectory() / script).string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     VexaProcessOptions options;
     // Under the test's own time limit, for a machine whose registry is slow.
@@ -59,11 +60,11 @@ inline NpmPeer installNpmPeer(const std::string& script, const std::vector<std::
     return found;
 }
 
-#ifdef VEXA_MCP_SERVERS_DIR
-// @modelcontextprotocol/server-everything, -filesystem and -memory.
+// @modelcontextprotocol/server-everything, -filesystem and -memory, installed into the build
+// folder on first use.
 inline const NpmPeer& referenceMCPServers() {
     static const NpmPeer servers = [] {
-        const std::filesystem::path folder(VEXA_MCP_SERVERS_DIR);
+        const std::filesystem::path folder = vexa_test::buildDirectory() / "mcp-servers";
         return installNpmPeer("install-mcp-servers", {folder.string()},
                               folder / "node_modules" / "@modelcontextprotocol",
                               [] { return true; });
@@ -75,13 +76,13 @@ inline const NpmPeer& referenceMCPServers() {
     if (!vexa_test::referenceMCPServers().packages)                                             \
     GTEST_SKIP() << "the reference MCP servers could not be installed from npm (no network?): " \
                  << vexa_test::referenceMCPServers().whyMissing
-#endif
 
-#if defined(VEXA_OPENAI_CLIENT_DIR) && defined(VEXA_OPENAI_CLIENT_VERSION)
+#ifdef VEXA_OPENAI_CLIENT_VERSION
 // The openai package; its folder is <install folder>/node_modules/openai.
 inline const NpmPeer& openAIClient() {
     static const NpmPeer client = [] {
-        const std::filesystem::path folder(VEXA_OPENAI_CLIENT_DIR);
+        const std::filesystem::path folder =
+            vexa_test::buildDirectory() / "npm" / "gateway-openai-client";
         const std::filesystem::path package = folder / "node_modules" / "openai";
         // The script reports a failed install on its output and exits 0.
         return installNpmPeer("install-openai-client",

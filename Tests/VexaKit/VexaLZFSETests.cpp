@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaLZFSE.hpp"
 
@@ -22,7 +23,7 @@ Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
 Bytes readFixture(std::string_view name) {
     return bytesOf(
-        vexa_test::readFile(std::filesystem::path(VEXA_TEST_FIXTURES_DIR) / "lzfse" / name));
+        vexa_test::readFile(vexa_test::fixturesDirectory() / "lzfse" / name));
 }
 
 struct Fixture {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaLocalizationStore.hpp"
@@ -149,7 +150,7 @@ TEST_F(VexaLocalizationStoreTest, VexaTextUsesTheSharedStore) {
 
 namespace {
 std::string lzfseFixture(const std::string& name) {
-    return vexa_test::readFile(fs::path(VEXA_TEST_FIXTURES_DIR) / "lzfse" / name);
+    return vexa_test::readFile(vexa_test::fixturesDirectory() / "lzfse" / name);
 }
 }  // namespace
 

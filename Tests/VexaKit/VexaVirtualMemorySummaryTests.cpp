@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/System/VexaVirtualMemorySummary.hpp"
@@ -19,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using vexa_test::writeFile;
 
-const fs::path kProcFixtures = fs::path(VEXA_TEST_FIXTURES_DIR) / "proc";
+const fs::path kProcFixtures = vexa_test::fixturesDirectory() / "proc";
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 
 VexaVirtualMemorySummary summaryWith(std::int64_t swapTotal, std::int64_t swapUsed) {

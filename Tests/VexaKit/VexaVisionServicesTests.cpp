@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Vision/VexaVisionServices.hpp"
 
@@ -12,7 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kFixtures = fs::path(VEXA_TEST_FIXTURES_DIR) / "vision";
+const fs::path kFixtures = vexa_test::fixturesDirectory() / "vision";
 
 VexaBitmapImage fixture(std::string_view name) {
     return VexaBitmapImage::fromFile(kFixtures / name);

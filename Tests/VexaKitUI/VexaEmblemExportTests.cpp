@@ -9,6 +9,7 @@
 #include <QString>
 #include <set>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/Emblems/VexaEmblemRenderer.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
@@ -25,7 +26,7 @@ ExportRun exportEmblems(const QStringList& arguments) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     process.setProcessEnvironment(environment);
-    process.start(VEXA_EMBLEM_EXPORT, arguments);
+    process.start(QString::fromStdString(vexa_test::builtProgram("emblem-export").string()), arguments);
     // A generous deadline: a busy machine renders 75 emblems slowly.
     if (!process.waitForFinished(120'000)) return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,

@@ -16,6 +16,7 @@
 #include <regex>
 #include <string>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "Support/VexaXvfbServer.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -40,7 +41,7 @@ std::shared_ptr<VexaChildProcess> ownClipboard(const std::string& mimeType,
                                                const TemporaryDirectory& folder) {
     const auto file = folder.path() / "clip.bin";
     vexa_test::writeFile(file, bytes);
-    auto owner = VexaChildProcess::launch(VEXA_CLIPBOARD_OWNER, {mimeType, file.string()});
+    auto owner = VexaChildProcess::launch(vexa_test::builtProgram("clipboard-owner").string(), {mimeType, file.string()});
     std::string said;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (said.find("ready\n") == std::string::npos &&

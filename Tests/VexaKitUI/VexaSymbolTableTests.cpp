@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/Design/VexaSymbolTable.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 
@@ -43,7 +44,7 @@ TEST(VexaSymbolTable, LooksUpWholeNamesOnly) {
 // ships a placeholder.
 TEST(VexaSymbolTable, EverySymbolTheQmlSourcesNameIsInTheTable) {
     const std::filesystem::path root =
-        std::filesystem::path(VEXA_TEST_FIXTURES_DIR).parent_path().parent_path();
+        vexa_test::sourceDirectory();
     const std::regex symbolLine(R"(\bsymbol\s*:)");
     const std::regex quoted(R"re("([^"]*)")re");
     int symbolLines = 0;

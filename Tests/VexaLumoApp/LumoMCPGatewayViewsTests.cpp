@@ -20,6 +20,7 @@
 #include "LumoStudioTestSupport.hpp"
 #include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaNpmTestPeers.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -127,7 +128,7 @@ protected:
         vexa_test::writeFile(scriptFile, script.dump());
         studio_->tools()->addMCPServer(
             name, QString::fromStdString(python->string()),
-            QString::fromStdString((fs::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string() +
+            QString::fromStdString((vexa_test::fakesDirectory() / "fake_mcp_server.py").string() +
                                    " --log " + (logs_.path() / "mcp.jsonl").string() +
                                    " --script " + scriptFile.string()),
             "");
@@ -328,7 +329,7 @@ protected:
     void ask(const std::vector<std::string>& questions) {
         const vexa_test::NpmPeer& client = vexa_test::openAIClient();
         std::vector<std::string> arguments{
-            (fs::path(VEXA_TEST_FAKES_DIR) / "openai_chat_requests.mjs").string(),
+            (vexa_test::fakesDirectory() / "openai_chat_requests.mjs").string(),
             client.packages->parent_path().parent_path().string(),
             studio_->gateway()->gatewayBaseURLString(), "qwen3:8b"};
         arguments.insert(arguments.end(), questions.begin(), questions.end());

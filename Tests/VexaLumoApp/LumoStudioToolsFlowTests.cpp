@@ -4,6 +4,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaLumoApp/ViewModels/LumoToolServerRules.hpp"
 
@@ -42,7 +43,7 @@ protected:
         const auto python = VexaBinaryLocator::locate("python3", std::nullopt);
         ASSERT_TRUE(python);
         const std::string script =
-            (std::filesystem::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string();
+            (vexa_test::fakesDirectory() / "fake_mcp_server.py").string();
         studio.tools()->addMCPServer(
             name, QString::fromStdString(python->string()),
             QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string()),

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Support/VexaFileDamageCases.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
@@ -184,7 +185,7 @@ int runWithLimit(const CLISandbox& sandbox, const std::vector<std::string>& argu
     if (const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS")) {
         environment.push_back(std::string("DBUS_SESSION_BUS_ADDRESS=") + bus);
     }
-    std::vector<std::string> argv{VEXA_CLI_PATH};
+    std::vector<std::string> argv{vexa_test::builtProgram("vexalumo").string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> argp, envp;
     for (auto& each : argv) argp.push_back(each.data());
@@ -325,7 +326,7 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     const auto startIndex = [&](const std::string& folder) {
         cli_test::writeCorpus(sandbox.workFolder() / folder,
                               {{"a.md", wordyText(1, 50)}, {"b.md", wordyText(2, 50)}});
-        return VexaChildProcess::launch(VEXA_CLI_PATH, {"index", folder}, options);
+        return VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), {"index", folder}, options);
     };
     // A whole run sets the range of the kill delays; it is not a measure of anything.
     const auto started = std::chrono::steady_clock::now();

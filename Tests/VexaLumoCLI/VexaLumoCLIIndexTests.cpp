@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Support/VexaSessionBusTestSupport.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaLumoCLITestSupport.hpp"
@@ -244,7 +245,7 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     options.workingDirectory = fixture.sandbox.workFolder();
     options.environment = fixture.sandbox.environment();
     const auto child =
-        VexaChildProcess::launch(VEXA_CLI_PATH, {"index", fixture.corpus.string()}, options);
+        VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), {"index", fixture.corpus.string()}, options);
     // The client has loaded and indexed, and now waits for the lock.
     const fs::path lockFile = fixture.sandbox.dataFolder() / LumoDataFolderLock::kFileName;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -297,7 +298,7 @@ TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce
     // A copy of the program in a folder with no lib/vexalumo beside it.
     const fs::path program = fixture.sandbox.workFolder() / "bin" / "vexalumo";
     fs::create_directories(program.parent_path());
-    fs::copy_file(VEXA_CLI_PATH, program);
+    fs::copy_file(vexa_test::builtProgram("vexalumo").string(), program);
     VexaProcessOptions options;
     options.workingDirectory = fixture.sandbox.workFolder();
     options.environment = fixture.sandbox.environment();

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
@@ -51,7 +52,7 @@ public:
         options.environment = environment();
         options.captureFullStdout = true;
         options.timeout = std::chrono::seconds(120);
-        const VexaProcessResult result = VexaProcessRunner::run(VEXA_CLI_PATH, arguments, options);
+        const VexaProcessResult result = VexaProcessRunner::run(vexa_test::builtProgram("vexalumo").string(), arguments, options);
         return {result.exitCode, result.stdout, result.stderr};
     }
 

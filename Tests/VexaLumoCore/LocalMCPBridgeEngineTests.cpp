@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaSystemError.hpp"
@@ -60,7 +61,7 @@ struct LocalMCPBridgeFakeServer : ::testing::Test {
         config.id = vexa_json::makeUUID();
         config.name = "fake";
         config.command = python();
-        config.arguments = {(fs::path(VEXA_TEST_FAKES_DIR) / "fake_mcp_server.py").string(),
+        config.arguments = {(vexa_test::fakesDirectory() / "fake_mcp_server.py").string(),
                             "--log", log.string(), "--script", scriptFile.string()};
         return config;
     }

@@ -12,6 +12,7 @@
 
 #include "SuiteAIGatewayTestSupport.hpp"
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -38,7 +39,7 @@ public:
         store.saveRAGChunks(retrieval_.chunks);
 
         child_ = VexaChildProcess::launch(
-            VEXA_GATEWAY_HARNESS, {"--data", data_.path().string(), "--endpoint", peer_->baseURL(),
+            vexa_test::builtProgram("gateway-harness").string(), {"--data", data_.path().string(), "--endpoint", peer_->baseURL(),
                                    "--active-collection", retrieval_.spaceID});
         port_ = readPort();
     }

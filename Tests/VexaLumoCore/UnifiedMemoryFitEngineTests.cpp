@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Support/VexaLoopbackTestSupport.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
@@ -27,7 +28,7 @@ using vexa_test::ownPID;
 using Engine = UnifiedMemoryFitEngine;
 using Verdict = LumoFitVerdict;
 
-const fs::path kProcFixtures = fs::path(VEXA_TEST_FIXTURES_DIR) / "proc";
+const fs::path kProcFixtures = vexa_test::fixturesDirectory() / "proc";
 
 constexpr const char* kComfortableEN =
     "Runs smoothly in memory with room for the system & sibling apps.";

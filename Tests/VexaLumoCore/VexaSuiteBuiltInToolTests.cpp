@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaThermalState.hpp"
@@ -27,7 +28,7 @@ using Tool = VexaSuiteBuiltInTool;
 using vexa_test::readFile;
 using vexa_test::writeFile;
 
-const fs::path kProcFixtures = fs::path(VEXA_TEST_FIXTURES_DIR) / "proc";
+const fs::path kProcFixtures = vexa_test::fixturesDirectory() / "proc";
 
 TEST(VexaSuiteBuiltInToolLabels, EachToolHasItsIdLabelsAndInputNeeds) {
     struct Case {

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "ScreenItems.hpp"
+#include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -128,7 +129,7 @@ Fixture::Fixture(const QString& screen, VexaLanguage language)
         std::ofstream(script)
             << Json{{"routes", routes(screen, language == VexaLanguage::tr)}}.dump();
         gateway_ = VexaChildProcess::launch(
-            *python, {std::string(VEXA_TEST_FAKES_DIR) + "/fake_runtime.py", "--log",
+            *python, {(vexa_test::fakesDirectory() / "fake_runtime.py").string(), "--log",
                       (folder / "gateway.log").string(), "--script", script.string()});
         if (const int port = readPort(*gateway_); port > 0)
             gatewayURL = "http://127.0.0.1:" + std::to_string(port);
