@@ -15,6 +15,16 @@
 #include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 
+template class nlohmann::detail::serializer<Json>;
+template class nlohmann::detail::lexer<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+template class nlohmann::detail::parser<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+template class nlohmann::detail::lexer<
+    Json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+template class nlohmann::detail::parser<
+    Json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+template class nlohmann::detail::lexer<Json, nlohmann::detail::input_stream_adapter>;
+template class nlohmann::detail::parser<Json, nlohmann::detail::input_stream_adapter>;
+
 namespace vexa_json {
 
 void failDecoding(std::string_view what, std::string_view problem) {

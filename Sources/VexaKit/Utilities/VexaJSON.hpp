@@ -20,6 +20,20 @@
 
 using Json = nlohmann::json;
 
+// nlohmann's reader and writer are compiled once, in VexaJSON.cpp, for the inputs the code hands
+// them (texts, string views, streams), rather than again in every file that reads or writes JSON.
+extern template class nlohmann::detail::serializer<Json>;
+extern template class nlohmann::detail::lexer<
+    Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::parser<
+    Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+extern template class nlohmann::detail::lexer<
+    Json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+extern template class nlohmann::detail::parser<
+    Json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
+extern template class nlohmann::detail::lexer<Json, nlohmann::detail::input_stream_adapter>;
+extern template class nlohmann::detail::parser<Json, nlohmann::detail::input_stream_adapter>;
+
 // A record could not be decoded: missing key, wrong type, bad enum text or malformed value.
 class VexaDecodingError : public VexaPlainError {
 public:
