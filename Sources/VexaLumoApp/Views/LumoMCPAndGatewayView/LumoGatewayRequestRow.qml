@@ -12,7 +12,9 @@ Rectangle {
     property Item workspace
 
     objectName: "gatewayRequestRow"
-    implicitHeight: Math.max(layout.implicitHeight, latency.implicitHeight) + 10
+    // The texts set the height, so that rows with and without the retrieval badge line up.
+    implicitHeight: Math.max(status.implicitHeight, request.implicitHeight,
+                             latency.implicitHeight) + 10
     radius: 7
     color: Qt.rgba(0, 0, 0, 0.22)
     Accessible.role: Accessible.Row
