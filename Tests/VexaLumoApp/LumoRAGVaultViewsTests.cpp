@@ -88,6 +88,12 @@ protected:
     void typeInto(const QString& field, const QString& typed) {
         QQuickItem* input = child("searchFieldText", child(field));
         click(input);
+        // Keys go to the field only once it has the focus; a click that came while a busy machine
+        // still laid the tab out is made again.
+        ASSERT_TRUE(waitFor([&] {
+            if (!input->hasActiveFocus()) click(input);
+            return input->hasActiveFocus();
+        })) << field.toStdString();
         QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(window_.get(), Qt::Key_Backspace);
         for (const QChar character : typed) QTest::keyClick(window_.get(), character.toLatin1());
