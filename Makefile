@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build programs run install test test-asan test-fuzz clean
+.PHONY: all deps configure build programs run install test test-asan test-asan-core test-fuzz clean
 PREFIX ?= $(HOME)/.local
 
 all: build
@@ -45,6 +45,14 @@ test-asan: deps
 	cmake --build $(BUILD)-asan -j $(JOBS)
 	scripts/run-tests $(BUILD)-asan
 
+# The suites without Qt (the kit's, the core's and the command-line client's) under the same
+# sanitizers: the part of test-asan that a machine of four cores finishes in CI's time.
+test-asan-core: deps
+	cmake -S . -B $(BUILD)-asan-core -G Ninja -DVEXA_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+		-DVEXA_BUILD_APP=OFF
+	cmake --build $(BUILD)-asan-core -j $(JOBS)
+	scripts/run-tests $(BUILD)-asan-core
+
 # The fuzz targets built with clang (the compiler with libFuzzer) as fuzzers under
 # AddressSanitizer and UBSan, each run briefly over its seeds. Only they and the libraries they
 # link are built, without the app. Tests/Fuzz/README.md says how to fuzz for longer.
@@ -57,4 +65,4 @@ test-fuzz: deps
 	ctest --test-dir $(BUILD)-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-core $(BUILD)-fuzz
