@@ -61,17 +61,34 @@ struct DataFile {
     std::function<void(LumoPersistenceStore&)> save;
 };
 
-TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
-    const DataFile files[] = {
+// Every data file of the store.
+const std::vector<DataFile>& everyDataFile() {
+    static const std::vector<DataFile> files = {
         {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
          [](auto& store) { store.saveSettings(LumoSettings()); }},
+        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
+         [](auto& store) { store.saveConversations({}); }},
         {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
          [](auto& store) { store.saveRAGCollections({}); }},
-        {"rag-chunks.json", [](auto& store) { return store.loadRAGChunks().empty(); },
+        {"rag-chunks.json",
+         [](auto& store) {
+             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
+                    store.loadRAGSearchIndex().size() == 0;
+         },
+         // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
+         // save of the file moves it aside as any other.
          [](auto& store) { store.saveRAGChunks({}); }},
+        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
+         [](auto& store) { store.saveMCPServers({}); }},
+        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
+         [](auto& store) { store.saveArenaHistory({}); }},
     };
+    return files;
+}
+
+TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
     for (const auto& obstacle : kObstacles) {
-        for (const auto& file : files) {
+        for (const auto& file : everyDataFile()) {
             SCOPED_TRACE(std::string(obstacle.kind) + " as " + file.name);
             const vexa_test::TemporaryDirectory root;
             const fs::path path = root.path() / file.name;
@@ -400,26 +417,6 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
 // refused without being read whole and kept aside like any undecodable file; so is a settings
 // file beyond its size limit.
 TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsStart) {
-    const DataFile files[] = {
-        {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
-         [](auto& store) { store.saveSettings(LumoSettings()); }},
-        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
-         [](auto& store) { store.saveConversations({}); }},
-        {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
-         [](auto& store) { store.saveRAGCollections({}); }},
-        {"rag-chunks.json",
-         [](auto& store) {
-             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
-                    store.loadRAGSearchIndex().size() == 0;
-         },
-         // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
-         // save of the file moves it aside as any other.
-         [](auto& store) { store.saveRAGChunks({}); }},
-        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
-         [](auto& store) { store.saveMCPServers({}); }},
-        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
-         [](auto& store) { store.saveArenaHistory({}); }},
-    };
     struct Damage {
         const char* tag;
         std::string start;
@@ -430,7 +427,7 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
         {"the other kind of JSON value", "\n  \"text\"", 1 << 10},
     };
     for (const auto& damage : damages) {
-        for (const auto& file : files) {
+        for (const auto& file : everyDataFile()) {
             SCOPED_TRACE(std::string(damage.tag) + " in " + file.name);
             const vexa_test::TemporaryDirectory root;
             const fs::path path = root.path() / file.name;
@@ -450,6 +447,24 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
             EXPECT_TRUE(file.loadsFallback(store));
             EXPECT_TRUE(store.loadProblems().empty());
         }
+    }
+}
+
+// nlohmann's reader fails such a number with an error of its own kind; it is still a text that is
+// not JSON the store can read, not a record it failed to decode.
+TEST(LumoPersistenceStoreFileFaults, ANumberBeyondADoublesRangeMakesAFileNotValidJSON) {
+    for (const auto& file : everyDataFile()) {
+        SCOPED_TRACE(file.name);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path path = root.path() / file.name;
+        vexa_test::writeFile(path, std::string_view(file.name) == "settings.json"
+                                       ? "{\"temperature\": 3e222222}"
+                                       : "[{\"tokenCount\": 3e222222}]");
+        LumoPersistenceStore store(root.path());
+        EXPECT_TRUE(file.loadsFallback(store));
+        const auto problems = store.loadProblems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].detail, "Cannot decode " + path.native() + ": not valid JSON");
     }
 }
 
