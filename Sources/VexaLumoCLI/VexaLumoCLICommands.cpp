@@ -53,15 +53,30 @@ std::string lastPathComponent(const fs::path& location) {
     return name.empty() ? location.native() : name;
 }
 
-// Text mode only: each data file that could not be loaded, and what became of it. The JSON
-// records keep their shape, so scripts see nothing new.
-void reportDataFileProblems(const LumoPersistenceStore& store, bool jsonMode) {
-    if (jsonMode) return;
+// Each data file that could not be loaded, and what became of it.
+std::vector<std::string> dataFileWarnings(const LumoPersistenceStore& store) {
+    std::vector<std::string> warnings;
     for (const auto& problem : store.loadProblems()) {
         const std::string fate =
             problem.movedTo ? "It was moved aside as " + problem.movedTo->filename().native()
                             : std::string("It was left as it is");
-        fmt::print(stderr, "Warning: {}. {}.\n", problem.detail, fate);
+        warnings.push_back(fmt::format("{}. {}.", problem.detail, fate));
+    }
+    return warnings;
+}
+
+// Text mode: the warnings go to standard error.
+void printDataFileWarnings(const LumoPersistenceStore& store) {
+    for (const auto& warning : dataFileWarnings(store)) {
+        fmt::print(stderr, "Warning: {}\n", warning);
+    }
+}
+
+// JSON mode keeps standard error quiet for scripts: the record carries the warnings, and only a
+// record with warnings has the field.
+void addDataFileWarnings(Json& record, const LumoPersistenceStore& store) {
+    if (std::vector<std::string> warnings = dataFileWarnings(store); !warnings.empty()) {
+        record["warnings"] = std::move(warnings);
     }
 }
 
@@ -73,22 +88,24 @@ void VexaLumoCLI::runStatus(bool jsonMode) {
     // What the files hold, as they hold it.
     const auto collectionCount = store.loadRAGCollections().size();
     const auto chunkCount = store.countRAGChunks();
-    reportDataFileProblems(store, jsonMode);
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
         fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,
                     settings.selectedModel, collectionCount, chunkCount);
     if (!jsonMode) {
+        printDataFileWarnings(store);
         printLine(summary);
         return;
     }
-    printJSON(Json{{"ok", true},
-                   {"provider", provider},
-                   {"model", settings.selectedModel},
-                   {"endpoint", settings.endpoint(settings.selectedProvider)},
-                   {"collectionCount", collectionCount},
-                   {"chunkCount", chunkCount},
-                   {"summary", summary}});
+    Json record{{"ok", true},
+                {"provider", provider},
+                {"model", settings.selectedModel},
+                {"endpoint", settings.endpoint(settings.selectedProvider)},
+                {"collectionCount", collectionCount},
+                {"chunkCount", chunkCount},
+                {"summary", summary}};
+    addDataFileWarnings(record, store);
+    printJSON(record);
 }
 
 void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) {
@@ -182,23 +199,25 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     } catch (const std::exception& error) {
         emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
     }
-    reportDataFileProblems(store, jsonMode);
     VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
 
     const std::string summary =
         fmt::format("Indexed \"{}\": {} file(s) ({} chunks, {} unchanged).", result.collection.name,
                     result.indexedFileCount, chunkCount, result.skippedUnchangedCount);
     if (!jsonMode) {
+        printDataFileWarnings(store);
         printLine(summary);
         return;
     }
-    printJSON(Json{{"ok", true},
-                   {"collectionID", result.collection.id},
-                   {"collectionName", result.collection.name},
-                   {"indexedFiles", result.indexedFileCount},
-                   {"unchangedFiles", result.skippedUnchangedCount},
-                   {"chunkCount", chunkCount},
-                   {"summary", summary}});
+    Json record{{"ok", true},
+                {"collectionID", result.collection.id},
+                {"collectionName", result.collection.name},
+                {"indexedFiles", result.indexedFileCount},
+                {"unchangedFiles", result.skippedUnchangedCount},
+                {"chunkCount", chunkCount},
+                {"summary", summary}};
+    addDataFileWarnings(record, store);
+    printJSON(record);
 }
 
 void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMode) {
@@ -217,20 +236,22 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
         terms.push_back(term);
     }
     const LumoRAGSearchIndex index = store.loadRAGSearchIndex(terms);
-    reportDataFileProblems(store, jsonMode);
     const std::vector<LumoCitation> citations =
         OfflineRAGEngine().search(query, index, std::nullopt, limit);
 
     if (jsonMode) {
         const std::string summary =
             fmt::format("Found {} RAG citation(s) for '{}'.", citations.size(), query);
-        printJSON(Json{{"ok", true},
-                       {"query", query},
-                       {"count", citations.size()},
-                       {"summary", summary},
-                       {"citations", citations}});
+        Json record{{"ok", true},
+                    {"query", query},
+                    {"count", citations.size()},
+                    {"summary", summary},
+                    {"citations", citations}};
+        addDataFileWarnings(record, store);
+        printJSON(record);
         return;
     }
+    printDataFileWarnings(store);
     if (citations.empty()) {
         printLine("No matching RAG chunks found.");
         return;

@@ -72,7 +72,8 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         EXPECT_EQ(search.stdout, "No matching RAG chunks found.\n");
         EXPECT_EQ(search.stderr, damage.searchReadsIt ? warning : "");
 
-        // JSON keeps its shape and standard error stays quiet for scripts.
+        // JSON carries the same warnings as a field, and standard error stays quiet for scripts.
+        const Json warnings = Json::array({warning.substr(9, warning.size() - 10)});
         const auto json = sandbox.run({"status", "--json"});
         EXPECT_EQ(json.exitCode, 0);
         EXPECT_EQ(json.stderr, "");
@@ -80,13 +81,16 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         const Json record = Json::parse(json.stdout);
         for (auto it = record.begin(); it != record.end(); ++it) keys.insert(it.key());
         EXPECT_EQ(keys, (std::set<std::string>{"chunkCount", "collectionCount", "endpoint", "model",
-                                               "ok", "provider", "summary"}));
+                                               "ok", "provider", "summary", "warnings"}));
+        EXPECT_EQ(record["warnings"], warnings);
         const auto jsonSearch = sandbox.run({"search", "cats", "--json"});
         EXPECT_EQ(jsonSearch.stderr, "");
-        EXPECT_EQ(jsonSearch.stdout,
+        Json searchRecord = Json::parse(jsonSearch.stdout);
+        EXPECT_EQ(searchRecord["warnings"], damage.searchReadsIt ? warnings : Json());
+        searchRecord.erase("warnings");
+        EXPECT_EQ(vexa_json::dumpCompactEscapingSlashes(searchRecord),
                   R"({"citations":[],"count":0,"ok":true,"query":"cats","summary":"Found 0 RAG )"
-                  R"(citation(s) for 'cats'."})"
-                  "\n");
+                  R"(citation(s) for 'cats'."})");
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
@@ -94,6 +98,23 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
             EXPECT_FALSE(fs::is_regular_file(path));
         }
     }
+}
+
+TEST(VexaLumoCLIDataFiles, AnIndexInJSONModeCarriesTheWarningsOfTheFilesItRead) {
+    const CLISandbox sandbox;
+    cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"}});
+    fs::create_directories(sandbox.dataFolder());
+    const fs::path settings = sandbox.dataFolder() / "settings.json";
+    vexa_test::writeFile(settings, "{\"temperature\": ");
+
+    const auto run = sandbox.run({"index", "alpha", "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stderr, "");
+    const Json record = Json::parse(run.stdout);
+    EXPECT_EQ(record["ok"], true);
+    EXPECT_EQ(record["warnings"], Json::array({"Cannot decode " + settings.native() +
+                                               ": not valid JSON. It was left "
+                                               "as it is."}));
 }
 
 TEST(VexaLumoCLIDataFiles, AnIndexOverADamagedRetrievalFileSavesNothingAndSaysWhereItIs) {
@@ -326,7 +347,8 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     const auto startIndex = [&](const std::string& folder) {
         cli_test::writeCorpus(sandbox.workFolder() / folder,
                               {{"a.md", wordyText(1, 50)}, {"b.md", wordyText(2, 50)}});
-        return VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), {"index", folder}, options);
+        return VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(),
+                                        {"index", folder}, options);
     };
     // A whole run sets the range of the kill delays; it is not a measure of anything.
     const auto started = std::chrono::steady_clock::now();
