@@ -52,6 +52,13 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         {"settings.json", "a FIFO",
          [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          "not a regular file", "read", false},
+        // Sparse: refused from its size, never read into memory.
+        {"rag-collections.json", "a list of 2 GiB",
+         [](const fs::path& path) {
+             vexa_test::writeFile(path, "[");
+             fs::resize_file(path, std::uintmax_t{2} << 30);
+         },
+         "larger than 256 MiB, the most it may hold", "read", true},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(std::string(damage.tag) + " " + damage.file);
@@ -94,6 +101,8 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
+        } else if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), std::uintmax_t{2} << 30);
         } else {
             EXPECT_FALSE(fs::is_regular_file(path));
         }
@@ -260,7 +269,7 @@ TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
     };
     const Case cases[] = {
         {"rag-chunks.json", "Cannot decode {}: not valid JSON", true},
-        {"rag-collections.json", "Cannot decode {}: not valid JSON", true},
+        {"rag-collections.json", "Cannot read {}: larger than 256 MiB, the most it may hold", true},
         {"settings.json", "Cannot read {}: larger than 4 MiB, the most it may hold", false},
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -466,6 +467,50 @@ TEST(LumoPersistenceStoreFileFaults, ANumberBeyondADoublesRangeMakesAFileNotVali
         ASSERT_EQ(problems.size(), 1u);
         EXPECT_EQ(problems[0].detail, "Cannot decode " + path.native() + ": not valid JSON");
     }
+}
+
+// Each list has a limit far beyond real use, so that a huge file (a sparse one of gigabytes, a
+// runaway writer's) is refused from its size alone, not read into memory, and is kept aside as
+// the settings are.
+TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKeptAside) {
+    const std::map<std::string, std::pair<std::size_t, std::string>> limits = {
+        {"conversations.json", {LumoPersistenceStore::maxConversationsBytes, "256 MiB"}},
+        {"rag-collections.json", {LumoPersistenceStore::maxRAGCollectionsBytes, "256 MiB"}},
+        {"rag-chunks.json", {LumoPersistenceStore::maxRAGChunksBytes, "2048 MiB"}},
+        {"mcp-servers.json", {LumoPersistenceStore::maxMCPServersBytes, "64 MiB"}},
+        {"arena-history.json", {LumoPersistenceStore::maxArenaHistoryBytes, "64 MiB"}},
+    };
+    for (const auto& file : everyDataFile()) {
+        const auto limit = limits.find(file.name);
+        if (limit == limits.end()) continue;  // the settings have a test of their own
+        SCOPED_TRACE(file.name);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path path = root.path() / file.name;
+        vexa_test::writeFile(path, "[");
+        fs::resize_file(path, limit->second.first + 1);
+        LumoPersistenceStore store(root.path());
+        EXPECT_TRUE(file.loadsFallback(store));
+        ASSERT_EQ(store.loadProblems().size(), 1u);
+        EXPECT_EQ(store.loadProblems()[0].detail, "Cannot read " + path.native() +
+                                                      ": larger than " + limit->second.second +
+                                                      ", the most it may hold");
+
+        file.save(store);
+        const auto movedTo = store.loadProblems().at(0).movedTo;
+        ASSERT_TRUE(movedTo);
+        EXPECT_EQ(fs::file_size(*movedTo), limit->second.first + 1);
+        EXPECT_TRUE(file.loadsFallback(store));
+        EXPECT_TRUE(store.loadProblems().empty());
+    }
+
+    // A list that would not be read back is not saved.
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore store(root.path());
+    LumoMCPServerConfig server;
+    server.id = vexa_json::makeUUID();
+    server.arguments = {std::string(LumoPersistenceStore::maxMCPServersBytes, 'x')};
+    EXPECT_THROW(store.saveMCPServers({server}), VexaFileError);
+    EXPECT_FALSE(fs::exists(root.path() / "mcp-servers.json"));
 }
 
 TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadNorWritten) {

@@ -151,6 +151,13 @@ public:
     // Far beyond any settings a person makes; a larger file is refused unread (moved aside at the
     // next save), and a save beyond it fails.
     static constexpr std::size_t maxSettingsBytes = 4 << 20;
+    // The same for the lists, each far beyond real use: a knowledge base of 100,000 documents
+    // lists them in about 33 MiB, and its 265,000 chunks take about 500 MiB.
+    static constexpr std::size_t maxConversationsBytes = std::size_t{256} << 20;
+    static constexpr std::size_t maxRAGCollectionsBytes = std::size_t{256} << 20;
+    static constexpr std::size_t maxRAGChunksBytes = std::size_t{2} << 30;
+    static constexpr std::size_t maxMCPServersBytes = std::size_t{64} << 20;
+    static constexpr std::size_t maxArenaHistoryBytes = std::size_t{64} << 20;
 
     // $XDG_DATA_HOME/Trelvin/VexaLumo.
     static std::filesystem::path defaultBaseDirectory();
@@ -252,14 +259,16 @@ private:
     // The problem of a file refused unread for its size or first bytes.
     Problem shapeProblem(std::string_view fileName,
                          const vexa_files::VexaFileShapeError& error) const;
-    // The file's bytes for load(), or absent when it is missing or unreadable (noted then). A
-    // file whose first bytes cannot begin its JSON, or a settings file beyond its size, is
+    // The file's bytes for load(), read (std::string) or mapped (vexa_files::VexaMappedFile, for
+    // the chunks file, which may be large), or absent when it is missing or unreadable (noted
+    // then). A file whose first bytes cannot begin its JSON, or one beyond its size limit, is
     // refused without reading it whole.
-    std::optional<std::string> readForLoad(std::string_view fileName, bool& failed);
+    template <class Bytes = std::string>
+    std::optional<Bytes> readForLoad(std::string_view fileName, bool& failed);
     // load()'s decoding of the bytes read, noting how it went.
     template <class T>
     std::optional<T> decodeLoaded(std::string_view fileName,
-                                  const std::optional<std::string>& contents);
+                                  std::optional<std::string_view> contents);
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
