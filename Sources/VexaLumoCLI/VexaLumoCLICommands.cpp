@@ -257,8 +257,9 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
         return;
     }
     for (std::size_t i = 0; i < citations.size(); ++i) {
-        printLine(fmt::format("[{}] {} (score {:.2f}): {}", i + 1, citations[i].documentTitle,
-                              citations[i].score, citations[i].excerpt));
+        printLine(fmt::format("[{}] {} (score {:.2f}): {}", i + 1,
+                              terminalText(citations[i].documentTitle, false), citations[i].score,
+                              terminalText(citations[i].excerpt, true)));
     }
 }
 
