@@ -1018,19 +1018,55 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                 const std::vector<LumoRAGChunk>& collectionChunks,
                                                 const std::unordered_set<std::string>& storedIDs,
-                                                const LumoDataFolderLock& heldLock) {
+                                                const LumoDataFolderLock& heldLock,
+                                                LumoRAGCollectionExpectation expectation) {
     LumoRAGPendingChunks pending(storedIDs);
     for (const auto& chunk : collectionChunks) pending.add(chunk);
-    replaceRAGCollection(collection, std::move(pending), heldLock);
+    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
+}
+
+void LumoPersistenceStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                                              const LumoRAGCollection& collection,
+                                              LumoRAGCollectionExpectation expectation) const {
+    {
+        // Collections that could not be loaded tell nothing; the save fails for that reason.
+        const std::lock_guard guard(problemsLock_);
+        if (problems_.contains(kCollectionsFile)) return;
+    }
+    using Kind = LumoRAGCollectionConflictError::Kind;
+    switch (expectation) {
+        case LumoRAGCollectionExpectation::none:
+            return;
+        case LumoRAGCollectionExpectation::stillStored:
+            if (std::ranges::none_of(stored,
+                                     [&](const auto& each) { return each.id == collection.id; })) {
+                throw LumoRAGCollectionConflictError(Kind::deleted, collection.name);
+            }
+            return;
+        case LumoRAGCollectionExpectation::rootsUnheld:
+            for (const auto& each : stored) {
+                const bool holdsARoot = std::ranges::any_of(each.rootPaths, [&](const auto& root) {
+                    return std::ranges::find(collection.rootPaths, root) !=
+                           collection.rootPaths.end();
+                });
+                if (each.id != collection.id && holdsARoot) {
+                    throw LumoRAGCollectionConflictError(Kind::indexedMeanwhile, collection.name,
+                                                         each.name);
+                }
+            }
+            return;
+    }
 }
 
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                 LumoRAGPendingChunks&& pending,
-                                                const LumoDataFolderLock& heldLock) {
+                                                const LumoDataFolderLock& heldLock,
+                                                LumoRAGCollectionExpectation expectation) {
     using Entry = LumoRAGPendingChunks::Entry;
     if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
     std::optional<MappedChunksFile> file = mapChunksFile();
     LumoRAGIndex index{loadCollections(&file), {}};
+    requireExpectation(index.collections, collection, expectation);
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them: from
     // what the run read before it began, when the file still holds the same bytes.

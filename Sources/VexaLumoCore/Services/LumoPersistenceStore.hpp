@@ -24,6 +24,7 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 class LumoDataFolderLock;
@@ -133,6 +134,18 @@ private:
     std::unique_ptr<Spill> spill_;
 };
 
+// What the run whose collection a save replaces took for granted about the stored collections,
+// checked in the files as they are under the lock before anything is written; a save whose
+// ground is gone throws LumoRAGCollectionConflictError.
+enum class LumoRAGCollectionExpectation {
+    // Nothing: the collection replaces the one with its id, or goes first.
+    none,
+    // A re-index: the collection with its id is still stored.
+    stillStored,
+    // A new collection: no stored collection holds one of its root paths.
+    rootsUnheld,
+};
+
 // A data file that exists but could not be loaded, so its load gave the fallback.
 struct LumoDataFileProblem {
     std::string fileName;
@@ -205,13 +218,15 @@ public:
     // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`
     // stands for the stored record with that id, copied too; when that record is gone from the
     // file, its document is left out of the saved collection, to be indexed again later.
-    void replaceRAGCollection(const LumoRAGCollection& collection,
-                              const std::vector<LumoRAGChunk>& collectionChunks,
-                              const std::unordered_set<std::string>& storedIDs,
-                              const LumoDataFolderLock& heldLock);
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
+        const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
     // The same with the chunks held as pending records.
-    void replaceRAGCollection(const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
-                              const LumoDataFolderLock& heldLock);
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
+        const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
@@ -297,6 +312,11 @@ private:
     // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
     // undecodable and it is still in place.
     void refuseOverDamagedIndexFile() const;
+    // Throws LumoRAGCollectionConflictError when `stored`, the collections just loaded under the
+    // lock, do not bear out `expectation` for `collection`.
+    void requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                            const LumoRAGCollection& collection,
+                            LumoRAGCollectionExpectation expectation) const;
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
