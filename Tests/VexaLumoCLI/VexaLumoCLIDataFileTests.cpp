@@ -22,6 +22,7 @@
 #include "Support/VexaFileDamageCases.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 
@@ -248,18 +249,11 @@ int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::strin
     return runWithLimit(sandbox, arguments, RLIMIT_FSIZE, maxFileBytes, errorLog);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A crash of the file system may leave a data file full of zeros. Within far less memory than
 // such a file's size, each command refuses it from its first bytes, says so, and leaves it.
 TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than this";
+    if (kVexaAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer reserves more address space than this";
     constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
     constexpr std::uintmax_t kFileSize = std::uintmax_t{2} << 30;
     struct Case {

@@ -399,6 +399,17 @@ TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus)
     EXPECT_TRUE(notices.waitFor(1));
 }
 
+// The warnings of the client's log, oldest first.
+std::vector<std::string> loggedWarnings(const CLISandbox& sandbox) {
+    std::vector<std::string> warnings;
+    std::istringstream log(vexa_test::readFile(sandbox.dataFolder() / "logs" / "vexalumo.log"));
+    for (std::string line; std::getline(log, line);) {
+        const Json entry = Json::parse(line);
+        if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
+    }
+    return warnings;
+}
+
 TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce) {
     IndexFixture fixture;
     for (const char* name : {"one.pdf", "two.pdf"}) {
@@ -424,17 +435,40 @@ TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce
     }
     const std::string module =
         (fs::canonical(fixture.sandbox.workFolder()) / "lib/vexalumo/vexalumo-pdf.so").string();
-    std::vector<std::string> warnings;
-    std::istringstream log(
-        vexa_test::readFile(fixture.sandbox.dataFolder() / "logs" / "vexalumo.log"));
-    for (std::string line; std::getline(log, line);) {
-        const Json entry = Json::parse(line);
-        if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
-    }
+    const std::vector<std::string> warnings = loggedWarnings(fixture.sandbox);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].starts_with("PDF files are skipped: the PDF text module " + module +
                                         " could not be loaded: "))
         << warnings[0];
+}
+
+// A PDF's text is read by a program of its own under bounds, so a PDF bomb (here a page of more
+// than a megabyte of text) is skipped with a note in the log instead of holding up the run,
+// while the other PDFs keep their page citations.
+TEST(VexaLumoCLIIndex, APDFWhoseReadingReachesABoundIsSkippedWithANoteInTheLog) {
+    IndexFixture fixture;
+    vexa_test::writeFile(fixture.corpus / "guide.pdf",
+                         lumo_pdf_test::makePDF({"Owls hunt at night.", "", "Bats fly at dusk."}));
+    std::string lines;
+    for (int line = 0; line < 100; ++line) {
+        for (int word = 0; word < 1000; ++word) lines += "many words ";
+        lines += '\n';
+    }
+    const fs::path bomb = fixture.corpus / "bomb.pdf";
+    vexa_test::writeFile(bomb, lumo_pdf_test::makePDF({lines}, false, 100'000));
+
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_EQ(Json::parse(run.stdout)["indexedFiles"], 3) << run.stdout;
+    std::vector<std::string> pages;
+    for (const auto& chunk : fixture.sandbox.store().loadRAGChunks()) {
+        EXPECT_NE(chunk.fileName, "bomb.pdf");
+        if (chunk.fileName == "guide.pdf") pages.push_back(chunk.lineOrPage);
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"p.1", "p.3"}));
+    EXPECT_EQ(loggedWarnings(fixture.sandbox),
+              std::vector<std::string>{"PDF file skipped: " + canonicalText(bomb) +
+                                       ": a page holds more than 1 MiB of text"});
 }
 
 }  // namespace

@@ -11,11 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -423,6 +425,50 @@ TEST(OfflineRAGIndexing, AFIFOSwappedInForAFileIsSkippedWithoutWaiting) {
         for (const auto& chunk : run.get().chunks) EXPECT_EQ(chunk.content, "regular words");
     }
     done = true;
+}
+
+// Whether a child of this process runs the PDF text program (its name as the kernel keeps it:
+// cut to 15 characters).
+bool readsAPDFInAChild() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == "vexalumo-pdf-te") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A PDF bomb is read by a child that the run's stop ends at once, so a stopped run (the app
+// quitting) does not wait for the bounds of its reading.
+TEST(OfflineRAGIndexing, AStopEndsThePDFBeingRead) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "bomb.pdf", lumo_pdf_test::makeFormBombPDF());
+    std::stop_source stop;
+    auto run = std::async(std::launch::async, [&] {
+        return OfflineRAGEngine().indexURLs({.urls = {dir.path()},
+                                             .collectionName = "Notes",
+                                             .stop = stop.get_token(),
+                                             .workerCount = 1});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!readsAPDFInAChild() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop.request_stop();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const LumoRAGIndexResult result = run.get();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.collection.documents.empty());
 }
 
 TEST(OfflineRAGIndexing, FoldersThatCannotBeListedCountAsSkipped) {

@@ -270,9 +270,9 @@ std::optional<FileContent> readWithDigest(const std::string& canonical, const Ca
 
 std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string bytes,
                                     const lumo_text_chunker::ChunkOrigin& origin, int chunkChars,
-                                    int chunkOverlap) {
+                                    int chunkOverlap, const std::stop_token& stop) {
     if (lowerCasedExtension(canonical) == "pdf") {
-        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap);
+        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap, stop);
     }
     // The NUL rule is checked again on what was read: the file may have changed since listing.
     if (hasNulByte(bytes)) return {};
@@ -348,7 +348,13 @@ struct FileWork {
         const lumo_text_chunker::ChunkOrigin origin{collectionID, outcome.documentID, canonical,
                                                     fs::path(canonical).filename().native()};
         outcome.chunks =
-            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
+            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap, stop);
+        // Stopped meanwhile (which ends a PDF's reading at once), the file keeps its earlier state
+        // like one the run did not reach.
+        if (stop.stop_requested()) {
+            outcome.kind = FileOutcome::Kind::stopped;
+            return outcome;
+        }
         if (prepareChunks && !outcome.chunks.empty()) {
             outcome.prepared = prepareChunks(outcome.chunks);
         }
