@@ -51,6 +51,12 @@ struct VexaLumoCLI {
     // (out of range included) gives 8.
     static int searchLimit(const std::optional<std::string>& value);
 
+    // Text from the knowledge base (file names, indexed text) as text mode prints it: control
+    // characters (C0, DEL, C1), which a terminal would obey, become visible escapes ("\x1b",
+    // "\n", "\u009b") and bytes that are not UTF-8 become U+FFFD; the rest stays as it is.
+    // `keepsLayout` keeps line feeds and tabs, as an excerpt's lines are its own.
+    static std::string terminalText(std::string_view text, bool keepsLayout);
+
     // One compact line with sorted keys and "/" escaped as "\/". A record that cannot be encoded
     // ends the command with an error instead of printing nothing.
     static void printJSON(const Json& record);

@@ -21,6 +21,7 @@
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 
 namespace fs = std::filesystem;
 
@@ -53,15 +54,30 @@ std::string lastPathComponent(const fs::path& location) {
     return name.empty() ? location.native() : name;
 }
 
-// Text mode only: each data file that could not be loaded, and what became of it. The JSON
-// records keep their shape, so scripts see nothing new.
-void reportDataFileProblems(const LumoPersistenceStore& store, bool jsonMode) {
-    if (jsonMode) return;
+// Each data file that could not be loaded, and what became of it.
+std::vector<std::string> dataFileWarnings(const LumoPersistenceStore& store) {
+    std::vector<std::string> warnings;
     for (const auto& problem : store.loadProblems()) {
         const std::string fate =
             problem.movedTo ? "It was moved aside as " + problem.movedTo->filename().native()
                             : std::string("It was left as it is");
-        fmt::print(stderr, "Warning: {}. {}.\n", problem.detail, fate);
+        warnings.push_back(fmt::format("{}. {}.", problem.detail, fate));
+    }
+    return warnings;
+}
+
+// Text mode: the warnings go to standard error.
+void printDataFileWarnings(const LumoPersistenceStore& store) {
+    for (const auto& warning : dataFileWarnings(store)) {
+        fmt::print(stderr, "Warning: {}\n", warning);
+    }
+}
+
+// JSON mode keeps standard error quiet for scripts: the record carries the warnings, and only a
+// record with warnings has the field.
+void addDataFileWarnings(Json& record, const LumoPersistenceStore& store) {
+    if (std::vector<std::string> warnings = dataFileWarnings(store); !warnings.empty()) {
+        record["warnings"] = std::move(warnings);
     }
 }
 
@@ -73,46 +89,46 @@ void VexaLumoCLI::runStatus(bool jsonMode) {
     // What the files hold, as they hold it.
     const auto collectionCount = store.loadRAGCollections().size();
     const auto chunkCount = store.countRAGChunks();
-    reportDataFileProblems(store, jsonMode);
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
         fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,
                     settings.selectedModel, collectionCount, chunkCount);
     if (!jsonMode) {
+        printDataFileWarnings(store);
         printLine(summary);
         return;
     }
-    printJSON(Json{{"ok", true},
-                   {"provider", provider},
-                   {"model", settings.selectedModel},
-                   {"endpoint", settings.endpoint(settings.selectedProvider)},
-                   {"collectionCount", collectionCount},
-                   {"chunkCount", chunkCount},
-                   {"summary", summary}});
+    Json record{{"ok", true},
+                {"provider", provider},
+                {"model", settings.selectedModel},
+                {"endpoint", settings.endpoint(settings.selectedProvider)},
+                {"collectionCount", collectionCount},
+                {"chunkCount", chunkCount},
+                {"summary", summary}};
+    addDataFileWarnings(record, store);
+    printJSON(record);
 }
 
-void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) {
-    const auto pathArgument = std::find_if(
-        args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with('-'); });
-    if (pathArgument == args.end() || pathArgument->empty()) {
-        emitError("Usage: vexalumo index <folder-or-file-path> [--name <collection>] [--json]",
-                  jsonMode, kExitUsage);
-    }
-    const fs::path location = OfflineRAGEngine::standardizedPath(expandingTilde(*pathArgument));
-    std::error_code missing;
-    if (!fs::exists(location, missing)) {
-        emitError("Path does not exist: " + location.native(), jsonMode, kExitFailure);
-    }
+namespace {
 
-    LumoPersistenceStore store;
-    const LumoSettings settings = store.loadSettings();
+// One indexing run of the client: its collection, and its chunks held for the save.
+struct IndexRun {
+    bool reindexes = false;
+    LumoRAGIndexResult result;
+    LumoRAGPendingChunks pending;
+    std::size_t chunkCount = 0;
+};
+
+// Indexes `location` into the first stored collection that holds `root`, or into a new one
+// when none does, as the files are now.
+IndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& settings,
+                   const fs::path& location, const std::string& root,
+                   const std::optional<std::string>& name) {
     std::optional<LumoRAGCollection> existing;
     // The collection's stored chunks are not decoded: stand-ins carrying their ids let the run
     // tell which to reuse, and the save copies the stored records they stand for.
     std::vector<LumoRAGChunk> standIns;
     LumoRAGStoredChunks stored;
-    const std::string root =
-        OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
     const auto holdsRoot = [&](const LumoRAGCollection& collection) {
         return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
     };
@@ -147,16 +163,15 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         stored.chunks = std::move(known.chunks);
         stored.chunksFileHash = known.wholeFileHash;
     }
-    const std::string name = optionValue("--name", args)
-                                 .value_or(existing ? existing->name : lastPathComponent(location));
 
     // A file's chunks are encoded as the chunks file's records, and indexed as far as they can
     // be alone, on the worker that made them, so the run never holds the chunk records of the
     // whole collection.
-    LumoRAGPendingChunks pending(std::move(stored));
-    const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+    IndexRun run{existing.has_value(), {}, LumoRAGPendingChunks(std::move(stored))};
+    LumoRAGPendingChunks& pending = run.pending;
+    run.result = OfflineRAGEngine().indexURLs(
         {.urls = {location},
-         .collectionName = name,
+         .collectionName = name.value_or(existing ? existing->name : lastPathComponent(location)),
          .existingCollection = existing,
          .existingChunks = standIns,
          .chunkChars = settings.ragChunkChars,
@@ -170,35 +185,78 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
              if (auto encoded = pending.encode(chunks)) return std::move(*encoded);
              return {};
          }});
-    standIns.clear();
-    standIns.shrink_to_fit();
-    const std::size_t chunkCount = pending.size();
+    run.chunkCount = pending.size();
+    return run;
+}
+
+}  // namespace
+
+void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) {
+    const auto pathArgument = std::find_if(
+        args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with('-'); });
+    if (pathArgument == args.end() || pathArgument->empty()) {
+        emitError("Usage: vexalumo index <folder-or-file-path> [--name <collection>] [--json]",
+                  jsonMode, kExitUsage);
+    }
+    const fs::path location = OfflineRAGEngine::standardizedPath(expandingTilde(*pathArgument));
+    std::error_code missing;
+    if (!fs::exists(location, missing)) {
+        emitError("Path does not exist: " + location.native(), jsonMode, kExitFailure);
+    }
+
+    LumoPersistenceStore store;
+    const LumoSettings settings = store.loadSettings();
+    const std::string root =
+        OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
+    const std::optional<std::string> name = optionValue("--name", args);
 
     // Indexing may take long, so the lock covers only the merge: the files are read again under
-    // it, and whatever the app saved meanwhile stays.
-    try {
-        const LumoDataFolderLock lock(store.baseDirectory());
-        store.replaceRAGCollection(result.collection, std::move(pending), lock);
-    } catch (const std::exception& error) {
-        emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
+    // it, and whatever the app saved meanwhile stays. Whether the run makes a new collection or
+    // re-indexes one is checked there again: a run whose collection was deleted meanwhile saves
+    // nothing, and one that finds its folder indexed meanwhile by another writer indexes again
+    // into that collection rather than saving a second one for the same folder.
+    constexpr int kAttempts = 3;
+    std::optional<IndexRun> run;
+    for (int attempt = 1; !run; ++attempt) {
+        run = indexOnce(store, settings, location, root, name);
+        try {
+            const LumoDataFolderLock lock(store.baseDirectory());
+            store.replaceRAGCollection(run->result.collection, std::move(run->pending), lock,
+                                       run->reindexes ? LumoRAGCollectionExpectation::stillStored
+                                                      : LumoRAGCollectionExpectation::rootsUnheld);
+        } catch (const LumoRAGCollectionConflictError& conflict) {
+            if (conflict.kind() != LumoRAGCollectionConflictError::Kind::indexedMeanwhile ||
+                attempt == kAttempts) {
+                emitError("Failed to save RAG index: " + vexaUserText(conflict), jsonMode,
+                          kExitFailure);
+            }
+            run.reset();
+        } catch (const std::exception& error) {
+            emitError("Failed to save RAG index: " + vexaUserText(error), jsonMode, kExitFailure);
+        }
     }
-    reportDataFileProblems(store, jsonMode);
+    const LumoRAGIndexResult& result = run->result;
+    const std::size_t chunkCount = run->chunkCount;
+
     VexaSuiteCLIBridge::postDataChanged(VexaSuiteApp::vexaLumo);
 
     const std::string summary =
         fmt::format("Indexed \"{}\": {} file(s) ({} chunks, {} unchanged).", result.collection.name,
                     result.indexedFileCount, chunkCount, result.skippedUnchangedCount);
     if (!jsonMode) {
+        printDataFileWarnings(store);
         printLine(summary);
         return;
     }
-    printJSON(Json{{"ok", true},
-                   {"collectionID", result.collection.id},
-                   {"collectionName", result.collection.name},
-                   {"indexedFiles", result.indexedFileCount},
-                   {"unchangedFiles", result.skippedUnchangedCount},
-                   {"chunkCount", chunkCount},
-                   {"summary", summary}});
+    Json record{{"ok", true},
+                {"collectionID", result.collection.id},
+                {"collectionName", result.collection.name},
+                {"indexedFiles", result.indexedFileCount},
+                {"unchangedFiles", result.skippedUnchangedCount},
+                {"chunkCount", chunkCount},
+                {"summary", summary}};
+    addDataFileWarnings(record, store);
+    printJSON(record);
 }
 
 void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMode) {
@@ -217,27 +275,30 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
         terms.push_back(term);
     }
     const LumoRAGSearchIndex index = store.loadRAGSearchIndex(terms);
-    reportDataFileProblems(store, jsonMode);
     const std::vector<LumoCitation> citations =
         OfflineRAGEngine().search(query, index, std::nullopt, limit);
 
     if (jsonMode) {
         const std::string summary =
             fmt::format("Found {} RAG citation(s) for '{}'.", citations.size(), query);
-        printJSON(Json{{"ok", true},
-                       {"query", query},
-                       {"count", citations.size()},
-                       {"summary", summary},
-                       {"citations", citations}});
+        Json record{{"ok", true},
+                    {"query", query},
+                    {"count", citations.size()},
+                    {"summary", summary},
+                    {"citations", citations}};
+        addDataFileWarnings(record, store);
+        printJSON(record);
         return;
     }
+    printDataFileWarnings(store);
     if (citations.empty()) {
         printLine("No matching RAG chunks found.");
         return;
     }
     for (std::size_t i = 0; i < citations.size(); ++i) {
-        printLine(fmt::format("[{}] {} (score {:.2f}): {}", i + 1, citations[i].documentTitle,
-                              citations[i].score, citations[i].excerpt));
+        printLine(fmt::format("[{}] {} (score {:.2f}): {}", i + 1,
+                              terminalText(citations[i].documentTitle, false), citations[i].score,
+                              terminalText(citations[i].excerpt, true)));
     }
 }
 

@@ -1,6 +1,7 @@
-// The plain C entry of the PDF text module (vexalumo-pdf), shared by the module and the loader
-// in the core that opens it at run time. Only C types cross it, so the module and its poppler
-// stay out of every program until a PDF is read.
+// The plain C entry of the PDF text module (vexalumo-pdf), shared by the module, the loader in
+// the core that opens it at run time and the PDF text program built with the module's code.
+// Only C types cross it, so the module and its poppler stay out of every program until a PDF is
+// read.
 #pragma once
 
 #include <stddef.h>
@@ -15,6 +16,11 @@ typedef void (*LumoPDFPageTextSink)(void* context, int pageIndex, const char* te
 // cannot be opened. Returns 1 when the document opened and is not locked, else 0 (no calls).
 typedef int (*LumoPDFPageTextsFunction)(const char* data, size_t size, LumoPDFPageTextSink sink,
                                         void* context);
+
+// The entry itself, for the PDF text program, which is built with the module's code.
+__attribute__((visibility("default"))) int lumo_pdf_page_texts_v1(const char* data, size_t size,
+                                                                  LumoPDFPageTextSink sink,
+                                                                  void* context);
 }
 
 // The exported name of the LumoPDFPageTextsFunction; a new name for each change of the entry.

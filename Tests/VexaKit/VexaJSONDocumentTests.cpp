@@ -64,6 +64,9 @@ TEST(VexaJSONDocument, ReadsEveryTextAsNlohmannsReaderDoesErrorsIncluded) {
         SCOPED_TRACE(text.substr(0, 80));
         EXPECT_EQ(shapeRead(parseDocument, text), shapeRead(parse, text));
     }
+    // A number beyond a double's range is a syntax error on either path, as a data file's reader
+    // tells that from a record it cannot decode.
+    EXPECT_THROW(parseDocument("[{\"tokenCount\": 3e222222}]"), Json::parse_error);
 }
 
 TEST(VexaJSONDocument, HandsAListsElementsInOrderOrNothingForAnythingElse) {

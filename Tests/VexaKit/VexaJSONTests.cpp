@@ -144,3 +144,13 @@ TEST(VexaJSONParsing, ARawNULByteAnywhereIsASyntaxErrorButAnEscapedOneIsText) {
     EXPECT_THROW(parse("{\"a\":1} x"), Json::parse_error);
     EXPECT_TRUE(parseOrDiscarded("").is_discarded());
 }
+
+TEST(VexaJSONParsing, ANumberBeyondADoublesRangeIsASyntaxError) {
+    for (const std::string_view text :
+         {"3e222222", "[1, -1e400]", "{\"tokenCount\": 3e222222}", "[{\"a\": [1e309]}]"}) {
+        EXPECT_THROW(parse(text), Json::parse_error) << text;
+        EXPECT_TRUE(parseOrDiscarded(text).is_discarded()) << text;
+    }
+    // Below the range it is zero, as ever.
+    EXPECT_EQ(parse("[1e-400]"), Json::array({0.0}));
+}

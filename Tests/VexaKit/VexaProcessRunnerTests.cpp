@@ -187,6 +187,18 @@ TEST(VexaProcessRunner, OutputKeepsExactlyTheLastBoundedBytesUnlessFullCaptureOf
     }
 }
 
+TEST(VexaProcessRunner, AFullCaptureKeepsItsLimitAndEndsAChildThatWritesMore) {
+    // Exactly the limit is kept whole and the child ends as it would.
+    const auto within = runShell("printf abc", {.captureFullStdout = true, .fullStdoutLimit = 3});
+    EXPECT_EQ(within, (VexaProcessResult{0, "abc", ""}));
+    // A child that never stops writing is terminated once it passes the limit.
+    const auto endless =
+        runShell("exec yes", {.captureFullStdout = true, .fullStdoutLimit = 100000});
+    EXPECT_TRUE(endless.stdoutLimitReached);
+    EXPECT_EQ(endless.stdout.size(), 100000u);
+    EXPECT_EQ(endless.exitCode, 128 + SIGTERM);
+}
+
 TEST(VexaProcessRunner, StandardInputIsTheNullDeviceUnlessDataIsGiven) {
     EXPECT_EQ(runShell("cat").stdout, "");
     EXPECT_EQ(runShell("cat", {.standardInput = std::string("hello\nworld")}).stdout,

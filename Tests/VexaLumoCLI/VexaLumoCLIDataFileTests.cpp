@@ -22,6 +22,7 @@
 #include "Support/VexaFileDamageCases.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 
@@ -52,6 +53,13 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         {"settings.json", "a FIFO",
          [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          "not a regular file", "read", false},
+        // Sparse: refused from its size, never read into memory.
+        {"rag-collections.json", "a list of 2 GiB",
+         [](const fs::path& path) {
+             vexa_test::writeFile(path, "[");
+             fs::resize_file(path, std::uintmax_t{2} << 30);
+         },
+         "larger than 256 MiB, the most it may hold", "read", true},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(std::string(damage.tag) + " " + damage.file);
@@ -72,7 +80,8 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         EXPECT_EQ(search.stdout, "No matching RAG chunks found.\n");
         EXPECT_EQ(search.stderr, damage.searchReadsIt ? warning : "");
 
-        // JSON keeps its shape and standard error stays quiet for scripts.
+        // JSON carries the same warnings as a field, and standard error stays quiet for scripts.
+        const Json warnings = Json::array({warning.substr(9, warning.size() - 10)});
         const auto json = sandbox.run({"status", "--json"});
         EXPECT_EQ(json.exitCode, 0);
         EXPECT_EQ(json.stderr, "");
@@ -80,20 +89,42 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         const Json record = Json::parse(json.stdout);
         for (auto it = record.begin(); it != record.end(); ++it) keys.insert(it.key());
         EXPECT_EQ(keys, (std::set<std::string>{"chunkCount", "collectionCount", "endpoint", "model",
-                                               "ok", "provider", "summary"}));
+                                               "ok", "provider", "summary", "warnings"}));
+        EXPECT_EQ(record["warnings"], warnings);
         const auto jsonSearch = sandbox.run({"search", "cats", "--json"});
         EXPECT_EQ(jsonSearch.stderr, "");
-        EXPECT_EQ(jsonSearch.stdout,
+        Json searchRecord = Json::parse(jsonSearch.stdout);
+        EXPECT_EQ(searchRecord["warnings"], damage.searchReadsIt ? warnings : Json());
+        searchRecord.erase("warnings");
+        EXPECT_EQ(vexa_json::dumpCompactEscapingSlashes(searchRecord),
                   R"({"citations":[],"count":0,"ok":true,"query":"cats","summary":"Found 0 RAG )"
-                  R"(citation(s) for 'cats'."})"
-                  "\n");
+                  R"(citation(s) for 'cats'."})");
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
+        } else if (fs::is_regular_file(path)) {
+            EXPECT_EQ(fs::file_size(path), std::uintmax_t{2} << 30);
         } else {
             EXPECT_FALSE(fs::is_regular_file(path));
         }
     }
+}
+
+TEST(VexaLumoCLIDataFiles, AnIndexInJSONModeCarriesTheWarningsOfTheFilesItRead) {
+    const CLISandbox sandbox;
+    cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"}});
+    fs::create_directories(sandbox.dataFolder());
+    const fs::path settings = sandbox.dataFolder() / "settings.json";
+    vexa_test::writeFile(settings, "{\"temperature\": ");
+
+    const auto run = sandbox.run({"index", "alpha", "--json"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stderr, "");
+    const Json record = Json::parse(run.stdout);
+    EXPECT_EQ(record["ok"], true);
+    EXPECT_EQ(record["warnings"], Json::array({"Cannot decode " + settings.native() +
+                                               ": not valid JSON. It was left "
+                                               "as it is."}));
 }
 
 TEST(VexaLumoCLIDataFiles, AnIndexOverADamagedRetrievalFileSavesNothingAndSaysWhereItIs) {
@@ -218,18 +249,11 @@ int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::strin
     return runWithLimit(sandbox, arguments, RLIMIT_FSIZE, maxFileBytes, errorLog);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A crash of the file system may leave a data file full of zeros. Within far less memory than
 // such a file's size, each command refuses it from its first bytes, says so, and leaves it.
 TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
-    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer reserves more address space than this";
+    if (kVexaAddressSanitizer)
+        GTEST_SKIP() << "the sanitizer reserves more address space than this";
     constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
     constexpr std::uintmax_t kFileSize = std::uintmax_t{2} << 30;
     struct Case {
@@ -239,7 +263,7 @@ TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
     };
     const Case cases[] = {
         {"rag-chunks.json", "Cannot decode {}: not valid JSON", true},
-        {"rag-collections.json", "Cannot decode {}: not valid JSON", true},
+        {"rag-collections.json", "Cannot read {}: larger than 256 MiB, the most it may hold", true},
         {"settings.json", "Cannot read {}: larger than 4 MiB, the most it may hold", false},
     };
     for (const auto& c : cases) {
@@ -326,7 +350,8 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     const auto startIndex = [&](const std::string& folder) {
         cli_test::writeCorpus(sandbox.workFolder() / folder,
                               {{"a.md", wordyText(1, 50)}, {"b.md", wordyText(2, 50)}});
-        return VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), {"index", folder}, options);
+        return VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(),
+                                        {"index", folder}, options);
     };
     // A whole run sets the range of the kill delays; it is not a measure of anything.
     const auto started = std::chrono::steady_clock::now();

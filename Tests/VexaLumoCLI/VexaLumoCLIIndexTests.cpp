@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaLumoCLITestSupport.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/LumoPDFTestSupport.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
@@ -236,24 +238,36 @@ bool holdsOpen(pid_t pid, const fs::path& file) {
     return false;
 }
 
+// Starts `vexalumo` with `arguments` while the test holds the data-folder lock, and returns once
+// the client has loaded and indexed and waits for the lock to save.
+std::shared_ptr<VexaChildProcess> launchWaitingForTheLock(
+    const CLISandbox& sandbox, const std::vector<std::string>& arguments) {
+    VexaLaunchOptions options;
+    options.workingDirectory = sandbox.workFolder();
+    options.environment = sandbox.environment();
+    auto child =
+        VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), arguments, options);
+    const fs::path lockFile = sandbox.dataFolder() / LumoDataFolderLock::kFileName;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!holdsOpen(child->pid(), lockFile)) {
+        if (child->hasExited()) {
+            ADD_FAILURE() << readToEnd(child->standardError().get());
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ADD_FAILURE() << "the client never waited for the lock";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return child;
+}
+
 TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMeanwhile) {
     IndexFixture fixture;
     auto store = fixture.sandbox.store();
     std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
-
-    VexaLaunchOptions options;
-    options.workingDirectory = fixture.sandbox.workFolder();
-    options.environment = fixture.sandbox.environment();
-    const auto child =
-        VexaChildProcess::launch(vexa_test::builtProgram("vexalumo").string(), {"index", fixture.corpus.string()}, options);
-    // The client has loaded and indexed, and now waits for the lock.
-    const fs::path lockFile = fixture.sandbox.dataFolder() / LumoDataFolderLock::kFileName;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!holdsOpen(child->pid(), lockFile)) {
-        ASSERT_FALSE(child->hasExited()) << readToEnd(child->standardError().get());
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const auto child = launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
     // The app saves a collection of its own while the client waits.
     const LumoRAGCollection appCollection{
         "ABCDEFAB-1111-4111-8111-111111111111", "From the app", {"/elsewhere"}, {}, {}, {}};
@@ -278,6 +292,102 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     EXPECT_EQ(chunks[0], appChunk);
 }
 
+// The app deletes the collection while the client re-indexes it: the client's save must not
+// bring it back.
+TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "JSON" : "text");
+        IndexFixture fixture;
+        ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+        auto store = fixture.sandbox.store();
+        std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+        std::vector<std::string> arguments{"index", fixture.corpus.string()};
+        if (json) arguments.push_back("--json");
+        const auto child = launchWaitingForTheLock(fixture.sandbox, arguments);
+        // As the app deletes a collection: under the lock, the files read again and saved.
+        LumoRAGIndex index = store.loadRAGIndex();
+        ASSERT_EQ(index.collections.size(), 1u);
+        index.collections.clear();
+        index.chunks.clear();
+        store.saveRAGIndex(index, *lock);
+        lock.reset();
+
+        const std::string output = readToEnd(child->standardOutput().get());
+        const std::string errors = readToEnd(child->standardError().get());
+        EXPECT_EQ(child->waitForExit(), 1);
+        const std::string message =
+            "Failed to save RAG index: The collection \"corpus\" was deleted while it was being "
+            "indexed, so nothing was saved.";
+        if (json) {
+            EXPECT_EQ(errors, "");
+            const Json error = Json::parse(output);
+            EXPECT_EQ(error["ok"], false);
+            EXPECT_EQ(error["error"], message);
+            EXPECT_EQ(error["summary"], message);
+        } else {
+            EXPECT_EQ(output, "");
+            EXPECT_EQ(errors, "Error: " + message + "\n");
+        }
+        EXPECT_TRUE(store.loadRAGCollections().empty());
+        EXPECT_TRUE(store.loadRAGChunks().empty());
+    }
+}
+
+// Runs that began before any collection held the folder, and save once one does: the first
+// saves a new collection and every later one updates it, whoever the other writer was.
+TEST(VexaLumoCLIIndex, RunsForOneFolderAtOnceKeepOneCollectionForIt) {
+    {
+        SCOPED_TRACE("two clients");
+        IndexFixture fixture;
+        std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+        const std::vector<std::string> arguments{"index", fixture.corpus.string(), "--json"};
+        const auto first = launchWaitingForTheLock(fixture.sandbox, arguments);
+        const auto second = launchWaitingForTheLock(fixture.sandbox, arguments);
+        lock.reset();
+
+        std::vector<Json> outputs;
+        for (const auto& child : {first, second}) {
+            outputs.push_back(Json::parse(readToEnd(child->standardOutput().get())));
+            EXPECT_EQ(child->waitForExit(), 0) << readToEnd(child->standardError().get());
+        }
+        const auto collections = fixture.sandbox.store().loadRAGCollections();
+        ASSERT_EQ(collections.size(), 1u);
+        EXPECT_EQ(outputs[0]["collectionID"], collections[0].id);
+        EXPECT_EQ(outputs[1]["collectionID"], collections[0].id);
+        // One of them indexed both files, the other found them unchanged.
+        EXPECT_EQ(outputs[0]["indexedFiles"].get<int>() + outputs[1]["indexedFiles"].get<int>(), 2);
+        const auto chunks = fixture.sandbox.store().loadRAGChunks();
+        ASSERT_EQ(chunks.size(), 2u);
+        for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, collections[0].id);
+    }
+    {
+        SCOPED_TRACE("the app saves first");
+        IndexFixture fixture;
+        auto store = fixture.sandbox.store();
+        std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+        const auto child =
+            launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string(), "--json"});
+        // As the app saves a new collection of the same folder under the name it chose.
+        const LumoRAGIndexResult appRun = OfflineRAGEngine().indexURLs(
+            {.urls = {fixture.corpus}, .collectionName = "From the app"});
+        LumoRAGIndex index = store.loadRAGIndex();
+        index.replaceCollection(appRun.collection, appRun.chunks);
+        store.saveRAGIndex(index, *lock);
+        lock.reset();
+
+        const Json output = Json::parse(readToEnd(child->standardOutput().get()));
+        EXPECT_EQ(child->waitForExit(), 0);
+        EXPECT_EQ(output["collectionID"], appRun.collection.id);
+        EXPECT_EQ(output["summary"],
+                  "Indexed \"From the app\": 0 file(s) (2 chunks, 2 unchanged).");
+        const auto collections = store.loadRAGCollections();
+        ASSERT_EQ(collections.size(), 1u);
+        EXPECT_EQ(collections[0].id, appRun.collection.id);
+        EXPECT_EQ(collections[0].createdAt, appRun.collection.createdAt);
+        EXPECT_EQ(store.loadRAGChunks().size(), 2u);
+    }
+}
+
 TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus) {
     VEXA_REQUIRE_SESSION_BUS();
     IndexFixture fixture;
@@ -287,6 +397,17 @@ TEST(VexaLumoCLIIndex, ASuccessfulIndexPostsTheDataChangedNoticeOnTheSessionBus)
     const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
     EXPECT_TRUE(notices.waitFor(1));
+}
+
+// The warnings of the client's log, oldest first.
+std::vector<std::string> loggedWarnings(const CLISandbox& sandbox) {
+    std::vector<std::string> warnings;
+    std::istringstream log(vexa_test::readFile(sandbox.dataFolder() / "logs" / "vexalumo.log"));
+    for (std::string line; std::getline(log, line);) {
+        const Json entry = Json::parse(line);
+        if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
+    }
+    return warnings;
 }
 
 TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce) {
@@ -314,17 +435,40 @@ TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce
     }
     const std::string module =
         (fs::canonical(fixture.sandbox.workFolder()) / "lib/vexalumo/vexalumo-pdf.so").string();
-    std::vector<std::string> warnings;
-    std::istringstream log(
-        vexa_test::readFile(fixture.sandbox.dataFolder() / "logs" / "vexalumo.log"));
-    for (std::string line; std::getline(log, line);) {
-        const Json entry = Json::parse(line);
-        if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
-    }
+    const std::vector<std::string> warnings = loggedWarnings(fixture.sandbox);
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_TRUE(warnings[0].starts_with("PDF files are skipped: the PDF text module " + module +
                                         " could not be loaded: "))
         << warnings[0];
+}
+
+// A PDF's text is read by a program of its own under bounds, so a PDF bomb (here a page of more
+// than a megabyte of text) is skipped with a note in the log instead of holding up the run,
+// while the other PDFs keep their page citations.
+TEST(VexaLumoCLIIndex, APDFWhoseReadingReachesABoundIsSkippedWithANoteInTheLog) {
+    IndexFixture fixture;
+    vexa_test::writeFile(fixture.corpus / "guide.pdf",
+                         lumo_pdf_test::makePDF({"Owls hunt at night.", "", "Bats fly at dusk."}));
+    std::string lines;
+    for (int line = 0; line < 100; ++line) {
+        for (int word = 0; word < 1000; ++word) lines += "many words ";
+        lines += '\n';
+    }
+    const fs::path bomb = fixture.corpus / "bomb.pdf";
+    vexa_test::writeFile(bomb, lumo_pdf_test::makePDF({lines}, false, 100'000));
+
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_EQ(Json::parse(run.stdout)["indexedFiles"], 3) << run.stdout;
+    std::vector<std::string> pages;
+    for (const auto& chunk : fixture.sandbox.store().loadRAGChunks()) {
+        EXPECT_NE(chunk.fileName, "bomb.pdf");
+        if (chunk.fileName == "guide.pdf") pages.push_back(chunk.lineOrPage);
+    }
+    EXPECT_EQ(pages, (std::vector<std::string>{"p.1", "p.3"}));
+    EXPECT_EQ(loggedWarnings(fixture.sandbox),
+              std::vector<std::string>{"PDF file skipped: " + canonicalText(bomb) +
+                                       ": a page holds more than 1 MiB of text"});
 }
 
 }  // namespace

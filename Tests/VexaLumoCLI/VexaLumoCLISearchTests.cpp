@@ -147,6 +147,29 @@ TEST_F(VexaLumoCLISearch, QueryWordsKeepLeadingDashesAndAreJoinedUntrimmed) {
     EXPECT_EQ(Json::parse(run.stdout)["query"], "-cats   --verbose");
 }
 
+// Indexed text and file names are anyone's: in text mode a terminal must not obey what they
+// hold, and a name must not start a line of its own. JSON escapes them already.
+TEST(VexaLumoCLISearchText, ControlCharactersFromTheKnowledgeBaseAreShownAsEscapes) {
+    const CLISandbox sandbox;
+    cli_test::writeCorpus(sandbox.workFolder() / "corpus",
+                          {{"evil\x1b[2J\nname\r.md",
+                            "alpha \x1b]0;owned\x07 beta\x7f gamma \xc2\x9b"
+                            "31m delta\n"
+                            "\tindented \xc3\xa7\xc4\x9f \xe2\x82\xac words\n"}});
+    ASSERT_EQ(sandbox.run({"index", "corpus"}).exitCode, 0);
+    const Json json = Json::parse(sandbox.run({"search", "alpha", "--json"}).stdout);
+    ASSERT_EQ(json["count"], 1);
+    EXPECT_EQ(json["citations"][0]["documentTitle"], "evil\x1b[2J\nname\r.md");
+
+    const auto run = sandbox.run({"search", "alpha"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.stdout,
+              fmt::format("[1] evil\\x1b[2J\\nname\\r.md (score {:.2f}): alpha \\x1b]0;owned\\x07 "
+                          "beta\\x7f gamma \\u009b31m delta\n\tindented \xc3\xa7\xc4\x9f "
+                          "\xe2\x82\xac words\n",
+                          json["citations"][0]["score"].get<double>()));
+}
+
 TEST(VexaLumoCLISearchEmpty, AnEmptyKnowledgeBaseFindsNothing) {
     const CLISandbox sandbox;
     const auto run = sandbox.run({"rag-search", "anything"});

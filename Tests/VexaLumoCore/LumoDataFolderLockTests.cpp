@@ -1,5 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -7,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Support/VexaFilePermissions.hpp"
 #include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -53,12 +57,60 @@ TEST(LumoDataFolderLock, ASecondHolderWaitsUntilTheFirstLetsGo) {
     EXPECT_NO_THROW(LumoDataFolderLock(root.path(), 100ms));
 }
 
-TEST(LumoDataFolderLock, RefusesALockFileThatIsASymbolicLink) {
-    const vexa_test::TemporaryDirectory root;
-    const fs::path target = root.path() / "elsewhere";
-    vexa_test::writeFile(target, "");
-    fs::create_symlink(target, root.path() / LumoDataFolderLock::kFileName);
-    EXPECT_THROW(LumoDataFolderLock(root.path(), 100ms), VexaFileError);
+// What takes the lock file's place blocks every index save until it is gone, so the error says
+// what to remove, in the interface's language.
+TEST(LumoDataFolderLock, WhatCannotBeOpenedAsTheLockFileIsNamedWithHowToRecover) {
+    struct Obstacle {
+        const char* kind;
+        void (*make)(const fs::path& lockFile);
+        const char* reason;
+    };
+    const Obstacle obstacles[] = {
+        // A link is refused even when it leads to a file that would do.
+        {"a symbolic link",
+         [](const fs::path& lockFile) {
+             vexa_test::writeFile(lockFile.parent_path() / "elsewhere", "");
+             fs::create_symlink(lockFile.parent_path() / "elsewhere", lockFile);
+         },
+         "Too many levels of symbolic links"},
+        {"a folder", [](const fs::path& lockFile) { fs::create_directories(lockFile / "inside"); },
+         "Is a directory"},
+        {"a file its user may not open",
+         [](const fs::path& lockFile) {
+             vexa_test::writeFile(lockFile, "");
+             fs::permissions(lockFile, fs::perms::none);
+         },
+         "Permission denied"},
+    };
+    for (const auto& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.kind);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path lockFile = root.path() / LumoDataFolderLock::kFileName;
+        obstacle.make(lockFile);
+        const vexa_test::FilePermissionsEnforced enforced;
+        if (const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW); fd >= 0) {
+            ::close(fd);
+            continue;  // permissions are not enforced here
+        }
+        try {
+            const LumoDataFolderLock lock(root.path(), 100ms);
+            ADD_FAILURE() << "the lock was taken";
+        } catch (const LumoDataFolderLockFileError& error) {
+            const std::string path = lockFile.native();
+            EXPECT_EQ(std::string(error.what()),
+                      "Cannot open the lock file " + path + ": " + obstacle.reason +
+                          ". It holds no data: remove what is at " + path +
+                          " (or let your user read and write it), and VexaLumo makes it anew.");
+            EXPECT_EQ(error.localizedDescription(VexaLanguage::tr),
+                      "Kilit dosyası " + path + " açılamıyor: " + obstacle.reason +
+                          ". Bu dosya veri tutmaz: " + path +
+                          " yolundakini silin (ya da kullanıcınızın okuyup yazmasına izin verin), "
+                          "VexaLumo onu yeniden oluşturur.");
+        }
+        // Once it is gone, the lock is taken again.
+        fs::remove_all(lockFile);
+        EXPECT_NO_THROW(LumoDataFolderLock(root.path(), 100ms));
+    }
 }
 
 // A kill mid-save leaves a temporary file as large as the file it was to replace: whoever takes

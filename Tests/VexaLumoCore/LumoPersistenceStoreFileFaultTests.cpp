@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,17 +62,34 @@ struct DataFile {
     std::function<void(LumoPersistenceStore&)> save;
 };
 
-TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
-    const DataFile files[] = {
+// Every data file of the store.
+const std::vector<DataFile>& everyDataFile() {
+    static const std::vector<DataFile> files = {
         {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
          [](auto& store) { store.saveSettings(LumoSettings()); }},
+        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
+         [](auto& store) { store.saveConversations({}); }},
         {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
          [](auto& store) { store.saveRAGCollections({}); }},
-        {"rag-chunks.json", [](auto& store) { return store.loadRAGChunks().empty(); },
+        {"rag-chunks.json",
+         [](auto& store) {
+             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
+                    store.loadRAGSearchIndex().size() == 0;
+         },
+         // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
+         // save of the file moves it aside as any other.
          [](auto& store) { store.saveRAGChunks({}); }},
+        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
+         [](auto& store) { store.saveMCPServers({}); }},
+        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
+         [](auto& store) { store.saveArenaHistory({}); }},
     };
+    return files;
+}
+
+TEST(LumoPersistenceStoreFileFaults, WhatCannotBeReadGivesTheFallbackWithoutBlockingAndStays) {
     for (const auto& obstacle : kObstacles) {
-        for (const auto& file : files) {
+        for (const auto& file : everyDataFile()) {
             SCOPED_TRACE(std::string(obstacle.kind) + " as " + file.name);
             const vexa_test::TemporaryDirectory root;
             const fs::path path = root.path() / file.name;
@@ -400,26 +418,6 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
 // refused without being read whole and kept aside like any undecodable file; so is a settings
 // file beyond its size limit.
 TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsStart) {
-    const DataFile files[] = {
-        {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
-         [](auto& store) { store.saveSettings(LumoSettings()); }},
-        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
-         [](auto& store) { store.saveConversations({}); }},
-        {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
-         [](auto& store) { store.saveRAGCollections({}); }},
-        {"rag-chunks.json",
-         [](auto& store) {
-             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
-                    store.loadRAGSearchIndex().size() == 0;
-         },
-         // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
-         // save of the file moves it aside as any other.
-         [](auto& store) { store.saveRAGChunks({}); }},
-        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
-         [](auto& store) { store.saveMCPServers({}); }},
-        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
-         [](auto& store) { store.saveArenaHistory({}); }},
-    };
     struct Damage {
         const char* tag;
         std::string start;
@@ -430,7 +428,7 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
         {"the other kind of JSON value", "\n  \"text\"", 1 << 10},
     };
     for (const auto& damage : damages) {
-        for (const auto& file : files) {
+        for (const auto& file : everyDataFile()) {
             SCOPED_TRACE(std::string(damage.tag) + " in " + file.name);
             const vexa_test::TemporaryDirectory root;
             const fs::path path = root.path() / file.name;
@@ -451,6 +449,68 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
             EXPECT_TRUE(store.loadProblems().empty());
         }
     }
+}
+
+// nlohmann's reader fails such a number with an error of its own kind; it is still a text that is
+// not JSON the store can read, not a record it failed to decode.
+TEST(LumoPersistenceStoreFileFaults, ANumberBeyondADoublesRangeMakesAFileNotValidJSON) {
+    for (const auto& file : everyDataFile()) {
+        SCOPED_TRACE(file.name);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path path = root.path() / file.name;
+        vexa_test::writeFile(path, std::string_view(file.name) == "settings.json"
+                                       ? "{\"temperature\": 3e222222}"
+                                       : "[{\"tokenCount\": 3e222222}]");
+        LumoPersistenceStore store(root.path());
+        EXPECT_TRUE(file.loadsFallback(store));
+        const auto problems = store.loadProblems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].detail, "Cannot decode " + path.native() + ": not valid JSON");
+    }
+}
+
+// Each list has a limit far beyond real use, so that a huge file (a sparse one of gigabytes, a
+// runaway writer's) is refused from its size alone, not read into memory, and is kept aside as
+// the settings are.
+TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKeptAside) {
+    const std::map<std::string, std::pair<std::size_t, std::string>> limits = {
+        {"conversations.json", {LumoPersistenceStore::maxConversationsBytes, "256 MiB"}},
+        {"rag-collections.json", {LumoPersistenceStore::maxRAGCollectionsBytes, "256 MiB"}},
+        {"rag-chunks.json", {LumoPersistenceStore::maxRAGChunksBytes, "2048 MiB"}},
+        {"mcp-servers.json", {LumoPersistenceStore::maxMCPServersBytes, "64 MiB"}},
+        {"arena-history.json", {LumoPersistenceStore::maxArenaHistoryBytes, "64 MiB"}},
+    };
+    for (const auto& file : everyDataFile()) {
+        const auto limit = limits.find(file.name);
+        if (limit == limits.end()) continue;  // the settings have a test of their own
+        SCOPED_TRACE(file.name);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path path = root.path() / file.name;
+        vexa_test::writeFile(path, "[");
+        fs::resize_file(path, limit->second.first + 1);
+        LumoPersistenceStore store(root.path());
+        EXPECT_TRUE(file.loadsFallback(store));
+        ASSERT_EQ(store.loadProblems().size(), 1u);
+        EXPECT_EQ(store.loadProblems()[0].detail, "Cannot read " + path.native() +
+                                                      ": larger than " + limit->second.second +
+                                                      ", the most it may hold");
+
+        file.save(store);
+        const auto movedTo = store.loadProblems().at(0).movedTo;
+        ASSERT_TRUE(movedTo);
+        EXPECT_EQ(fs::file_size(*movedTo), limit->second.first + 1);
+        EXPECT_TRUE(file.loadsFallback(store));
+        EXPECT_TRUE(store.loadProblems().empty());
+    }
+
+    // A list that would not be read back is not saved.
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore store(root.path());
+    LumoMCPServerConfig server;
+    server.id = vexa_json::makeUUID();
+    server.arguments = {std::string(LumoPersistenceStore::maxMCPServersBytes, 'x')};
+    EXPECT_THROW(store.saveMCPServers({server}), VexaFileError);
+    EXPECT_FALSE(fs::exists(root.path() / "mcp-servers.json"));
 }
 
 TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadNorWritten) {

@@ -1,23 +1,30 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <any>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <future>
 #include <map>
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
 #include "LumoPDFTestSupport.hpp"
+#include "Support/VexaFilePermissions.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -353,31 +360,8 @@ TEST(OfflineRAGIndexing, TextThatIsNotUTF8IsReadAsLatin1) {
     EXPECT_EQ(run.result.chunks[0].termFrequencies.count("caf\u00e9"), 1u);
 }
 
-// Lets file permissions apply to root too, for as long as it lives, by dropping the
-// capabilities that override them from the effective set (they stay permitted).
-class FilePermissionsEnforced {
-public:
-    FilePermissionsEnforced() {
-        if (::syscall(SYS_capget, &header_, saved_) != 0) return;
-        __user_cap_data_struct reduced[2];
-        std::copy(std::begin(saved_), std::end(saved_), std::begin(reduced));
-        reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        active_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
-    ~FilePermissionsEnforced() {
-        if (active_) ::syscall(SYS_capset, &header_, saved_);
-    }
-    FilePermissionsEnforced(const FilePermissionsEnforced&) = delete;
-    FilePermissionsEnforced& operator=(const FilePermissionsEnforced&) = delete;
-
-private:
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2]{};
-    bool active_ = false;
-};
-
 TEST(OfflineRAGIndexing, UnreadableFilesFailTheProbeOrTheChecksum) {
-    const FilePermissionsEnforced enforced;
+    const vexa_test::FilePermissionsEnforced enforced;
     TemporaryDirectory dir;
     const fs::path a = dir.path() / "a.md";
     const fs::path locked = dir.path() / "b.pdf";
@@ -403,6 +387,110 @@ TEST(OfflineRAGIndexing, UnreadableFilesFailTheProbeOrTheChecksum) {
     EXPECT_EQ(run.progress[0].processedFiles, 1);
     EXPECT_EQ(run.progress[1].processedFiles, 3);
     EXPECT_EQ(run.progress[1].totalFiles, 3);
+}
+
+// A FIFO renamed into a file's place between its measuring and its opening must neither be
+// read nor block the run: nothing would ever write to it. The file and a FIFO outside the root
+// trade places without pause while the folder is indexed again and again, so that some runs
+// measure the file and then open the FIFO.
+TEST(OfflineRAGIndexing, AFIFOSwappedInForAFileIsSkippedWithoutWaiting) {
+    TemporaryDirectory dir;
+    const fs::path file = dir.path() / "root" / "notes.md";
+    const fs::path spare = dir.path() / "outside.md";
+    writeFile(file, "regular words\n");
+    ASSERT_EQ(::mkfifo(spare.c_str(), 0600), 0);
+    std::atomic<bool> done = false;
+    std::jthread swapper([&] {
+        while (!done) ::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, spare.c_str(), RENAME_EXCHANGE);
+    });
+    const auto release = [&] {
+        // A reader stuck in open() comes free once a writer opens the FIFO, wherever it is now.
+        for (const fs::path& path : {file, spare}) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+    };
+    for (int round = 0; round < 300; ++round) {
+        auto run = std::async(std::launch::async, [&] {
+            return OfflineRAGEngine().indexURLs(
+                {.urls = {file.parent_path()}, .collectionName = "Notes", .workerCount = 1});
+        });
+        if (run.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            ADD_FAILURE() << "indexing blocked on the FIFO in round " << round;
+            while (run.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+                release();
+            }
+            break;
+        }
+        for (const auto& chunk : run.get().chunks) EXPECT_EQ(chunk.content, "regular words");
+    }
+    done = true;
+}
+
+// Whether a child of this process runs the PDF text program (its name as the kernel keeps it:
+// cut to 15 characters).
+bool readsAPDFInAChild() {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const std::size_t open = line.find('('), close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state;
+        pid_t parent = 0;
+        rest >> state >> parent;
+        if (parent == ::getpid() && line.substr(open + 1, close - open - 1) == "vexalumo-pdf-te") {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A PDF bomb is read by a child that the run's stop ends at once, so a stopped run (the app
+// quitting) does not wait for the bounds of its reading.
+TEST(OfflineRAGIndexing, AStopEndsThePDFBeingRead) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "bomb.pdf", lumo_pdf_test::makeFormBombPDF());
+    std::stop_source stop;
+    auto run = std::async(std::launch::async, [&] {
+        return OfflineRAGEngine().indexURLs({.urls = {dir.path()},
+                                             .collectionName = "Notes",
+                                             .stop = stop.get_token(),
+                                             .workerCount = 1});
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!readsAPDFInAChild() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    stop.request_stop();
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    const LumoRAGIndexResult result = run.get();
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.collection.documents.empty());
+}
+
+TEST(OfflineRAGIndexing, FoldersThatCannotBeListedCountAsSkipped) {
+    TemporaryDirectory dir;
+    writeFile(dir.path() / "open.md", "open words\n");
+    writeFile(dir.path() / "closed" / "inner.md", "inner words\n");
+    writeFile(dir.path() / "closed" / "deeper" / "more.md", "more words\n");
+    const fs::path closed = dir.path() / "closed";
+    {
+        const vexa_test::FilePermissionsEnforced enforced;
+        fs::permissions(closed, fs::perms::none);
+        if (DIR* listing = ::opendir(closed.c_str()); listing != nullptr) {
+            ::closedir(listing);
+            fs::permissions(closed, fs::perms::owner_all);
+            GTEST_SKIP() << "permissions are not enforced here";
+        }
+        const IndexRun run = indexPaths({dir.path()});
+        EXPECT_EQ(documentPaths(run.result),
+                  (std::vector<std::string>{canonicalText(dir.path() / "open.md")}));
+        EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 1);
+    }
+    fs::permissions(closed, fs::perms::owner_all);
 }
 
 TEST(OfflineRAGIndexing, PathsThatAreNotUTF8AreSkippedAndCounted) {

@@ -27,10 +27,15 @@ constexpr std::chrono::milliseconds kExitPollInterval{20};
 // The output of one run. Only the run's own thread appends, so no lock is needed.
 class BoundedBuffer {
 public:
-    explicit BoundedBuffer(bool keepFullStdout) : keepFullStdout_(keepFullStdout) {}
+    BoundedBuffer(bool keepFullStdout, std::optional<std::size_t> fullLimit)
+        : keepFullStdout_(keepFullStdout), fullLimit_(fullLimit) {}
 
     void appendOut(std::string_view bytes) {
         if (keepFullStdout_) {
+            if (fullLimit_ && bytes.size() > *fullLimit_ - out.size()) {
+                bytes = bytes.substr(0, *fullLimit_ - out.size());
+                limitReached = true;
+            }
             out.append(bytes);
         } else {
             appendBounded(out, bytes);
@@ -40,6 +45,7 @@ public:
 
     std::string out;
     std::string err;
+    bool limitReached = false;
 
 private:
     // Trimmed on every append, so a chatty child never holds more than the limit plus one read.
@@ -54,6 +60,7 @@ private:
     }
 
     const bool keepFullStdout_;
+    const std::optional<std::size_t> fullLimit_;
 };
 
 int millisecondsUntil(Clock::time_point moment, Clock::time_point now) {
@@ -70,7 +77,7 @@ public:
     ProcessRun(std::shared_ptr<VexaChildProcess> child, const VexaProcessOptions& options)
         : child_(std::move(child)),
           options_(options),
-          buffer_(options.captureFullStdout),
+          buffer_(options.captureFullStdout, options.fullStdoutLimit),
           chunk_(kReadChunkSize) {
         if (options.timeout) deadline_ = Clock::now() + *options.timeout;
         if (options.standardInput && options.standardInput->empty()) {
@@ -166,6 +173,7 @@ private:
         const std::string_view bytes(chunk_.data(), static_cast<std::size_t>(count));
         if (isStdout) {
             buffer_.appendOut(bytes);
+            if (buffer_.limitReached) child_->requestTermination();
         } else {
             buffer_.appendErr(bytes);
         }
@@ -295,5 +303,6 @@ VexaProcessResult VexaProcessRunner::run(const std::filesystem::path& executable
 
     if (stopRequested(options)) throw VexaProcessError::cancelled();
     if (run.timedOut()) throw VexaProcessError::timedOut(*options.timeout);
-    return VexaProcessResult{status, std::move(run.buffer().out), std::move(run.buffer().err)};
+    return VexaProcessResult{status, std::move(run.buffer().out), std::move(run.buffer().err),
+                             run.buffer().limitReached};
 }

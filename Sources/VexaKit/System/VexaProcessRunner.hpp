@@ -28,6 +28,8 @@ struct VexaProcessResult {
     // always the last 32,768 bytes of standard error.
     std::string stdout;
     std::string stderr;
+    // The child wrote more than VexaProcessOptions::fullStdoutLimit and was terminated.
+    bool stdoutLimitReached = false;
 
     // The bytes as UTF-8, each ill-formed sequence replaced by U+FFFD.
     std::string stdoutString() const;
@@ -96,6 +98,9 @@ struct VexaProcessOptions {
     std::optional<std::map<std::string, std::string>> environment{};
     VexaEnvironmentMode environmentMode = VexaEnvironmentMode::overlay;
     bool captureFullStdout = false;
+    // With full capture, the most standard output kept: a child that writes more is asked to
+    // terminate as a cancelled one is, and its result says so (stdoutLimitReached).
+    std::optional<std::size_t> fullStdoutLimit{};
     std::shared_ptr<VexaProcessCancellation> cancellation{};
     // Each piece read from either stream that is valid UTF-8 on its own; called on the calling
     // thread, outside any lock.

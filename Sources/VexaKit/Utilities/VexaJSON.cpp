@@ -17,7 +17,8 @@
 
 template class nlohmann::detail::serializer<Json>;
 template class nlohmann::detail::lexer<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
-template class nlohmann::detail::parser<Json, nlohmann::detail::iterator_input_adapter<const char*>>;
+template class nlohmann::detail::parser<Json,
+                                        nlohmann::detail::iterator_input_adapter<const char*>>;
 template class nlohmann::detail::lexer<
     Json, nlohmann::detail::iterator_input_adapter<std::string::const_iterator>>;
 template class nlohmann::detail::parser<
@@ -36,7 +37,13 @@ Json parse(std::string_view text) {
         throw Json::parse_error::create(101, nul + 1, "syntax error: a NUL byte is not JSON",
                                         nullptr);
     }
-    return Json::parse(text);
+    try {
+        return Json::parse(text);
+    } catch (const Json::out_of_range& error) {
+        // A number beyond a double's range (3e400) is nlohmann's one reading failure that is not
+        // a parse_error; the text is no JSON this reader can take, like any other syntax error.
+        throw Json::parse_error::create(101, 0, error.what(), nullptr);
+    }
 }
 
 Json parseOrDiscarded(std::string_view text) {

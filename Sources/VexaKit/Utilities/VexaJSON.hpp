@@ -54,9 +54,9 @@ using SysSeconds = std::chrono::sys_seconds;
 
 // The whole byte range as one JSON document. nlohmann's reader takes a NUL byte for the end of
 // its input and ignores whatever follows it; JSON has no place for a raw NUL (inside a string
-// it is written \u0000), so here one is a syntax error like any other. `parse` throws
-// Json::parse_error; `parseOrDiscarded` gives a discarded value instead, like
-// Json::parse(text, nullptr, false).
+// it is written \u0000), so here one is a syntax error like any other, and so is a number beyond
+// a double's range. `parse` throws Json::parse_error; `parseOrDiscarded` gives a discarded value
+// instead, like Json::parse(text, nullptr, false).
 Json parse(std::string_view text);
 Json parseOrDiscarded(std::string_view text);
 

@@ -1,6 +1,7 @@
 // The PDF text module (poppler behind a plug-in), opened at run time on first use so that a
 // program that never reads a PDF does not load poppler and its font and image libraries. The
-// text chunker reads page texts through it.
+// text chunker reads PDFs only where it opens; the PDF text program beside it, built with its
+// code, reads their pages (LumoPDFTextProcess).
 #pragma once
 
 #include <filesystem>

@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <optional>
 
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoPDFTextModule.hpp"
+#include "VexaLumoCore/Engine/LumoPDFTextProcess.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
 namespace lumo_text_chunker {
@@ -125,19 +127,24 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
 }
 
 std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
-                                           int chunkChars, int chunkOverlap) {
+                                           int chunkChars, int chunkOverlap, std::stop_token stop) {
     const int size = effectiveChunkChars(chunkChars);
     const int overlap = effectiveChunkOverlap(chunkOverlap, size);
     if (pdfData.empty() || pdfData.size() > static_cast<std::size_t>(INT_MAX)) return {};
     // Poppler sits in a module opened on first use; without it the file is skipped (and the
     // first miss is logged).
-    const LumoPDFTextModule* module = LumoPDFTextModule::shared();
-    if (module == nullptr) return {};
-    const std::optional<std::vector<LumoPDFPageText>> pages = module->pageTexts(pdfData);
-    if (!pages) return {};
+    if (LumoPDFTextModule::shared() == nullptr) return {};
+    // Its code reads the file in a child process, which bounds what a PDF bomb costs.
+    LumoPDFTextReading read = lumo_pdf_text_process::readPages(
+        lumo_pdf_text_process::besideModule(), pdfData, {}, std::move(stop));
+    if (read.kind == LumoPDFTextReading::Kind::skipped) {
+        VexaAppLogger::shared("VexaLumo")
+            .warn("PDF file skipped: " + origin.filePath + ": " + read.reason, "rag");
+    }
+    if (read.kind != LumoPDFTextReading::Kind::pages) return {};
 
     std::vector<LumoRAGChunk> chunks;
-    for (const LumoPDFPageText& page : *pages) {
+    for (const LumoPDFPageText& page : read.pages) {
         const std::string pageText = lumo_text::repairedUTF8(page.text);
         const std::string_view trimmed = vexa_unicode::trimmed(pageText);
         if (trimmed.empty()) continue;

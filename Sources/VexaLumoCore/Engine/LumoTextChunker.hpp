@@ -3,6 +3,7 @@
 // Pure operations used by OfflineRAGEngine's indexing; nothing here fails.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,9 +33,11 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
                                            int chunkChars, int chunkOverlap);
 
 // Pieces of each page's text labelled "p.<page>" (1-based), from the bytes of a PDF file; none
-// when the document cannot be opened or is locked, or the PDF text module cannot be loaded.
+// when the document cannot be opened or is locked, the PDF text module cannot be loaded, or
+// reading it reached a bound of LumoPDFTextBounds (logged with the file's path) or `stop`.
 std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
-                                           int chunkChars, int chunkOverlap);
+                                           int chunkChars, int chunkOverlap,
+                                           std::stop_token stop = {});
 
 // Pieces of at most `maxChars` characters, broken after a line feed or sentence end when one
 // lies in the piece's second half, each trimmed; consecutive pieces share up to `overlap`.

@@ -67,9 +67,22 @@ bool hasNulByte(std::string_view head) {
     return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
 }
 
+// The file at a canonical path, opened for reading if it is still a regular file: the path was
+// measured a moment ago, and whatever took its place since is refused without waiting for it (a
+// FIFO would block open() until a writer came) and without following a link there.
+VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes) {
+    VexaFileDescriptor fd(
+        ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+    if (fd.isValid() && (::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode))) {
+        fd.reset();
+    }
+    return fd;
+}
+
 // Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
 bool containsBinaryNullBytes(const std::string& path) {
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat attributes {};
+    const VexaFileDescriptor fd = openRegularFile(path, attributes);
     if (!fd.isValid()) return true;
     std::array<char, kNulProbeBytes> buffer{};
     std::size_t filled = 0;
@@ -146,7 +159,11 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
         const Pending current = std::move(stack.back());
         stack.pop_back();
         const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(current.location.c_str()));
-        if (!directory) continue;
+        // A folder that cannot be listed hides whatever it holds: counted like an unreadable file.
+        if (!directory) {
+            walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+            continue;
+        }
         while (const dirent* entry = ::readdir(directory.get())) {
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
@@ -207,11 +224,9 @@ bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string&
 }
 
 std::optional<FileContent> readWithDigest(const std::string& canonical, const Candidate& file) {
-    const VexaFileDescriptor fd(
-        ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW));
-    if (!fd.isValid()) return std::nullopt;
     struct stat attributes {};
-    if (::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) return std::nullopt;
+    const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
+    if (!fd.isValid()) return std::nullopt;
     if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
 
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
@@ -255,9 +270,9 @@ std::optional<FileContent> readWithDigest(const std::string& canonical, const Ca
 
 std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string bytes,
                                     const lumo_text_chunker::ChunkOrigin& origin, int chunkChars,
-                                    int chunkOverlap) {
+                                    int chunkOverlap, const std::stop_token& stop) {
     if (lowerCasedExtension(canonical) == "pdf") {
-        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap);
+        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap, stop);
     }
     // The NUL rule is checked again on what was read: the file may have changed since listing.
     if (hasNulByte(bytes)) return {};
@@ -333,7 +348,13 @@ struct FileWork {
         const lumo_text_chunker::ChunkOrigin origin{collectionID, outcome.documentID, canonical,
                                                     fs::path(canonical).filename().native()};
         outcome.chunks =
-            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap);
+            chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap, stop);
+        // Stopped meanwhile (which ends a PDF's reading at once), the file keeps its earlier state
+        // like one the run did not reach.
+        if (stop.stop_requested()) {
+            outcome.kind = FileOutcome::Kind::stopped;
+            return outcome;
+        }
         if (prepareChunks && !outcome.chunks.empty()) {
             outcome.prepared = prepareChunks(outcome.chunks);
         }

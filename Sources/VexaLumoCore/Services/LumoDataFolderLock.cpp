@@ -3,15 +3,33 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
 
+#include "VexaKit/Localization/VexaLanguageCatalog.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
+
+std::string describeLockFileError(const std::filesystem::path& path, const std::string& reason,
+                                  VexaLanguage language) {
+    const std::string file = path.native();
+    return vexaText(
+        fillPlaceholders("Cannot open the lock file {0}: {1}. It holds no data: remove what is "
+                         "at {0} (or let your user read and write it), and VexaLumo makes it "
+                         "anew.",
+                         {file, reason}),
+        fillPlaceholders("Kilit dosyası {0} açılamıyor: {1}. Bu dosya veri tutmaz: {0} yolundakini "
+                         "silin (ya da kullanıcınızın okuyup yazmasına izin verin), VexaLumo onu "
+                         "yeniden oluşturur.",
+                         {file, reason}),
+        language);
+}
 
 constexpr std::chrono::milliseconds kRetryInterval{20};
 
@@ -37,8 +55,13 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
     VexaFileDescriptor fd(
         ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
     if (!fd.isValid()) {
-        throw VexaFileError(
-            fmt::format("Cannot open the lock file {}: {}", path.string(), std::strerror(errno)));
+        const std::string reason = std::strerror(errno);
+        // Only what took the file's place can be removed; a folder that refuses a new file
+        // tells its own story.
+        struct stat attributes {};
+        if (::lstat(path.c_str(), &attributes) == 0)
+            throw LumoDataFolderLockFileError(path, reason);
+        throw VexaFileError(fmt::format("Cannot open the lock file {}: {}", path.string(), reason));
     }
     // Polled rather than blocking, so a holder that never lets go ends in an error, not a hang.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -58,6 +81,16 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
     }
     fd_ = std::move(fd);
     removeDeadWritersFiles(dataFolder);
+}
+
+LumoDataFolderLockFileError::LumoDataFolderLockFileError(std::filesystem::path path,
+                                                         std::string reason)
+    : VexaFileError(describeLockFileError(path, reason, VexaLanguage::en)),
+      path_(std::move(path)),
+      reason_(std::move(reason)) {}
+
+std::string LumoDataFolderLockFileError::localizedDescription(VexaLanguage language) const {
+    return describeLockFileError(path_, reason_, language);
 }
 
 LumoDataFolderLock::~LumoDataFolderLock() {

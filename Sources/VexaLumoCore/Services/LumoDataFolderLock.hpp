@@ -8,7 +8,22 @@
 #include <filesystem>
 #include <string_view>
 
+#include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+
+// The lock file cannot be opened: something else took its place (a folder, a link, a file its
+// user may not open), and every index save fails until it is gone. The text says what to remove.
+class LumoDataFolderLockFileError : public VexaFileError {
+public:
+    LumoDataFolderLockFileError(std::filesystem::path path, std::string reason);
+
+    std::string localizedDescription(VexaLanguage language) const override;
+
+private:
+    std::filesystem::path path_;
+    std::string reason_;
+};
 
 class LumoDataFolderLock {
 public:
@@ -21,8 +36,9 @@ public:
 
     // Blocks until the lock is held, creating the folder (0700) and the lock file (0600) when
     // missing, then removes the temporary files dead writers left: all of the files written
-    // under the lock, and old ones of the others. Throws VexaFileError when the lock file cannot
-    // be opened (a symbolic link is refused) or another holder keeps the lock beyond `timeout`.
+    // under the lock, and old ones of the others. Throws LumoDataFolderLockFileError when what is
+    // in the lock file's place cannot be opened (a symbolic link is refused), VexaFileError when
+    // the file cannot be made or another holder keeps the lock beyond `timeout`.
     explicit LumoDataFolderLock(const std::filesystem::path& dataFolder,
                                 std::chrono::milliseconds timeout = kDefaultTimeout);
     ~LumoDataFolderLock();

@@ -40,6 +40,25 @@ constexpr std::string_view kArenaFile = lumo_data_files::kArenaHistory;
 
 std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
 
+// The most a data file may hold, read or written.
+std::size_t maxBytesOf(std::string_view fileName) {
+    using Store = LumoPersistenceStore;
+    if (fileName == kSettingsFile) return Store::maxSettingsBytes;
+    if (fileName == kConversationsFile) return Store::maxConversationsBytes;
+    if (fileName == kCollectionsFile) return Store::maxRAGCollectionsBytes;
+    if (fileName == kChunksFile) return Store::maxRAGChunksBytes;
+    if (fileName == kServersFile) return Store::maxMCPServersBytes;
+    return Store::maxArenaHistoryBytes;
+}
+
+// A file that large would not be read back.
+void requireReadableSize(const std::filesystem::path& path, std::size_t size) {
+    const std::size_t limit = maxBytesOf(path.filename().native());
+    if (size <= limit) return;
+    throw VexaFileError(fmt::format("Cannot save {}: it would take {} bytes, more than {}",
+                                    path.native(), size, vexa_files::describeSize(limit)));
+}
+
 void reached(lumo_persistence_detail::IndexSaveStep step) {
     if (lumo_persistence_detail::indexSaveStepHook)
         lumo_persistence_detail::indexSaveStepHook(step);
@@ -152,7 +171,7 @@ void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
 class ChunksFileWriter {
 public:
     ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources)
-        : file_(path), assembler_(std::move(sources)) {
+        : path_(path), file_(path), assembler_(std::move(sources)) {
         writer_.beginArray();
     }
 
@@ -177,6 +196,7 @@ public:
                          const lumo_rag_index_cache::ContentHasher& hashed) {
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
         buffer_.clear();
+        requireReadableSize(path_, length);
         file_.appendFrom(fd, length);
         written_ = length;
         hasher_.emplace(hashed);
@@ -233,12 +253,15 @@ private:
         if (buffer_.size() >= kFlushSize) flush();
     }
     void flush() {
+        // Stopped as soon as it outgrows what a load reads, not once it is written whole.
+        requireReadableSize(path_, written_ + buffer_.size());
         file_.append(buffer_);
         hasher_->update(buffer_);
         written_ += buffer_.size();
         buffer_.clear();
     }
 
+    const std::filesystem::path path_;
     vexa_files::VexaAtomicFileWriter file_;
     std::string buffer_;
     VexaJSONWriter writer_{buffer_};
@@ -348,13 +371,10 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
 
 namespace {
 
-// What a data file must look like before it is read whole: a JSON object for the settings,
-// which are also small, and a list for the others.
+// What a data file must look like before it is read whole: a JSON object for the settings and
+// a list for the others, none beyond its size limit.
 vexa_files::VexaFileShape shapeOf(std::string_view fileName) {
-    if (fileName == kSettingsFile) {
-        return vexa_files::jsonFileShape("{", LumoPersistenceStore::maxSettingsBytes);
-    }
-    return vexa_files::jsonFileShape("[");
+    return vexa_files::jsonFileShape(fileName == kSettingsFile ? "{" : "[", maxBytesOf(fileName));
 }
 
 }  // namespace
@@ -371,11 +391,16 @@ LumoPersistenceStore::Problem LumoPersistenceStore::shapeProblem(
     return Problem{error.what(), true};
 }
 
-std::optional<std::string> LumoPersistenceStore::readForLoad(std::string_view fileName,
-                                                             bool& failed) {
+template <class Bytes>
+std::optional<Bytes> LumoPersistenceStore::readForLoad(std::string_view fileName, bool& failed) {
     failed = false;
     try {
-        return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
+        if constexpr (std::is_same_v<Bytes, std::string>) {
+            return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
+        } else {
+            return vexa_files::mapWholeFile(baseDirectory_ / fileName,
+                                            {.shape = shapeOf(fileName)});
+        }
     } catch (const vexa_files::VexaFileShapeError& error) {
         noteLoad(fileName, shapeProblem(fileName, error));
     } catch (const VexaFileError& error) {
@@ -420,7 +445,7 @@ std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
 
 template <class T>
 std::optional<T> LumoPersistenceStore::decodeLoaded(std::string_view fileName,
-                                                    const std::optional<std::string>& contents) {
+                                                    std::optional<std::string_view> contents) {
     std::optional<T> value;
     if (contents) {
         const auto failed = [&](std::string_view reason) {
@@ -475,6 +500,7 @@ void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
 }
 
 void LumoPersistenceStore::saveText(std::string_view fileName, const std::string& contents) {
+    requireReadableSize(baseDirectory_ / fileName, contents.size());
     prepareReplacing(fileName);
     vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
 }
@@ -582,8 +608,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
         // A shape the fast loader does not take: the records decoder decides, and names the
         // problem when there is one.
         file.reset();
-        const auto chunks = load<std::vector<LumoRAGChunk>>(kChunksFile);
-        return chunks ? LumoRAGSearchIndex::fromChunks(*chunks, onlyTerms) : LumoRAGSearchIndex();
+        return LumoRAGSearchIndex::fromChunks(loadRAGChunks(), onlyTerms);
     }
 }
 
@@ -681,7 +706,8 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
     // A save cut short after it replaced the chunks file is finished first: the collections it
     // kept are all that tell that file's collections, and this save replaces them.
-    std::optional<std::string> inPlace = vexa_files::readWholeFile(collectionsFile);
+    std::optional<std::string> inPlace =
+        vexa_files::readWholeFile(collectionsFile, shapeOf(kCollectionsFile));
     if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
         vexa_files::atomicWriteFile(collectionsFile, *cut);
         inPlace = std::move(cut);
@@ -992,19 +1018,55 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                 const std::vector<LumoRAGChunk>& collectionChunks,
                                                 const std::unordered_set<std::string>& storedIDs,
-                                                const LumoDataFolderLock& heldLock) {
+                                                const LumoDataFolderLock& heldLock,
+                                                LumoRAGCollectionExpectation expectation) {
     LumoRAGPendingChunks pending(storedIDs);
     for (const auto& chunk : collectionChunks) pending.add(chunk);
-    replaceRAGCollection(collection, std::move(pending), heldLock);
+    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
+}
+
+void LumoPersistenceStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                                              const LumoRAGCollection& collection,
+                                              LumoRAGCollectionExpectation expectation) const {
+    {
+        // Collections that could not be loaded tell nothing; the save fails for that reason.
+        const std::lock_guard guard(problemsLock_);
+        if (problems_.contains(kCollectionsFile)) return;
+    }
+    using Kind = LumoRAGCollectionConflictError::Kind;
+    switch (expectation) {
+        case LumoRAGCollectionExpectation::none:
+            return;
+        case LumoRAGCollectionExpectation::stillStored:
+            if (std::ranges::none_of(stored,
+                                     [&](const auto& each) { return each.id == collection.id; })) {
+                throw LumoRAGCollectionConflictError(Kind::deleted, collection.name);
+            }
+            return;
+        case LumoRAGCollectionExpectation::rootsUnheld:
+            for (const auto& each : stored) {
+                const bool holdsARoot = std::ranges::any_of(each.rootPaths, [&](const auto& root) {
+                    return std::ranges::find(collection.rootPaths, root) !=
+                           collection.rootPaths.end();
+                });
+                if (each.id != collection.id && holdsARoot) {
+                    throw LumoRAGCollectionConflictError(Kind::indexedMeanwhile, collection.name,
+                                                         each.name);
+                }
+            }
+            return;
+    }
 }
 
 void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                 LumoRAGPendingChunks&& pending,
-                                                const LumoDataFolderLock& heldLock) {
+                                                const LumoDataFolderLock& heldLock,
+                                                LumoRAGCollectionExpectation expectation) {
     using Entry = LumoRAGPendingChunks::Entry;
     if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
     std::optional<MappedChunksFile> file = mapChunksFile();
     LumoRAGIndex index{loadCollections(&file), {}};
+    requireExpectation(index.collections, collection, expectation);
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them: from
     // what the run read before it began, when the file still holds the same bytes.
@@ -1190,7 +1252,9 @@ std::optional<std::string> LumoPersistenceStore::pendingCollectionsText(
     const std::optional<MappedChunksFile>* chunks) {
     std::optional<std::string> kept;
     try {
-        kept = vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile);
+        // Its first line and the collections file's text.
+        kept = vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile,
+                                         {.maxBytes = maxRAGCollectionsBytes + 128});
     } catch (const VexaFileError&) {
         // Something else in its place: no save of ours left it.
         return std::nullopt;
@@ -1241,7 +1305,14 @@ void LumoPersistenceStore::saveRAGCollections(const std::vector<LumoRAGCollectio
 }
 
 std::vector<LumoRAGChunk> LumoPersistenceStore::loadRAGChunks() {
-    return load<std::vector<LumoRAGChunk>>(kChunksFile).value_or(std::vector<LumoRAGChunk>{});
+    // Decoded from the page cache: a large knowledge base's text is not copied first.
+    bool failed = false;
+    const std::optional<vexa_files::VexaMappedFile> file =
+        readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
+    if (failed) return {};
+    return decodeLoaded<std::vector<LumoRAGChunk>>(
+               kChunksFile, file ? std::optional(file->bytes()) : std::nullopt)
+        .value_or(std::vector<LumoRAGChunk>{});
 }
 
 void LumoPersistenceStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {

@@ -24,6 +24,7 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 class LumoDataFolderLock;
@@ -133,6 +134,18 @@ private:
     std::unique_ptr<Spill> spill_;
 };
 
+// What the run whose collection a save replaces took for granted about the stored collections,
+// checked in the files as they are under the lock before anything is written; a save whose
+// ground is gone throws LumoRAGCollectionConflictError.
+enum class LumoRAGCollectionExpectation {
+    // Nothing: the collection replaces the one with its id, or goes first.
+    none,
+    // A re-index: the collection with its id is still stored.
+    stillStored,
+    // A new collection: no stored collection holds one of its root paths.
+    rootsUnheld,
+};
+
 // A data file that exists but could not be loaded, so its load gave the fallback.
 struct LumoDataFileProblem {
     std::string fileName;
@@ -151,6 +164,13 @@ public:
     // Far beyond any settings a person makes; a larger file is refused unread (moved aside at the
     // next save), and a save beyond it fails.
     static constexpr std::size_t maxSettingsBytes = 4 << 20;
+    // The same for the lists, each far beyond real use: a knowledge base of 100,000 documents
+    // lists them in about 33 MiB, and its 265,000 chunks take about 500 MiB.
+    static constexpr std::size_t maxConversationsBytes = std::size_t{256} << 20;
+    static constexpr std::size_t maxRAGCollectionsBytes = std::size_t{256} << 20;
+    static constexpr std::size_t maxRAGChunksBytes = std::size_t{2} << 30;
+    static constexpr std::size_t maxMCPServersBytes = std::size_t{64} << 20;
+    static constexpr std::size_t maxArenaHistoryBytes = std::size_t{64} << 20;
 
     // $XDG_DATA_HOME/Trelvin/VexaLumo.
     static std::filesystem::path defaultBaseDirectory();
@@ -198,13 +218,15 @@ public:
     // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`
     // stands for the stored record with that id, copied too; when that record is gone from the
     // file, its document is left out of the saved collection, to be indexed again later.
-    void replaceRAGCollection(const LumoRAGCollection& collection,
-                              const std::vector<LumoRAGChunk>& collectionChunks,
-                              const std::unordered_set<std::string>& storedIDs,
-                              const LumoDataFolderLock& heldLock);
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
+        const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
     // The same with the chunks held as pending records.
-    void replaceRAGCollection(const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
-                              const LumoDataFolderLock& heldLock);
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
+        const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     std::vector<LumoMCPServerConfig> loadMCPServers();
@@ -252,14 +274,16 @@ private:
     // The problem of a file refused unread for its size or first bytes.
     Problem shapeProblem(std::string_view fileName,
                          const vexa_files::VexaFileShapeError& error) const;
-    // The file's bytes for load(), or absent when it is missing or unreadable (noted then). A
-    // file whose first bytes cannot begin its JSON, or a settings file beyond its size, is
+    // The file's bytes for load(), read (std::string) or mapped (vexa_files::VexaMappedFile, for
+    // the chunks file, which may be large), or absent when it is missing or unreadable (noted
+    // then). A file whose first bytes cannot begin its JSON, or one beyond its size limit, is
     // refused without reading it whole.
-    std::optional<std::string> readForLoad(std::string_view fileName, bool& failed);
+    template <class Bytes = std::string>
+    std::optional<Bytes> readForLoad(std::string_view fileName, bool& failed);
     // load()'s decoding of the bytes read, noting how it went.
     template <class T>
     std::optional<T> decodeLoaded(std::string_view fileName,
-                                  const std::optional<std::string>& contents);
+                                  std::optional<std::string_view> contents);
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     void noteLoad(std::string_view fileName, std::optional<Problem> problem);
@@ -288,6 +312,11 @@ private:
     // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
     // undecodable and it is still in place.
     void refuseOverDamagedIndexFile() const;
+    // Throws LumoRAGCollectionConflictError when `stored`, the collections just loaded under the
+    // lock, do not bear out `expectation` for `collection`.
+    void requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                            const LumoRAGCollection& collection,
+                            LumoRAGCollectionExpectation expectation) const;
     // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);

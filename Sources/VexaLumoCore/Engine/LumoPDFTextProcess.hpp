@@ -1,0 +1,54 @@
+// Page texts of a PDF read by the PDF text program (vexalumo-pdf-text) in a child process,
+// under bounds of text, processor time, memory and time: what a PDF bomb costs ends there, where
+// poppler in this process could not be stopped. The PDF chunker reads every PDF through it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaLumoCore/Engine/LumoPDFTextModule.hpp"
+
+// Each far beyond what a real PDF of at most OfflineRAGEngine::maxFileSizeBytes needs: a dense
+// page holds some kilobytes of text, and a long book is read in a few seconds.
+struct LumoPDFTextBounds {
+    std::size_t maxPageTextBytes = std::size_t{1} << 20;
+    // All pages together.
+    std::size_t maxTextBytes = std::size_t{64} << 20;
+    std::chrono::seconds processorTime{20};
+    std::size_t memoryBytes = std::size_t{2} << 30;
+    // The child's whole life, with a busy machine's share of processor time.
+    std::chrono::milliseconds time{60'000};
+};
+
+struct LumoPDFTextReading {
+    enum class Kind {
+        pages,
+        // The document could not be opened or is locked.
+        unopened,
+        // A bound was reached, or the program failed: `reason` says which.
+        skipped,
+        // The stop token asked for it.
+        stopped,
+    };
+    Kind kind = Kind::unopened;
+    // Every page in page order, for `pages`.
+    std::vector<LumoPDFPageText> pages;
+    // For `skipped`, as it ends a log line: "a page holds more than 1 MiB of text".
+    std::string reason;
+};
+
+namespace lumo_pdf_text_process {
+
+// The program beside the PDF text module: <the module's folder>/vexalumo-pdf-text.
+std::filesystem::path besideModule();
+
+// Runs `program` on `pdf` within `bounds`; never throws for what the program or the PDF does.
+LumoPDFTextReading readPages(const std::filesystem::path& program, std::string_view pdf,
+                             const LumoPDFTextBounds& bounds = {}, std::stop_token stop = {});
+
+}  // namespace lumo_pdf_text_process
