@@ -3,6 +3,7 @@
 // memory bar over fixture /proc figures and the recent chats.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHostAddress>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -180,6 +181,68 @@ TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSe
     EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");
     EXPECT_TRUE(toast->property("isError").toBool());
     VEXA_TRY_VERIFY(!toast->isVisible(), vexa_test::kGuiWaitMs);
+}
+
+// What a screen reader announces for the item.
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(LumoStudioViewsTest, ALinksIndexQuestionNamesThePathAndOnlyIndexIndexes) {
+    // Controls name themselves from their text once a screen reader is there.
+    QAccessible::setActive(true);
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    EXPECT_EQ(find("indexLinkTitle"), nullptr) << "the dialog is built before any link asks";
+    const fs::path folder = fs::canonical(data_.path()) / "linked-docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+
+    studio_->indexLinkPrompt()->ask(folder);
+    QQuickItem* title = nullptr;
+    VEXA_TRY_VERIFY((title = find("indexLinkTitle")) != nullptr && title->isVisible(),
+                    vexa_test::kGuiWaitMs);
+    // A button is clicked where it is drawn: inside the dialog's box, once that is laid out.
+    const auto clickInDialog = [&](const QString& name) {
+        QQuickItem* button = child(name);
+        QQuickItem* box = child("indexLinkBox");
+        VEXA_TRY_VERIFY(
+            box->width() > 0 && box->mapRectToScene(box->boundingRect())
+                                    .contains(button->mapRectToScene(button->boundingRect())),
+            vexa_test::kGuiWaitMs);
+        click(button);
+    };
+    EXPECT_EQ(title->property("text").toString(), "Index this folder?");
+    QQuickItem* path = child("indexLinkPath");
+    EXPECT_EQ(path->property("text").toString(), QString::fromStdString(folder.native()));
+    EXPECT_EQ(path->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(accessibleName(child("indexLinkCancel")), "Cancel");
+    EXPECT_EQ(accessibleName(child("indexLinkIndex")), "Index");
+
+    // Cancel drops it; nothing is read.
+    clickInDialog("indexLinkCancel");
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio_->vault()->isIndexingRAG());
+
+    // Escape is a Cancel too.
+    studio_->indexLinkPrompt()->ask(folder);
+    VEXA_TRY_VERIFY(title->isVisible(), vexa_test::kGuiWaitMs);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio_->vault()->isIndexingRAG());
+
+    studio_->settings()->setLanguage("tr");
+    studio_->indexLinkPrompt()->ask(folder / "notes.txt");
+    VEXA_TRY_VERIFY(title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(title->property("text").toString(), "Bu dosya indekslensin mi?");
+    EXPECT_EQ(accessibleName(child("indexLinkCancel")), "İptal");
+    EXPECT_EQ(accessibleName(child("indexLinkIndex")), "İndeksle");
+    clickInDialog("indexLinkIndex");
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    EXPECT_TRUE(studio_->vault()->isIndexingRAG());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->vault()->ragCollections().size() == 1, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChatWorkspace) {

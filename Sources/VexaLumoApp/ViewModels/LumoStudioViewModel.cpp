@@ -54,6 +54,13 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       arena_(*this),
       gateway_(*this) {
     startUpAsked_ = !environment.startUpWhenAsked;
+    // The link's question follows the interface language.
+    connect(&settings_, &LumoStudioSettings::changed, this,
+            [this, shown = settingsRecord_.language]() mutable {
+                if (std::exchange(shown, settingsRecord_.language) == settingsRecord_.language)
+                    return;
+                emit indexLinkPrompt_.changed();
+            });
     toastTimer_.setSingleShot(true);
     toastTimer_.setInterval(kToastLifetime);
     connect(&toastTimer_, &QTimer::timeout, this, &LumoStudioViewModel::clearToast);

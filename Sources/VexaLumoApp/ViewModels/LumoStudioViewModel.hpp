@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoIndexLinkPrompt.hpp"
 #include "LumoStreamBuffer.hpp"
 #include "LumoStudioArena.hpp"
 #include "LumoStudioChat.hpp"
@@ -106,6 +107,7 @@ class LumoStudioViewModel : public QObject {
     Q_PROPERTY(LumoStudioQuickAsk* quickAsk READ quickAsk CONSTANT)
     Q_PROPERTY(LumoStudioSettings* settings READ settings CONSTANT)
     Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
+    Q_PROPERTY(LumoIndexLinkPrompt* indexLinkPrompt READ indexLinkPrompt CONSTANT)
     // The logger below, for the kit's version-and-logs views.
     Q_PROPERTY(VexaAppLoggerObject* appLogger READ appLogger CONSTANT)
     Q_PROPERTY(
@@ -152,6 +154,7 @@ public:
     LumoStudioQuickAsk* quickAsk() { return &quickAsk_; }
     LumoStudioSettings* settings() { return &settings_; }
     LumoStreamBuffer* streamBuffer() { return &streamBuffer_; }
+    LumoIndexLinkPrompt* indexLinkPrompt() { return &indexLinkPrompt_; }
 
     // The owned services.
     VexaAppLogger& logger() { return logger_; }
@@ -221,7 +224,9 @@ public:
     // In order: each "vexalumo" URL runs its command (one that parses to nothing is ignored),
     // each file URL is collected, and the collected items are indexed together into one new
     // collection in the retrieval vault, which is brought forward. Other URLs are ignored.
-    // Commands that arrive before the stored data is in run once it is.
+    // Commands that arrive before the stored data is in run once it is. A link's index command
+    // brings the vault forward and asks first (indexLinkPrompt); items handed over are the
+    // user's own choice and are indexed at once.
     Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
@@ -305,6 +310,7 @@ private:
     LumoStudioTools tools_;
     LumoStudioArena arena_;
     LumoStudioGateway gateway_;
+    LumoIndexLinkPrompt indexLinkPrompt_{*this};
 
     QTimer toastTimer_;
     QTimer refreshTimer_;

@@ -1,5 +1,6 @@
 // The studio window's whole content: the violet ground, the header bar, a hairline, the
-// workspace of the selected tab, the toast that floats over everything and the settings sheet.
+// workspace of the selected tab, the toast that floats over everything, the settings sheet and
+// the question before a link's indexing.
 // It keeps no state: everything follows the view model it is given.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -66,6 +67,26 @@ Item {
 
     LumoSettingsSheet {
         accent: root.accentColor
+    }
+
+    // Built when a link first asks; from then on it shows and hides with the question itself.
+    Loader {
+        id: indexLinkDialog
+        objectName: "indexLinkDialogSlot"
+        active: false
+        Component.onCompleted: active = LumoStudio.indexLinkPrompt.isShown
+        sourceComponent: LumoIndexLinkDialog {
+            // Centred on this view, as if declared here.
+            parent: root
+            accent: root.accentColor
+        }
+    }
+    Connections {
+        target: LumoStudio.indexLinkPrompt
+        enabled: !indexLinkDialog.active
+        function onChanged() {
+            if (LumoStudio.indexLinkPrompt.isShown) indexLinkDialog.active = true
+        }
     }
 
     // Answers the vault's requests for files and folders, from any workspace or the tray. Built
