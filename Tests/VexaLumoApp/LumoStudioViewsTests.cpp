@@ -245,6 +245,57 @@ TEST_F(LumoStudioViewsTest, ALinksIndexQuestionNamesThePathAndOnlyIndexIndexes) 
     VEXA_TRY_VERIFY(studio_->vault()->ragCollections().size() == 1, vexa_test::kGuiWaitMs);
 }
 
+TEST_F(LumoStudioViewsTest, ADataFileNoticeStaysUntilDismissedAndTheWorkspaceMakesRoom) {
+    // Controls name themselves from their text once a screen reader is there.
+    QAccessible::setActive(true);
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* banner = child("dataFileNoticeBanner");
+    QQuickItem* workspace = child("activeWorkspace");
+    EXPECT_FALSE(banner->isVisible());
+    const qreal fullHeight = workspace->height();
+
+    const fs::path file = data_.path() / "VexaLumo" / "conversations.json";
+    studio_->dataNotices()->raise({.kind = LumoDataFileNotice::Kind::unsaved,
+                                   .file = file,
+                                   .reason = "Cannot replace <b>it</b>"});
+    // Under the header's hairline, the workspace under it.
+    const qreal top = child("studioHeader")->height() + 1;
+    VEXA_TRY_VERIFY(banner->isVisible() && banner->y() == top && banner->height() > 0,
+                    vexa_test::kGuiWaitMs);
+    EXPECT_EQ(child("dataFileNoticeTitle")->property("text").toString(),
+              "VexaLumo could not read or save some of your data");
+    QQuickItem* line = child("dataFileNoticeLine0");
+    EXPECT_TRUE(line->property("text").toString().contains("<b>it</b>"));
+    EXPECT_EQ(line->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(accessibleName(child("dataFileNoticeDismiss")), "Dismiss");
+    VEXA_TRY_COMPARE(workspace->height(), fullHeight - banner->height(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(workspace->y(), top + banner->height(), vexa_test::kGuiWaitMs);
+
+    // It outlives any toast.
+    studio_->showToast(std::string("Model ready: x"), false);
+    VEXA_TRY_VERIFY(child("studioToast")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!child("studioToast")->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(banner->isVisible());
+
+    studio_->dataNotices()->raise({.kind = LumoDataFileNotice::Kind::unreadable,
+                                   .file = data_.path() / "VexaLumo" / "settings.json",
+                                   .reason = "Cannot read it"});
+    VEXA_TRY_VERIFY(find("dataFileNoticeLine1") != nullptr, vexa_test::kGuiWaitMs);
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(accessibleName(child("dataFileNoticeDismiss")), "Kapat");
+    EXPECT_TRUE(child("dataFileNoticeLine1")->property("text").toString().contains("okunamadı"));
+
+    // Clicked where it is drawn, inside the notice.
+    QQuickItem* dismiss = child("dataFileNoticeDismiss");
+    VEXA_TRY_VERIFY(banner->mapRectToScene(banner->boundingRect())
+                        .contains(dismiss->mapRectToScene(dismiss->boundingRect())),
+                    vexa_test::kGuiWaitMs);
+    click(child("dataFileNoticeDismiss"));
+    EXPECT_FALSE(studio_->dataNotices()->isShown());
+    VEXA_TRY_VERIFY(!banner->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(workspace->height(), fullHeight, vexa_test::kGuiWaitMs);
+}
+
 TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChatWorkspace) {
     LumoStudioConversations& conversations = *studio_->conversations();
     const std::string oldest = conversations.createNewConversation(std::nullopt, std::nullopt).id;

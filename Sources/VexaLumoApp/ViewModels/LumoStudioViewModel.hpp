@@ -24,6 +24,7 @@
 #include "LumoStudioArena.hpp"
 #include "LumoStudioChat.hpp"
 #include "LumoStudioConversations.hpp"
+#include "LumoStudioDataNotices.hpp"
 #include "LumoStudioGateway.hpp"
 #include "LumoStudioModels.hpp"
 #include "LumoStudioQuickAsk.hpp"
@@ -108,6 +109,7 @@ class LumoStudioViewModel : public QObject {
     Q_PROPERTY(LumoStudioSettings* settings READ settings CONSTANT)
     Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
     Q_PROPERTY(LumoIndexLinkPrompt* indexLinkPrompt READ indexLinkPrompt CONSTANT)
+    Q_PROPERTY(LumoStudioDataNotices* dataNotices READ dataNotices CONSTANT)
     // The logger below, for the kit's version-and-logs views.
     Q_PROPERTY(VexaAppLoggerObject* appLogger READ appLogger CONSTANT)
     Q_PROPERTY(
@@ -155,6 +157,7 @@ public:
     LumoStudioSettings* settings() { return &settings_; }
     LumoStreamBuffer* streamBuffer() { return &streamBuffer_; }
     LumoIndexLinkPrompt* indexLinkPrompt() { return &indexLinkPrompt_; }
+    LumoStudioDataNotices* dataNotices() { return &dataNotices_; }
 
     // The owned services.
     VexaAppLogger& logger() { return logger_; }
@@ -206,9 +209,11 @@ public:
     // Saves the conversation list; a failure is logged and the list stays as changed. Before
     // the stored list is in, the save waits for it and then saves both.
     void persistConversations();
-    // Runs `save`; a failure is logged at error level in `category` as `failurePrefix` + the
-    // error's text, and goes no further: the state in memory is what the next save writes.
-    void saveLoggingFailure(std::string_view failurePrefix, const std::function<void()>& save,
+    // Runs `save` of the data file `fileName`; a failure is logged at error level in `category`
+    // as `failurePrefix` + the error's text and told in the data notices, and goes no further:
+    // the state in memory is what the next save writes.
+    void saveLoggingFailure(std::string_view fileName, std::string_view failurePrefix,
+                            const std::function<void()>& save,
                             std::string_view category = "storage");
     // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
     // stays after the toast is gone, until the next one.
@@ -261,6 +266,8 @@ private:
     // The areas take the stored data, and the saves that waited for it run.
     void takeStoredData(LumoStudioStoredData&& data);
     void logLoadFailure(const std::exception_ptr& error);
+    // Tells the data notices of every file the store could not load or moved aside.
+    void noticeStoreProblems();
     // Loaded or not, the start-up work and the commands that waited for the data run.
     void endDataLoad();
     void runStartUp();
@@ -297,6 +304,8 @@ private:
     bool startedUp_ = false;
     bool terminating_ = false;
     std::vector<std::function<void()>> afterDataLoaded_;
+    // Before the areas: their saves may tell of failures as soon as they run.
+    LumoStudioDataNotices dataNotices_{*this};
 
     // The areas; made after the state above, which they read when made (the settings), and in
     // start-up order: the memory picture before the conversations, then the retrieval data,

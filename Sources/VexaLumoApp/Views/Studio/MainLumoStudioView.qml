@@ -1,6 +1,6 @@
-// The studio window's whole content: the violet ground, the header bar, a hairline, the
-// workspace of the selected tab, the toast that floats over everything, the settings sheet and
-// the question before a link's indexing.
+// The studio window's whole content: the violet ground, the header bar, a hairline, the notice
+// of data files that could not be read or saved, the workspace of the selected tab, the toast
+// that floats over everything, the settings sheet and the question before a link's indexing.
 // It keeps no state: everything follows the view model it is given.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -32,6 +32,10 @@ Item {
             height: 1
             color: VexaGlassTokens.borderSubtle
         }
+        LumoDataFileNoticeBanner {
+            id: dataNotice
+            width: parent.width
+        }
         // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
         // own (form fields, filters, focus) starts over, the view model's state stays. Named by
         // file, so a workspace's types are loaded only once it is chosen. The first is built
@@ -40,7 +44,7 @@ Item {
             id: workspace
             objectName: "activeWorkspace"
             width: parent.width
-            height: parent.height - header.height - 1
+            height: parent.height - header.height - 1 - dataNotice.height
             property bool firstBuilt: false
             asynchronous: !firstBuilt
             source: {
