@@ -255,9 +255,11 @@ TEST_F(LumoStudioViewsTest, ADataFileNoticeStaysUntilDismissedAndTheWorkspaceMak
     const qreal fullHeight = workspace->height();
 
     const fs::path file = data_.path() / "VexaLumo" / "conversations.json";
-    studio_->dataNotices()->raise({.kind = LumoDataFileNotice::Kind::unsaved,
-                                   .file = file,
-                                   .reason = "Cannot replace <b>it</b>"});
+    // A reason long enough to wrap: the notice's height comes from its laid-out lines.
+    const std::string reason = "Cannot replace <b>it</b>; " + std::string(40, 'x') + " " +
+                               std::string(200, 'y') + " " + std::string(40, 'z');
+    studio_->dataNotices()->raise(
+        {.kind = LumoDataFileNotice::Kind::unsaved, .file = file, .reason = reason});
     // Under the header's hairline, the workspace under it.
     const qreal top = child("studioHeader")->height() + 1;
     VEXA_TRY_VERIFY(banner->isVisible() && banner->y() == top && banner->height() > 0,

@@ -4,6 +4,7 @@
 // It keeps no state: everything follows the view model it is given.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
@@ -18,23 +19,26 @@ Item {
         palette: "deepViolet"
     }
 
-    Column {
+    // A layout rather than a column that subtracts the others' heights: the notice's height is
+    // known only once its lines are laid out, and the workspace then has to be laid out anew in
+    // the room left (a grid inside it was left collapsed otherwise).
+    ColumnLayout {
         anchors.fill: parent
+        spacing: 0
 
         LumoStudioHeaderBar {
             id: header
             objectName: "studioHeader"
-            width: parent.width
+            Layout.fillWidth: true
             accent: root.accentColor
         }
         Rectangle {
-            width: parent.width
-            height: 1
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
             color: VexaGlassTokens.borderSubtle
         }
         LumoDataFileNoticeBanner {
-            id: dataNotice
-            width: parent.width
+            Layout.fillWidth: true
         }
         // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
         // own (form fields, filters, focus) starts over, the view model's state stays. Named by
@@ -43,8 +47,8 @@ Item {
         Loader {
             id: workspace
             objectName: "activeWorkspace"
-            width: parent.width
-            height: parent.height - header.height - 1 - dataNotice.height
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             property bool firstBuilt: false
             asynchronous: !firstBuilt
             source: {
