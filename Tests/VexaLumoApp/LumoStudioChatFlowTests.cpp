@@ -173,6 +173,35 @@ TEST_F(LumoStudioChatFlowTest, FailuresBeforeAndAfterTextEndTheAnswerDifferently
     EXPECT_EQ(logLines(VexaLogLevel::error).size(), 2u);
 }
 
+TEST_F(LumoStudioChatFlowTest, ACredentialTheRuntimeQuotesReachesNoToastMessageFileOrLog) {
+    const std::string token = "tok-studio-account-0042";
+    startRuntime(routes({{"POST /v1/chat/completions",
+                          {{"status", 401}, {"body", "Incorrect API key provided: " + token}}}}),
+                 [](LumoSettings& settings) {
+                     settings.selectedProvider = LumoProviderKind::trelvinCredits;
+                     settings.selectedModel = "trelvin-auto";
+                 });
+    const auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .accountToken = [token] { return token; },
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_});
+    waitForData(*studio);
+    studio->chat()->sendPrompt(std::string_view("hello"));
+    waitForAnswer(*studio);
+
+    const std::string toast = studio->toastMessageValue().toString().toStdString();
+    EXPECT_EQ(toast, "HTTP 401: Incorrect API key provided: [REDACTED_KEY]");
+    EXPECT_EQ(lastMessage(*studio).content, std::string(lumo_prompts::kErrorReplyPrefix) + toast);
+    VEXA_TRY_VERIFY(vexa_test::readFile(dataFile("conversations.json")).find("[REDACTED_KEY]") !=
+                        std::string::npos,
+                    vexa_test::kGuiWaitMs);
+    EXPECT_EQ(vexa_test::readFile(dataFile("conversations.json")).find(token), std::string::npos);
+    const auto lines = logLines(VexaLogLevel::debug);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
 TEST_F(LumoStudioChatFlowTest, StopKeepsThePartialAnswerAndTheStoppedStreamLeavesTheNextAlone) {
     startRuntime(routes({{"POST /api/chat", Json::array({ollamaStream({"one ", "two ", "three"}, 400),
                                                          ollamaStream({"fresh"}, 0)})}}));

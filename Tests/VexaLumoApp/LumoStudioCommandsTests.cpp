@@ -1,12 +1,74 @@
 // What URLs, items opened with the app and suite commands make the studio do, and its shutdown.
+#include <sys/stat.h>
+
 #include <QSignalSpy>
+#include <QUrlQuery>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
+#include "VexaLumoApp/ViewModels/LumoIndexLinkRules.hpp"
 
 namespace {
 
 using namespace lumo_studio_test;
+namespace fs = std::filesystem;
+
+QUrl indexLink(const std::string& path) {
+    QUrl url("vexalumo://index");
+    QUrlQuery query;
+    query.addQueryItem("path", QString::fromStdString(path));
+    url.setQuery(query);
+    return url;
+}
+
+TEST(LumoIndexLinkRules, OnlyAnExistingFolderOrRegularFileByItsFullPathIsOffered) {
+    using lumo_index_link::Refusal;
+    using lumo_index_link::Target;
+    const vexa_test::TemporaryDirectory root;
+    const fs::path folder = fs::canonical(root.path()) / "docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+    fs::create_directory_symlink(folder, root.path() / "linked");
+    ASSERT_EQ(::mkfifo((root.path() / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        std::variant<Target, Refusal> want;
+    };
+    const Case cases[] = {
+        {folder.native(), Target{folder, true}},
+        {(folder / "notes.txt").native(), Target{folder / "notes.txt", false}},
+        // Resolved: the dialog names what is read.
+        {(root.path() / "linked").native(), Target{folder, true}},
+        {(folder / ".." / "docs" / ".").native(), Target{folder, true}},
+        {"docs", Refusal::notFullPath},
+        {"../../../../etc", Refusal::notFullPath},
+        {"", Refusal::notFullPath},
+        {(root.path() / "missing").native(), Refusal::notFolderOrFile},
+        {(root.path() / "pipe").native(), Refusal::notFolderOrFile},
+        {"/dev/null", Refusal::notFolderOrFile},
+        {"/" + std::string(100'000, 'a'), Refusal::notFolderOrFile},
+        {folder.native() + std::string(1, '\0') + "/x", Refusal::notFolderOrFile},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_index_link::check(c.path), c.want) << c.path.substr(0, 200);
+    }
+
+    const std::string longPath = "/" + std::string(200, 'a') + "/end";
+    EXPECT_EQ(lumo_index_link::shownPath(longPath),
+              "/" + std::string(78, 'a') + "…" + std::string(75, 'a') + "/end");
+    EXPECT_EQ(lumo_index_link::shownPath("/home/ü/docs"), "/home/ü/docs");
+    EXPECT_EQ(lumo_index_link::refusalText(Refusal::notFullPath, "../etc", VexaLanguage::en),
+              "Not indexed: the link names '../etc', which is not a full path.");
+    EXPECT_EQ(lumo_index_link::refusalText(Refusal::notFolderOrFile, "/x", VexaLanguage::tr),
+              "İndekslenmedi: bağlantıdaki '/x' var olan bir klasör veya dosya değil.");
+    EXPECT_EQ(lumo_index_link::promptTexts(true, VexaLanguage::en).title, "Index this folder?");
+    EXPECT_EQ(lumo_index_link::promptTexts(false, VexaLanguage::tr),
+              (lumo_index_link::PromptTexts{
+                  "Bu dosya indekslensin mi?",
+                  "Bir bağlantı VexaLumo'dan bunu indekslemesini istiyor. İçindekiler çevrimdışı "
+                  "RAG kasasında aranabilir olur ve sohbetlerinize sunulabilir. Yalnızca bunu "
+                  "bekliyorsanız indeksleyin.",
+                  "İndeksle", "İptal"}));
+}
 
 class LumoStudioCommandsTest : public StudioTest {
 protected:
@@ -51,12 +113,84 @@ TEST_F(LumoStudioCommandsTest, URLsSwitchWorkspacesAndOpenedFilesBecomeOneCollec
     EXPECT_EQ(studio->vault()->ragCollections().front().name, "one.txt +1");
 }
 
+TEST_F(LumoStudioCommandsTest, AnIndexLinkAsksFirstAndOnlyIndexIndexes) {
+    vexa_test::TemporaryDirectory files;
+    const fs::path folder = fs::canonical(files.path());
+    vexa_test::writeFile(folder / "secret.txt", "oauth_token: gho_0123456789");
+    const auto studio = makeStudio();
+    LumoIndexLinkPrompt& prompt = *studio->indexLinkPrompt();
+    QSignalSpy openStudio(studio.get(), &LumoStudioViewModel::openStudioRequested);
+
+    studio->openURLs({indexLink(folder.native())});
+    EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
+    EXPECT_EQ(openStudio.count(), 1);
+    ASSERT_TRUE(prompt.isShown());
+    EXPECT_EQ(prompt.path().toStdString(), folder.native());
+    EXPECT_EQ(prompt.title(), "Index this folder?");
+    EXPECT_FALSE(studio->vault()->isIndexingRAG());
+
+    // A second link while the first waits is not asked about: the dialog stays the one shown.
+    studio->openURLs({indexLink((folder / "secret.txt").native())});
+    EXPECT_EQ(prompt.path().toStdString(), folder.native());
+    EXPECT_TRUE(logged("url: Ignored an index link while another waits for an answer"));
+
+    prompt.cancel();
+    EXPECT_FALSE(prompt.isShown());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(studio->vault()->isIndexingRAG());
+    EXPECT_TRUE(studio->vault()->ragCollections().empty());
+    EXPECT_FALSE(fs::exists(dataFile("rag-chunks.json")));
+
+    studio->openURLs({indexLink((folder / "secret.txt").native())});
+    EXPECT_EQ(prompt.title(), "Index this file?");
+    prompt.confirm();
+    EXPECT_FALSE(prompt.isShown());
+    EXPECT_TRUE(studio->vault()->isIndexingRAG());
+    VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+    ASSERT_EQ(studio->vault()->ragCollections().size(), 1u);
+    EXPECT_EQ(studio->vault()->ragCollections().front().name, "secret.txt");
+}
+
+TEST_F(LumoStudioCommandsTest, AnIndexLinkToARelativeOrMissingPathIsRefusedWithAToast) {
+    const auto studio = makeStudio();
+    struct Case {
+        std::string path;
+        std::string toast;
+    };
+    const std::string missing = (dataFolder() / "missing").native();
+    const std::string endless = "/" + std::string(100'000, 'x');
+    const Case cases[] = {
+        {"../../../../etc",
+         "Not indexed: the link names '../../../../etc', which is not a full path."},
+        {"/dev/null", "Not indexed: '/dev/null' from the link is not an existing folder or file."},
+        {missing,
+         "Not indexed: '" + missing + "' from the link is not an existing folder or file."},
+        {endless, "Not indexed: '" + lumo_index_link::shownPath(endless) +
+                      "' from the link is not an existing folder or file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.substr(0, 40));
+        studio->openURLs({indexLink(c.path)});
+        EXPECT_FALSE(studio->indexLinkPrompt()->isShown());
+        EXPECT_TRUE(studio->toastIsError());
+        EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), c.toast);
+        EXPECT_FALSE(studio->vault()->isIndexingRAG());
+    }
+    studio->settings()->setLanguage("tr");
+    studio->openURLs({indexLink("docs")});
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(),
+              "İndekslenmedi: bağlantıdaki 'docs' tam bir yol değil.");
+    EXPECT_TRUE(studio->vault()->ragCollections().empty());
+}
+
 TEST_F(LumoStudioCommandsTest, AnIndexURLExpandsATildeToTheHomeFolder) {
     const std::filesystem::path folder = vexa_paths::homeDirectory() / "tilde-docs";
     vexa_test::writeFile(folder / "readme.txt", "home notes");
     const auto studio = makeStudio();
     studio->handleURLCommand(LumoURLCommand::index("~/tilde-docs"));
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
+    EXPECT_EQ(studio->indexLinkPrompt()->path().toStdString(), fs::canonical(folder).native());
+    studio->indexLinkPrompt()->confirm();
     VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(studio->vault()->ragCollections().size(), 1u);
     const LumoRAGCollection& collection = studio->vault()->ragCollections().front();

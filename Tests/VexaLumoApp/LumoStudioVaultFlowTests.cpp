@@ -221,6 +221,7 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
             const auto studio = makeStudio();
             QSignalSpy savedSpy(studio->vault(), &LumoStudioVault::indexSaved);
             studio->openURLs({url});
+            studio->indexLinkPrompt()->confirm();
             VEXA_TRY_COMPARE(savedSpy.count(), 1, 15000);
             EXPECT_FALSE(savedSpy.front().front().toBool());
             // The run's report gives way to the failure, which names the damaged file.

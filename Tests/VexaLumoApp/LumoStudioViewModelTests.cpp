@@ -1,6 +1,7 @@
 // The studio view model on a temporary data folder, offscreen: what start-up loads and makes,
 // settings and conversation saves, toasts and the live activity tile.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -345,6 +346,127 @@ TEST_F(LumoStudioViewModelTest, AFailedSaveIsLoggedAndKeepsTheChange) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(lines[0].starts_with("storage: Failed to save settings: ")) << lines[0];
     EXPECT_TRUE(lines[1].starts_with("storage: Failed to save conversations: ")) << lines[1];
+}
+
+TEST(LumoDataFileNoticeRules, EachLineNamesTheFileAndWhereItIsInBothLanguages) {
+    using Kind = LumoDataFileNotice::Kind;
+    struct Case {
+        LumoDataFileNotice notice;
+        std::string_view en, tr;
+    };
+    const Case cases[] = {
+        {{Kind::unreadable, "/d/conversations.json", "Cannot decode it: not valid JSON", {}},
+         "conversations.json in /d could not be read, so what it holds is not shown: Cannot "
+         "decode it: not valid JSON",
+         "/d klasöründeki conversations.json okunamadı, içindekiler gösterilmiyor: Cannot decode "
+         "it: not valid JSON"},
+        {{Kind::movedAside, "/d/settings.json", "", "/d/settings.json.unreadable-X"},
+         "settings.json in /d could not be read and was moved aside as "
+         "settings.json.unreadable-X.",
+         "/d klasöründeki settings.json okunamadı ve settings.json.unreadable-X adıyla kenara "
+         "alındı."},
+        {{Kind::unsaved, "/d/mcp-servers.json", "Cannot replace it", {}},
+         "mcp-servers.json in /d could not be saved; changes to it last only until VexaLumo "
+         "quits: Cannot replace it",
+         "/d klasöründeki mcp-servers.json kaydedilemedi; değişiklikler yalnızca VexaLumo "
+         "kapanana dek kalır: Cannot replace it"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_data_file_notices::line(c.notice, VexaLanguage::en), c.en);
+        EXPECT_EQ(lumo_data_file_notices::line(c.notice, VexaLanguage::tr), c.tr);
+    }
+}
+
+TEST_F(LumoStudioViewModelTest, FilesThatCannotBeReadOrSavedAreToldOncePerFileAndKind) {
+    using Kind = LumoDataFileNotice::Kind;
+    // What can stand in a data file's place: a folder, a FIFO, a link to itself.
+    std::filesystem::create_directories(dataFile("settings.json"));
+    ASSERT_EQ(::mkfifo(dataFile("conversations.json").c_str(), 0600), 0);
+    std::filesystem::create_symlink("mcp-servers.json", dataFile("mcp-servers.json"));
+    const auto studio = makeStudio();
+    LumoStudioDataNotices& notices = *studio->dataNotices();
+    const auto told = [&] {
+        std::vector<std::pair<std::string, Kind>> kinds;
+        for (const LumoDataFileNotice& notice : notices.shown())
+            kinds.emplace_back(notice.file.filename().string(), notice.kind);
+        std::sort(kinds.begin(), kinds.end());
+        return kinds;
+    };
+    // The load told of what it could not read.
+    EXPECT_TRUE(notices.isShown());
+    EXPECT_EQ(told(),
+              (std::vector<std::pair<std::string, Kind>>{{"conversations.json", Kind::unreadable},
+                                                         {"mcp-servers.json", Kind::unreadable},
+                                                         {"settings.json", Kind::unreadable}}));
+
+    QSignalSpy changes(&notices, &LumoStudioDataNotices::changed);
+    const std::string id = studio->conversations()->all().front().id;
+    LumoMCPServerConfig server;
+    server.id = vexa_json::makeUUID();
+    server.name = "files";
+    for (const char* name : {"first", "second", "third"}) {
+        studio->conversations()->renameConversation(QString::fromStdString(id), name);
+        studio->settings()->setSelectedModel(name);
+        server.name = name;
+        studio->tools()->setServers({server});
+    }
+    // Each file's saves failed three times: each is told of once.
+    EXPECT_EQ(changes.count(), 3);
+    EXPECT_EQ(told(),
+              (std::vector<std::pair<std::string, Kind>>{{"conversations.json", Kind::unreadable},
+                                                         {"conversations.json", Kind::unsaved},
+                                                         {"mcp-servers.json", Kind::unreadable},
+                                                         {"mcp-servers.json", Kind::unsaved},
+                                                         {"settings.json", Kind::unreadable},
+                                                         {"settings.json", Kind::unsaved}}));
+    const QStringList shownLines = notices.lines();
+    ASSERT_EQ(shownLines.size(), 6);
+    for (const QString& line : shownLines) {
+        EXPECT_TRUE(line.contains(QString::fromStdString(dataFolder().native())))
+            << line.toStdString();
+    }
+    EXPECT_EQ(notices.title(), "VexaLumo could not read or save some of your data");
+    // The log still has every failure.
+    const auto lines = errorLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.find(": Failed to save ") != std::string::npos;
+                            }),
+              9);
+
+    notices.dismiss();
+    EXPECT_FALSE(notices.isShown());
+    studio->settings()->setSelectedModel("after");
+    studio->conversations()->renameConversation(QString::fromStdString(id), "after");
+    EXPECT_FALSE(notices.isShown());
+    EXPECT_EQ(changes.count(), 4);  // the dismissal's
+}
+
+TEST_F(LumoStudioViewModelTest, AnUndecodableFileIsToldAtLoadAndWhereItWentOnceMovedAside) {
+    vexa_test::writeFile(dataFile("conversations.json"), "[{\"id\": ");
+    const auto studio = makeStudio();
+    LumoStudioDataNotices& notices = *studio->dataNotices();
+    ASSERT_EQ(notices.lines().size(), 1);
+    EXPECT_EQ(notices.lines().front().toStdString(),
+              "conversations.json in " + dataFolder().native() +
+                  " could not be read, so what it holds is not shown: Cannot decode " +
+                  dataFile("conversations.json").native() + ": not valid JSON");
+
+    studio->conversations()->renameConversation(
+        QString::fromStdString(studio->conversations()->all().front().id), "saved");
+    ASSERT_EQ(notices.shown().size(), 1u);
+    const LumoDataFileNotice& moved = notices.shown().front();
+    EXPECT_EQ(moved.kind, LumoDataFileNotice::Kind::movedAside);
+    ASSERT_TRUE(moved.movedTo);
+    EXPECT_EQ(vexa_test::readFile(*moved.movedTo), "[{\"id\": ");
+    EXPECT_TRUE(notices.lines().front().endsWith(
+        QString::fromStdString(" moved aside as " + moved.movedTo->filename().string() + ".")))
+        << notices.lines().front().toStdString();
+
+    studio->settings()->setLanguage("tr");
+    EXPECT_EQ(notices.title(), "VexaLumo verilerinizin bir kısmını okuyamadı veya kaydedemedi");
+    EXPECT_TRUE(notices.lines().front().endsWith(" adıyla kenara alındı."));
+    EXPECT_EQ(notices.dismissTitle(), "Kapat");
 }
 
 TEST_F(LumoStudioViewModelTest, FailedToolAndArenaSavesAreLoggedInTheirOwnCategories) {

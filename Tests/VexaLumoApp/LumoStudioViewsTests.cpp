@@ -3,6 +3,7 @@
 // memory bar over fixture /proc figures and the recent chats.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QHostAddress>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -180,6 +181,121 @@ TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSe
     EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");
     EXPECT_TRUE(toast->property("isError").toBool());
     VEXA_TRY_VERIFY(!toast->isVisible(), vexa_test::kGuiWaitMs);
+}
+
+// What a screen reader announces for the item.
+QString accessibleName(QQuickItem* item) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+    return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+TEST_F(LumoStudioViewsTest, ALinksIndexQuestionNamesThePathAndOnlyIndexIndexes) {
+    // Controls name themselves from their text once a screen reader is there.
+    QAccessible::setActive(true);
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    EXPECT_EQ(find("indexLinkTitle"), nullptr) << "the dialog is built before any link asks";
+    const fs::path folder = fs::canonical(data_.path()) / "linked-docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+
+    studio_->indexLinkPrompt()->ask(folder);
+    QQuickItem* title = nullptr;
+    VEXA_TRY_VERIFY((title = find("indexLinkTitle")) != nullptr && title->isVisible(),
+                    vexa_test::kGuiWaitMs);
+    // A button is clicked where it is drawn: inside the dialog's box, once that is laid out.
+    const auto clickInDialog = [&](const QString& name) {
+        QQuickItem* button = child(name);
+        QQuickItem* box = child("indexLinkBox");
+        VEXA_TRY_VERIFY(
+            box->width() > 0 && box->mapRectToScene(box->boundingRect())
+                                    .contains(button->mapRectToScene(button->boundingRect())),
+            vexa_test::kGuiWaitMs);
+        click(button);
+    };
+    EXPECT_EQ(title->property("text").toString(), "Index this folder?");
+    QQuickItem* path = child("indexLinkPath");
+    EXPECT_EQ(path->property("text").toString(), QString::fromStdString(folder.native()));
+    EXPECT_EQ(path->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(accessibleName(child("indexLinkCancel")), "Cancel");
+    EXPECT_EQ(accessibleName(child("indexLinkIndex")), "Index");
+
+    // Cancel drops it; nothing is read.
+    clickInDialog("indexLinkCancel");
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio_->vault()->isIndexingRAG());
+
+    // Escape is a Cancel too.
+    studio_->indexLinkPrompt()->ask(folder);
+    VEXA_TRY_VERIFY(title->isVisible(), vexa_test::kGuiWaitMs);
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio_->vault()->isIndexingRAG());
+
+    studio_->settings()->setLanguage("tr");
+    studio_->indexLinkPrompt()->ask(folder / "notes.txt");
+    VEXA_TRY_VERIFY(title->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(title->property("text").toString(), "Bu dosya indekslensin mi?");
+    EXPECT_EQ(accessibleName(child("indexLinkCancel")), "İptal");
+    EXPECT_EQ(accessibleName(child("indexLinkIndex")), "İndeksle");
+    clickInDialog("indexLinkIndex");
+    EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
+    EXPECT_TRUE(studio_->vault()->isIndexingRAG());
+    VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(studio_->vault()->ragCollections().size() == 1, vexa_test::kGuiWaitMs);
+}
+
+TEST_F(LumoStudioViewsTest, ADataFileNoticeStaysUntilDismissedAndTheWorkspaceMakesRoom) {
+    // Controls name themselves from their text once a screen reader is there.
+    QAccessible::setActive(true);
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* banner = child("dataFileNoticeBanner");
+    QQuickItem* workspace = child("activeWorkspace");
+    EXPECT_FALSE(banner->isVisible());
+    const qreal fullHeight = workspace->height();
+
+    const fs::path file = data_.path() / "VexaLumo" / "conversations.json";
+    // A reason long enough to wrap: the notice's height comes from its laid-out lines.
+    const std::string reason = "Cannot replace <b>it</b>; " + std::string(40, 'x') + " " +
+                               std::string(200, 'y') + " " + std::string(40, 'z');
+    studio_->dataNotices()->raise(
+        {.kind = LumoDataFileNotice::Kind::unsaved, .file = file, .reason = reason});
+    // Under the header's hairline, the workspace under it.
+    const qreal top = child("studioHeader")->height() + 1;
+    VEXA_TRY_VERIFY(banner->isVisible() && banner->y() == top && banner->height() > 0,
+                    vexa_test::kGuiWaitMs);
+    EXPECT_EQ(child("dataFileNoticeTitle")->property("text").toString(),
+              "VexaLumo could not read or save some of your data");
+    QQuickItem* line = child("dataFileNoticeLine0");
+    EXPECT_TRUE(line->property("text").toString().contains("<b>it</b>"));
+    EXPECT_EQ(line->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(accessibleName(child("dataFileNoticeDismiss")), "Dismiss");
+    VEXA_TRY_COMPARE(workspace->height(), fullHeight - banner->height(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(workspace->y(), top + banner->height(), vexa_test::kGuiWaitMs);
+
+    // It outlives any toast.
+    studio_->showToast(std::string("Model ready: x"), false);
+    VEXA_TRY_VERIFY(child("studioToast")->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(!child("studioToast")->isVisible(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(banner->isVisible());
+
+    studio_->dataNotices()->raise({.kind = LumoDataFileNotice::Kind::unreadable,
+                                   .file = data_.path() / "VexaLumo" / "settings.json",
+                                   .reason = "Cannot read it"});
+    VEXA_TRY_VERIFY(find("dataFileNoticeLine1") != nullptr, vexa_test::kGuiWaitMs);
+    studio_->settings()->setLanguage("tr");
+    EXPECT_EQ(accessibleName(child("dataFileNoticeDismiss")), "Kapat");
+    EXPECT_TRUE(child("dataFileNoticeLine1")->property("text").toString().contains("okunamadı"));
+
+    // Clicked where it is drawn, inside the notice.
+    QQuickItem* dismiss = child("dataFileNoticeDismiss");
+    VEXA_TRY_VERIFY(banner->mapRectToScene(banner->boundingRect())
+                        .contains(dismiss->mapRectToScene(dismiss->boundingRect())),
+                    vexa_test::kGuiWaitMs);
+    click(child("dataFileNoticeDismiss"));
+    EXPECT_FALSE(studio_->dataNotices()->isShown());
+    VEXA_TRY_VERIFY(!banner->isVisible(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_COMPARE(workspace->height(), fullHeight, vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioViewsTest, PopoverListsFourChatsPinnedFirstAndOpensOneInTheChatWorkspace) {

@@ -117,16 +117,17 @@ TEST(VexaLumoCLIAsk, AnUnreachableRuntimeIsARuntimeFailure) {
         << error;
 }
 
-TEST(VexaLumoCLIAsk, TheProvidersKeyFromTheKeychainAuthorizesTheRequest) {
+TEST(VexaLumoCLIAsk, TheProvidersKeyFromTheKeychainAuthorizesTheRequestAndStaysOutOfErrors) {
     if (std::getenv("VEXA_TEST_PRIVATE_KEYRING") == nullptr)
         GTEST_SKIP() << "needs the test keyring";
-    const auto peer = FakePeer::runtime(
-        Json{{"routes",
-              {{"POST /v1/chat/completions",
-                Json::array(
-                    {{{"kind", "sse"},
-                      {"events",
-                       {{{"choices", {{{"index", 0}, {"delta", {{"content", "ok"}}}}}}}}}}})}}}});
+    const std::string refusal = "Incorrect API key provided: sk-cli-test";
+    const auto peer = FakePeer::runtime(Json{
+        {"routes",
+         {{"POST /v1/chat/completions",
+           Json::array(
+               {{{"kind", "sse"},
+                 {"events", {{{"choices", {{{"index", 0}, {"delta", {{"content", "ok"}}}}}}}}}},
+                {{"status", 401}, {"body", refusal}}})}}}});
     const CLISandbox sandbox;
     LumoSettings settings;
     settings.selectedProvider = LumoProviderKind::mlxServer;
@@ -137,14 +138,27 @@ TEST(VexaLumoCLIAsk, TheProvidersKeyFromTheKeychainAuthorizesTheRequest) {
     store.saveAPIKey("sk-cli-test", LumoProviderKind::mlxServer);
 
     const auto run = sandbox.run({"ask", "hi", "--json"});
+    // The runtime now refuses the key, quoting it: neither output repeats it.
+    const auto text = sandbox.run({"ask", "hi"});
+    const auto json = sandbox.run({"ask", "hi", "--json"});
     store.deleteAPIKey(LumoProviderKind::mlxServer);
     EXPECT_EQ(run.exitCode, 0) << run.stdout << run.stderr;
     EXPECT_EQ(run.stdout,
               R"({"answer":"ok","model":"mlx-community\/Qwen3-8B","ok":true,"summary":"ok"})"
               "\n");
     const auto requests = peer->requests();
-    ASSERT_EQ(requests.size(), 1u);
+    ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(FakePeer::header(requests[0], "Authorization"), "Bearer sk-cli-test");
+
+    EXPECT_EQ(text.exitCode, 1);
+    EXPECT_EQ(text.stdout, "");
+    EXPECT_EQ(text.stderr, "Error: HTTP 401: Incorrect API key provided: [REDACTED_KEY]\n");
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_EQ(json.stdout, R"({"error":"HTTP 401: Incorrect API key provided: [REDACTED_KEY]",)"
+                           R"("ok":false,"summary":"HTTP 401: Incorrect API key provided: )"
+                           R"([REDACTED_KEY]"})"
+                           "\n");
+    EXPECT_EQ(json.stderr, "");
 }
 
 }  // namespace

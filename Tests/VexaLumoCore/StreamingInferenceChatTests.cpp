@@ -449,6 +449,97 @@ TEST_F(StreamingInferenceCreditsChat, MissingTokenAsksToConnectTheAccountInBothL
     EXPECT_TRUE(gateway_.requests().empty());
 }
 
+// What a refusing server quotes of the key it was sent never reaches the error's texts, which
+// the app shows, stores and logs and the gateway and the command line answer with.
+void expectMasked(const LumoInferenceError& error, const std::string& secret, bool masked) {
+    std::vector<std::string> texts{error.localizedDescription(VexaLanguage::en),
+                                   error.localizedDescription(VexaLanguage::tr), error.what()};
+    if (error.kind() == LumoInferenceError::Kind::httpStatus) texts.push_back(error.text());
+    if (error.detail()) texts.push_back(*error.detail());
+    for (const std::string& text : texts) {
+        EXPECT_EQ(text.find(secret) == std::string::npos, masked) << text;
+    }
+    EXPECT_EQ(
+        error.localizedDescription(VexaLanguage::en).find("[REDACTED_KEY]") != std::string::npos,
+        masked)
+        << error.what();
+}
+
+TEST(StreamingInferenceErrors, AKeyTheRuntimeQuotesIsMaskedWhereverTheErrorComesFrom) {
+    const std::string key = "sk-echoed-0123456789";
+    const auto refusal = [](int status, Json body) {
+        return Json{{"kind", "body"}, {"status", status}, {"body", std::move(body)}};
+    };
+    struct Case {
+        std::string_view name;
+        LumoProviderKind provider;
+        Json script;
+        std::string key;
+        int status;
+        bool masked;
+    };
+    const Case cases[] = {
+        {"status of an OpenAI-compatible runtime", LumoProviderKind::lmStudio,
+         sseAnswer({},
+                   refusal(401, {{"error", {{"message", "Incorrect API key provided: " + key}}}})),
+         key, 401, true},
+        {"error event in the stream", LumoProviderKind::openAICompatible,
+         sseAnswer({delta({{"content", "partial"}}),
+                    {{"error", {{"message", "key " + key + " revoked"}, {"code", 403}}}}}),
+         key, 403, true},
+        {"status of Ollama, which is never sent the key", LumoProviderKind::ollama,
+         ollamaAnswer({}, refusal(401, "unauthorized: " + key)), key, 401, true},
+        {"error line of Ollama", LumoProviderKind::ollama,
+         ollamaAnswer({{{"error", "bad key " + key + " (" + key + ")"}}}), key, 500, true},
+        {"a key of seven characters", LumoProviderKind::lmStudio,
+         sseAnswer({}, refusal(401, "Incorrect API key provided: abc1234")), "abc1234", 401, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto peer = FakePeer::runtime(item.script);
+        const auto error = thrown<LumoInferenceError>([&] {
+            collect(chatRequest(item.provider, peer->baseURL(), "m", " " + item.key + "\n"));
+        });
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), LumoInferenceError::Kind::httpStatus);
+        EXPECT_EQ(error->statusCode(), item.status);
+        expectMasked(*error, item.key, item.masked);
+    }
+}
+
+TEST(StreamingInferenceErrors, TheAccountTokenAndAListedKeyAreMaskedToo) {
+    const std::string token = "tok-shared-account-42";
+    const auto peer = FakePeer::runtime(Json{
+        {"routes",
+         {{"POST /v1/ai/chat/completions",
+           Json::array({{{"status", 402},
+                         {"body", Json{{"error", "insufficient_credits"},
+                                       {"message", "no credits left on " + token}}}}})},
+          {"GET /v1/models",
+           Json::array(
+               {{{"status", 401}, {"body", "Incorrect API key provided: sk-listed-key-1"}}})}}}});
+    const CloudAccount account(peer->baseURL(), token);
+
+    const auto credits = thrown<LumoInferenceError>([&] {
+        accountEngine().streamChat(
+            chatRequest(LumoProviderKind::trelvinCredits, peer->baseURL(), "trelvin-auto"),
+            [](const LumoStreamChunk&) {});
+    });
+    ASSERT_TRUE(credits);
+    EXPECT_EQ(credits->kind(), LumoInferenceError::Kind::insufficientCredits);
+    EXPECT_EQ(credits->detail(), "no credits left on [REDACTED_KEY]");
+    expectMasked(*credits, token, true);
+    EXPECT_EQ(FakePeer::header(peer->requests().at(0), "Authorization"), "Bearer " + token);
+
+    const auto listing = thrown<LumoInferenceError>([&] {
+        StreamingInferenceEngine().listModels(LumoProviderKind::openAICompatible,
+                                              peer->baseURL() + "/v1", " sk-listed-key-1 ");
+    });
+    ASSERT_TRUE(listing);
+    EXPECT_EQ(*listing,
+              LumoInferenceError::httpStatus(401, "Incorrect API key provided: [REDACTED_KEY]"));
+}
+
 TEST(StreamingInferenceCompleteChat, GathersTheAnswerWithItsMetrics) {
     const auto peer = FakePeer::runtime(ollamaAnswer({
         {{"message", {{"content", "<think>why</think>Because"}}}},

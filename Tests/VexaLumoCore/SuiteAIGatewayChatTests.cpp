@@ -452,6 +452,12 @@ TEST(SuiteAIGatewayChat, RuntimeFailuresBecomeBadGatewayOrPaymentRequired) {
                {{"message", "HTTP 500: model crashed"}, {"type", "vexalumo_gateway_error"}}}}},
         {"runtime 404 without a body", bodyAnswer(404, ""), 502,
          Json{{"error", {{"message", "HTTP error 404"}, {"type", "vexalumo_gateway_error"}}}}},
+        // Any local client may read the answer: the app's key stays out of it.
+        {"runtime 401 quoting the key",
+         bodyAnswer(401, "Incorrect API key provided: sk-app-key-77"), 502,
+         Json{{"error",
+               {{"message", "HTTP 401: Incorrect API key provided: [REDACTED_KEY]"},
+                {"type", "vexalumo_gateway_error"}}}}},
         {"budget with app",
          bodyAnswer(402, Json{{"error", "app_budget_exceeded"}, {"app", "VexaLumo"}}), 402,
          nullptr},
@@ -463,6 +469,7 @@ TEST(SuiteAIGatewayChat, RuntimeFailuresBecomeBadGatewayOrPaymentRequired) {
         SCOPED_TRACE(item.name);
         ChatGateway gateway(Json::array({item.answer}), [](LumoGatewayRuntimeContext& ctx) {
             ctx.activeCollectionIDs = {RetrievalData().spaceID};
+            ctx.apiKey = "sk-app-key-77";
         });
         const HTTPAnswer answer =
             gateway.post({{"model", "m1"}, {"messages", messages({{"user", "rocket engines"}})}});

@@ -10,6 +10,7 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
     : QObject(&studio),
@@ -88,6 +89,7 @@ void LumoStudioArena::save() {
         return;
     }
     studio_.saveLoggingFailure(
+        lumo_data_files::kArenaHistory,
         "Failed to save arena history: ", [&] { studio_.store().saveArenaHistory(history_); },
         "arena");
 }

@@ -63,8 +63,9 @@ void LumoStudioViewModel::handleURLCommand(const LumoURLCommand& command) {
             chat_.sendPrompt(command.prompt());
             break;
         case LumoURLCommand::Kind::index:
+            // Any web page can send the link: the user decides, in the vault's workspace.
             openWorkspace(LumoStudioTab::ragVault);
-            vault_.indexFolderOrFiles({expandingTilde(command.path())});
+            indexLinkPrompt_.ask(expandingTilde(command.path()));
             break;
         case LumoURLCommand::Kind::arena:
             openWorkspace(LumoStudioTab::arena);

@@ -10,6 +10,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
 
@@ -53,6 +54,7 @@ void LumoStudioTools::save() {
         return;
     }
     studio_.saveLoggingFailure(
+        lumo_data_files::kMCPServers,
         "Failed to save MCP servers: ", [&] { studio_.store().saveMCPServers(servers_); }, "mcp");
 }
 

@@ -9,6 +9,7 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
 
@@ -54,6 +55,14 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       arena_(*this),
       gateway_(*this) {
     startUpAsked_ = !environment.startUpWhenAsked;
+    // The notices and the link's question follow the interface language.
+    connect(&settings_, &LumoStudioSettings::changed, this,
+            [this, shown = settingsRecord_.language]() mutable {
+                if (std::exchange(shown, settingsRecord_.language) == settingsRecord_.language)
+                    return;
+                emit dataNotices_.changed();
+                emit indexLinkPrompt_.changed();
+            });
     toastTimer_.setSingleShot(true);
     toastTimer_.setInterval(kToastLifetime);
     connect(&toastTimer_, &QTimer::timeout, this, &LumoStudioViewModel::clearToast);
@@ -106,7 +115,8 @@ QVariant LumoStudioViewModel::toastMessageValue() const {
 }
 
 void LumoStudioViewModel::persistSettings() {
-    saveLoggingFailure("Failed to save settings: ", [&] { store_.saveSettings(settingsRecord_); });
+    saveLoggingFailure(lumo_data_files::kSettings,
+                       "Failed to save settings: ", [&] { store_.saveSettings(settingsRecord_); });
     gateway_.syncGatewayContext();
 }
 
@@ -116,17 +126,40 @@ void LumoStudioViewModel::persistConversations() {
         conversationsSaveWaits_ = true;
         return;
     }
-    saveLoggingFailure("Failed to save conversations: ",
-                       [&] { store_.saveConversations(conversations_.all()); });
+    saveLoggingFailure(lumo_data_files::kConversations, "Failed to save conversations: ", [&] {
+        store_.saveConversations(conversations_.all());
+    });
 }
 
-void LumoStudioViewModel::saveLoggingFailure(std::string_view failurePrefix,
+void LumoStudioViewModel::saveLoggingFailure(std::string_view fileName,
+                                             std::string_view failurePrefix,
                                              const std::function<void()>& save,
                                              std::string_view category) {
     try {
         save();
     } catch (const std::exception& error) {
-        logger_.error(std::string(failurePrefix) + vexaUserText(error, VexaLanguage::en), category);
+        const std::string reason = vexaUserText(error, VexaLanguage::en);
+        logger_.error(std::string(failurePrefix) + reason, category);
+        dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unsaved,
+                            .file = store_.baseDirectory() / fileName,
+                            .reason = reason});
+    }
+    // A save moves an unreadable file aside first.
+    noticeStoreProblems();
+}
+
+void LumoStudioViewModel::noticeStoreProblems() {
+    for (const LumoDataFileProblem& problem : store_.loadProblems()) {
+        const std::filesystem::path file = store_.baseDirectory() / problem.fileName;
+        if (problem.movedTo) {
+            dataNotices_.raise({.kind = LumoDataFileNotice::Kind::movedAside,
+                                .file = file,
+                                .movedTo = problem.movedTo});
+        } else {
+            dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unreadable,
+                                .file = file,
+                                .reason = problem.detail});
+        }
     }
 }
 
@@ -212,8 +245,12 @@ void LumoStudioViewModel::takeStoredData(LumoStudioStoredData&& data) {
     for (const LumoDataFileProblem& problem : store_.loadProblems()) {
         logger_.warn(problem.detail, "storage");
     }
+    noticeStoreProblems();
     if (const auto problem = VexaUserDefaults::standard().readProblem()) {
         logger_.warn(*problem, "storage");
+        dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unreadable,
+                            .file = VexaUserDefaults::standard().filePath(),
+                            .reason = *problem});
     }
     if (std::exchange(conversationsSaveWaits_, false)) persistConversations();
     emit dataLoaded();

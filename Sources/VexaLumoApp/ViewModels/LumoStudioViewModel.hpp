@@ -19,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "LumoIndexLinkPrompt.hpp"
 #include "LumoStreamBuffer.hpp"
 #include "LumoStudioArena.hpp"
 #include "LumoStudioChat.hpp"
 #include "LumoStudioConversations.hpp"
+#include "LumoStudioDataNotices.hpp"
 #include "LumoStudioGateway.hpp"
 #include "LumoStudioModels.hpp"
 #include "LumoStudioQuickAsk.hpp"
@@ -106,6 +108,8 @@ class LumoStudioViewModel : public QObject {
     Q_PROPERTY(LumoStudioQuickAsk* quickAsk READ quickAsk CONSTANT)
     Q_PROPERTY(LumoStudioSettings* settings READ settings CONSTANT)
     Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
+    Q_PROPERTY(LumoIndexLinkPrompt* indexLinkPrompt READ indexLinkPrompt CONSTANT)
+    Q_PROPERTY(LumoStudioDataNotices* dataNotices READ dataNotices CONSTANT)
     // The logger below, for the kit's version-and-logs views.
     Q_PROPERTY(VexaAppLoggerObject* appLogger READ appLogger CONSTANT)
     Q_PROPERTY(
@@ -152,6 +156,8 @@ public:
     LumoStudioQuickAsk* quickAsk() { return &quickAsk_; }
     LumoStudioSettings* settings() { return &settings_; }
     LumoStreamBuffer* streamBuffer() { return &streamBuffer_; }
+    LumoIndexLinkPrompt* indexLinkPrompt() { return &indexLinkPrompt_; }
+    LumoStudioDataNotices* dataNotices() { return &dataNotices_; }
 
     // The owned services.
     VexaAppLogger& logger() { return logger_; }
@@ -203,9 +209,11 @@ public:
     // Saves the conversation list; a failure is logged and the list stays as changed. Before
     // the stored list is in, the save waits for it and then saves both.
     void persistConversations();
-    // Runs `save`; a failure is logged at error level in `category` as `failurePrefix` + the
-    // error's text, and goes no further: the state in memory is what the next save writes.
-    void saveLoggingFailure(std::string_view failurePrefix, const std::function<void()>& save,
+    // Runs `save` of the data file `fileName`; a failure is logged at error level in `category`
+    // as `failurePrefix` + the error's text and told in the data notices, and goes no further:
+    // the state in memory is what the next save writes.
+    void saveLoggingFailure(std::string_view fileName, std::string_view failurePrefix,
+                            const std::function<void()>& save,
                             std::string_view category = "storage");
     // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
     // stays after the toast is gone, until the next one.
@@ -221,7 +229,9 @@ public:
     // In order: each "vexalumo" URL runs its command (one that parses to nothing is ignored),
     // each file URL is collected, and the collected items are indexed together into one new
     // collection in the retrieval vault, which is brought forward. Other URLs are ignored.
-    // Commands that arrive before the stored data is in run once it is.
+    // Commands that arrive before the stored data is in run once it is. A link's index command
+    // brings the vault forward and asks first (indexLinkPrompt); items handed over are the
+    // user's own choice and are indexed at once.
     Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
@@ -256,6 +266,8 @@ private:
     // The areas take the stored data, and the saves that waited for it run.
     void takeStoredData(LumoStudioStoredData&& data);
     void logLoadFailure(const std::exception_ptr& error);
+    // Tells the data notices of every file the store could not load or moved aside.
+    void noticeStoreProblems();
     // Loaded or not, the start-up work and the commands that waited for the data run.
     void endDataLoad();
     void runStartUp();
@@ -292,6 +304,8 @@ private:
     bool startedUp_ = false;
     bool terminating_ = false;
     std::vector<std::function<void()>> afterDataLoaded_;
+    // Before the areas: their saves may tell of failures as soon as they run.
+    LumoStudioDataNotices dataNotices_{*this};
 
     // The areas; made after the state above, which they read when made (the settings), and in
     // start-up order: the memory picture before the conversations, then the retrieval data,
@@ -305,6 +319,7 @@ private:
     LumoStudioTools tools_;
     LumoStudioArena arena_;
     LumoStudioGateway gateway_;
+    LumoIndexLinkPrompt indexLinkPrompt_{*this};
 
     QTimer toastTimer_;
     QTimer refreshTimer_;

@@ -8,6 +8,7 @@
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
+#include "VexaKit/Utilities/VexaSecretMask.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -110,6 +111,15 @@ LumoInferenceError LumoInferenceError::invalidResponse() {
 LumoInferenceError LumoInferenceError::missingModel() {
     return LumoInferenceError(Kind::missingModel, {}, 0, LumoProviderKind::ollama, std::nullopt,
                               std::nullopt);
+}
+
+LumoInferenceError LumoInferenceError::maskingSecrets(std::span<const std::string> secrets) const {
+    const auto masked = [&](const std::optional<std::string>& text) -> std::optional<std::string> {
+        if (!text) return std::nullopt;
+        return vexa_secret_mask::masked(*text, secrets);
+    };
+    return LumoInferenceError(kind_, vexa_secret_mask::masked(text_, secrets), statusCode_,
+                              provider_, masked(app_), masked(detail_));
 }
 
 std::string LumoInferenceError::errorDescription() const {

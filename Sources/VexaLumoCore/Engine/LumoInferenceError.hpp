@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
@@ -39,6 +40,10 @@ public:
     LumoProviderKind provider() const { return provider_; }
     const std::optional<std::string>& app() const { return app_; }
     const std::optional<std::string>& detail() const { return detail_; }
+
+    // The same error with each secret's text taken out of what the server sent (the body, the
+    // detail, the app), as vexa_secret_mask does it.
+    LumoInferenceError maskingSecrets(std::span<const std::string> secrets) const;
 
     // The text in the current interface language.
     std::string errorDescription() const;

@@ -56,6 +56,8 @@ std::optional<std::string> StreamingInferenceEngine::savedAccountToken() const {
 
 void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                                           const ChunkHandler& onChunk, std::stop_token stop) const {
+    // The caller's key, sent or not, and the account token when it goes in its place.
+    std::vector<std::string> credentials;
     try {
         PreparedChat prepared{request, std::string(vexa_unicode::trimmed(request.model)),
                               std::nullopt, CredentialSource::none};
@@ -63,6 +65,7 @@ void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
 
         std::optional<std::string> key;
         if (request.apiKey) key = std::string(vexa_unicode::trimmed(*request.apiKey));
+        if (key) credentials.push_back(*key);
         const bool hasKey = key && !key->empty();
         switch (request.provider) {
             case LumoProviderKind::trelvinCredits:
@@ -73,6 +76,7 @@ void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
                     if (!key || vexa_unicode::trimmed(*key).empty()) {
                         throw LumoInferenceError::emptyAPIKey(LumoProviderKind::trelvinCredits);
                     }
+                    credentials.emplace_back(vexa_unicode::trimmed(*key));
                     prepared.credentialSource = CredentialSource::accountToken;
                 }
                 break;
@@ -99,6 +103,9 @@ void StreamingInferenceEngine::streamChat(const LumoChatRequest& request,
         // A stop ends the stream quietly, without a final piece.
         if (error.kind() == VexaHTTPError::Kind::cancelled) return;
         throw;
+    } catch (const LumoInferenceError& error) {
+        // Every error of the answer, from its status or in the stream, passes here.
+        throw error.maskingSecrets(credentials);
     }
 }
 

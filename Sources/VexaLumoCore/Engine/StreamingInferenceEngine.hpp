@@ -54,7 +54,9 @@ public:
     // (done, with metrics), or without one as soon as `stop` fires: the connection is closed
     // then. Throws LumoInferenceError, VexaHTTPError for transport failures, VexaEncodingError
     // for a sampling value that is not a finite number, or whatever `onChunk` throws. A request
-    // with a blank model or a missing key fails before anything is sent.
+    // with a blank model or a missing key fails before anything is sent. The request's key and
+    // the account token used in its place never appear in a LumoInferenceError: a server may
+    // quote the key it refused, and the error is shown, stored, answered and logged.
     void streamChat(const LumoChatRequest& request, const ChunkHandler& onChunk,
                     std::stop_token stop = {}) const;
 
@@ -68,8 +70,8 @@ public:
 
     // The models a runtime offers: Ollama's installed models, loaded ones first; the
     // OpenAI-compatible list sorted by name; the cloud gateway's list headed by "trelvin-auto".
-    // Throws like streamChat, VexaDecodingError for an answer of the wrong shape, and
-    // VexaHTTPError of kind cancelled when `stop` fires.
+    // Throws like streamChat (the credential sent masked alike), VexaDecodingError for an
+    // answer of the wrong shape, and VexaHTTPError of kind cancelled when `stop` fires.
     std::vector<LumoModelInfo> listModels(LumoProviderKind provider, std::string_view endpoint,
                                           const std::optional<std::string>& apiKey,
                                           std::stop_token stop = {}) const;

@@ -196,7 +196,11 @@ std::vector<LumoModelInfo> StreamingInferenceEngine::listOpenAICompatibleModels(
 
     const VexaHTTPResponse response = session_->send(request, stop);
     if (response.statusCode == 0) throw LumoInferenceError::invalidResponse();
-    if (!response.isSuccess()) throw mapHTTPError(response.statusCode, response.body);
+    if (!response.isSuccess()) {
+        // A refused key may come back quoted in the answer.
+        const std::string secrets[] = {std::string(vexa_unicode::trimmed(credential))};
+        throw mapHTTPError(response.statusCode, response.body).maskingSecrets(secrets);
+    }
 
     if (isCredits) {
         try {

@@ -11,7 +11,8 @@
 //                          credits-card-signed-in|credits-card-device|credits-card-token|
 //                          credits-section|credits-section-signed-in|settings-catalog|
 //                          settings-language|version-sheet|feedback-form|feedback-error|
-//                          feedback-sending|feedback-receipt
+//                          feedback-sending|feedback-receipt|studio-index-link|
+//                          studio-data-notice
 //                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder] [--feedback-base-url address]
@@ -54,6 +55,7 @@
 #include "FeedbackScreens.hpp"
 #include "MCPScreens.hpp"
 #include "ScreenItems.hpp"
+#include "StudioNoticeScreens.hpp"
 #include "VaultScreens.hpp"
 #include "VersionLogsScreens.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
@@ -474,6 +476,7 @@ int main(int argc, char** argv) {
                       "settings-catalog"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
+          studio_notice_screens::names().contains(screen) ||
           credits_screens::names().contains(screen) ||
           version_logs_screens::names().contains(screen) ||
           feedback_screens::names().contains(screen))) {
@@ -555,6 +558,7 @@ int main(int argc, char** argv) {
     const bool vaultScreen = vault_screens::names().contains(screen);
     if (vaultScreen) vault_screens::prepare(delegate.viewModel(), screen, *language);
     const bool mcpScreen = mcp_screens::names().contains(screen);
+    const bool noticeScreen = studio_notice_screens::names().contains(screen);
     const bool creditsScreen = credits_screens::names().contains(screen);
     // The general tab with the language picker's list open.
     const bool languageList = screen == "settings-language";
@@ -572,9 +576,10 @@ int main(int argc, char** argv) {
                         [&] { return credits.ready(*sectionWindow); });
     } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
                catalogScreen || screen.startsWith("models") || arena || screen == "mcp" ||
-               vaultScreen || mcpScreen || creditsScreen || versionScreen) {
+               vaultScreen || mcpScreen || creditsScreen || versionScreen || noticeScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
+        if (noticeScreen) studio_notice_screens::prepare(delegate.viewModel(), screen);
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
             showModelsFixture(delegate.viewModel());
@@ -688,8 +693,9 @@ int main(int argc, char** argv) {
         saveWhenSettled(
             [window] { return window->grabWindow(); }, window,
             [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, versionScreen,
-             &credits, &delegate] {
+             noticeScreen, &credits, &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
+                       (!noticeScreen || studio_notice_screens::ready(*window, screen)) &&
                        (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!creditsScreen || credits.ready(*window)) &&
                        (!versionScreen || version_logs_screens::ready(*window));

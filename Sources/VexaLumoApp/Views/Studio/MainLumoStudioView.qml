@@ -1,8 +1,10 @@
-// The studio window's whole content: the violet ground, the header bar, a hairline, the
-// workspace of the selected tab, the toast that floats over everything and the settings sheet.
+// The studio window's whole content: the violet ground, the header bar, a hairline, the notice
+// of data files that could not be read or saved, the workspace of the selected tab, the toast
+// that floats over everything, the settings sheet and the question before a link's indexing.
 // It keeps no state: everything follows the view model it is given.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
@@ -17,19 +19,26 @@ Item {
         palette: "deepViolet"
     }
 
-    Column {
+    // A layout rather than a column that subtracts the others' heights: the notice's height is
+    // known only once its lines are laid out, and the workspace then has to be laid out anew in
+    // the room left (a grid inside it was left collapsed otherwise).
+    ColumnLayout {
         anchors.fill: parent
+        spacing: 0
 
         LumoStudioHeaderBar {
             id: header
             objectName: "studioHeader"
-            width: parent.width
+            Layout.fillWidth: true
             accent: root.accentColor
         }
         Rectangle {
-            width: parent.width
-            height: 1
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
             color: VexaGlassTokens.borderSubtle
+        }
+        LumoDataFileNoticeBanner {
+            Layout.fillWidth: true
         }
         // One workspace at a time, built anew each time its tab is chosen: what it keeps of its
         // own (form fields, filters, focus) starts over, the view model's state stays. Named by
@@ -38,8 +47,8 @@ Item {
         Loader {
             id: workspace
             objectName: "activeWorkspace"
-            width: parent.width
-            height: parent.height - header.height - 1
+            Layout.fillWidth: true
+            Layout.fillHeight: true
             property bool firstBuilt: false
             asynchronous: !firstBuilt
             source: {
@@ -66,6 +75,26 @@ Item {
 
     LumoSettingsSheet {
         accent: root.accentColor
+    }
+
+    // Built when a link first asks; from then on it shows and hides with the question itself.
+    Loader {
+        id: indexLinkDialog
+        objectName: "indexLinkDialogSlot"
+        active: false
+        Component.onCompleted: active = LumoStudio.indexLinkPrompt.isShown
+        sourceComponent: LumoIndexLinkDialog {
+            // Centred on this view, as if declared here.
+            parent: root
+            accent: root.accentColor
+        }
+    }
+    Connections {
+        target: LumoStudio.indexLinkPrompt
+        enabled: !indexLinkDialog.active
+        function onChanged() {
+            if (LumoStudio.indexLinkPrompt.isShown) indexLinkDialog.active = true
+        }
     }
 
     // Answers the vault's requests for files and folders, from any workspace or the tray. Built

@@ -1,0 +1,47 @@
+#include "LumoIndexLinkPrompt.hpp"
+
+#include "LumoStudioViewModel.hpp"
+
+LumoIndexLinkPrompt::LumoIndexLinkPrompt(LumoStudioViewModel& studio)
+    : QObject(&studio), studio_(studio) {}
+
+void LumoIndexLinkPrompt::ask(const std::filesystem::path& path) {
+    if (waiting_) {
+        studio_.logger().warn("Ignored an index link while another waits for an answer", "url");
+        return;
+    }
+    const auto checked = lumo_index_link::check(path);
+    if (const auto* refusal = std::get_if<lumo_index_link::Refusal>(&checked)) {
+        const std::string text =
+            lumo_index_link::refusalText(*refusal, path.native(), studio_.language());
+        studio_.logger().warn(
+            lumo_index_link::refusalText(*refusal, path.native(), VexaLanguage::en), "url");
+        studio_.showToast(text, true);
+        return;
+    }
+    waiting_ = std::get<lumo_index_link::Target>(checked);
+    emit changed();
+}
+
+QString LumoIndexLinkPrompt::path() const {
+    if (!waiting_) return {};
+    return QString::fromStdString(lumo_index_link::shownPath(waiting_->path.native()));
+}
+
+lumo_index_link::PromptTexts LumoIndexLinkPrompt::texts() const {
+    return lumo_index_link::promptTexts(waiting_ && waiting_->isFolder, studio_.language());
+}
+
+void LumoIndexLinkPrompt::confirm() {
+    if (!waiting_) return;
+    const std::filesystem::path target = std::exchange(waiting_, std::nullopt)->path;
+    emit changed();
+    studio_.logger().info("Indexing " + target.native() + " as a link asked", "url");
+    studio_.vault()->indexFolderOrFiles({target});
+}
+
+void LumoIndexLinkPrompt::cancel() {
+    if (!waiting_) return;
+    waiting_.reset();
+    emit changed();
+}

@@ -1,0 +1,47 @@
+#include "LumoStudioDataNotices.hpp"
+
+#include <algorithm>
+
+#include "LumoStudioViewModel.hpp"
+
+LumoStudioDataNotices::LumoStudioDataNotices(LumoStudioViewModel& studio)
+    : QObject(&studio), studio_(studio) {}
+
+void LumoStudioDataNotices::raise(LumoDataFileNotice notice) {
+    if (!told_.emplace(notice.file.native(), notice.kind).second) return;
+    if (notice.kind == LumoDataFileNotice::Kind::movedAside) {
+        const auto unreadable =
+            std::find_if(shown_.begin(), shown_.end(), [&](const LumoDataFileNotice& shown) {
+                return shown.kind == LumoDataFileNotice::Kind::unreadable &&
+                       shown.file == notice.file;
+            });
+        if (unreadable != shown_.end()) {
+            *unreadable = std::move(notice);
+            emit changed();
+            return;
+        }
+    }
+    shown_.push_back(std::move(notice));
+    emit changed();
+}
+
+QString LumoStudioDataNotices::title() const {
+    return QString::fromStdString(lumo_data_file_notices::title(studio_.language()));
+}
+
+QStringList LumoStudioDataNotices::lines() const {
+    QStringList lines;
+    for (const LumoDataFileNotice& notice : shown_)
+        lines << QString::fromStdString(lumo_data_file_notices::line(notice, studio_.language()));
+    return lines;
+}
+
+QString LumoStudioDataNotices::dismissTitle() const {
+    return QString::fromStdString(lumo_data_file_notices::dismissTitle(studio_.language()));
+}
+
+void LumoStudioDataNotices::dismiss() {
+    if (shown_.empty()) return;
+    shown_.clear();
+    emit changed();
+}
