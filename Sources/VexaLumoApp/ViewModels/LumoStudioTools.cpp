@@ -160,16 +160,30 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         [copy, engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
             return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
         },
-        [this, record, name = copy.name](const std::vector<LumoMCPToolInfo>& tools) {
+        [this, record, name = copy.name](const LumoMCPDiscoveredTools& found) {
             record([&](LumoMCPServerConfig& server) {
-                server.discoveredTools = tools;
-                server.lastStatus = lumoMCPStatusOK(tools.size());
+                server.discoveredTools = found.tools;
+                server.lastStatus = lumoMCPStatusOK(found.tools.size());
             });
-            const std::string count = std::to_string(tools.size());
-            studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
-                                       name + ": " + count + " MCP aracı keşfedildi",
-                                       studio_.language()),
-                              false);
+            const std::string count = std::to_string(found.tools.size());
+            if (found.isCut()) {
+                const std::string listed = std::to_string(found.listedCount);
+                studio_.logger().warn("MCP server '" + name + "' listed " + listed +
+                                          " tools; kept the first " + count,
+                                      "mcp");
+                studio_.showToast(
+                    vexaText(name + ": the server listed " + listed +
+                                 " MCP tools; kept the first " + count,
+                             name + ": sunucu " + listed + " MCP aracı listeledi; ilk " + count +
+                                 " araç tutuldu",
+                             studio_.language()),
+                    false);
+            } else {
+                studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
+                                           name + ": " + count + " MCP aracı keşfedildi",
+                                           studio_.language()),
+                                  false);
+            }
             setTestingServerID(std::nullopt);
         },
         [this, record](const std::exception_ptr& error) {

@@ -65,7 +65,7 @@ public:
     // Removes the server and the keychain values of its environment keys.
     Q_INVOKABLE void deleteMCPServer(const QString& id);
     // Discovers the server's tools off the main thread and records the outcome in the server,
-    // if it still exists then.
+    // if it still exists then; a list the bridge cut is said in the toast and the log.
     Q_INVOKABLE void testAndDiscoverMCPServer(const QString& id);
     void invokeMCPTool(const LumoMCPServerConfig& server, const std::string& toolName,
                        const std::string& argumentsJSON);
