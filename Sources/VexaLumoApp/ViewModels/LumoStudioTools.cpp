@@ -66,7 +66,7 @@ QString LumoStudioTools::testingServerIDValue() const {
     return testingServerID_ ? QString::fromStdString(*testingServerID_) : QString();
 }
 
-void LumoStudioTools::setLastToolResult(std::optional<LumoMCPToolResult> result) {
+void LumoStudioTools::setLastToolResult(lumo_tool_servers::ShownToolResult result) {
     lastToolResult_ = std::move(result);
     emit lastToolResultChanged();
 }
@@ -202,10 +202,11 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
     runs_.start(
         [server, toolName, argumentsJSON,
          engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
-            return engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds);
+            return lumo_tool_servers::shownToolResult(
+                engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
         },
-        [this, toolName](const LumoMCPToolResult& result) {
-            setLastToolResult(result);
+        [this, toolName](lumo_tool_servers::ShownToolResult result) {
+            setLastToolResult(std::move(result));
             studio_.showToast(vexaText("MCP tool '" + toolName + "' completed",
                                        "MCP aracı '" + toolName + "' tamamlandı",
                                        studio_.language()),
@@ -214,7 +215,8 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
         },
         [this, toolName](const std::exception_ptr& error) {
             const std::string description = vexaUserText(error, studio_.language());
-            setLastToolResult(LumoMCPToolResult{toolName, description, true});
+            setLastToolResult(
+                lumo_tool_servers::shownToolResult(LumoMCPToolResult{toolName, description, true}));
             studio_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
@@ -233,11 +235,13 @@ void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::
     runs_.start(
         [tool, input, engine = &studio_.mcpEngine(),
          bus = &studio_.telemetryBus()](const VexaAsyncTask::Run&) {
-            return engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared());
+            return lumo_tool_servers::shownToolResult(
+                engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared()));
         },
-        [this, tool](const LumoMCPToolResult& result) {
+        [this, tool](lumo_tool_servers::ShownToolResult shown) {
             const std::string id(toRaw(tool));
-            setLastToolResult(result);
+            setLastToolResult(std::move(shown));
+            const LumoMCPToolResult& result = *lastToolResult();
             if (result.isError) {
                 studio_.showToast(result.output, true);
             } else {
