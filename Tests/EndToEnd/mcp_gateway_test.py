@@ -56,6 +56,25 @@ def replace_text(desktop, field, text):
     desktop.type_text(text)
 
 
+def open_whole_tab(session, program):
+    """Starts the program in `session` (a Session(width=1280, height=1900)) and opens the tools
+    and gateway tab, all of it at once: the program's windows as tall as the screen (there is no
+    window manager to ask, so they are sized directly; only the studio's is shown). Returns the
+    process, the desktop, the application and the tab's button."""
+    app_process = session.start([program])
+    desktop = vexa_e2e.Desktop(session)
+    app = desktop.application("VexaLumo")
+    tab = desktop.find(app, "radio button", "MCP", seconds=60)
+    windows = subprocess.run(["xdotool", "search", "--pid", str(app_process.pid)],
+                             env=session.env, capture_output=True, text=True).stdout.split()
+    for window in windows:
+        subprocess.run(["xdotool", "windowsize", window, "1260", "1880"], env=session.env,
+                       capture_output=True)
+    desktop.wait_at_rest(tab, "the window to settle")
+    desktop.click(tab)
+    return app_process, desktop, app, tab
+
+
 def bring_into_view(desktop, app, node):
     """Scrolls the tab with the wheel until `node` is wholly inside the window."""
     window = desktop.window_of(app)
@@ -80,19 +99,7 @@ def check(program, language):
     server_script = everything_server()
     with vexa_e2e.Session(width=1280, height=1900) as session:
         vexa_e2e.write_app_settings(session, language=language)
-        app_process = session.start([program])
-        desktop = vexa_e2e.Desktop(session)
-        app = desktop.application("VexaLumo")
-        tab = desktop.find(app, "radio button", "MCP", seconds=60)
-        # The whole tab at once: the program's windows as tall as the screen (there is no window
-        # manager to ask, so they are sized directly; only the studio's is shown).
-        windows = subprocess.run(["xdotool", "search", "--pid", str(app_process.pid)],
-                                 env=session.env, capture_output=True, text=True).stdout.split()
-        for window in windows:
-            subprocess.run(["xdotool", "windowsize", window, "1260", "1880"], env=session.env,
-                           capture_output=True)
-        desktop.wait_at_rest(tab, "the window to settle")
-        desktop.click(tab)
+        app_process, desktop, app, _ = open_whole_tab(session, program)
 
         # The gateway: a port typed, Start, and it listens there.
         port = free_port()

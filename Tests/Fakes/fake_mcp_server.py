@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Scripted MCP tool server on standard input and output, for the faults a real server does not
 show: silence, banners, CRLF or Content-Length framing, a header split across writes, a flood on
-standard error, malformed and stray messages, early exit, a server that ignores SIGTERM.
+standard error, malformed and stray messages, early exit, a server that ignores SIGTERM, helpers
+that leave its session or keep its output open, and very long tool lists and results.
 
 Usage: fake_mcp_server.py --log LOG [--script SCRIPT]
 
@@ -19,6 +20,12 @@ SCRIPT is a JSON object; every member is optional:
   exit_at_start exit at once with status 3, reading nothing
   ignore_term   ignore SIGTERM
   helper        start "sleep 300" in this process group (it ignores SIGTERM too) and log its pid
+  session_helper  start "sleep 300" in a session of its own (setsid) and log its pid
+  exit_at_request  on the request after initialize, start "sleep 300" holding standard output
+                open, log its pid and exit with status 0 without replying
+  tool_count    the tools/list reply names this many tools, "tool-00001" onwards
+  result_bytes  the tools/call reply is one text part of this many bytes (numbered lines)
+  one_line      with result_bytes: the text has no line feeds
   id_as_text    answer with the request's id as a text
   initialize    the initialize reply's "result" ({"protocolVersion": "2024-11-05", ...})
   initialize_error  answer initialize with this "error" object instead
@@ -84,7 +91,31 @@ class Output:
         self.raw(self.frame(message) + b"".join(t.encode("utf-8") for t in trailing))
 
 
-def default_reply(method, params):
+def many_tools(count):
+    return {"result": {"tools": [
+        {"name": "tool-%05d" % number, "description": "Scripted tool number %d" % number,
+         "inputSchema": {"type": "object", "properties": {"query": {"type": "string"}}}}
+        for number in range(1, count + 1)]}}
+
+
+def long_text(size, separator):
+    lines, total, number = [], 0, 0
+    while total < size:
+        number += 1
+        line = "line %08d of the scripted result, padded to a typical width......." % number
+        lines.append(line + separator)
+        total += len(line) + 1
+    return "".join(lines)[:size]
+
+
+def default_reply(method, params, script):
+    if method == "tools/list" and "tool_count" in script:
+        return many_tools(int(script["tool_count"]))
+    if method == "tools/call" and "result_bytes" in script:
+        return {"result": {"content": [{"type": "text",
+                                        "text": long_text(int(script["result_bytes"]),
+                                                          " " if script.get("one_line")
+                                                          else "\n")}]}}
     if method == "tools/list":
         return {"result": {"tools": [{"name": "echo", "description": "Echoes its arguments",
                                       "inputSchema": {"type": "object"}}]}}
@@ -111,6 +142,11 @@ def main():
     if script.get("helper"):
         helper = subprocess.Popen(["sleep", "300"],
                                   preexec_fn=lambda: signal.signal(signal.SIGTERM, signal.SIG_IGN))
+        log(args.log, {"helper": helper.pid})
+    if script.get("session_helper"):
+        helper = subprocess.Popen(["sleep", "300"], start_new_session=True,
+                                  stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL)
         log(args.log, {"helper": helper.pid})
 
     out = Output(script.get("framing", "line"))
@@ -144,13 +180,21 @@ def main():
                     "serverInfo": {"name": "fake", "version": "0"}})
             out.send(reply, script.get("after_initialize", []))
             continue
+        if script.get("exit_at_request"):
+            helper = subprocess.Popen(["sleep", "300"], stdin=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+            log(args.log, {"helper": helper.pid})
+            os._exit(0)
         for extra in script.get("before_reply", []):
             out.raw(extra)
         if "raw_reply" in script:
             out.raw(script["raw_reply"])
             continue
         reply = {"jsonrpc": "2.0", "id": answer_id}
-        reply.update(script.get("reply", default_reply(method, message.get("params"))))
+        if "reply" in script:
+            reply.update(script["reply"])
+        else:
+            reply.update(default_reply(method, message.get("params"), script))
         out.send(reply)
 
     # Input closed: a silent or stubborn server stays until it is stopped.

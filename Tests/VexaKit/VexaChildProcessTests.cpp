@@ -1,5 +1,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -49,7 +51,76 @@ void makeExecutable(const fs::path& path, std::string_view script) {
     fs::permissions(path, fs::perms(0755));
 }
 
+// The first line the child writes, without its line feed; empty when its output ends first.
+std::string firstLine(VexaChildProcess& child) {
+    std::string text;
+    char buffer[256];
+    while (text.find('\n') == std::string::npos) {
+        pollfd output{child.standardOutput().get(), POLLIN, 0};
+        if (::poll(&output, 1, 60'000) <= 0) break;
+        const ssize_t count = ::read(output.fd, buffer, sizeof buffer);
+        if (count <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(count));
+    }
+    return text.substr(0, text.find('\n'));
+}
+
 }  // namespace
+
+// A helper that leaves the program's session is still ended with it, whether the program exits
+// or is killed; the keeper reaps it, and its status is the program's.
+TEST(VexaChildProcessKept, EveryDescendantEndsWithTheProgramWhateverSessionItJoined) {
+    struct Case {
+        const char* what;
+        const char* script;
+        bool kill;
+        int status;
+    };
+    const Case cases[] = {
+        {"the program exits", "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!; exit 4",
+         false, 4},
+        {"the program is killed",
+         "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!; exec sleep 300", true,
+         128 + SIGKILL},
+        {"the program ends on the termination request",
+         "setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $!; exec sleep 300", false,
+         128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto child =
+            VexaChildProcess::launch("/bin/sh", {"-c", c.script}, {.keepDescendants = true});
+        const std::string helper = firstLine(*child);
+        ASSERT_FALSE(helper.empty());
+        if (c.kill) {
+            child->kill();
+        } else if (c.status == 128 + SIGTERM) {
+            child->requestTermination();
+        }
+        EXPECT_EQ(child->waitForExit(), c.status);
+        errno = 0;
+        EXPECT_EQ(::kill(std::stoi(helper), 0), -1) << "the helper outlived the program";
+        EXPECT_EQ(errno, ESRCH);
+        if (errno != ESRCH) ::kill(std::stoi(helper), SIGKILL);
+    }
+    EXPECT_FALSE(hasUnreapedChild());
+}
+
+TEST(VexaChildProcessKept, AStartThatFailsThrowsTheSystemsReasonAndLeavesNothing) {
+    TemporaryDirectory folder;
+    for (const auto& c : vexa_test::launchFailureCases(folder.path())) {
+        try {
+            VexaChildProcess::launch(
+                c.executable, {"-c", "exit 0"},
+                {.workingDirectory = c.workingDirectory, .keepDescendants = true});
+            ADD_FAILURE() << "launched " << c.executable;
+        } catch (const VexaSystemError& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(c.error)) << c.executable;
+            EXPECT_NE(std::string(error.what()).find(c.executable.string()), std::string::npos);
+        }
+        EXPECT_FALSE(hasUnreapedChild()) << c.executable;
+    }
+}
 
 TEST(VexaChildProcessDetached, ProgramRunsAloneInItsSessionWithNullStreamsAndNoZombieIsLeft) {
     TemporaryDirectory folder;

@@ -24,6 +24,7 @@
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaLumoApp/ViewModels/LumoToolServerRules.hpp"
 #include "VexaLumoApp/Views/LumoMCPAndGatewayView/LumoMCPGatewayUIState.hpp"
 
 namespace {
@@ -582,6 +583,7 @@ TEST_P(LumoMCPGatewayToolServerTest, DiscoverThenCallAToolWithJSONArgumentsAndBa
     EXPECT_NE(textOf("toolResultOutput").indexOf(server.expectedOutput), -1)
         << textOf("toolResultOutput").toStdString();
     EXPECT_FALSE(studio_->tools()->lastToolResult()->isError);
+    EXPECT_FALSE(child("toolResultCutNote")->isVisible());
 
     type("invokeArgsJSONField", "{oops");
     click("toolChip_echo");
@@ -603,6 +605,52 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<ToolServerCase>& info) {
         return std::string(info.param.name);
     });
+
+// A server listing far more tools than a discovery keeps: the toast says the list was cut, and
+// the grid makes chips only for the rows on screen, the last one once scrolled to.
+TEST_F(LumoMCPGatewayViewsTest, AHugeToolListIsCutAndMakesChipsOnlyForTheRowsOnScreen) {
+    showTab();
+    addScriptedServer("many", Json{{"tool_count", 30000}});
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(find("toolChip_tool-00001") != nullptr, 60'000);
+    EXPECT_EQ(toast(), "many: the server listed 30000 MCP tools; kept the first 2000");
+    EXPECT_EQ(child("serverStatusPill")->property("text").toString(), "OK (2000 tools)");
+    const auto chips = [this] {
+        int count = 0;
+        const std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            count += item->objectName().startsWith("toolChip_");
+            for (QQuickItem* child : item->childItems()) walk(child);
+        };
+        walk(root_.get());
+        return count;
+    };
+    EXPECT_LT(chips(), 200);
+    QMetaObject::invokeMethod(child("toolGrid"), "positionViewAtEnd");
+    VEXA_TRY_VERIFY(find("toolChip_tool-02000") != nullptr, vexa_test::kGuiWaitMs);
+    EXPECT_LT(chips(), 200);
+}
+
+// The panel draws the beginning of a long output and says so; Copy takes the whole output.
+TEST_F(LumoMCPGatewayViewsTest, ALongResultShowsItsBeginningAndCopyTakesAllOfIt) {
+    constexpr int kBytes = 3'000'000;
+    showTab();
+    addScriptedServer("long", Json{{"result_bytes", kBytes}});
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(find("toolChip_echo") != nullptr && find("toolChip_echo")->isVisible(), 60'000);
+    click("toolChip_echo");
+    VEXA_TRY_COMPARE(toast(), QString("MCP tool 'echo' completed"), 60'000);
+    const QString shown = textOf("toolResultOutput");
+    EXPECT_TRUE(shown.startsWith("line 00000001 of the scripted result"))
+        << shown.left(80).toStdString();
+    EXPECT_LE(shown.size(), static_cast<qsizetype>(lumo_tool_servers::kShownOutputCharacters));
+    ASSERT_TRUE(child("toolResultCutNote")->isVisible());
+    EXPECT_EQ(textOf("toolResultCutNote"),
+              "Showing the beginning of the output. Copy takes all of it.");
+    click("copyToolOutputButton");
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(copied.size(), kBytes);
+    EXPECT_EQ(copied.toStdString(), studio_->tools()->lastToolResult()->output);
+}
 
 TEST_F(LumoMCPGatewayViewsTest, EveryControlHasARoleAndTheNameAUserReads) {
     // Controls name themselves from their text once a screen reader is there, as over AT-SPI.

@@ -31,6 +31,39 @@ TEST(LumoToolServerRules, ArgumentsAndKeyNamesSplitAsTyped) {
     }
 }
 
+TEST(LumoToolServerRules, TheResultPanelDrawsTheBeginningOfALongOutputCutBetweenCharacters) {
+    using lumo_tool_servers::kShownOutputCharacters;
+    using lumo_tool_servers::kShownOutputLines;
+    std::string lines;
+    for (std::size_t line = 0; line < kShownOutputLines + 10; ++line) lines += "row\n";
+    // "e" and a combining acute accent: one character of three bytes.
+    std::string accents;
+    for (std::size_t i = 0; i < kShownOutputCharacters + 5; ++i) accents += "e\xCC\x81";
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string shown;
+        bool isCut;
+    };
+    const Case cases[] = {
+        {"empty", "", "", false},
+        {"short", "one\ntwo", "one\ntwo", false},
+        {"exactly the characters", std::string(kShownOutputCharacters, 'x'),
+         std::string(kShownOutputCharacters, 'x'), false},
+        {"a character more", std::string(kShownOutputCharacters + 1, 'x'),
+         std::string(kShownOutputCharacters, 'x'), true},
+        {"more lines", lines, lines.substr(0, 4 * kShownOutputLines), true},
+        {"characters of several code points are never split", accents,
+         accents.substr(0, 3 * kShownOutputCharacters), true},
+    };
+    for (const Case& c : cases) {
+        const auto shown = lumo_tool_servers::shownToolResult({"tool", c.output, true});
+        EXPECT_EQ(shown.shownOutput, c.shown) << c.what;
+        EXPECT_EQ(shown.isCut, c.isCut) << c.what;
+        EXPECT_EQ(shown.result, (LumoMCPToolResult{"tool", c.output, true})) << c.what;
+    }
+}
+
 class LumoStudioToolsFlowTest : public StudioTest {
 protected:
     void SetUp() override {

@@ -42,6 +42,14 @@ bool processIsGone(int pid) {
     return close == std::string::npos || text.substr(close + 2, 1) == "Z";
 }
 
+// Whether the process goes within two seconds; one that stays is killed, so no test leaves it.
+bool goesSoon(int pid) {
+    for (int attempt = 0; attempt < 200 && !processIsGone(pid); ++attempt) ::usleep(10'000);
+    if (processIsGone(pid)) return true;
+    ::kill(pid, SIGKILL);
+    return false;
+}
+
 // Runs Tests/Fakes/fake_mcp_server.py through the engine and reads back what it logged.
 struct LocalMCPBridgeFakeServer : ::testing::Test {
     vexa_test::TemporaryDirectory folder;
@@ -76,6 +84,15 @@ struct LocalMCPBridgeFakeServer : ::testing::Test {
 
     Json startEntry() const { return logged().at(0); }
 
+    // The helper the server said it started.
+    std::optional<int> helperPid() const {
+        std::optional<int> helper;
+        for (const auto& entry : logged()) {
+            if (entry.contains("helper")) helper = entry.at("helper").get<int>();
+        }
+        return helper;
+    }
+
     // The lines the server read, as received.
     std::vector<Json> received() const {
         std::vector<Json> lines;
@@ -94,7 +111,7 @@ struct LocalMCPBridgeFakeServer : ::testing::Test {
 const std::string kEchoOutput = R"({"arguments": {"a": 1}, "name": "echo"})";
 
 TEST_F(LocalMCPBridgeFakeServer, HandshakeAndRequestAreCompactLinesEndedByALineFeed) {
-    const auto tools = engine.discoverTools(server(), kTimeout);
+    const auto tools = engine.discoverTools(server(), kTimeout).tools;
     ASSERT_EQ(tools.size(), 1u);
     EXPECT_EQ(tools[0], (LumoMCPToolInfo{"echo", "Echoes its arguments", R"({"type":"object"})"}));
 
@@ -149,6 +166,10 @@ TEST_F(LocalMCPBridgeFakeServer, EveryWayOfWritingTheReplyIsUnderstood) {
             "\n"}}}},
         {"a megabyte on standard error before anything else", {{"stderr_bytes", 1 << 20}}},
         {"a hundred thousand notifications before the reply", {{"before_reply", {flood}}}},
+        {"a request of the server's own reusing the pending id",
+         {{"before_reply",
+           {R"({"jsonrpc":"2.0","id":2,"method":"roots/list"})"
+            "\n"}}}},
     };
     for (const auto& testCase : cases) {
         try {
@@ -175,22 +196,38 @@ TEST_F(LocalMCPBridgeFakeServer, ASilentServerTimesOutAndLeavesNoProcessBehind) 
     EXPECT_EQ(errno, ESRCH);
 }
 
-TEST_F(LocalMCPBridgeFakeServer, AServerIgnoringTerminationIsKilledWithItsProcessGroup) {
-    const auto config = server({{"ignore_term", true}, {"helper", true}});
-    EXPECT_EQ(callEcho(config).output, kEchoOutput);
-    const int pid = startEntry().at("pid").get<int>();
-    std::optional<int> helper;
-    for (const auto& entry : logged()) {
-        if (entry.contains("helper")) helper = entry.at("helper").get<int>();
+TEST_F(LocalMCPBridgeFakeServer, AServerAndItsHelpersEndWithTheExchangeWhereverTheyWent) {
+    const Json scripts[] = {
+        {{"ignore_term", true}, {"helper", true}},
+        // A helper in a session of its own is in no group of the server's.
+        {{"session_helper", true}},
+    };
+    for (const Json& script : scripts) {
+        SCOPED_TRACE(script.dump());
+        std::filesystem::remove(log);
+        EXPECT_EQ(callEcho(server(script)).output, kEchoOutput);
+        const int pid = startEntry().at("pid").get<int>();
+        const auto helper = helperPid();
+        ASSERT_TRUE(helper);
+        errno = 0;
+        EXPECT_EQ(::kill(pid, 0), -1);
+        EXPECT_EQ(errno, ESRCH);
+        EXPECT_TRUE(goesSoon(*helper)) << "a helper of the server outlived the exchange";
     }
+}
+
+// The server exits without replying while a helper it started keeps its output open: the exit
+// ends the exchange, not the time limit, and the helper goes too.
+TEST_F(LocalMCPBridgeFakeServer, AServerThatExitsWhileAHelperHoldsItsOutputFailsAtOnce) {
+    try {
+        callEcho(server({{"exit_at_request", true}}));
+        FAIL() << "expected a failure";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.kind(), LumoMCPError::Kind::protocolError) << error.errorDescription();
+    }
+    const auto helper = helperPid();
     ASSERT_TRUE(helper);
-    errno = 0;
-    EXPECT_EQ(::kill(pid, 0), -1);
-    EXPECT_EQ(errno, ESRCH);
-    for (int attempt = 0; attempt < 200 && !processIsGone(*helper); ++attempt) {
-        ::usleep(10'000);
-    }
-    EXPECT_TRUE(processIsGone(*helper)) << "a helper of the server outlived the exchange";
+    EXPECT_TRUE(goesSoon(*helper)) << "the helper outlived the exchange";
 }
 
 TEST_F(LocalMCPBridgeFakeServer, AServerThatExitsAtOnceFailsTheCall) {
@@ -389,6 +426,8 @@ TEST_F(LocalMCPBridgeFakeServer, DiscoveryKeepsNamedToolsWithSortedSchemas) {
     ])");
     const auto found =
         engine.discoverTools(server({{"reply", {{"result", {{"tools", tools}}}}}}), kTimeout);
+    EXPECT_EQ(found.listedCount, 4u);
+    EXPECT_FALSE(found.isCut());
     const std::vector<LumoMCPToolInfo> expected{
         {"search", "Finds things",
          R"({"properties":{"q":{"format":"uri\/path","type":"string"}},"required":["q"],)"
@@ -397,7 +436,17 @@ TEST_F(LocalMCPBridgeFakeServer, DiscoveryKeepsNamedToolsWithSortedSchemas) {
         {"listSchema", "", "[1,2]"},
         {"textSchema", "", "{}"},
     };
-    EXPECT_EQ(found, expected);
+    EXPECT_EQ(found.tools, expected);
+}
+
+TEST_F(LocalMCPBridgeFakeServer, DiscoveryKeepsTheFirstToolsOfAHugeListAndCountsThemAll) {
+    constexpr std::size_t kListed = 30000;
+    const auto found = engine.discoverTools(server({{"tool_count", kListed}}), kTimeout);
+    EXPECT_EQ(found.listedCount, kListed);
+    EXPECT_TRUE(found.isCut());
+    ASSERT_EQ(found.tools.size(), LocalMCPBridgeEngine::kMaxDiscoveredTools);
+    EXPECT_EQ(found.tools.front().name, "tool-00001");
+    EXPECT_EQ(found.tools.back().name, "tool-02000");
 }
 
 TEST_F(LocalMCPBridgeFakeServer, DiscoveryWithoutAUsableToolListFindsNothing) {
@@ -409,7 +458,7 @@ TEST_F(LocalMCPBridgeFakeServer, DiscoveryWithoutAUsableToolListFindsNothing) {
         Json::object(),
     };
     for (const auto& reply : replies) {
-        EXPECT_TRUE(engine.discoverTools(server({{"reply", reply}}), kTimeout).empty())
+        EXPECT_TRUE(engine.discoverTools(server({{"reply", reply}}), kTimeout).tools.empty())
             << reply.dump();
     }
 }
@@ -420,7 +469,7 @@ TEST_F(LocalMCPBridgeFakeServer, ExchangesRunSideBySideEachWithItsOwnServer) {
     auto second =
         std::async(std::launch::async, [&] { return engine.discoverTools(server(), kTimeout); });
     EXPECT_EQ(first.get().output, kEchoOutput);
-    EXPECT_EQ(second.get().size(), 1u);
+    EXPECT_EQ(second.get().tools.size(), 1u);
     std::set<int> pids;
     for (const auto& entry : logged()) {
         if (entry.contains("pid")) pids.insert(entry.at("pid").get<int>());

@@ -56,7 +56,7 @@ TEST(LocalMCPBridgeNpmServers, FilesystemServerListsAFixtureFolderAndRefusesOthe
     const LocalMCPBridgeEngine engine{};
     const auto server = nodeServer("server-filesystem", {allowed.string()});
 
-    const auto tools = engine.discoverTools(server, kTimeout);
+    const auto tools = engine.discoverTools(server, kTimeout).tools;
     const auto* listing = findTool(tools, "list_directory");
     ASSERT_NE(listing, nullptr) << namesOf(tools);
     EXPECT_FALSE(listing->description.empty());
@@ -83,7 +83,7 @@ TEST(LocalMCPBridgeNpmServers, EverythingServerEchoesTheMessage) {
     VEXA_REQUIRE_REFERENCE_MCP_SERVERS();
     const LocalMCPBridgeEngine engine{};
     const auto server = nodeServer("server-everything", {"stdio"});
-    const auto tools = engine.discoverTools(server, kTimeout);
+    const auto tools = engine.discoverTools(server, kTimeout).tools;
     ASSERT_NE(findTool(tools, "echo"), nullptr) << namesOf(tools);
 
     const auto echoed =
@@ -109,7 +109,7 @@ TEST(LocalMCPBridgeNpmServers, MemoryServerKeepsItsGraphInTheConfiguredFile) {
     auto server = nodeServer("server-memory");
     server.environmentKeys = {"MEMORY_FILE_PATH"};
 
-    const auto tools = engine.discoverTools(server, kTimeout);
+    const auto tools = engine.discoverTools(server, kTimeout).tools;
     ASSERT_NE(findTool(tools, "create_entities"), nullptr) << namesOf(tools);
     ASSERT_NE(findTool(tools, "read_graph"), nullptr) << namesOf(tools);
 

@@ -244,7 +244,7 @@ TEST(LumoMCPSessionFraming, AHeaderBlockPastItsCapIsAProtocolError) {
     }
 }
 
-TEST(LumoMCPSessionFraming, RepliesMatchTheirIdAsNumberOrAsWholeNumberText) {
+TEST(LumoMCPSessionFraming, RepliesMatchTheirIdAsNumberOrAsWholeNumberTextAndHaveNoMethod) {
     struct Case {
         const char* message;
         bool matches;
@@ -263,10 +263,13 @@ TEST(LumoMCPSessionFraming, RepliesMatchTheirIdAsNumberOrAsWholeNumberText) {
         {R"({"result":{}})", false},
         {R"({"id":[2]})", false},
         {R"({"id":18446744073709551615})", false},
+        // Requests and notifications of the server's own, whatever their id.
+        {R"({"id":2,"method":"roots/list"})", false},
+        {R"({"id":"2","method":"sampling/createMessage","result":{}})", false},
+        {R"({"id":2,"method":null,"result":{}})", false},
     };
     for (const auto& testCase : cases) {
-        EXPECT_EQ(lumo_mcp_session::hasRequestID(Json::parse(testCase.message), 2),
-                  testCase.matches)
+        EXPECT_EQ(lumo_mcp_session::isReplyTo(Json::parse(testCase.message), 2), testCase.matches)
             << testCase.message;
     }
 }

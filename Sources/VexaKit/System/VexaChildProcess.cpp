@@ -1,10 +1,13 @@
 #include "VexaKit/System/VexaChildProcess.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -14,6 +17,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -172,6 +176,227 @@ bool isExecutableFile(const fs::path& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
+// What the keeper of a launch with keepDescendants needs, prepared before fork: the keeper and
+// the program may make async-signal-safe calls only.
+struct KeeperPlan {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    const char* workingDirectory;  // null: stay
+    int standardInput;             // the pipe's read end, or the null device
+    int standardOutput;
+    int standardError;
+    int nullDevice;
+    int report;    // close-on-exec; carries the reason the program did not start
+    int lifeline;  // read end; reaches end of file once the owner lets go
+    int highestFD;
+};
+
+// Closes every descriptor from 3 on except `keptA` and `keptB` (both at or above 3).
+void closeAllExcept(int keptA, int keptB, int highestFD) {
+    if (keptA > keptB) std::swap(keptA, keptB);
+    const int from[] = {3, keptA + 1, keptB + 1};
+    const int to[] = {keptA - 1, keptB - 1, highestFD};
+    for (int range = 0; range < 3; ++range) {
+        if (to[range] < from[range]) continue;
+        const unsigned last = range == 2 ? ~0U : static_cast<unsigned>(to[range]);
+        if (::close_range(static_cast<unsigned>(from[range]), last, 0) == 0) continue;
+        for (int fd = from[range]; fd <= to[range]; ++fd) ::close(fd);
+    }
+}
+
+void signalGroupOrProcess(pid_t pid, int signalNumber) {
+    if (::kill(-pid, signalNumber) != 0 || ::getpgid(pid) != pid) ::kill(pid, signalNumber);
+}
+
+// The parent's process id in the text of /proc/<pid>/stat: the field after the state, which
+// follows the last ")" (the command name in parentheses may hold anything). -1 when unreadable.
+pid_t parentInStat(const char* text, ssize_t length) {
+    ssize_t close = length - 1;
+    while (close >= 0 && text[close] != ')') --close;
+    ssize_t at = close + 4;  // past ") S "
+    if (close < 0 || at >= length) return -1;
+    pid_t parent = 0;
+    for (; at < length && text[at] >= '0' && text[at] <= '9'; ++at) {
+        parent = parent * 10 + (text[at] - '0');
+    }
+    return parent;
+}
+
+// SIGKILL to every process whose parent is this one, found through /proc. False when /proc
+// cannot be read. No allocation: it runs in the keeper.
+bool killEveryChild() {
+    const int proc = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (proc < 0) return false;
+    const pid_t self = ::getpid();
+    alignas(8) char entries[8192];
+    for (;;) {
+        const long length = ::syscall(SYS_getdents64, proc, entries, sizeof entries);
+        if (length <= 0) break;
+        for (long offset = 0; offset < length;) {
+            // struct linux_dirent64: inode (8 bytes), offset (8), record length (2), type (1),
+            // then the name.
+            unsigned short recordLength = 0;
+            std::memcpy(&recordLength, entries + offset + 16, sizeof recordLength);
+            const char* name = entries + offset + 19;
+            offset += recordLength;
+            char path[32];
+            std::size_t used = 0;
+            pid_t pid = 0;
+            for (; name[used] >= '0' && name[used] <= '9' && used < 20; ++used) {
+                path[used] = name[used];
+                pid = pid * 10 + (name[used] - '0');
+            }
+            if (used == 0 || name[used] != '\0') continue;
+            for (const char c : {'/', 's', 't', 'a', 't', '\0'}) path[used++] = c;
+            const int stat = ::openat(proc, path, O_RDONLY | O_CLOEXEC);
+            if (stat < 0) continue;  // already gone
+            char text[512];
+            const ssize_t count = ::read(stat, text, sizeof text);
+            ::close(stat);
+            if (count > 0 && parentInStat(text, count) == self) ::kill(pid, SIGKILL);
+        }
+    }
+    ::close(proc);
+    return true;
+}
+
+// The program, in the keeper's child: its own process group, default signals, its streams.
+[[noreturn]] void execKeptProgram(const KeeperPlan& plan) {
+    ::setpgid(0, 0);
+    sigset_t emptyMask;
+    sigemptyset(&emptyMask);
+    ::sigprocmask(SIG_SETMASK, &emptyMask, nullptr);
+    const int streams[] = {plan.standardInput, plan.standardOutput, plan.standardError};
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        if (::dup2(streams[stream], stream) < 0) reportAndExit(plan.report, errno);
+    }
+    if (plan.workingDirectory != nullptr && ::chdir(plan.workingDirectory) != 0) {
+        reportAndExit(plan.report, errno);
+    }
+    if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < plan.highestFD; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    ::execve(plan.program, plan.argv, plan.envp);
+    reportAndExit(plan.report, errno);
+}
+
+// The keeper: starts the program, forwards termination requests to its process group, reaps
+// whatever is orphaned below it, and once the program has exited or the lifeline ends, kills
+// every process left below it and exits with the program's status.
+[[noreturn]] void runKeeper(const KeeperPlan& plan) {
+    ::setpgid(0, 0);
+    // Holding none of the program's streams, so its output ends when the program's tree does.
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
+        ::dup2(plan.nullDevice, stream);
+    }
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
+            ::sigaction(signalNumber, &defaultAction, nullptr);
+        }
+    }
+    sigset_t watched;
+    sigemptyset(&watched);
+    sigaddset(&watched, SIGCHLD);
+    sigaddset(&watched, SIGTERM);
+    ::sigprocmask(SIG_SETMASK, &watched, nullptr);
+    const int signals = ::signalfd(-1, &watched, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (signals < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) reportAndExit(plan.report, errno);
+
+    // Without the fork handlers, which are not for a child of a threaded process.
+    const pid_t program = ::_Fork();
+    if (program < 0) reportAndExit(plan.report, errno);
+    if (program == 0) execKeptProgram(plan);
+    ::setpgid(program, program);
+    closeAllExcept(signals, plan.lifeline, plan.highestFD);
+
+    bool programRunning = true;
+    int programStatus = 0;
+    const auto reap = [&](int options) {
+        int status = 0;
+        const pid_t done = ::waitpid(-1, &status, options);
+        if (done == program) {
+            programRunning = false;
+            programStatus = status;
+        }
+        return done;
+    };
+    while (programRunning) {
+        pollfd watch[] = {{signals, POLLIN, 0}, {plan.lifeline, POLLIN, 0}};
+        if (::poll(watch, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        signalfd_siginfo info{};
+        while (::read(signals, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+            if (info.ssi_signo == SIGTERM && programRunning) {
+                signalGroupOrProcess(program, SIGTERM);
+            }
+        }
+        while (reap(WNOHANG) > 0) {
+        }
+        if (watch[1].revents != 0) break;
+    }
+    // Until the program is reaped its id, and so its group id, cannot be reused.
+    if (programRunning) signalGroupOrProcess(program, SIGKILL);
+    // Each round kills the children and reaps one; the orphans of a killed one are children by
+    // the next round.
+    while (killEveryChild()) {
+        if (reap(0) < 0 && errno != EINTR) break;
+    }
+    if (programRunning) ::_exit(128 + SIGKILL);
+    ::_exit(decodeWaitStatus(programStatus));
+}
+
+struct KeptLaunch {
+    pid_t keeper;
+    VexaFileDescriptor lifeline;
+};
+
+// Forks the keeper, which starts the program; returns once the program runs, or throws
+// VexaSystemError with the reason it could not start.
+KeptLaunch startKeeper(const fs::path& program, char* const* argv, char* const* envp,
+                       const VexaLaunchOptions& options, int standardInput, int standardOutput,
+                       int standardError) {
+    VexaFileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
+    if (!nullDevice.isValid()) throwSystemError(errno, "open /dev/null");
+    nullDevice = aboveStandardStreams(std::move(nullDevice));
+    Pipe report = makePipe();
+    Pipe lifeline = makePipe();
+    const KeeperPlan plan{
+        .program = program.c_str(),
+        .argv = argv,
+        .envp = envp,
+        .workingDirectory = options.workingDirectory ? options.workingDirectory->c_str() : nullptr,
+        .standardInput = standardInput >= 0 ? standardInput : nullDevice.get(),
+        .standardOutput = standardOutput,
+        .standardError = standardError,
+        .nullDevice = nullDevice.get(),
+        .report = report.write.get(),
+        .lifeline = lifeline.read.get(),
+        .highestFD = descriptorLimit(),
+    };
+    const pid_t keeper = ::fork();
+    if (keeper < 0) throwSystemError(errno, "fork");
+    if (keeper == 0) runKeeper(plan);
+    report.write.reset();
+    lifeline.read.reset();
+    int childError = 0;
+    ssize_t received = 0;
+    do {
+        received = ::read(report.read.get(), &childError, sizeof childError);
+    } while (received < 0 && errno == EINTR);
+    if (received > 0) {
+        lifeline.write.reset();
+        while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        throwSystemError(childError, "Cannot launch " + program.string());
+    }
+    return {keeper, std::move(lifeline.write)};
+}
+
 }  // namespace
 
 std::optional<fs::path> vexaFindInSearchPath(std::string_view name) {
@@ -274,6 +499,37 @@ std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(
     for (auto* fd : {&out.read, &err.read}) setNonBlocking(*fd);
     if (in) setNonBlocking(in->write);
 
+    // Without a process descriptor (old kernels) callers fall back to polling hasExited().
+    const auto adopt = [&](pid_t pid, VexaFileDescriptor lifeline) {
+        VexaFileDescriptor exitFD(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        try {
+            return std::make_shared<VexaChildProcess>(
+                LaunchKey{}, pid, in ? std::move(in->write) : VexaFileDescriptor(),
+                std::move(out.read), std::move(err.read), std::move(exitFD),
+                std::move(terminationFD), std::move(lifeline));
+        } catch (const std::bad_alloc&) {
+            // Nothing owns the child yet: end it here rather than leave it running unreaped.
+            if (lifeline.isValid()) {
+                lifeline.reset();
+            } else {
+                ::kill(-pid, SIGKILL);
+                ::kill(pid, SIGKILL);
+            }
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            throw;
+        }
+    };
+    if (options.keepDescendants) {
+        auto argvPointers = nullTerminated(argv);
+        std::vector<char*> environmentPointers;
+        if (environment) environmentPointers = nullTerminated(*environment);
+        auto kept = startKeeper(program, argvPointers.data(),
+                                environment ? environmentPointers.data() : environ, options,
+                                in ? in->read.get() : -1, out.write.get(), err.write.get());
+        return adopt(kept.keeper, std::move(kept.lifeline));
+    }
+
     SpawnFileActions actions;
     if (in) {
         checkSpawnCall(::posix_spawn_file_actions_adddup2(actions.get(), in->read.get(), 0),
@@ -319,34 +575,21 @@ std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(
         ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argvPointers.data(),
                       environment ? environmentPointers.data() : environ);
     if (spawnResult != 0) throwSystemError(spawnResult, "Cannot launch " + program.string());
-
-    // Without a process descriptor (old kernels) callers fall back to polling hasExited().
-    VexaFileDescriptor exitFD(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
-    std::shared_ptr<VexaChildProcess> child;
-    try {
-        child = std::make_shared<VexaChildProcess>(
-            LaunchKey{}, pid, in ? std::move(in->write) : VexaFileDescriptor(), std::move(out.read),
-            std::move(err.read), std::move(exitFD), std::move(terminationFD));
-    } catch (const std::bad_alloc&) {
-        // Nothing owns the child yet: end it here rather than leave it running unreaped.
-        ::kill(-pid, SIGKILL);
-        ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        throw;
-    }
-    return child;
+    return adopt(pid, VexaFileDescriptor());
 }
 
 VexaChildProcess::VexaChildProcess(LaunchKey, pid_t pid, VexaFileDescriptor in,
                                    VexaFileDescriptor out, VexaFileDescriptor err,
-                                   VexaFileDescriptor exitFD, VexaFileDescriptor terminationFD)
+                                   VexaFileDescriptor exitFD, VexaFileDescriptor terminationFD,
+                                   VexaFileDescriptor keeperLifeline)
     : pid_(pid),
       stdin_(std::move(in)),
       stdout_(std::move(out)),
       stderr_(std::move(err)),
       exitFD_(std::move(exitFD)),
-      terminationFD_(std::move(terminationFD)) {}
+      terminationFD_(std::move(terminationFD)),
+      keeperLifeline_(std::move(keeperLifeline)),
+      hasKeeper_(keeperLifeline_.isValid()) {}
 
 VexaChildProcess::~VexaChildProcess() {
     bool mustReap = false;
@@ -373,6 +616,11 @@ bool VexaChildProcess::hasExited() {
 
 void VexaChildProcess::signalLocked(int signalNumber) {
     if (reaped_) return;
+    // The keeper must live to kill what left the program's group; it is told instead.
+    if (hasKeeper_ && signalNumber == SIGKILL) {
+        keeperLifeline_.reset();
+        return;
+    }
     // Until the child is reaped its id, and so its group id, cannot be reused.
     if (::kill(-pid_, signalNumber) != 0 || ::getpgid(pid_) != pid_) ::kill(pid_, signalNumber);
 }

@@ -36,6 +36,12 @@ struct VexaLaunchOptions {
     VexaEnvironmentMode environmentMode = VexaEnvironmentMode::overlay;
     // False: standard input reads from the null device, so the child sees end of file at once.
     bool pipeStandardInput = false;
+    // True: a keeper process stands between this process and the program. It adopts whatever
+    // the program starts (Linux's child subreaper), those that leave its process group or
+    // session included, and once the program has exited, or kill() is called, or this process
+    // is gone, it kills every one of them before it exits itself with the program's status.
+    // pid() is then the keeper's; requestTermination() reaches the program's group through it.
+    bool keepDescendants = false;
 };
 
 struct VexaDetachedLaunchOptions {
@@ -73,7 +79,7 @@ public:
     };
     VexaChildProcess(LaunchKey, pid_t pid, VexaFileDescriptor in, VexaFileDescriptor out,
                      VexaFileDescriptor err, VexaFileDescriptor exitFD,
-                     VexaFileDescriptor terminationFD);
+                     VexaFileDescriptor terminationFD, VexaFileDescriptor keeperLifeline = {});
     // Kills the process group and reaps the child when that has not happened yet.
     ~VexaChildProcess();
     VexaChildProcess(const VexaChildProcess&) = delete;
@@ -99,7 +105,8 @@ public:
     // child exists; later calls only repeat the signal. Safe from any thread.
     void requestTermination();
     bool terminationRequested() const;
-    // SIGKILL to the process group and the child, unless it has been reaped.
+    // SIGKILL to the process group and the child, unless it has been reaped; with a keeper, the
+    // keeper is told to kill the program and everything it started.
     void kill();
 
     // Blocks until the child has exited, reaps it and returns its status: the exit code, or
@@ -117,6 +124,10 @@ private:
     VexaFileDescriptor terminationFD_;
 
     mutable std::mutex lock_;
+    // Guarded by lock_: the write end of the keeper's lifeline; closing it ends the program's
+    // whole tree. Invalid without a keeper, and once closed.
+    VexaFileDescriptor keeperLifeline_;
+    const bool hasKeeper_;
     // Guarded by lock_: once reaped, the id may belong to another process and is never signalled.
     bool reaped_ = false;
     bool terminationRequested_ = false;

@@ -66,7 +66,9 @@ public:
                     work(run);
                     run.post([onResult] { onResult(); });
                 } else {
-                    run.post([onResult, value = work(run)] { onResult(value); });
+                    // Handed on, not copied: a result may be large.
+                    run.post(
+                        [onResult, value = work(run)]() mutable { onResult(std::move(value)); });
                 }
             } catch (...) {
                 run.post([onError, error = std::current_exception()] { onError(error); });

@@ -68,7 +68,7 @@ QString LumoStudioTools::testingServerIDValue() const {
     return testingServerID_ ? QString::fromStdString(*testingServerID_) : QString();
 }
 
-void LumoStudioTools::setLastToolResult(std::optional<LumoMCPToolResult> result) {
+void LumoStudioTools::setLastToolResult(lumo_tool_servers::ShownToolResult result) {
     lastToolResult_ = std::move(result);
     emit lastToolResultChanged();
 }
@@ -162,16 +162,30 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         [copy, engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
             return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
         },
-        [this, record, name = copy.name](const std::vector<LumoMCPToolInfo>& tools) {
+        [this, record, name = copy.name](const LumoMCPDiscoveredTools& found) {
             record([&](LumoMCPServerConfig& server) {
-                server.discoveredTools = tools;
-                server.lastStatus = lumoMCPStatusOK(tools.size());
+                server.discoveredTools = found.tools;
+                server.lastStatus = lumoMCPStatusOK(found.tools.size());
             });
-            const std::string count = std::to_string(tools.size());
-            studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
-                                       name + ": " + count + " MCP aracı keşfedildi",
-                                       studio_.language()),
-                              false);
+            const std::string count = std::to_string(found.tools.size());
+            if (found.isCut()) {
+                const std::string listed = std::to_string(found.listedCount);
+                studio_.logger().warn("MCP server '" + name + "' listed " + listed +
+                                          " tools; kept the first " + count,
+                                      "mcp");
+                studio_.showToast(
+                    vexaText(name + ": the server listed " + listed +
+                                 " MCP tools; kept the first " + count,
+                             name + ": sunucu " + listed + " MCP aracı listeledi; ilk " + count +
+                                 " araç tutuldu",
+                             studio_.language()),
+                    false);
+            } else {
+                studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
+                                           name + ": " + count + " MCP aracı keşfedildi",
+                                           studio_.language()),
+                                  false);
+            }
             setTestingServerID(std::nullopt);
         },
         [this, record](const std::exception_ptr& error) {
@@ -190,10 +204,11 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
     runs_.start(
         [server, toolName, argumentsJSON,
          engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
-            return engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds);
+            return lumo_tool_servers::shownToolResult(
+                engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
         },
-        [this, toolName](const LumoMCPToolResult& result) {
-            setLastToolResult(result);
+        [this, toolName](lumo_tool_servers::ShownToolResult result) {
+            setLastToolResult(std::move(result));
             studio_.showToast(vexaText("MCP tool '" + toolName + "' completed",
                                        "MCP aracı '" + toolName + "' tamamlandı",
                                        studio_.language()),
@@ -202,7 +217,8 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
         },
         [this, toolName](const std::exception_ptr& error) {
             const std::string description = vexaUserText(error, studio_.language());
-            setLastToolResult(LumoMCPToolResult{toolName, description, true});
+            setLastToolResult(
+                lumo_tool_servers::shownToolResult(LumoMCPToolResult{toolName, description, true}));
             studio_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
@@ -221,11 +237,13 @@ void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::
     runs_.start(
         [tool, input, engine = &studio_.mcpEngine(),
          bus = &studio_.telemetryBus()](const VexaAsyncTask::Run&) {
-            return engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared());
+            return lumo_tool_servers::shownToolResult(
+                engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared()));
         },
-        [this, tool](const LumoMCPToolResult& result) {
+        [this, tool](lumo_tool_servers::ShownToolResult shown) {
             const std::string id(toRaw(tool));
-            setLastToolResult(result);
+            setLastToolResult(std::move(shown));
+            const LumoMCPToolResult& result = *lastToolResult();
             if (result.isError) {
                 studio_.showToast(result.output, true);
             } else {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "LumoToolServerRules.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
@@ -48,8 +49,14 @@ public:
     const std::optional<std::string>& testingServerID() const { return testingServerID_; }
     void setTestingServerID(std::optional<std::string> id);
     QString testingServerIDValue() const;
-    const std::optional<LumoMCPToolResult>& lastToolResult() const { return lastToolResult_; }
-    void setLastToolResult(std::optional<LumoMCPToolResult> result);
+    // Null before the first run.
+    const LumoMCPToolResult* lastToolResult() const {
+        return lastToolResult_ ? &lastToolResult_->result : nullptr;
+    }
+    const lumo_tool_servers::ShownToolResult* lastShownToolResult() const {
+        return lastToolResult_ ? &*lastToolResult_ : nullptr;
+    }
+    void setLastToolResult(lumo_tool_servers::ShownToolResult result);
 
     static constexpr double kDiscoveryTimeoutSeconds = 12;
     static constexpr double kToolCallTimeoutSeconds = 20;
@@ -65,7 +72,7 @@ public:
     // Removes the server and the keychain values of its environment keys.
     Q_INVOKABLE void deleteMCPServer(const QString& id);
     // Discovers the server's tools off the main thread and records the outcome in the server,
-    // if it still exists then.
+    // if it still exists then; a list the bridge cut is said in the toast and the log.
     Q_INVOKABLE void testAndDiscoverMCPServer(const QString& id);
     void invokeMCPTool(const LumoMCPServerConfig& server, const std::string& toolName,
                        const std::string& argumentsJSON);
@@ -76,7 +83,8 @@ public:
 
     VexaRecordListModel* serverRows() { return &serverRows_; }
     QVariant lastToolResultValue() const {
-        return lumo_qt::optionalItem<LumoMCPToolResultItem>(lastToolResult_);
+        return lastToolResult_ ? QVariant::fromValue(LumoMCPToolResultItem(lastToolResult_->result))
+                               : QVariant();
     }
 
 signals:
@@ -92,7 +100,7 @@ private:
     bool holdsStored_ = false;
     bool saveWaits_ = false;
     std::optional<std::string> testingServerID_;
-    std::optional<LumoMCPToolResult> lastToolResult_;
+    std::optional<lumo_tool_servers::ShownToolResult> lastToolResult_;
     VexaRecordListModel serverRows_{this};
 
     // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.

@@ -1,5 +1,7 @@
 #include "LumoToolServerRules.hpp"
 
+#include <utility>
+
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace lumo_tool_servers {
@@ -27,6 +29,22 @@ std::vector<std::string> splitArguments(std::string_view raw) { return split(raw
 
 std::vector<std::string> splitEnvironmentKeys(std::string_view raw) {
     return split(raw, ", \n\r", true);
+}
+
+ShownToolResult shownToolResult(LumoMCPToolResult result) {
+    const std::string_view output = result.output;
+    // Lines first: a cut after a line feed never splits a character.
+    std::size_t end = 0;
+    for (std::size_t lines = 0; lines < kShownOutputLines && end < output.size(); ++lines) {
+        const auto lineFeed = output.find('\n', end);
+        end = lineFeed == std::string_view::npos ? output.size() : lineFeed + 1;
+    }
+    const std::string_view lines = output.substr(0, end);
+    const std::size_t cut =
+        vexa_unicode::leadingGraphemeBoundaries(lines, kShownOutputCharacters).back();
+    std::string shown(output.substr(0, cut));
+    const bool isCut = cut < output.size();
+    return ShownToolResult{std::move(result), std::move(shown), isCut};
 }
 
 }  // namespace lumo_tool_servers

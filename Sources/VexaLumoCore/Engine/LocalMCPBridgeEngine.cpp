@@ -1,6 +1,7 @@
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,16 @@ std::string prettyJSON(const Json& value) {
     return value.dump(2, ' ', false, Json::error_handler_t::replace);
 }
 
+// glibc keeps what a thread frees in its arena for reuse: the read and parse of a server's large
+// reply would stay resident for good. Declared first in a call, so it runs once all else is gone.
+struct HeapTrimOnReturn {
+    ~HeapTrimOnReturn() {
+#if defined(__GLIBC__)
+        ::malloc_trim(0);
+#endif
+    }
+};
+
 LumoMCPToolInfo toolInfo(const Json& tool) {
     const auto description = tool.find("description");
     const auto schema = tool.find("inputSchema");
@@ -78,8 +89,9 @@ std::string callOutput(const Json& result) {
 
 }  // namespace
 
-std::vector<LumoMCPToolInfo> LocalMCPBridgeEngine::discoverTools(const LumoMCPServerConfig& server,
-                                                                 double timeoutSeconds) const {
+LumoMCPDiscoveredTools LocalMCPBridgeEngine::discoverTools(const LumoMCPServerConfig& server,
+                                                           double timeoutSeconds) const {
+    const HeapTrimOnReturn trim;
     const Json reply = performStdioRPCSession(server, "tools/list", Json::object(), timeoutSeconds);
     const auto result = reply.find("result");
     if (result == reply.end() || !result->is_object()) return {};
@@ -88,12 +100,13 @@ std::vector<LumoMCPToolInfo> LocalMCPBridgeEngine::discoverTools(const LumoMCPSe
     for (const auto& tool : *tools) {
         if (!tool.is_object()) return {};
     }
-    std::vector<LumoMCPToolInfo> found;
+    LumoMCPDiscoveredTools found;
     for (const auto& tool : *tools) {
         const auto name = tool.find("name");
         if (name == tool.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
             continue;
-        found.push_back(toolInfo(tool));
+        ++found.listedCount;
+        if (found.tools.size() < kMaxDiscoveredTools) found.tools.push_back(toolInfo(tool));
     }
     return found;
 }
@@ -102,6 +115,7 @@ LumoMCPToolResult LocalMCPBridgeEngine::callTool(const LumoMCPServerConfig& serv
                                                  std::string_view toolName,
                                                  std::string_view argumentsJSON,
                                                  double timeoutSeconds) const {
+    const HeapTrimOnReturn trim;
     Json arguments = Json::object();
     if (const auto trimmed = vexa_unicode::trimmed(argumentsJSON); !trimmed.empty()) {
         auto parsed = lumo_mcp_session::parseJSONObject(trimmed);

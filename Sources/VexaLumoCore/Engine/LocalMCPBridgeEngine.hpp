@@ -3,6 +3,7 @@
 // starts a fresh server process and ends it. Used by the view model and the tools screen.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,17 @@
 #include "VexaLumoCore/Models/LumoMCP.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
+// A server's tool list as discovered.
+struct LumoMCPDiscoveredTools {
+    // The named tools in the server's order, at most LocalMCPBridgeEngine::kMaxDiscoveredTools.
+    std::vector<LumoMCPToolInfo> tools;
+    // How many named tools the server listed; more than tools.size() when the list was cut.
+    std::size_t listedCount = 0;
+
+    bool isCut() const { return listedCount > tools.size(); }
+    bool operator==(const LumoMCPDiscoveredTools&) const = default;
+};
+
 // Any number of calls may run at once on different threads, each with its own server process.
 // Server calls block for up to their time-out (at least 2 seconds), so callers keep them off
 // the main thread.
@@ -24,11 +36,17 @@ public:
     // Where tool-server environment values are kept, under "mcp.<server id>.<key>".
     static constexpr std::string_view keychainService = LumoPersistenceStore::keychainService;
 
-    // The server's tools in its order; a tool without a name is left out, and a reply without a
-    // result or with a malformed tool list gives none. Throws LumoMCPError, or VexaSystemError
-    // when the system fails the exchange (writing to the server included).
-    std::vector<LumoMCPToolInfo> discoverTools(const LumoMCPServerConfig& server,
-                                               double timeoutSeconds) const;
+    // The most tools a discovery keeps. Real servers list tens, the largest a few hundred, and
+    // far fewer than this fit any model's context; a list this long is a fault or a flood, and
+    // the cap keeps what the app holds, stores and shows bounded.
+    static constexpr std::size_t kMaxDiscoveredTools = 2000;
+
+    // The server's tools in its order, the first kMaxDiscoveredTools of them; a tool without a
+    // name is left out, and a reply without a result or with a malformed tool list gives none.
+    // Throws LumoMCPError, or VexaSystemError when the system fails the exchange (writing to
+    // the server included).
+    LumoMCPDiscoveredTools discoverTools(const LumoMCPServerConfig& server,
+                                         double timeoutSeconds) const;
 
     // Calls one tool with arguments typed as JSON text (blank: an empty object). Throws
     // LumoMCPError::invalidArguments, before anything is started, when the text is not a JSON

@@ -135,6 +135,9 @@ public:
         std::size_t offset = 0;
         while (offset < bytes.size()) {
             if (Clock::now() >= deadline_) throwTimedOut();
+            if (serverExited_) {
+                throw LumoMCPError::protocolError("MCP server exited before reading a request.");
+            }
             const ssize_t written = vexaWriteWithoutSigpipe(
                 child_->standardInput().get(), bytes.data() + offset, bytes.size() - offset);
             const int error = errno;
@@ -156,11 +159,17 @@ public:
             // Before the buffer: a reply that is complete only after the deadline does not count.
             if (Clock::now() >= deadline_) throwTimedOut();
             while (auto message = extractNextJSONMessage(buffer_)) {
-                if (hasRequestID(*message, id)) return std::move(*message);
+                if (isReplyTo(*message, id)) return std::move(*message);
             }
             if (outputEnded_) {
                 throw LumoMCPError::protocolError(
                     fmt::format("MCP server closed stdout before replying to request id {}.", id));
+            }
+            // What it wrote before it exited has been read by now; another process of its own
+            // may still hold its output open, but nothing will answer any more.
+            if (serverExited_) {
+                throw LumoMCPError::protocolError(
+                    fmt::format("MCP server exited before replying to request id {}.", id));
             }
             waitForChild(false);
         }
@@ -170,27 +179,29 @@ private:
     [[noreturn]] void throwTimedOut() const { throw LumoMCPError::timedOut(limitSeconds_); }
 
     // Waits until the deadline at most for output (standard error is drained and dropped, so a
-    // chatty server never blocks on it) or, when writing, for room in the child's input.
-    // Returns whether the input has room.
+    // chatty server never blocks on it), for the server's exit or, when writing, for room in the
+    // child's input. Returns whether the input has room.
     bool waitForChild(bool forWriting) {
-        std::array<pollfd, 3> fds{};
+        std::array<pollfd, 4> fds{};
         std::size_t count = 0;
-        const auto watch = [&](const VexaFileDescriptor& fd, short events) -> pollfd* {
-            if (!fd.isValid()) return nullptr;
-            fds[count] = pollfd{fd.get(), events, 0};
+        const auto watch = [&](int fd, short events) -> pollfd* {
+            if (fd < 0) return nullptr;
+            fds[count] = pollfd{fd, events, 0};
             return &fds[count++];
         };
-        pollfd* out = outputEnded_ ? nullptr : watch(child_->standardOutput(), POLLIN);
-        pollfd* err = watch(child_->standardError(), POLLIN);
-        pollfd* in = forWriting ? watch(child_->standardInput(), POLLOUT) : nullptr;
+        pollfd* out = outputEnded_ ? nullptr : watch(child_->standardOutput().get(), POLLIN);
+        pollfd* err = watch(child_->standardError().get(), POLLIN);
+        pollfd* in = forWriting ? watch(child_->standardInput().get(), POLLOUT) : nullptr;
+        pollfd* exit = serverExited_ ? nullptr : watch(child_->exitDescriptor(), POLLIN);
 
-        const int wait = millisecondsUntil(deadline_);
+        int wait = millisecondsUntil(deadline_);
         if (wait == 0) throwTimedOut();
+        // Without a process descriptor the exit is looked for now and then.
+        if (exit == nullptr && !serverExited_)
+            wait = std::min<int>(wait, kExitPollInterval.count());
         if (count == 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(wait));
-            return false;
-        }
-        if (::poll(fds.data(), count, wait) < 0) {
+        } else if (::poll(fds.data(), count, wait) < 0) {
             const int error = errno;
             if (error == EINTR) return false;
             throw LumoMCPError::protocolError(
@@ -198,10 +209,19 @@ private:
         }
         if (out != nullptr && out->revents != 0) readOutput();
         if (err != nullptr && err->revents != 0) drainStandardError();
+        const bool exited =
+            exit != nullptr ? exit->revents != 0 : !serverExited_ && child_->hasExited();
+        if (exited) {
+            serverExited_ = true;
+            // All it wrote is in the pipe already.
+            while (!outputEnded_ && readOutput()) {
+            }
+        }
         return in != nullptr && in->revents != 0;
     }
 
-    void readOutput() {
+    // Reads what is waiting, up to kReadPerTurn; returns whether more may be waiting.
+    bool readOutput() {
         std::size_t readThisTurn = 0;
         while (readThisTurn < kReadPerTurn) {
             const ssize_t count =
@@ -219,13 +239,14 @@ private:
             if (count == 0) {
                 outputEnded_ = true;
                 child_->standardOutput().reset();
-                return;
+                return false;
             }
             if (error == EINTR) continue;
-            if (error == EAGAIN || error == EWOULDBLOCK) return;
+            if (error == EAGAIN || error == EWOULDBLOCK) return false;
             throw LumoMCPError::protocolError(
                 fmt::format("MCP stdout read failed (errno {}).", error));
         }
+        return true;
     }
 
     void drainStandardError() {
@@ -236,8 +257,8 @@ private:
         child_->standardError().reset();
     }
 
-    // Asks the child to end, gives it the grace, then kills whatever is left of its process
-    // group (a server that ignores the request, or helpers it started) and reaps it.
+    // Asks the child to end, gives it the grace, then kills whatever is left of it (a server
+    // that ignores the request, or helpers it started) and reaps it.
     void shutDown() noexcept {
         child_->standardInput().reset();
         if (!child_->hasExited()) child_->requestTermination();
@@ -265,6 +286,7 @@ private:
     std::vector<char> scratch_;
     LumoMCPReadBuffer buffer_;
     bool outputEnded_ = false;
+    bool serverExited_ = false;
 };
 
 }  // namespace
@@ -423,7 +445,9 @@ std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer) {
     }
 }
 
-bool hasRequestID(const Json& message, std::int64_t id) {
+bool isReplyTo(const Json& message, std::int64_t id) {
+    // A request of the server's own (or a notification) may carry the same id; it is no reply.
+    if (message.contains("method")) return false;
     const auto member = message.find("id");
     if (member == message.end()) return false;
     if (member->is_number_unsigned()) {
@@ -445,6 +469,8 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
     options.environment = childEnvironment(environmentKeys, serverID);
     options.environmentMode = VexaEnvironmentMode::replace;
     options.pipeStandardInput = true;
+    // A server's helpers may leave its process group, even its session; they go with it.
+    options.keepDescendants = true;
     std::shared_ptr<VexaChildProcess> child;
     try {
         child = VexaChildProcess::launch(executable, arguments, options);

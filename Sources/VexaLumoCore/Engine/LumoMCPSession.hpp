@@ -117,16 +117,19 @@ private:
 // header block longer than kMaxHeaderBlockBytes.
 std::optional<Json> extractNextJSONMessage(LumoMCPReadBuffer& buffer);
 
-// Whether the message is the reply to request `id`: its "id" is that number, or a text holding
-// that whole number.
-bool hasRequestID(const Json& message, std::int64_t id);
+// Whether the message is the reply to request `id`: it has no "method" (with one it is a request
+// or a notification from the server), and its "id" is that number, or a text holding that whole
+// number.
+bool isReplyTo(const Json& message, std::int64_t id);
 
 // Runs one whole exchange on the calling thread and returns the reply object to the request,
 // whether it holds "result" or "error". The child gets only childEnvironment(), its standard
-// error is drained and dropped, and it is asked to terminate at the end (its process group
-// killed after kTerminationGrace) and reaped on every path. Throws LumoMCPError
-// (processLaunchFailed, timedOut, protocolError) or, when writing to the child fails,
-// VexaSystemError with the write's error code.
+// error is drained and dropped, and it is asked to terminate at the end (killed after
+// kTerminationGrace) and reaped on every path, with every process it started, those that left
+// its process group or session included. Its exit ends the exchange, even while another
+// process holds its output open. Throws LumoMCPError (processLaunchFailed, timedOut,
+// protocolError) or, when writing to the child fails, VexaSystemError with the write's error
+// code.
 Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,

@@ -1,6 +1,7 @@
 // The built-in suite tools card: a chip per tool, the selected tool's title and description with
 // its input (for tools that take one) and Run Tool, and the last tool result, from a built-in
-// tool or a server's, with a Copy button. Output is shown as plain text.
+// tool or a server's, with a Copy button. Output is shown as plain text; of a long one only the
+// beginning, with a note that Copy takes all of it.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -171,6 +172,18 @@ LumoMCPCard {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
+            }
+            Text {
+                objectName: "toolResultCutNote"
+                visible: root.uiState.resultIsCut
+                width: parent.width
+                text: root.uiState.texts.outputCutNote
+                color: VexaGlassTokens.textSecondary
+                font.pixelSize: 11
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
     }

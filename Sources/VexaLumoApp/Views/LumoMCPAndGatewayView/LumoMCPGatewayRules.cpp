@@ -198,6 +198,8 @@ Texts texts(VexaLanguage language) {
         .serverSwitch = tr("Server enabled", "Sunucu etkin"),
         .argsJSONLabel = tr("Args JSON:", "Argüman JSON:"),
         .argsJSONPlaceholder = "{}",
+        .outputCutNote = tr("Showing the beginning of the output. Copy takes all of it.",
+                            "Çıktının başı gösteriliyor. Kopyala tamamını alır."),
     };
 }
 

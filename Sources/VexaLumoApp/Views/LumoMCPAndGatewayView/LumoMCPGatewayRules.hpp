@@ -116,6 +116,8 @@ struct Texts {
     std::string serverSwitch;
     std::string argsJSONLabel;
     std::string argsJSONPlaceholder;
+    // Under a tool result whose output is longer than the panel draws.
+    std::string outputCutNote;
 
     bool operator==(const Texts&) const = default;
 };

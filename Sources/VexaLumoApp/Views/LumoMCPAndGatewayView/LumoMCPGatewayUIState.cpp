@@ -47,6 +47,7 @@ QVariantMap textMap(const rules::Texts& texts) {
         {"serverSwitch", &texts.serverSwitch},
         {"argsJSONLabel", &texts.argsJSONLabel},
         {"argsJSONPlaceholder", &texts.argsJSONPlaceholder},
+        {"outputCutNote", &texts.outputCutNote},
     };
     for (const auto& [name, text] : fields) map.insert(name, qtext(*text));
     return map;
@@ -84,16 +85,17 @@ LumoMCPPresetChipItem::LumoMCPPresetChipItem(const Input& input)
       toolTip(QString::fromStdString(rules::presetToolTip(*input.preset, input.language))) {}
 
 LumoMCPServerRowItem::LumoMCPServerRowItem(const Input& input)
-    : serverID(QString::fromStdString(input.server.id)),
-      name(QString::fromStdString(input.server.name)),
-      commandLine(
-          QString::fromStdString(rules::commandLine(input.server.command, input.server.arguments))),
-      isEnabled(input.server.isEnabled),
-      lastStatus(QString::fromStdString(input.server.lastStatus)),
-      statusTone(qtext(rules::toneName(rules::serverStatusTone(input.server.lastStatus)))),
-      showsSpinner(rules::discoverShowsSpinner(input.server.id, input.testingServerID)),
+    : serverID(QString::fromStdString(input.server->id)),
+      name(QString::fromStdString(input.server->name)),
+      commandLine(QString::fromStdString(
+          rules::commandLine(input.server->command, input.server->arguments))),
+      isEnabled(input.server->isEnabled),
+      lastStatus(QString::fromStdString(input.server->lastStatus)),
+      statusTone(qtext(rules::toneName(rules::serverStatusTone(input.server->lastStatus)))),
+      showsSpinner(rules::discoverShowsSpinner(input.server->id, input.testingServerID)),
       canDiscover(rules::discoverEnabled(input.testingServerID)),
-      tools(lumo_qt::items<LumoMCPToolItem>(input.server.discoveredTools)) {}
+      toolCount(static_cast<int>(input.server->discoveredTools.size())),
+      toolRows(input.toolRows) {}
 
 LumoMCPGatewayUIState::LumoMCPGatewayUIState(QObject* parent) : QObject(parent) {}
 
@@ -192,19 +194,23 @@ void LumoMCPGatewayUIState::refresh() {
         requests.assign(shown.begin(), shown.end());
 
         const LumoStudioTools& tools = *studio_->tools();
-        if (const auto& result = tools.lastToolResult()) {
+        if (const auto* shown = tools.lastShownToolResult()) {
             next.hasResult = true;
-            next.resultToolName = QString::fromStdString(result->toolName);
-            next.resultOutput = QString::fromStdString(result->output);
-            next.resultIsError = result->isError;
+            next.resultToolName = QString::fromStdString(shown->result.toolName);
+            next.resultOutput = QString::fromStdString(shown->shownOutput);
+            next.resultIsError = shown->result.isError;
+            next.resultIsCut = shown->isCut;
         }
         for (const rules::Preset& preset : rules::quickPresets())
             presets.push_back(
                 {preset.id, &preset, rules::isPresetAdded(preset, tools.mcpServers()), language});
         const std::string testing = tools.testingServerID().value_or("");
+        showToolRows(tools.mcpServers());
         for (const LumoMCPServerConfig& server : tools.mcpServers())
-            servers.push_back({server.id, server, testing});
+            servers.push_back({server.id, &server, testing, toolRows_.at(server.id).rows});
         next.hasServers = !servers.empty();
+    } else {
+        showToolRows({});
     }
     requestRows_.show<LumoMCPRequestRowItem>(requests);
     presetChips_.show<LumoMCPPresetChipItem>(presets);
@@ -212,6 +218,33 @@ void LumoMCPGatewayUIState::refresh() {
     if (next == shown_) return;
     shown_ = std::move(next);
     emit changed();
+}
+
+void LumoMCPGatewayUIState::showToolRows(const std::vector<LumoMCPServerConfig>& servers) {
+    std::map<std::string, ToolRows> kept;
+    for (const LumoMCPServerConfig& server : servers) {
+        auto found = toolRows_.find(server.id);
+        ToolRows entry = found != toolRows_.end() ? std::move(found->second) : ToolRows{};
+        if (found != toolRows_.end()) toolRows_.erase(found);
+        if (entry.rows == nullptr) entry.rows = new VexaRecordListModel(this);
+        if (entry.rows->count() == 0 || entry.shown != server.discoveredTools) {
+            std::vector<VexaRecordListModel::Row> rows;
+            rows.reserve(server.discoveredTools.size());
+            // Servers may repeat a name; a row's id must still be its own.
+            std::map<std::string, int> seen;
+            for (const LumoMCPToolInfo& tool : server.discoveredTools) {
+                const int repeat = seen[tool.name]++;
+                rows.push_back({repeat == 0 ? tool.name : tool.name + "\n" + std::to_string(repeat),
+                                QVariant::fromValue(LumoMCPToolItem(tool))});
+            }
+            entry.rows->showRows(std::move(rows));
+            entry.shown = server.discoveredTools;
+        }
+        kept.emplace(server.id, std::move(entry));
+    }
+    // QML may still read a dropped list while its row goes.
+    for (auto& [id, entry] : toolRows_) entry.rows->deleteLater();
+    toolRows_ = std::move(kept);
 }
 
 void LumoMCPGatewayUIState::startOrStopGateway() {

@@ -11,6 +11,9 @@
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "LumoMCPGatewayRules.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
@@ -88,7 +91,8 @@ public:
     bool operator==(const LumoMCPPresetChipItem&) const = default;
 };
 
-// One configured tool server as its row shows it.
+// One configured tool server as its row shows it. Its tools are rows of a list model of the
+// workspace state's, so a long list costs only the rows on screen.
 class LumoMCPServerRowItem {
     Q_GADGET
     QML_VALUE_TYPE(mcpServerRow)
@@ -100,13 +104,16 @@ class LumoMCPServerRowItem {
     Q_PROPERTY(QString statusTone MEMBER statusTone)
     Q_PROPERTY(bool showsSpinner MEMBER showsSpinner)
     Q_PROPERTY(bool canDiscover MEMBER canDiscover)
-    Q_PROPERTY(QList<LumoMCPToolItem> tools MEMBER tools)
+    Q_PROPERTY(int toolCount MEMBER toolCount)
+    // Rows of LumoMCPToolItem, in the server's order.
+    Q_PROPERTY(VexaRecordListModel* toolRows MEMBER toolRows)
 
 public:
     struct Input {
         std::string id;
-        LumoMCPServerConfig server;
+        const LumoMCPServerConfig* server;
         std::string testingServerID;
+        VexaRecordListModel* toolRows;
     };
     LumoMCPServerRowItem() = default;
     explicit LumoMCPServerRowItem(const Input& input);
@@ -116,7 +123,8 @@ public:
     QString lastStatus, statusTone;
     bool showsSpinner = false;
     bool canDiscover = true;
-    QList<LumoMCPToolItem> tools;
+    int toolCount = 0;
+    VexaRecordListModel* toolRows = nullptr;
     bool operator==(const LumoMCPServerRowItem&) const = default;
 };
 
@@ -171,6 +179,8 @@ class LumoMCPGatewayUIState : public QObject {
     Q_PROPERTY(QString resultToolName READ resultToolName NOTIFY changed)
     Q_PROPERTY(QString resultOutput READ resultOutput NOTIFY changed)
     Q_PROPERTY(bool resultIsError READ resultIsError NOTIFY changed)
+    // resultOutput is the beginning of a longer output; Copy still takes all of it.
+    Q_PROPERTY(bool resultIsCut READ resultIsCut NOTIFY changed)
     Q_PROPERTY(QString copyOutputTitle READ copyOutputTitle NOTIFY changed)
     Q_PROPERTY(QString copyOutputSymbol READ copyOutputSymbol NOTIFY changed)
 
@@ -221,6 +231,7 @@ public:
     QString resultToolName() const { return shown_.resultToolName; }
     QString resultOutput() const { return shown_.resultOutput; }
     bool resultIsError() const { return shown_.resultIsError; }
+    bool resultIsCut() const { return shown_.resultIsCut; }
     QString copyOutputTitle() const { return shown_.copyOutputTitle; }
     QString copyOutputSymbol() const { return shown_.copyOutputSymbol; }
     VexaRecordListModel* presetChips() { return &presetChips_; }
@@ -276,6 +287,7 @@ private:
         bool hasResult = false;
         QString resultToolName, resultOutput;
         bool resultIsError = false;
+        bool resultIsCut = false;
         QString copyOutputTitle, copyOutputSymbol;
         bool hasServers = false;
         bool operator==(const Presentation&) const = default;
@@ -283,6 +295,15 @@ private:
 
     void refresh();
     void setCopiedToolOutput(bool copied);
+    // The tool rows of each configured server, brought in line with its tools when they
+    // changed; rows of servers gone are dropped.
+    void showToolRows(const std::vector<LumoMCPServerConfig>& servers);
+
+    struct ToolRows {
+        // Owned by this object, as QML holds it.
+        VexaRecordListModel* rows = nullptr;
+        std::vector<LumoMCPToolInfo> shown;
+    };
 
     QPointer<LumoStudioViewModel> studio_;
     VexaSuiteBuiltInTool selectedSuiteTool_ = VexaSuiteBuiltInTool::memoryStatus;
@@ -299,4 +320,5 @@ private:
     VexaRecordListModel suiteToolChips_{this};
     VexaRecordListModel presetChips_{this};
     VexaRecordListModel serverRows_{this};
+    std::map<std::string, ToolRows> toolRows_;
 };

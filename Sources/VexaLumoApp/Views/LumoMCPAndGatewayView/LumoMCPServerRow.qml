@@ -1,5 +1,6 @@
 // One configured tool server: its switch, name and command line, last status, Discover Tools
-// and delete; once it has tools, the shared arguments JSON and a chip per tool that calls it.
+// and delete; once it has tools, the shared arguments JSON and a chip per tool that calls it, in
+// a grid of a few rows that scrolls and makes its chips as they come into view.
 // Names, statuses and tool descriptions come from outside and are shown as plain text.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -128,7 +129,7 @@ Rectangle {
         }
 
         RowLayout {
-            visible: root.server.tools.length > 0
+            visible: root.server.toolCount > 0
             width: parent.width
             spacing: 8
             Text {
@@ -165,19 +166,27 @@ Rectangle {
             }
         }
 
-        VexaFlowLayout {
-            visible: root.server.tools.length > 0
+        GridView {
+            id: toolGrid
+            objectName: "toolGrid"
+            visible: root.server.toolCount > 0
             width: parent.width
-            spacing: 6
-            lineSpacing: 6
-            Repeater {
-                model: root.server.tools
-                delegate: LumoMCPToolChip {
-                    required property var modelData
-                    tool: modelData
-                    accent: root.accent
-                    onClicked: root.uiState.invokeTool(root.server.serverID, modelData.name)
-                }
+            height: Math.min(contentHeight, 6 * cellHeight)
+            cellWidth: width / Math.max(1, Math.floor(width / 190))
+            cellHeight: 30
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: root.server.toolRows
+            ScrollBar.vertical: ScrollBar {
+                policy: toolGrid.contentHeight > toolGrid.height ? ScrollBar.AlwaysOn
+                                                                  : ScrollBar.AsNeeded
+            }
+            delegate: LumoMCPToolChip {
+                required property var item
+                tool: item
+                accent: root.accent
+                maximumWidth: toolGrid.cellWidth - 6
+                onClicked: root.uiState.invokeTool(root.server.serverID, item.name)
             }
         }
     }

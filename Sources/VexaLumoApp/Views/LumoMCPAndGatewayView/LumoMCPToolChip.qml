@@ -1,5 +1,5 @@
 // A discovered tool: pressing it calls the tool. Its description, from the server, is the
-// tooltip, as plain text.
+// tooltip, as plain text; a name too long for maximumWidth is elided on screen only.
 import QtQuick
 import QtQuick.Controls.Basic
 import VexaKit
@@ -9,6 +9,7 @@ AbstractButton {
     id: root
     property var tool
     property color accent
+    property real maximumWidth: Infinity
 
     objectName: "toolChip_" + tool.name
     text: tool.name
@@ -20,10 +21,14 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.name: text
     Accessible.description: tool.description
-    VexaPlainToolTip {
-        delay: 500
-        visible: root.hovered && root.tool.description !== ""
-        text: root.tool.description
+    // Made while the pointer rests on the chip only: a grid shows many chips at once.
+    Loader {
+        active: root.hovered && root.tool.description !== ""
+        sourceComponent: VexaPlainToolTip {
+            delay: 500
+            visible: true
+            text: root.tool.description
+        }
     }
 
     contentItem: Row {
@@ -35,7 +40,10 @@ AbstractButton {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            width: Math.min(implicitWidth, root.maximumWidth - root.leftPadding
+                            - root.rightPadding - 16)
             text: root.tool.name
+            elide: Text.ElideRight
             color: VexaGlassTokens.textPrimary
             font.family: LumoGlassControls.monospacedFamily
             font.pixelSize: 11
