@@ -29,7 +29,9 @@ namespace fs = std::filesystem;
 using vexa_test::ScopedEnvironment;
 using vexa_test::writeFile;
 
-constexpr double kTimeout = 20;
+// The exchanges' limit, far above what they take: under the sanitizers on a busy machine the
+// flood of a hundred thousand notifications took over 20 s to read. No test here times it.
+constexpr double kTimeout = 120;
 constexpr std::string_view kArgumentsText =
     R"(Invalid tool arguments: Arguments must be a valid JSON object (e.g. {"key": "value"}).)";
 
