@@ -84,19 +84,23 @@ protected:
         ASSERT_TRUE(target->isVisible()) << target->objectName().toStdString();
         vexa_test::clickCentre(window_.get(), target);
     }
-    // QTest types into widgets only; a window gets its characters one by one.
+    // QTest types into widgets only; a window gets its characters one by one. Keys go to the
+    // field only once it has the focus, and a busy machine still laying the tab out can take it
+    // away again between keys: the typing is made again until the field holds what was typed.
     void typeInto(const QString& field, const QString& typed) {
         QQuickItem* input = child("searchFieldText", child(field));
-        click(input);
-        // Keys go to the field only once it has the focus; a click that came while a busy machine
-        // still laid the tab out is made again.
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_NE(input, nullptr);
+        const bool typedIn = waitFor([&] {
             if (!input->hasActiveFocus()) click(input);
-            return input->hasActiveFocus();
-        })) << field.toStdString();
-        QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(window_.get(), Qt::Key_Backspace);
-        for (const QChar character : typed) QTest::keyClick(window_.get(), character.toLatin1());
+            if (!input->hasActiveFocus()) return false;
+            QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(window_.get(), Qt::Key_Backspace);
+            for (const QChar character : typed)
+                QTest::keyClick(window_.get(), character.toLatin1());
+            return input->property("text").toString() == typed;
+        });
+        ASSERT_TRUE(typedIn) << field.toStdString() << " holds \""
+                             << input->property("text").toString().toStdString() << "\"";
     }
     // QTest's QTRY macros report to QTest, not to this runner: a wait that ends unmet fails here.
     static bool waitFor(const std::function<bool()>& condition) {
