@@ -9,6 +9,7 @@
 
 #include "Support/VexaLoopbackTestSupport.hpp"
 #include "VexaKit/Cloud/VexaLoopbackCallbackListener.hpp"
+#include "VexaKit/Utilities/VexaHTMLEscaping.hpp"
 
 namespace {
 
@@ -140,5 +141,6 @@ TEST(VexaLoopbackCallback, PagesEscapeTextAndCountBytes) {
     EXPECT_NE(body.find("x &quot;y&quot;"), std::string::npos);
     EXPECT_TRUE(
         answer.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n"));
-    EXPECT_EQ(htmlEscaped("<a href=\"x\">&</a>"), "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
+    EXPECT_EQ(vexaHTMLEscaped("<a href=\"x\">&</a>"),
+              "&lt;a href=&quot;x&quot;&gt;&amp;&lt;/a&gt;");
 }

@@ -15,6 +15,7 @@
 
 #include "VexaKit/Cloud/VexaHTTPBodyText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaHTMLEscaping.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -344,33 +345,9 @@ void writeRawResponse(int fd, std::string_view text) {
 
 }  // namespace VexaLoopbackHTTP
 
-std::string htmlEscaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
 std::string htmlResponse(int status, std::string_view reason, std::string_view accent,
                          std::string_view title, std::string_view message) {
-    const std::string escapedTitle = htmlEscaped(title);
+    const std::string escapedTitle = vexaHTMLEscaped(title);
     std::string body = "<!doctype html>\n<html lang=\"en\">\n<head><meta charset=\"utf-8\"><title>";
     body += escapedTitle;
     body +=
@@ -383,7 +360,7 @@ std::string htmlResponse(int status, std::string_view reason, std::string_view a
     body += ";margin:0 0 12px 0\">";
     body += escapedTitle;
     body += "</h2>\n<p style=\"color:rgba(255,255,255,0.78);margin:0\">";
-    body += htmlEscaped(message);
+    body += vexaHTMLEscaped(message);
     body += "</p>\n</div>\n</body>\n</html>";
     return "HTTP/1.1 " + std::to_string(status) + " " + std::string(reason) +
            "\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +

@@ -73,8 +73,6 @@ void writeRawResponse(int fd, std::string_view text);
 
 }  // namespace VexaLoopbackHTTP
 
-// "&", "<", ">" and the double quote as entities.
-std::string htmlEscaped(std::string_view text);
 // The whole HTTP answer of a result page; Content-Length counts UTF-8 bytes.
 std::string htmlResponse(int status, std::string_view reason, std::string_view accent,
                          std::string_view title, std::string_view message);

@@ -9,7 +9,7 @@
 
 #include "VexaKit/Design/VexaColor.hpp"
 #include "VexaKit/Design/VexaGlassTokens.hpp"
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 class QJSEngine;
 class QQmlEngine;

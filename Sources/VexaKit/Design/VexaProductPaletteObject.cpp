@@ -2,7 +2,7 @@
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 namespace {
 

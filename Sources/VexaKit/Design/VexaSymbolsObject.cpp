@@ -2,8 +2,8 @@
 
 #include <QLoggingCategory>
 
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Design/VexaSymbolTable.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 Q_LOGGING_CATEGORY(vexaSymbolsLog, "vexa.design.symbols")
 

@@ -1,6 +1,6 @@
 #include "VexaKit/Design/VexaTitlebarMetricsObject.hpp"
 
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 // The window manager's decorations are known before the first frame, so views start from the
 // decorated window's clearances rather than from a placeholder measurement.

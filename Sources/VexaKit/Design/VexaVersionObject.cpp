@@ -1,8 +1,8 @@
 #include "VexaKit/Design/VexaVersionObject.hpp"
 
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Design/VexaVersionBadgeText.hpp"
 #include "VexaKit/Design/VexaVersionLogsRules.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 VexaVersionObject::VexaVersionObject() : version_(VexaAppVersion::current()) {}
 

@@ -9,7 +9,7 @@
 #include <QObject>
 #include <QString>
 
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 
 class QJSEngine;
 class QQmlEngine;

@@ -1,10 +1,18 @@
-// Hands QML the one instance of a QML_SINGLETON type that the app's main made and owns; the
-// type's static create() returns it.
+// QML singletons are process-wide objects that C++ keeps: every engine is handed the same
+// instance and none may delete it.
 #pragma once
 
 #include <QJSEngine>
 #include <QPointer>
 
+template <class T>
+T* vexaKeptByCpp(T& instance) {
+    QJSEngine::setObjectOwnership(&instance, QJSEngine::CppOwnership);
+    return &instance;
+}
+
+// Hands QML the one instance of a QML_SINGLETON type that the app's main made and owns; the
+// type's static create() returns it.
 template <class T>
 class VexaQmlSingleton {
 public:
@@ -15,8 +23,7 @@ public:
     // For create(): the provided instance, kept by C++.
     static T* instance() {
         T* const provided = slot().data();
-        if (provided != nullptr) QJSEngine::setObjectOwnership(provided, QJSEngine::CppOwnership);
-        return provided;
+        return provided == nullptr ? nullptr : vexaKeptByCpp(*provided);
     }
 
 private:

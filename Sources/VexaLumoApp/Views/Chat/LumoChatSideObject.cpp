@@ -1,14 +1,13 @@
 #include "VexaLumoApp/Views/Chat/LumoChatSideObject.hpp"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <algorithm>
 #include <chrono>
 
-#include <QDir>
-#include <QStandardPaths>
-
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatSideRules.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoRelativeTime.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
@@ -81,8 +80,7 @@ QString LumoChatSideObject::countAndAgeText(int messageCount, const QDateTime& u
         LumoRelativeTime::shortLabel(instant, languageOf(language))));
 }
 
-QString LumoChatSideObject::offlineBannerMessage(const QString& provider,
-                                                 const QString& endpoint,
+QString LumoChatSideObject::offlineBannerMessage(const QString& provider, const QString& endpoint,
                                                  const QString& language) const {
     return fromStd(LumoChatSideRules::offlineBannerMessage(
         providerShortName(provider).toStdString(), endpoint.toStdString(), languageOf(language)));
@@ -93,8 +91,7 @@ QColor LumoChatSideObject::rowFill(const QColor& accent, bool isSelected, bool i
     return isHovered ? toQColor(VexaGlassTokens::surface1) : QColor(Qt::transparent);
 }
 
-QColor LumoChatSideObject::rowBorder(const QColor& accent, bool isSelected,
-                                     bool isHovered) const {
+QColor LumoChatSideObject::rowBorder(const QColor& accent, bool isSelected, bool isHovered) const {
     if (isSelected) return withOpacity(accent, 0.52);
     return isHovered ? toQColor(VexaGlassTokens::borderSubtle) : QColor(Qt::transparent);
 }

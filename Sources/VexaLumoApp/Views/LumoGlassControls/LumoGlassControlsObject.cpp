@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
-#include "VexaKit/Design/VexaQmlSingleton.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
+#include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoGlassControlColors.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoGlassStepperRules.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoRelativeTime.hpp"

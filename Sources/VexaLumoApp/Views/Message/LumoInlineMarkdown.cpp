@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
+#include "VexaKit/Utilities/VexaHTMLEscaping.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -21,36 +22,16 @@ bool isASCIIPunctuation(char c) {
            (c >= '{' && c <= '~');
 }
 
+// Line breaks become <br/> (a CRLF pair one), the rest is escaped as HTML text.
 void appendEscaped(std::string& out, std::string_view text) {
+    std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&#39;";
-                break;
-            case '\n':
-                out += "<br/>";
-                break;
-            case '\r':
-                if (i + 1 < text.size() && text[i + 1] == '\n') break;
-                out += "<br/>";
-                break;
-            default:
-                out += c;
-        }
+        if (text[i] != '\n' && text[i] != '\r') continue;
+        vexaAppendHTMLEscaped(out, text.substr(start, i - start));
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += "<br/>";
+        start = i + 1;
     }
+    vexaAppendHTMLEscaped(out, text.substr(start));
 }
 
 std::string escaped(std::string_view text) {
