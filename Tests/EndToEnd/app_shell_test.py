@@ -29,6 +29,7 @@ CASES = [
                           "Index Local Folder (Offline RAG)…", "Refresh Local Models", "",
                           "Quit VexaLumo"],
             "open studio": "Open Studio",
+            "tooltip": "VexaLumo • qwen3:8b • Gateway Off",
             "quick ask": "Quick Ask"}),
     ("language", "tr", {"menus": ["Dosya", "Düzen", "Stüdyo", "Pencere"],
             "quit": "VexaLumo'dan Çık",
@@ -37,6 +38,7 @@ CASES = [
                           "Yerel Klasör İndeksle (Çevrimdışı RAG)…", "Yerel Modelleri Yenile",
                           "", "VexaLumo'dan Çık"],
             "open studio": "Stüdyoyu Aç",
+            "tooltip": "VexaLumo • qwen3:8b • Geçit Kapalı",
             "quick ask": "Hızlı Sor"}),
     ("commands",),
     ("menu bar only",),
@@ -287,8 +289,7 @@ def check_language(program, language, texts):
         assert studio_skips_taskbar(session) is False, "the studio window left the taskbar"
 
         tray.wait_for_item()
-        vexa_e2e.wait_for("the tooltip", lambda: tray.tooltip() ==
-                          "VexaLumo • qwen3:8b • Gateway Off")
+        vexa_e2e.wait_for("the tooltip", lambda: tray.tooltip() == texts["tooltip"])
         vexa_e2e.wait_for("the tray menu", lambda: tray.menu_labels() == texts["tray menu"])
         # A click on the item opens the popover with its way to the studio.
         tray.click()

@@ -262,6 +262,50 @@ TEST_F(VexaLanguageControlsTest, PickingAnEntryRunsTheStepsAndReportsTheLanguage
     EXPECT_EQ(button->property("text").toString(), "Svenska (Swedish)");
 }
 
+// The longest name is cut to fit the button and the list; each cut one carries a tooltip with
+// the whole name for hovering (a name that fits shows none).
+TEST_F(VexaLanguageControlsTest, ANameCutToFitCarriesItWholeInATooltip) {
+    VexaLanguage::setCurrent(VexaLanguage::ptPT);
+    auto window = show("VexaLanguagePicker { showTitle: false; language: 'pt-PT' }");
+    ASSERT_NE(window, nullptr);
+    QQuickItem* content = window->contentItem();
+    QQuickItem* button = nullptr;
+    VEXA_TRY_VERIFY((button = vexa_test::findItem(content, "languagePicker")) != nullptr,
+                    kGuiWaitMs);
+    const QString whole = "Português (Portugal) (Portuguese (Portugal))";
+    ASSERT_EQ(button->property("text").toString(), whole);
+    // The label that shows the name, and the tooltip the item shows on hover when it is cut.
+    const auto check = [&](QQuickItem* item, const char* toolTipName, bool cut) {
+        QQuickItem* label = item->property("contentItem").value<QQuickItem*>();
+        ASSERT_NE(label, nullptr);
+        const QString name = item->property("text").toString();
+        const auto showsName = [&](QQuickItem* candidate) {
+            return candidate->inherits("QQuickText") &&
+                   candidate->property("text").toString().endsWith(name);
+        };
+        QQuickItem* text = showsName(label) ? label : nullptr;
+        for (QQuickItem* child : label->childItems())
+            if (showsName(child)) text = child;
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->property("truncated").toBool(), cut) << toolTipName;
+        QObject* toolTip = item->findChild<QObject*>(toolTipName);
+        ASSERT_NE(toolTip, nullptr) << toolTipName;
+        EXPECT_EQ(toolTip->property("text").toString(), name);
+        EXPECT_EQ(toolTip->property("visible").toBool(), false);
+    };
+    check(button, "languagePickerToolTip", true);
+
+    vexa_test::clickCentre(window.get(), button);
+    QQuickItem* entry = nullptr;
+    VEXA_TRY_VERIFY(
+        (entry = vexa_test::findItem(content, "language-pt-PT")) != nullptr && entry->isVisible(),
+        kGuiWaitMs);
+    check(entry, "languageEntryToolTip", true);
+    QQuickItem* romanian = vexa_test::findItem(content, "language-ro");
+    ASSERT_NE(romanian, nullptr);
+    check(romanian, "languageEntryToolTip", false);
+}
+
 TEST_F(VexaLanguageControlsTest, TheMenuButtonShowsTheShortCodeAndMarksTheChosenItem) {
     VexaLanguage::setCurrent(VexaLanguage::ptPT);
     auto window = show("VexaLanguageMenuButton { objectName: 'menuButton'; language: 'pt-PT' }");

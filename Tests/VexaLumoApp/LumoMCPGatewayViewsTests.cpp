@@ -652,6 +652,29 @@ TEST_F(LumoMCPGatewayViewsTest, ALongResultShowsItsBeginningAndCopyTakesAllOfIt)
     EXPECT_EQ(copied.toStdString(), studio_->tools()->lastToolResult()->output);
 }
 
+// A server that dies at start leaves a long error in its pill: the pill wraps it at its words,
+// so every word shows inside it and nothing runs under the buttons beside it.
+TEST_F(LumoMCPGatewayViewsTest, ALongServerErrorShowsWholeInsideItsPill) {
+    showTab();
+    addScriptedServer("gone", Json{{"exit_at_start", true}});
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(textOf("serverStatusPill").startsWith("Error: "), 60'000);
+    QQuickItem* pill = child("serverStatusPill");
+    QQuickItem* text = vexa_test::findItem(pill, "statusPillText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->property("text").toString(), textOf("serverStatusPill"));
+    EXPECT_FALSE(text->property("truncated").toBool());
+    EXPECT_GT(text->property("lineCount").toInt(), 1);
+    const QRectF pillBox = pill->mapRectToScene(pill->boundingRect());
+    const QRectF textBox = text->mapRectToScene(QRectF(
+        0, 0, text->property("contentWidth").toReal(), text->property("contentHeight").toReal()));
+    EXPECT_TRUE(pillBox.contains(textBox))
+        << "text " << textBox.width() << "x" << textBox.height() << " in a pill " << pillBox.width()
+        << "x" << pillBox.height();
+    QQuickItem* discover = child("discoverToolsButton");
+    EXPECT_LE(pillBox.right(), discover->mapRectToScene(discover->boundingRect()).left());
+}
+
 TEST_F(LumoMCPGatewayViewsTest, EveryControlHasARoleAndTheNameAUserReads) {
     // Controls name themselves from their text once a screen reader is there, as over AT-SPI.
     QAccessible::setActive(true);

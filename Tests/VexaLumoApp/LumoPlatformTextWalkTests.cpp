@@ -192,7 +192,7 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
     LumoStatusItemState tray;
     for (const LumoStatusMenuEntry& entry : statusMenuEntries(tray, language))
         texts_.insert(entry.title);
-    texts_.insert(presentStatusItem(tray).tooltip);
+    texts_.insert(presentStatusItem(tray, language).tooltip);
     delegate.menuBarController()->togglePopover();
     delegate.quickAskController()->show();
     QCoreApplication::processEvents();

@@ -566,4 +566,26 @@ TEST_F(LumoRAGVaultViewTest, EveryControlHasARoleAndTheNameAUserReads) {
     for (const auto& [name, want] : names) EXPECT_EQ(met[name], want) << name;
 }
 
+// A screen reader finds the tab's parts by their headings, each named by the text it shows.
+TEST_F(LumoRAGVaultViewTest, TheTabsTitlesReachScreenReadersAsHeadings) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
+    const std::pair<const char*, QString> headings[] = {
+        {"dropTitle", "Drop Folders, Code or PDFs"},
+        {"collectionsHeader", "Indexed Collections"},
+        {"playgroundTitle", "Offline Hybrid Retrieval Playground (BM25 + Cosine)"},
+        {"documentsTitle", "manuals · Documents"},
+    };
+    for (const auto& [name, want] : headings) {
+        QQuickItem* item = child(name);
+        ASSERT_NE(item, nullptr);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->role(), QAccessible::Heading) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), want) << name;
+    }
+}
+
 }  // namespace

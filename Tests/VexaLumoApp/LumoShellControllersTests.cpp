@@ -151,7 +151,7 @@ TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
     EXPECT_NE(second.front(), first.front());
 }
 
-TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsMenuFollowsTheLanguage) {
+TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsTooltipAndMenuFollowTheLanguage) {
     const auto delegate = makeDelegate();
     delegate->applicationDidFinishLaunching();
     MenuBarLumoController* tray = delegate->menuBarController();
@@ -165,7 +165,7 @@ TEST_F(LumoShellTest, TrayItemShowsTheStateAndItsMenuFollowsTheLanguage) {
         settings.language = VexaLanguage::tr;
         settings.selectedModel = "llama3.2";
     });
-    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • llama3.2 • Gateway Off");
+    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • llama3.2 • Geçit Kapalı");
     EXPECT_EQ(texts(tray->contextMenu()->actions()).back(), "VexaLumo'dan Çık");
 
     // The popover: 320 by 452, its view built on opening and dropped on closing.

@@ -17,29 +17,43 @@
 
 namespace {
 
-TEST(LumoStatusItem, FollowsTheStreamTheGatewayAndTheSelectedModel) {
+TEST(LumoStatusItem, FollowsTheStreamTheGatewayTheSelectedModelAndTheLanguage) {
     struct Case {
         LumoStatusItemState state;
+        VexaLanguage language;
         LumoStatusItemPresentation want;
     };
     const Case cases[] = {
         {{.selectedModel = "qwen3:8b"},
+         VexaLanguage::en,
          {"brain.head.profile", "", "VexaLumo • qwen3:8b • Gateway Off"}},
         {{.isGatewayRunning = true,
           .gatewayBoundPort = 11439,
           .configuredGatewayPort = 11435,
           .selectedModel = "qwen3:8b"},
+         VexaLanguage::en,
          {"brain.head.profile", " API", "VexaLumo • qwen3:8b • Gateway :11439"}},
         // A streaming answer wins over the gateway in the symbol and the title.
         {{.isStreaming = true,
           .isGatewayRunning = true,
           .gatewayBoundPort = 8080,
           .selectedModel = "llama3"},
+         VexaLanguage::en,
          {"brain.head.profile.fill", " •", "VexaLumo • llama3 • Gateway :8080"}},
         // No model selected: the middle part is empty, not dropped.
-        {{.isStreaming = true}, {"brain.head.profile.fill", " •", "VexaLumo •  • Gateway Off"}},
+        {{.isStreaming = true},
+         VexaLanguage::en,
+         {"brain.head.profile.fill", " •", "VexaLumo •  • Gateway Off"}},
+        // In Turkish the gateway part is Turkish; the product and the model name stay.
+        {{.isGatewayRunning = true, .gatewayBoundPort = 18439, .selectedModel = "gemma3:27b"},
+         VexaLanguage::tr,
+         {"brain.head.profile", " API", "VexaLumo • gemma3:27b • Geçit :18439"}},
+        {{.selectedModel = "gemma3:27b"},
+         VexaLanguage::tr,
+         {"brain.head.profile", "", "VexaLumo • gemma3:27b • Geçit Kapalı"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(presentStatusItem(c.state), c.want) << c.want.tooltip;
+    for (const Case& c : cases)
+        EXPECT_EQ(presentStatusItem(c.state, c.language), c.want) << c.want.tooltip;
 }
 
 std::vector<std::string> titles(const std::vector<LumoStatusMenuEntry>& entries) {

@@ -118,6 +118,12 @@ AbstractButton {
                 focusPolicy: Qt.NoFocus
                 leftPadding: 8
                 topPadding: 5
+                // A name too long for the menu shows whole on hover.
+                VexaPlainToolTip {
+                    objectName: "languageMenuToolTip"
+                    visible: item.hovered && itemLabel.truncated
+                    text: item.text
+                }
                 contentItem: Row {
                     spacing: 5
                     VexaSymbol {
@@ -129,6 +135,7 @@ AbstractButton {
                         anchors.verticalCenter: parent.verticalCenter
                     }
                     Text {
+                        id: itemLabel
                         width: item.availableWidth - 18
                         // Read from the start of the line: "العربية (Arabic)" as the others.
                         text: "\u200E" + item.text

@@ -62,6 +62,11 @@ Row {
         Accessible.role: Accessible.ButtonMenu
         Accessible.name: root.shownTitle + ": " + text
         onClicked: list.visible ? list.close() : list.open()
+        VexaPlainToolTip {
+            objectName: "languagePickerToolTip"
+            visible: button.hovered && label.truncated
+            text: button.text
+        }
 
         contentItem: Row {
             spacing: 6
@@ -182,7 +187,14 @@ Row {
                 bottomInset: index === 0 ? 9 : 0
                 bottomPadding: topPadding + bottomInset
                 Accessible.name: modelData.title
+                // A name too long for the list shows whole on hover.
+                VexaPlainToolTip {
+                    objectName: "languageEntryToolTip"
+                    visible: entry.hovered && entryLabel.truncated
+                    text: entry.text
+                }
                 contentItem: Text {
+                    id: entryLabel
                     // Read from the start of the line: "العربية (Arabic)" as the others.
                     text: "\u200E" + entry.text
                     font: entry.font

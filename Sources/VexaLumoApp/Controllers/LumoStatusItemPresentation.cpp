@@ -5,17 +5,21 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 
-LumoStatusItemPresentation presentStatusItem(const LumoStatusItemState& state) {
+LumoStatusItemPresentation presentStatusItem(const LumoStatusItemState& state,
+                                             VexaLanguage language) {
     LumoStatusItemPresentation presentation;
     presentation.symbol = state.isStreaming ? "brain.head.profile.fill" : "brain.head.profile";
     if (state.isStreaming)
         presentation.title = " \u2022";
     else if (state.isGatewayRunning)
         presentation.title = " API";
-    const std::string gateway = state.isGatewayRunning
-                                    ? fmt::format("Gateway :{}", state.gatewayBoundPort)
-                                    : std::string("Gateway Off");
-    presentation.tooltip = fmt::format("VexaLumo \u2022 {} \u2022 {}", state.selectedModel, gateway);
+    const std::string gateway =
+        state.isGatewayRunning
+            ? vexaText(fmt::format("Gateway :{}", state.gatewayBoundPort),
+                       fmt::format("Geçit :{}", state.gatewayBoundPort), language)
+            : vexaText("Gateway Off", "Geçit Kapalı", language);
+    presentation.tooltip =
+        fmt::format("VexaLumo \u2022 {} \u2022 {}", state.selectedModel, gateway);
     return presentation;
 }
 

@@ -1,5 +1,5 @@
 // What the tray item shows for the app's state: its symbol, its short title and its tooltip, and
-// the entries of its context menu in the interface language. The tray controller draws them.
+// the entries of its context menu, in the interface language. The tray controller draws them.
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,8 @@ struct LumoStatusItemPresentation {
     bool operator==(const LumoStatusItemPresentation&) const = default;
 };
 
-LumoStatusItemPresentation presentStatusItem(const LumoStatusItemState& state);
+LumoStatusItemPresentation presentStatusItem(const LumoStatusItemState& state,
+                                             VexaLanguage language);
 
 // The context menu's entries, in order; a separator has the action `separator`.
 enum class LumoStatusMenuAction {

@@ -100,7 +100,7 @@ LumoStatusItemState MenuBarLumoController::currentState() {
 void MenuBarLumoController::refreshStatusItemAppearance() {
     if (!statusItem_) return;
     const LumoStatusItemState state = currentState();
-    LumoStatusItemPresentation presentation = presentStatusItem(state);
+    LumoStatusItemPresentation presentation = presentStatusItem(state, viewModel_.language());
     if (presentation.symbol != presentation_.symbol || presentation.title != presentation_.title ||
         statusItem_->icon().isNull())
         statusItem_->setIcon(statusIcon(presentation));
@@ -120,8 +120,9 @@ void MenuBarLumoController::rebuildContextMenu() {
         if (entry.action == LumoStatusMenuAction::quit)
             action->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
         // Queued: the menu finishes closing before an action opens windows or quits.
-        connect(action, &QAction::triggered, this,
-                [this, which = entry.action] { perform(which); }, Qt::QueuedConnection);
+        connect(
+            action, &QAction::triggered, this, [this, which = entry.action] { perform(which); },
+            Qt::QueuedConnection);
     }
 }
 
@@ -190,9 +191,9 @@ void MenuBarLumoController::togglePopover() {
     viewModel_.models()->refreshMemorySnapshot();
     const QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
     const QSize size(kPopoverWidth, kPopoverHeight);
-    popover_->setPosition(anchor.isValid() ? popoverPosition(anchor, size)
-                                           : popoverPosition(QRect(QCursor::pos(), QSize(1, 1)),
-                                                             size));
+    popover_->setPosition(anchor.isValid()
+                              ? popoverPosition(anchor, size)
+                              : popoverPosition(QRect(QCursor::pos(), QSize(1, 1)), size));
     popover_->showPanel(false);
 }
 

@@ -1,5 +1,6 @@
 // A small tinted capsule: a dot or a symbol, then a short text, all in one colour. It keeps its
-// ideal size and never cuts its text.
+// ideal size and never cuts its text: held narrower (a long server error in a row), the text
+// wraps at its words and the pill grows in height.
 import QtQuick
 import VexaKit
 import VexaLumo
@@ -13,15 +14,21 @@ Item {
     property var symbolName: null
     property bool isMonospaced: false
 
-    implicitWidth: row.implicitWidth + 16
-    implicitHeight: row.implicitHeight + 7
+    // The dot or the symbol and the spacing after it; the text gets the rest.
+    readonly property real leadingWidth: showDot ? dot.width + row.spacing
+                                             : LumoGlassControls.isSet(symbolName)
+                                               ? symbol.implicitWidth + row.spacing : 0
+    // Whole points: a layout that rounds the width down would otherwise wrap the last word.
+    implicitWidth: Math.ceil(leadingWidth + label.implicitWidth) + 16
+    implicitHeight: row.height + 7
 
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
     Rectangle {
         anchors.fill: parent
-        radius: height / 2
+        // A capsule on one line; wrapped lines keep the same round ends.
+        radius: Math.min(height, 21) / 2
         color: LumoGlassControls.tinted(root.color, LumoGlassControls.pillTintOpacity)
         border.width: 1
         border.color: LumoGlassControls.tinted(root.color, LumoGlassControls.pillTintBorderOpacity)
@@ -32,6 +39,7 @@ Item {
         y: 3.5
         spacing: 5
         Rectangle {
+            id: dot
             objectName: "statusPillDot"
             visible: root.showDot
             width: 6
@@ -41,6 +49,7 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         VexaSymbol {
+            id: symbol
             objectName: "statusPillSymbol"
             visible: !root.showDot && LumoGlassControls.isSet(root.symbolName)
             symbol: LumoGlassControls.textOf(root.symbolName)
@@ -50,14 +59,16 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
         }
         Text {
+            id: label
             objectName: "statusPillText"
+            width: Math.min(implicitWidth, Math.max(0, root.width - 16 - root.leadingWidth))
             text: root.text
             color: root.color
             font.pixelSize: 11  // 10.5 points, semibold
             font.weight: Font.DemiBold
             font.family: root.isMonospaced ? LumoGlassControls.monospacedFamily
                                            : Qt.application.font.family
-            maximumLineCount: 1
+            wrapMode: Text.Wrap
             textFormat: Text.PlainText
             anchors.verticalCenter: parent.verticalCenter
         }

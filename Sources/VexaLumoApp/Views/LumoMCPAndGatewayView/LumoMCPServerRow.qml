@@ -70,8 +70,8 @@ Rectangle {
             LumoStatusPill {
                 objectName: "serverStatusPill"
                 Layout.leftMargin: 8
+                // A long error wraps inside the pill rather than pushing the buttons out.
                 Layout.maximumWidth: root.width * 0.4
-                clip: true
                 text: root.server.lastStatus
                 color: root.workspace.toneColor(root.server.statusTone)
                 isMonospaced: true

@@ -52,6 +52,8 @@ Rectangle {
                 color: VexaGlassTokens.textSecondary
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             LumoStatusPill {
                 objectName: "collectionCount"

@@ -43,6 +43,8 @@ VexaGlassCard {
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             LumoStatusPill {
                 objectName: "documentCount"

@@ -37,6 +37,8 @@ VexaGlassCard {
                 color: root.accent
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             LumoStatusPill {
                 objectName: "playgroundChunks"
