@@ -71,7 +71,7 @@ TEST(VexaCreditsViewRules, PillTonesFollowTheHealthAndTheAlertNeedsASignIn) {
     for (const Case& c : cases) {
         EXPECT_EQ(pillLook(c.signedIn, c.profile, c.warnings, c.health), c.expected) << c.name;
     }
-    EXPECT_EQ(toneName(Tone::muted), "textMuted");
+    EXPECT_EQ(toneName(Tone::textMuted), "textMuted");
     EXPECT_EQ(toneName(Tone::danger), "danger");
 }
 

@@ -138,22 +138,6 @@ std::string priceLabel(const VexaUnifiedModelRowItem& row, VexaLanguage language
     return t("Credits / BYO", "Kredi / API", language);
 }
 
-std::string_view toneName(Tone tone) {
-    switch (tone) {
-        case Tone::success:
-            return "success";
-        case Tone::warning:
-            return "warning";
-        case Tone::danger:
-            return "danger";
-        case Tone::secondary:
-            return "secondary";
-        case Tone::accent:
-            return "accent";
-    }
-    return "secondary";
-}
-
 std::vector<Badge> nameBadges(const VexaUnifiedModelRowItem& row, VexaLanguage language) {
     std::vector<Badge> badges;
     if (row.isManagedAutoRouter)

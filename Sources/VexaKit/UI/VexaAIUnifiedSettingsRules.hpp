@@ -14,6 +14,7 @@
 #include "VexaKit/Cloud/VexaAIProvider.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/UI/VexaUnifiedCatalogBuilder.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 
 namespace vexa_ai_settings {
 
@@ -77,8 +78,8 @@ std::string catalogSubtitle(std::string_view catalogVersion, std::size_t rowCoun
 // "Free · Local", "Auto · Credits", "Free", "$2.5/$10 / 1M" or "Credits / BYO".
 std::string priceLabel(const VexaUnifiedModelRowItem& row, VexaLanguage language);
 
-enum class Tone { success, warning, danger, secondary, accent };
-std::string_view toneName(Tone tone);
+using Tone = VexaTone;
+using ::toneName;
 
 struct Badge {
     std::string text;

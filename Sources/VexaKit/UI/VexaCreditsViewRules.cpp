@@ -14,24 +14,10 @@ namespace vexa_credits_views {
 
 using VexaCreditsUIFormatter::formatCredits;
 
-std::string_view toneName(Tone tone) {
-    switch (tone) {
-        case Tone::muted:
-            return "textMuted";
-        case Tone::success:
-            return "success";
-        case Tone::warning:
-            return "warning";
-        case Tone::danger:
-            return "danger";
-    }
-    return "textMuted";
-}
-
 Tone healthTone(VexaCreditsHealthStatus health) {
     switch (health) {
         case VexaCreditsHealthStatus::disconnected:
-            return Tone::muted;
+            return Tone::textMuted;
         case VexaCreditsHealthStatus::healthy:
             return Tone::success;
         case VexaCreditsHealthStatus::warning:
@@ -39,7 +25,7 @@ Tone healthTone(VexaCreditsHealthStatus health) {
         case VexaCreditsHealthStatus::critical:
             return Tone::danger;
     }
-    return Tone::muted;
+    return Tone::textMuted;
 }
 
 PillLook pillLook(bool isSignedIn, const std::optional<VexaCreditAccountProfile>& profile,

@@ -10,17 +10,17 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccount.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 
 namespace vexa_credits_views {
 
-// A colour role of the glass tokens: textMuted, success, warning or danger.
-enum class Tone { muted, success, warning, danger };
-// The token's name, as QML looks it up.
-std::string_view toneName(Tone tone);
+// The colour roles of the glass tokens it uses: textMuted, success, warning and danger.
+using Tone = VexaTone;
+using ::toneName;
 
 // The header pill's dot, border and alert mark. A border without a tone is borderSubtle.
 struct PillLook {
-    Tone dot = Tone::muted;
+    Tone dot = Tone::textMuted;
     std::optional<Tone> border;
     double borderOpacity = 1;
     bool showsAlert = false;

@@ -19,18 +19,6 @@ QString qoptional(const std::optional<std::string>& text) {
     return text ? QString::fromStdString(*text) : QString();
 }
 
-QString toneName(rules::LumoModelStatusTone tone) {
-    switch (tone) {
-        case rules::LumoModelStatusTone::success:
-            return QStringLiteral("success");
-        case rules::LumoModelStatusTone::accent:
-            return QStringLiteral("accent");
-        case rules::LumoModelStatusTone::warning:
-            break;
-    }
-    return QStringLiteral("warning");
-}
-
 }  // namespace
 
 LumoChatWorkspace::LumoChatWorkspace(QObject* parent) : QObject(parent) {}
@@ -39,8 +27,8 @@ void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
     if (studio == studio_) return;
     if (studio_) {
         for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->models(), studio_->vault(),
-                 studio_->conversations(), studio_->chat(), studio_->streamBuffer()})
+                 studio_->settings(), studio_->models(), studio_->vault(), studio_->conversations(),
+                 studio_->chat(), studio_->streamBuffer()})
             disconnect(source, nullptr, this, nullptr);
     }
     studio_ = studio;
@@ -51,8 +39,7 @@ void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
         connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this, refresh);
         connect(studio->vault(), &LumoStudioVault::collectionsChanged, this, refresh);
         connect(studio->vault(), &LumoStudioVault::indexingChanged, this, refresh);
-        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this,
-                refresh);
+        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this, refresh);
         connect(studio->conversations(), &LumoStudioConversations::conversationsChanged, this,
                 refresh);
         connect(studio->chat(), &LumoStudioChat::composerTextChanged, this, refresh);
@@ -91,12 +78,13 @@ void LumoChatWorkspace::refresh() {
         next.showsWelcome = shown != nullptr && shown->messages.empty();
         next.shownConversationID = shown != nullptr ? qtext(shown->id) : QString();
         next.isStreaming = buffer.isStreaming();
-        next.followsStream = buffer.isStreaming() && shown != nullptr &&
-                             buffer.activeConversationID() == shown->id;
-        next.liveMessageID = qoptional(rules::liveMessageID(
-            buffer.isStreaming(), buffer.activeConversationID(), buffer.streamingMessageID(),
-            shown));
-        next.regenerableMessageID = qoptional(rules::regenerableMessageID(buffer.isStreaming(), shown));
+        next.followsStream =
+            buffer.isStreaming() && shown != nullptr && buffer.activeConversationID() == shown->id;
+        next.liveMessageID =
+            qoptional(rules::liveMessageID(buffer.isStreaming(), buffer.activeConversationID(),
+                                           buffer.streamingMessageID(), shown));
+        next.regenerableMessageID =
+            qoptional(rules::regenerableMessageID(buffer.isStreaming(), shown));
 
         next.providerTitle = qtext(shortName(settings.selectedProvider));
         next.providerSymbol = qtext(symbolName(settings.selectedProvider));
@@ -105,11 +93,11 @@ void LumoChatWorkspace::refresh() {
                                           kind == settings.selectedProvider});
         }
         next.modelTitle = qtext(settings.selectedModel);
-        next.modelStatusTone = toneName(rules::modelStatusTone(
-            settings.selectedModel, discovered, next.endpointReachable));
-        for (const rules::LumoModelMenuRow& row : rules::modelMenuRows(
-                 settings.selectedProvider, settings.selectedModel, discovered,
-                 LumoCatalogEntry::curatedAppleSiliconCatalog(), language)) {
+        next.modelStatusTone = qtext(toneName(
+            rules::modelStatusTone(settings.selectedModel, discovered, next.endpointReachable)));
+        for (const rules::LumoModelMenuRow& row :
+             rules::modelMenuRows(settings.selectedProvider, settings.selectedModel, discovered,
+                                  LumoCatalogEntry::curatedAppleSiliconCatalog(), language)) {
             next.modelMenuRows.append({row.isHeader, qtext(row.label), qtext(row.model), false});
         }
         const auto& collections = studio_->vault()->ragCollections();
@@ -136,8 +124,8 @@ void LumoChatWorkspace::refresh() {
             !next.attachedCollections.isEmpty() || studio_->vault()->isIndexingRAG();
         next.canAttach = !studio_->vault()->isIndexingRAG();
         next.hasText = rules::hasText(studio_->chat()->composerText());
-        next.placeholder = tr("Ask VexaLumo anything locally…",
-                              "VexaLumo'a yerel olarak istediğini sor…");
+        next.placeholder =
+            tr("Ask VexaLumo anything locally…", "VexaLumo'a yerel olarak istediğini sor…");
         next.attachToolTip =
             tr("Attach & index a file, PDF, or folder into offline RAG for this chat",
                "Bu sohbet için çevrimdışı RAG'a dosya, PDF veya klasör ekle & indeksle");
@@ -154,12 +142,12 @@ void LumoChatWorkspace::refresh() {
 
 int LumoChatWorkspace::returnKeyAction(int modifiers) const {
     const auto flags = Qt::KeyboardModifiers(modifiers);
-    const rules::LumoComposerKeyAction action = rules::composerReturnAction(
-        {.alt = flags.testFlag(Qt::AltModifier),
-         .control = flags.testFlag(Qt::ControlModifier),
-         .shift = flags.testFlag(Qt::ShiftModifier),
-         .meta = flags.testFlag(Qt::MetaModifier)},
-        shown_.isStreaming, shown_.hasText);
+    const rules::LumoComposerKeyAction action =
+        rules::composerReturnAction({.alt = flags.testFlag(Qt::AltModifier),
+                                     .control = flags.testFlag(Qt::ControlModifier),
+                                     .shift = flags.testFlag(Qt::ShiftModifier),
+                                     .meta = flags.testFlag(Qt::MetaModifier)},
+                                    shown_.isStreaming, shown_.hasText);
     switch (action) {
         case rules::LumoComposerKeyAction::send:
             return Send;

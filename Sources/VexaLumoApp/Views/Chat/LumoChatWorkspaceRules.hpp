@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
@@ -50,10 +51,10 @@ bool hasText(std::string_view composerText);
 
 // What a Return key press in the composer's field does.
 enum class LumoComposerKeyAction {
-    send,          // send the composer's text
-    ignore,        // swallow the key: nothing happens, the text stays
-    insertNewLine, // put a line break at the cursor
-    fieldDefault,  // leave it to the text field
+    send,           // send the composer's text
+    ignore,         // swallow the key: nothing happens, the text stays
+    insertNewLine,  // put a line break at the cursor
+    fieldDefault,   // leave it to the text field
 };
 struct LumoComposerKeyModifiers {
     bool alt = false;
@@ -82,7 +83,7 @@ std::vector<LumoModelMenuRow> modelMenuRows(LumoProviderKind provider,
                                             const std::vector<LumoCatalogEntry>& catalog,
                                             VexaLanguage language);
 
-enum class LumoModelStatusTone { success, accent, warning };
+using LumoModelStatusTone = VexaTone;
 // Green when the selected model is listed and loaded; else the accent while the runtime
 // answers; else the warning colour.
 LumoModelStatusTone modelStatusTone(std::string_view selectedModel,

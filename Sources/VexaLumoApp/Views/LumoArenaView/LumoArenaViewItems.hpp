@@ -10,8 +10,11 @@
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaViewRules.hpp"
 
 namespace lumo_arena_view {
-QString toneName(Tone tone);
+inline QString toneText(Tone tone) {
+    const std::string_view name = toneName(tone);
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
 }
+}  // namespace lumo_arena_view
 
 class LumoArenaPillItem {
     Q_GADGET
@@ -22,7 +25,7 @@ class LumoArenaPillItem {
 public:
     LumoArenaPillItem() = default;
     explicit LumoArenaPillItem(const lumo_arena_view::Pill& pill)
-        : text(QString::fromStdString(pill.text)), tone(lumo_arena_view::toneName(pill.tone)) {}
+        : text(QString::fromStdString(pill.text)), tone(lumo_arena_view::toneText(pill.tone)) {}
 
     QString text;
     QString tone;
@@ -50,7 +53,7 @@ public:
           modelA(QString::fromStdString(row.modelA)),
           modelB(QString::fromStdString(row.modelB)),
           verdict(QString::fromStdString(row.verdict)),
-          verdictTone(lumo_arena_view::toneName(row.verdictTone)),
+          verdictTone(lumo_arena_view::toneText(row.verdictTone)),
           verdictIsStrong(row.verdictIsStrong),
           age(QString::fromStdString(row.age)),
           isCurrent(row.isCurrent) {}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoApp/ViewModels/LumoArenaRules.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
@@ -55,7 +56,7 @@ Texts texts(VexaLanguage language);
 // "Scoreboard (3)" / "Skor Tablosu (3)": every comparison counts, voted or not.
 std::string scoreboardTitle(std::size_t comparisons, VexaLanguage language);
 
-enum class Tone { accent, success, warning, muted, secondary };
+using Tone = VexaTone;
 
 struct Pill {
     std::string text;

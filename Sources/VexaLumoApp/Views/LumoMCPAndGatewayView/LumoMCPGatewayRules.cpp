@@ -10,22 +10,6 @@
 
 namespace lumo_mcp_gateway {
 
-std::string_view toneName(Tone tone) {
-    switch (tone) {
-        case Tone::success:
-            return "success";
-        case Tone::danger:
-            return "danger";
-        case Tone::textSecondary:
-            return "textSecondary";
-        case Tone::textMuted:
-            return "textMuted";
-        case Tone::accent:
-            break;
-    }
-    return "accent";
-}
-
 std::optional<std::uint16_t> portToStore(std::string_view text) {
     const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     while (!text.empty() && blank(text.front())) text.remove_prefix(1);

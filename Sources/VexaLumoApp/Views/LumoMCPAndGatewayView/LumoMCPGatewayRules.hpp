@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
 
 namespace lumo_mcp_gateway {
 
 // Colours a text or pill takes, named as the views map them to tokens.
-enum class Tone { success, danger, textSecondary, textMuted, accent };
-std::string_view toneName(Tone tone);
+using Tone = VexaTone;
+using ::toneName;
 
 // The port field's text as Start or Stop store it: spaces and tabs trimmed, an optional plus,
 // decimal digits only, 0 to 65535; a port above 1023, else none (nothing is stored).

@@ -18,22 +18,6 @@ QString qoptional(const std::optional<std::string>& text) {
     return text ? qtext(*text) : QString();
 }
 
-QString toneName(rules::Tone tone) {
-    switch (tone) {
-        case rules::Tone::success:
-            return QStringLiteral("success");
-        case rules::Tone::warning:
-            return QStringLiteral("warning");
-        case rules::Tone::danger:
-            return QStringLiteral("danger");
-        case rules::Tone::muted:
-            return QStringLiteral("muted");
-        case rules::Tone::accent:
-            break;
-    }
-    return QStringLiteral("accent");
-}
-
 }  // namespace
 
 LumoRuntimeChipItem::LumoRuntimeChipItem(const rules::RuntimeChip& chip)
@@ -44,7 +28,7 @@ LumoInstalledModelItem::LumoInstalledModelItem(const rules::InstalledRow& row)
       isLoaded(row.isLoaded),
       loadToolTip(qtext(row.loadToolTip)),
       verdictText(qtext(row.verdictText)),
-      verdictTone(toneName(rules::fitTone(row.verdict))),
+      verdictTone(qtext(toneName(rules::fitTone(row.verdict)))),
       isActive(row.isActive),
       canDelete(row.canDelete) {
     for (const std::string& detail : row.details) details.append(qtext(detail));
@@ -56,7 +40,7 @@ LumoCatalogCardItem::LumoCatalogCardItem(const rules::CatalogCard& card)
       subtitle(qtext(card.subtitle)),
       summary(qtext(card.summary)),
       verdictText(qtext(card.verdictText)),
-      verdictTone(toneName(rules::fitTone(card.verdict))),
+      verdictTone(qtext(toneName(rules::fitTone(card.verdict)))),
       estimateText(qtext(card.estimateText)),
       ollamaTag(qtext(card.ollamaTag)),
       isInstalled(card.isInstalled),
@@ -203,7 +187,7 @@ void LumoModelsHub::update() {
         const rules::MemoryCard card = rules::memoryCard(snapshot);
         next.usedFraction = card.usedFraction;
         next.budgetFraction = card.budgetFraction;
-        next.pressureTone = toneName(card.pressureTone);
+        next.pressureTone = qtext(toneName(card.pressureTone));
         next.totalText = qtext(card.totalText);
         next.usedText = qtext(card.usedText);
         next.budgetText = qtext(card.budgetText);

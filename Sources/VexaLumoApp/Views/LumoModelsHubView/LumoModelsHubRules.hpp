@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
@@ -18,7 +19,7 @@
 
 namespace lumo_models_hub {
 
-enum class Tone { success, warning, danger, muted, accent };
+using Tone = VexaTone;
 
 // The context lengths the catalog card offers, in the selector's order, and the first one shown.
 inline constexpr std::array<int, 4> kContextLengths{4096, 8192, 16384, 32768};

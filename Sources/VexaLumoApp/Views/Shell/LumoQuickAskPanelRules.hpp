@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "VexaKit/Design/VexaColor.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoCore/Models/LumoCatalogEntry.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
@@ -33,7 +34,7 @@ inline constexpr VexaColor kStrongText = VexaColor::white(1);
 
 // The model menu's dot: green when the runtime holds the selected model in memory, else the
 // accent while the runtime answers and the warning colour when it does not.
-enum class DotTone { success, accent, warning };
+using DotTone = VexaTone;
 DotTone statusDotTone(std::span<const LumoModelInfo> discovered, std::string_view selectedModel,
                       bool endpointReachable);
 

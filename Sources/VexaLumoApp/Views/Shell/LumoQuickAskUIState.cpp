@@ -103,18 +103,11 @@ void LumoQuickAskUIState::refresh() {
 
         next.title = tr("Quick Ask", "Hızlı Sor");
         next.selectedModel = qtext(settings.selectedModel);
-        switch (rules::statusDotTone(discovered, settings.selectedModel,
-                                     studio_->models()->endpointReachable())) {
-            case rules::DotTone::success:
-                next.statusDotColor = toQColor(VexaGlassTokens::success);
-                break;
-            case rules::DotTone::accent:
-                next.statusDotColor = accent_;
-                break;
-            case rules::DotTone::warning:
-                next.statusDotColor = toQColor(VexaGlassTokens::warning);
-                break;
-        }
+        const rules::DotTone dot = rules::statusDotTone(discovered, settings.selectedModel,
+                                                        studio_->models()->endpointReachable());
+        next.statusDotColor = dot == rules::DotTone::success  ? toQColor(VexaGlassTokens::success)
+                              : dot == rules::DotTone::accent ? accent_
+                                                              : toQColor(VexaGlassTokens::warning);
         next.installedModelsTitle = tr("Installed Models", "Kurulu Modeller");
         next.curatedPresetsTitle = tr("Curated Presets", "Hızlı Seçimler");
         next.installedModels =

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaTone.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioTab.hpp"
 
 namespace LumoStudioChromeRules {
@@ -30,7 +31,7 @@ std::string gatewayPillToolTip(std::uint16_t port, VexaLanguage language);
 // The popover's gateway button: the bound port while the gateway runs, else its name.
 std::string gatewayButtonText(bool isRunning, std::uint16_t port, VexaLanguage language);
 
-enum class Tone { success, warning };
+using Tone = VexaTone;
 struct StatusPill {
     std::string text;
     Tone tone;
