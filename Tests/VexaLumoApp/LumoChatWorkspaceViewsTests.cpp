@@ -427,6 +427,40 @@ TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocu
     VEXA_TRY_VERIFY(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
 }
 
+// Both ways to choose a template leave the caret after the composer's text, so what the user
+// types next goes after the template's request line (and after a draft it was put in front of).
+TEST_F(LumoChatWorkspaceViewTest, ChosenTemplateLeavesTheCaretAfterTheComposerText) {
+    saveSettings();
+    ASSERT_NE(show(), nullptr);
+    const auto typeAfterChoosing = [&](QQuickItem* choice) {
+        clickSettled(choice);
+        QQuickItem* field = child("composerField");
+        VEXA_TRY_VERIFY(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
+        const std::string filled = composer().toStdString();
+        EXPECT_EQ(field->property("cursorPosition").toInt(), composer().size());
+        typeText("x");
+        EXPECT_EQ(composer().toStdString(), filled + "x");
+    };
+
+    const std::vector<LumoPromptTemplate>& starters = LumoPromptTemplate::starterTemplates();
+    QQuickItem* card = nullptr;
+    VEXA_TRY_VERIFY(
+        (card = find(QString::fromStdString("templateCard-" + starters[0].id))) != nullptr,
+        vexa_test::kGuiWaitMs);
+    typeAfterChoosing(card);
+    EXPECT_EQ(composer().toStdString(), starters[0].userPromptPrefixEN + "x");
+
+    const std::string draft = composer().toStdString();
+    click(child("templatesButton"));
+    QQuickItem* row = nullptr;
+    VEXA_TRY_VERIFY(
+        (row = find(QString::fromStdString("templateRow-" + starters[1].id))) != nullptr &&
+            row->isVisible(),
+        vexa_test::kGuiWaitMs);
+    typeAfterChoosing(row);
+    EXPECT_EQ(composer().toStdString(), starters[1].userPromptPrefixEN + draft + "x");
+}
+
 TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {
     saveSettings();
     ASSERT_NE(show("LumoChatWorkspaceView", {860, 640}), nullptr);
