@@ -368,6 +368,35 @@ TEST_F(LumoChatWorkspaceViewTest, MenusKeepTheRowsInOrderWhenTheStudioBuildsTheT
     }
 }
 
+TEST_F(LumoChatWorkspaceViewTest, WelcomeCardsLieApartWhenTheStudioBuildsTheTabInTheBackground) {
+    saveSettings();
+    // A first start with no runtime: the stored data comes in, the first chat is made and the
+    // offline banner goes up while the studio builds the tab between frames, the welcome
+    // screen's cards one by one.
+    studio_ = makeStudioWhileLoading();
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    VEXA_TRY_VERIFY(find("offlineBannerSlot") != nullptr &&
+                        find("offlineBannerSlot")->property("active").toBool(),
+                    vexa_test::kGuiWaitMs);
+    const std::vector<LumoPromptTemplate>& starters = LumoPromptTemplate::starterTemplates();
+    const auto cardsApart = [&] {
+        std::vector<QRectF> cards;
+        for (const LumoPromptTemplate& promptTemplate : starters) {
+            const QQuickItem* card =
+                find(QString::fromStdString("templateCard-" + promptTemplate.id));
+            if (card == nullptr || !card->isVisible()) return false;
+            cards.push_back(card->mapRectToScene(card->boundingRect()));
+        }
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            for (std::size_t j = i + 1; j < cards.size(); ++j) {
+                if (cards[i].intersects(cards[j])) return false;
+            }
+        }
+        return true;
+    };
+    VEXA_TRY_VERIFY(cardsApart(), vexa_test::kGuiWaitMs);
+}
+
 TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {
     startRuntime(routes({{"POST /api/chat", thinkingStream({"answer"})}}));
     studio_ = makeStudio();
