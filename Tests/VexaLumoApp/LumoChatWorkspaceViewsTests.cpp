@@ -368,6 +368,35 @@ TEST_F(LumoChatWorkspaceViewTest, MenusKeepTheRowsInOrderWhenTheStudioBuildsTheT
     }
 }
 
+TEST_F(LumoChatWorkspaceViewTest, WelcomeCardsLieApartWhenTheStudioBuildsTheTabInTheBackground) {
+    saveSettings();
+    // A first start with no runtime: the stored data comes in, the first chat is made and the
+    // offline banner goes up while the studio builds the tab between frames, the welcome
+    // screen's cards one by one.
+    studio_ = makeStudioWhileLoading();
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    VEXA_TRY_VERIFY(find("offlineBannerSlot") != nullptr &&
+                        find("offlineBannerSlot")->property("active").toBool(),
+                    vexa_test::kGuiWaitMs);
+    const std::vector<LumoPromptTemplate>& starters = LumoPromptTemplate::starterTemplates();
+    const auto cardsApart = [&] {
+        std::vector<QRectF> cards;
+        for (const LumoPromptTemplate& promptTemplate : starters) {
+            const QQuickItem* card =
+                find(QString::fromStdString("templateCard-" + promptTemplate.id));
+            if (card == nullptr || !card->isVisible()) return false;
+            cards.push_back(card->mapRectToScene(card->boundingRect()));
+        }
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            for (std::size_t j = i + 1; j < cards.size(); ++j) {
+                if (cards[i].intersects(cards[j])) return false;
+            }
+        }
+        return true;
+    };
+    VEXA_TRY_VERIFY(cardsApart(), vexa_test::kGuiWaitMs);
+}
+
 TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {
     startRuntime(routes({{"POST /api/chat", thinkingStream({"answer"})}}));
     studio_ = makeStudio();
@@ -425,6 +454,40 @@ TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocu
     EXPECT_FALSE(studio_->isTemplatePickerFocused());
     EXPECT_FALSE(composer().isEmpty());
     VEXA_TRY_VERIFY(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
+}
+
+// Both ways to choose a template leave the caret after the composer's text, so what the user
+// types next goes after the template's request line (and after a draft it was put in front of).
+TEST_F(LumoChatWorkspaceViewTest, ChosenTemplateLeavesTheCaretAfterTheComposerText) {
+    saveSettings();
+    ASSERT_NE(show(), nullptr);
+    const auto typeAfterChoosing = [&](QQuickItem* choice) {
+        clickSettled(choice);
+        QQuickItem* field = child("composerField");
+        VEXA_TRY_VERIFY(field->hasActiveFocus(), vexa_test::kGuiWaitMs);
+        const std::string filled = composer().toStdString();
+        EXPECT_EQ(field->property("cursorPosition").toInt(), composer().size());
+        typeText("x");
+        EXPECT_EQ(composer().toStdString(), filled + "x");
+    };
+
+    const std::vector<LumoPromptTemplate>& starters = LumoPromptTemplate::starterTemplates();
+    QQuickItem* card = nullptr;
+    VEXA_TRY_VERIFY(
+        (card = find(QString::fromStdString("templateCard-" + starters[0].id))) != nullptr,
+        vexa_test::kGuiWaitMs);
+    typeAfterChoosing(card);
+    EXPECT_EQ(composer().toStdString(), starters[0].userPromptPrefixEN + "x");
+
+    const std::string draft = composer().toStdString();
+    click(child("templatesButton"));
+    QQuickItem* row = nullptr;
+    VEXA_TRY_VERIFY(
+        (row = find(QString::fromStdString("templateRow-" + starters[1].id))) != nullptr &&
+            row->isVisible(),
+        vexa_test::kGuiWaitMs);
+    typeAfterChoosing(row);
+    EXPECT_EQ(composer().toStdString(), starters[1].userPromptPrefixEN + draft + "x");
 }
 
 TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlotOnlyOffline) {

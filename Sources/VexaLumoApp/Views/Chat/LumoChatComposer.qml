@@ -14,8 +14,11 @@ Rectangle {
     property color accent: VexaGlassTokens.accentViolet
     readonly property bool isFocused: field.activeFocus
 
-    function focusField() {
+    // For the template actions: the field's text was just replaced, which puts the caret at
+    // its start; the user goes on typing after what the template filled in.
+    function focusFieldAtEnd() {
         field.forceActiveFocus()
+        field.cursorPosition = field.length
     }
 
     implicitHeight: card.implicitHeight + 24

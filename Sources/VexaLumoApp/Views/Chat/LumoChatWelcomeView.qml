@@ -83,36 +83,45 @@ Item {
                 }
             }
 
-            GridLayout {
-                id: grid
-                objectName: "templateGrid"
-                columns: root.columns
-                columnSpacing: 12
-                rowSpacing: 12
+            // The grid sits in an item of its own rather than in this layout: its cards come
+            // one by one while the tab is built between frames, and a layout inside another is
+            // laid out only when the outer one changes its size, so cards that came after that
+            // stayed on top of each other. On its own, the grid lays itself out at each card.
+            Item {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 700
                 Layout.alignment: Qt.AlignHCenter
+                implicitHeight: grid.implicitHeight
 
-                Repeater {
-                    objectName: "templateCards"
-                    model: {
-                        root.language  // titles and descriptions follow the language
-                        return LumoStudio.conversations.promptTemplates()
-                    }
-                    delegate: LumoWelcomeTemplateCard {
-                        required property var modelData
-                        required property int index
-                        objectName: "templateCard-" + modelData.id
-                        promptTemplate: modelData
-                        accent: root.accent
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 10
-                        Layout.minimumWidth: 10
-                        Layout.preferredHeight: 88
-                        Layout.maximumHeight: 88
-                        onTapped: {
-                            LumoStudio.conversations.applyPromptTemplate(modelData.id)
-                            root.templateApplied()
+                GridLayout {
+                    id: grid
+                    objectName: "templateGrid"
+                    width: parent.width
+                    columns: root.columns
+                    columnSpacing: 12
+                    rowSpacing: 12
+
+                    Repeater {
+                        objectName: "templateCards"
+                        model: {
+                            root.language  // titles and descriptions follow the language
+                            return LumoStudio.conversations.promptTemplates()
+                        }
+                        delegate: LumoWelcomeTemplateCard {
+                            required property var modelData
+                            required property int index
+                            objectName: "templateCard-" + modelData.id
+                            promptTemplate: modelData
+                            accent: root.accent
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 10
+                            Layout.minimumWidth: 10
+                            Layout.preferredHeight: 88
+                            Layout.maximumHeight: 88
+                            onTapped: {
+                                LumoStudio.conversations.applyPromptTemplate(modelData.id)
+                                root.templateApplied()
+                            }
                         }
                     }
                 }

@@ -17,7 +17,7 @@ Item {
     property bool isComposerFocused: composer.isFocused
 
     function focusComposer() {
-        composer.focusField()
+        composer.focusFieldAtEnd()
     }
 
     LumoChatWorkspace {
