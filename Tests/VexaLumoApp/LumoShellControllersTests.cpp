@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,7 +46,10 @@ protected:
     }
 
     LumoStudioViewModel::Environment environment() {
-        return {.dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_};
+        return {.dataFolder = data_.path() / "VexaLumo",
+                .telemetryBus = bus_,
+                .logger = &logger_,
+                .trayHostRunning = [this] { return trayHostRunning_; }};
     }
 
     std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
@@ -73,6 +77,8 @@ protected:
     vexa_test::TemporaryDirectory data_;
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    // Offscreen there is no panel: the tests say whether one hosts tray items.
+    bool trayHostRunning_ = true;
     VexaUserDefaults defaults_{"com.trelvin.vexalumo", data_.path() / "config"};
 };
 
@@ -241,7 +247,7 @@ TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
 namespace {
 
 TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    trayHostRunning_ = false;
     const auto delegate = makeDelegate();
     delegate->viewModel().updateSettings(
         [](LumoSettings& settings) { settings.startInMenuBarOnly = true; });
@@ -249,6 +255,29 @@ TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
     ASSERT_NE(delegate->studioWindowController()->window(), nullptr);
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
     EXPECT_TRUE(logged("lifecycle: No system tray: showing the studio window"));
+}
+
+// An app that starts at login starts before the panel: its item comes when the panel's tray
+// watcher appears on the session bus.
+TEST_F(LumoShellTest, TrayItemComesWhenThePanelsWatcherAppearsAfterLaunch) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "needs a session bus";
+    trayHostRunning_ = false;
+    const auto delegate = makeDelegate();
+    delegate->viewModel().updateSettings(
+        [](LumoSettings& settings) { settings.startInMenuBarOnly = true; });
+    delegate->applicationDidFinishLaunching();
+    MenuBarLumoController* tray = delegate->menuBarController();
+    EXPECT_EQ(tray->statusItem(), nullptr);
+    EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
+
+    trayHostRunning_ = true;
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tray->statusItem() != nullptr; }, vexa_test::kGuiWaitMs));
+    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    ASSERT_NE(tray->statusItem(), nullptr);
+    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • qwen3:8b • Gateway Off");
 }
 
 // As the app runs: the view model's start-up waits for the studio window, then the gateway

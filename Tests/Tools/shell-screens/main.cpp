@@ -496,6 +496,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QQuickWindow> sectionWindow;
 
     LumoStudioViewModel::Environment environment;
+    // Offscreen there is no panel; the tray item is shown as one would host it.
+    environment.trayHostRunning = [] { return true; };
     if (parser.isSet("proc")) {
         environment.telemetryBus.emplace(
             std::nullopt, VexaMemorySources{.procRoot = parser.value("proc").toStdString()});
