@@ -127,6 +127,37 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     EXPECT_EQ(next.window()->geometry(), QRect(40, 30, 1300, 850));
 }
 
+int strayItemWarnings = 0;
+void countStrayItemWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QStringLiteral("not placed in the graphics scene"))) ++strayItemWarnings;
+}
+
+// Every menu of the menu bar fills as it opens, with its rows made in the menu's scene: no
+// warning on standard error for any of them.
+TEST_F(LumoShellTest, MainMenusFillAsTheyOpenWithoutWarnings) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QQuickWindow* window = delegate->studioWindowController()->window();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* bar = vexa_test::findItem(window->contentItem(), QStringLiteral("studioMenuBar"));
+    ASSERT_NE(bar, nullptr);
+    strayItemWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countStrayItemWarnings);
+    for (int index = 0; index < bar->property("count").toInt(); ++index) {
+        QObject* menu = nullptr;
+        ASSERT_TRUE(QMetaObject::invokeMethod(bar, "menuAt",
+                                              QGenericReturnArgument("QQuickMenu*", &menu),
+                                              Q_ARG(int, index)));
+        ASSERT_NE(menu, nullptr) << index;
+        ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
+        EXPECT_GT(menu->property("count").toInt(), 0) << index;
+        QMetaObject::invokeMethod(menu, "close");
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(strayItemWarnings, 0);
+    delegate->applicationWillTerminate();
+}
+
 TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
     LumoStudioViewModel viewModel(environment());
     QQmlEngine engine;
