@@ -1,8 +1,9 @@
 """The desktop app as a user meets it, under Xvfb with a tray host on the session bus: the main
-menus in the stored language, the tray item's tooltip, menu and popover, Ctrl+Alt+M showing the
-Quick Ask panel, SIGTERM ending with the shutdown log line; and with the gateway enabled, its
-health check answering while later launches hand a "vexalumo:" ask link and two folders to the
-running app, and a hidden Dock icon keeping the studio window off the taskbar."""
+menus in the stored language, the tray item's tooltip, menu and popover (also from a tray host
+that starts after the app and restarts), Ctrl+Alt+M showing the Quick Ask panel, SIGTERM ending
+with the shutdown log line; and with the gateway enabled, its health check answering while later
+launches hand a "vexalumo:" ask link and two folders to the running app, and a hidden Dock icon
+keeping the studio window off the taskbar."""
 
 import glob
 import json
@@ -42,6 +43,7 @@ CASES = [
             "quick ask": "Hızlı Sor"}),
     ("commands",),
     ("menu bar only",),
+    ("late tray",),
 ]
 
 
@@ -65,14 +67,29 @@ class Tray:
     """The app's tray item, seen from the tray host's side of the bus."""
 
     def __init__(self, session):
+        self.session = session
         self.record = os.path.join(session.root, "tray-items")
-        session._spawn(["/usr/bin/python3",
-                        os.path.join(os.path.dirname(os.path.abspath(__file__)),
-                                     "status_notifier_watcher.py"), self.record])
         self.bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
+        self.name = None
+        self.start()
+
+    def start(self):
+        """Starts the tray host, as a panel does; it has seen no item yet."""
+        if os.path.exists(self.record):
+            os.remove(self.record)
+        self.host = self.session._spawn(["/usr/bin/python3",
+                                         os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                      "status_notifier_watcher.py"), self.record])
         vexa_e2e.wait_for("the tray host on the bus", lambda: self._has_owner(
             "org.kde.StatusNotifierWatcher"))
         self.name = None
+
+    def stop(self):
+        """Ends the tray host, as a panel that quits or crashes."""
+        self.host.terminate()
+        self.host.wait(timeout=30)
+        vexa_e2e.wait_for("the tray host to leave the bus", lambda: not self._has_owner(
+            "org.kde.StatusNotifierWatcher"))
 
     def _has_owner(self, name):
         reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -164,7 +181,8 @@ def check_main_menus(desktop, app, texts):
 
 def check(program, kind, *arguments):
     {"language": check_language, "commands": check_commands,
-     "menu bar only": check_menu_bar_only}[kind](program, *arguments)
+     "menu bar only": check_menu_bar_only,
+     "late tray": check_late_tray}[kind](program, *arguments)
 
 
 def free_port():
@@ -276,6 +294,34 @@ def check_menu_bar_only(program):
         desktop.click(desktop.find(app, "push button", "Quit"))
         assert app_process.wait(timeout=60) == 0, app_process.returncode
         assert logged(session, "VexaLumo cleanly shut down"), log_lines(session)[-5:]
+
+
+def check_late_tray(program):
+    """A panel that starts after the app (the app starts at login, before it) still gets the
+    tray item, with its tooltip and popover, and gets it again when the panel restarts."""
+    with vexa_e2e.Session() as session:
+        write_settings(session, startInMenuBarOnly=True)
+        app_process = session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+        # No tray yet: the window shows, so a menu-bar-only start is still reachable.
+        vexa_e2e.wait_for("the studio window", lambda: desktop.find_all(app, "menu bar"))
+
+        tray = Tray(session)
+        tray.wait_for_item()
+        vexa_e2e.wait_for("the tooltip", lambda: tray.tooltip() ==
+                          "VexaLumo • qwen3:8b • Gateway Off")
+        tray.click()
+        vexa_e2e.wait_for("the popover", showing_named(desktop, app, "Open Studio"))
+
+        tray.stop()
+        tray.start()
+        tray.wait_for_item()
+        vexa_e2e.wait_for("the tooltip after the restart", lambda: tray.tooltip() ==
+                          "VexaLumo • qwen3:8b • Gateway Off")
+
+        app_process.send_signal(signal.SIGTERM)
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
 
 
 def check_language(program, language, texts):

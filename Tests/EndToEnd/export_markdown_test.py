@@ -16,10 +16,12 @@ ANSWER = "Every value has a single owner."
 CASES = [
     # From the control strip's button above the chat.
     ("en", "button", {"export": "Export Markdown", "title": "Export Markdown",
+                      "save": "Save", "up": "Parent Folder",
                       "exported": "Exported Rust ownership.md"}),
     # From the row's menu in the sidebar.
     ("tr", "row menu", {"actions": "Sohbet işlemleri", "export": "Markdown Dışa Aktar…",
                         "title": "Sohbeti Markdown Olarak Dışa Aktar",
+                        "save": "Kaydet", "up": "Üst Klasör",
                         "exported": "Dışa aktarıldı: Rust ownership.md"}),
 ]
 
@@ -78,10 +80,10 @@ def check(program, language, route, texts):
         assert desktop.inside(dialog, window), (desktop.box(dialog), desktop.box(window))
         vexa_e2e.wait_for("the proposed file name", lambda: any(
             desktop.text_of(node) == TITLE + ".md" for node in desktop.find_all(dialog, "text")))
-        # Qt's own dialog names its accept button "Open" in every mode.
-        desktop.click(vexa_e2e.wait_for("the accept button", lambda: next(
-            (node for node in desktop.find_all(dialog, "push button")
-             if node.name in ("Save", "Open")), None)))
+        # A save, with its way up the folders named; then Save.
+        desktop.find(dialog, "push button", texts["up"])
+        assert not desktop.find_all(dialog, "push button", "Open")
+        desktop.click(desktop.find(dialog, "push button", texts["save"]))
 
         path = os.path.join(session.env["HOME"], TITLE + ".md")
         markdown = vexa_e2e.wait_for("the exported file " + path, lambda: exported(path))

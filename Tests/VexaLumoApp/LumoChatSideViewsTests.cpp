@@ -1,6 +1,7 @@
 // The chat sidebar, its rows, the welcome screen, the template popover and the offline banner
 // with the real view model on a temporary data folder, offscreen, and the scripted runtime where
 // a refresh must succeed.
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -460,6 +461,68 @@ TEST_F(LumoChatSideViewsTest, RetryHidesTheBannerOnceTheRuntimeAnswers) {
     VEXA_TRY_VERIFY(!root_->isVisible(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(root_->implicitHeight(), 0);
     EXPECT_EQ(toast(), "Found 1 model(s) on Ollama");
+}
+
+// Where no desktop dialog serves, the export opens Qt's own save dialog in the window: it says
+// Save, not Open, is drawn on the app's dark ground, and its icon-only up button has a name, in
+// the language of the moment.
+TEST_F(LumoChatSideViewsTest, ExportSaveDialogSaysSaveOnTheDarkGroundWithANamedUpButton) {
+    struct Case {
+        const char* language;
+        QString accept;
+        QString up;
+    };
+    const Case cases[] = {{"en", "Save", "Parent Folder"}, {"tr", "Kaydet", "Üst Klasör"}};
+    saveSettings();
+    storeConversations({stored("Trip plans", "llama3", days(1))});
+    ASSERT_NE(show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
+                   "title: \"Export\" } }",
+                   {900, 640}),
+              nullptr);
+    QObject* slot = root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    ASSERT_NE(slot, nullptr);
+    QQuickItem* scene = window_->contentItem()->parentItem() != nullptr
+                            ? window_->contentItem()->parentItem()
+                            : window_->contentItem();
+    for (const Case& want : cases) {
+        SCOPED_TRACE(want.language);
+        studio_->settings()->setLanguage(want.language);
+        ASSERT_TRUE(QMetaObject::invokeMethod(slot, "start"));
+
+        QQuickItem* popup = nullptr;
+        VEXA_TRY_VERIFY((popup = findShown(scene, "fileDialogListView")) != nullptr,
+                        vexa_test::kGuiWaitMs);
+        while (popup->parentItem() != nullptr && !popup->parentItem()->inherits("QQuickOverlay"))
+            popup = popup->parentItem();
+        std::vector<QQuickItem*> items{popup};
+        QStringList buttonTexts;
+        QQuickItem* upButton = nullptr;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            QQuickItem* item = items[i];
+            for (QQuickItem* child : item->childItems()) items.push_back(child);
+            if (item->inherits("QQuickAbstractButton") && item->isVisible())
+                buttonTexts << item->property("text").toString();
+            if (const QVariant up = item->property("upButton"); up.isValid())
+                upButton = up.value<QQuickItem*>();
+        }
+        EXPECT_TRUE(buttonTexts.contains(want.accept)) << buttonTexts.join("|").toStdString();
+        EXPECT_FALSE(buttonTexts.contains("Open")) << buttonTexts.join("|").toStdString();
+
+        const auto* palette = popup->property("palette").value<QObject*>();
+        ASSERT_NE(palette, nullptr);
+        EXPECT_LT(palette->property("window").value<QColor>().lightnessF(), 0.3);
+        EXPECT_GT(palette->property("windowText").value<QColor>().lightnessF(), 0.8);
+        EXPECT_LT(palette->property("base").value<QColor>().lightnessF(), 0.4);
+
+        // A button is announced by its text; the end-to-end export reads it over AT-SPI.
+        ASSERT_NE(upButton, nullptr);
+        EXPECT_EQ(upButton->property("text").toString(), want.up);
+
+        auto* dialog = slot->property("dialog").value<QObject*>();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "reject"));
+        VEXA_TRY_VERIFY(findShown(scene, "fileDialogListView") == nullptr, vexa_test::kGuiWaitMs);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QMenu>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -45,7 +46,10 @@ protected:
     }
 
     LumoStudioViewModel::Environment environment() {
-        return {.dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_};
+        return {.dataFolder = data_.path() / "VexaLumo",
+                .telemetryBus = bus_,
+                .logger = &logger_,
+                .trayHostRunning = [this] { return trayHostRunning_; }};
     }
 
     std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
@@ -73,6 +77,8 @@ protected:
     vexa_test::TemporaryDirectory data_;
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
+    // Offscreen there is no panel: the tests say whether one hosts tray items.
+    bool trayHostRunning_ = true;
     VexaUserDefaults defaults_{"com.trelvin.vexalumo", data_.path() / "config"};
 };
 
@@ -119,6 +125,37 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     LumoStudioWindowController next(viewModel, engine, {}, defaults_);
     next.show();
     EXPECT_EQ(next.window()->geometry(), QRect(40, 30, 1300, 850));
+}
+
+int strayItemWarnings = 0;
+void countStrayItemWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (message.contains(QStringLiteral("not placed in the graphics scene"))) ++strayItemWarnings;
+}
+
+// Every menu of the menu bar fills as it opens, with its rows made in the menu's scene: no
+// warning on standard error for any of them.
+TEST_F(LumoShellTest, MainMenusFillAsTheyOpenWithoutWarnings) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QQuickWindow* window = delegate->studioWindowController()->window();
+    ASSERT_NE(window, nullptr);
+    QQuickItem* bar = vexa_test::findItem(window->contentItem(), QStringLiteral("studioMenuBar"));
+    ASSERT_NE(bar, nullptr);
+    strayItemWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countStrayItemWarnings);
+    for (int index = 0; index < bar->property("count").toInt(); ++index) {
+        QObject* menu = nullptr;
+        ASSERT_TRUE(QMetaObject::invokeMethod(bar, "menuAt",
+                                              QGenericReturnArgument("QQuickMenu*", &menu),
+                                              Q_ARG(int, index)));
+        ASSERT_NE(menu, nullptr) << index;
+        ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
+        EXPECT_GT(menu->property("count").toInt(), 0) << index;
+        QMetaObject::invokeMethod(menu, "close");
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(strayItemWarnings, 0);
+    delegate->applicationWillTerminate();
 }
 
 TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
@@ -241,7 +278,7 @@ TEST_F(LumoShellTest, LaunchWithoutAnXDisplayLogsTheHotkeyWarningAndRunsOn) {
 namespace {
 
 TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
-    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    trayHostRunning_ = false;
     const auto delegate = makeDelegate();
     delegate->viewModel().updateSettings(
         [](LumoSettings& settings) { settings.startInMenuBarOnly = true; });
@@ -249,6 +286,29 @@ TEST_F(LumoShellTest, MenuBarOnlyStartStillShowsTheWindowWhenThereIsNoTray) {
     ASSERT_NE(delegate->studioWindowController()->window(), nullptr);
     EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
     EXPECT_TRUE(logged("lifecycle: No system tray: showing the studio window"));
+}
+
+// An app that starts at login starts before the panel: its item comes when the panel's tray
+// watcher appears on the session bus.
+TEST_F(LumoShellTest, TrayItemComesWhenThePanelsWatcherAppearsAfterLaunch) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) GTEST_SKIP() << "needs a session bus";
+    trayHostRunning_ = false;
+    const auto delegate = makeDelegate();
+    delegate->viewModel().updateSettings(
+        [](LumoSettings& settings) { settings.startInMenuBarOnly = true; });
+    delegate->applicationDidFinishLaunching();
+    MenuBarLumoController* tray = delegate->menuBarController();
+    EXPECT_EQ(tray->statusItem(), nullptr);
+    EXPECT_TRUE(delegate->studioWindowController()->window()->isVisible());
+
+    trayHostRunning_ = true;
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher")));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return tray->statusItem() != nullptr; }, vexa_test::kGuiWaitMs));
+    bus.unregisterService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+    ASSERT_NE(tray->statusItem(), nullptr);
+    EXPECT_EQ(tray->statusItem()->toolTip(), "VexaLumo • qwen3:8b • Gateway Off");
 }
 
 // As the app runs: the view model's start-up waits for the studio window, then the gateway

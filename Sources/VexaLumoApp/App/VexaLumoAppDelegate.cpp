@@ -5,7 +5,6 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSysInfo>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 #include <memory>
@@ -18,12 +17,16 @@
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
+#include "VexaLumoApp/Controllers/LumoTrayHost.hpp"
 #include "VexaLumoApp/Controllers/MenuBarLumoController.hpp"
 #include "VexaLumoApp/Controllers/QuickAskPanelController.hpp"
 
 VexaLumoAppDelegate::VexaLumoAppDelegate(LumoStudioViewModel::Environment environment,
                                          VexaUserDefaults& defaults)
-    : defaults_(defaults), viewModel_(std::move(environment)) {
+    : defaults_(defaults),
+      trayHostRunning_(environment.trayHostRunning ? environment.trayHostRunning
+                                                   : lumoTrayHostRunning),
+      viewModel_(std::move(environment)) {
     VexaQmlSingleton<LumoStudioViewModel>::provide(&viewModel_);
     engine_ = std::make_unique<QQmlEngine>();
     engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
@@ -83,7 +86,7 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     quickAskController_ = std::make_unique<QuickAskPanelController>(viewModel_, *engine_);
     QPointer<VexaLumoAppDelegate> self(this);
     menuBarController_ = std::make_unique<MenuBarLumoController>(
-        viewModel_, *engine_,
+        viewModel_, *engine_, trayHostRunning_,
         [self] {
             if (self) self->openStudio();
         },
@@ -116,7 +119,8 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     registerSuiteCommandBus();
 
     // Without a tray there is no other way into a menu-bar-only app: show the window anyway.
-    const bool trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    // Asked of the controller: asking Qt would settle its tray protocol before a panel is there.
+    const bool trayAvailable = menuBarController_->statusItem() != nullptr;
     if (viewModel_.settingsRecord().startInMenuBarOnly && trayAvailable) {
         viewModel_.setStudioWindowVisible(false);
         startUpAfterFirstFrame();

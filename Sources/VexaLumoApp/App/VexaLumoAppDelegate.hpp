@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QStringList>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -81,6 +82,8 @@ private:
     void registerSuiteCommandBus();
 
     VexaUserDefaults& defaults_;
+    // Before the view model, which takes the rest of the environment.
+    const std::function<bool()> trayHostRunning_;
     LumoStudioViewModel viewModel_;
     VexaGlobalHotkeyManager hotkeyManager_;
     // After the view model, so the views it hosts go first.

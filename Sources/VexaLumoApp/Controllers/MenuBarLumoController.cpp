@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include <QSystemTrayIcon>
 
 #include "LumoShellTexts.hpp"
+#include "LumoTrayHost.hpp"
 #include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
@@ -55,9 +58,11 @@ QPoint popoverPosition(const QRect& anchor, const QSize& size) {
 }  // namespace
 
 MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+                                             std::function<bool()> trayHostRunning,
                                              std::function<void()> onOpenStudio,
                                              std::function<void()> onToggleQuickAsk)
     : viewModel_(viewModel),
+      trayHostRunning_(std::move(trayHostRunning)),
       onOpenStudio_(std::move(onOpenStudio)),
       onToggleQuickAsk_(std::move(onToggleQuickAsk)),
       popover_(std::make_unique<VexaFloatingPanel>()),
@@ -76,6 +81,23 @@ MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQm
         rebuildContextMenu();
     });
 
+    // An app that starts at login usually starts before the panel: the item waits for the
+    // panel's watcher, and for its host, which may register a moment later.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        trayHostWatcher_ = std::make_unique<QDBusServiceWatcher>(
+            kLumoStatusNotifierWatcher, bus, QDBusServiceWatcher::WatchForRegistration);
+        connect(trayHostWatcher_.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                &MenuBarLumoController::showStatusItemOnceHosted);
+        bus.connect(kLumoStatusNotifierWatcher, kLumoStatusNotifierWatcherPath,
+                    kLumoStatusNotifierWatcher, QStringLiteral("StatusNotifierHostRegistered"),
+                    this, SLOT(showStatusItemOnceHosted()));
+    }
+    showStatusItemOnceHosted();
+}
+
+void MenuBarLumoController::showStatusItemOnceHosted() {
+    if (statusItem_ || !trayHostRunning_()) return;
     statusItem_ = std::make_unique<QSystemTrayIcon>();
     statusItem_->setContextMenu(contextMenu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
@@ -198,6 +220,10 @@ void MenuBarLumoController::togglePopover() {
 }
 
 void MenuBarLumoController::tearDown() {
+    trayHostWatcher_.reset();
+    QDBusConnection::sessionBus().disconnect(
+        kLumoStatusNotifierWatcher, kLumoStatusNotifierWatcherPath, kLumoStatusNotifierWatcher,
+        QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(showStatusItemOnceHosted()));
     closePopover();
     popoverContent_.drop();
     if (statusItem_) {

@@ -2,7 +2,8 @@
 // gateway; a left click opens a 320 by 452 popover hosting MenuBarLumoPopoverView at the item
 // (at the pointer when the tray tells no position), which closes when it loses the focus; the
 // context menu is rebuilt in the interface language whenever the state it shows may change.
-// Made by the app delegate when launching finishes. Main thread only.
+// The item is made once a panel hosts tray items, which may be after launch. Made by the app
+// delegate when launching finishes. Main thread only.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include "LumoStatusItemPresentation.hpp"
 
 class LumoStudioViewModel;
+class QDBusServiceWatcher;
 class QMenu;
 class QQmlEngine;
 class QSystemTrayIcon;
@@ -26,8 +28,9 @@ public:
     static constexpr int kPopoverWidth = 320;
     static constexpr int kPopoverHeight = 452;
 
+    // `trayHostRunning` tells whether a panel hosts tray items now (see LumoTrayHost.hpp).
     MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
-                          std::function<void()> onOpenStudio,
+                          std::function<bool()> trayHostRunning, std::function<void()> onOpenStudio,
                           std::function<void()> onToggleQuickAsk);
     ~MenuBarLumoController() override;
 
@@ -41,13 +44,15 @@ public:
     // Runs one context-menu entry, as choosing it in the menu does.
     void perform(LumoStatusMenuAction action);
 
-    // Absent after tearDown().
+    // Absent until a panel hosts tray items, and after tearDown().
     QSystemTrayIcon* statusItem() const { return statusItem_.get(); }
     QMenu* contextMenu() const { return contextMenu_.get(); }
     VexaFloatingPanel& popover() { return *popover_; }
     const LumoStatusItemPresentation& presentation() const { return presentation_; }
 
 private slots:
+    // Makes the item when a panel hosts tray items and it has none yet.
+    void showStatusItemOnceHosted();
     void popoverOpenStudio();
     void popoverQuickAsk();
 
@@ -58,11 +63,13 @@ private:
     void closePopover();
 
     LumoStudioViewModel& viewModel_;
+    const std::function<bool()> trayHostRunning_;
     const std::function<void()> onOpenStudio_;
     const std::function<void()> onToggleQuickAsk_;
     const std::unique_ptr<VexaFloatingPanel> popover_;
     LumoHostedView popoverContent_;
     std::unique_ptr<QMenu> contextMenu_;
     std::unique_ptr<QSystemTrayIcon> statusItem_;
+    std::unique_ptr<QDBusServiceWatcher> trayHostWatcher_;
     LumoStatusItemPresentation presentation_;
 };

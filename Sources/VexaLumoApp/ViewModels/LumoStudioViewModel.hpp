@@ -86,6 +86,9 @@ struct LumoStudioEnvironment {
     // Whether the data files too are read only once startUp() is asked, so the first frame
     // costs nothing of theirs; false: reading starts at construction.
     bool readDataWhenAsked = false;
+    // Whether a panel hosts tray items now, asked by the shell at launch and when a panel's
+    // tray watcher appears; none: the session bus and the X server are asked.
+    std::function<bool()> trayHostRunning;
 };
 
 // Main thread only. Reads the settings in its constructor and never fails there; the other

@@ -457,7 +457,8 @@ int main(int argc, char** argv) {
     parser.addOption({"tab", "the settings sheet's tab", "raw value", "providers"});
     parser.addOption({"open",
                       "model-menu: the studio's chat or the quickask panel with its model "
-                      "menu open, one served name looking like markup",
+                      "menu open, one served name looking like markup; export-dialog: the "
+                      "chat with the Markdown export's save dialog open",
                       "name"});
     parser.addOption({"language", "en or tr", "code", "en"});
     parser.addOption({"proc", "where the kernel's memory figures are read", "folder", "/proc"});
@@ -496,6 +497,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QQuickWindow> sectionWindow;
 
     LumoStudioViewModel::Environment environment;
+    // Offscreen there is no panel; the tray item is shown as one would host it.
+    environment.trayHostRunning = [] { return true; };
     if (parser.isSet("proc")) {
         environment.telemetryBus.emplace(
             std::nullopt, VexaMemorySources{.procRoot = parser.value("proc").toStdString()});
@@ -596,8 +599,23 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
-        auto tabChosen = std::make_shared<bool>(!settings && !catalogScreen && !arena &&
-                                                screen != "models-offline" && menuButton.isEmpty());
+        const bool exportDialog = parser.value("open") == "export-dialog";
+        auto tabChosen =
+            std::make_shared<bool>(!settings && !catalogScreen && !arena && !exportDialog &&
+                                   screen != "models-offline" && menuButton.isEmpty());
+        if (exportDialog) {
+            // The export's save dialog over the chat, as Qt draws it where no desktop dialog
+            // serves, once the control strip is up.
+            auto* open = new QTimer(window);
+            QObject::connect(open, &QTimer::timeout, window, [window, open, tabChosen] {
+                QQuickItem* button = findItem(window->contentItem(), "exportButton");
+                if (button == nullptr || !button->isVisible()) return;
+                open->stop();
+                QMetaObject::invokeMethod(button, "clicked");
+                *tabChosen = true;
+            });
+            open->start(std::chrono::milliseconds(20));
+        }
         if (!menuButton.isEmpty()) {
             showArenaModelsFixture(delegate.viewModel(), true);
             openMenuWhenShown(*window, menuButton, tabChosen);

@@ -3,7 +3,9 @@
 // is the studio window that shows `host`, taken here and nowhere else: a dialog made before its
 // view entered a window has none, and then never shows.
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Dialogs
+import VexaKit
 import VexaLumo
 
 FileDialog {
@@ -11,12 +13,16 @@ FileDialog {
     objectName: "exportDialog"
 
     required property Item host
+    readonly property string language: LumoStudio.settings.language
+    readonly property color fill: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
 
     fileMode: FileDialog.SaveFile
-    nameFilters: [LumoGlassControls.text("Markdown (*.md)", "Markdown (*.md)",
-                                         LumoStudio.settings.language), "*"]
+    nameFilters: [LumoGlassControls.text("Markdown (*.md)", "Markdown (*.md)", language), "*"]
     defaultSuffix: "md"
-    parentWindow: host.Window.window
+    // Qt's own dialog says "Open" in every mode unless told otherwise.
+    acceptLabel: LumoGlassControls.text("Save", "Kaydet", language)
+    rejectLabel: LumoGlassControls.text("Cancel", "İptal", language)
+    parentWindow: host ? host.Window.window : null
     onAccepted: LumoStudio.conversations.exportCurrentConversationMarkdown(selectedFile)
 
     // Proposes the selected conversation's file name and opens; a system that cannot show the
@@ -29,7 +35,56 @@ FileDialog {
             LumoStudio.showToast(LumoGlassControls.text(
                                      "Could not open the save dialog",
                                      "Kaydetme penceresi açılamadı",
-                                     LumoStudio.settings.language), true)
+                                     language), true)
+            return
         }
+        dressQtDialog()
+    }
+
+    // Where no desktop dialog serves, Qt draws its own in the window's overlay, in its light
+    // default palette and with an icon-only "up" button that has no name; it exists once open.
+    function dressQtDialog() {
+        const overlay = host.Overlay.overlay
+        const list = overlay ? descendant(overlay, item => item.objectName === "fileDialogListView")
+                             : null
+        if (!list)
+            return
+        let popup = list
+        while (popup.parent !== overlay)
+            popup = popup.parent
+        popup.palette.window = fill
+        popup.palette.light = fill
+        popup.palette.base = VexaProductPalette.groundStops(VexaProductPalette.studio)[0]
+        popup.palette.alternateBase = fill
+        popup.palette.button = fill
+        popup.palette.windowText = VexaGlassTokens.textPrimary
+        popup.palette.text = VexaGlassTokens.textPrimary
+        popup.palette.buttonText = VexaGlassTokens.textPrimary
+        popup.palette.brightText = VexaGlassTokens.textPrimary
+        popup.palette.placeholderText = VexaGlassTokens.textMuted
+        popup.palette.highlight = LumoGlassControls.tinted(VexaGlassTokens.accentViolet,
+                                                           LumoGlassControls.pillFillOpacity)
+        popup.palette.highlightedText = LumoGlassControls.selectedLabel
+        popup.palette.midlight = VexaGlassTokens.surface2
+        popup.palette.mid = VexaGlassTokens.borderSubtle
+        popup.palette.dark = VexaGlassTokens.borderStrong
+        const bar = descendant(popup, item => item.upButton !== undefined)
+        if (bar && bar.upButton) {
+            // A button's accessible name is its text; the icon alone stays on screen.
+            bar.upButton.display = AbstractButton.IconOnly
+            bar.upButton.text = LumoGlassControls.text("Parent Folder", "Üst Klasör", language)
+        }
+    }
+
+    function descendant(item, matches) {
+        for (let index = 0; index < item.children.length; ++index) {
+            const child = item.children[index]
+            if (matches(child))
+                return child
+            const found = descendant(child, matches)
+            if (found)
+                return found
+        }
+        return null
     }
 }

@@ -57,20 +57,22 @@ MenuBar {
         }
     }
 
-    // Rebuilds `menu` from the model: run as it is about to open.
+    // Rebuilds `menu` from the model: run as it is about to open. Rows are made in the menu's
+    // list, an item of its scene (a menu itself is none), which also owns them until they go.
     function fill(menu) {
         while (menu.count > 0) {
             const old = menu.takeItem(0)
             if (old) old.destroy()
         }
+        const list = menu.contentItem
         for (const entry of bar.menuModel.entries(menu.path)) {
             if (entry.hidden) continue
             if (entry.kind === "divider")
-                menu.addItem(separatorComponent.createObject(menu))
+                menu.addItem(separatorComponent.createObject(list))
             else if (entry.kind === "submenu")
                 menu.addMenu(menuComponent.createObject(menu, {path: entry.path, title: entry.title}))
             else
-                menu.addItem(itemComponent.createObject(menu, {entry: entry}))
+                menu.addItem(itemComponent.createObject(list, {entry: entry}))
         }
     }
 
