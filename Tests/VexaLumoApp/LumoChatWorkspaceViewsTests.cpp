@@ -8,6 +8,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <cmath>
 #include <fstream>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {
 
@@ -395,6 +397,40 @@ TEST_F(LumoChatWorkspaceViewTest, WelcomeCardsLieApartWhenTheStudioBuildsTheTabI
         return true;
     };
     VEXA_TRY_VERIFY(cardsApart(), vexa_test::kGuiWaitMs);
+}
+
+TEST_F(LumoChatWorkspaceViewTest,
+       CollectionChipsStandInLineWhenTheStudioBuildsTheTabInTheBackground) {
+    saveSettings();
+    std::vector<LumoRAGCollection> collections;
+    for (const char* name : {"Project Notes", "Research PDFs", "Manuals"}) {
+        LumoRAGCollection collection;
+        collection.id = vexa_json::makeUUID();
+        collection.name = name;
+        collections.push_back(collection);
+    }
+    LumoPersistenceStore(dataFolder()).saveRAGCollections(collections);
+    // The chips come in with the stored data, while the studio builds the tab between frames.
+    studio_ = makeStudioWhileLoading();
+    ASSERT_NE(show("MainLumoStudioView", {1400, 800}), nullptr);
+    const auto centreY = [](const QQuickItem* item) {
+        return item->mapToScene({0, item->height() / 2}).y();
+    };
+    // Each chip whole inside its scroller, which stands level with the strip's buttons.
+    const auto chipsInLine = [&] {
+        const QQuickItem* scroller = find("collectionChipScroller");
+        const QQuickItem* templates = find("templatesButton");
+        if (scroller == nullptr || templates == nullptr || !scroller->isVisible()) return false;
+        const QRectF shown(0, 0, scroller->width(), scroller->height());
+        for (std::size_t index = 0; index < collections.size(); ++index) {
+            const QQuickItem* chip = find("collectionChip-" + QString::number(index));
+            if (chip == nullptr || chip->height() < 16 ||
+                !shown.contains(chip->mapRectToItem(scroller, chip->boundingRect())))
+                return false;
+        }
+        return std::abs(centreY(scroller) - centreY(templates)) <= 1.5;
+    };
+    VEXA_TRY_VERIFY(chipsInLine(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessagesCome) {

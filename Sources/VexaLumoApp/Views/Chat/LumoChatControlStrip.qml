@@ -96,84 +96,81 @@ Rectangle {
         }
 
         // The collections of the current chat, switched on and off; the only part that gives
-        // way when the window is narrow.
-        RowLayout {
+        // way when the window is narrow. Straight in this row, not in a layout of their own: the
+        // chips come after the strip is laid out (the tab is built between frames), and a layout
+        // inside another missed the scroller's new height and kept it 2 pixels high.
+        Rectangle {
             visible: root.workspace.collectionChips.length > 0
-            spacing: 8
+            implicitWidth: 1
+            implicitHeight: 18
+            color: VexaGlassTokens.borderSubtle
+        }
+        Flickable {
+            objectName: "collectionChipScroller"
+            visible: root.workspace.collectionChips.length > 0
             Layout.fillWidth: true
             Layout.minimumWidth: 0
+            implicitHeight: chipRow.implicitHeight + 2
+            contentWidth: chipRow.implicitWidth
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
 
-            Rectangle {
-                implicitWidth: 1
-                implicitHeight: 18
-                color: VexaGlassTokens.borderSubtle
-            }
-            Flickable {
-                objectName: "collectionChipScroller"
-                Layout.fillWidth: true
-                Layout.minimumWidth: 0
-                implicitHeight: chipRow.implicitHeight + 2
-                contentWidth: chipRow.implicitWidth
-                flickableDirection: Flickable.HorizontalFlick
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
-
-                Row {
-                    id: chipRow
-                    y: 1
-                    spacing: 6
-                    Repeater {
-                        model: root.workspace.collectionChips
-                        delegate: AbstractButton {
-                            id: chip
-                            required property var modelData
-                            required property int index
-                            objectName: "collectionChip-" + index
-                            text: modelData.name
-                            checkable: false
-                            checked: modelData.isActive
-                            leftPadding: 8.5
-                            rightPadding: 8.5
-                            topPadding: 4
-                            bottomPadding: 4
-                            Accessible.role: Accessible.CheckBox
-                            Accessible.checkable: true
-                            Accessible.checked: modelData.isActive
-                            Accessible.name: text
-                            contentItem: Row {
-                                spacing: 4
-                                VexaSymbol {
-                                    symbol: chip.modelData.isActive ? "checkmark.circle.fill"
-                                                                    : "books.vertical"
-                                    size: 10
-                                    font.weight: Font.DemiBold
-                                    color: chip.modelData.isActive ? "white"
-                                                                   : VexaGlassTokens.textSecondary
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
-                                Text {
-                                    text: chip.modelData.name
-                                    font.pixelSize: 11
-                                    font.weight: Font.Medium
-                                    color: chip.modelData.isActive ? "white"
-                                                                   : VexaGlassTokens.textSecondary
-                                    textFormat: Text.PlainText
-                                    anchors.verticalCenter: parent.verticalCenter
-                                }
+            Row {
+                id: chipRow
+                y: 1
+                spacing: 6
+                Repeater {
+                    model: root.workspace.collectionChips
+                    delegate: AbstractButton {
+                        id: chip
+                        required property var modelData
+                        required property int index
+                        objectName: "collectionChip-" + index
+                        text: modelData.name
+                        checkable: false
+                        checked: modelData.isActive
+                        leftPadding: 8.5
+                        rightPadding: 8.5
+                        topPadding: 4
+                        bottomPadding: 4
+                        Accessible.role: Accessible.CheckBox
+                        Accessible.checkable: true
+                        Accessible.checked: modelData.isActive
+                        Accessible.name: text
+                        contentItem: Row {
+                            spacing: 4
+                            VexaSymbol {
+                                symbol: chip.modelData.isActive ? "checkmark.circle.fill"
+                                                                : "books.vertical"
+                                size: 10
+                                font.weight: Font.DemiBold
+                                color: chip.modelData.isActive ? "white"
+                                                               : VexaGlassTokens.textSecondary
+                                anchors.verticalCenter: parent.verticalCenter
                             }
-                            background: Rectangle {
-                                radius: height / 2
-                                color: chip.modelData.isActive
-                                       ? LumoGlassControls.tinted(root.accent, 0.34)
-                                       : VexaGlassTokens.surface1
-                                border.width: 1
-                                border.color: chip.modelData.isActive
-                                              ? LumoGlassControls.tinted(root.accent, 0.8)
-                                              : VexaGlassTokens.borderSubtle
+                            Text {
+                                text: chip.modelData.name
+                                font.pixelSize: 11
+                                font.weight: Font.Medium
+                                color: chip.modelData.isActive ? "white"
+                                                               : VexaGlassTokens.textSecondary
+                                textFormat: Text.PlainText
+                                anchors.verticalCenter: parent.verticalCenter
                             }
-                            onClicked: LumoStudio.conversations
-                                       .toggleRAGCollectionForCurrentChat(modelData.id)
                         }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: chip.modelData.isActive
+                                   ? LumoGlassControls.tinted(root.accent, 0.34)
+                                   : VexaGlassTokens.surface1
+                            border.width: 1
+                            border.color: chip.modelData.isActive
+                                          ? LumoGlassControls.tinted(root.accent, 0.8)
+                                          : VexaGlassTokens.borderSubtle
+                        }
+                        onClicked: LumoStudio.conversations
+                                   .toggleRAGCollectionForCurrentChat(modelData.id)
                     }
                 }
             }
