@@ -52,28 +52,53 @@ FileDialog {
         let popup = list
         while (popup.parent !== overlay)
             popup = popup.parent
-        popup.palette.window = fill
-        popup.palette.light = fill
-        popup.palette.base = VexaProductPalette.groundStops(VexaProductPalette.studio)[0]
-        popup.palette.alternateBase = fill
-        popup.palette.button = fill
-        popup.palette.windowText = VexaGlassTokens.textPrimary
-        popup.palette.text = VexaGlassTokens.textPrimary
-        popup.palette.buttonText = VexaGlassTokens.textPrimary
-        popup.palette.brightText = VexaGlassTokens.textPrimary
-        popup.palette.placeholderText = VexaGlassTokens.textMuted
-        popup.palette.highlight = LumoGlassControls.tinted(VexaGlassTokens.accentViolet,
-                                                           LumoGlassControls.pillFillOpacity)
-        popup.palette.highlightedText = LumoGlassControls.selectedLabel
-        popup.palette.midlight = VexaGlassTokens.surface2
-        popup.palette.mid = VexaGlassTokens.borderSubtle
-        popup.palette.dark = VexaGlassTokens.borderStrong
+        dress(popup.palette)
+        // Labels and the footer's field and list keep the colours they were made with, and the
+        // folder strip draws on a white rectangle of its own whatever the palette: each takes
+        // the glass ground's colours itself.
+        descendant(popup, item => {
+            if (item instanceof Label) {
+                item.color = VexaGlassTokens.textPrimary
+                // Qt's own words, English unless Qt's translations are installed.
+                if (item.text === "File name")
+                    item.text = LumoGlassControls.text("File name", "Dosya adı", language)
+                else if (item.text === "Filter")
+                    item.text = LumoGlassControls.text("Filter", "Filtre", language)
+            }
+            else if (item.palette !== undefined)
+                dress(item.palette)
+            return false
+        })
         const bar = descendant(popup, item => item.upButton !== undefined)
+        if (bar && bar.background) {
+            bar.background.color = popup.palette.base
+            bar.background.border.color = VexaGlassTokens.borderSubtle
+        }
         if (bar && bar.upButton) {
             // A button's accessible name is its text; the icon alone stays on screen.
             bar.upButton.display = AbstractButton.IconOnly
             bar.upButton.text = LumoGlassControls.text("Parent Folder", "Üst Klasör", language)
         }
+    }
+
+    // The glass ground's colours in the roles Qt's own controls draw with.
+    function dress(palette) {
+        palette.window = fill
+        palette.light = fill
+        palette.base = VexaProductPalette.groundStops(VexaProductPalette.studio)[0]
+        palette.alternateBase = fill
+        palette.button = fill
+        palette.windowText = VexaGlassTokens.textPrimary
+        palette.text = VexaGlassTokens.textPrimary
+        palette.buttonText = VexaGlassTokens.textPrimary
+        palette.brightText = VexaGlassTokens.textPrimary
+        palette.placeholderText = VexaGlassTokens.textMuted
+        palette.highlight = LumoGlassControls.tinted(VexaGlassTokens.accentViolet,
+                                                           LumoGlassControls.pillFillOpacity)
+        palette.highlightedText = LumoGlassControls.selectedLabel
+        palette.midlight = VexaGlassTokens.surface2
+        palette.mid = VexaGlassTokens.borderSubtle
+        palette.dark = VexaGlassTokens.borderStrong
     }
 
     function descendant(item, matches) {
