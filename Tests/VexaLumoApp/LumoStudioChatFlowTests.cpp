@@ -100,7 +100,7 @@ TEST_F(LumoStudioChatFlowTest, AnswerStreamsIntoTheConversationWithTitleAndNoEmp
               (Json::array({{{"role", "user"}, {"content", "first\nquestion"}}})));
     EXPECT_EQ(body(chats[0])["model"], "llama3");
     // What reached the disk is the finished answer.
-    const auto stored = LumoPersistenceStore(dataFolder()).loadConversations();
+    const auto stored = store().loadConversations();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].messages.back().content, "Hello");
 
