@@ -44,6 +44,7 @@
 #include <string_view>
 #include <vector>
 
+#include "StallHeartbeat.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -57,16 +58,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = stall_bench::Clock;
 
 constexpr int kCollections = 3;
 constexpr int kWordsPerChunk = 130;
 constexpr int kLargeDocumentChunks = 3'000;
 constexpr std::chrono::milliseconds kTick{5};
-
-double millisecondsBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
 
 // Words made of syllables, the first ones far more frequent, as in real text.
 class Words {
@@ -170,47 +167,8 @@ void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words&
     store.saveRAGIndex(index, lock);
 }
 
-// Ticks every 5 ms on the main thread and keeps the largest gap between two ticks.
-class Heartbeat {
-public:
-    Heartbeat() {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(kTick);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        worstMs_ = 0;
-        last_ = Clock::now();
-        timer_.start();
-    }
-    double stop() {
-        tick();
-        timer_.stop();
-        return worstMs_;
-    }
-
-private:
-    void tick() {
-        const Clock::time_point now = Clock::now();
-        worstMs_ = std::max(worstMs_, millisecondsBetween(last_, now));
-        last_ = now;
-    }
-
-    QTimer timer_;
-    Clock::time_point last_;
-    double worstMs_ = 0;
-};
-
-// Serves the event loop until `done` holds; false when `seconds` pass first.
-bool serveUntil(const std::function<bool()>& done, double seconds) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                          std::chrono::duration<double>(seconds));
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
+using stall_bench::Heartbeat;
+using stall_bench::serveUntil;
 
 void serveFor(double seconds) {
     const Clock::time_point until = Clock::now() + std::chrono::duration_cast<Clock::duration>(

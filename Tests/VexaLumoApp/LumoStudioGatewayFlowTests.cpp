@@ -76,7 +76,7 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
               "Loopback AI Gateway active on " + address);
     EXPECT_TRUE(logged("gateway: Loopback Suite AI Gateway listening on http://" + address + "/v1"));
     EXPECT_EQ(gateway.gatewayBaseURLString(), "http://" + address + "/v1");
-    EXPECT_TRUE(LumoPersistenceStore(dataFolder()).loadSettings().gatewayEnabled);
+    EXPECT_TRUE(store().loadSettings().gatewayEnabled);
 
     const Json health = Json::parse(runCurl({"-s", address + "/health"}));
     EXPECT_EQ(health.at("status"), "ok") << health.dump();
@@ -88,7 +88,7 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
     gateway.toggleGateway();
     EXPECT_FALSE(gateway.isGatewayRunning());
     EXPECT_EQ(gateway.gatewayBoundPort(), port);
-    EXPECT_FALSE(LumoPersistenceStore(dataFolder()).loadSettings().gatewayEnabled);
+    EXPECT_FALSE(store().loadSettings().gatewayEnabled);
     EXPECT_TRUE(logged("gateway: Loopback Suite AI Gateway stopped"));
     EXPECT_EQ(vexa_test::exchangeWithLoopback(port, ""), "<no connection>");
 }

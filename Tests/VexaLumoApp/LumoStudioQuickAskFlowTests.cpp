@@ -79,7 +79,7 @@ TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArr
     QTest::qWait(1500);
     EXPECT_EQ(studio->streamBuffer()->quickContent(), "");
     EXPECT_EQ(studio->conversations()->selectedConversation()->messages[1].content, answer);
-    EXPECT_EQ(LumoPersistenceStore(dataFolder()).loadConversations().front().messages.size(), 2u);
+    EXPECT_EQ(store().loadConversations().front().messages.size(), 2u);
 }
 
 }  // namespace

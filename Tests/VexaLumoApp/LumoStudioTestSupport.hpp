@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QQuickItem>
 #include <QStringList>
 #include <QTest>
@@ -60,11 +61,13 @@ protected:
     // event loop. `beforeReadingData` runs on the reading thread before it reads.
     std::unique_ptr<LumoStudioViewModel> makeStudioWhileLoading(
         std::function<void()> beforeReadingData = {}) {
-        return std::make_unique<LumoStudioViewModel>(
+        auto studio = std::make_unique<LumoStudioViewModel>(
             LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                              .telemetryBus = bus_,
                                              .logger = &logger_,
                                              .beforeReadingData = std::move(beforeReadingData)});
+        studios_.emplace_back(studio.get());
+        return studio;
     }
 
     // The studio once its stored data is in and its start-up has run.
@@ -111,8 +114,26 @@ protected:
     }
 
     std::filesystem::path dataFolder() const { return data_.path() / "VexaLumo"; }
-    std::filesystem::path dataFile(std::string_view name) const { return dataFolder() / name; }
-    LumoPersistenceStore store() const { return LumoPersistenceStore(dataFolder()); }
+    // What the studios saved so far is on disk by then.
+    std::filesystem::path dataFile(std::string_view name) const {
+        waitForSaves();
+        return dataFolder() / name;
+    }
+    LumoPersistenceStore store() const {
+        waitForSaves();
+        return LumoPersistenceStore(dataFolder());
+    }
+    // The studios write their data files off the main thread.
+    void waitForSaves() const {
+        for (const QPointer<LumoStudioViewModel>& studio : studios_) {
+            if (!studio.isNull()) studio->waitUntilDataWritten();
+        }
+    }
+    // The same, and what the saves reported (failures in the log and the notices) is in.
+    void settleSaves() const {
+        waitForSaves();
+        QCoreApplication::sendPostedEvents();
+    }
 
     // This app's tile in the suite folder, if one is there.
     std::optional<VexaLiveActivityTile> liveTile() const {
@@ -127,6 +148,7 @@ protected:
     VexaSuiteTelemetryBus bus_{data_.path() / "SuiteTelemetry"};
     VexaAppLogger logger_{"VexaLumo", data_.path() / "logs", 1 << 20, 1, nullptr};
     std::unique_ptr<vexa_test::FakePeer> runtime_;
+    std::vector<QPointer<LumoStudioViewModel>> studios_;
 };
 
 // Holds every build of the vault's chunks that reaches it while closed: the hook goes into the

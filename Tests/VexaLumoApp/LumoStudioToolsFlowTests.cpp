@@ -114,7 +114,7 @@ TEST_F(LumoStudioToolsFlowTest, TheAddFormAndPresetsAreCheckedAndSaved) {
 
     tools.toggleMCPServer("no-such-id");
     tools.toggleMCPServer(QString::fromStdString(tools.mcpServers().front().id));
-    const auto saved = LumoPersistenceStore(dataFolder()).loadMCPServers();
+    const auto saved = store().loadMCPServers();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_FALSE(saved.front().isEnabled);
     EXPECT_EQ(saved.back().arguments, (Pieces{"-y", "@modelcontextprotocol/server-memory"}));
@@ -156,7 +156,7 @@ TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     tools.deleteMCPServer(id);
     VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(tools.mcpServers().empty());
-    EXPECT_TRUE(LumoPersistenceStore(dataFolder()).loadMCPServers().empty());
+    EXPECT_TRUE(store().loadMCPServers().empty());
     EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));
 }
 

@@ -95,7 +95,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs,
               std::vector<std::string>{collection.id});
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
-    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 1,
+    VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 1,
                     vexa_test::kGuiWaitMs);
 
     // A re-index keeps the collection, and attaches it only once.
@@ -136,7 +136,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
-    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().empty(),
+    VEXA_TRY_VERIFY(store().loadRAGCollections().empty(),
                     vexa_test::kGuiWaitMs);
 }
 
@@ -186,7 +186,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     search();
     EXPECT_TRUE(vault.playgroundResults().empty());
 
-    VEXA_TRY_VERIFY(LumoPersistenceStore(dataFolder()).loadRAGCollections().size() == 2,
+    VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 2,
                     vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
     VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);

@@ -322,7 +322,7 @@ TEST_F(LumoStudioViewModelTest, SettingsSettersSaveTheNormalisedValue) {
     studio->settings()->setRagTopK(99);  // no change, no save, no signal
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(studio->settings()->ragTopK(), 15);
-    const LumoSettings saved = LumoPersistenceStore(dataFolder()).loadSettings();
+    const LumoSettings saved = store().loadSettings();
     EXPECT_EQ(saved.selectedModel, "llama3");
     EXPECT_EQ(saved.ragTopK, 15);
 
@@ -340,6 +340,7 @@ TEST_F(LumoStudioViewModelTest, AFailedSaveIsLoggedAndKeepsTheChange) {
     const std::string id = studio->conversations()->all().front().id;
     studio->conversations()->renameConversation(QString::fromStdString(id), "Kept");
     studio->settings()->setSelectedModel("kept-model");
+    settleSaves();
     EXPECT_EQ(studio->conversations()->all().front().title, "Kept");
     EXPECT_EQ(studio->settingsRecord().selectedModel, "kept-model");
     const auto lines = errorLines();
@@ -409,6 +410,8 @@ TEST_F(LumoStudioViewModelTest, FilesThatCannotBeReadOrSavedAreToldOncePerFileAn
         studio->settings()->setSelectedModel(name);
         server.name = name;
         studio->tools()->setServers({server});
+        // Saves handed over one by one, not folded: each fails on its own.
+        settleSaves();
     }
     // Each file's saves failed three times: each is told of once.
     EXPECT_EQ(changes.count(), 3);
@@ -438,6 +441,7 @@ TEST_F(LumoStudioViewModelTest, FilesThatCannotBeReadOrSavedAreToldOncePerFileAn
     EXPECT_FALSE(notices.isShown());
     studio->settings()->setSelectedModel("after");
     studio->conversations()->renameConversation(QString::fromStdString(id), "after");
+    settleSaves();
     EXPECT_FALSE(notices.isShown());
     EXPECT_EQ(changes.count(), 4);  // the dismissal's
 }
@@ -454,6 +458,7 @@ TEST_F(LumoStudioViewModelTest, AnUndecodableFileIsToldAtLoadAndWhereItWentOnceM
 
     studio->conversations()->renameConversation(
         QString::fromStdString(studio->conversations()->all().front().id), "saved");
+    settleSaves();
     ASSERT_EQ(notices.shown().size(), 1u);
     const LumoDataFileNotice& moved = notices.shown().front();
     EXPECT_EQ(moved.kind, LumoDataFileNotice::Kind::movedAside);
@@ -480,6 +485,7 @@ TEST_F(LumoStudioViewModelTest, FailedToolAndArenaSavesAreLoggedInTheirOwnCatego
     LumoArenaComparison comparison;
     comparison.id = vexa_json::makeUUID();
     studio->arena()->setHistory({comparison});
+    settleSaves();
     EXPECT_EQ(studio->tools()->mcpServers().size(), 1u);
     EXPECT_EQ(studio->arena()->history().size(), 1u);
     const auto lines = errorLines();

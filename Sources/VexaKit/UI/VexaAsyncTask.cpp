@@ -35,6 +35,10 @@ VexaAsyncTask::~VexaAsyncTask() {
     }
 }
 
+void VexaAsyncTask::post(Step step) const {
+    Run(shared_, shared_->generation.load(), {}).post(std::move(step));
+}
+
 void VexaAsyncTask::cancel() {
     ++shared_->generation;
     for (auto& worker : workers_) worker.thread.request_stop();

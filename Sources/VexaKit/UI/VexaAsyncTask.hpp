@@ -76,6 +76,9 @@ public:
         });
     }
 
+    // Queues `step` for the owner's thread from any thread, as a run started now would post
+    // it: for work that runs on a thread of its own (the data-file writer) and reports home.
+    void post(Step step) const;
     // Makes every run started so far stale and asks it to stop; returns at once.
     void cancel();
     // The generation runs started now carry.

@@ -89,8 +89,8 @@ void LumoStudioArena::save() {
         return;
     }
     studio_.saveLoggingFailure(
-        lumo_data_files::kArenaHistory,
-        "Failed to save arena history: ", [&] { studio_.store().saveArenaHistory(history_); },
+        lumo_data_files::kArenaHistory, "Failed to save arena history: ",
+        [store = &studio_.store(), history = history_] { store->saveArenaHistory(history); },
         "arena");
 }
 

@@ -70,10 +70,9 @@ void LumoStudioChat::regenerateLastAssistantMessage(const QString& conversationI
     const LumoConversation* conversation = studio_.conversations()->find(id);
     if (conversation == nullptr) return;
     const auto& messages = conversation->messages;
-    const auto lastUser =
-        std::find_if(messages.rbegin(), messages.rend(), [](const LumoMessage& message) {
-            return message.role == LumoMessageRole::user;
-        });
+    const auto lastUser = std::find_if(
+        messages.rbegin(), messages.rend(),
+        [](const LumoMessage& message) { return message.role == LumoMessageRole::user; });
     if (lastUser == messages.rend()) return;
     const std::string query = lastUser->content;
     const auto keep = static_cast<std::size_t>(messages.rend() - lastUser);
@@ -91,17 +90,44 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
                                              std::string_view ragQuery) {
     const LumoConversation* conversation = studio_.conversations()->find(conversationID);
     if (conversation == nullptr) return;
-    const LumoSettings& settings = studio_.settingsRecord();
-
-    std::vector<LumoCitation> hits;
-    const std::set<std::string> collections(conversation->activeCollectionIDs.begin(),
-                                            conversation->activeCollectionIDs.end());
-    if (!collections.empty()) {
-        // Holds what was indexed a moment ago too: it waits for a build under way.
-        const LumoRAGSearchIndex& index = studio_.vault()->searchIndex();
-        if (index.size() > 0)
-            hits = studio_.ragEngine().search(ragQuery, index, collections, settings.ragTopK);
+    if (conversation->activeCollectionIDs.empty()) {
+        beginAnswer(conversationID, {});
+        return;
     }
+    // The grounding is searched on a worker once the index holds what was indexed a moment ago
+    // too, so the main thread never waits for a build; a stop or a newer send meanwhile moves
+    // the generation on and drops it.
+    setActiveTask(true);
+    const VexaAsyncTask::Generation generation = stream_.generation();
+    studio_.vault()->whenBuilt(
+        [this, generation, conversationID, query = std::string(ragQuery),
+         collections = std::set<std::string>(conversation->activeCollectionIDs.begin(),
+                                             conversation->activeCollectionIDs.end())] {
+            if (!stream_.isCurrent(generation)) return;
+            stream_.start(
+                [index = studio_.vault()->sharedSearchIndex(), engine = &studio_.ragEngine(), query,
+                 collections, topK = studio_.settingsRecord().ragTopK](const VexaAsyncTask::Run&) {
+                    std::vector<LumoCitation> hits;
+                    if (index->size() > 0) hits = engine->search(query, *index, collections, topK);
+                    return hits;
+                },
+                [this, conversationID](std::vector<LumoCitation> hits) {
+                    beginAnswer(conversationID, std::move(hits));
+                },
+                [this, conversationID](const std::exception_ptr& error) {
+                    beginAnswer(conversationID, {}, error);
+                });
+        });
+}
+
+void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<LumoCitation> hits,
+                                 const std::exception_ptr& failure) {
+    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    if (conversation == nullptr) {
+        setActiveTask(false);
+        return;
+    }
+    const LumoSettings& settings = studio_.settingsRecord();
     const std::string systemPrompt = lumo_prompts::chatSystemPrompt(
         conversation->systemPrompt, settings.systemPrompt,
         hits.empty() ? std::string() : OfflineRAGEngine::buildGroundedContext(hits));
@@ -111,13 +137,11 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
                              .role = LumoMessageRole::assistant,
                              .citations = hits,
                              .createdAt = vexa_json::nowSeconds()};
-    studio_.conversations()->update(conversationID, [&](LumoConversation& changed) {
-        changed.messages.push_back(answer);
-    });
+    studio_.conversations()->update(
+        conversationID, [&](LumoConversation& changed) { changed.messages.push_back(answer); });
 
     LumoChatRequest request{.provider = settings.selectedProvider,
                             .endpoint = settings.endpoint(settings.selectedProvider),
-                            .apiKey = studio_.store().loadAPIKey(settings.selectedProvider),
                             .model = settings.selectedModel,
                             .messages = std::move(turns),
                             .temperature = settings.temperature,
@@ -129,11 +153,13 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
 
     finalMetrics_.reset();
     setActiveTask(true);
-    const std::string failureLabel =
-        std::string(toRaw(request.provider)) + "/" + request.model;
+    const std::string failureLabel = std::string(toRaw(request.provider)) + "/" + request.model;
     stream_.start(
-        [this, request = std::move(request),
-         engine = &studio_.inferenceEngine()](const VexaAsyncTask::Run& run) {
+        [this, request = std::move(request), engine = &studio_.inferenceEngine(),
+         store = &studio_.store(), failure](const VexaAsyncTask::Run& run) mutable {
+            if (failure) std::rethrow_exception(failure);
+            // A synchronous D-Bus call to the keyring: here, not on the main thread.
+            request.apiKey = store->loadAPIKey(request.provider);
             lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
                 studio_.streamBuffer()->appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
                 if (chunk.metrics) finalMetrics_ = chunk.metrics;
@@ -180,9 +206,9 @@ bool LumoStudioChat::writeAnswer(const std::string& conversationID, const std::s
                                  bool touchUpdatedAt) {
     const LumoConversation* conversation = studio_.conversations()->find(conversationID);
     if (conversation == nullptr) return false;
-    const bool hasMessage = std::any_of(
-        conversation->messages.begin(), conversation->messages.end(),
-        [&](const LumoMessage& message) { return message.id == messageID; });
+    const bool hasMessage =
+        std::any_of(conversation->messages.begin(), conversation->messages.end(),
+                    [&](const LumoMessage& message) { return message.id == messageID; });
     if (!hasMessage) return false;
     studio_.conversations()->update(conversationID, [&](LumoConversation& changed) {
         for (LumoMessage& message : changed.messages) {

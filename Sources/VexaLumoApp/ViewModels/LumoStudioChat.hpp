@@ -7,10 +7,12 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -53,7 +55,12 @@ signals:
     void activeTaskChanged();
 
 private:
+    // With collections active, searches them off the main thread first; then beginAnswer.
     void streamAssistantResponse(const std::string& conversationID, std::string_view ragQuery);
+    // Adds the answer's message with `hits` and streams into it, the keyring read on the
+    // stream's worker; a `failure` of the search ends the answer as a failed stream would.
+    void beginAnswer(const std::string& conversationID, std::vector<LumoCitation> hits,
+                     const std::exception_ptr& failure = nullptr);
     // Writes the streamed text into the answer's message when both still exist.
     bool writeAnswer(const std::string& conversationID, const std::string& messageID,
                      const std::function<void(LumoMessage&)>& change, bool touchUpdatedAt);

@@ -144,4 +144,6 @@ void LumoStudioViewModel::prepareForTermination() {
     gatewayServer_->stop();
     telemetryBus_.clearLiveTile(VexaSuiteApp::vexaLumo);
     logger_.info("VexaLumo cleanly shut down", "lifecycle");
+    // The last saves reach the disk before the app ends.
+    writer_.waitUntilWritten();
 }

@@ -30,6 +30,8 @@ void LumoStudioConversations::takeStored(std::vector<LumoConversation> stored) {
     holdsStored_ = true;
     const std::optional<LumoConversation> placeholder = std::exchange(placeholder_, std::nullopt);
     if (stored.empty()) return;
+    // A stored record may take the place of one made meanwhile with its id.
+    frozen_.clear();
     std::vector<LumoConversation> made = std::move(conversations_);
     if (placeholder) std::erase(made, *placeholder);
     conversations_ = lumo_stored_records::joined(std::move(stored), std::move(made),
@@ -98,6 +100,22 @@ std::vector<LumoConversation> LumoStudioConversations::filteredConversations() c
     return list;
 }
 
+std::vector<std::shared_ptr<const LumoConversation>> LumoStudioConversations::snapshot() {
+    std::vector<std::shared_ptr<const LumoConversation>> records;
+    records.reserve(conversations_.size());
+    std::unordered_map<std::string, std::shared_ptr<const LumoConversation>> kept;
+    for (const LumoConversation& conversation : conversations_) {
+        const auto found = frozen_.find(conversation.id);
+        std::shared_ptr<const LumoConversation> record =
+            found != frozen_.end() ? found->second
+                                   : std::make_shared<const LumoConversation>(conversation);
+        kept.emplace(conversation.id, record);
+        records.push_back(std::move(record));
+    }
+    frozen_ = std::move(kept);
+    return records;
+}
+
 const LumoConversation* LumoStudioConversations::selectedConversation() const {
     return selectedID_ ? find(*selectedID_) : nullptr;
 }
@@ -131,6 +149,7 @@ bool LumoStudioConversations::update(const std::string& id,
                                      const std::function<void(LumoConversation&)>& change) {
     const auto found = storedIndex_.find(id);
     if (found == storedIndex_.end()) return false;
+    frozen_.erase(id);
     change(conversations_[found->second]);
     changed();
     if (selectedID_ == id) emit selectionChanged();

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -70,6 +71,9 @@ public:
 
     // All conversations in stored order (newest created first), as saved.
     const std::vector<LumoConversation>& all() const { return conversations_; }
+    // The same as shared records that no one changes, for a save on another thread: only the
+    // conversations changed since the last snapshot are copied.
+    std::vector<std::shared_ptr<const LumoConversation>> snapshot();
     // The sidebar's list, in the rows' order.
     std::vector<LumoConversation> filteredConversations() const;
     int count() const { return static_cast<int>(rows_.size()); }
@@ -145,5 +149,7 @@ private:
     std::vector<std::string> rows_;
     std::unordered_map<std::string, Shown> shown_;
     std::unordered_map<std::string, std::size_t> storedIndex_;
+    // The records of the last snapshot by id, less those changed since.
+    std::unordered_map<std::string, std::shared_ptr<const LumoConversation>> frozen_;
     VexaRecordListModel selectedMessages_{this};
 };

@@ -54,8 +54,8 @@ void LumoStudioTools::save() {
         return;
     }
     studio_.saveLoggingFailure(
-        lumo_data_files::kMCPServers,
-        "Failed to save MCP servers: ", [&] { studio_.store().saveMCPServers(servers_); }, "mcp");
+        lumo_data_files::kMCPServers, "Failed to save MCP servers: ",
+        [store = &studio_.store(), servers = servers_] { store->saveMCPServers(servers); }, "mcp");
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {

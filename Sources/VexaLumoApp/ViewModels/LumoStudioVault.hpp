@@ -80,6 +80,9 @@ public:
     // The search index of every change made so far: waits for the builds under way, so a
     // search issued right after a change (a chat's grounding) finds what it added.
     const LumoRAGSearchIndex& searchIndex();
+    // Runs `step` on the main thread once the chunks as last built hold every change made so
+    // far (sharedSearchIndex finds them then): at once when they do. Never waits.
+    void whenBuilt(std::function<void()> step);
     // The index as last built, shared, so that searches on other threads keep the one they
     // started with; the gateway is handed each new one when it is built.
     std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const {
@@ -201,9 +204,6 @@ private:
     void queueStep(Step step);
     void startBuild();
     void takeBuilt(const std::shared_ptr<Built>& built);
-    // Runs `step` on the main thread once the chunks as last built hold every change made so
-    // far: at once when they do.
-    void whenBuilt(std::function<void()> step);
     // Frees a large state on another thread, not in the middle of the event loop.
     void releaseOffMainThread(std::shared_ptr<const void> state);
 

@@ -80,7 +80,10 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
 }
 
 // The gateway stops and joins its connections before the engines it routes to go.
-LumoStudioViewModel::~LumoStudioViewModel() { gatewayServer_.reset(); }
+LumoStudioViewModel::~LumoStudioViewModel() {
+    gatewayServer_.reset();
+    writer_.waitUntilWritten();
+}
 
 void LumoStudioViewModel::updateSettings(const std::function<void(LumoSettings&)>& change) {
     LumoSettings changed = settingsRecord_;
@@ -116,7 +119,9 @@ QVariant LumoStudioViewModel::toastMessageValue() const {
 
 void LumoStudioViewModel::persistSettings() {
     saveLoggingFailure(lumo_data_files::kSettings,
-                       "Failed to save settings: ", [&] { store_.saveSettings(settingsRecord_); });
+                       "Failed to save settings: ", [store = &store_, settings = settingsRecord_] {
+                           store->saveSettings(settings);
+                       });
     gateway_.syncGatewayContext();
 }
 
@@ -126,20 +131,31 @@ void LumoStudioViewModel::persistConversations() {
         conversationsSaveWaits_ = true;
         return;
     }
-    saveLoggingFailure(lumo_data_files::kConversations, "Failed to save conversations: ", [&] {
-        store_.saveConversations(conversations_.all());
-    });
+    // Shared records: the writer reads them while the list here changes on.
+    saveLoggingFailure(lumo_data_files::kConversations, "Failed to save conversations: ",
+                       [store = &store_, snapshot = conversations_.snapshot()] {
+                           store->saveSharedConversations(snapshot);
+                       });
 }
 
 void LumoStudioViewModel::saveLoggingFailure(std::string_view fileName,
                                              std::string_view failurePrefix,
-                                             const std::function<void()>& save,
+                                             std::function<void()> save,
                                              std::string_view category) {
-    try {
-        save();
-    } catch (const std::exception& error) {
+    writer_.write(
+        std::string(fileName), std::move(save),
+        [this, fileName = std::string(fileName), prefix = std::string(failurePrefix),
+         category = std::string(category)](std::exception_ptr error) {
+            saveOutcomes_.post([=, this] { takeSaveOutcome(fileName, prefix, category, error); });
+        });
+}
+
+void LumoStudioViewModel::takeSaveOutcome(const std::string& fileName, const std::string& prefix,
+                                          const std::string& category,
+                                          const std::exception_ptr& error) {
+    if (error) {
         const std::string reason = vexaUserText(error, VexaLanguage::en);
-        logger_.error(std::string(failurePrefix) + reason, category);
+        logger_.error(prefix + reason, category);
         dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unsaved,
                             .file = store_.baseDirectory() / fileName,
                             .reason = reason});
@@ -147,6 +163,8 @@ void LumoStudioViewModel::saveLoggingFailure(std::string_view fileName,
     // A save moves an unreadable file aside first.
     noticeStoreProblems();
 }
+
+void LumoStudioViewModel::waitUntilDataWritten() { writer_.waitUntilWritten(); }
 
 void LumoStudioViewModel::noticeStoreProblems() {
     for (const LumoDataFileProblem& problem : store_.loadProblems()) {

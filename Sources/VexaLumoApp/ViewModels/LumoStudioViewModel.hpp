@@ -46,6 +46,7 @@
 #include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Models/LumoURLCommand.hpp"
+#include "VexaLumoCore/Services/LumoDataFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 class QJSEngine;
@@ -212,12 +213,14 @@ public:
     // Saves the conversation list; a failure is logged and the list stays as changed. Before
     // the stored list is in, the save waits for it and then saves both.
     void persistConversations();
-    // Runs `save` of the data file `fileName`; a failure is logged at error level in `category`
-    // as `failurePrefix` + the error's text and told in the data notices, and goes no further:
-    // the state in memory is what the next save writes.
+    // Hands `save` of the data file `fileName` to the data-file writer, off the main thread;
+    // `save` owns the state it writes. A failure comes back here, is logged at error level in
+    // `category` as `failurePrefix` + the error's text and told in the data notices, and goes
+    // no further: the state in memory is what the next save writes.
     void saveLoggingFailure(std::string_view fileName, std::string_view failurePrefix,
-                            const std::function<void()>& save,
-                            std::string_view category = "storage");
+                            std::function<void()> save, std::string_view category = "storage");
+    // Returns once every save handed to the writer so far is on disk.
+    void waitUntilDataWritten();
     // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
     // stays after the toast is gone, until the next one.
     void showToast(std::string message, bool isError);
@@ -269,6 +272,9 @@ private:
     // The areas take the stored data, and the saves that waited for it run.
     void takeStoredData(LumoStudioStoredData&& data);
     void logLoadFailure(const std::exception_ptr& error);
+    // A save's outcome, back on the main thread.
+    void takeSaveOutcome(const std::string& fileName, const std::string& prefix,
+                         const std::string& category, const std::exception_ptr& error);
     // Tells the data notices of every file the store could not load or moved aside.
     void noticeStoreProblems();
     // Loaded or not, the start-up work and the commands that waited for the data run.
@@ -281,6 +287,8 @@ private:
     VexaAppLoggerObject appLogger_{logger_, this};
     const VexaSuiteTelemetryBus telemetryBus_;
     LumoPersistenceStore store_;
+    // After the store, which its saves use: it writes what is pending before the store goes.
+    LumoDataFileWriter writer_;
     const UnifiedMemoryFitEngine memoryEngine_{};
     const StreamingInferenceEngine inferenceEngine_;
     const OfflineRAGEngine ragEngine_{};
@@ -328,4 +336,6 @@ private:
     QTimer refreshTimer_;
     // After the areas its result goes to: it joins its worker before they go.
     VexaAsyncTask dataLoad_{this};
+    // Brings the writer's outcomes to the main thread; none arrives once the studio is gone.
+    VexaAsyncTask saveOutcomes_{this};
 };

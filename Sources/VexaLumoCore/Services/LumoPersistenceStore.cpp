@@ -1243,6 +1243,13 @@ void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>
     save(kConversationsFile, encodeList(conversations));
 }
 
+void LumoPersistenceStore::saveSharedConversations(
+    const std::vector<std::shared_ptr<const LumoConversation>>& conversations) {
+    Json list = Json::array();
+    for (const auto& conversation : conversations) list.push_back(*conversation);
+    save(kConversationsFile, list);
+}
+
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
     return loadCollections();
 }

@@ -189,6 +189,9 @@ public:
     void saveSettings(const LumoSettings& settings);
     std::vector<LumoConversation> loadConversations();
     void saveConversations(const std::vector<LumoConversation>& conversations);
+    // The same list held as shared records, which a save on another thread reads as they are.
+    void saveSharedConversations(
+        const std::vector<std::shared_ptr<const LumoConversation>>& conversations);
     std::vector<LumoRAGCollection> loadRAGCollections();
     void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
     std::vector<LumoRAGChunk> loadRAGChunks();
