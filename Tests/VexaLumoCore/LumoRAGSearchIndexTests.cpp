@@ -401,6 +401,25 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
     }
 }
 
+// A save may hold chunks no listed document claims; a load that takes the collections on the
+// record's word still leaves them out, as one that reads the collections does.
+TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsWord) {
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore writer(root.path());
+    const std::vector<LumoRAGChunk> chunks = randomCorpus();
+    writer.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks}, LumoDataFolderLock(root.path()));
+    const auto listed = static_cast<std::size_t>(std::ranges::count_if(
+        chunks, [](const LumoRAGChunk& chunk) { return chunk.collectionID != kC; }));
+    ASSERT_LT(listed, chunks.size());
+    for (int load = 0; load < 2; ++load) {
+        LumoPersistenceStore store(root.path());
+        EXPECT_EQ(store.loadRAGSearchIndex().size(), listed);
+        EXPECT_EQ(store.loadRAGSearchIndex(termsOf("alpha")).size(), listed);
+        EXPECT_EQ(store.countRAG().chunkCount, listed);
+        EXPECT_EQ(store.countRAG().collectionCount, 2u);
+    }
+}
+
 bool cacheIsCurrent(const std::filesystem::path& folder) {
     const auto chunksFile = folder / "rag-chunks.json";
     return lumo_rag_index_cache::read(

@@ -707,6 +707,21 @@ LumoRAGSearchIndex LumoPersistenceStore::searchableChunks(
 LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
     const std::optional<std::vector<std::string>>& onlyTerms) {
     std::optional<MappedChunksFile> file = mapChunksFile();
+    // The record may tell that every chunk of the file belongs to a complete listed document, as
+    // of the collections file in place: then the collections need not be read at all.
+    const lumo_rag_index_cache::WriterRecord* record =
+        file && file->record ? &*file->record : nullptr;
+    if (record && record->summary &&
+        record->vouchesFor(record->summary->collections,
+                           lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
+        const std::uint64_t searchable = record->summary->chunkCount;
+        LumoRAGSearchIndex index = loadChunkIndex(std::move(*file), onlyTerms);
+        if (index.size() != searchable) {
+            std::vector<LumoRAGCollection> collections = loadCollections();
+            index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+        }
+        return index;
+    }
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
     return searchableChunks(std::move(file), std::move(collections), onlyTerms);
 }
