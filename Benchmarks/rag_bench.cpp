@@ -528,13 +528,13 @@ void run(const Options& options) {
 
     const double searchMedian = median(searchSeconds), shellMedian = median(shellSeconds);
     printGoal("search end to end (median)", millisecondsText(searchMedian),
-              "sqlite3 " + millisecondsText(shellMedian), searchMedian / shellMedian, "<= 5x",
-              searchMedian <= 5 * shellMedian);
+              "sqlite3 " + millisecondsText(shellMedian), searchMedian / shellMedian, "<= 2x",
+              searchMedian <= 2 * shellMedian);
     const double chunksKiB = chunksFileBytes / 1024.0;
     printGoal("search peak memory", mebibytesText(static_cast<double>(searchPeakKiB)),
               "chunks file " + mebibytesText(chunksKiB),
-              static_cast<double>(searchPeakKiB) / chunksKiB, "<= 2x",
-              static_cast<double>(searchPeakKiB) <= 2 * chunksKiB);
+              static_cast<double>(searchPeakKiB) / chunksKiB, "<= 0.5x",
+              static_cast<double>(searchPeakKiB) <= 0.5 * chunksKiB);
     printGoal("engine query p50", fmt::format("{:.3f} ms", engineLatency.p50Ms),
               fmt::format("FTS5 {:.3f} ms", ftsLatency.p50Ms),
               engineLatency.p50Ms / std::max(ftsLatency.p50Ms, 1e-6), "<= 3x",
@@ -548,28 +548,28 @@ void run(const Options& options) {
               ">= 1x", bytes / cliIndexSeconds >= ftsRate);
     printGoal("engine index throughput", megabytesText(bytes, indexSeconds),
               "FTS5 " + megabytesText(bytes, ftsBuildSeconds), bytes / indexSeconds / ftsRate,
-              ">= 1x", bytes / indexSeconds >= ftsRate);
+              ">= 1.5x", bytes / indexSeconds >= 1.5 * ftsRate);
     printGoal("re-index unchanged", millisecondsText(cliReindexSeconds),
               "first " + millisecondsText(cliIndexSeconds), cliReindexSeconds / cliIndexSeconds,
-              "<= 0.5x", cliReindexSeconds <= 0.5 * cliIndexSeconds);
+              "<= 0.1x", cliReindexSeconds <= 0.1 * cliIndexSeconds);
     const double statusMedian = median(statusSeconds);
-    printGoal("status (median)", millisecondsText(statusMedian), "goal 200.0 ms",
-              statusMedian / 0.2, "<= 1x", statusMedian <= 0.2);
+    printGoal("status (median)", millisecondsText(statusMedian), "goal 50.0 ms",
+              statusMedian / 0.05, "<= 1x", statusMedian <= 0.05);
     const double addMedian = median(addSeconds), copyMedian = median(copySeconds),
                  durableCopyMedian = median(durableCopySeconds);
     printGoal("add one small file (median)", millisecondsText(addMedian),
-              "cp " + millisecondsText(copyMedian), addMedian / copyMedian, "<= 3x",
-              addMedian <= 3 * copyMedian);
+              "cp " + millisecondsText(copyMedian), addMedian / copyMedian, "-", std::nullopt);
     printGoal("add one small file (median)", millisecondsText(addMedian),
-              "cp+sync " + millisecondsText(durableCopyMedian), addMedian / durableCopyMedian, "-",
-              std::nullopt);
+              "cp+sync " + millisecondsText(durableCopyMedian), addMedian / durableCopyMedian,
+              "<= 1.2x", addMedian <= 1.2 * durableCopyMedian);
     printGoal("peak memory of any command", mebibytesText(static_cast<double>(commandPeakKiB)),
               "chunks file " + mebibytesText(chunksKiB),
-              static_cast<double>(commandPeakKiB) / chunksKiB, "<= 2x",
-              static_cast<double>(commandPeakKiB) <= 2 * chunksKiB);
+              static_cast<double>(commandPeakKiB) / chunksKiB, "<= 0.5x",
+              static_cast<double>(commandPeakKiB) <= 0.5 * chunksKiB);
     printGoal("in-process peak memory", mebibytesText(static_cast<double>(inProcessPeakKiB)),
               "chunks file " + mebibytesText(chunksKiB),
-              static_cast<double>(inProcessPeakKiB) / chunksKiB, "-", std::nullopt);
+              static_cast<double>(inProcessPeakKiB) / chunksKiB, "<= 1.2x",
+              static_cast<double>(inProcessPeakKiB) <= 1.2 * chunksKiB);
 }
 
 }  // namespace

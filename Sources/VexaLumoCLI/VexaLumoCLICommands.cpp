@@ -87,8 +87,7 @@ void VexaLumoCLI::runStatus(bool jsonMode) {
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
     // What the files hold, as they hold it.
-    const auto collectionCount = store.loadRAGCollections().size();
-    const auto chunkCount = store.countRAGChunks();
+    const auto [collectionCount, chunkCount] = store.countRAG();
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
         fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,

@@ -323,10 +323,12 @@ TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLef
     };
     const fs::path chunks = leftover("rag-chunks.json");
     const fs::path freshChunks = leftover("rag-chunks.json");
+    const fs::path freshRecord = leftover(".rag-stamp");
     const fs::path oldSettings = leftover("settings.json");
     const fs::path freshSettings = leftover("settings.json");
     const fs::path foreign = root.path() / ".notes.md.tmp";
-    for (const auto& path : {chunks, freshChunks, oldSettings, freshSettings, foreign}) {
+    for (const auto& path :
+         {chunks, freshChunks, freshRecord, oldSettings, freshSettings, foreign}) {
         vexa_test::writeFile(path, "partial");
     }
     fs::last_write_time(chunks, old);
@@ -340,6 +342,7 @@ TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLef
     // Under the lock every index leftover is a dead writer's; a settings save may be running.
     EXPECT_FALSE(fs::exists(chunks));
     EXPECT_FALSE(fs::exists(freshChunks));
+    EXPECT_FALSE(fs::exists(freshRecord));
     EXPECT_FALSE(fs::exists(oldSettings));
     EXPECT_TRUE(fs::exists(freshSettings));
     EXPECT_TRUE(fs::exists(foreign));
@@ -387,7 +390,7 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
     EXPECT_EQ(reopened.loadSettings().selectedModel, "through-a-link");
     EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
     EXPECT_EQ(reopened.loadRAGIndex(), index);
-    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC01"));
+    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC02"));
     // The index saved through the links is read through them, its cache included.
     const LumoRAGSearchIndex search = reopened.loadRAGSearchIndex();
     ASSERT_EQ(search.size(), 1u);

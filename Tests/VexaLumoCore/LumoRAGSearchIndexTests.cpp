@@ -401,12 +401,173 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
     }
 }
 
+// A save may hold chunks no listed document claims; a load that takes the collections on the
+// record's word still leaves them out, as one that reads the collections does.
+TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsWord) {
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore writer(root.path());
+    const std::vector<LumoRAGChunk> chunks = randomCorpus();
+    writer.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks}, LumoDataFolderLock(root.path()));
+    const auto listed = static_cast<std::size_t>(std::ranges::count_if(
+        chunks, [](const LumoRAGChunk& chunk) { return chunk.collectionID != kC; }));
+    ASSERT_LT(listed, chunks.size());
+    for (int load = 0; load < 2; ++load) {
+        LumoPersistenceStore store(root.path());
+        EXPECT_EQ(store.loadRAGSearchIndex().size(), listed);
+        EXPECT_EQ(store.loadRAGSearchIndex(termsOf("alpha")).size(), listed);
+        EXPECT_EQ(store.countRAG().chunkCount, listed);
+        EXPECT_EQ(store.countRAG().collectionCount, 2u);
+    }
+}
+
 bool cacheIsCurrent(const std::filesystem::path& folder) {
     const auto chunksFile = folder / "rag-chunks.json";
     return lumo_rag_index_cache::read(
                folder / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
                lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)))
         .has_value();
+}
+
+// Bytes this process has read through read(2) and its kin so far; pages of a mapping that a
+// load touches are not counted, only files read through.
+std::uint64_t bytesReadSoFar() {
+    const std::string io = vexa_test::readFile("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// A knowledge base of a few megabytes, its chunks much larger than anything a query reads.
+struct SavedCorpus {
+    std::vector<LumoRAGChunk> chunks;
+    std::vector<LumoRAGCollection> collections;
+};
+SavedCorpus saveLargeCorpus(LumoPersistenceStore& store) {
+    SavedCorpus saved{randomCorpus(), {}};
+    for (int i = 0; i < 2'000; ++i) {
+        saved.chunks.push_back(
+            chunkOf(i % 2 ? kA : kB, "/big/" + std::to_string(i % 40) + ".txt",
+                    "L" + std::to_string(i) + "-L9",
+                    "filler" + std::to_string(i) + " " + std::string(2'000, 'x') + " common"));
+    }
+    saved.collections = collectionsOf(saved.chunks, {kA, kB, kC});
+    store.saveRAGIndex({saved.collections, saved.chunks},
+                       LumoDataFolderLock(store.baseDirectory()));
+    return saved;
+}
+
+// After a save the record vouches for the chunks file and its cache: a search's load, and the
+// status's counts, read neither through (they map in what they use), and answer as the JSON.
+TEST(LumoRAGSearchIndex, ALoadTheWriterVouchesForReadsNeitherFileWhole) {
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore writer(root.path());
+    const SavedCorpus saved = saveLargeCorpus(writer);
+    const auto chunksFile = root.path() / "rag-chunks.json";
+    const std::uint64_t chunksSize = std::filesystem::file_size(chunksFile);
+    ASSERT_GT(chunksSize, 4u << 20);
+    const LumoRAGSearchIndex fromJSON =
+        LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
+
+    for (const std::string query : {"socket timeout", "common filler7", "caf\u00e9 2024"}) {
+        SCOPED_TRACE(query);
+        LumoPersistenceStore store(root.path());
+        const std::uint64_t before = bytesReadSoFar();
+        const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(query));
+        const auto got = OfflineRAGEngine().search(query, index, std::nullopt, 8);
+        EXPECT_LT(bytesReadSoFar() - before, chunksSize / 16);
+        expectSameCitations(got, OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8));
+    }
+    LumoPersistenceStore store(root.path());
+    const std::uint64_t before = bytesReadSoFar();
+    const LumoPersistenceStore::RAGCounts counts = store.countRAG();
+    EXPECT_LT(bytesReadSoFar() - before, 1u << 16);
+    EXPECT_EQ(counts.collectionCount, 3u);
+    EXPECT_EQ(counts.chunkCount, saved.chunks.size());
+    EXPECT_TRUE(store.loadProblems().empty());
+}
+
+// Another program's change to either file leaves the record's stamp behind, even with the same
+// size and the old modification time put back: the files are hashed and the cache made again,
+// and the status counts what the files now hold.
+TEST(LumoRAGSearchIndex, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain) {
+    const auto sameSizeNewBytes = [](const std::filesystem::path& file, bool inPlace) {
+        const auto time = std::filesystem::last_write_time(file);
+        std::string bytes = vexa_test::readFile(file);
+        for (std::size_t at = 0; (at = bytes.find("common", at)) != std::string::npos;) {
+            bytes.replace(at, 6, "commoN");
+        }
+        if (inPlace) {
+            vexa_test::writeFile(file, bytes);
+        } else {
+            const auto other = file.parent_path() / "elsewhere";
+            vexa_test::writeFile(other, bytes);
+            std::filesystem::rename(other, file);
+        }
+        std::filesystem::last_write_time(file, time);
+    };
+    struct Case {
+        std::string tag;
+        std::function<void(const std::filesystem::path& folder)> change;
+    };
+    const Case cases[] = {
+        {"chunks rewritten in place",
+         [&](const auto& folder) { sameSizeNewBytes(folder / "rag-chunks.json", true); }},
+        {"chunks replaced by another file",
+         [&](const auto& folder) { sameSizeNewBytes(folder / "rag-chunks.json", false); }},
+        {"the cache rewritten in place",
+         [&](const auto& folder) {
+             const auto file = folder / ".rag-index";
+             const auto time = std::filesystem::last_write_time(file);
+             std::string bytes = vexa_test::readFile(file);
+             bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+             vexa_test::writeFile(file, bytes);
+             std::filesystem::last_write_time(file, time);
+         }},
+        {"collections rewritten by a plain save",
+         [&](const auto& folder) {
+             LumoPersistenceStore other(folder);
+             std::vector<LumoRAGCollection> collections = other.loadRAGCollections();
+             collections.pop_back();
+             other.saveRAGCollections(collections);
+         }},
+        {"the record torn",
+         [](const auto& folder) { vexa_test::writeFile(folder / ".rag-stamp", "{\"gen"); }},
+        {"the record gone",
+         [](const auto& folder) { std::filesystem::remove(folder / ".rag-stamp"); }},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore writer(root.path());
+        saveLargeCorpus(writer);
+        ASSERT_TRUE(std::filesystem::exists(root.path() / ".rag-stamp"));
+        item.change(root.path());
+
+        const auto chunksFile = root.path() / "rag-chunks.json";
+        LumoPersistenceStore reference(root.path());
+        const LumoRAGSearchIndex want = reference.loadRAGSearchIndex();
+        const std::size_t wantCollections = reference.loadRAGCollections().size();
+        ASSERT_EQ(want.size(),
+                  LumoRAGSearchIndex::fromChunks(reference.loadRAGIndex().chunks).size());
+        for (const std::string query : {"common", "commoN filler3", "socket"}) {
+            SCOPED_TRACE(query);
+            LumoPersistenceStore store(root.path());
+            const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(query));
+            expectSameCitations(
+                OfflineRAGEngine().search(query, index, std::nullopt, 8),
+                OfflineRAGEngine().search(
+                    query, LumoRAGSearchIndex::fromChunks(reference.loadRAGIndex().chunks),
+                    std::nullopt, 8));
+        }
+        EXPECT_TRUE(cacheIsCurrent(root.path()));
+        LumoPersistenceStore store(root.path());
+        const LumoPersistenceStore::RAGCounts counts = store.countRAG();
+        EXPECT_EQ(counts.collectionCount, wantCollections);
+        EXPECT_EQ(counts.chunkCount, want.size());
+        // Noted again, so that the next status is counted from the record.
+        const LumoPersistenceStore::RAGCounts again = LumoPersistenceStore(root.path()).countRAG();
+        EXPECT_EQ(again.collectionCount, wantCollections);
+        EXPECT_EQ(again.chunkCount, want.size());
+    }
 }
 
 // A re-index saves the stored chunk records copied around the new ones. When that changes no

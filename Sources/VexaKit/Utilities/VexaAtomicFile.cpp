@@ -289,6 +289,8 @@ VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
       modifiedNanoseconds_(other.modifiedNanoseconds_),
+      changedNanoseconds_(other.changedNanoseconds_),
+      inode_(other.inode_),
       fd_(std::move(other.fd_)) {}
 
 VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
@@ -297,6 +299,8 @@ VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
         modifiedNanoseconds_ = other.modifiedNanoseconds_;
+        changedNanoseconds_ = other.changedNanoseconds_;
+        inode_ = other.inode_;
         fd_ = std::move(other.fd_);
     }
     return *this;
@@ -360,6 +364,9 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
     VexaMappedFile file;
     file.modifiedNanoseconds_ =
         static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    file.changedNanoseconds_ =
+        static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    file.inode_ = static_cast<std::uint64_t>(info.st_ino);
     const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
     requireShape(fd->get(), size, path, options.shape);
     if (size == 0) return file;  // nothing to map

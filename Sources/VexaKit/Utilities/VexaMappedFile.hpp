@@ -43,6 +43,10 @@ public:
     void loadPages(std::size_t from, std::size_t to) const;
     // The mapped file's modification time, from the same open file as the bytes.
     std::int64_t modifiedNanoseconds() const { return modifiedNanoseconds_; }
+    // The same file's inode change time and inode number, which tell a file rewritten in place
+    // with its old modification time put back, or another file renamed into its place.
+    std::int64_t changedNanoseconds() const { return changedNanoseconds_; }
+    std::uint64_t inode() const { return inode_; }
     // Copies the bytes of [offset, offset + into.size()) out of the open file, not through the
     // mapping: a pass that reads a little of every page costs less read than mapped in. Throws
     // VexaFileError when the file cannot be read.
@@ -55,6 +59,8 @@ private:
     const void* data_ = nullptr;
     std::size_t size_ = 0;
     std::int64_t modifiedNanoseconds_ = 0;
+    std::int64_t changedNanoseconds_ = 0;
+    std::uint64_t inode_ = 0;
     VexaFileDescriptor fd_;  // the file mapped, kept open for copyOut
 };
 

@@ -16,9 +16,11 @@ inline constexpr std::string_view kRAGChunks = "rag-chunks.json";
 inline constexpr std::string_view kMCPServers = "mcp-servers.json";
 inline constexpr std::string_view kArenaHistory = "arena-history.json";
 
-// Written only under the data-folder lock: the knowledge base and its search-index cache.
-inline constexpr std::array<std::string_view, 3> kWrittenUnderLock = {
-    kRAGCollections, kRAGChunks, lumo_rag_index_cache::kFileName};
+// Written only under the data-folder lock: the knowledge base, its search-index cache and the
+// record of both.
+inline constexpr std::array<std::string_view, 4> kWrittenUnderLock = {
+    kRAGCollections, kRAGChunks, lumo_rag_index_cache::kFileName,
+    lumo_rag_index_cache::kRecordFileName};
 // Saved whenever they change, without the lock.
 inline constexpr std::array<std::string_view, 4> kWrittenWithoutLock = {kSettings, kConversations,
                                                                         kMCPServers, kArenaHistory};

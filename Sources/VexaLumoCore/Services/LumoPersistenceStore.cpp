@@ -509,31 +509,30 @@ LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
 }
 
+namespace {
+
+// The hash of a file's first `length` bytes, which `read` copies out piece by piece.
+lumo_rag_index_cache::ContentHasher hashStart(
+    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
+    lumo_rag_index_cache::ContentHasher hasher;
+    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
+    for (std::size_t done = 0; done < length;) {
+        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
+        read(done, piece);
+        hasher.update(std::string_view(piece.data(), piece.size()));
+        done += piece.size();
+    }
+    return hasher;
+}
+
+}  // namespace
+
 std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapChunksFile() {
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-    lumo_rag_index_cache::ContentHasher hasher;
-    // The last bytes are hashed only once the file is read, so that the hash of what comes
-    // before them can go on with other bytes (records added before the list closes).
-    std::string held;
-    const auto hashAllButTheEnd = [&](std::string_view piece) {
-        if (piece.size() >= kListEnd.size()) {
-            hasher.update(held);
-            hasher.update(piece.substr(0, piece.size() - kListEnd.size()));
-            held.assign(piece.substr(piece.size() - kListEnd.size()));
-            return;
-        }
-        held.append(piece);
-        if (held.size() <= kListEnd.size()) return;
-        const std::size_t ready = held.size() - kListEnd.size();
-        hasher.update(std::string_view(held).substr(0, ready));
-        held.erase(0, ready);
-    };
     std::optional<vexa_files::VexaMappedFile> contents;
     try {
-        // Hashed as it is read: a load through the cache then touches only the pages of hits.
-        contents = vexa_files::mapWholeFile(
-            chunksFile,
-            {.populate = false, .eachPiece = hashAllButTheEnd, .shape = shapeOf(kChunksFile)});
+        contents = vexa_files::mapWholeFile(chunksFile,
+                                            {.populate = false, .shape = shapeOf(kChunksFile)});
     } catch (const vexa_files::VexaFileShapeError& error) {
         noteLoad(kChunksFile, shapeProblem(kChunksFile, error));
         return std::nullopt;
@@ -545,13 +544,35 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
         noteLoad(kChunksFile, std::nullopt);
         return std::nullopt;
     }
-    // Size and time of the very file mapped, so they describe the bytes hashed.
-    const lumo_rag_index_cache::FileStamp stamp{contents->bytes().size(),
-                                                contents->modifiedNanoseconds()};
-    MappedChunksFile file{std::move(*contents), stamp, 0, hasher, held};
-    hasher.update(held);
-    file.jsonHash = hasher.digest();
-    return file;
+    // The stamp of the very file mapped, so it describes the bytes hashed.
+    const lumo_rag_index_cache::FileStamp stamp = lumo_rag_index_cache::stampOf(*contents);
+    std::optional<lumo_rag_index_cache::WriterRecord> record =
+        lumo_rag_index_cache::readRecord(baseDirectory_);
+    if (record && record->vouchesFor(record->chunks, stamp)) {
+        const std::string_view bytes = contents->bytes();
+        std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
+        const std::uint64_t hash = record->chunksHash;
+        return MappedChunksFile{std::move(*contents), stamp,          hash,
+                                std::nullopt,         std::move(end), std::move(record)};
+    }
+    try {
+        // The last bytes are hashed apart, so that the hash of what comes before them can go on
+        // with other bytes (records added before the list closes). Read, not touched through the
+        // mapping: a load through the cache then maps in only the pages of hits.
+        const std::string_view bytes = contents->bytes();
+        const std::size_t start = bytes.size() - std::min(bytes.size(), kListEnd.size());
+        lumo_rag_index_cache::ContentHasher hasher = hashStart(
+            start,
+            [&](std::size_t offset, std::span<char> into) { contents->copyOut(offset, into); });
+        std::string end(bytes.substr(start));
+        MappedChunksFile file{std::move(*contents), stamp, 0, hasher, end, std::nullopt};
+        hasher.update(end);
+        file.jsonHash = hasher.digest();
+        return file;
+    } catch (const VexaFileError& error) {
+        noteLoad(kChunksFile, Problem{error.what()});
+        return std::nullopt;
+    }
 }
 
 LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
@@ -568,8 +589,14 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     auto& contents = file->contents;
     const lumo_rag_index_cache::FileStamp stamp = file->stamp;
     const std::uint64_t jsonHash = file->jsonHash;
+    const lumo_rag_index_cache::WriterRecord* const record =
+        file->record ? &*file->record : nullptr;
     if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                                 stamp, jsonHash)) {
+                                                 stamp, jsonHash, record)) {
+        // Checked by hashing both files: noted, so that the next load need not hash them.
+        if (!cached->wasVouchedFor()) {
+            noteWrittenFiles(stamp, jsonHash, cached->generation(), cached->stamp());
+        }
         try {
             LumoRAGSearchIndex index;
             if (keepPostingsInCache) {
@@ -598,7 +625,11 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
             // file at once. A load does not wait for it: a save that holds it writes the cache.
             try {
                 const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
-                writeChunkIndexCache(stamp, jsonHash, index);
+                const std::uint64_t generation = lumo_rag_index_cache::newGeneration();
+                if (const auto cacheStamp =
+                        writeChunkIndexCache(stamp, jsonHash, generation, index)) {
+                    noteWrittenFiles(stamp, jsonHash, generation, *cacheStamp, &lock);
+                }
             } catch (const VexaFileError&) {
                 // Held by another: this load leaves no cache.
             }
@@ -612,17 +643,55 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     }
 }
 
-void LumoPersistenceStore::writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp,
-                                                std::uint64_t jsonHash,
-                                                const LumoRAGSearchIndex& index) {
+std::optional<lumo_rag_index_cache::FileStamp> LumoPersistenceStore::writeChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex& index) {
     try {
-        lumo_rag_index_cache::write(baseDirectory_ / lumo_rag_index_cache::kFileName, stamp,
-                                    jsonHash,
-                                    [&](const std::function<void(std::string_view)>& append) {
-                                        index.writeBinary(append);
-                                    });
+        return lumo_rag_index_cache::write(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
+            [&](const std::function<void(std::string_view)>& append) {
+                index.writeBinary(append);
+            });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Flushes the file at `path` when it still has `stamp`: one another program wrote may still be
+// only in memory, and a record must not outlive the bytes it vouches for.
+bool syncIfStamped(const std::filesystem::path& path,
+                   const lumo_rag_index_cache::FileStamp& stamp) {
+    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.isValid() && lumo_rag_index_cache::stampOf(fd.get()) == stamp &&
+           ::fdatasync(fd.get()) == 0;
+}
+
+}  // namespace
+
+void LumoPersistenceStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks,
+                                            std::uint64_t chunksHash, std::uint64_t generation,
+                                            const lumo_rag_index_cache::FileStamp& cache,
+                                            const LumoDataFolderLock* heldLock) {
+    try {
+        std::optional<LumoDataFolderLock> lock;
+        if (!heldLock) lock.emplace(baseDirectory_, std::chrono::milliseconds(0));
+        const auto cacheFile = baseDirectory_ / lumo_rag_index_cache::kFileName;
+        if (!syncIfStamped(baseDirectory_ / kChunksFile, chunks) ||
+            !syncIfStamped(cacheFile, cache)) {
+            return;
+        }
+        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, cache, {}, 0};
+        // What the status shows still holds for the same chunks.
+        if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
+            old && old->chunks == chunks && old->chunksHash == chunksHash) {
+            record.summary = old->summary;
+        }
+        lumo_rag_index_cache::writeRecord(baseDirectory_, record);
+    } catch (const VexaFileError&) {
+        // Held by another, or not written: the next load hashes the files again.
     }
 }
 
@@ -638,6 +707,21 @@ LumoRAGSearchIndex LumoPersistenceStore::searchableChunks(
 LumoRAGSearchIndex LumoPersistenceStore::loadRAGSearchIndex(
     const std::optional<std::vector<std::string>>& onlyTerms) {
     std::optional<MappedChunksFile> file = mapChunksFile();
+    // The record may tell that every chunk of the file belongs to a complete listed document, as
+    // of the collections file in place: then the collections need not be read at all.
+    const lumo_rag_index_cache::WriterRecord* record =
+        file && file->record ? &*file->record : nullptr;
+    if (record && record->summary &&
+        record->vouchesFor(record->summary->collections,
+                           lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
+        const std::uint64_t searchable = record->summary->chunkCount;
+        LumoRAGSearchIndex index = loadChunkIndex(std::move(*file), onlyTerms);
+        if (index.size() != searchable) {
+            std::vector<LumoRAGCollection> collections = loadCollections();
+            index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+        }
+        return index;
+    }
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
     return searchableChunks(std::move(file), std::move(collections), onlyTerms);
 }
@@ -648,7 +732,8 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
     // A cache that matches the file knows each document's chunks without its chunk records.
     if (const auto cached =
             file ? lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                              file->stamp, file->jsonHash)
+                                              file->stamp, file->jsonHash,
+                                              file->record ? &*file->record : nullptr)
                  : std::nullopt) {
         if (const auto counts =
                 LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes())) {
@@ -662,6 +747,41 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
     }
     return searchableChunks(std::move(file), std::move(collections), std::vector<std::string>{})
         .size();
+}
+
+LumoPersistenceStore::RAGCounts LumoPersistenceStore::countRAG() {
+    namespace cache = lumo_rag_index_cache;
+    const auto chunksFile = baseDirectory_ / kChunksFile;
+    const auto collectionsFile = baseDirectory_ / kCollectionsFile;
+    const std::optional<cache::FileStamp> chunksBefore = cache::stampOf(chunksFile);
+    const std::optional<cache::FileStamp> collectionsBefore = cache::stampOf(collectionsFile);
+    if (const auto record = cache::readRecord(baseDirectory_);
+        record && record->summary && record->vouchesFor(record->chunks, chunksBefore) &&
+        record->vouchesFor(record->summary->collections, collectionsBefore)) {
+        return {record->summary->collectionCount, record->summary->chunkCount};
+    }
+    const RAGCounts counts{loadRAGCollections().size(), countRAGChunks()};
+    // Noted for the next time when the files stayed as they were all along and the record (which
+    // the count may just have written) vouches for the chunks file counted.
+    if (!chunksBefore || !collectionsBefore ||
+        std::filesystem::exists(baseDirectory_ / kPendingCollectionsFile)) {
+        return counts;
+    }
+    try {
+        const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+        std::optional<cache::WriterRecord> record = cache::readRecord(baseDirectory_);
+        if (!record || !record->vouchesFor(record->chunks, cache::stampOf(chunksFile)) ||
+            record->chunks != *chunksBefore ||
+            cache::stampOf(collectionsFile) != collectionsBefore) {
+            return counts;
+        }
+        record->summary =
+            cache::Summary{*collectionsBefore, counts.collectionCount, counts.chunkCount};
+        cache::writeRecord(baseDirectory_, *record);
+    } catch (const VexaFileError&) {
+        // Held by a writer, or not written: counted again next time.
+    }
+    return counts;
 }
 
 // The chunks are written before the collections, and the new collections are kept beside the
@@ -695,7 +815,8 @@ void LumoPersistenceStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDat
 
 void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                               std::vector<LumoRAGSearchIndex>&& sources,
-                                              const std::vector<LumoRAGCollection>& collections) {
+                                              const std::vector<LumoRAGCollection>& collections,
+                                              const LumoRAGSearchIndex* chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
     refuseOverDamagedIndexFile();
     const std::string collectionsText = encodeFile(encodeList(collections));
@@ -738,12 +859,49 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
     reached(IndexSaveStep::finished);
 
-    // The cache of what was just written, so that the next status or search need not parse the
-    // JSON. Its stamp is taken now: a file replaced meanwhile fails the cache's content hash.
-    if (!written || !written->index) return;
-    const auto stamp = lumo_rag_index_cache::stampOf(baseDirectory_ / kChunksFile);
-    if (!stamp || stamp->size != written->size) return;
-    writeChunkIndexCache(*stamp, written->hash, *written->index);
+    namespace cache = lumo_rag_index_cache;
+    // What the status shows of the files just written, from the chunks they hold.
+    const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
+        const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
+        if (!collectionsStamp) return std::nullopt;
+        std::vector<LumoRAGCollection> listed = collections;
+        const auto counts = chunks.chunksPerDocument();
+        std::uint64_t count = 0;
+        for (const std::string& key : keepCompleteDocuments(listed, counts)) {
+            count += static_cast<std::uint64_t>(counts.at(key));
+        }
+        return cache::Summary{*collectionsStamp, collections.size(), count};
+    };
+    const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
+    std::optional<cache::WriterRecord> record;
+    if (!fillChunks) {
+        // The chunks file and its cache stay as they were, and so does their record when it
+        // still vouches for them; it notes the collections written now.
+        record = cache::readRecord(baseDirectory_);
+        if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
+        record->summary = summaryOf(*chunksInPlace);
+    } else {
+        // The cache of what was just written, so that the next status or search need not parse
+        // the JSON. The stamp is taken now, after the file took its place.
+        if (!written || !chunksStamp || chunksStamp->size != written->size) return;
+        const std::uint64_t generation = cache::newGeneration();
+        const std::optional<cache::FileStamp> cacheStamp =
+            written->index
+                ? writeChunkIndexCache(*chunksStamp, written->hash, generation, *written->index)
+                : std::nullopt;
+        record = cache::WriterRecord{
+            generation,
+            *chunksStamp,
+            written->hash,
+            cacheStamp,
+            written->index && cacheStamp ? summaryOf(*written->index) : std::nullopt,
+            0};
+    }
+    try {
+        cache::writeRecord(baseDirectory_, *record);
+    } catch (const VexaFileError&) {
+        // Without it the next load hashes the files, as it would after another program's save.
+    }
 }
 
 LumoRAGStoredIndex LumoPersistenceStore::loadRAGStoredIndex(
@@ -1078,7 +1236,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
                             pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
                             readAsRecords(pending.stored_->chunks);
     // The hash of the stored file up to the end of its last record, and its stamp.
-    std::optional<std::pair<lumo_rag_index_cache::ContentHasher, lumo_rag_index_cache::FileStamp>>
+    std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
+                            lumo_rag_index_cache::FileStamp>>
         storedStart;
     LumoRAGSearchIndex stored;
     if (sameAsRead) {
@@ -1171,7 +1330,7 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         unchanged = order[k].source == 0 && order[k].at == k;
     }
     if (unchanged) {
-        writeRAGIndexFiles(nullptr, {}, index.collections);
+        writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
         return;
     }
     // Kept in the cache's form, the stored postings are only taken whole, at the start.
@@ -1204,8 +1363,17 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
             if (!cacheable) writer.forgoCache();
             std::size_t from = 0;
             if (storedFile.isValid()) {
-                writer.copyStoredStart(storedFile.get(), storedStart->second.size - kListEnd.size(),
-                                       storedStart->first);
+                const std::size_t length = storedStart->second.size - kListEnd.size();
+                // A file the record vouched for was not read: its bytes are hashed only now.
+                if (!storedStart->first) {
+                    storedStart->first.emplace(
+                        hashStart(length, [&](std::size_t offset, std::span<char> into) {
+                            if (!vexa_files::readExactly(storedFile.get(), offset, into)) {
+                                throw VexaFileError("Cannot read the chunks file being extended");
+                            }
+                        }));
+                }
+                writer.copyStoredStart(storedFile.get(), length, *storedStart->first);
                 from = storedCount;
             }
             for (const Copy& copy : std::span(order).subspan(from)) {

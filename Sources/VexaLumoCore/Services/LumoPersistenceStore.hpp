@@ -232,6 +232,13 @@ public:
         LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
+    // loadRAGCollections().size() and countRAGChunks(), from the record the last save left
+    // while both files are still as it left them, without reading either.
+    struct RAGCounts {
+        std::size_t collectionCount = 0;
+        std::size_t chunkCount = 0;
+    };
+    RAGCounts countRAG();
     std::vector<LumoMCPServerConfig> loadMCPServers();
     void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers);
     std::vector<LumoArenaComparison> loadArenaHistory();
@@ -267,9 +274,12 @@ private:
         vexa_files::VexaMappedFile contents;
         lumo_rag_index_cache::FileStamp stamp;
         std::uint64_t jsonHash = 0;
-        // The hash of all but the file's last few bytes, and those bytes.
-        lumo_rag_index_cache::ContentHasher hashBeforeEnd;
+        // The hash of all but the file's last few bytes, and those bytes. The hash is absent
+        // when the file was not read: the record vouched for its content hash.
+        std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeEnd;
         std::string end;
+        // The record that vouched for the file, which may vouch for its cache too.
+        std::optional<lumo_rag_index_cache::WriterRecord> record;
     };
 
     template <class T>
@@ -296,8 +306,16 @@ private:
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
                                       const std::optional<std::vector<std::string>>& onlyTerms,
                                       bool keepPostingsInCache = false);
-    void writeChunkIndexCache(const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
-                              const LumoRAGSearchIndex& index);
+    // The stamp of the cache written, absent when it could not be.
+    std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
+        const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
+        std::uint64_t generation, const LumoRAGSearchIndex& index);
+    // Writes the record of the chunks file and its cache as they are now, checked or written
+    // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
+    // be written is left out.
+    void noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks, std::uint64_t chunksHash,
+                          std::uint64_t generation, const lumo_rag_index_cache::FileStamp& cache,
+                          const LumoDataFolderLock* heldLock = nullptr);
     // The chunks of `file` that a search can return: those of the complete documents of
     // `collections`, loaded with them.
     LumoRAGSearchIndex searchableChunks(std::optional<MappedChunksFile>&& file,
@@ -324,11 +342,12 @@ private:
     void prepareReplacing(std::string_view fileName);
     void save(std::string_view fileName, const Json& json);
     using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
-    // Both retrieval files, chunks first (no fill: the chunks file holds them already, written
-    // by the fill otherwise, copying records of `sources`), then the search-index cache of the
-    // chunks written.
+    // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
+    // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
+    // then the search-index cache of the chunks written and the record of all three.
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
-                            const std::vector<LumoRAGCollection>& collections);
+                            const std::vector<LumoRAGCollection>& collections,
+                            const LumoRAGSearchIndex* chunksInPlace = nullptr);
     void saveText(std::string_view fileName, const std::string& contents);
     void saveSecret(std::string_view value, std::string_view account);
 

@@ -4,19 +4,24 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <new>
+#include <random>
+#include <thread>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaJSON.hpp"
 
 namespace lumo_rag_index_cache {
 
 namespace {
 
-constexpr std::string_view kMagic = "VXRAGC01";
+constexpr std::string_view kMagic = "VXRAGC02";
 
 // Magic, then the chunks file's size, modification time and hash, then the length and hash of
-// the index bytes that follow.
+// the index bytes that follow, and the generation of the record written with it.
 struct Header {
     char magic[8];
     std::uint64_t jsonSize;
@@ -24,6 +29,7 @@ struct Header {
     std::uint64_t jsonHash;
     std::uint64_t bodySize;
     std::uint64_t bodyHash;
+    std::uint64_t generation;
 };
 static_assert(sizeof(Header) <= vexa_files::VexaFileShape::kStartBytes);
 
@@ -54,10 +60,14 @@ std::uint64_t ContentHasher::digest() const {
 
 namespace {
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
 FileStamp stampOf(const struct stat& attributes) {
     return FileStamp{static_cast<std::uint64_t>(attributes.st_size),
-                     static_cast<std::int64_t>(attributes.st_mtim.tv_sec) * 1'000'000'000 +
-                         attributes.st_mtim.tv_nsec};
+                     nanoseconds(attributes.st_mtim), nanoseconds(attributes.st_ctim),
+                     static_cast<std::uint64_t>(attributes.st_ino)};
 }
 
 }  // namespace
@@ -74,10 +84,116 @@ std::optional<FileStamp> stampOf(int fd) {
     return stampOf(attributes);
 }
 
+FileStamp stampOf(const vexa_files::VexaMappedFile& file) {
+    return FileStamp{file.bytes().size(), file.modifiedNanoseconds(), file.changedNanoseconds(),
+                     file.inode()};
+}
+
+namespace {
+
+Json encodeStamp(const FileStamp& stamp) {
+    return Json{{"size", stamp.size},
+                {"modified", stamp.modifiedNanoseconds},
+                {"changed", stamp.changedNanoseconds},
+                {"inode", stamp.inode}};
+}
+
+FileStamp decodeStamp(const Json& json) {
+    return FileStamp{json.at("size").get<std::uint64_t>(), json.at("modified").get<std::int64_t>(),
+                     json.at("changed").get<std::int64_t>(), json.at("inode").get<std::uint64_t>()};
+}
+
+// The file system stamps files from the coarse clock: once it has passed `changed`, every file
+// made from now on is stamped later.
+void waitPast(std::int64_t changed) {
+    constexpr int kMostTries = 50;
+    for (int tries = 0; tries < kMostTries; ++tries) {
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (nanoseconds(now) > changed) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+}  // namespace
+
+std::optional<WriterRecord> readRecord(const std::filesystem::path& folder) {
+    try {
+        const std::optional<vexa_files::VexaMappedFile> file =
+            vexa_files::mapWholeFile(folder / kRecordFileName, {.shape = {.maxBytes = 1 << 16}});
+        if (!file) return std::nullopt;
+        const Json json = Json::parse(file->bytes());
+        WriterRecord record;
+        record.generation = json.at("generation").get<std::uint64_t>();
+        record.chunks = decodeStamp(json.at("chunks"));
+        record.chunksHash = json.at("chunks").at("hash").get<std::uint64_t>();
+        if (const auto cache = json.find("cache"); cache != json.end()) {
+            record.cache = decodeStamp(*cache);
+        }
+        if (const auto summary = json.find("collections"); summary != json.end()) {
+            record.summary =
+                Summary{decodeStamp(*summary), summary->at("collectionCount").get<std::uint64_t>(),
+                        summary->at("chunkCount").get<std::uint64_t>()};
+        }
+        record.writtenNanoseconds = file->changedNanoseconds();
+        return record;
+    } catch (const std::exception&) {
+        // Torn, or another program's: loads then hash as if there were none.
+        return std::nullopt;
+    }
+}
+
+void writeRecord(const std::filesystem::path& folder, const WriterRecord& record) {
+    Json json{{"generation", record.generation}, {"chunks", encodeStamp(record.chunks)}};
+    json["chunks"]["hash"] = record.chunksHash;
+    std::int64_t latest = record.chunks.changedNanoseconds;
+    if (record.cache) {
+        json["cache"] = encodeStamp(*record.cache);
+        latest = std::max(latest, record.cache->changedNanoseconds);
+    }
+    if (record.summary) {
+        Json summary = encodeStamp(record.summary->collections);
+        summary["collectionCount"] = record.summary->collectionCount;
+        summary["chunkCount"] = record.summary->chunkCount;
+        json["collections"] = std::move(summary);
+        latest = std::max(latest, record.summary->collections.changedNanoseconds);
+    }
+    waitPast(latest);
+    vexa_files::atomicWriteFile(folder / kRecordFileName, json.dump() + "\n");
+}
+
+std::uint64_t newGeneration() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) | device();
+}
+
 std::string_view Cached::indexBytes() const { return file_.bytes().substr(sizeof(Header)); }
 
 std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
-                           std::uint64_t jsonHash) {
+                           std::uint64_t jsonHash, const WriterRecord* record) {
+    const auto headerFits = [&](const Header& header, std::size_t bodySize) {
+        return std::string_view(header.magic, sizeof header.magic) == kMagic &&
+               header.jsonSize == stamp.size && header.jsonModified == stamp.modifiedNanoseconds &&
+               header.jsonHash == jsonHash && header.bodySize == bodySize;
+    };
+    if (record && record->cache) {
+        // Vouched for: only the pages a query uses are read.
+        try {
+            std::optional<vexa_files::VexaMappedFile> file =
+                vexa_files::mapWholeFile(cacheFile, {.populate = false});
+            if (file && file->bytes().size() >= sizeof(Header) &&
+                record->vouchesFor(*record->cache, stampOf(*file))) {
+                Header header;
+                std::memcpy(&header, file->bytes().data(), sizeof header);
+                if (headerFits(header, file->bytes().size() - sizeof header) &&
+                    header.generation == record->generation) {
+                    return Cached(std::move(*file), header.generation, true);
+                }
+            }
+        } catch (const std::exception&) {
+            // Read and hashed below, which decides.
+        }
+    }
     std::optional<vexa_files::VexaMappedFile> file;
     // The body is hashed as it is read, so a load touches only the mapped pages it uses.
     ContentHasher bodyHasher;
@@ -108,22 +224,21 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     Header header;
     std::memcpy(&header, file->bytes().data(), sizeof header);
     const std::string_view body = file->bytes().substr(sizeof header);
-    if (std::string_view(header.magic, sizeof header.magic) != kMagic ||
-        header.jsonSize != stamp.size || header.jsonModified != stamp.modifiedNanoseconds ||
-        header.jsonHash != jsonHash || header.bodySize != body.size() ||
-        header.bodyHash != bodyHasher.digest()) {
+    if (!headerFits(header, body.size()) || header.bodyHash != bodyHasher.digest()) {
         return std::nullopt;
     }
-    return Cached(std::move(*file));
+    return Cached(std::move(*file), header.generation, false);
 }
 
-void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
-           const IndexWriter& writeIndex) {
+std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
+                               std::uint64_t jsonHash, std::uint64_t generation,
+                               const IndexWriter& writeIndex) {
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
     header.jsonSize = stamp.size;
     header.jsonModified = stamp.modifiedNanoseconds;
     header.jsonHash = jsonHash;
+    header.generation = generation;
     const auto headerBytes = [&] {
         return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
     };
@@ -138,9 +253,8 @@ void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::
     header.bodySize = file.size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
     file.overwrite(0, headerBytes());
-    // Derived and checked on every read (the chunks file's stamp and hash, the body's hash), so
-    // it is not synced: a torn one after a crash is ignored and made again.
-    file.commit(vexa_files::VexaAtomicFileWriter::Durability::unsynced);
+    file.commit();
+    return stampOf(cacheFile);
 }
 
 }  // namespace lumo_rag_index_cache

@@ -1,7 +1,8 @@
 // The derived binary cache of the knowledge base's search index, kept beside rag-chunks.json so
-// that a load need not parse the JSON. Never the source of truth: it is used only when it names
-// the chunks file's size, modification time and content hash and its own bytes are whole;
-// anything else makes the caller build from the JSON and write the cache again.
+// that a load need not parse the JSON, and the record this project's writers keep of both files.
+// Never the source of truth: the cache is used only when it names the chunks file's size,
+// modification time and content hash and its own bytes are whole (hashed, or vouched for by the
+// record); anything else makes the caller build from the JSON and write the cache again.
 #pragma once
 
 #include <cstdint>
@@ -17,11 +18,15 @@
 namespace lumo_rag_index_cache {
 
 inline constexpr std::string_view kFileName = ".rag-index";
+inline constexpr std::string_view kRecordFileName = ".rag-stamp";
 
-// What the cache must agree with besides the chunks file's bytes.
+// What tells one version of a file from another without reading it. The cache's header keeps
+// the size and modification time of the chunks file it was made from; the record keeps all.
 struct FileStamp {
     std::uint64_t size = 0;
     std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    std::uint64_t inode = 0;
 
     bool operator==(const FileStamp&) const = default;
 };
@@ -30,6 +35,45 @@ struct FileStamp {
 std::optional<FileStamp> stampOf(const std::filesystem::path& path);
 // The same of an open file.
 std::optional<FileStamp> stampOf(int fd);
+// The same of the file mapped, from the descriptor its bytes came from.
+FileStamp stampOf(const vexa_files::VexaMappedFile& file);
+
+// What the status shows, as of the collections file with this stamp.
+struct Summary {
+    FileStamp collections;
+    std::uint64_t collectionCount = 0;
+    std::uint64_t chunkCount = 0;
+};
+
+// Written by every save of the retrieval files and by a load that rebuilds or checks the cache:
+// the stamps of the chunks file, the cache and the collections file as it left them, and the
+// chunks file's content hash. Another program's change to one of them changes its stamp, so
+// that file is then read and hashed as if there were no record.
+struct WriterRecord {
+    // Shared with the cache's header: a cache written by another writer is not vouched for.
+    std::uint64_t generation = 0;
+    FileStamp chunks;
+    std::uint64_t chunksHash = 0;
+    std::optional<FileStamp> cache;
+    std::optional<Summary> summary;
+    // The record file's own change time, set when it is read.
+    std::int64_t writtenNanoseconds = 0;
+
+    // Whether a file with the stamp `now` is the one the record noted as `noted`. A file changed
+    // within the same clock tick as the record was written could keep every field of its stamp,
+    // so a record written in that tick vouches for nothing.
+    bool vouchesFor(const FileStamp& noted, const std::optional<FileStamp>& now) const {
+        return now && *now == noted && noted.changedNanoseconds < writtenNanoseconds;
+    }
+};
+
+// The record in `folder`, absent when there is none or it cannot be read whole.
+std::optional<WriterRecord> readRecord(const std::filesystem::path& folder);
+// Replaces the record, first waiting out the clock tick of the stamps it notes, so that it is
+// written after them and can vouch for them. Throws VexaFileError.
+void writeRecord(const std::filesystem::path& folder, const WriterRecord& record);
+// A new generation for a cache and the record that goes with it.
+std::uint64_t newGeneration();
 
 // The hash of the chunks file's bytes that the cache records.
 std::uint64_t contentHash(std::string_view json);
@@ -53,22 +97,34 @@ private:
 // The cache file mapped, holding index bytes (LumoRAGSearchIndex::toBinary) after its header.
 class Cached {
 public:
-    explicit Cached(vexa_files::VexaMappedFile file) : file_(std::move(file)) {}
+    Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor)
+        : file_(std::move(file)), generation_(generation), wasVouchedFor_(wasVouchedFor) {}
     std::string_view indexBytes() const;
+    // The generation its header names, and the stamp of the file mapped.
+    std::uint64_t generation() const { return generation_; }
+    FileStamp stamp() const { return stampOf(file_); }
+    // Taken on the record's word, its body unhashed.
+    bool wasVouchedFor() const { return wasVouchedFor_; }
 
 private:
     vexa_files::VexaMappedFile file_;
+    std::uint64_t generation_;
+    bool wasVouchedFor_;
 };
 
 // The cache for a chunks file with this stamp and content hash; absent when the cache is
-// missing, unreadable, stale or broken.
+// missing, unreadable, stale or broken. Its body is hashed unless `record` vouches for the cache
+// file as it is.
 std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
-                           std::uint64_t jsonHash);
+                           std::uint64_t jsonHash, const WriterRecord* record = nullptr);
 
 // Replaces the cache atomically with the index's bytes, which `writeIndex` hands to `append`
-// piece by piece. Throws VexaFileError when it cannot be written.
+// piece by piece, and gives the stamp of the file written. It is synced, so that a record
+// written after it vouches for bytes that are on the disk. Throws VexaFileError when it cannot
+// be written.
 using IndexWriter = std::function<void(const std::function<void(std::string_view)>& append)>;
-void write(const std::filesystem::path& cacheFile, const FileStamp& stamp, std::uint64_t jsonHash,
-           const IndexWriter& writeIndex);
+std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
+                               std::uint64_t jsonHash, std::uint64_t generation,
+                               const IndexWriter& writeIndex);
 
 }  // namespace lumo_rag_index_cache
