@@ -81,6 +81,17 @@ class Pinger:
             self.slowest, self.slowest_phase = took, self.phase
         self.count += 1
 
+    def figures(self, idle):
+        """Memory at rest (`idle` bytes), at the peak and now; the slowest answer and when."""
+        return ("idle %.0f MiB, peak %.0f MiB, now %.0f MiB; slowest of %d GUI-thread answers "
+                "%.0f ms, waiting for %s" % (
+                    idle / 2**20, self.peak / 2**20, resident_bytes(self.pid) / 2**20, self.count,
+                    self.slowest * 1000, self.slowest_phase))
+
+    def check(self):
+        assert self.slowest < ANSWER_LIMIT, "the GUI thread took %.0f ms to answer" % (
+            self.slowest * 1000)
+
     def until(self, what, condition, seconds=120):
         """Pings while waiting for `condition`, which is asked every few pings."""
         deadline = vexa_e2e.Deadline(seconds)
@@ -112,12 +123,8 @@ def check(program):
         try:
             exercise(session, desktop, app, app_process, discover, idle, pinger)
         finally:
-            print("e2e: idle %.0f MiB, peak %.0f MiB, now %.0f MiB; slowest of %d GUI-thread "
-                  "answers %.0f ms, waiting for %s" % (
-                      idle / 2**20, pinger.peak / 2**20, resident_bytes(app_process.pid) / 2**20,
-                      pinger.count, pinger.slowest * 1000, pinger.slowest_phase))
-        assert pinger.slowest < ANSWER_LIMIT, "the GUI thread took %.0f ms to answer" % (
-            pinger.slowest * 1000)
+            print("e2e: " + pinger.figures(idle))
+        pinger.check()
 
 
 def exercise(session, desktop, app, app_process, discover, idle, pinger):
