@@ -20,6 +20,8 @@ from mcp_gateway_test import bring_into_view, open_whole_tab  # noqa: E402
 TOOL_COUNT = 30000
 RESULT_BYTES = 20 * 1000 * 1000
 ANSWER_LIMIT = 0.1
+# What even a busy machine's scheduler does not explain: a GUI thread that stopped answering.
+STALL_LIMIT = 0.5
 CASES = [()]
 
 
@@ -66,7 +68,7 @@ class Pinger:
 
     def __init__(self, desktop, node, pid):
         self.desktop, self.node, self.pid = desktop, node, pid
-        self.slowest, self.count = 0.0, 0
+        self.slowest, self.count, self.slow = 0.0, 0, 0
         self.phase, self.slowest_phase = "after", None
         self.peak = resident_bytes(pid)
 
@@ -80,6 +82,24 @@ class Pinger:
         if took > self.slowest:
             self.slowest, self.slowest_phase = took, self.phase
         self.count += 1
+        self.slow += took >= ANSWER_LIMIT
+
+    def figures(self, idle):
+        """Memory at rest (`idle` bytes), at the peak and now; the slowest answer and when."""
+        return ("idle %.0f MiB, peak %.0f MiB, now %.0f MiB; slowest of %d GUI-thread answers "
+                "%.0f ms, waiting for %s; %d of them %.0f ms or more" % (
+                    idle / 2**20, self.peak / 2**20, resident_bytes(self.pid) / 2**20, self.count,
+                    self.slowest * 1000, self.slowest_phase, self.slow, ANSWER_LIMIT * 1000))
+
+    def check(self, tolerated_share=0.0):
+        """Every answer within ANSWER_LIMIT; or, where the test itself keeps the machine's cores
+        busy, all but `tolerated_share` of them, and none beyond STALL_LIMIT."""
+        limit = STALL_LIMIT if tolerated_share else ANSWER_LIMIT
+        assert self.slowest < limit, "the GUI thread took %.0f ms to answer" % (
+            self.slowest * 1000)
+        assert self.slow <= tolerated_share * self.count, (
+            "%d of %d GUI-thread answers took %.0f ms or more" % (
+                self.slow, self.count, ANSWER_LIMIT * 1000))
 
     def until(self, what, condition, seconds=120):
         """Pings while waiting for `condition`, which is asked every few pings."""
@@ -112,12 +132,8 @@ def check(program):
         try:
             exercise(session, desktop, app, app_process, discover, idle, pinger)
         finally:
-            print("e2e: idle %.0f MiB, peak %.0f MiB, now %.0f MiB; slowest of %d GUI-thread "
-                  "answers %.0f ms, waiting for %s" % (
-                      idle / 2**20, pinger.peak / 2**20, resident_bytes(app_process.pid) / 2**20,
-                      pinger.count, pinger.slowest * 1000, pinger.slowest_phase))
-        assert pinger.slowest < ANSWER_LIMIT, "the GUI thread took %.0f ms to answer" % (
-            pinger.slowest * 1000)
+            print("e2e: " + pinger.figures(idle))
+        pinger.check()
 
 
 def exercise(session, desktop, app, app_process, discover, idle, pinger):

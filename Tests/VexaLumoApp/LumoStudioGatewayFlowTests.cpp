@@ -74,7 +74,8 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
     const int port = gateway.gatewayBoundPort();
     EXPECT_EQ(studio->toastMessageValue().toString().toStdString(),
               "Loopback AI Gateway active on " + address);
-    EXPECT_TRUE(logged("gateway: Loopback Suite AI Gateway listening on http://" + address + "/v1"));
+    EXPECT_TRUE(
+        logged("gateway: Loopback Suite AI Gateway listening on http://" + address + "/v1"));
     EXPECT_EQ(gateway.gatewayBaseURLString(), "http://" + address + "/v1");
     EXPECT_TRUE(store().loadSettings().gatewayEnabled);
 
@@ -112,17 +113,32 @@ TEST_F(LumoStudioGatewayFlowTest, ABusyPortFailsTheStartAndLeavesTheSettings) {
     EXPECT_FALSE(studio->settingsRecord().gatewayEnabled);
 }
 
-TEST_F(LumoStudioGatewayFlowTest, RequestLogKeepsTheNewestFortyOfFortyOne) {
+// The requests curl makes are all recorded before the main thread runs again: they reach the
+// studio as one update, however many they are, and a later burst as another.
+TEST_F(LumoStudioGatewayFlowTest, RequestLogKeepsTheNewestFortyOfABurstInOneUpdate) {
     saveSettings([](LumoSettings& settings) { settings.gatewayPort = 0; });
     const auto studio = makeStartedStudio();
     LumoStudioGateway& gateway = *studio->gateway();
     const std::string base = startOnAFreePort(*studio);
+    const QSignalSpy updates(&gateway, &LumoStudioGateway::requestsChanged);
     std::vector<std::string> arguments{"-s"};
-    for (int i = 0; i < 41; ++i) arguments.push_back(base + "/health");
+    for (int i = 0; i < 40; ++i) arguments.push_back(base + "/health");
+    arguments.push_back(base + "/v1/models");
     runCurl(arguments);
     VEXA_TRY_COMPARE(gateway.gatewayRequestCount(), 41, vexa_test::kGuiWaitMs);
-    EXPECT_EQ(gateway.recentLogs().size(), 40u);
-    EXPECT_EQ(gateway.recentLogs().front().path, "/health");
+    EXPECT_EQ(updates.count(), 1);
+    ASSERT_EQ(gateway.recentLogs().size(), 40u);
+    EXPECT_EQ(gateway.recentLogs().front().path, "/v1/models");
+    EXPECT_EQ(gateway.recentLogs().back().path, "/health");
+
+    runCurl({"-s", base + "/v1/models", base + "/missing"});
+    VEXA_TRY_COMPARE(gateway.gatewayRequestCount(), 43, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(updates.count(), 2);
+    ASSERT_EQ(gateway.recentLogs().size(), 40u);
+    EXPECT_EQ(gateway.recentLogs()[0].path, "/missing");
+    EXPECT_EQ(gateway.recentLogs()[1].path, "/v1/models");
+    EXPECT_EQ(gateway.recentLogs()[2].path, "/v1/models");
+    EXPECT_EQ(gateway.recentLogs()[3].path, "/health");
 }
 
 TEST_F(LumoStudioGatewayFlowTest, TheSnapshotIsTakenAtEachHandOverOnly) {
@@ -152,8 +168,7 @@ TEST_F(LumoStudioGatewayFlowTest, TheSnapshotIsTakenAtEachHandOverOnly) {
     conversations.selectConversation(first);
     EXPECT_TRUE(studio->gatewayServer().context()->activeCollectionIDs.empty());
     studio->settings()->setSelectedModel("llama3");
-    EXPECT_EQ(studio->gatewayServer().context()->activeCollectionIDs,
-              std::set<std::string>{"C1"});
+    EXPECT_EQ(studio->gatewayServer().context()->activeCollectionIDs, std::set<std::string>{"C1"});
     EXPECT_EQ(studio->gatewayServer().context()->defaultModel, "llama3");
 }
 

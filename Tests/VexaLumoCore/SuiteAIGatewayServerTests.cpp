@@ -118,14 +118,35 @@ TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
         {"closed without sending", "", true, 400, "Incomplete HTTP request."},
         {"closed mid-head", "GET /health HTTP/1.1\r\nHost: 127", true, 400,
          "Incomplete HTTP request."},
-        {"closed mid-body", "POST /x HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", true, 400,
-         "Incomplete HTTP request."},
+        {"closed mid-body", "POST /x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc",
+         true, 400, "Incomplete HTTP request."},
         {"request line", "GET\r\n\r\n", false, 400, "Malformed HTTP request line."},
+        {"no version", "GET /health\r\nHost: localhost\r\n\r\n", false, 400,
+         "Malformed HTTP request line."},
+        {"HTTP/2.0", "GET /health HTTP/2.0\r\nHost: localhost\r\n\r\n", false, 400,
+         "Unsupported HTTP version."},
+        {"HTTP/1.2", "GET /health HTTP/1.2\r\nHost: localhost\r\n\r\n", false, 400,
+         "Unsupported HTTP version."},
+        {"HTTP/1.1 without a host", "GET /health HTTP/1.1\r\n\r\n", false, 400,
+         "Missing Host header."},
+        {"a folded line", "GET /health HTTP/1.1\r\nHost: localhost\r\nX-A: 1\r\n\t2\r\n\r\n", false,
+         400, "Folded header lines are not supported."},
+        {"a folded length",
+         "POST /x HTTP/1.1\r\nHost: localhost\r\nX-A: 1\r\n Content-Length: 3\r\n\r\nabc", false,
+         400, "Folded header lines are not supported."},
+        {"a space before the colon",
+         "POST /x HTTP/1.1\r\nHost: localhost\r\nContent-Length : 3\r\n\r\nabc", false, 400,
+         "Malformed HTTP header line."},
+        {"no colon", "GET /health HTTP/1.1\r\nHost: localhost\r\nno colon\r\n\r\n", false, 400,
+         "Malformed HTTP header line."},
+        {"NUL", std::string("GET /health HTTP/1.1\r\nHost: local\0host\r\n\r\n", 42), false, 400,
+         "Malformed HTTP header line."},
         {"content length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, 400,
          "Invalid Content-Length header."},
         {"not UTF-8", "GET /\xff HTTP/1.1\r\n\r\n", false, 400, "Headers are not valid UTF-8."},
-        {"declared body too large", "POST / HTTP/1.1\r\nContent-Length: 5000000\r\n\r\n", false,
-         413, "Request body exceeds 4 MB gateway limit."},
+        {"declared body too large",
+         "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5000000\r\n\r\n", false, 413,
+         "Request body exceeds 4 MB gateway limit."},
         {"head too large", "GET / HTTP/1.1\r\nX-Pad: " + std::string(70'000, 'p'), false, 431,
          "Request head exceeds 64 KB gateway limit."},
         {"transfer coding", "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", false,
@@ -152,8 +173,9 @@ TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
     }
     EXPECT_EQ(server.totalRequests(), 0);
     EXPECT_TRUE(server.logs().empty());
-    // The server keeps serving.
+    // The server keeps serving; an HTTP/1.0 client may leave the host out.
     EXPECT_EQ(roundTrip(port, requestText("GET", "/health")).json().at("requests"), 1);
+    EXPECT_EQ(roundTrip(port, "GET /health HTTP/1.0\r\n\r\n").json().at("requests"), 2);
 }
 
 TEST(SuiteAIGatewayServer, AnswersRequestsSplitOverManyWritesAndAfterAHalfClose) {
@@ -227,8 +249,8 @@ TEST(SuiteAIGatewayServer, RefusesHostsAndOriginsOutsideThisMachine) {
 TEST(SuiteAIGatewayServer, AForeignOriginGetsForbiddenAndIsNotRouted) {
     SuiteAIGatewayServer server;
     const std::uint16_t port = server.start(0);
-    for (const auto& header :
-         {std::string("Origin: https://example.com"), std::string("Host: attacker.example")}) {
+    for (const auto& header : {std::string("Host: localhost\r\nOrigin: https://example.com"),
+                               std::string("Host: attacker.example")}) {
         const HTTPAnswer answer =
             roundTrip(port, "POST /v1/chat/completions HTTP/1.1\r\n" + header +
                                 "\r\nContent-Length: " + std::to_string(chatBody().size()) +

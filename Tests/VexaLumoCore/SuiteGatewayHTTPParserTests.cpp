@@ -17,71 +17,154 @@ GatewayHTTPParseOutcome parse(std::string_view buffer) {
     return GatewayHTTPParser::parse(buffer, maxBodyBytes);
 }
 
+// HTTP/1.1 requires it; most requests here carry it.
+constexpr std::string_view kHost = "Host: localhost\r\n";
+
 GatewayHTTPRequest request(std::string method, std::string path,
                            std::map<std::string, std::string> headers = {}, std::string body = {}) {
     return {std::move(method), std::move(path), std::move(headers), std::move(body)};
 }
 
+// `requestLine`, the Host line and the blank line.
+std::string withHost(std::string_view requestLine) {
+    return std::string(requestLine) + "\r\n" + std::string(kHost) + "\r\n";
+}
+
 TEST(SuiteGatewayHTTPParser, ParsesRequestLinesAndTargets) {
     struct Case {
-        std::string_view buffer;
+        std::string_view line;
         GatewayHTTPRequest want;
     };
+    const std::map<std::string, std::string> host{{"host", "localhost"}};
     const Case cases[] = {
-        {"GET /health HTTP/1.1\r\n\r\n", request("GET", "/health")},
-        {"get /health HTTP/1.1\r\n\r\n", request("GET", "/health")},
-        {"GET /health\r\n\r\n", request("GET", "/health")},
-        {"  POST   /v1/models   HTTP/1.1  extra\r\n\r\n", request("POST", "/v1/models")},
-        {"GET /v1/chat/completions?x=1 HTTP/1.1\r\n\r\n", request("GET", "/v1/chat/completions")},
-        {"GET /models?limit=5?more HTTP/1.1\r\n\r\n", request("GET", "/models")},
-        {"GET ?a?b HTTP/1.1\r\n\r\n", request("GET", "a")},
-        {"GET ??? HTTP/1.1\r\n\r\n", request("GET", "???")},
-        {"GET /V1/Models/ HTTP/1.1\r\n\r\n", request("GET", "/V1/Models/")},
+        {"GET /health HTTP/1.1", request("GET", "/health", host)},
+        {"get /health HTTP/1.1", request("GET", "/health", host)},
+        {"GET /health HTTP/1.0", request("GET", "/health", host)},
+        {"  POST   /v1/models   HTTP/1.1  ", request("POST", "/v1/models", host)},
+        {"GET /v1/chat/completions?x=1 HTTP/1.1", request("GET", "/v1/chat/completions", host)},
+        {"GET /models?limit=5?more HTTP/1.1", request("GET", "/models", host)},
+        {"GET ?a?b HTTP/1.1", request("GET", "a", host)},
+        {"GET ??? HTTP/1.1", request("GET", "???", host)},
+        {"GET /V1/Models/ HTTP/1.1", request("GET", "/V1/Models/", host)},
         // Full, locale-independent case mapping.
-        {"straße /x HTTP/1.1\r\n\r\n", request("STRASSE", "/x")},
+        {"straße /x HTTP/1.1", request("STRASSE", "/x", host)},
     };
     for (const Case& item : cases) {
-        SCOPED_TRACE(item.buffer);
-        EXPECT_EQ(parse(item.buffer), GatewayHTTPParseOutcome::parsed(item.want));
+        SCOPED_TRACE(item.line);
+        EXPECT_EQ(parse(withHost(item.line)), GatewayHTTPParseOutcome::parsed(item.want));
     }
 }
 
-TEST(SuiteGatewayHTTPParser, RefusesRequestLinesWithoutMethodAndTarget) {
-    for (const std::string_view buffer :
-         {"GET\r\n\r\n", "\r\n\r\n", "\r\nGET /health HTTP/1.1\r\n\r\n", "   \r\n\r\n"}) {
-        SCOPED_TRACE(buffer);
-        EXPECT_EQ(parse(buffer),
-                  GatewayHTTPParseOutcome::malformed("Malformed HTTP request line."));
+TEST(SuiteGatewayHTTPParser, RefusesRequestLinesThatAreNotMethodTargetAndVersion) {
+    struct Case {
+        std::string_view head;
+        std::string_view reason;
+    };
+    constexpr std::string_view malformed = "Malformed HTTP request line.";
+    constexpr std::string_view unsupported = "Unsupported HTTP version.";
+    const Case cases[] = {
+        {"GET\r\n\r\n", malformed},
+        {"\r\n\r\n", malformed},
+        {"\r\nGET /health HTTP/1.1\r\n\r\n", malformed},
+        {"   \r\n\r\n", malformed},
+        {"GET /health\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /a b HTTP/1.1\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health HTTP/1.1 extra\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health http/1.1\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health HTTP/1.10\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health HTTP/11\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health HTTP/1.1\r\r\nHost: localhost\r\n\r\n", malformed},
+        {"GET /health HTTP/0.9\r\nHost: localhost\r\n\r\n", unsupported},
+        {"GET /health HTTP/1.2\r\nHost: localhost\r\n\r\n", unsupported},
+        {"GET /health HTTP/2.0\r\nHost: localhost\r\n\r\n", unsupported},
+        {"PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", unsupported},
+        {"GET /health HTTP/3.0\r\nHost: localhost\r\n\r\n", unsupported},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.head);
+        EXPECT_EQ(parse(item.head), GatewayHTTPParseOutcome::malformed(std::string(item.reason)));
     }
 }
 
 TEST(SuiteGatewayHTTPParser, ReadsHeaderLines) {
     const auto outcome = parse(
         "GET /health HTTP/1.1\r\n"
-        "Content-Type : application/json\r\n"
+        "Host: localhost\r\n"
+        "Content-Type: application/json\r\n"
         "X-Twice: first\r\n"
         "x-twice: second\r\n"
-        "no colon here\r\n\r\n");
-    ASSERT_EQ(outcome.kind(), Kind::parsed);
-    EXPECT_EQ(outcome.request()->headers,
-              (std::map<std::string, std::string>{{"content-type", "application/json"},
-                                                  {"x-twice", "second"}}));
-
-    const auto spaced = parse(
-        "GET / HTTP/1.1\r\n"
-        ": empty name\r\n"
-        "\tX-Tab\t:\t a b \t\r\n"
+        "X-Tab:\t a b \t\r\n"
         "X-Wide:\u00a0\u3000value\u2003\r\n"
-        " Folded: not folded\r\n"
+        "X-Empty:\r\n"
         "X-Colons: a:b:c\r\n\r\n");
-    ASSERT_EQ(spaced.kind(), Kind::parsed);
-    EXPECT_EQ(spaced.request()->headers, (std::map<std::string, std::string>{
-                                             {"", "empty name"},
-                                             {"x-tab", "a b"},
-                                             {"x-wide", "value"},
-                                             {"folded", "not folded"},
-                                             {"x-colons", "a:b:c"},
-                                         }));
+    ASSERT_EQ(outcome.kind(), Kind::parsed);
+    EXPECT_EQ(outcome.request()->headers, (std::map<std::string, std::string>{
+                                              {"host", "localhost"},
+                                              {"content-type", "application/json"},
+                                              {"x-twice", "second"},
+                                              {"x-tab", "a b"},
+                                              {"x-wide", "value"},
+                                              {"x-empty", ""},
+                                              {"x-colons", "a:b:c"},
+                                          }));
+}
+
+// A header line that another reader (a proxy in front, the client's own library) could take for
+// something else is refused, never repaired or skipped: a length or host hidden in it would
+// otherwise count here and not there, or the other way round.
+TEST(SuiteGatewayHTTPParser, RefusesHeaderLinesAnotherReaderCouldTakeDifferently) {
+    struct Case {
+        std::string_view name;
+        std::string_view lines;
+        std::string_view reason;
+    };
+    constexpr std::string_view folded = "Folded header lines are not supported.";
+    constexpr std::string_view malformed = "Malformed HTTP header line.";
+    const Case cases[] = {
+        {"a line folded with a space", "X-A: 1\r\n 2\r\n", folded},
+        {"a line folded with a tab", "X-A: 1\r\n\t2\r\n", folded},
+        {"a folded length", "X-A: 1\r\n Content-Length: 5\r\n", folded},
+        {"whitespace before the first header", " Content-Length: 5\r\n", folded},
+        {"a space before the colon", "Content-Length : 5\r\n", malformed},
+        {"a tab before the colon", "Content-Length\t: 5\r\n", malformed},
+        {"a space before the colon of Host", "Host : localhost\r\n", malformed},
+        {"a space inside the name", "Content Length: 5\r\n", malformed},
+        {"no colon", "no colon here\r\n", malformed},
+        {"an empty name", ": empty name\r\n", malformed},
+        {"NUL in a value", std::string_view("X-A: a\0b\r\n", 10), malformed},
+        {"NUL in a name", std::string_view("X-\0A: b\r\n", 9), malformed},
+        {"a lone CR", "X-A: 1\rContent-Length: 5\r\n", malformed},
+        {"a lone LF", "X-A: 1\nContent-Length: 5\r\n", malformed},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const std::string head =
+            "POST / HTTP/1.1\r\n" + std::string(item.lines) + std::string(kHost) + "\r\nhello";
+        EXPECT_EQ(parse(head), GatewayHTTPParseOutcome::malformed(std::string(item.reason)));
+    }
+}
+
+TEST(SuiteGatewayHTTPParser, AnHTTP11RequestNeedsAHost) {
+    struct Case {
+        std::string_view head;
+        Kind want;
+    };
+    const Case cases[] = {
+        {"GET /health HTTP/1.1\r\n\r\n", Kind::malformed},
+        {"GET /health HTTP/1.1\r\nX-Host: localhost\r\n\r\n", Kind::malformed},
+        {"GET /health HTTP/1.1\r\nhOST: localhost\r\n\r\n", Kind::parsed},
+        // Present but empty: the loopback check refuses it with 403.
+        {"GET /health HTTP/1.1\r\nHost:\r\n\r\n", Kind::parsed},
+        {"GET /health HTTP/1.0\r\n\r\n", Kind::parsed},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.head);
+        const auto outcome = parse(item.head);
+        EXPECT_EQ(outcome.kind(), item.want);
+        if (item.want == Kind::malformed) {
+            EXPECT_EQ(outcome.reason(), "Missing Host header.");
+        }
+    }
 }
 
 TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
@@ -114,8 +197,9 @@ TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.value);
-        const std::string buffer = "POST / HTTP/1.1\r\nContent-Length: " + std::string(item.value) +
-                                   "\r\n\r\n" + std::string(item.rest);
+        const std::string buffer = "POST / HTTP/1.1\r\n" + std::string(kHost) +
+                                   "Content-Length: " + std::string(item.value) + "\r\n\r\n" +
+                                   std::string(item.rest);
         auto outcome = parse(buffer);
         if (outcome.kind() == Kind::parsed) {
             // Compare without the header map, which carries the raw value.
@@ -128,8 +212,8 @@ TEST(SuiteGatewayHTTPParser, ReadsContentLengthStrictly) {
 }
 
 TEST(SuiteGatewayHTTPParser, ABodyAtTheLimitParsesOnceComplete) {
-    const std::string head =
-        "POST /v1/chat/completions HTTP/1.1\r\nContent-Length: 4194304\r\n\r\n";
+    const std::string head = "POST /v1/chat/completions HTTP/1.1\r\n" + std::string(kHost) +
+                             "Content-Length: 4194304\r\n\r\n";
     const std::string body(maxBodyBytes, 'x');
     EXPECT_EQ(parse(head + body.substr(1)).kind(), Kind::incomplete);
     const auto outcome = parse(head + body);
@@ -138,7 +222,8 @@ TEST(SuiteGatewayHTTPParser, ABodyAtTheLimitParsesOnceComplete) {
 }
 
 TEST(SuiteGatewayHTTPParser, MoreThanTheBodyLimitAfterTheHeadIsTooLargeWhateverTheLength) {
-    const std::string head = "POST / HTTP/1.1\r\nContent-Length: 10\r\n\r\n";
+    const std::string head =
+        "POST / HTTP/1.1\r\n" + std::string(kHost) + "Content-Length: 10\r\n\r\n";
     EXPECT_EQ(parse(head + std::string(maxBodyBytes, 'x')).kind(), Kind::parsed);
     EXPECT_EQ(parse(head + std::string(maxBodyBytes + 1, 'x')).kind(), Kind::payloadTooLarge);
 }
@@ -150,7 +235,7 @@ TEST(SuiteGatewayHTTPParser, LimitsTheHead) {
 
     // A head of exactly the limit passes; one byte more does not.
     const auto headOf = [](std::size_t size) {
-        std::string head = "GET /health HTTP/1.1\r\nX-Pad: ";
+        std::string head = "GET /health HTTP/1.1\r\n" + std::string(kHost) + "X-Pad: ";
         head += std::string(size - head.size(), 'p');
         return head;
     };
@@ -165,10 +250,6 @@ TEST(SuiteGatewayHTTPParser, BareLineFeedsNeverEndAHead) {
     const std::string bare = "GET /health HTTP/1.1\n\n";
     EXPECT_EQ(parse(bare).kind(), Kind::incomplete);
     EXPECT_EQ(parse(bare + std::string(maxHeaderBytes, 'x')).kind(), Kind::payloadTooLarge);
-    // A lone CR or LF inside a line does not cut it.
-    const auto outcome = parse("GET /health HTTP/1.1\r\nX-A: 1\n2\rZ\r\n\r\n");
-    ASSERT_EQ(outcome.kind(), Kind::parsed);
-    EXPECT_EQ(outcome.request()->headers.at("x-a"), "1\n2\rZ");
 }
 
 TEST(SuiteGatewayHTTPParser, RefusesHeadsThatAreNotUTF8) {
@@ -178,7 +259,8 @@ TEST(SuiteGatewayHTTPParser, RefusesHeadsThatAreNotUTF8) {
         EXPECT_EQ(parse(head), GatewayHTTPParseOutcome::malformed("Headers are not valid UTF-8."));
     }
     // The body is not checked.
-    EXPECT_EQ(parse("POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\n\xff").kind(), Kind::parsed);
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 1\r\n\r\n\xff").kind(),
+              Kind::parsed);
 }
 
 TEST(SuiteGatewayHTTPParser, BuildsTheFixedResponseHead) {
@@ -249,7 +331,7 @@ TEST(SuiteGatewayHTTPParser, RefusesAmbiguousFramingHostAndOriginHeaders) {
 // request must leave the door open, and the whole request must parse.
 TEST(SuiteGatewayHTTPParser, AHeadAtTheLimitIsJudgedAlikeWholeOrCutInsideItsTerminator) {
     for (const std::size_t headSize : {maxHeaderBytes - 2, maxHeaderBytes - 1, maxHeaderBytes}) {
-        std::string request = "GET /health HTTP/1.1\r\nX-Pad: ";
+        std::string request = "GET /health HTTP/1.1\r\n" + std::string(kHost) + "X-Pad: ";
         request += std::string(headSize - request.size(), 'p');
         request += "\r\n\r\n";
         SCOPED_TRACE(headSize);
@@ -286,15 +368,19 @@ GatewayHTTPParseOutcome readInPieces(std::string_view bytes, const std::vector<s
 }
 
 TEST(SuiteGatewayHTTPParser, ReadingInAnyPiecesGivesTheVerdictOnTheWhole) {
-    const std::string longHead =
-        "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes - 23, 'p') + "\r\n\r\n";
+    // A head of exactly the limit.
+    std::string longHead = "GET / HTTP/1.1\r\n" + std::string(kHost) + "X-Pad: ";
+    longHead += std::string(maxHeaderBytes - longHead.size(), 'p') + "\r\n\r\n";
     const std::string_view requests[] = {
         "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n",
-        "POST /v1/chat/completions HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello and more",
-        "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel",
+        "POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\n"
+        "hello and more",
+        "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\nhel",
+        "GET /health HTTP/1.1\r\nHost: localhost\r\nX-A: 1\r\n 2\r\n\r\n",
+        "GET /health HTTP/1.1\r\n\r\n",
         "POST / HTTP/1.1\r\nContent-Length: 5\r\nContent-Length: 6\r\n\r\nhello!",
         "POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
-        "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n",
+        "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4194305\r\n\r\n",
         "GET /\xff HTTP/1.1\r\n\r\n",
         "GET / HTTP/1.1\r\r\n\r\r\n\n\r\n\r\n",
         "GET\r\n\r\n",
@@ -317,9 +403,9 @@ TEST(SuiteGatewayHTTPParser, ReadingInAnyPiecesGivesTheVerdictOnTheWhole) {
 
 // A large body trickled in a few bytes at a time costs work in proportion to its size.
 TEST(SuiteGatewayHTTPParser, ReadingPieceByPieceLooksAtEachByteABoundedNumberOfTimes) {
-    const std::string head =
-        "POST /v1/chat/completions HTTP/1.1\r\nX-Pad: " + std::string(32'000, 'p') +
-        "\r\nContent-Length: 262144\r\n\r\n";
+    const std::string head = "POST /v1/chat/completions HTTP/1.1\r\n" + std::string(kHost) +
+                             "X-Pad: " + std::string(32'000, 'p') +
+                             "\r\nContent-Length: 262144\r\n\r\n";
     const std::string body(262'144, 'b');
     const std::string request = head + body;
     GatewayHTTPRequestReader reader(maxBodyBytes);
@@ -338,7 +424,9 @@ TEST(SuiteGatewayHTTPParser, ReadingPieceByPieceLooksAtEachByteABoundedNumberOfT
 // The gateway decides on a request from its head, before it takes the body in.
 TEST(SuiteGatewayHTTPParser, OffersTheHeadBeforeTheBodyHasArrived) {
     GatewayHTTPRequestReader reader(maxBodyBytes);
-    reader.append("POST /v1/chat/completions HTTP/1.1\r\nOrigin: http://localhost\r\nContent-");
+    reader.append(
+        "POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\nOrigin: http://localhost\r\n"
+        "Content-");
     EXPECT_EQ(reader.head(), nullptr);
     EXPECT_EQ(reader.contentLength(), 0u);
 
@@ -354,8 +442,10 @@ TEST(SuiteGatewayHTTPParser, OffersTheHeadBeforeTheBodyHasArrived) {
     EXPECT_EQ(reader.head(), &*reader.outcome().request());
     EXPECT_EQ(reader.head()->body, "abcdefghij");
 
-    for (const std::string_view refused : {"POST / HTTP/1.1\r\nContent-Length: x\r\n\r\n",
-                                           "POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n"}) {
+    for (const std::string_view refused :
+         {"POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: x\r\n\r\n",
+          "POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 4194305\r\n\r\n",
+          "POST / HTTP/1.1\r\nContent-Length: 5\r\n\r\n"}) {
         SCOPED_TRACE(refused);
         GatewayHTTPRequestReader refusing(maxBodyBytes);
         refusing.append(refused);
@@ -368,9 +458,13 @@ TEST(SuiteGatewayHTTPParser, AnOversizedHeadIsToldApartFromAnOversizedBody) {
     const std::string pad = "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes, 'p');
     EXPECT_EQ(parse(pad).limit(), Limit::head);
     EXPECT_EQ(parse(pad + "\r\n\r\n").limit(), Limit::head);
-    EXPECT_EQ(parse("POST / HTTP/1.1\r\nContent-Length: 4194305\r\n\r\n").limit(), Limit::body);
-    EXPECT_EQ(parse("POST / HTTP/1.1\r\n\r\n" + std::string(maxBodyBytes + 1, 'b')).limit(),
-              Limit::body);
+    const std::string body = "POST / HTTP/1.1\r\n" + std::string(kHost);
+    const auto declared = parse(body + "Content-Length: 4194305\r\n\r\n");
+    EXPECT_EQ(declared.kind(), Kind::payloadTooLarge);
+    EXPECT_EQ(declared.limit(), Limit::body);
+    const auto sent = parse(body + "\r\n" + std::string(maxBodyBytes + 1, 'b'));
+    EXPECT_EQ(sent.kind(), Kind::payloadTooLarge);
+    EXPECT_EQ(sent.limit(), Limit::body);
 }
 
 }  // namespace

@@ -37,7 +37,12 @@ std::optional<Record> decodeRecord(const std::string& contents) {
 
 void writeRecordFile(const fs::path& path, const Json& record) {
     try {
-        vexa_files::atomicWriteFile(path, vexa_json::dumpCompact(record));
+        // Believed only while fresh and written again within seconds, a record need not wait
+        // for the disk, which would hold up its publisher (the app's main thread) whenever other
+        // writes keep the disk busy; one that a crash leaves torn reads as nothing.
+        vexa_files::VexaAtomicFileWriter writer(path);
+        writer.append(vexa_json::dumpCompact(record));
+        writer.commit(vexa_files::VexaAtomicFileWriter::Durability::unsynced);
     } catch (const VexaFileError&) {
     } catch (const VexaEncodingError&) {
     }

@@ -3,6 +3,9 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPointer>
+#include <algorithm>
+#include <iterator>
+#include <utility>
 
 #include "LumoGatewayRules.hpp"
 #include "LumoStudioItems.hpp"
@@ -19,6 +22,14 @@ LumoStudioGateway::LumoStudioGateway(LumoStudioViewModel& studio)
     });
     connect(this, &LumoStudioGateway::requestsChanged, this,
             [this] { recentLogRows_.show<LumoGatewayRequestLogItem>(recentLogs_); });
+    requestsPace_.setSingleShot(true);
+    requestsPace_.setInterval(kRequestsPace);
+    connect(&requestsPace_, &QTimer::timeout, this, &LumoStudioGateway::takeRecordedRequests);
+    tilePace_.setSingleShot(true);
+    tilePace_.setInterval(kTilePace);
+    connect(&tilePace_, &QTimer::timeout, this, [this] {
+        if (std::exchange(tileOwed_, false)) publishTileWithinPace();
+    });
 }
 
 void LumoStudioGateway::setGatewayRunning(bool running) {
@@ -42,12 +53,36 @@ void LumoStudioGateway::setLastError(std::optional<std::string> error) {
 QVariant LumoStudioGateway::lastErrorValue() const { return lumo_qt::optionalText(lastError_); }
 
 void LumoStudioGateway::recordRequest(const LumoGatewayRequestLog& log, std::int64_t count) {
-    requestCount_ = count;
-    recentLogs_.insert(recentLogs_.begin(), log);
-    if (recentLogs_.size() > kMaxRecentLogs)
-        recentLogs_.erase(recentLogs_.begin() + kMaxRecentLogs, recentLogs_.end());
-    emit requestsChanged();
+    showRequests({log}, count);
     studio_.publishLiveSuiteTile();
+}
+
+void LumoStudioGateway::showRequests(std::vector<LumoGatewayRequestLog> newestFirst,
+                                     std::int64_t count) {
+    requestCount_ = count;
+    newestFirst.resize(std::min(newestFirst.size(), kMaxRecentLogs));
+    const std::size_t kept = std::min(recentLogs_.size(), kMaxRecentLogs - newestFirst.size());
+    newestFirst.insert(newestFirst.end(), std::make_move_iterator(recentLogs_.begin()),
+                       std::make_move_iterator(recentLogs_.begin() + kept));
+    recentLogs_ = std::move(newestFirst);
+    emit requestsChanged();
+}
+
+void LumoStudioGateway::takeRecordedRequests() {
+    auto batch = recorded_->take();
+    if (!batch) return;  // quiet again: the next record asks anew
+    showRequests(std::move(batch->logs), batch->count);
+    publishTileWithinPace();
+    requestsPace_.start();
+}
+
+void LumoStudioGateway::publishTileWithinPace() {
+    if (tilePace_.isActive()) {
+        tileOwed_ = true;
+        return;
+    }
+    studio_.publishLiveSuiteTile();
+    tilePace_.start();
 }
 
 LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
@@ -84,13 +119,15 @@ void LumoStudioGateway::syncGatewayContext() {
 void LumoStudioGateway::configureGatewayCallbacks() {
     syncGatewayContext();
     studio_.gatewayServer().setLogCallback(
-        [self = QPointer<LumoStudioGateway>(this)](const LumoGatewayRequestLog& log,
-                                                  std::int64_t count) {
-            if (self.isNull()) return;
+        [self = QPointer<LumoStudioGateway>(this), recorded = recorded_](
+            const LumoGatewayRequestLog& log, std::int64_t count) {
+            if (!recorded->put(log, count)) return;  // a take is on its way already
+            // Queued on the application, which outlives this object: `self` is only looked at
+            // on the main thread.
             QMetaObject::invokeMethod(
-                self.data(),
-                [self, log, count] {
-                    if (!self.isNull()) self->recordRequest(log, count);
+                QCoreApplication::instance(),
+                [self] {
+                    if (self) self->takeRecordedRequests();
                 },
                 Qt::QueuedConnection);
         });
@@ -155,6 +192,6 @@ void LumoStudioGateway::copyGatewayEndpoint() {
 void LumoStudioGateway::copyGatewayCurlSnippet() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(lumo_gateway::curlSnippet(
         static_cast<std::uint16_t>(boundPort_), studio_.settingsRecord().selectedModel)));
-    studio_.showToast(
-        vexaText("Copied curl command", "curl komutu kopyalandı", studio_.language()), false);
+    studio_.showToast(vexaText("Copied curl command", "curl komutu kopyalandı", studio_.language()),
+                      false);
 }

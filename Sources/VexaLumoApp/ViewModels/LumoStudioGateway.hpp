@@ -7,12 +7,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <QVariant>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "LumoGatewayLogInbox.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
@@ -35,6 +39,13 @@ class LumoStudioGateway : public QObject {
 
 public:
     static constexpr std::size_t kMaxRecentLogs = 40;
+    // Requests from the gateway reach the studio at most this often: about a frame of a 60 Hz
+    // display, so the tab looks live while a burst of them costs the main thread one update per
+    // frame.
+    static constexpr std::chrono::milliseconds kRequestsPace{16};
+    // And the live tile follows them at most this often: each one is a synced file write and a
+    // notice to the sibling apps and the tray.
+    static constexpr std::chrono::milliseconds kTilePace{1000};
 
     // The port shown before the gateway ever starts is the settings' port.
     explicit LumoStudioGateway(LumoStudioViewModel& studio);
@@ -51,15 +62,17 @@ public:
     VexaRecordListModel* recentLogRows() { return &recentLogRows_; }
 
     // One request the gateway recorded, with the count it reports: goes first, the oldest beyond
-    // 40 drop off, and the live tile is republished.
+    // 40 drop off, and the live tile is republished at once.
     void recordRequest(const LumoGatewayRequestLog& log, std::int64_t count);
 
     // The snapshot of the app state the server serves requests from.
     LumoGatewayRuntimeContext buildGatewayContext() const;
     // Hands the server a fresh snapshot; requests routed afterwards use it.
     void syncGatewayContext();
-    // Hands over the first snapshot and the log callback, whose records reach recordRequest on
-    // the main thread (dropped once this object is gone).
+    // Hands over the first snapshot and the log callback. Its records reach the studio on the
+    // main thread gathered, as recordRequest would take them one by one: at once after a quiet
+    // while, then at most once per kRequestsPace and the tile once per kTilePace (dropped once
+    // this object is gone).
     void configureGatewayCallbacks();
     // Listens on the settings' port (0: a free one) and records the choice in the settings; a
     // failure is logged, shown and kept in gatewayLastError, and leaves the settings alone.
@@ -81,6 +94,15 @@ signals:
     void lastErrorChanged();
 
 private:
+    // Takes what the gateway recorded since the last take, and comes back after kRequestsPace
+    // while requests keep arriving.
+    void takeRecordedRequests();
+    // Requests given newest first, reported with `count`: the list and the count as
+    // recordRequest with each in turn would leave them, the tile aside.
+    void showRequests(std::vector<LumoGatewayRequestLog> newestFirst, std::int64_t count);
+    // Republishes the tile now, or once kTilePace has passed since it last was.
+    void publishTileWithinPace();
+
     LumoStudioViewModel& studio_;
     bool isRunning_ = false;
     bool hasStarted_ = false;
@@ -89,4 +111,10 @@ private:
     std::vector<LumoGatewayRequestLog> recentLogs_;
     std::optional<std::string> lastError_;
     VexaRecordListModel recentLogRows_{this};
+    // Shared with the log callback, which may still run on a gateway thread after this is gone.
+    const std::shared_ptr<LumoGatewayLogInbox> recorded_ =
+        std::make_shared<LumoGatewayLogInbox>(kMaxRecentLogs);
+    QTimer requestsPace_;
+    QTimer tilePace_;
+    bool tileOwed_ = false;
 };

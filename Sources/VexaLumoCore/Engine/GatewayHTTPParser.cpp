@@ -88,6 +88,28 @@ std::optional<std::uint64_t> readContentLength(std::string_view text) {
     return value;
 }
 
+// RFC 9112 section 2.3; the version is case-sensitive.
+bool isHTTPVersion(std::string_view text) {
+    return text.size() == 8 && text.starts_with("HTTP/") && vexa_ascii::isDigit(text[5]) &&
+           text[6] == '.' && vexa_ascii::isDigit(text[7]);
+}
+
+// A field line that a peer in front could read differently, or that names no field: folded onto
+// the previous line (RFC 9112 section 5.2), without a colon or a name, with whitespace before
+// the colon (section 5.1), or holding NUL, CR or LF (RFC 9110 section 5.5).
+std::optional<std::string_view> fieldLineRefusal(std::string_view line) {
+    if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        return GatewayHTTPParser::foldedHeaderReason;
+    }
+    const std::size_t colon = line.find(':');
+    if (colon == 0 || colon == std::string_view::npos ||
+        line.substr(0, colon).find_first_of(" \t") != std::string_view::npos ||
+        line.find_first_of(std::string_view("\0\r\n", 3)) != std::string_view::npos) {
+        return GatewayHTTPParser::malformedHeaderReason;
+    }
+    return std::nullopt;
+}
+
 struct ParsedHead {
     GatewayHTTPRequest request;
     std::uint64_t contentLength = 0;
@@ -99,7 +121,13 @@ std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
 
     const std::vector<std::string_view> lines = splitAtCRLF(head);
     const std::vector<std::string_view> requestLine = splitAtSpaces(lines.front());
-    if (requestLine.size() < 2) return GatewayHTTPParser::malformedRequestLineReason;
+    if (requestLine.size() != 3) return GatewayHTTPParser::malformedRequestLineReason;
+    const std::string_view version = requestLine[2];
+    if (!isHTTPVersion(version)) return GatewayHTTPParser::malformedRequestLineReason;
+    // The framing read here is HTTP/1.x's; another version's could differ.
+    if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+        return GatewayHTTPParser::unsupportedVersionReason;
+    }
 
     ParsedHead parsed;
     GatewayHTTPRequest& request = parsed.request;
@@ -112,10 +140,9 @@ std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
     int origins = 0;
     for (std::size_t i = 1; i < lines.size(); ++i) {
         const std::string_view line = lines[i];
+        if (const auto refusal = fieldLineRefusal(line)) return *refusal;
         const std::size_t colon = line.find(':');
-        if (line.empty() || colon == std::string_view::npos) continue;
-        std::string name =
-            vexa_unicode::lowercased(vexa_unicode::trimmedLineWhitespace(line.substr(0, colon)));
+        std::string name = vexa_unicode::lowercased(line.substr(0, colon));
         std::string value(vexa_unicode::trimmedLineWhitespace(line.substr(colon + 1)));
         if (name == "content-length") {
             // Repeating the same length is harmless; two different ones are not.
@@ -136,6 +163,8 @@ std::variant<ParsedHead, std::string_view> parseHead(std::string_view head) {
     if (hosts > 1) return GatewayHTTPParser::duplicateHostReason;
     if (origins > 1) return GatewayHTTPParser::duplicateOriginReason;
     if (invalidLength) return GatewayHTTPParser::invalidContentLengthReason;
+    // RFC 9112 section 3.2; an HTTP/1.0 client may leave it out.
+    if (hosts == 0 && version == "HTTP/1.1") return GatewayHTTPParser::missingHostReason;
     parsed.contentLength = contentLength.value_or(0);
     return parsed;
 }

@@ -17,7 +17,7 @@ struct GatewayHTTPRequest {
     std::string method;
     // The target without its query; not decoded, case kept.
     std::string path;
-    // Names lower-cased and trimmed, values trimmed; a later line replaces an earlier one.
+    // Names lower-cased, values trimmed; a later line replaces an earlier one.
     std::map<std::string, std::string> headers;
     std::string body;
 
@@ -66,6 +66,12 @@ inline constexpr std::size_t maxBodyBytes = 4'194'304;
 
 inline constexpr std::string_view invalidUTF8Reason = "Headers are not valid UTF-8.";
 inline constexpr std::string_view malformedRequestLineReason = "Malformed HTTP request line.";
+// Only HTTP/1.0 and HTTP/1.1 requests are framed as this parser reads them.
+inline constexpr std::string_view unsupportedVersionReason = "Unsupported HTTP version.";
+// Header lines are refused rather than repaired: a proxy in front may repair them differently.
+inline constexpr std::string_view foldedHeaderReason = "Folded header lines are not supported.";
+inline constexpr std::string_view malformedHeaderReason = "Malformed HTTP header line.";
+inline constexpr std::string_view missingHostReason = "Missing Host header.";
 inline constexpr std::string_view invalidContentLengthReason = "Invalid Content-Length header.";
 // Bodies are delimited by Content-Length alone; a request that names a transfer coding could be
 // framed differently by whatever sent it.
