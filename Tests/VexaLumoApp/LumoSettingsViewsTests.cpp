@@ -47,7 +47,10 @@ protected:
         std::filesystem::remove_all(vexa_paths::configHome() / "autostart");
     }
 
+    // A studio writes its data files off the main thread: a new one reads what the shown one
+    // saved once its writes are on disk.
     std::unique_ptr<LumoStudioViewModel> makeStudio() {
+        if (studio_) studio_->waitUntilDataWritten();
         auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
         EXPECT_TRUE(QTest::qWaitFor([&] { return studio->isDataLoaded(); }, 60'000));
