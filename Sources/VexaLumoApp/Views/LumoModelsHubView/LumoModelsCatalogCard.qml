@@ -82,13 +82,14 @@ VexaGlassCard {
             Layout.fillWidth: true
             hub: root.hub
             accent: root.accent
-            // Placed from the tag row: the layout moves the block only at its next polish.
-            onVisibleChanged: {
-                if (!visible)
-                    return
+            // Placed from the tag row: the layout moves the block only at its next polish. Its
+            // own height settles once its rows are laid out, so a change then asks again.
+            function askToBeShown() {
                 const top = tagRow.mapToItem(root, 0, 0).y
                 root.pullShown(top, top + tagRow.height + layout.spacing + implicitHeight)
             }
+            onVisibleChanged: if (visible) askToBeShown()
+            onImplicitHeightChanged: if (visible) askToBeShown()
         }
 
         RowLayout {
