@@ -15,10 +15,13 @@
 namespace vexa_test {
 
 struct StubOpener {
-    StubOpener() : path("PATH", (folder.path().string() + ":" + std::getenv("PATH"))) {
+    // `exitCode` is what the stub ends with: xdg-open's 3 says it found nothing to open with.
+    explicit StubOpener(int exitCode = 0)
+        : path("PATH", (folder.path().string() + ":" + std::getenv("PATH"))) {
         const auto script = folder.path() / "xdg-open";
         writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" +
-                              (folder.path() / "opened.txt").string() + "\"\n");
+                              (folder.path() / "opened.txt").string() + "\"\nexit " +
+                              std::to_string(exitCode) + "\n");
         ::chmod(script.c_str(), 0755);
     }
 

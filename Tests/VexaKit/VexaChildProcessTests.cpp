@@ -164,12 +164,34 @@ TEST(VexaChildProcessDetached, ReturnsWithoutWaitingForTheProgramToEnd) {
     // when the folder is gone, which may happen before it has seen the release.
     VexaChildProcess::launchDetached(
         "/bin/sh",
-        {"-c", "touch \"$1\"; while [ ! -e \"$2\" ] && [ -e \"$1\" ]; do sleep 0.05; done",
-         "sh", started.string(), release.string()});
+        {"-c", "touch \"$1\"; while [ ! -e \"$2\" ] && [ -e \"$1\" ]; do sleep 0.05; done", "sh",
+         started.string(), release.string()});
     EXPECT_TRUE(waitForReport(started).empty());
     EXPECT_TRUE(fs::exists(started));
     vexa_test::writeFile(release, "");
     EXPECT_FALSE(hasUnreapedChild());
+}
+
+TEST(VexaChildProcessDetached, AnExitWatchReportsAQuickEndAndLeavesALongRunToRun) {
+    struct Case {
+        const char* script;
+        std::optional<int> want;
+    };
+    const Case cases[] = {
+        {"exit 0", 0},
+        {"exit 3", 3},
+        {"kill -TERM $$", 128 + SIGTERM},
+        // Still running when the watch ends: no status, and it goes on.
+        {"sleep 2", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto status = VexaChildProcess::launchDetached(
+            "/bin/sh", {"-c", c.script}, {.exitWatch = std::chrono::milliseconds(600)});
+        EXPECT_EQ(status, c.want) << c.script;
+        EXPECT_FALSE(hasUnreapedChild()) << c.script;
+    }
+    // Without a watch nothing is waited for or reported.
+    EXPECT_EQ(VexaChildProcess::launchDetached("/bin/sh", {"-c", "exit 3"}), std::nullopt);
 }
 
 TEST(VexaChildProcessDetached, AStartThatFailsThrowsTheSystemsReasonAndLeavesNothing) {

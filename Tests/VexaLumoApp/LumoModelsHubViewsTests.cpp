@@ -89,6 +89,17 @@ protected:
         bus_.publishPulseStatus(status);
     }
 
+    // No models installed; a download that only a cancel ends.
+    void startRuntimeWithSlowPull() {
+        const Json slow{
+            {"kind", "ndjson"},
+            {"events", Json::array({{{"status", "pulling manifest"}}, {{"status", "success"}}})},
+            {"interval_ms", 60'000}};
+        startRuntime(routes({{"GET /api/tags", ollamaTags({})},
+                             {"GET /api/ps", kNoneLoaded},
+                             {"POST /api/pull", slow}}));
+    }
+
     // The studio over the fixture figures, once its start-up listing has ended.
     void startStudio() {
         auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
@@ -382,14 +393,7 @@ TEST_F(LumoModelsHubViewTest, ACustomPullStreamsItsProgressAndEndsInstalled) {
 }
 
 TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAtOnceAndEveryPullWaitsWhileOneRuns) {
-    // Long enough that only the cancel ends it.
-    const Json slow{
-        {"kind", "ndjson"},
-        {"events", Json::array({{{"status", "pulling manifest"}}, {{"status", "success"}}})},
-        {"interval_ms", 60'000}};
-    startRuntime(routes({{"GET /api/tags", ollamaTags({})},
-                         {"GET /api/ps", kNoneLoaded},
-                         {"POST /api/pull", slow}}));
+    startRuntimeWithSlowPull();
     show();
     QQuickItem* entry = child("catalogEntry-gemma3-4b");
     click(child("pullButton", entry));
@@ -407,6 +411,35 @@ TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAtOnceAndEveryPullWaitsWhileO
     EXPECT_TRUE(child("pullTagButton")->isEnabled());
 }
 
+TEST_F(LumoModelsHubViewTest, APullLowInTheCatalogScrollsItsProgressIntoSight) {
+    startRuntimeWithSlowPull();
+    show({1100, 450});
+    auto* flick = child("modelsHubScroll")->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(flick, nullptr);
+    QQuickItem* last = nullptr;
+    for (QQuickItem* item : child("catalogGrid")->childItems())
+        if (item->objectName().startsWith("catalogEntry-") && item->isVisible()) last = item;
+    ASSERT_NE(last, nullptr);
+    const double bottom = flick->property("contentHeight").toDouble() - flick->height();
+    flick->setProperty("contentY", bottom);
+    ASSERT_TRUE(waitFor([&] { return flick->property("contentY").toDouble() == bottom; }));
+    ASSERT_LT(child("customTagField")->mapToItem(flick, QPointF(0, 0)).y(), 0)
+        << "the tag field, above the block, must have scrolled out of sight";
+    click(child("pullButton", last));
+
+    // The whole block, Cancel included, stands inside the scrolled view.
+    QQuickItem* block = child("pullProgressBlock");
+    const auto shown = [&] {
+        const double top = block->mapToItem(flick, QPointF(0, 0)).y();
+        return block->isVisible() && top >= 0 && top + block->height() <= flick->height();
+    };
+    EXPECT_TRUE(waitFor(shown)) << "block at " << block->mapToItem(flick, QPointF(0, 0)).y()
+                                << " in a view " << flick->height() << " high";
+    QQuickItem* cancel = child("cancelPullButton");
+    click(cancel);
+    EXPECT_FALSE(block->isVisible());
+}
+
 TEST_F(LumoModelsHubViewTest, ARuntimeErrorEndsTheBlockWithAnErrorToast) {
     struct Case {
         const char* what;
@@ -417,7 +450,7 @@ TEST_F(LumoModelsHubViewTest, ARuntimeErrorEndsTheBlockWithAnErrorToast) {
     const Case cases[] = {
         {"an error status",
          Json{{"status", 500}, {"body", {{"error", "file does not exist"}}}},
-         "file does not exist",
+         "HTTP 500: file does not exist",
          {"Connecting to Ollama… |  | 0"}},
         {"an error line after progress",
          Json{{"kind", "ndjson"},
@@ -437,7 +470,8 @@ TEST_F(LumoModelsHubViewTest, ARuntimeErrorEndsTheBlockWithAnErrorToast) {
     for (const Case& c : cases) {
         pullBlockStates_.clear();
         click(child("pullButton", child("catalogEntry-gemma3-4b")));
-        ASSERT_TRUE(waitFor([&] { return studio_->toastIsError() && toast().contains(c.error); }))
+        // The runtime's own message: no JSON around it, no status it never sent.
+        ASSERT_TRUE(waitFor([&] { return studio_->toastIsError() && toast() == c.error; }))
             << c.what << ": " << toast().toStdString();
         EXPECT_FALSE(child("pullProgressBlock")->isVisible()) << c.what;
         EXPECT_EQ(pullBlockStates_, c.states) << c.what;

@@ -506,6 +506,30 @@ TEST_F(LumoRAGVaultViewTest, ShowInFileManagerOpensOnlyWhatIsStillThere) {
     EXPECT_TRUE(opened) << opener.opened(std::chrono::milliseconds(0));
 }
 
+TEST_F(LumoRAGVaultViewTest, AShowInFileManagerThatNothingCouldDoIsSaidAndLogged) {
+    // No file manager on the bus, and the opener finds nothing to open the folder with.
+    const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
+    const vexa_test::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", std::nullopt);
+    const vexa_test::StubOpener opener(3);
+    const auto kept = write(std::filesystem::path("notes") / "guide.md", "# Guide");
+    std::vector<LumoRAGChunk> chunks;
+    LumoRAGCollection collection = fixtureCollection(chunks);
+    collection.documents[0].path = kept.string();
+    ASSERT_NE(show(), nullptr);
+    vault().mergeIndexResult(collection, chunks);
+    ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
+
+    click(child("documentReveal", child("documentRow-0")));
+    ASSERT_TRUE(waitFor([&] {
+        return studio_->toastMessageValue().toString() ==
+               QString("Could not show guide.md in a file manager");
+    })) << studio_->toastMessageValue().toString().toStdString();
+    EXPECT_TRUE(studio_->toastIsError());
+    EXPECT_EQ(opener.opened(), kept.parent_path().string() + "\n");
+    EXPECT_TRUE(logged("storage: Could not show " + kept.string() + " in a file manager"))
+        << ::testing::PrintToString(logLines());
+}
+
 // Every control shown in the tab and in the sheet over it, as a screen reader meets it.
 TEST_F(LumoRAGVaultViewTest, EveryControlHasARoleAndTheNameAUserReads) {
     ASSERT_NE(show(), nullptr);

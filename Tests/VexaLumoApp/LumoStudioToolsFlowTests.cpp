@@ -20,7 +20,9 @@ TEST(LumoToolServerRules, ArgumentsAndKeyNamesSplitAsTyped) {
         Pieces keys;
     };
     const Case cases[] = {
-        {"-y  @scope/server\n\n/tmp", {"-y", "@scope/server", "/tmp"}, {"-y", "@scope/server", "/tmp"}},
+        {"-y  @scope/server\n\n/tmp",
+         {"-y", "@scope/server", "/tmp"},
+         {"-y", "@scope/server", "/tmp"}},
         {"a\tb c", {"a\tb", "c"}, {"a\tb", "c"}},
         {" , ,\n", {",", ","}, {}},
         {"API_KEY , TOKEN,OTHER", {"API_KEY", ",", "TOKEN,OTHER"}, {"API_KEY", "TOKEN", "OTHER"}},
@@ -72,14 +74,15 @@ protected:
     }
 
     // A server that runs the scripted stdio tool server.
-    void addScriptedServer(LumoStudioViewModel& studio, const QString& name) {
+    void addScriptedServer(LumoStudioViewModel& studio, const QString& name,
+                           const std::string& extraArguments = "") {
         const auto python = VexaBinaryLocator::locate("python3", std::nullopt);
         ASSERT_TRUE(python);
-        const std::string script =
-            (vexa_test::fakesDirectory() / "fake_mcp_server.py").string();
+        const std::string script = (vexa_test::fakesDirectory() / "fake_mcp_server.py").string();
         studio.tools()->addMCPServer(
             name, QString::fromStdString(python->string()),
-            QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string()),
+            QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string() +
+                                   extraArguments),
             "");
     }
 
@@ -145,6 +148,42 @@ TEST_F(LumoStudioToolsFlowTest, DiscoveryAndACallRunAgainstAStdioServer) {
     VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(tools.lastToolResult()->isError);
     EXPECT_TRUE(studio->toastIsError());
+}
+
+TEST_F(LumoStudioToolsFlowTest, FailedTestsCallsAndToolErrorsReachTheLog) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    const std::filesystem::path script = logs_.path() / "refusing.json";
+    vexa_test::writeFile(
+        script, Json{{"reply",
+                      {{"result",
+                        {{"content", {{{"type", "text"}, {"text", "MCP error -32602: bad sum"}}}},
+                         {"isError", true}}}}}}
+                    .dump());
+    addScriptedServer(*studio, "Refusing", " --script " + script.string());
+    tools.addMCPServer("Missing", "/nonexistent/mcp-server", "", "");
+    const QString refusing = QString::fromStdString(tools.mcpServers().front().id);
+    const QString missing = QString::fromStdString(tools.mcpServers().back().id);
+
+    tools.testAndDiscoverMCPServer(missing);
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    const std::string status = tools.mcpServers().back().lastStatus;
+    const std::string description = status.substr(status.find(": ") + 2);
+    EXPECT_TRUE(logged("mcp: MCP server 'Missing' failed its test: " + description))
+        << ::testing::PrintToString(logLines());
+
+    tools.invokeMCPTool(refusing, "add_numbers", R"({"a": 1})");
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(tools.lastToolResult());
+    EXPECT_TRUE(tools.lastToolResult()->isError);
+    EXPECT_TRUE(logged("mcp: MCP tool 'add_numbers' returned an error: MCP error -32602: bad sum"))
+        << ::testing::PrintToString(logLines());
+
+    tools.invokeMCPTool(refusing, "add_numbers", "[1, 2]");
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(logged("mcp: MCP tool 'add_numbers' failed: " + tools.lastToolResult()->output))
+        << ::testing::PrintToString(logLines());
+    EXPECT_EQ(errorLines().size(), 2u) << ::testing::PrintToString(errorLines());
 }
 
 TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {

@@ -157,6 +157,28 @@ const MigrationCase kOverriddenMigrations[] = {
     {"", "https://Gate.Local:8443/v1/ai"},
 };
 
+// What a credits endpoint stored by an earlier run means while another gateway is configured.
+const MigrationCase kStoredUnderAnotherGateway[] = {
+    // The built-in default a first run stored, in any of its forms, follows the configuration.
+    {"https://api.trelvin.example/v1/ai", "https://Gate.Local:8443/v1/ai"},
+    {"HTTPS://API.TRELVIN.EXAMPLE/V1/AI/", "https://Gate.Local:8443/v1/ai"},
+    {"https://api.trelvin.example/v1/chat/completions", "https://Gate.Local:8443/v1/ai"},
+    {"https://api.trelvin.example", "https://Gate.Local:8443/v1/ai"},
+    // Any other address was typed on purpose and stays.
+    {"http://api.trelvin.example/v1/ai", "http://api.trelvin.example/v1/ai"},
+    {"https://api.trelvin.example/v2", "https://api.trelvin.example/v2"},
+    {"https://other.example/v1", "https://other.example/v1"},
+    {"https://gate.local:8443/v1", "https://gate.local:8443/v1/ai"},
+};
+
+TEST(LumoProviderKind, AStoredBuiltInCreditsEndpointFollowsTheConfiguredGateway) {
+    const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", " https://Gate.Local:8443/ ");
+    for (const MigrationCase& item : kStoredUnderAnotherGateway) {
+        SCOPED_TRACE(item.typed);
+        EXPECT_EQ(normalizedEndpoint(LumoProviderKind::trelvinCredits, item.typed), item.want);
+    }
+}
+
 TEST(LumoProviderKind, MigratesTheConfiguredGatewayLikeTheBuiltInOne) {
     const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", " https://Gate.Local:8443/ ");
     for (const MigrationCase& item : kOverriddenMigrations) {

@@ -86,6 +86,14 @@ TEST(LumoSettings, DefaultCreditsEndpointIsTheGatewayOfTheMomentTheDefaultsAreBu
     EXPECT_EQ(LumoSettings().endpoints.at("trelvinCredits"), "https://gate.local/v1/ai");
 }
 
+TEST(LumoSettings, CreditsEndpointStoredByAnEarlierRunReachesTheGatewayConfiguredNow) {
+    const Json stored = LumoSettings();
+    const vexa_test::ScopedEnvironment gateway("TRELVIN_API_URL", "https://gate.local/");
+    const auto settings = decode<LumoSettings>(stored);
+    EXPECT_EQ(settings.endpoints.at("trelvinCredits"), "https://api.trelvin.example/v1/ai");
+    EXPECT_EQ(settings.endpoint(LumoProviderKind::trelvinCredits), "https://gate.local/v1/ai");
+}
+
 TEST(LumoSettings, WritesExactlyTheSixteenKeysAndReadsBackEqual) {
     const LumoSettings settings = fullySet();
     const Json json = settings;

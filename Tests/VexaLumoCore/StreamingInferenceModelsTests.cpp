@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "StreamingInferenceTestSupport.hpp"
+#include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaPlainError.hpp"
 
 namespace {
 
@@ -220,13 +222,14 @@ TEST(StreamingInferenceModelPull, ReportsEachProgressLineAndEndsOnAnErrorLine) {
                                       {{"error", "disk full"}},
                                       {{"status", "never"}}}}}}}));
     std::vector<LumoPullProgress> progress;
-    const auto error = thrown<LumoInferenceError>([&] {
+    // The runtime's own words, without an HTTP status it never sent.
+    const auto error = thrown<VexaPlainError>([&] {
         StreamingInferenceEngine().pullOllamaModel(
             " llama3:8b", peer->baseURL(),
             [&](const LumoPullProgress& value) { progress.push_back(value); });
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error, LumoInferenceError::httpStatus(500, "disk full"));
+    EXPECT_EQ(vexaUserText(*error, VexaLanguage::en), "disk full");
     EXPECT_EQ(progress, (std::vector<LumoPullProgress>{
                             {"pulling manifest", 0, 0}, {"downloading", 5, 10}, {"", 0, 0}}));
     EXPECT_DOUBLE_EQ(progress[1].fractionCompleted(), 0.5);
@@ -263,8 +266,9 @@ TEST(StreamingInferenceModelPull, StopEndsTheDownloadQuietlyAndRefusalsAreMapped
             [&](const LumoPullProgress& value) { progress.push_back(value); });
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(*error,
-              LumoInferenceError::httpStatus(404, R"({"error":"pull model manifest: not found"})"));
+    // The status stays; of the body only the runtime's message.
+    EXPECT_EQ(*error, LumoInferenceError::httpStatus(404, "pull model manifest: not found"));
+    EXPECT_EQ(error->errorDescription(), "HTTP 404: pull model manifest: not found");
     EXPECT_TRUE(progress.empty());
 }
 

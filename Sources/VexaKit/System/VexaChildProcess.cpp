@@ -416,9 +416,9 @@ std::optional<fs::path> vexaFindInSearchPath(std::string_view name) {
     return std::nullopt;
 }
 
-void VexaChildProcess::launchDetached(const fs::path& executable,
-                                      const std::vector<std::string>& arguments,
-                                      const VexaDetachedLaunchOptions& options) {
+std::optional<int> VexaChildProcess::launchDetached(const fs::path& executable,
+                                                    const std::vector<std::string>& arguments,
+                                                    const VexaDetachedLaunchOptions& options) {
     checkPassable(executable, arguments);
     const auto program = absoluteProgram(executable);
     auto argv = argumentVector(program, arguments);
@@ -431,6 +431,12 @@ void VexaChildProcess::launchDetached(const fs::path& executable,
     nullDevice = aboveStandardStreams(std::move(nullDevice));
     // Close-on-exec: reaches end of file once the program runs, or carries the reason it did not.
     Pipe report = makePipe();
+    // Carries the program's status when the middle child saw it end during the watch.
+    Pipe ended = makePipe();
+    constexpr int kWatchStepMs = 20;
+    const auto watchSteps =
+        options.exitWatch ? std::max<std::int64_t>(1, options.exitWatch->count() / kWatchStepMs)
+                          : 0;
     const int highestFD = descriptorLimit();
     sigset_t emptyMask;
     sigemptyset(&emptyMask);
@@ -443,7 +449,22 @@ void VexaChildProcess::launchDetached(const fs::path& executable,
         const int reportFD = report.write.get();
         const pid_t app = ::fork();
         if (app < 0) reportAndExit(reportFD, errno);
-        if (app > 0) ::_exit(0);
+        if (app > 0) {
+            for (std::int64_t step = 0; step < watchSteps; ++step) {
+                int appStatus = 0;
+                const pid_t waited = ::waitpid(app, &appStatus, WNOHANG);
+                if (waited == app) {
+                    const int code =
+                        WIFEXITED(appStatus) ? WEXITSTATUS(appStatus) : 128 + WTERMSIG(appStatus);
+                    [[maybe_unused]] const auto written =
+                        ::write(ended.write.get(), &code, sizeof code);
+                    break;
+                }
+                if (waited < 0 && errno != EINTR) break;
+                ::poll(nullptr, 0, kWatchStepMs);
+            }
+            ::_exit(0);
+        }
         ::setsid();
         for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
             if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
@@ -465,6 +486,7 @@ void VexaChildProcess::launchDetached(const fs::path& executable,
         reportAndExit(reportFD, errno);
     }
     report.write.reset();
+    ended.write.reset();
     int status = 0;
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
@@ -477,6 +499,12 @@ void VexaChildProcess::launchDetached(const fs::path& executable,
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throwSystemError(ECHILD, "Cannot launch " + program.string());
     }
+    int code = 0;
+    do {
+        received = ::read(ended.read.get(), &code, sizeof code);
+    } while (received < 0 && errno == EINTR);
+    if (received != static_cast<ssize_t>(sizeof code)) return std::nullopt;
+    return code;
 }
 
 std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(

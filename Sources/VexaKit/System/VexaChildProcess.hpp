@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <map>
@@ -47,6 +48,9 @@ struct VexaLaunchOptions {
 struct VexaDetachedLaunchOptions {
     // Absent: the caller's current folder.
     std::optional<std::filesystem::path> workingDirectory{};
+    // Present: launchDetached waits up to this long for the program to end and returns its
+    // status when it did; a program still running then is left to run.
+    std::optional<std::chrono::milliseconds> exitWatch{};
 };
 
 class VexaChildProcess {
@@ -65,11 +69,13 @@ public:
     // shell) but in a session of its own, with the null device as its standard streams, no other
     // descriptor and every signal at its default. A short-lived middle child starts it and is
     // reaped here, so the program is adopted by init and leaves no zombie in this process.
-    // Returns once the program has been executed; throws VexaSystemError with the reason when
-    // it could not be (std::invalid_argument for a NUL byte in the path or an argument).
-    static void launchDetached(const std::filesystem::path& executable,
-                               const std::vector<std::string>& arguments,
-                               const VexaDetachedLaunchOptions& options = {});
+    // Returns once the program has been executed, or with options.exitWatch once it has ended
+    // or the watch is over: its status (exit code, or 128 + the signal) when it ended in time.
+    // Throws VexaSystemError with the reason when it could not be executed
+    // (std::invalid_argument for a NUL byte in the path or an argument).
+    static std::optional<int> launchDetached(const std::filesystem::path& executable,
+                                             const std::vector<std::string>& arguments,
+                                             const VexaDetachedLaunchOptions& options = {});
 
     // Only launch() can make the key.
     struct LaunchKey {

@@ -2,9 +2,12 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
+#include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -59,21 +62,46 @@ bool showItemOverDBus(const fs::path& item) {
     return reply != nullptr;
 }
 
-// xdg-open started detached: it may stay until the window it opened closes.
-void openFolder(const fs::path& folder) {
+// xdg-open ends soon after it has handed the folder on, and at once with a non-zero status
+// when it finds nothing to open it with.
+constexpr std::chrono::seconds kOpenerVerdictWait{5};
+
+// xdg-open started detached: it may stay until the window it opened closes, which counts as
+// shown. False when it is missing, cannot start or fails within the wait.
+bool openFolder(const fs::path& folder) {
     const auto opener = vexaFindInSearchPath("xdg-open");
-    if (!opener) return;
+    if (!opener) return false;
     try {
-        VexaChildProcess::launchDetached(*opener, {absoluteOrSame(folder).string()});
+        const auto status = VexaChildProcess::launchDetached(
+            *opener, {absoluteOrSame(folder).string()}, {.exitWatch = kOpenerVerdictWait});
+        return !status || *status == 0;
     } catch (const VexaSystemError&) {
-        // Showing the log is a convenience: a failure is silent.
+        return false;
     } catch (const std::invalid_argument&) {
         // A path with a NUL byte cannot be passed.
+        return false;
     }
 }
 
+struct InstalledReporter {
+    std::mutex lock;
+    FailureReporter reporter;
+};
+
+InstalledReporter& installedReporter() {
+    static InstalledReporter installed;
+    return installed;
+}
+
+// Called under the lock, so whoever removes the reporter knows no call of it is still running.
+void reportFailure(const fs::path& shown) {
+    InstalledReporter& installed = installedReporter();
+    const std::lock_guard guard(installed.lock);
+    if (installed.reporter) installed.reporter(shown);
+}
+
 // The reveals still asking the file manager; joined when the process ends, which waits at most
-// for one call's time-out.
+// for one call's time-out and the opener's verdict.
 VexaTaskGroup& pendingReveals() {
     static VexaTaskGroup group;
     return group;
@@ -87,14 +115,19 @@ std::string fileURI(const fs::path& path) {
     return uri;
 }
 
+void installFailureReporter(FailureReporter reporter) {
+    InstalledReporter& installed = installedReporter();
+    const std::lock_guard guard(installed.lock);
+    installed.reporter = std::move(reporter);
+}
+
 void reveal(const std::optional<fs::path>& item, const fs::path& folder) {
     // The file manager may take seconds to answer; the caller is usually the interface thread.
     const bool started = pendingReveals().start([item, folder](std::stop_token) {
         if (item && showItemOverDBus(*item)) return;
-        openFolder(folder);
+        if (!openFolder(folder)) reportFailure(item.value_or(folder));
     });
-    // No thread available: showing the log is a convenience, so it is skipped.
-    static_cast<void>(started);
+    if (!started) reportFailure(item.value_or(folder));
 }
 
 bool revealExisting(const fs::path& path) {

@@ -5,14 +5,25 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 namespace vexa_file_manager {
 
-// Runs on a background thread and returns at once; failures are silent. With no item, or when
-// no file manager answers on the session bus, the folder is opened instead (xdg-open, started
-// detached). The thread is the module's own and is joined when the process ends.
+// Told what could not be shown: no file manager answered and the folder could not be opened
+// either. Called on the reveal's own thread under the module's lock, so it should only hand the
+// news on; the app installs one that tells the user.
+using FailureReporter = std::function<void(const std::filesystem::path& shown)>;
+
+// Replaces the reporter (an empty one reports nothing); safe from any thread. Returns once no
+// call of the old one runs any more.
+void installFailureReporter(FailureReporter reporter);
+
+// Runs on a background thread and returns at once. With no item, or when no file manager
+// answers on the session bus, the folder is opened instead (xdg-open, started detached); when
+// that is missing or fails at once, the installed reporter is told. The thread is the module's
+// own and is joined when the process ends.
 void reveal(const std::optional<std::filesystem::path>& item, const std::filesystem::path& folder);
 
 // Shows the file or folder at `path` selected (reveal with its parent folder) when something is

@@ -79,9 +79,8 @@ void LumoStudioTools::addMCPServer(const QString& nameText, const QString& comma
     const std::string name(vexa_unicode::trimmed(nameText.toStdString()));
     const std::string command(vexa_unicode::trimmed(commandText.toStdString()));
     if (name.empty() || command.empty()) {
-        studio_.showToast(vexaText("Name and command are required", "Ad ve komut zorunludur",
-                                   language),
-                          true);
+        studio_.showToast(
+            vexaText("Name and command are required", "Ad ve komut zorunludur", language), true);
         return;
     }
     std::vector<LumoMCPServerConfig> servers = servers_;
@@ -181,18 +180,20 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
                              studio_.language()),
                     false);
             } else {
-                studio_.showToast(vexaText(name + ": discovered " + count + " MCP tool(s)",
-                                           name + ": " + count + " MCP aracı keşfedildi",
-                                           studio_.language()),
-                                  false);
+                studio_.showToast(
+                    vexaText(name + ": discovered " + count + " MCP tool(s)",
+                             name + ": " + count + " MCP aracı keşfedildi", studio_.language()),
+                    false);
             }
             setTestingServerID(std::nullopt);
         },
-        [this, record](const std::exception_ptr& error) {
+        [this, record, name = copy.name](const std::exception_ptr& error) {
             const std::string description = vexaUserText(error, studio_.language());
             record([&](LumoMCPServerConfig& server) {
                 server.lastStatus = lumoMCPStatusError(description);
             });
+            studio_.logger().error("MCP server '" + name + "' failed its test: " + description,
+                                   "mcp");
             studio_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
@@ -208,17 +209,25 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
                 engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
         },
         [this, toolName](lumo_tool_servers::ShownToolResult result) {
+            // The toast says completed either way; the log keeps what the server refused.
+            if (result.result.isError) {
+                studio_.logger().warn("MCP tool '" + toolName + "' returned an error: " +
+                                          std::string(vexa_unicode::graphemePrefix(
+                                              result.result.output, kLoggedOutputCharacters)),
+                                      "mcp");
+            }
             setLastToolResult(std::move(result));
-            studio_.showToast(vexaText("MCP tool '" + toolName + "' completed",
-                                       "MCP aracı '" + toolName + "' tamamlandı",
-                                       studio_.language()),
-                              false);
+            studio_.showToast(
+                vexaText("MCP tool '" + toolName + "' completed",
+                         "MCP aracı '" + toolName + "' tamamlandı", studio_.language()),
+                false);
             setTestingServerID(std::nullopt);
         },
         [this, toolName](const std::exception_ptr& error) {
             const std::string description = vexaUserText(error, studio_.language());
             setLastToolResult(
                 lumo_tool_servers::shownToolResult(LumoMCPToolResult{toolName, description, true}));
+            studio_.logger().error("MCP tool '" + toolName + "' failed: " + description, "mcp");
             studio_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
@@ -247,16 +256,18 @@ void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::
             if (result.isError) {
                 studio_.showToast(result.output, true);
             } else {
-                studio_.showToast(vexaText("Executed " + id, "Çalıştırıldı: " + id,
-                                           studio_.language()),
-                                  false);
+                studio_.showToast(
+                    vexaText("Executed " + id, "Çalıştırıldı: " + id, studio_.language()), false);
             }
             studio_.logger().info("Suite tool " + id + " finished (isError=" +
                                       (result.isError ? "true" : "false") + ")",
                                   "mcp");
         },
-        [this](const std::exception_ptr& error) {
-            studio_.showToast(vexaUserText(error, studio_.language()), true);
+        [this, tool](const std::exception_ptr& error) {
+            const std::string description = vexaUserText(error, studio_.language());
+            studio_.logger().error(
+                "Suite tool " + std::string(toRaw(tool)) + " failed: " + description, "mcp");
+            studio_.showToast(description, true);
         });
 }
 

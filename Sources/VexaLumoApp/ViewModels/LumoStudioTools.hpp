@@ -60,6 +60,8 @@ public:
 
     static constexpr double kDiscoveryTimeoutSeconds = 12;
     static constexpr double kToolCallTimeoutSeconds = 20;
+    // A tool's error output is the server's and may be long; the log keeps its beginning.
+    static constexpr std::size_t kLoggedOutputCharacters = 500;
 
     // The add form: name and command trimmed and required; arguments split at spaces and line
     // feeds, key names at commas, spaces and line breaks.

@@ -7,7 +7,9 @@
 
 #include "LumoLiveTileRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
@@ -55,6 +57,12 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       arena_(*this),
       gateway_(*this) {
     startUpAsked_ = !environment.startUpWhenAsked;
+    // A reveal that neither a file manager nor an opener could do is said, not dropped. The
+    // reveal's thread only queues the news; removing the reporter waits for a call under way.
+    vexa_file_manager::installFailureReporter([this](const std::filesystem::path& shown) {
+        QMetaObject::invokeMethod(
+            this, [this, shown] { reportUnshownFile(shown); }, Qt::QueuedConnection);
+    });
     // The notices and the link's question follow the interface language.
     connect(&settings_, &LumoStudioSettings::changed, this,
             [this, shown = settingsRecord_.language]() mutable {
@@ -81,8 +89,17 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
 
 // The gateway stops and joins its connections before the engines it routes to go.
 LumoStudioViewModel::~LumoStudioViewModel() {
+    vexa_file_manager::installFailureReporter(nullptr);
     gatewayServer_.reset();
     writer_.waitUntilWritten();
+}
+
+void LumoStudioViewModel::reportUnshownFile(const std::filesystem::path& shown) {
+    logger_.warn("Could not show " + shown.string() + " in a file manager", "storage");
+    const std::string name = shown.has_filename() ? shown.filename().string() : shown.string();
+    showToast(vexaText("Could not show " + name + " in a file manager",
+                       name + " dosya yöneticisinde gösterilemedi", language()),
+              true);
 }
 
 void LumoStudioViewModel::updateSettings(const std::function<void(LumoSettings&)>& change) {

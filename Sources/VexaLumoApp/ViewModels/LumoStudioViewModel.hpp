@@ -282,6 +282,8 @@ private:
     void runStartUp();
     void refreshTick();
     void clearToast();
+    // A file a reveal could not show: logged and said in an error toast.
+    void reportUnshownFile(const std::filesystem::path& shown);
 
     VexaAppLogger& logger_;
     VexaAppLoggerObject appLogger_{logger_, this};

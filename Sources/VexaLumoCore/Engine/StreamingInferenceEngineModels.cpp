@@ -5,6 +5,7 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoOllamaAPI.hpp"
 #include "VexaLumoCore/Engine/LumoOpenAIAPI.hpp"
@@ -31,6 +32,18 @@ Record decodeBody(std::string_view body, std::string_view what) {
         throw VexaDecodingError("The " + std::string(what) + " is not JSON");
     }
     return json.get<Record>();
+}
+
+// The text of Ollama's error object, {"error": "..."}, when `text` is one; its own words are what
+// a failed download shows, not the JSON around them.
+std::optional<std::string> ollamaErrorMessage(std::string_view text) {
+    const Json json = vexa_json::parseOrDiscarded(text);
+    if (!json.is_object()) return std::nullopt;
+    const auto found = json.find("error");
+    if (found == json.end() || !found->is_string()) return std::nullopt;
+    std::string message = found->get<std::string>();
+    if (vexa_unicode::trimmed(message).empty()) return std::nullopt;
+    return message;
 }
 
 // Ordered case-insensitively by the rules of the interface language: the POSIX locale a
@@ -274,6 +287,8 @@ void StreamingInferenceEngine::pullOllamaModel(std::string_view name, std::strin
             if (stop.stop_requested()) return;
             const std::string_view trimmed = vexa_unicode::trimmed(*line);
             if (trimmed.empty()) continue;
+            // The runtime accepted the request and then failed it: no HTTP status to report.
+            if (auto message = ollamaErrorMessage(trimmed)) throw VexaPlainError(*message);
             if (auto error = inStreamError(trimmed)) throw std::move(*error);
             const Json json = vexa_json::parseOrDiscarded(trimmed);
             if (json.is_discarded()) continue;
@@ -291,6 +306,11 @@ void StreamingInferenceEngine::pullOllamaModel(std::string_view name, std::strin
         // A stop ends the download quietly.
         if (error.kind() == VexaHTTPError::Kind::cancelled) return;
         throw;
+    } catch (const LumoInferenceError& error) {
+        if (error.kind() != LumoInferenceError::Kind::httpStatus) throw;
+        const auto message = ollamaErrorMessage(error.text());
+        if (!message) throw;
+        throw LumoInferenceError::httpStatus(error.statusCode(), *message);
     }
 }
 

@@ -78,8 +78,18 @@ std::string keychainAccount(LumoProviderKind kind) {
 std::string normalizedEndpoint(LumoProviderKind kind, std::string_view typed) {
     const std::string_view trimmed = trimmedEndpoint(typed);
     if (trimmed.empty()) return defaultEndpoint(kind);
-    if (kind == LumoProviderKind::trelvinCredits) return migrateLegacyTrelvinEndpoint(trimmed);
-    return std::string(trimmed);
+    if (kind != LumoProviderKind::trelvinCredits) return std::string(trimmed);
+    std::string migrated = migrateLegacyTrelvinEndpoint(trimmed);
+    // A first run stores the built-in gateway as the default; while another gateway is
+    // configured that entry stands for it, so chats reach the gateway the account signs in to.
+    const std::string builtIn =
+        vexa_unicode::lowercased(VexaCreditsAccountManager::defaultGatewayURL);
+    const std::string resolved =
+        vexa_unicode::lowercased(VexaCreditsAccountManager::resolvedGatewayURL());
+    if (resolved != builtIn &&
+        vexa_unicode::lowercased(migrated) == builtIn + std::string(kCloudAIPath))
+        return defaultEndpoint(kind);
+    return migrated;
 }
 
 std::string migrateLegacyTrelvinEndpoint(std::string_view typed) {

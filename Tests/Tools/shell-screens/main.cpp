@@ -3,7 +3,7 @@
 // people to look at (scripts/screenshots runs it offscreen):
 //   shell-screens --screen studio|chat|chat-empty|popover|quickask|messages|chat-sidebar|
 //                          chat-welcome|chat-offline|settings|app-icons|models|
-//                          models-offline|arena|arena-empty|arena-custom-tag|arena-racing|
+//                          models-offline|models-pull-low|arena|arena-empty|arena-custom-tag|arena-racing|
 //                          arena-model-menu|mcp|mcp-working|mcp-failed|vault|vault-narrow|
 //                          vault-empty|vault-indexing|vault-drop-refused|vault-no-match|
 //                          vault-inspector|vault-inspector-no-match|credits-popover|
@@ -24,7 +24,8 @@
 // other chat screens show the chat workspace's parts on their own, on fixture conversations.
 // `models` shows the models tab over the kernel figures of --proc, a hardware monitor's status,
 // fixture runtime models and a download under way; `models-offline` the same tab with the runtime
-// down and a catalog filter that leaves nothing.
+// down and a catalog filter that leaves nothing; `models-pull-low` the tab in a short window,
+// scrolled to the end of the catalog when a download starts there.
 // `settings-catalog` shows the providers tab scrolled to its model catalog card, over the kit's
 // default catalog and two installed models.
 // The credits screens show the header pill's wallet popover, the settings' wallet card and the
@@ -449,7 +450,8 @@ int main(int argc, char** argv) {
         {"screen",
          "studio, chat, chat-empty, popover, quickask, messages, chat-sidebar, "
          "chat-welcome, chat-offline, settings, settings-language, app-icons, models, "
-         "models-offline, arena, arena-empty, arena-custom-tag, arena-racing, arena-model-menu, "
+         "models-offline, models-pull-low, arena, arena-empty, arena-custom-tag, arena-racing, "
+         "arena-model-menu, "
          "mcp, mcp-working, mcp-failed, vault, vault-narrow, vault-empty, vault-indexing, "
          "vault-drop-refused, vault-no-match, vault-inspector, vault-inspector-no-match, "
          "settings-catalog or a credits screen",
@@ -470,10 +472,27 @@ int main(int argc, char** argv) {
     const QString screen = parser.value("screen");
     const QString screenshot = parser.value("screenshot");
     if (!language || screenshot.isEmpty() ||
-        !(QStringList{"studio", "chat", "chat-empty", "popover", "quickask", "messages",
-                      "chat-sidebar", "chat-welcome", "chat-offline", "settings",
-                      "settings-language", "app-icons", "models", "models-offline", "arena",
-                      "arena-empty", "arena-custom-tag", "arena-racing", "arena-model-menu", "mcp",
+        !(QStringList{"studio",
+                      "chat",
+                      "chat-empty",
+                      "popover",
+                      "quickask",
+                      "messages",
+                      "chat-sidebar",
+                      "chat-welcome",
+                      "chat-offline",
+                      "settings",
+                      "settings-language",
+                      "app-icons",
+                      "models",
+                      "models-offline",
+                      "models-pull-low",
+                      "arena",
+                      "arena-empty",
+                      "arena-custom-tag",
+                      "arena-racing",
+                      "arena-model-menu",
+                      "mcp",
                       "settings-catalog"}
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
@@ -594,15 +613,21 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
             window->resize(1260, 700);
         }
+        if (screen == "models-pull-low") {
+            showModelsFixture(delegate.viewModel());
+            delegate.viewModel().models()->cancelOllamaPull();
+            delegate.viewModel().setSelectedTab(LumoStudioTab::modelsAndMemory);
+            window->resize(1260, 700);
+        }
         if (screen == "mcp") {
             // Tall enough for the tab's three cards.
             delegate.viewModel().setSelectedTab(LumoStudioTab::mcpAndGateway);
             window->resize(window->width(), 1180);
         }
         const bool exportDialog = parser.value("open") == "export-dialog";
-        auto tabChosen =
-            std::make_shared<bool>(!settings && !catalogScreen && !arena && !exportDialog &&
-                                   screen != "models-offline" && menuButton.isEmpty());
+        auto tabChosen = std::make_shared<bool>(
+            !settings && !catalogScreen && !arena && !exportDialog && screen != "models-offline" &&
+            screen != "models-pull-low" && menuButton.isEmpty());
         if (exportDialog) {
             // The export's save dialog over the chat, as Qt draws it where no desktop dialog
             // serves, once the control strip is up.
@@ -634,6 +659,26 @@ int main(int argc, char** argv) {
             });
             filter->start(std::chrono::milliseconds(20));
         }
+        if (screen == "models-pull-low") {
+            // At the end of the catalog, then a download starts as a Pull there would start it.
+            auto* pull = new QTimer(window);
+            QObject::connect(pull, &QTimer::timeout, window, [window, pull, tabChosen, &delegate] {
+                QQuickItem* scroll = findItem(window->contentItem(), "modelsHubScroll");
+                auto* flick = scroll != nullptr
+                                  ? scroll->property("contentItem").value<QQuickItem*>()
+                                  : nullptr;
+                // Once the catalog's grid is laid out, so that its end is the column's end.
+                QQuickItem* grid = findItem(window->contentItem(), "catalogGrid");
+                if (flick == nullptr || grid == nullptr || grid->height() < 200) return;
+                pull->stop();
+                flick->setProperty("contentY",
+                                   flick->property("contentHeight").toDouble() - flick->height());
+                delegate.viewModel().models()->setActivePull(
+                    "gemma3:27b", LumoPullProgress{"pulling manifest", 0, 0});
+                *tabChosen = true;
+            });
+            pull->start(std::chrono::milliseconds(20));
+        }
         if (arena) {
             // The drawer (with the history) or side B's custom tag popover, once the tab is up.
             auto* open = new QTimer(window);
@@ -659,7 +704,7 @@ int main(int argc, char** argv) {
             delegate.viewModel().setSettingsPresented(true);
             // The sheet's content is built as it opens; the tab is chosen once it is there, and
             // the language list opened once the picker is laid out.
-            const QString tab = languageList   ? QString("generalAndDesktop")
+            const QString tab = languageList    ? QString("generalAndDesktop")
                                 : creditsScreen ? QString("providers")
                                                 : parser.value("tab");
             auto* choose = new QTimer(window);

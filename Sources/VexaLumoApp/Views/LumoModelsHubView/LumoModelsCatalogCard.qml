@@ -12,7 +12,12 @@ VexaGlassCard {
     required property LumoModelsHub hub
     property color accent: VexaGlassTokens.accentViolet
 
+    // A download started: the span of the card, from the tag field to the bottom of the
+    // progress block, that the scrolling view should bring into sight.
+    signal pullShown(real top, real bottom)
+
     ColumnLayout {
+        id: layout
         width: root.width - 2 * root.padding
         spacing: 12
 
@@ -45,6 +50,7 @@ VexaGlassCard {
         }
 
         RowLayout {
+            id: tagRow
             Layout.fillWidth: true
             spacing: 8
             VexaGlassInputField {
@@ -70,11 +76,20 @@ VexaGlassCard {
         }
 
         LumoModelsPullProgressBlock {
+            id: pullBlock
             objectName: "pullProgressBlock"
             visible: root.hub.showsPullBlock
             Layout.fillWidth: true
             hub: root.hub
             accent: root.accent
+            // Placed from the tag row: the layout moves the block only at its next polish. Its
+            // own height settles once its rows are laid out, so a change then asks again.
+            function askToBeShown() {
+                const top = tagRow.mapToItem(root, 0, 0).y
+                root.pullShown(top, top + tagRow.height + layout.spacing + implicitHeight)
+            }
+            onVisibleChanged: if (visible) askToBeShown()
+            onImplicitHeightChanged: if (visible) askToBeShown()
         }
 
         RowLayout {

@@ -17,6 +17,18 @@ Item {
         studio: LumoStudio
     }
 
+    // Scrolls the least that shows `item`'s span from `top` to `bottom` (its own coordinates).
+    function reveal(item, top, bottom) {
+        const flick = scroller.contentItem
+        const from = item.mapToItem(flick.contentItem, 0, top).y - 18
+        const to = item.mapToItem(flick.contentItem, 0, bottom).y + 18
+        const lowest = Math.max(0, flick.contentHeight - flick.height)
+        if (from < flick.contentY)
+            flick.contentY = Math.max(0, from)
+        else if (to > flick.contentY + flick.height)
+            flick.contentY = Math.min(lowest, Math.max(from, to - flick.height))
+    }
+
     ScrollView {
         id: scroller
         objectName: "modelsHubScroll"
@@ -45,7 +57,10 @@ Item {
                 accent: root.accent
             }
             LumoModelsCatalogCard {
+                id: catalogCard
                 objectName: "catalogCard"
+                // A Pull low in the grid starts a download whose progress stands above it.
+                onPullShown: (top, bottom) => root.reveal(catalogCard, top, bottom)
                 x: 18
                 width: parent.width - 36
                 hub: hubAdapter
