@@ -178,6 +178,9 @@ TEST_F(LumoStudioToolsFlowTest, FailedTestsCallsAndToolErrorsReachTheLog) {
     EXPECT_TRUE(tools.lastToolResult()->isError);
     EXPECT_TRUE(logged("mcp: MCP tool 'add_numbers' returned an error: MCP error -32602: bad sum"))
         << ::testing::PrintToString(logLines());
+    // A refused call is no success.
+    EXPECT_EQ(studio->toastMessageValue().toString(), "MCP tool 'add_numbers' returned an error");
+    EXPECT_TRUE(studio->toastIsError());
 
     tools.invokeMCPTool(refusing, "add_numbers", "[1, 2]");
     VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);

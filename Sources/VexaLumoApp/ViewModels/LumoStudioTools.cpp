@@ -209,8 +209,10 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
                 engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
         },
         [this, toolName](lumo_tool_servers::ShownToolResult result) {
-            // The toast says completed either way; the log keeps what the server refused.
-            if (result.result.isError) {
+            // A result the server marks as an error is a failed call, told as one; the log keeps
+            // what the server refused.
+            const bool refused = result.result.isError;
+            if (refused) {
                 studio_.logger().warn("MCP tool '" + toolName + "' returned an error: " +
                                           std::string(vexa_unicode::graphemePrefix(
                                               result.result.output, kLoggedOutputCharacters)),
@@ -218,9 +220,11 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
             }
             setLastToolResult(std::move(result));
             studio_.showToast(
-                vexaText("MCP tool '" + toolName + "' completed",
-                         "MCP aracı '" + toolName + "' tamamlandı", studio_.language()),
-                false);
+                refused ? vexaText("MCP tool '" + toolName + "' returned an error",
+                                   "MCP aracı '" + toolName + "' hata döndürdü", studio_.language())
+                        : vexaText("MCP tool '" + toolName + "' completed",
+                                   "MCP aracı '" + toolName + "' tamamlandı", studio_.language()),
+                refused);
             setTestingServerID(std::nullopt);
         },
         [this, toolName](const std::exception_ptr& error) {
