@@ -1,6 +1,7 @@
 // The compact retrieval index against ranking over chunk records: the same citations in the
 // same order with the same scores, however the index was built or loaded.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -535,9 +536,13 @@ TEST(LumoRAGSearchIndex, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile)
     for (const auto& item : cases) {
         SCOPED_TRACE(item.query);
         LumoPersistenceStore store(root.path());
+        const std::size_t heapBefore = ::mallinfo2().uordblks;
         const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(item.query));
         const auto got = OfflineRAGEngine().search(item.query, index, item.collections, 8);
         ASSERT_FALSE(got.empty());
+        // Nothing of the size of the chunk table is copied out of the cache.
+        EXPECT_LT(::mallinfo2().uordblks - std::min(heapBefore, ::mallinfo2().uordblks),
+                  std::filesystem::file_size(cacheFile) / 16);
         // A quarter: the kernel may map a file in blocks of up to 2 MiB around a touched page.
         EXPECT_LT(residentBytesOf(cacheFile), std::filesystem::file_size(cacheFile) / 4);
         EXPECT_LT(residentBytesOf(chunksFile), std::filesystem::file_size(chunksFile) / 4);
