@@ -390,7 +390,7 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
     EXPECT_EQ(reopened.loadSettings().selectedModel, "through-a-link");
     EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
     EXPECT_EQ(reopened.loadRAGIndex(), index);
-    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC02"));
+    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC03"));
     // The index saved through the links is read through them, its cache included.
     const LumoRAGSearchIndex search = reopened.loadRAGSearchIndex();
     ASSERT_EQ(search.size(), 1u);

@@ -1,9 +1,11 @@
 // The compact retrieval index against ranking over chunk records: the same citations in the
 // same order with the same scores, however the index was built or loaded.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -483,6 +485,70 @@ TEST(LumoRAGSearchIndex, ALoadTheWriterVouchesForReadsNeitherFileWhole) {
     EXPECT_EQ(counts.collectionCount, 3u);
     EXPECT_EQ(counts.chunkCount, saved.chunks.size());
     EXPECT_TRUE(store.loadProblems().empty());
+}
+
+// The resident pages of this process's mappings of `file`: the pages a load has touched (and
+// the few the kernel maps in around each).
+std::uint64_t residentBytesOf(const std::filesystem::path& file) {
+    const std::string maps = vexa_test::readFile("/proc/self/smaps");
+    std::uint64_t bytes = 0;
+    bool inFile = false;
+    for (std::size_t at = 0; at < maps.size();) {
+        const std::size_t end = std::min(maps.find('\n', at), maps.size());
+        const std::string_view line = std::string_view(maps).substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) &&
+            line.find('-') < line.find(' ')) {
+            inFile = line.ends_with(" " + file.string());
+        } else if (inFile && line.starts_with("Rss:")) {
+            bytes += std::stoull(std::string(line.substr(4))) * 1024;
+        }
+    }
+    return bytes;
+}
+
+// A query of rare terms maps in the dictionary entries and postings of its terms and the
+// records of its hits: a small part of the cache and of the chunks file, whatever the size of
+// the knowledge base; the citations are those of the JSON, with and without collections.
+TEST(LumoRAGSearchIndex, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile) {
+    const vexa_test::TemporaryDirectory root;
+    std::vector<LumoRAGChunk> chunks;
+    for (int i = 0; i < 60'000; ++i) {
+        chunks.push_back(chunkOf(i % 3 ? kA : kB, "/many/" + std::to_string(i / 10) + ".txt",
+                                 "L" + std::to_string(i),
+                                 "rare" + std::to_string(i) + " word" + std::to_string(i % 500) +
+                                     " shared text of every chunk"));
+    }
+    LumoPersistenceStore(root.path())
+        .saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks}, LumoDataFolderLock(root.path()));
+    const auto chunksFile = root.path() / "rag-chunks.json";
+    const auto cacheFile = root.path() / ".rag-index";
+    const LumoRAGSearchIndex fromJSON =
+        LumoRAGSearchIndex::fromJSON(vexa_test::readFile(chunksFile));
+
+    struct Case {
+        std::string query;
+        std::optional<std::set<std::string>> collections;
+    };
+    const Case cases[] = {{"rare17 rare59001", std::nullopt},
+                          {"rare17 rare59001 nowhere", std::set<std::string>{kB}},
+                          {"rare4 rare30002 rare7", std::set<std::string>{kA, kC}}};
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.query);
+        LumoPersistenceStore store(root.path());
+        const std::size_t heapBefore = ::mallinfo2().uordblks;
+        const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(item.query));
+        const auto got = OfflineRAGEngine().search(item.query, index, item.collections, 8);
+        ASSERT_FALSE(got.empty());
+        // Nothing of the size of the chunk table is copied out of the cache.
+        EXPECT_LT(::mallinfo2().uordblks - std::min(heapBefore, ::mallinfo2().uordblks),
+                  std::filesystem::file_size(cacheFile) / 16);
+        // A quarter: the kernel may map a file in blocks of up to 2 MiB around a touched page.
+        EXPECT_LT(residentBytesOf(cacheFile), std::filesystem::file_size(cacheFile) / 4);
+        EXPECT_LT(residentBytesOf(chunksFile), std::filesystem::file_size(chunksFile) / 4);
+        expectSameCitations(got,
+                            OfflineRAGEngine().search(item.query, fromJSON, item.collections, 8));
+    }
 }
 
 // Another program's change to either file leaves the record's stamp behind, even with the same

@@ -741,11 +741,14 @@ public:
         if (emit_ && !out_.empty()) (*emit_)(out_);
         if (emit_) out_.clear();
     }
+    // Bytes written so far, handed over or not.
+    std::uint64_t position() const { return handedOver_ + out_.size(); }
 
 private:
     void handOverIfFull() {
         if (emit_ && out_.size() >= pieceSize_) {
             (*emit_)(out_);
+            handedOver_ += out_.size();
             out_.clear();
         }
     }
@@ -753,14 +756,41 @@ private:
     std::string& out_;
     const std::function<void(std::string_view)>* emit_;
     std::size_t pieceSize_;
+    std::uint64_t handedOver_ = 0;
 };
 
 namespace {
 
-constexpr std::string_view kBinaryMagic = "VXRAGIX1";
+// The sections a full read takes in turn come first: the chunk table, the collection ids, the
+// document keys, each term with its postings, and the counts too large for a posting (by key).
+// Then what lets a query read only its share: each collection's chunk count and length sum, the
+// terms in byte order, each with its entry's place and slot, every kSampleEvery-th of those listed
+// apart, and the places of the sections. A query halves the short list, then reads a few entries
+// of the directory that lie side by side.
+constexpr std::string_view kBinaryMagic = "VXRAGIX2";
 // A chunk in the binary form: its six texts, token count, norm, term count, collection and
 // document slots.
 constexpr std::size_t kBinaryChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
+constexpr std::size_t kBinaryTotalsBytes = 16;
+constexpr std::size_t kSampleEvery = 64;
+// Where the document keys, the terms, the large counts, the totals, the directory and its
+// samples start.
+struct BinarySections {
+    std::uint64_t documents, terms, large, totals, directory, samples;
+};
+constexpr std::size_t kBinarySectionsBytes = sizeof(BinarySections);
+static_assert(kBinarySectionsBytes == 48);
+
+std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
+}
+
+template <class T>
+T valueAt(std::string_view bytes, std::size_t at) {
+    T value;
+    std::memcpy(&value, bytes.data() + at, sizeof value);
+    return value;
+}
 
 // Posting `at` of a list in the binary form, which need not be aligned.
 LumoRAGSearchIndex::Posting postingAt(std::string_view list, std::size_t at) {
@@ -799,6 +829,20 @@ public:
         if (offset > textSize_ || length > textSize_ - offset || escaped > 1) fail("bad text");
         return {static_cast<std::size_t>(offset), length, escaped == 1};
     }
+    // A record of the chunk table.
+    Chunk chunk() {
+        Chunk chunk;
+        for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                             &chunk.content, &chunk.record}) {
+            *ref = this->ref();
+        }
+        chunk.tokenCount = get<std::int64_t>();
+        chunk.normSquares = get<double>();
+        chunk.termCount = get<std::uint32_t>();
+        chunk.collection = get<std::uint32_t>();
+        chunk.document = get<std::uint32_t>();
+        return chunk;
+    }
     // A count of entries of at least `entryBytes` each, which the rest must be able to hold.
     std::size_t count(std::uint64_t value, std::size_t entryBytes) const {
         if (value > rest_.size() / entryBytes) fail("count too large");
@@ -817,6 +861,7 @@ public:
         return taken;
     }
     bool atEnd() const { return rest_.empty(); }
+    std::size_t left() const { return rest_.size(); }
 
 private:
     std::string_view rest_;
@@ -853,6 +898,8 @@ void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>
 
 void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     if (onlyTerms_) throw std::logic_error("only a whole index is written");
+    if (table_) throw std::logic_error("a query's index is not written");
+    BinarySections sections{};
     writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
     for (const auto& chunk : chunks_) {
@@ -868,13 +915,17 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     }
     writer.put(static_cast<std::uint32_t>(collectionIDs_.size()));
     for (const auto& id : collectionIDs_) writer.text(id);
+    sections.documents = writer.position();
     writer.put(static_cast<std::uint32_t>(documentKeys_.size()));
     for (const auto& key : documentKeys_) writer.text(key);
     // Terms in slot order, so large counts keep their keys.
     std::vector<const std::string*> terms(postings_.size());
     for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = &term;
+    sections.terms = writer.position();
     writer.put(static_cast<std::uint32_t>(terms.size()));
+    std::vector<std::uint64_t> termPlaces(terms.size());
     for (std::size_t t = 0; t < terms.size(); ++t) {
+        termPlaces[t] = writer.position();
         const std::string_view kept = keptPostings_ && t < keptPostings_->lists.size()
                                           ? keptPostings_->lists[t]
                                           : std::string_view();
@@ -883,11 +934,35 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.raw(kept);
         writer.postings(postings_[t]);
     }
+    sections.large = writer.position();
     writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
-    for (const auto& [key, value] : largeCounts_) {
+    std::vector<std::pair<std::uint64_t, std::int64_t>> large(largeCounts_.begin(),
+                                                              largeCounts_.end());
+    std::ranges::sort(large);
+    for (const auto& [key, value] : large) {
         writer.put(key);
         writer.put(value);
     }
+    sections.totals = writer.position();
+    for (const Candidates& totals : collectionTotals()) {
+        writer.put(static_cast<std::uint64_t>(totals.count));
+        writer.put(totals.lengthSum);
+    }
+    sections.directory = writer.position();
+    std::vector<std::uint32_t> byTerm(terms.size());
+    for (std::uint32_t t = 0; t < byTerm.size(); ++t) byTerm[t] = t;
+    std::ranges::sort(byTerm,
+                      [&](std::uint32_t a, std::uint32_t b) { return *terms[a] < *terms[b]; });
+    std::vector<std::uint64_t> samples;
+    for (std::size_t i = 0; i < byTerm.size(); ++i) {
+        if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
+        writer.text(*terms[byTerm[i]]);
+        writer.put(termPlaces[byTerm[i]]);
+        writer.put(byTerm[i]);
+    }
+    sections.samples = writer.position();
+    for (const std::uint64_t sample : samples) writer.put(sample);
+    writer.put(sections);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
@@ -915,6 +990,164 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner));
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binary,
+                                                          std::shared_ptr<const void> binaryOwner,
+                                                          vexa_files::VexaMappedFile&& json,
+                                                          const std::vector<std::string>& terms) {
+    const std::size_t textSize = json.bytes().size();
+    if (!binary.starts_with(kBinaryMagic) ||
+        binary.size() < kBinaryMagic.size() + 8 + kBinarySectionsBytes) {
+        fail("not an index");
+    }
+    const auto sections = valueAt<BinarySections>(binary, binary.size() - kBinarySectionsBytes);
+    const std::uint64_t end = binary.size() - kBinarySectionsBytes;
+    if (sections.documents > sections.terms || sections.terms > sections.large ||
+        sections.large > sections.totals || sections.totals > sections.directory ||
+        sections.directory > sections.samples || sections.samples > end) {
+        fail("bad sections");
+    }
+    const auto section = [&](std::uint64_t from, std::uint64_t to) {
+        return binary.substr(from, to - from);
+    };
+    LumoRAGSearchIndex index;
+    index.onlyTerms_.emplace(terms.begin(), terms.end());
+    auto table = std::make_shared<MappedTable>();
+    table->owner = std::move(binaryOwner);
+    BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
+    table->chunkCount = front.count(front.get<std::uint64_t>(), kBinaryChunkBytes);
+    if (table->chunkCount >= kLargeCount) fail("too many chunks");
+    table->chunks = front.take(table->chunkCount * kBinaryChunkBytes);
+    index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
+    for (auto& id : index.collectionIDs_) id = front.text();
+    if (binary.size() - front.left() != sections.documents) fail("bad sections");
+    table->documentKeys = section(sections.documents, sections.terms);
+    table->collectionTotals = section(sections.totals, sections.directory);
+    if (table->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
+        fail("bad collection totals");
+    }
+    const std::string_view directory = section(sections.directory, sections.samples);
+    const std::string_view samples = section(sections.samples, end);
+    const std::string_view large = section(sections.large, sections.totals);
+    if (samples.size() % 8 != 0 || large.size() < 8) fail("bad sections");
+    const std::size_t sampleCount = samples.size() / 8;
+    const std::size_t largeCount = (large.size() - 8) / 16;
+    const auto directoryAt = [&](std::uint64_t offset) {
+        if (offset > directory.size()) fail("bad term samples");
+        return BinaryReader(directory.substr(offset), textSize);
+    };
+    const auto largeAt = [&](std::size_t at) {
+        return std::pair{valueAt<std::uint64_t>(large, 8 + at * 16),
+                         valueAt<std::int64_t>(large, 8 + at * 16 + 8)};
+    };
+    for (const std::string_view term : index.onlyTerms_.value()) {
+        // The last sample not after the term, then the entries after it up to the next.
+        std::size_t low = 0;
+        std::size_t high = sampleCount;
+        while (low < high) {
+            const std::size_t middle = low + (high - low) / 2;
+            if (directoryAt(valueAt<std::uint64_t>(samples, middle * 8)).text() <= term) {
+                low = middle + 1;
+            } else {
+                high = middle;
+            }
+        }
+        if (low == 0) continue;
+        BinaryReader walk = directoryAt(valueAt<std::uint64_t>(samples, (low - 1) * 8));
+        std::optional<std::pair<std::uint64_t, std::uint32_t>> found;
+        for (std::size_t i = 0; i < kSampleEvery && !walk.atEnd(); ++i) {
+            const std::string_view listed = walk.text();
+            const auto place = walk.get<std::uint64_t>();
+            const auto termSlot = walk.get<std::uint32_t>();
+            if (listed > term) break;
+            if (listed == term) {
+                found.emplace(place, termSlot);
+                break;
+            }
+        }
+        if (!found) continue;
+        const auto [place, termSlot] = *found;
+        if (place < sections.terms || place >= sections.large) fail("bad term directory");
+        BinaryReader entry(section(place, sections.large), textSize);
+        if (entry.text() != term) fail("bad term directory");
+        std::vector<Posting> postings(entry.count(entry.get<std::uint32_t>(), 8));
+        entry.copy(postings.data(), postings.size() * 8);
+        const auto keptSlot = static_cast<std::uint32_t>(index.postings_.size());
+        for (const Posting& posting : postings) {
+            if (posting.chunk >= table->chunkCount) fail("bad posting");
+            if (posting.count != kLargeCount) continue;
+            const std::uint64_t key = (std::uint64_t{termSlot} << 32) | posting.chunk;
+            std::size_t from = 0;
+            std::size_t to = largeCount;
+            while (from < to) {
+                const std::size_t middle = from + (to - from) / 2;
+                (largeAt(middle).first < key ? from = middle + 1 : to = middle);
+            }
+            if (from == largeCount || largeAt(from).first != key) fail("missing large count");
+            index.largeCounts_[(std::uint64_t{keptSlot} << 32) | posting.chunk] =
+                largeAt(from).second;
+        }
+        index.termSlots_.emplace(std::string(term), keptSlot);
+        index.postings_.push_back(std::move(postings));
+    }
+    index.table_ = std::move(table);
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    return index;
+}
+
+LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
+    BinaryReader in(table_->chunks.substr(index * kBinaryChunkBytes, kBinaryChunkBytes),
+                    textStore().size());
+    return in.chunk();
+}
+
+void LumoRAGSearchIndex::takeTable() {
+    if (!table_) return;
+    std::vector<Chunk> chunks(table_->chunkCount);
+    for (std::size_t c = 0; c < chunks.size(); ++c) chunks[c] = chunkOfTable(c);
+    BinaryReader in(table_->documentKeys, textStore().size());
+    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
+    for (auto& key : keys) key = in.text();
+    for (const Chunk& chunk : chunks) {
+        if (chunk.collection >= collectionIDs_.size() || chunk.document >= keys.size()) {
+            fail("bad slot");
+        }
+    }
+    chunks_ = std::move(chunks);
+    documentKeys_ = std::move(keys);
+    table_.reset();
+}
+
+std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals() const {
+    std::vector<Candidates> totals(collectionIDs_.size());
+    for (const Chunk& chunk : chunks_) {
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    return totals;
+}
+
+LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
+    const std::vector<bool>& wanted) const {
+    const auto isWanted = [&](std::size_t slot) {
+        return wanted.empty() || (slot < wanted.size() && wanted[slot]);
+    };
+    Candidates sum;
+    if (table_) {
+        for (std::size_t slot = 0; slot < collectionIDs_.size(); ++slot) {
+            if (!isWanted(slot)) continue;
+            sum.count += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16);
+            sum.lengthSum += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16 + 8);
+        }
+        return sum;
+    }
+    for (const Chunk& chunk : chunks_) {
+        if (!isWanted(chunk.collection)) continue;
+        ++sum.count;
+        sum.lengthSum += lengthOf(chunk);
+    }
+    return sum;
 }
 
 std::optional<std::unordered_map<std::string, std::int64_t>>
@@ -957,15 +1190,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     if (chunkCount >= kLargeCount) fail("too many chunks");
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
-        for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
-                             &chunk.content, &chunk.record}) {
-            *ref = in.ref();
-        }
-        chunk.tokenCount = in.get<std::int64_t>();
-        chunk.normSquares = in.get<double>();
-        chunk.termCount = in.get<std::uint32_t>();
-        chunk.collection = in.get<std::uint32_t>();
-        chunk.document = in.get<std::uint32_t>();
+        chunk = in.chunk();
         if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
     }
     const auto readTexts = [&](std::vector<std::string>& texts) {
@@ -973,6 +1198,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         for (auto& text : texts) text = in.text();
     };
     readTexts(index.collectionIDs_);
+    const std::uint64_t documentsPlace = binary.size() - in.left();
     readTexts(index.documentKeys_);
     for (const auto& chunk : index.chunks_) {
         if (chunk.collection >= index.collectionIDs_.size() ||
@@ -985,6 +1211,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
 
     // Terms keep their slots among the kept ones; large counts follow them.
+    const std::uint64_t termsPlace = binary.size() - in.left();
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
     const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
@@ -999,7 +1226,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         kept->owner = std::move(postingsOwner);
         kept->lists.reserve(termCount);
     }
+    std::vector<std::uint64_t> termPlaces(termCount);
     for (std::size_t t = 0; t < termCount; ++t) {
+        termPlaces[t] = binary.size() - in.left();
         const std::string_view term = in.text();
         const std::size_t postingCount = in.count(in.get<std::uint32_t>(), 8);
         // Postings nobody searches are passed over unread: a query reads only its own terms'.
@@ -1027,10 +1256,15 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         }
         index.postings_.push_back(std::move(postings));
     }
+    const std::uint64_t largePlace = binary.size() - in.left();
     const std::size_t largeCount = in.count(in.get<std::uint64_t>(), 16);
+    std::uint64_t lastKey = 0;
     for (std::size_t i = 0; i < largeCount; ++i) {
         const auto key = in.get<std::uint64_t>();
         const auto value = in.get<std::int64_t>();
+        // In key order, which a query's lookup relies on.
+        if (i > 0 && key <= lastKey) fail("large counts out of order");
+        lastKey = key;
         const std::uint64_t termSlot = key >> 32;
         const std::uint64_t chunk = key & 0xFFFFFFFFU;
         if (termSlot >= termCount || chunk >= chunkCount || value < kLargeCount) {
@@ -1038,6 +1272,46 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         }
         if (keptSlot[termSlot] == kLargeCount) continue;
         index.largeCounts_[(std::uint64_t{keptSlot[termSlot]} << 32) | chunk] = value;
+    }
+    // What a query reads in place of the whole: it must tell what the rest tells.
+    const std::uint64_t totalsPlace = binary.size() - in.left();
+    std::vector<Candidates> totals(index.collectionIDs_.size());
+    for (const Chunk& chunk : index.chunks_) {
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    for (const Candidates& want : totals) {
+        if (in.get<std::uint64_t>() != want.count || in.get<std::uint64_t>() != want.lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    const std::uint64_t directoryPlace = binary.size() - in.left();
+    std::vector<bool> listed(termCount, false);
+    std::string_view lastTerm;
+    std::vector<std::uint64_t> samples;
+    for (std::size_t i = 0; i < termCount; ++i) {
+        if (i % kSampleEvery == 0) samples.push_back(binary.size() - in.left() - directoryPlace);
+        const std::string_view term = in.text();
+        const auto place = in.get<std::uint64_t>();
+        const auto termSlot = in.get<std::uint32_t>();
+        if (termSlot >= termCount || listed[termSlot] || termPlaces[termSlot] != place) {
+            fail("bad term directory");
+        }
+        BinaryReader entry(binary.substr(place), textSize);
+        if (entry.text() != term) fail("bad term directory");
+        listed[termSlot] = true;
+        if (i > 0 && term <= lastTerm) fail("term directory out of order");
+        lastTerm = term;
+    }
+    const std::uint64_t samplesPlace = binary.size() - in.left();
+    for (const std::uint64_t sample : samples) {
+        if (in.get<std::uint64_t>() != sample) fail("bad term samples");
+    }
+    const auto sections = in.get<BinarySections>();
+    if (sections.documents != documentsPlace || sections.terms != termsPlace ||
+        sections.large != largePlace || sections.totals != totalsPlace ||
+        sections.directory != directoryPlace || sections.samples != samplesPlace) {
+        fail("bad sections");
     }
     if (!in.atEnd()) fail("bytes after the index");
     const auto checkLarge = [&](std::size_t t, const Posting& posting) {
@@ -1074,6 +1348,7 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
 }
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
+    if (table_) throw std::logic_error("a query's index lists no ids");
     std::vector<std::string> ids(chunks_.size());
     const vexa_files::VexaMappedFile* mapped = mappedText_.get();
     if (!mapped) {
@@ -1112,7 +1387,17 @@ std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view
 }
 
 std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
-    const std::string_view key = documentKeys_[chunks_[index].document];
+    std::string_view key;
+    if (table_) {
+        // Walked to: a query's index reads a document key only when asked.
+        BinaryReader in(table_->documentKeys, textStore().size());
+        const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
+        const std::uint32_t document = chunkOfTable(index).document;
+        if (document >= keys) fail("bad slot");
+        for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
+    } else {
+        key = documentKeys_[chunks_[index].document];
+    }
     return key.substr(key.find('\n') + 1);
 }
 
@@ -1135,6 +1420,11 @@ std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view 
 }
 
 std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {
+    if (table_) {
+        LumoRAGSearchIndex copy = *this;
+        copy.takeTable();
+        return copy.chunksPerDocument();
+    }
     std::vector<std::int64_t> counts(documentKeys_.size(), 0);
     for (const auto& chunk : chunks_) ++counts[chunk.document];
     std::unordered_map<std::string, std::int64_t> byKey;
@@ -1144,6 +1434,7 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
     if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
+    takeTable();
     std::vector<bool> keptDocument(documentKeys_.size());
     for (std::size_t i = 0; i < documentKeys_.size(); ++i) {
         keptDocument[i] = documentKeys.contains(documentKeys_[i]);

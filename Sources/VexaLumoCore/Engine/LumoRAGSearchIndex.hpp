@@ -193,6 +193,13 @@ public:
     // Assembler that keeps it whole, at the start): the postings, checked as ever, stay in
     // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them. Such
     // an index answers no query.
+    // The same for a query of `terms`: the chunk table stays in `binary`, which `binaryOwner`
+    // keeps, and only the terms' dictionary entries and postings are read, so a query costs what
+    // it touches. Retaining documents copies the chunk table out first.
+    static LumoRAGSearchIndex fromBinaryForTerms(std::string_view binary,
+                                                 std::shared_ptr<const void> binaryOwner,
+                                                 vexa_files::VexaMappedFile&& json,
+                                                 const std::vector<std::string>& terms);
     static LumoRAGSearchIndex fromBinaryKeepingPostings(std::string_view binary,
                                                         std::shared_ptr<const void> binaryOwner,
                                                         vexa_files::VexaMappedFile&& json);
@@ -203,8 +210,15 @@ public:
     static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
         std::string_view binary);
 
-    std::size_t size() const { return chunks_.size(); }
-    const Chunk& chunk(std::size_t index) const { return chunks_[index]; }
+    std::size_t size() const { return table_ ? table_->chunkCount : chunks_.size(); }
+    Chunk chunk(std::size_t index) const { return table_ ? chunkOfTable(index) : chunks_[index]; }
+    // The number of chunks in the wanted collection slots (all when `wanted` is empty) and the
+    // sum of their lengths, each counted as at least 1.
+    struct Candidates {
+        std::size_t count = 0;
+        std::uint64_t lengthSum = 0;
+    };
+    Candidates candidates(const std::vector<bool>& wanted) const;
     std::string text(const TextRef& ref) const;
     const std::string& collectionID(std::uint32_t collection) const {
         return collectionIDs_[collection];
@@ -213,7 +227,7 @@ public:
     std::string_view documentID(std::size_t index) const;
     // The chunk's record as rag-chunks.json holds it; empty when the index was built from records.
     std::string_view recordJSON(std::size_t index) const {
-        const TextRef& ref = chunks_[index].record;
+        const TextRef ref = chunk(index).record;
         return textStore().substr(ref.offset, ref.length);
     }
     // A pass that reads the mapped text mostly front to back: the next few megabytes are mapped
@@ -292,6 +306,11 @@ private:
                            const std::optional<std::vector<std::string>>& onlyTerms,
                            std::shared_ptr<const void> postingsOwner = nullptr);
     void writeBinary(BinaryWriter& writer) const;
+    Chunk chunkOfTable(std::size_t index) const;
+    // Per collection slot: its chunks and their length sum, as the binary form keeps them.
+    std::vector<Candidates> collectionTotals() const;
+    // Copies a chunk table left in the binary form into chunks_ and documentKeys_.
+    void takeTable();
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
     // of records).
@@ -312,4 +331,13 @@ private:
         std::vector<std::string_view> lists;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
+    // The chunk table and what else a query reads of it, left in a binary form.
+    struct MappedTable {
+        std::shared_ptr<const void> owner;
+        std::size_t chunkCount = 0;
+        std::string_view chunks;            // kBinaryChunkBytes each
+        std::string_view documentKeys;      // as the binary form writes them
+        std::string_view collectionTotals;  // per collection slot: chunks, length sum
+    };
+    std::shared_ptr<const MappedTable> table_;
 };

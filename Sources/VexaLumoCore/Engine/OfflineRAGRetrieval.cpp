@@ -278,7 +278,7 @@ struct IndexSource {
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    const LumoRAGSearchIndex::Chunk& at(std::size_t m) const { return index.chunk(chunks[m]); }
+    LumoRAGSearchIndex::Chunk at(std::size_t m) const { return index.chunk(chunks[m]); }
     std::int64_t length(std::size_t m) const { return at(m).tokenCount; }
     std::string fileName(std::size_t m) const { return index.text(at(m).fileName); }
     std::string filePath(std::size_t m) const { return index.text(at(m).filePath); }
@@ -287,7 +287,7 @@ struct IndexSource {
 
     double normSquares(std::size_t m, const std::vector<std::string>& terms,
                        const std::vector<double>& idf, const std::int64_t* tf) const {
-        const auto& chunk = at(m);
+        const LumoRAGSearchIndex::Chunk chunk = at(m);
         double others = chunk.normSquares;
         double weighed = 0;
         std::uint32_t present = 0;
@@ -378,12 +378,10 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     const QueryTerms queryTerms = queryTermsOf(queryTokens);
     const std::size_t termCount = queryTerms.terms.size();
     Matches matches;
-    for (std::uint32_t c = 0; c < index.size(); ++c) {
-        if (!isCandidate(c)) continue;
-        ++matches.candidateCount;
-        matches.lengthSum +=
-            static_cast<double>(std::max<std::int64_t>(index.chunk(c).tokenCount, 1));
-    }
+    // Summed as whole numbers: the same sum as adding each chunk's length in turn.
+    const LumoRAGSearchIndex::Candidates candidates = index.candidates(wanted);
+    matches.candidateCount = candidates.count;
+    matches.lengthSum = static_cast<double>(candidates.lengthSum);
     if (matches.candidateCount == 0) return {};
 
     // The matched chunks in input order, then their counts from the query terms' postings.

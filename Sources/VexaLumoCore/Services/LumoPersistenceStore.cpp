@@ -599,7 +599,13 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
         }
         try {
             LumoRAGSearchIndex index;
-            if (keepPostingsInCache) {
+            if (onlyTerms && !onlyTerms->empty() && !keepPostingsInCache) {
+                // A query's load: the chunk table stays mapped, read only for the hits.
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryForTerms(owner->indexBytes(), owner,
+                                                               std::move(contents), *onlyTerms);
+            } else if (keepPostingsInCache) {
                 const auto owner =
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
                 index = LumoRAGSearchIndex::fromBinaryKeepingPostings(owner->indexBytes(), owner,

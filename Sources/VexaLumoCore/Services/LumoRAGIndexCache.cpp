@@ -18,7 +18,7 @@ namespace lumo_rag_index_cache {
 
 namespace {
 
-constexpr std::string_view kMagic = "VXRAGC02";
+constexpr std::string_view kMagic = "VXRAGC03";
 
 // Magic, then the chunks file's size, modification time and hash, then the length and hash of
 // the index bytes that follow, and the generation of the record written with it.
