@@ -238,9 +238,11 @@ TEST_F(LumoStudioViewsTest, ALinksIndexQuestionNamesThePathAndOnlyIndexIndexes) 
     EXPECT_EQ(title->property("text").toString(), "Bu dosya indekslensin mi?");
     EXPECT_EQ(accessibleName(child("indexLinkCancel")), "İptal");
     EXPECT_EQ(accessibleName(child("indexLinkIndex")), "İndeksle");
+    // A run of one small file can be over before the click returns: it is seen starting.
+    QSignalSpy indexing(studio_->vault(), &LumoStudioVault::indexingChanged);
     clickInDialog("indexLinkIndex");
     EXPECT_FALSE(studio_->indexLinkPrompt()->isShown());
-    EXPECT_TRUE(studio_->vault()->isIndexingRAG());
+    EXPECT_GE(indexing.count(), 1);
     VEXA_TRY_VERIFY(!title->isVisible(), vexa_test::kGuiWaitMs);
     VEXA_TRY_VERIFY(studio_->vault()->ragCollections().size() == 1, vexa_test::kGuiWaitMs);
 }
