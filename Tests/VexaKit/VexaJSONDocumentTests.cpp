@@ -67,6 +67,8 @@ TEST(VexaJSONDocument, ReadsEveryTextAsNlohmannsReaderDoesErrorsIncluded) {
     // A number beyond a double's range is a syntax error on either path, as a data file's reader
     // tells that from a record it cannot decode.
     EXPECT_THROW(parseDocument("[{\"tokenCount\": 3e222222}]"), Json::parse_error);
+    // An empty file's mapping has no buffer at all.
+    EXPECT_THROW(parseDocument(std::string_view()), Json::parse_error);
 }
 
 TEST(VexaJSONDocument, HandsAListsElementsInOrderOrNothingForAnythingElse) {

@@ -64,10 +64,13 @@ bool mayHoldMinusZero(std::string_view text) {
 }
 
 // The parsed document, or nothing where simdjson refuses the text or may read it otherwise than
-// nlohmann. A NUL byte anywhere is left to `parse`, which refuses it outside a string as well.
+// nlohmann. A NUL byte anywhere is left to `parse`, which refuses it outside a string as well,
+// and so is an empty text, which may come without a buffer (an empty file's mapping) that
+// simdjson would copy from.
 std::optional<simdjson::dom::element> parseFast(simdjson::dom::parser& parser,
                                                 std::string_view text) {
-    if (text.find('\0') != std::string_view::npos || mayHoldMinusZero(text)) return std::nullopt;
+    if (text.empty() || text.find('\0') != std::string_view::npos || mayHoldMinusZero(text))
+        return std::nullopt;
     simdjson::dom::element root;
     if (parser.parse(text.data(), text.size(), true).get(root) != simdjson::SUCCESS)
         return std::nullopt;
