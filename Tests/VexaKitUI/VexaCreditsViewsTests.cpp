@@ -8,6 +8,7 @@
 
 #include "Support/VexaStubOpener.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKitUI/VexaCreditsTestSupport.hpp"
 
 using vexa_test::kGuiWaitMs;
@@ -178,10 +179,12 @@ TEST_F(VexaCreditsViewsTest, APastedTokenSignsInAndARefusedOneStaysInTheField) {
     type("creditsAuthTokenField", " ");
     EXPECT_FALSE(shown("creditsAuthTokenSave")->isEnabled());
 
+    // The field holds only the token's mask: accessibility clients read a field's text.
     type("creditsAuthTokenField", "old-token");
+    EXPECT_EQ(textOf("creditsAuthTokenField"), keyFieldMask("old-token"));
     click("creditsAuthTokenSave");
     VEXA_TRY_VERIFY(textOf("creditsErrorText").contains("expired"), kGuiWaitMs);
-    EXPECT_EQ(shown("creditsAuthTokenField")->property("text").toString(), "old-token");
+    EXPECT_EQ(textOf("creditsAuthTokenField"), keyFieldMask("old-token"));
     EXPECT_FALSE(manager_->savedToken());
 
     type("creditsAuthTokenField", "good-token");

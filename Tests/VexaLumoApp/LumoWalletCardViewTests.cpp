@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include "Support/VexaStubOpener.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKitUI/VexaCreditsTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
@@ -95,6 +96,8 @@ TEST_F(LumoWalletCardViewTest, DeviceCodeStaysCopiedAndAPastedTokenSignsInWithAT
     EXPECT_EQ(shown("walletCardTokenField")->property("placeholderText").toString(),
               "Paste trelvin.example session token…");
     type("walletCardTokenField", "  tvk-new  ");
+    // Only the mask: accessibility clients read a field's text whatever its echo mode.
+    EXPECT_EQ(textOf("walletCardTokenField"), keyFieldMask("  tvk-new  "));
     click("walletCardTokenSave");
     VEXA_TRY_COMPARE(textOf("walletCardAmount"), QString("2500 cr"), kGuiWaitMs);
     EXPECT_EQ(manager_->savedToken(), "tvk-new");

@@ -177,6 +177,11 @@ ColumnLayout {
                 color: VexaGlassTokens.textPrimary
                 placeholderTextColor: VexaGlassTokens.textMuted
                 Accessible.name: root.keyArea.heading
+                // Qt Quick gives no name to an item flagged passwordEdit, and TextField flags
+                // itself from its echo mode; the password role comes from the echo mode alone.
+                Accessible.onPasswordEditChanged: {
+                    if (Accessible.passwordEdit) Accessible.passwordEdit = false
+                }
                 onTextEdited: {
                     const cursor = cursorPosition
                     root.uiState.editAPIKey(text, cursor)

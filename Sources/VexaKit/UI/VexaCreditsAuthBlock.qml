@@ -195,8 +195,18 @@ ColumnLayout {
                 font.pixelSize: 13  // 12.5 points
                 placeholderText: root.t("Paste " + VexaCreditsViews.portalHost + " token…",
                                         VexaCreditsViews.portalHost + " jetonunu yapıştırın…")
-                text: auth.manualTokenInput
-                onTextEdited: auth.manualTokenInput = text
+                // Qt Quick gives no name to an item flagged passwordEdit, and TextField flags
+                // itself from its echo mode; the password role comes from the echo mode alone.
+                Accessible.onPasswordEditChanged: {
+                    if (Accessible.passwordEdit) Accessible.passwordEdit = false
+                }
+                // Only the mask: each edit goes into the state and the field back to the mask.
+                text: auth.manualTokenMask
+                onTextEdited: {
+                    const cursor = cursorPosition
+                    auth.editManualToken(text, cursor)
+                    cursorPosition = cursor
+                }
                 Layout.fillWidth: true
             }
             VexaPrimaryButton {

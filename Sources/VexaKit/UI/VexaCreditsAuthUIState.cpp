@@ -5,6 +5,7 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/Cloud/VexaURLOpener.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
 
 using vexa_qt::text;
@@ -49,6 +50,19 @@ void VexaCreditsAuthUIState::setManualTokenInput(const QString& value) {
     std::string typed = value.toStdString();
     if (typed == inputs_.manualTokenInput) return;
     inputs_.manualTokenInput = std::move(typed);
+    update();
+}
+
+QString VexaCreditsAuthUIState::manualTokenMask() const { return keyFieldMask(manualTokenInput()); }
+
+void VexaCreditsAuthUIState::editManualToken(const QString& shown, int cursor) {
+    const std::string before = inputs_.manualTokenInput;
+    inputs_.manualTokenInput = applyKeyFieldEdit(manualTokenInput(), shown, cursor).toStdString();
+    // Announced even when the token is the same, so the field shows the mask again.
+    if (inputs_.manualTokenInput == before) {
+        emit presentationChanged();
+        return;
+    }
     update();
 }
 

@@ -23,6 +23,8 @@ class VexaCreditsAuthUIState : public QObject {
     Q_PROPERTY(bool showManualToken READ showManualToken NOTIFY presentationChanged)
     Q_PROPERTY(QString manualTokenInput READ manualTokenInput WRITE setManualTokenInput NOTIFY
                    presentationChanged)
+    // What the token field holds: only a mask, as the API key fields (VexaKeyFieldMask).
+    Q_PROPERTY(QString manualTokenMask READ manualTokenMask NOTIFY presentationChanged)
     Q_PROPERTY(bool showReconnectOptions READ showReconnectOptions NOTIFY presentationChanged)
     Q_PROPERTY(bool copiedCode READ copiedCode NOTIFY presentationChanged)
 
@@ -52,6 +54,7 @@ public:
     bool showManualToken() const { return inputs_.showManualToken; }
     QString manualTokenInput() const;
     void setManualTokenInput(const QString& text);
+    QString manualTokenMask() const;
     bool showReconnectOptions() const { return inputs_.showReconnectOptions; }
     bool copiedCode() const { return inputs_.copiedCode; }
 
@@ -72,6 +75,9 @@ public:
 
     Q_INVOKABLE void toggleReconnectOptions();
     Q_INVOKABLE void toggleManualToken();
+    // One edit of the token field: its text after the edit (the mask with what was typed or
+    // pasted in place) and its cursor.
+    Q_INVOKABLE void editManualToken(const QString& shown, int cursor);
     Q_INVOKABLE void startBrowserSignIn();
     Q_INVOKABLE void startDeviceSignIn();
     Q_INVOKABLE void cancelSignIn();

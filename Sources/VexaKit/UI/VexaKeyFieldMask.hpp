@@ -1,6 +1,7 @@
-// The API key fields hold only a mask of what was typed, one mask character per character:
-// accessibility clients read a field's text whatever its echo mode, so the key itself stays in
-// the view state. Used by the settings sheet and the AI settings card.
+// The API key and token fields hold only a mask of what was typed, one mask character per
+// character: accessibility clients read a field's text whatever its echo mode, so the secret
+// itself stays in the view state. Used by the settings sheet, the AI settings card, the wallet
+// card and the credits sign-in block.
 #pragma once
 
 #include <QString>

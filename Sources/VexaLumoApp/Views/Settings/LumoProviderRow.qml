@@ -123,6 +123,11 @@ Rectangle {
                 // not. Each edit goes into the draft and the field back to the mask.
                 text: root.uiState.draftMask(root.provider, root.uiState.revision)
                 Accessible.name: "API Key " + root.row.displayName
+                // Qt Quick gives no name to an item flagged passwordEdit, and TextField flags
+                // itself from its echo mode; the password role comes from the echo mode alone.
+                Accessible.onPasswordEditChanged: {
+                    if (Accessible.passwordEdit) Accessible.passwordEdit = false
+                }
                 onTextEdited: {
                     const cursor = cursorPosition
                     root.uiState.editDraft(root.provider, text, cursor)

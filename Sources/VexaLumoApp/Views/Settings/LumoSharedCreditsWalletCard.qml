@@ -399,9 +399,19 @@ VexaGlassCard {
                     topPadding: 6
                     bottomPadding: 6
                     Accessible.name: placeholderText
+                    // Qt Quick gives no name to an item flagged passwordEdit, and TextField flags
+                    // itself from its echo mode; the password role comes from the echo mode alone.
+                    Accessible.onPasswordEditChanged: {
+                        if (Accessible.passwordEdit) Accessible.passwordEdit = false
+                    }
                     Layout.fillWidth: true
-                    text: wallet.manualTokenInput
-                    onTextEdited: wallet.manualTokenInput = text
+                    // Only the mask: each edit goes into the state and the field back to the mask.
+                    text: wallet.manualTokenMask
+                    onTextEdited: {
+                        const cursor = cursorPosition
+                        wallet.editManualToken(text, cursor)
+                        cursorPosition = cursor
+                    }
                     background: Rectangle {
                         radius: 7.5
                         color: VexaCreditsViews.tokenFieldFill

@@ -6,6 +6,7 @@
 #include "LumoWalletCardRules.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountRules.hpp"
 #include "VexaKit/UI/VexaCreditsViewRules.hpp"
+#include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
 
 using vexa_qt::text;
@@ -58,6 +59,16 @@ VexaLanguage LumoWalletSectionUIState::language() const {
 void LumoWalletSectionUIState::setManualTokenInput(const QString& value) {
     if (value == manualTokenInput_) return;
     manualTokenInput_ = value;
+    ownStateUpdated();
+}
+
+QString LumoWalletSectionUIState::manualTokenMask() const {
+    return keyFieldMask(manualTokenInput_);
+}
+
+void LumoWalletSectionUIState::editManualToken(const QString& shown, int cursor) {
+    manualTokenInput_ = applyKeyFieldEdit(manualTokenInput_, shown, cursor);
+    // Announced even when the token is the same, so the field shows the mask again.
     ownStateUpdated();
 }
 

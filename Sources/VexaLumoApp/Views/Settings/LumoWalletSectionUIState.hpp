@@ -82,6 +82,8 @@ class LumoWalletSectionUIState : public QObject {
     Q_PROPERTY(bool showManualToken READ showManualToken NOTIFY ownStateChanged)
     Q_PROPERTY(QString manualTokenInput READ manualTokenInput WRITE setManualTokenInput NOTIFY
                    ownStateChanged)
+    // What the token field holds: only a mask, as the API key fields (VexaKeyFieldMask).
+    Q_PROPERTY(QString manualTokenMask READ manualTokenMask NOTIFY ownStateChanged)
     Q_PROPERTY(bool copiedDeviceCode READ copiedDeviceCode NOTIFY ownStateChanged)
     Q_PROPERTY(LumoWalletCardItem card READ card NOTIFY cardChanged)
 
@@ -96,6 +98,7 @@ public:
     bool showManualToken() const { return showManualToken_; }
     QString manualTokenInput() const { return manualTokenInput_; }
     void setManualTokenInput(const QString& text);
+    QString manualTokenMask() const;
     bool copiedDeviceCode() const { return copiedDeviceCode_; }
     LumoWalletCardItem card() const { return card_; }
 
@@ -107,6 +110,9 @@ public:
     Q_INVOKABLE void startConnect();
     Q_INVOKABLE void startDeviceSignIn();
     Q_INVOKABLE void toggleManualToken();
+    // One edit of the token field: its text after the edit (the mask with what was typed or
+    // pasted in place) and its cursor.
+    Q_INVOKABLE void editManualToken(const QString& shown, int cursor);
     Q_INVOKABLE void cancelSignIn();
     Q_INVOKABLE void copyDeviceCode();
     // The token as typed goes to the store; once signed in the row closes, the field empties
