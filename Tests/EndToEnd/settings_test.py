@@ -69,7 +69,7 @@ def check(program, language):
         desktop.find(app, "heading", "VexaLumo Settings")
 
         scroll_providers_down(desktop, app)
-        # The masked field carries no name of its own over AT-SPI: it is the one of its row.
+        # The key field of the row, found within it (its own name is checked elsewhere).
         row = desktop.find(app, "panel", "OpenAI-Compatible API")
         field = vexa_e2e.wait_for("the key field", lambda: next(
             iter(desktop.find_all(row, "password text")), None))
