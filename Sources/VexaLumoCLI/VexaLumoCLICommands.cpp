@@ -20,6 +20,7 @@
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 
@@ -310,17 +311,11 @@ void VexaLumoCLI::runAsk(const std::vector<std::string>& args, bool jsonMode) {
 
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
-    const LumoProviderKind provider = settings.selectedProvider;
-    LumoChatRequest request;
-    request.provider = provider;
-    request.endpoint = settings.endpoint(provider);
-    request.apiKey = store.loadAPIKey(provider);
-    request.model = modelOverride.value_or(settings.selectedModel);
     // Always both turns, an empty system prompt included; the knowledge base is not consulted.
-    request.messages = {{"system", settings.systemPrompt}, {"user", prompt}};
-    request.temperature = settings.temperature;
-    request.topP = settings.topP;
-    request.maxTokens = settings.maxTokens;
+    LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
+        lumo_chat_request::defaultsFrom(settings),
+        {.turns = {{"user", prompt}}, .model = modelOverride});
+    request.apiKey = store.loadAPIKey(request.provider);
 
     // The cloud provider signs in with the account token all of the maker's apps share; the
     // balance it reports has nowhere to show here.

@@ -1,13 +1,7 @@
 // The chat flow against the scripted runtime: what a send puts on the wire, how an answer, a
 // failure and a stop end in the conversation, and that a stopped answer never touches a newer one.
 #include <QSignalSpy>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <stop_token>
-#include <thread>
 #include <tuple>
 
 #include "LumoStudioTestSupport.hpp"
@@ -256,36 +250,12 @@ namespace {
 using namespace lumo_studio_test;
 
 TEST_F(LumoStudioChatFlowTest, AGroundedSendNeverWaitsForAnIndexBuildOnTheMainThread) {
-    vexa_test::TemporaryDirectory docs;
-    vexa_test::writeFile(docs.path() / "notes.txt", "The launch code word is heliotrope.");
-    const LumoRAGIndexResult indexed = OfflineRAGEngine().indexURLs(
-        LumoRAGIndexRequest{.urls = {docs.path()}, .collectionName = "docs"});
     startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}));
     BuildGate builds;
-    const auto studio = std::make_unique<LumoStudioViewModel>(
-        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
-                                         .telemetryBus = bus_,
-                                         .logger = &logger_,
-                                         .beforeBuildingRAGIndex = builds.hook()});
-    waitForData(*studio);
-    // The collection is indexed a moment before the send, and its build is held.
-    builds.close();
-    studio->vault()->mergeIndexResult(indexed.collection, indexed.chunks);
-    studio->conversations()->toggleRAGCollectionForCurrentChat(
-        QString::fromStdString(indexed.collection.id));
-    // Should the send wait for the build after all, this lets it end, too late.
-    std::atomic<bool> heldOpen = false;
-    const std::jthread release([&](std::stop_token stop) {
-        std::mutex lock;
-        std::condition_variable_any never;
-        std::unique_lock guard(lock);
-        never.wait_for(guard, stop, std::chrono::milliseconds(vexa_test::kGuiWaitMs),
-                       [] { return false; });
-        heldOpen = true;
-        builds.open();
-    });
+    const auto studio = makeStudioGroundedInAHeldBuild(builds);
+    const LateOpening late(builds);
     studio->chat()->sendPrompt(std::string_view("heliotrope launch"));
-    EXPECT_FALSE(heldOpen) << "the send waited for the build";
+    EXPECT_FALSE(late.opened()) << "the send waited for the build";
     EXPECT_TRUE(studio->chat()->hasActiveTask());
     EXPECT_EQ(studio->conversations()->selectedConversation()->messages.size(), 1u);
 

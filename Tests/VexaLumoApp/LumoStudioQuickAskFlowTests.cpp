@@ -1,5 +1,6 @@
-// Quick Ask against the scripted runtime: the request it sends, its answer-length cap, and
-// carrying a running answer into the studio.
+// Quick Ask against the scripted runtime: the request it sends, its answer-length cap, its
+// grounding searched without the main thread waiting, and carrying a running answer into the
+// studio.
 #include <QSignalSpy>
 
 #include "LumoStudioTestSupport.hpp"
@@ -80,6 +81,27 @@ TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArr
     EXPECT_EQ(studio->streamBuffer()->quickContent(), "");
     EXPECT_EQ(studio->conversations()->selectedConversation()->messages[1].content, answer);
     EXPECT_EQ(store().loadConversations().front().messages.size(), 2u);
+}
+
+TEST_F(LumoStudioQuickAskFlowTest, AGroundedPromptNeverWaitsForAnIndexBuildOnTheMainThread) {
+    startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}),
+                 [](LumoSettings& settings) { settings.systemPrompt = "S"; });
+    BuildGate builds;
+    const auto studio = makeStudioGroundedInAHeldBuild(builds);
+    const LateOpening late(builds);
+    studio->quickAsk()->setPromptText(std::string("heliotrope launch"));
+    studio->quickAsk()->runQuickAskPrompt();
+    EXPECT_FALSE(late.opened()) << "the prompt waited for the build";
+    EXPECT_TRUE(studio->streamBuffer()->quickIsStreaming());
+
+    builds.open();
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(studio->streamBuffer()->quickContent(), "ok");
+    // The search found what the held build added, grounding the prompt after two line feeds.
+    const Json system = body(requestsTo("/api/chat").at(0))["messages"].at(0);
+    EXPECT_EQ(system["role"], "system");
+    EXPECT_TRUE(system["content"].get<std::string>().starts_with("S\n\n")) << system;
+    EXPECT_NE(system["content"].get<std::string>().find("heliotrope"), std::string::npos);
 }
 
 }  // namespace

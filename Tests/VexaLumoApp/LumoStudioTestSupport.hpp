@@ -11,6 +11,7 @@
 #include <QQuickItem>
 #include <QStringList>
 #include <QTest>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -18,8 +19,10 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "Support/VexaFakePeer.hpp"
@@ -29,6 +32,8 @@
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace lumo_studio_test {
+
+class BuildGate;
 
 class StudioTest : public testing::Test {
 protected:
@@ -76,6 +81,10 @@ protected:
         waitForData(*studio);
         return studio;
     }
+
+    // A studio whose current chat is grounded in a collection indexed a moment ago ("The launch
+    // code word is heliotrope."), the build of which `builds` holds until opened.
+    std::unique_ptr<LumoStudioViewModel> makeStudioGroundedInAHeldBuild(BuildGate& builds);
 
     static void waitForData(const LumoStudioViewModel& studio) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000))
@@ -177,6 +186,48 @@ private:
     std::mutex lock_;
     std::condition_variable opened_;
     bool closed_ = false;
+};
+
+inline std::unique_ptr<LumoStudioViewModel> StudioTest::makeStudioGroundedInAHeldBuild(
+    BuildGate& builds) {
+    const vexa_test::TemporaryDirectory docs;
+    vexa_test::writeFile(docs.path() / "notes.txt", "The launch code word is heliotrope.");
+    const LumoRAGIndexResult indexed = OfflineRAGEngine().indexURLs(
+        LumoRAGIndexRequest{.urls = {docs.path()}, .collectionName = "docs"});
+    auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_,
+                                         .beforeBuildingRAGIndex = builds.hook()});
+    waitForData(*studio);
+    builds.close();
+    studio->vault()->mergeIndexResult(indexed.collection, indexed.chunks);
+    studio->conversations()->toggleRAGCollectionForCurrentChat(
+        QString::fromStdString(indexed.collection.id));
+    return studio;
+}
+
+// Opens `builds` once a generous deadline has passed, unless it goes first: should the main
+// thread wait for a held build after all, this lets the wait end, too late, and tells.
+class LateOpening {
+public:
+    explicit LateOpening(BuildGate& builds)
+        : thread_([this, &builds](std::stop_token stop) {
+              std::mutex lock;
+              std::condition_variable_any never;
+              std::unique_lock guard(lock);
+              never.wait_for(guard, stop, std::chrono::milliseconds(vexa_test::kGuiWaitMs),
+                             [] { return false; });
+              // Gone first (the test ended or failed early): the held build ends too.
+              if (!stop.stop_requested()) opened_ = true;
+              builds.open();
+          }) {}
+
+    bool opened() const { return opened_; }
+
+private:
+    std::atomic<bool> opened_ = false;
+    std::jthread thread_;
 };
 
 // A scripted answer in Ollama's streaming form.

@@ -688,3 +688,73 @@ TEST_F(LumoStudioViewModelTest, TheRaceShownFollowsItsRecordInTheHistory) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lumo_studio_test;
+
+// A key read is a synchronous D-Bus call to the keyring: every area that reads one does so on
+// a worker and takes the outcome home, never on the main thread.
+TEST_F(LumoStudioViewModelTest, EveryAreaReadsItsKeyOffTheMainThread) {
+    startRuntime(
+        routes({{"POST /api/chat", Json::array({ollamaStream({"a"}), ollamaStream({"b"}),
+                                                ollamaStream({"c"}), ollamaStream({"d"})})},
+                {"GET /api/tags", Json{{"body", {{"models", Json::array()}}}}}}));
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::mutex lock;
+    std::size_t reads = 0;
+    std::size_t readsOnTheMainThread = 0;
+    const auto countRead = [&] {
+        const std::lock_guard guard(lock);
+        ++reads;
+        if (std::this_thread::get_id() == mainThread) ++readsOnTheMainThread;
+    };
+    const auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_,
+                                         .beforeReadingAPIKey = countRead});
+    waitForData(*studio);
+    const auto readCount = [&] {
+        const std::lock_guard guard(lock);
+        return reads;
+    };
+    const LumoStreamBuffer& buffer = *studio->streamBuffer();
+    struct Case {
+        std::string_view area;
+        std::size_t reads;
+        std::function<void()> act;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        {"chat", 1, [&] { studio->chat()->sendPrompt(std::string_view("hi")); },
+         [&] { return !studio->chat()->hasActiveTask(); }},
+        {"quick ask", 1,
+         [&] {
+             studio->quickAsk()->setPromptText(std::string("hi"));
+             studio->quickAsk()->runQuickAskPrompt();
+         },
+         [&] { return !buffer.quickIsStreaming(); }},
+        {"arena", 2,
+         [&] {
+             studio->arena()->setPrompt("hi");
+             studio->arena()->startArenaRace();
+         },
+         [&] { return !buffer.arenaIsStreamingA() && !buffer.arenaIsStreamingB(); }},
+        {"models", 1, [&] { studio->models()->refreshLocalModels(true); },
+         [&] { return !studio->models()->isRefreshingModels(); }},
+        {"gateway", 1, [&] { studio->gateway()->syncGatewayContext(); }, [] { return true; }},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = readCount();
+        c.act();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return c.done() && readCount() >= before + c.reads; },
+                                    vexa_test::kGuiWaitMs))
+            << c.area << ": no key read";
+        const std::lock_guard guard(lock);
+        EXPECT_EQ(readsOnTheMainThread, 0u) << c.area;
+        readsOnTheMainThread = 0;
+    }
+}
+
+}  // namespace

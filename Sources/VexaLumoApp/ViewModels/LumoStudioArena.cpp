@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "LumoAnswerStream.hpp"
-#include "LumoPromptRules.hpp"
 #include "LumoStoredRecords.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
 LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
     : QObject(&studio),
@@ -135,16 +135,11 @@ void LumoStudioArena::startArenaRace() {
     setCurrentComparisonID(comparison.id);
     setHistory(std::move(history));
 
-    const LumoSettings& settings = studio_.settingsRecord();
+    // Each side asks its own provider and model; the rest is the settings'.
     const auto request = [&](LumoProviderKind provider, const std::string& model) {
-        return LumoChatRequest{.provider = provider,
-                               .endpoint = settings.endpoint(provider),
-                               .apiKey = studio_.store().loadAPIKey(provider),
-                               .model = model,
-                               .messages = lumo_prompts::oneShotTurns(settings.systemPrompt, prompt),
-                               .temperature = settings.temperature,
-                               .topP = settings.topP,
-                               .maxTokens = settings.maxTokens};
+        return lumo_chat_request::buildGroundedChatRequest(
+            lumo_chat_request::defaultsFrom(studio_.settingsRecord(), provider),
+            {.turns = {{"user", prompt}}, .model = model});
     };
     startSide(Side::a, request(providerA_, modelA_), comparison.id);
     startSide(Side::b, request(providerB_, modelB_), comparison.id);
@@ -155,8 +150,10 @@ void LumoStudioArena::startSide(Side side, LumoChatRequest request,
     const int index = side == Side::a ? 0 : 1;
     finalMetrics_[index].reset();
     task(side).start(
-        [this, side, index, request = std::move(request),
-         engine = &studio_.inferenceEngine()](const VexaAsyncTask::Run& run) {
+        [this, side, index, request = std::move(request), engine = &studio_.inferenceEngine(),
+         studio = &studio_](const VexaAsyncTask::Run& run) mutable {
+            // A synchronous D-Bus call to the keyring: here, not on the main thread.
+            request.apiKey = studio->readAPIKey(request.provider);
             lumo_stream::streamAnswer(
                 *engine, request, run, [this, side, index](const LumoStreamChunk& chunk) {
                     studio_.streamBuffer()->appendArenaChunk(side, chunk.contentDelta,

@@ -4,10 +4,12 @@
 #include <set>
 
 #include "LumoAnswerStream.hpp"
+#include "LumoGroundingSearch.hpp"
 #include "LumoPromptRules.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
 LumoStudioChat::LumoStudioChat(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {}
 
@@ -94,29 +96,17 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
         beginAnswer(conversationID, {});
         return;
     }
-    // The grounding is searched on a worker once the index holds what was indexed a moment ago
-    // too, so the main thread never waits for a build; a stop or a newer send meanwhile moves
-    // the generation on and drops it.
+    // A stop or a newer send meanwhile drops the search.
     setActiveTask(true);
-    const VexaAsyncTask::Generation generation = stream_.generation();
-    studio_.vault()->whenBuilt(
-        [this, generation, conversationID, query = std::string(ragQuery),
-         collections = std::set<std::string>(conversation->activeCollectionIDs.begin(),
-                                             conversation->activeCollectionIDs.end())] {
-            if (!stream_.isCurrent(generation)) return;
-            stream_.start(
-                [index = studio_.vault()->sharedSearchIndex(), engine = &studio_.ragEngine(), query,
-                 collections, topK = studio_.settingsRecord().ragTopK](const VexaAsyncTask::Run&) {
-                    std::vector<LumoCitation> hits;
-                    if (index->size() > 0) hits = engine->search(query, *index, collections, topK);
-                    return hits;
-                },
-                [this, conversationID](std::vector<LumoCitation> hits) {
-                    beginAnswer(conversationID, std::move(hits));
-                },
-                [this, conversationID](const std::exception_ptr& error) {
-                    beginAnswer(conversationID, {}, error);
-                });
+    lumo_grounding::searchWhenBuilt(
+        studio_, stream_, std::string(ragQuery),
+        std::set<std::string>(conversation->activeCollectionIDs.begin(),
+                              conversation->activeCollectionIDs.end()),
+        [this, conversationID](std::vector<LumoCitation> hits) {
+            beginAnswer(conversationID, std::move(hits));
+        },
+        [this, conversationID](const std::exception_ptr& error) {
+            beginAnswer(conversationID, {}, error);
         });
 }
 
@@ -128,10 +118,12 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
         return;
     }
     const LumoSettings& settings = studio_.settingsRecord();
-    const std::string systemPrompt = lumo_prompts::chatSystemPrompt(
-        conversation->systemPrompt, settings.systemPrompt,
-        hits.empty() ? std::string() : OfflineRAGEngine::buildGroundedContext(hits));
-    std::vector<LumoChatTurn> turns = lumo_prompts::chatTurns(*conversation, systemPrompt);
+    LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
+        lumo_chat_request::defaultsFrom(settings),
+        {.form = lumo_chat_request::SystemForm::conversation,
+         .turns = lumo_prompts::chatTurns(*conversation, ""),
+         .conversationPrompt = conversation->systemPrompt,
+         .hits = hits});
 
     const LumoMessage answer{.id = vexa_json::makeUUID(),
                              .role = LumoMessageRole::assistant,
@@ -140,13 +132,6 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
     studio_.conversations()->update(
         conversationID, [&](LumoConversation& changed) { changed.messages.push_back(answer); });
 
-    LumoChatRequest request{.provider = settings.selectedProvider,
-                            .endpoint = settings.endpoint(settings.selectedProvider),
-                            .model = settings.selectedModel,
-                            .messages = std::move(turns),
-                            .temperature = settings.temperature,
-                            .topP = settings.topP,
-                            .maxTokens = settings.maxTokens};
     studio_.streamBuffer()->beginChatStream(conversationID, answer.id, settings.selectedModel,
                                             hits);
     studio_.publishLiveSuiteTile();
@@ -155,11 +140,11 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
     setActiveTask(true);
     const std::string failureLabel = std::string(toRaw(request.provider)) + "/" + request.model;
     stream_.start(
-        [this, request = std::move(request), engine = &studio_.inferenceEngine(),
-         store = &studio_.store(), failure](const VexaAsyncTask::Run& run) mutable {
+        [this, request = std::move(request), engine = &studio_.inferenceEngine(), studio = &studio_,
+         failure](const VexaAsyncTask::Run& run) mutable {
             if (failure) std::rethrow_exception(failure);
             // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = store->loadAPIKey(request.provider);
+            request.apiKey = studio->readAPIKey(request.provider);
             lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
                 studio_.streamBuffer()->appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
                 if (chunk.metrics) finalMetrics_ = chunk.metrics;

@@ -90,7 +90,8 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
     LumoGatewayRuntimeContext context{
         .provider = settings.selectedProvider,
         .endpoint = settings.endpoint(settings.selectedProvider),
-        .apiKey = studio_.store().loadAPIKey(settings.selectedProvider),
+        .apiKey = readKey_ && readKey_->first == settings.selectedProvider ? readKey_->second
+                                                                           : std::nullopt,
         .defaultModel = settings.selectedModel,
         .systemPrompt = settings.systemPrompt,
         .temperature = settings.temperature,
@@ -114,6 +115,26 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
 void LumoStudioGateway::syncGatewayContext() {
     studio_.gatewayServer().updateContext(
         std::make_shared<const LumoGatewayRuntimeContext>(buildGatewayContext()));
+    const LumoProviderKind provider = studio_.settingsRecord().selectedProvider;
+    keyRead_.cancel();
+    keyRead_.start(
+        // A synchronous D-Bus call to the keyring: here, not on the main thread.
+        [studio = &studio_, provider](const VexaAsyncTask::Run&) {
+            return studio->readAPIKey(provider);
+        },
+        [this, provider](std::optional<std::string> key) {
+            const auto read = std::make_pair(provider, std::move(key));
+            if (read == readKey_) return;
+            readKey_ = read;
+            // The snapshot served now, which a later change may have replaced, with the key.
+            const auto served = studio_.gatewayServer().context();
+            if (!served || served->provider != provider || served->apiKey == read.second) return;
+            auto keyed = std::make_shared<LumoGatewayRuntimeContext>(*served);
+            keyed->apiKey = read.second;
+            studio_.gatewayServer().updateContext(std::move(keyed));
+        },
+        // A read finds no key rather than fail; the snapshot keeps the one it has.
+        [](const std::exception_ptr&) {});
 }
 
 void LumoStudioGateway::configureGatewayCallbacks() {

@@ -14,10 +14,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LumoGatewayLogInbox.hpp"
 #include "LumoWorkspaceItems.hpp"
+#include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
@@ -65,9 +67,11 @@ public:
     // 40 drop off, and the live tile is republished at once.
     void recordRequest(const LumoGatewayRequestLog& log, std::int64_t count);
 
-    // The snapshot of the app state the server serves requests from.
+    // The snapshot of the app state the server serves requests from, with the provider's key as
+    // last read from the keyring (none before the first read comes back).
     LumoGatewayRuntimeContext buildGatewayContext() const;
-    // Hands the server a fresh snapshot; requests routed afterwards use it.
+    // Hands the server a fresh snapshot; requests routed afterwards use it. The key is read again
+    // on a worker, and a changed one is handed over with the snapshot once it is in.
     void syncGatewayContext();
     // Hands over the first snapshot and the log callback. Its records reach the studio on the
     // main thread gathered, as recordRequest would take them one by one: at once after a quiet
@@ -117,4 +121,8 @@ private:
     QTimer requestsPace_;
     QTimer tilePace_;
     bool tileOwed_ = false;
+    // The provider's key as last read, for that provider.
+    std::optional<std::pair<LumoProviderKind, std::optional<std::string>>> readKey_;
+    // After the state its deliveries touch. Only the newest read hands its key over.
+    VexaAsyncTask keyRead_{this};
 };

@@ -91,9 +91,10 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
         if (--refreshesRunning_ == 0) setRefreshingModels(false);
     };
     listings_.start(
-        [engine = &studio_.inferenceEngine(), kind, endpoint,
-         apiKey = studio_.store().loadAPIKey(kind)](const VexaAsyncTask::Run& run) {
-            return engine->listModels(kind, endpoint, apiKey, run.stopToken());
+        [engine = &studio_.inferenceEngine(), studio = &studio_, kind,
+         endpoint](const VexaAsyncTask::Run& run) {
+            // A synchronous D-Bus call to the keyring: here, not on the main thread.
+            return engine->listModels(kind, endpoint, studio->readAPIKey(kind), run.stopToken());
         },
         [this, silent, kind, refresh, isCurrent, ended](const std::vector<LumoModelInfo>& models) {
             if (isCurrent()) {

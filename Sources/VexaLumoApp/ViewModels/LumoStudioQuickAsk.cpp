@@ -4,10 +4,12 @@
 #include <set>
 
 #include "LumoAnswerStream.hpp"
+#include "LumoGroundingSearch.hpp"
 #include "LumoPromptRules.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
 LumoStudioQuickAsk::LumoStudioQuickAsk(LumoStudioViewModel& studio)
     : QObject(&studio), studio_(studio) {}
@@ -25,36 +27,38 @@ void LumoStudioQuickAsk::runQuickAskPrompt() {
     LumoStreamBuffer& buffer = *studio_.streamBuffer();
     buffer.beginQuickStream();
 
-    const LumoSettings& settings = studio_.settingsRecord();
     std::set<std::string> collections;
     if (const LumoConversation* conversation = studio_.conversations()->selectedConversation())
         collections.insert(conversation->activeCollectionIDs.begin(),
                            conversation->activeCollectionIDs.end());
-    std::vector<LumoCitation> hits;
-    if (!collections.empty()) {
-        // Holds what was indexed a moment ago too: it waits for a build under way.
-        const LumoRAGSearchIndex& index = studio_.vault()->searchIndex();
-        if (index.size() > 0)
-            hits = studio_.ragEngine().search(prompt, index, collections, settings.ragTopK);
+    hasActiveTask_ = true;
+    if (collections.empty()) {
+        beginAnswer(prompt, {});
+        return;
     }
-    const std::string system = lumo_prompts::quickAskSystemText(
-        settings.systemPrompt,
-        hits.empty() ? std::string() : OfflineRAGEngine::buildGroundedContext(hits));
-    LumoChatRequest request{
-        .provider = settings.selectedProvider,
-        .endpoint = settings.endpoint(settings.selectedProvider),
-        .apiKey = studio_.store().loadAPIKey(settings.selectedProvider),
-        .model = settings.selectedModel,
-        .messages = lumo_prompts::oneShotTurns(system, prompt),
-        .temperature = settings.temperature,
-        .topP = settings.topP,
-        .maxTokens = std::min<std::int64_t>(settings.maxTokens, lumo_prompts::kQuickAskMaxTokens)};
+    // A stop or a newer prompt meanwhile drops the search.
+    lumo_grounding::searchWhenBuilt(
+        studio_, stream_, prompt, std::move(collections),
+        [this, prompt](std::vector<LumoCitation> hits) { beginAnswer(prompt, std::move(hits)); },
+        [this, prompt](const std::exception_ptr& error) { beginAnswer(prompt, {}, error); });
+}
+
+void LumoStudioQuickAsk::beginAnswer(const std::string& prompt, std::vector<LumoCitation> hits,
+                                     const std::exception_ptr& failure) {
+    const LumoSettings& settings = studio_.settingsRecord();
+    LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
+        lumo_chat_request::defaultsFrom(settings),
+        {.turns = {{"user", prompt}},
+         .hits = std::move(hits),
+         .maxTokensCap = lumo_prompts::kQuickAskMaxTokens});
 
     finalMetrics_.reset();
-    hasActiveTask_ = true;
     stream_.start(
-        [this, request = std::move(request),
-         engine = &studio_.inferenceEngine()](const VexaAsyncTask::Run& run) {
+        [this, request = std::move(request), engine = &studio_.inferenceEngine(), studio = &studio_,
+         failure](const VexaAsyncTask::Run& run) mutable {
+            if (failure) std::rethrow_exception(failure);
+            // A synchronous D-Bus call to the keyring: here, not on the main thread.
+            request.apiKey = studio->readAPIKey(request.provider);
             lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
                 studio_.streamBuffer()->appendQuickChunk(chunk.contentDelta, chunk.reasoningDelta);
                 if (chunk.metrics) finalMetrics_ = chunk.metrics;

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -44,6 +46,11 @@ signals:
     void promptTextChanged();
 
 private:
+    // Builds the request with the grounding found and streams the answer; the key is read on
+    // the stream's worker. A `failure` (of the search) ends the answer with it instead.
+    void beginAnswer(const std::string& prompt, std::vector<LumoCitation> hits,
+                     const std::exception_ptr& failure = nullptr);
+
     LumoStudioViewModel& studio_;
     std::string promptText_;
     bool hasActiveTask_ = false;

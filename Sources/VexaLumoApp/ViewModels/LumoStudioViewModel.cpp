@@ -43,6 +43,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       telemetryBus_(environment.telemetryBus ? *environment.telemetryBus
                                              : VexaSuiteTelemetryBus::shared()),
       store_(environment.dataFolder),
+      beforeReadingAPIKey_(std::move(environment.beforeReadingAPIKey)),
       inferenceEngine_(makeEngine(environment)),
       gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
       streamBuffer_(this),
@@ -244,6 +245,11 @@ LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& s
         .mcpServers = store.loadMCPServers(),
         .arenaHistory = store.loadArenaHistory(),
     };
+}
+
+std::optional<std::string> LumoStudioViewModel::readAPIKey(LumoProviderKind provider) {
+    if (beforeReadingAPIKey_) beforeReadingAPIKey_();
+    return store_.loadAPIKey(provider);
 }
 
 void LumoStudioViewModel::loadStoredData(std::function<void()> beforeReadingData) {

@@ -80,6 +80,9 @@ struct LumoStudioEnvironment {
     // Runs on the thread that builds the vault's chunks and search index after a change, before
     // each build; none: nothing. Tests hold a build here to act while it is under way.
     std::function<void()> beforeBuildingRAGIndex;
+    // Runs on the thread that reads a provider's key for a send, a listing or the gateway, before
+    // each read; none: nothing. Tests hold a read here to see where it runs.
+    std::function<void()> beforeReadingAPIKey;
     // Whether the start-up work waits for LumoStudioViewModel::startUp() (the app asks once
     // the studio's first frame is drawn, so that frame comes sooner); false: it runs once the
     // data files are read.
@@ -167,6 +170,8 @@ public:
     VexaAppLogger& logger() { return logger_; }
     VexaAppLoggerObject* appLogger() { return &appLogger_; }
     LumoPersistenceStore& store() { return store_; }
+    // A provider's key from the keyring: a synchronous D-Bus call, so called from workers only.
+    std::optional<std::string> readAPIKey(LumoProviderKind provider);
     const UnifiedMemoryFitEngine& memoryEngine() const { return memoryEngine_; }
     const StreamingInferenceEngine& inferenceEngine() const { return inferenceEngine_; }
     const OfflineRAGEngine& ragEngine() const { return ragEngine_; }
@@ -289,6 +294,7 @@ private:
     VexaAppLoggerObject appLogger_{logger_, this};
     const VexaSuiteTelemetryBus telemetryBus_;
     LumoPersistenceStore store_;
+    const std::function<void()> beforeReadingAPIKey_;
     // After the store, which its saves use: it writes what is pending before the store goes.
     LumoDataFileWriter writer_;
     const UnifiedMemoryFitEngine memoryEngine_{};

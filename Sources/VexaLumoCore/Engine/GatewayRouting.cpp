@@ -12,6 +12,7 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/GatewayChatWireFormats.hpp"
 #include "VexaLumoCore/Engine/LumoInferenceError.hpp"
+#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
 namespace gateway_routes {
 
@@ -172,7 +173,7 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                   ? *decoded->model
                                   : ctx.defaultModel;
     std::vector<LumoChatTurn> turns;
-    turns.reserve(decoded->messages.size() + 1);
+    turns.reserve(decoded->messages.size());
     // Moved, not copied: the messages may be most of a 4 MiB body.
     for (auto& message : decoded->messages) {
         turns.push_back({std::move(message.role), std::move(message.content)});
@@ -183,7 +184,6 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
     const std::set<std::string> collectionIDs =
         resolveRAGCollections(decoded->vexaRAGCollection, ctx);
     std::vector<LumoCitation> citations;
-    bool usedRAG = false;
     const auto lastUser = std::find_if(
         turns.rbegin(), turns.rend(), [](const LumoChatTurn& turn) { return turn.role == "user"; });
     const bool anyChunk = preparedChunks ? preparedChunks->size() > 0 : !ctx.chunks.empty();
@@ -192,28 +192,26 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                                                collectionIDs, ctx.ragTopK)
                                    : services.ragEngine.search(lastUser->content, ctx.chunks,
                                                                collectionIDs, ctx.ragTopK);
-        if (!citations.empty()) {
-            turns.insert(turns.begin(),
-                         LumoChatTurn{"system", OfflineRAGEngine::buildGroundedContext(citations)});
-            usedRAG = true;
-        }
     }
-    // The app's prompt only where no system turn exists, grounded context included.
-    const bool hasSystemTurn = std::any_of(
-        turns.begin(), turns.end(), [](const LumoChatTurn& t) { return t.role == "system"; });
-    if (!hasSystemTurn && !vexa_unicode::trimmed(ctx.systemPrompt).empty()) {
-        turns.insert(turns.begin(), LumoChatTurn{"system", ctx.systemPrompt});
-    }
+    const bool usedRAG = !citations.empty();
 
-    LumoChatRequest runtimeRequest;
-    runtimeRequest.provider = ctx.provider;
-    runtimeRequest.endpoint = ctx.endpoint;
+    // The request's own model and sampling values where it gives them, the app's otherwise.
+    LumoChatRequest runtimeRequest = lumo_chat_request::buildGroundedChatRequest(
+        lumo_chat_request::Defaults{.provider = ctx.provider,
+                                    .endpoint = ctx.endpoint,
+                                    .model = ctx.defaultModel,
+                                    .systemPrompt = ctx.systemPrompt,
+                                    .temperature = ctx.temperature,
+                                    .topP = ctx.topP,
+                                    .maxTokens = ctx.maxTokens},
+        {.form = lumo_chat_request::SystemForm::incoming,
+         .turns = std::move(turns),
+         .hits = citations,
+         .model = model,
+         .temperature = decoded->temperature,
+         .topP = decoded->topP,
+         .maxTokens = decoded->maxTokens});
     runtimeRequest.apiKey = ctx.apiKey;
-    runtimeRequest.model = model;
-    runtimeRequest.messages = std::move(turns);
-    runtimeRequest.temperature = decoded->temperature.value_or(ctx.temperature);
-    runtimeRequest.topP = decoded->topP.value_or(ctx.topP);
-    runtimeRequest.maxTokens = decoded->maxTokens.value_or(ctx.maxTokens);
 
     Record record{model, usedRAG};
     try {

@@ -1,0 +1,26 @@
+// How a send (the chat's, Quick Ask's) finds its grounding without the main thread waiting for
+// an index build: the search runs as a worker step of the sender's task once the vault holds
+// every change made so far, so it still finds what was indexed a moment ago.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
+
+class LumoStudioViewModel;
+
+namespace lumo_grounding {
+
+// Returns at once. `onHits` or `onError` runs on the main thread, unless `task` was cancelled
+// (a stop or a newer send) meanwhile, which drops the search.
+void searchWhenBuilt(LumoStudioViewModel& studio, VexaAsyncTask& task, std::string query,
+                     std::set<std::string> collections,
+                     std::function<void(std::vector<LumoCitation>)> onHits,
+                     std::function<void(const std::exception_ptr&)> onError);
+
+}  // namespace lumo_grounding
