@@ -267,7 +267,7 @@ TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
     // The files hold both too, once the knowledge base's own save is done.
     ASSERT_TRUE(QTest::qWaitFor([&] { return indexSaved.count() >= 1; }, 60'000));
     EXPECT_TRUE(indexSaved.front().front().toBool());
-    LumoPersistenceStore files(dataFolder());
+    LumoPersistenceStore files = store();
     EXPECT_EQ(idsOf(files.loadConversations()), wantChats);
     EXPECT_EQ(idsOf(files.loadMCPServers()), idsOf(studio->tools()->mcpServers()));
     EXPECT_EQ(idsOf(files.loadArenaHistory()), idsOf(studio->arena()->history()));
