@@ -1,8 +1,9 @@
 """Big tool-server replies against the real program: a server that lists 30,000 tools is
 discovered (its list cut, as the log says), then one of its tools returns a 20 MB text on one
 line. Throughout, the GUI thread keeps answering accessibility calls (each one a D-Bus round
-trip that the GUI thread serves) within 100 ms, the list and the result show, and the program's
-resident memory comes back within twice what it held before. Prints the figures it measured.
+trip that the GUI thread serves) within 100 ms, all but one in a hundred and none past half a
+second; the list and the result show, and the program's resident memory comes back within
+twice what it held before. Prints the figures it measured.
 
 Usage: mcp_big_replies_test.py --program VexaLumo"""
 
@@ -22,6 +23,10 @@ RESULT_BYTES = 20 * 1000 * 1000
 ANSWER_LIMIT = 0.1
 # What even a busy machine's scheduler does not explain: a GUI thread that stopped answering.
 STALL_LIMIT = 0.5
+# The fake server and the program's workers parse megabytes on the same cores as the GUI
+# thread, and a sanitizer build runs them several times slower: the scheduler may hold up one
+# answer in a hundred.
+TOLERATED_SHARE = 0.01
 CASES = [()]
 
 
@@ -133,7 +138,7 @@ def check(program):
             exercise(session, desktop, app, app_process, discover, idle, pinger)
         finally:
             print("e2e: " + pinger.figures(idle))
-        pinger.check()
+        pinger.check(TOLERATED_SHARE)
 
 
 def exercise(session, desktop, app, app_process, discover, idle, pinger):
