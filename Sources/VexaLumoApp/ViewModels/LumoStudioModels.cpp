@@ -274,7 +274,7 @@ void LumoStudioModels::saveAPIKey(const QString& key, const QString& providerRaw
 }
 
 bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) {
-    const auto key = studio_.store().loadAPIKey(kind);
+    const auto key = studio_.readAPIKey(kind);
     return key && !vexa_unicode::trimmed(*key).empty();
 }
 
