@@ -1,5 +1,6 @@
 #include "LumoStudioModels.hpp"
 
+#include <QPointer>
 #include <algorithm>
 
 #include "LumoStudioItems.hpp"
@@ -16,6 +17,12 @@ std::optional<LumoProviderKind> provider(const QString& raw) {
     return fromRaw<LumoProviderKind>(raw.toStdString());
 }
 
+// A synchronous D-Bus call to the keyring: workers only.
+bool readHasSavedAPIKey(LumoStudioViewModel& studio, LumoProviderKind kind) {
+    const auto key = studio.readAPIKey(kind);
+    return key && !vexa_unicode::trimmed(*key).empty();
+}
+
 }  // namespace
 
 LumoStudioModels::LumoStudioModels(LumoStudioViewModel& studio)
@@ -24,6 +31,7 @@ LumoStudioModels::LumoStudioModels(LumoStudioViewModel& studio)
       memorySnapshot_(studio.memoryEngine().captureLiveSnapshot(studio.telemetryBus())) {
     connect(this, &LumoStudioModels::discoveredModelsChanged, this,
             [this] { discoveredModelRows_.show<LumoModelInfoItem>(discoveredModels_); });
+    refreshSavedAPIKeys();
 }
 
 void LumoStudioModels::refreshMemorySnapshot() {
@@ -263,7 +271,14 @@ void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
         studio_.showToast(vexaUserText(error, studio_.language()), true);
         return;
     }
+    // The store keeps the key trimmed and deletes a blank one.
+    if (vexa_unicode::trimmed(key).empty()) {
+        savedAPIKeys_.erase(kind);
+    } else {
+        savedAPIKeys_.insert(kind);
+    }
     emit keychainChanged();
+    refreshSavedAPIKeys();
     studio_.gateway()->syncGatewayContext();
     studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeySavedToast, studio_.language()),
                       false);
@@ -273,19 +288,56 @@ void LumoStudioModels::saveAPIKey(const QString& key, const QString& providerRaw
     if (const auto kind = provider(providerRaw)) saveAPIKey(key.toStdString(), *kind);
 }
 
-bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) {
-    const auto key = studio_.store().loadAPIKey(kind);
-    return key && !vexa_unicode::trimmed(*key).empty();
+bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) const {
+    return savedAPIKeys_.contains(kind);
 }
 
-bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) {
+bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) const {
     const auto kind = provider(providerRaw);
     return kind && hasSavedAPIKey(*kind);
 }
 
+void LumoStudioModels::refreshSavedAPIKeys() {
+    // A read begun before a save or removal would bring back the state before it.
+    savedKeyReads_.cancel();
+    savedKeyReads_.start(
+        [studio = &studio_](const VexaAsyncTask::Run& run) {
+            std::set<LumoProviderKind> saved;
+            for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries) {
+                // A stale read's states are dropped anyway: no more calls for them.
+                if (run.stopToken().stop_requested()) break;
+                if (readHasSavedAPIKey(*studio, kind)) saved.insert(kind);
+            }
+            return saved;
+        },
+        [this](std::set<LumoProviderKind> saved) {
+            if (saved == savedAPIKeys_) return;
+            savedAPIKeys_ = std::move(saved);
+            emit keychainChanged();
+        },
+        // The keyring did not answer: the states stay as they were known.
+        [](const std::exception_ptr&) {});
+}
+
+void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver,
+                                        std::function<void(bool)> then) {
+    savedKeyChecks_.cancel();
+    savedKeyChecks_.start(
+        [studio = &studio_, kind](const VexaAsyncTask::Run&) {
+            return readHasSavedAPIKey(*studio, kind);
+        },
+        [receiver = QPointer<QObject>(receiver), then = std::move(then)](bool saved) {
+            if (receiver) then(saved);
+        },
+        // Unanswered, the decision is not taken: nothing is switched.
+        [](const std::exception_ptr&) {});
+}
+
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
     studio_.store().deleteAPIKey(kind);
+    savedAPIKeys_.erase(kind);
     emit keychainChanged();
+    refreshSavedAPIKeys();
     studio_.gateway()->syncGatewayContext();
     studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeyRemovedToast, studio_.language()),
                       false);
