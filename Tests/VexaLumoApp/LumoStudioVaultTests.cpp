@@ -3,6 +3,7 @@
 // the command-line client also takes.
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <fstream>
 
 #include "LumoStudioTestSupport.hpp"
@@ -144,6 +145,50 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Next", "Kept"}));
     EXPECT_EQ(collectionNames(store().loadRAGCollections()),
               (std::vector<std::string>{"Next", "Kept"}));
+}
+
+// Counts what LumoPersistenceStore reads of the chunks file whole, while it lives.
+class WholeChunksReads {
+public:
+    WholeChunksReads() {
+        count_ = 0;
+        lumo_persistence_detail::wholeChunksReadHook = [] { ++count_; };
+    }
+    ~WholeChunksReads() { lumo_persistence_detail::wholeChunksReadHook = nullptr; }
+    int count() const { return count_; }
+
+private:
+    static inline std::atomic<int> count_ = 0;
+};
+
+// A folder indexed from the RAG tab is saved as the command-line client saves: its collection
+// replaces its place in the files, which are not read back whole to save what the studio holds,
+// and the studio shows what it held.
+TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBack) {
+    const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
+    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    ASSERT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Stored"});
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const std::filesystem::path folder = data_.path() / "sources" / "Picked";
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "notes.txt") << "a kettle of hawks circles the ridge";
+
+    const WholeChunksReads reads;
+    vault.indexFolderOrFiles({folder});
+    waitForSaves(saved, 1);
+    waitForBuilds(vault);
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_TRUE(saved.front().front().toBool());
+    EXPECT_EQ(collectionNames(vault.ragCollections()),
+              (std::vector<std::string>{"Picked", "Stored"}));
+    EXPECT_EQ(hits(vault, "hawks").size(), 1u);
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
 }
 
 }  // namespace
