@@ -18,12 +18,17 @@ protected:
     // it a re-run of that collection.
     LumoRAGIndexResult indexed(std::string_view name, std::string_view text,
                                const std::optional<LumoRAGCollection>& existing = std::nullopt) {
+        return OfflineRAGEngine().indexURLs({.urls = {sourceFolder(name, text)},
+                                             .collectionName = std::string(name),
+                                             .existingCollection = existing});
+    }
+
+    // A folder named `name` holding one file with `text`.
+    std::filesystem::path sourceFolder(std::string_view name, std::string_view text) {
         const std::filesystem::path folder = data_.path() / "sources" / name;
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "notes.txt") << text;
-        return OfflineRAGEngine().indexURLs({.urls = {folder},
-                                             .collectionName = std::string(name),
-                                             .existingCollection = existing});
+        return folder;
     }
 
     static std::vector<std::string> collectionNames(const std::vector<LumoRAGCollection>& list) {
@@ -172,9 +177,8 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     waitForBuilds(vault);
     ASSERT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Stored"});
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
-    const std::filesystem::path folder = data_.path() / "sources" / "Picked";
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "notes.txt") << "a kettle of hawks circles the ridge";
+    const std::filesystem::path folder =
+        sourceFolder("Picked", "a kettle of hawks circles the ridge");
 
     const WholeChunksReads reads;
     vault.indexFolderOrFiles({folder});
@@ -186,6 +190,44 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
               (std::vector<std::string>{"Picked", "Stored"}));
     EXPECT_EQ(hits(vault, "hawks").size(), 1u);
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
+}
+
+// Another program's save, told while a run is under way, is read once the run is home: read in
+// the middle, the files may already hold the run's collection before its result, and the cards
+// would be rebuilt under the run.
+TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
+    const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
+    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const LumoRAGIndexResult client = indexed("FromClient", "a kettle of hawks circles the ridge");
+    {
+        // The run's save waits for the lock that the command-line client holds while it saves
+        // and tells the studio.
+        const LumoDataFolderLock lock(dataFolder());
+        vault.indexFolderOrFiles({sourceFolder("Picked", "the narwhal dives under the ice")});
+        LumoPersistenceStore clientStore(dataFolder());
+        LumoRAGIndex files = clientStore.loadRAGIndex();
+        files.replaceCollection(client.collection, client.chunks);
+        clientStore.saveRAGIndex(files, lock);
+        vault.reloadRAGFromDisk();
+        waitForBuilds(vault);
+        EXPECT_TRUE(vault.isIndexingRAG());
+        EXPECT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Stored"});
+    }
+    waitForSaves(saved, 1);
+    EXPECT_TRUE(saved.front().front().toBool());
+    VEXA_TRY_COMPARE(collectionNames(vault.ragCollections()),
+                     (std::vector<std::string>{"Picked", "FromClient", "Stored"}),
+                     vexa_test::kGuiWaitMs);
+    waitForBuilds(vault);
+    EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
+    EXPECT_EQ(hits(vault, "hawks").size(), 1u);
     const LumoRAGIndex files = store().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());

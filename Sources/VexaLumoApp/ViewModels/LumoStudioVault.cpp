@@ -199,6 +199,12 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterStored_ = true;
         return;
     }
+    // Under a run or a save the files may hold a collection not home yet, or lack a change still
+    // queued: read them once every one is in, so no reload rebuilds the cards under a run.
+    if (isIndexing_ || saving_) {
+        reloadAfterSaves_ = true;
+        return;
+    }
     queueStep({.replacement = [store = &studio_.store(), changes = unsaved_] {
         LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
@@ -221,7 +227,10 @@ void LumoStudioVault::queueSave(std::function<void()> start) {
 
 void LumoStudioVault::startNextSave() {
     saving_ = !saveJobs_.empty();
-    if (!saving_) return;
+    if (!saving_) {
+        if (std::exchange(reloadAfterSaves_, false)) reloadFromStore();
+        return;
+    }
     const std::function<void()> start = std::move(saveJobs_.front());
     saveJobs_.pop_front();
     start();

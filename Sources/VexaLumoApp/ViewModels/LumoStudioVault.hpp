@@ -105,8 +105,8 @@ public:
                           const std::vector<LumoRAGChunk>& chunks);
     // Removes the collection and its chunks, saved like a merge.
     void removeCollection(const std::string& id);
-    // Reads both files anew (after another program changed them), off the main thread;
-    // changes not saved yet stay on top.
+    // Reads both files anew (after another program changed them), off the main thread, once no
+    // run or save is under way; changes not saved yet stay on top.
     void reloadFromStore();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
@@ -254,6 +254,8 @@ private:
     // The saves waiting for their turn, and whether one is under way.
     std::deque<std::function<void()>> saveJobs_;
     bool saving_ = false;
+    // A reload asked for while a run or a save was under way, made when none is.
+    bool reloadAfterSaves_ = false;
     // Changes whose save failed: the next save applies them again, and until one succeeds the
     // state shown is kept, since it holds them and the files do not.
     std::vector<Change> unsaved_;
