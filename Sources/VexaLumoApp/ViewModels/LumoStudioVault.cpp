@@ -210,6 +210,7 @@ void LumoStudioVault::reloadFromStore() {
         for (const Change& change : changes) change.onIndex(index);
         return index;
     }});
+    for (std::function<void()>& step : std::exchange(afterReload_, {})) whenBuilt(std::move(step));
 }
 
 void LumoStudioVault::apply(const Change& change, bool saved) {
@@ -597,10 +598,11 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
 }
 
 void LumoStudioVault::reloadRAGFromDisk() {
-    reloadFromStore();
-    whenBuilt([this] {
+    // After what the reload reads is built, however long the reload waits for its turn.
+    afterReload_.push_back([this] {
         if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
     });
+    reloadFromStore();
 }
 
 void LumoStudioVault::runRAGPlaygroundSearch() {

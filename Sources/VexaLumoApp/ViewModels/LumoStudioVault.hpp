@@ -254,8 +254,10 @@ private:
     // The saves waiting for their turn, and whether one is under way.
     std::deque<std::function<void()>> saveJobs_;
     bool saving_ = false;
-    // A reload asked for while a run or a save was under way, made when none is.
+    // A reload asked for while a run or a save was under way, made when none is, and what runs
+    // once the next reload is built.
     bool reloadAfterSaves_ = false;
+    std::vector<std::function<void()>> afterReload_;
     // Changes whose save failed: the next save applies them again, and until one succeeds the
     // state shown is kept, since it holds them and the files do not.
     std::vector<Change> unsaved_;
