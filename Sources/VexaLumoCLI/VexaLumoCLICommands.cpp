@@ -2,7 +2,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <any>
 #include <filesystem>
 #include <optional>
 #include <ranges>
@@ -19,10 +18,10 @@
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
 
 namespace fs = std::filesystem;
 
@@ -111,19 +110,12 @@ void VexaLumoCLI::runStatus(bool jsonMode) {
 
 namespace {
 
-// One indexing run of the client: its collection, and its chunks held for the save.
-struct IndexRun {
-    bool reindexes = false;
-    LumoRAGIndexResult result;
-    LumoRAGPendingChunks pending;
-    std::size_t chunkCount = 0;
-};
-
 // Indexes `location` into the first stored collection that holds `root`, or into a new one
-// when none does, as the files are now.
-IndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& settings,
-                   const fs::path& location, const std::string& root,
-                   const std::optional<std::string>& name) {
+// when none does, as the files are now, and saves it under the lock. Whether the run makes a new
+// collection or re-indexes one is checked there again.
+LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& settings,
+                          const fs::path& location, const std::string& root,
+                          const std::optional<std::string>& name) {
     std::optional<LumoRAGCollection> existing;
     // The collection's stored chunks are not decoded: stand-ins carrying their ids let the run
     // tell which to reuse, and the save copies the stored records they stand for.
@@ -164,29 +156,20 @@ IndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& settings,
         stored.chunksFileHash = known.wholeFileHash;
     }
 
-    // A file's chunks are encoded as the chunks file's records, and indexed as far as they can
-    // be alone, on the worker that made them, so the run never holds the chunk records of the
-    // whole collection.
-    IndexRun run{existing.has_value(), {}, LumoRAGPendingChunks(std::move(stored))};
-    LumoRAGPendingChunks& pending = run.pending;
-    run.result = OfflineRAGEngine().indexURLs(
+    const bool reindexes = existing.has_value();
+    std::string collectionName =
+        name.value_or(existing ? existing->name : lastPathComponent(location));
+    return indexAndSaveRAGCollection(
+        store,
         {.urls = {location},
-         .collectionName = name.value_or(existing ? existing->name : lastPathComponent(location)),
-         .existingCollection = existing,
+         .collectionName = std::move(collectionName),
+         .existingCollection = std::move(existing),
          .existingChunks = standIns,
          .chunkChars = settings.ragChunkChars,
-         .chunkOverlap = settings.ragChunkOverlap,
-         .onChunk =
-             [&](LumoRAGChunk&& chunk, std::any&& encoded) {
-                 pending.add(std::move(chunk),
-                             std::any_cast<LumoRAGPendingChunks::EncodedRun>(&encoded));
-             },
-         .prepareChunks = [&](std::span<LumoRAGChunk> chunks) -> std::any {
-             if (auto encoded = pending.encode(chunks)) return std::move(*encoded);
-             return {};
-         }});
-    run.chunkCount = pending.size();
-    return run;
+         .chunkOverlap = settings.ragChunkOverlap},
+        {.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored
+                                  : LumoRAGCollectionExpectation::rootsUnheld,
+         .stored = std::move(stored)});
 }
 
 }  // namespace
@@ -216,14 +199,11 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     // nothing, and one that finds its folder indexed meanwhile by another writer indexes again
     // into that collection rather than saving a second one for the same folder.
     constexpr int kAttempts = 3;
-    std::optional<IndexRun> run;
+    std::optional<LumoRAGIndexRun> run;
     for (int attempt = 1; !run; ++attempt) {
         run = indexOnce(store, settings, location, root, name);
         try {
-            const LumoDataFolderLock lock(store.baseDirectory());
-            store.replaceRAGCollection(run->result.collection, std::move(run->pending), lock,
-                                       run->reindexes ? LumoRAGCollectionExpectation::stillStored
-                                                      : LumoRAGCollectionExpectation::rootsUnheld);
+            if (run->saveError) std::rethrow_exception(run->saveError);
         } catch (const LumoRAGCollectionConflictError& conflict) {
             if (conflict.kind() != LumoRAGCollectionConflictError::Kind::indexedMeanwhile ||
                 attempt == kAttempts) {

@@ -119,8 +119,10 @@ def check(program, language, texts):
         stored_chunks = [c for c in read_json(session, "rag-chunks.json")
                          if c["collectionID"] == docs_id]
         assert len(stored_chunks) == chunks, (len(stored_chunks), chunks)
-        conversations = read_json(session, "conversations.json")
-        assert any(docs_id in c["activeCollectionIDs"] for c in conversations), conversations
+        # The chat the run attached to is saved by the studio's writer, after the run's own save.
+        vexa_e2e.wait_for("docs active in conversations.json", lambda: any(
+            docs_id in c["activeCollectionIDs"]
+            for c in read_json(session, "conversations.json") or []))
 
         # What the app indexed, the command-line client finds.
         found = cli(session, program, "search", "basalt", "columns")

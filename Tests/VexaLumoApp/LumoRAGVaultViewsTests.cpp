@@ -189,10 +189,15 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
     const std::string docsID = vault().ragCollections().at(1).id;
     ASSERT_EQ(vault().ragCollections().at(1).name, "docs");
 
-    // The second card: every Re-index is off while its run lasts.
+    // The second card: every Re-index is off while its run lasts. The card that was first takes
+    // its new index at once, but the list lays out the card inserted before it on its next
+    // frame: both are waited for.
+    const auto shows = [&](const QString& card, const QString& name) {
+        QQuickItem* shown = find(card);
+        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == name;
+    };
     ASSERT_TRUE(waitFor([&] {
-        QQuickItem* shown = find("collectionCard-1");
-        return shown != nullptr && shown->isVisible() && text("collectionName", shown) == "docs";
+        return shows("collectionCard-0", "other.txt") && shows("collectionCard-1", "docs");
     }));
     QQuickItem* second = child("collectionCard-1");
     click(child("collectionReindex", second));

@@ -3,6 +3,7 @@
 // the command-line client also takes.
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <fstream>
 
 #include "LumoStudioTestSupport.hpp"
@@ -17,12 +18,17 @@ protected:
     // it a re-run of that collection.
     LumoRAGIndexResult indexed(std::string_view name, std::string_view text,
                                const std::optional<LumoRAGCollection>& existing = std::nullopt) {
+        return OfflineRAGEngine().indexURLs({.urls = {sourceFolder(name, text)},
+                                             .collectionName = std::string(name),
+                                             .existingCollection = existing});
+    }
+
+    // A folder named `name` holding one file with `text`.
+    std::filesystem::path sourceFolder(std::string_view name, std::string_view text) {
         const std::filesystem::path folder = data_.path() / "sources" / name;
         std::filesystem::create_directories(folder);
         std::ofstream(folder / "notes.txt") << text;
-        return OfflineRAGEngine().indexURLs({.urls = {folder},
-                                             .collectionName = std::string(name),
-                                             .existingCollection = existing});
+        return folder;
     }
 
     static std::vector<std::string> collectionNames(const std::vector<LumoRAGCollection>& list) {
@@ -144,6 +150,87 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Next", "Kept"}));
     EXPECT_EQ(collectionNames(store().loadRAGCollections()),
               (std::vector<std::string>{"Next", "Kept"}));
+}
+
+// Counts what LumoPersistenceStore reads of the chunks file whole, while it lives.
+class WholeChunksReads {
+public:
+    WholeChunksReads() {
+        count_ = 0;
+        lumo_persistence_detail::wholeChunksReadHook = [] { ++count_; };
+    }
+    ~WholeChunksReads() { lumo_persistence_detail::wholeChunksReadHook = nullptr; }
+    int count() const { return count_; }
+
+private:
+    static inline std::atomic<int> count_ = 0;
+};
+
+// A folder indexed from the RAG tab is saved as the command-line client saves: its collection
+// replaces its place in the files, which are not read back whole to save what the studio holds,
+// and the studio shows what it held.
+TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBack) {
+    const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
+    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    ASSERT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Stored"});
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const std::filesystem::path folder =
+        sourceFolder("Picked", "a kettle of hawks circles the ridge");
+
+    const WholeChunksReads reads;
+    vault.indexFolderOrFiles({folder});
+    waitForSaves(saved, 1);
+    waitForBuilds(vault);
+    EXPECT_EQ(reads.count(), 0);
+    EXPECT_TRUE(saved.front().front().toBool());
+    EXPECT_EQ(collectionNames(vault.ragCollections()),
+              (std::vector<std::string>{"Picked", "Stored"}));
+    EXPECT_EQ(hits(vault, "hawks").size(), 1u);
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
+}
+
+// Another program's save, told while a run is under way, is read once the run is home: read in
+// the middle, the files may already hold the run's collection before its result, and the cards
+// would be rebuilt under the run.
+TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
+    const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
+    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    const LumoRAGIndexResult client = indexed("FromClient", "a kettle of hawks circles the ridge");
+    {
+        // The run's save waits for the lock that the command-line client holds while it saves
+        // and tells the studio.
+        const LumoDataFolderLock lock(dataFolder());
+        vault.indexFolderOrFiles({sourceFolder("Picked", "the narwhal dives under the ice")});
+        LumoPersistenceStore clientStore(dataFolder());
+        LumoRAGIndex files = clientStore.loadRAGIndex();
+        files.replaceCollection(client.collection, client.chunks);
+        clientStore.saveRAGIndex(files, lock);
+        vault.reloadRAGFromDisk();
+        waitForBuilds(vault);
+        EXPECT_TRUE(vault.isIndexingRAG());
+        EXPECT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Stored"});
+    }
+    waitForSaves(saved, 1);
+    EXPECT_TRUE(saved.front().front().toBool());
+    VEXA_TRY_COMPARE(collectionNames(vault.ragCollections()),
+                     (std::vector<std::string>{"Picked", "FromClient", "Stored"}),
+                     vexa_test::kGuiWaitMs);
+    waitForBuilds(vault);
+    EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
+    EXPECT_EQ(hits(vault, "hawks").size(), 1u);
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
 }
 
 }  // namespace

@@ -12,31 +12,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
-
-// Hands out turns in the order the merges were asked for.
-struct LumoStudioVault::SaveQueue {
-    std::mutex lock;
-    std::condition_variable turnChanged;
-    std::uint64_t nextTurn = 1;
-
-    void waitFor(std::uint64_t turn) {
-        std::unique_lock guard(lock);
-        turnChanged.wait(guard, [&] { return nextTurn == turn; });
-    }
-    void finish() {
-        {
-            const std::lock_guard guard(lock);
-            ++nextTurn;
-        }
-        turnChanged.notify_all();
-    }
-};
-
-// The files as one merge left them.
-struct LumoStudioVault::Merged {
-    std::uint64_t change = 0;
-    std::shared_ptr<LumoRAGIndex> files;
-};
+#include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
 
 // What one build made: the state with every step up to `generation`.
 struct LumoStudioVault::Built {
@@ -137,8 +113,7 @@ LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio, std::function<void
       studio_(studio),
       shown_(std::make_shared<const LumoVaultChunks>()),
       shownCollections_(std::make_shared<const std::vector<LumoRAGCollection>>()),
-      beforeBuilding_(std::move(beforeBuilding)),
-      saveQueue_(std::make_shared<SaveQueue>()) {
+      beforeBuilding_(std::move(beforeBuilding)) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
     };
@@ -156,8 +131,8 @@ void LumoStudioVault::takeStored(Stored stored) {
         shownCollections_ =
             std::make_shared<const std::vector<LumoRAGCollection>>(std::move(stored.collections));
     } else {
-        // Their saves read the files afresh, so they are on disk or will be; here they are
-        // applied to what was read before them.
+        // Their saves change the files as they are then, so they are on disk or will be; here
+        // they are applied to what was read before them.
         const std::vector<Change> changes = std::exchange(changedBeforeStored_, {});
         for (const Change& change : changes) change.onCollections(collections_);
         queueStep(
@@ -177,14 +152,24 @@ void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
     mergeShared(collection, std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
 }
 
+LumoStudioVault::Change LumoStudioVault::mergeChange(
+    const LumoRAGCollection& collection, std::shared_ptr<const std::vector<LumoRAGChunk>> chunks) {
+    return {.onCollections =
+                [collection](std::vector<LumoRAGCollection>& collections) {
+                    replaceListed(collections, collection);
+                },
+            .onIndex = [collection, chunks](
+                           LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); },
+            // Only this collection's records are written anew; the others are copied as stored.
+            .onFiles =
+                [collection, chunks](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
+                    store.replaceRAGCollection(collection, *chunks, {}, lock);
+                }};
+}
+
 void LumoStudioVault::mergeShared(const LumoRAGCollection& collection,
                                   std::shared_ptr<const std::vector<LumoRAGChunk>> chunks) {
-    apply({.onCollections =
-               [collection](std::vector<LumoRAGCollection>& collections) {
-                   replaceListed(collections, collection);
-               },
-           .onIndex = [collection, chunks](
-                          LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); }});
+    apply(mergeChange(collection, std::move(chunks)));
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
@@ -192,14 +177,19 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::any_of(collections_.begin(), collections_.end(),
                     [&](const LumoRAGCollection& collection) { return collection.id == id; });
     if (!known) return;
+    const auto removeFrom = [id](LumoRAGIndex& index) {
+        eraseListed(index.collections, id);
+        std::erase_if(index.chunks,
+                      [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
+    };
     apply({.onCollections =
                [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
-           .onIndex =
-               [id](LumoRAGIndex& index) {
-                   eraseListed(index.collections, id);
-                   std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
-                       return chunk.collectionID == id;
-                   });
+           .onIndex = removeFrom,
+           .onFiles =
+               [removeFrom](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
+                   LumoRAGIndex files = store.loadRAGIndex();
+                   removeFrom(files);
+                   store.saveRAGIndex(files, lock);
                }});
 }
 
@@ -209,65 +199,83 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterStored_ = true;
         return;
     }
+    // Under a run or a save the files may hold a collection not home yet, or lack a change still
+    // queued: read them once every one is in, so no reload rebuilds the cards under a run.
+    if (isIndexing_ || saving_) {
+        reloadAfterSaves_ = true;
+        return;
+    }
     queueStep({.replacement = [store = &studio_.store(), changes = unsaved_] {
         LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
     }});
+    for (std::function<void()>& step : std::exchange(afterReload_, {})) whenBuilt(std::move(step));
 }
 
-void LumoStudioVault::apply(const Change& change) {
+void LumoStudioVault::apply(const Change& change, bool saved) {
     if (!holdsStored_) changedBeforeStored_.push_back(change);
     change.onCollections(collections_);
     queueStep({.change = change});
     emit collectionsChanged();
-    std::vector<Change> changes = std::exchange(unsaved_, {});
-    changes.push_back(change);
-    saveMerged(std::move(changes));
+    if (!saved) saveChange(change);
 }
 
-void LumoStudioVault::saveMerged(std::vector<Change> changes) {
-    const std::uint64_t turn = ++changeCount_;
-    saves_.start(
-        [changes, turn, queue = saveQueue_, store = &studio_.store()](const VexaAsyncTask::Run&) {
-            queue->waitFor(turn);
-            const struct Finish {
-                SaveQueue& queue;
-                ~Finish() { queue.finish(); }
-            } finish{*queue};
-            // The lock may wait for the command-line client's own merge, hence off the main
-            // thread. The files are read again under it, so whatever the client saved stays.
-            const LumoDataFolderLock lock(store->baseDirectory());
-            LumoRAGIndex files = store->loadRAGIndex();
-            for (const Change& change : changes) change.onIndex(files);
-            store->saveRAGIndex(files, lock);
-            return std::make_shared<Merged>(
-                Merged{.change = turn, .files = std::make_shared<LumoRAGIndex>(std::move(files))});
-        },
-        [this](const std::shared_ptr<Merged>& merged) {
-            if (unsaved_.empty() && merged->change == changeCount_) {
-                // The merged files are the state from now on; their build finds out whether
-                // they differ from the one shown.
-                queueStep({.replacement = [files = std::move(merged->files)] {
-                    return std::move(*files);
-                }});
-            } else {
-                releaseOffMainThread(std::move(merged->files));
-            }
-            emit indexSaved(true);
-        },
-        [this, changes](const std::exception_ptr& error) {
-            unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
-            studio_.logger().error(
-                "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
-            // The run's report said it was indexed: say that it is not kept.
-            const VexaLanguage language = studio_.language();
-            studio_.showToast(
-                vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
-                    vexaUserText(error, language),
-                true);
-            emit indexSaved(false);
-        });
+void LumoStudioVault::queueSave(std::function<void()> start) {
+    saveJobs_.push_back(std::move(start));
+    if (!saving_) startNextSave();
+}
+
+void LumoStudioVault::startNextSave() {
+    saving_ = !saveJobs_.empty();
+    if (!saving_) {
+        if (std::exchange(reloadAfterSaves_, false)) reloadFromStore();
+        return;
+    }
+    const std::function<void()> start = std::move(saveJobs_.front());
+    saveJobs_.pop_front();
+    start();
+}
+
+void LumoStudioVault::saveChange(Change change) {
+    queueSave([this, change = std::move(change)] {
+        std::vector<Change> changes = std::exchange(unsaved_, {});
+        changes.push_back(change);
+        saves_.start(
+            [changes, store = &studio_.store()](const VexaAsyncTask::Run&) {
+                // The lock may wait for the command-line client's own save, hence off the main
+                // thread. Each change meets the files as they are under it, so whatever the
+                // client saved stays.
+                const LumoDataFolderLock lock(store->baseDirectory());
+                for (const Change& each : changes) each.onFiles(*store, lock);
+                return store->loadRAGCollections();
+            },
+            [this](const std::vector<LumoRAGCollection>& saved) { takeSaved(saved); },
+            [this, changes](const std::exception_ptr& error) { takeSaveFailure(changes, error); });
+    });
+}
+
+void LumoStudioVault::takeSaved(const std::vector<LumoRAGCollection>& saved) {
+    // The state shown holds what was saved; only what another program saved meanwhile, which
+    // the files list and the studio does not, is read in.
+    if (unsaved_.empty() && saveJobs_.empty() && saved != collections_) reloadFromStore();
+    emit indexSaved(true);
+    startNextSave();
+}
+
+void LumoStudioVault::takeSaveFailure(const std::vector<Change>& changes,
+                                      const std::exception_ptr& error) {
+    unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
+    studio_.logger().error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
+                           "rag");
+    // The run's report said it was indexed: say that it is not kept.
+    const VexaLanguage language = studio_.language();
+    studio_.showToast(
+        vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
+            vexaUserText(error, language),
+        true);
+    emit indexSaved(false);
+    startNextSave();
 }
 
 void LumoStudioVault::queueStep(Step step) {
@@ -422,55 +430,79 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
                                 .chunkChars = settings.ragChunkChars,
                                 .chunkOverlap = settings.ragChunkOverlap};
     // The existing collection's chunks are reused by the run: it starts once they are built.
+    // The run saves its collection itself, so it takes its turn among the saves.
     whenBuilt([this, request = std::move(request), attachTo] {
-        indexing_.start(
-            [request, chunks = shown_, engine = &studio_.ragEngine(),
-             this](const VexaAsyncTask::Run& run) mutable {
-                // Only the existing collection's chunks can be reused by the run.
-                std::vector<LumoRAGChunk> reusable;
-                if (request.existingCollection) {
-                    for (const LumoRAGChunk& chunk : chunks->chunks()) {
-                        if (chunk.collectionID == request.existingCollection->id)
-                            reusable.push_back(chunk);
-                    }
-                }
-                chunks.reset();
-                request.existingChunks = reusable;
-                request.stop = run.stopToken();
-                // Progress and the result share the owner's one queue, so no report lands
-                // after the result has cleared the progress.
-                request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
-                    run.post([this, progress] {
-                        if (isIndexing_) setIndexing(true, progress);
-                    });
-                };
-                return std::make_shared<const LumoRAGIndexResult>(engine->indexURLs(request));
-            },
-            [this, attachTo](const std::shared_ptr<const LumoRAGIndexResult>& result) {
-                applyRAGIndexResult(result, attachTo);
-            },
-            [this](const std::exception_ptr& error) {
-                studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
-                                       "rag");
+        queueSave([this, request, attachTo, chunks = shown_] {
+            if (runCollectionDeleted_) {
+                // Deleted before its turn: there is nothing left to index into.
                 runCollectionID_.reset();
+                runCollectionDeleted_ = false;
                 setIndexing(false, std::nullopt);
-            });
+                startNextSave();
+                return;
+            }
+            startIndexRun(request, chunks, attachTo);
+        });
     });
 }
 
-void LumoStudioVault::applyRAGIndexResult(const std::shared_ptr<const LumoRAGIndexResult>& result,
-                                          const std::optional<std::string>& attachTo) {
+void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
+                                    std::shared_ptr<const LumoVaultChunks> chunks,
+                                    const std::optional<std::string>& attachTo) {
+    indexing_.start(
+        [request = std::move(request), chunks = std::move(chunks), store = &studio_.store(),
+         this](const VexaAsyncTask::Run& run) mutable {
+            // Only the existing collection's chunks can be reused by the run.
+            std::vector<LumoRAGChunk> reusable;
+            if (request.existingCollection) {
+                for (const LumoRAGChunk& chunk : chunks->chunks()) {
+                    if (chunk.collectionID == request.existingCollection->id)
+                        reusable.push_back(chunk);
+                }
+            }
+            chunks.reset();
+            request.existingChunks = reusable;
+            request.stop = run.stopToken();
+            // Progress and the result share the owner's one queue, so no report lands
+            // after the result has cleared the progress.
+            request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
+                run.post([this, progress] {
+                    if (isIndexing_) setIndexing(true, progress);
+                });
+            };
+            // The studio shows the run's chunks, so they are kept beside the records saved.
+            return std::make_shared<const LumoRAGIndexRun>(
+                indexAndSaveRAGCollection(*store, std::move(request), {.keepsChunks = true}));
+        },
+        [this, attachTo](const std::shared_ptr<const LumoRAGIndexRun>& run) {
+            applyRAGIndexRun(run, attachTo);
+        },
+        [this](const std::exception_ptr& error) {
+            studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
+                                   "rag");
+            runCollectionID_.reset();
+            setIndexing(false, std::nullopt);
+            startNextSave();
+        });
+}
+
+void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexRun>& run,
+                                       const std::optional<std::string>& attachTo) {
     const bool deletedMeanwhile = runCollectionDeleted_;
     runCollectionID_.reset();
     runCollectionDeleted_ = false;
     if (deletedMeanwhile) {
+        // The deletion's save comes next and takes the collection out of the files again.
         setIndexing(false, std::nullopt);
+        startNextSave();
         return;
     }
-    const std::string& id = result->collection.id;
-    // The chunks stay where the run left them: the build and the save read them there.
-    mergeShared(result->collection,
-                std::shared_ptr<const std::vector<LumoRAGChunk>>(result, &result->chunks));
+    const LumoRAGIndexResult& result = run->result;
+    const std::string& id = result.collection.id;
+    // The chunks stay where the run left them: the build reads them there.
+    const Change change = mergeChange(
+        result.collection, std::shared_ptr<const std::vector<LumoRAGChunk>>(run, &result.chunks));
+    apply(change, true);
     setSelectedCollectionID(id);
 
     LumoStudioConversations& conversations = *studio_.conversations();
@@ -485,10 +517,16 @@ void LumoStudioVault::applyRAGIndexResult(const std::shared_ptr<const LumoRAGInd
     }
     setIndexing(false, std::nullopt);
     studio_.gateway()->syncGatewayContext();
-    const std::string report = lumo_vault::indexReport(*result, studio_.language());
+    const std::string report = lumo_vault::indexReport(result, studio_.language());
     studio_.showToast(report, false);
     studio_.logger().info(report, "rag");
+    if (run->saveError) {
+        takeSaveFailure({change}, run->saveError);
+    } else {
+        takeSaved(run->savedCollections);
+    }
 }
+
 void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
     std::vector<std::filesystem::path> paths;
     for (const QUrl& item : items) {
@@ -560,10 +598,11 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
 }
 
 void LumoStudioVault::reloadRAGFromDisk() {
-    reloadFromStore();
-    whenBuilt([this] {
+    // After what the reload reads is built, however long the reload waits for its turn.
+    afterReload_.push_back([this] {
         if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
     });
+    reloadFromStore();
 }
 
 void LumoStudioVault::runRAGPlaygroundSearch() {

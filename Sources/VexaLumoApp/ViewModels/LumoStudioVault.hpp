@@ -1,7 +1,7 @@
 // Retrieval collections of `LumoStudio.vault`: the collections and chunks in memory with the
 // search index built from them, the vault's selection, indexing state and playground. Merges
-// of indexing results land here; their saves run off the main thread under the data-folder
-// lock that the command-line client also takes. The chunks, their search index and each
+// of indexing results land here; their saves run off the main thread, one at a time, under the
+// data-folder lock that the command-line client also takes. The chunks, their search index and each
 // document's chunks are rebuilt off the main thread after a change, one build at a time, and
 // shown only once whole (LumoVaultChunks); the collections show a change at once.
 #pragma once
@@ -14,6 +14,8 @@
 #include <QUrl>
 #include <QVariant>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,6 +33,9 @@
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+class LumoDataFolderLock;
+struct LumoRAGIndexRun;
 
 class LumoStudioViewModel;
 
@@ -95,19 +100,20 @@ public:
     // chunks replace its earlier ones at the end. The change shows at once; then, off the main
     // thread and under the data-folder lock that the command-line client also takes, it is
     // applied to the retrieval files as they are at that moment and saved, so that what the
-    // client saved meanwhile stays, and the merged files become the state shown.
+    // client saved meanwhile stays, and shows too.
     void mergeIndexResult(const LumoRAGCollection& collection,
                           const std::vector<LumoRAGChunk>& chunks);
     // Removes the collection and its chunks, saved like a merge.
     void removeCollection(const std::string& id);
-    // Reads both files anew (after another program changed them), off the main thread;
-    // changes not saved yet stay on top.
+    // Reads both files anew (after another program changed them), off the main thread, once no
+    // run or save is under way; changes not saved yet stay on top.
     void reloadFromStore();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
-    // named after the items. Dropped while a run is active. Progress and the result come back
-    // in order; the result is merged, selected, attached (to `attachTo`, else to the chat
-    // selected when it arrives), saved, handed to the gateway and reported.
+    // named after the items. Dropped while a run is active. The run saves its collection in its
+    // turn among the saves. Progress and the result come back in order; the result is merged,
+    // selected, attached (to `attachTo`, else to the chat selected when it arrives), handed to
+    // the gateway and reported.
     void indexFolderOrFiles(std::vector<std::filesystem::path> items,
                             std::optional<LumoRAGCollection> existing = std::nullopt,
                             std::optional<std::string> attachTo = std::nullopt);
@@ -176,11 +182,12 @@ signals:
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
 
 private:
-    // One change, in two parts: what it does to the collections, shown at once, and to the
-    // whole index, applied to the chunks by a build and to the files by a save.
+    // One change, in three parts: what it does to the collections, shown at once, to the whole
+    // index, applied to the chunks by a build, and to the files, applied by a save.
     struct Change {
         std::function<void(std::vector<LumoRAGCollection>&)> onCollections;
         std::function<void(LumoRAGIndex&)> onIndex;
+        std::function<void(LumoPersistenceStore&, const LumoDataFolderLock&)> onFiles;
     };
     // What a build applies: a change, or a whole new state (`replacement`, made on the
     // building thread: files read, say) that earlier steps do not reach.
@@ -190,15 +197,27 @@ private:
     };
     struct Built;
     struct BuildHandOver;
-    struct Merged;
 
+    static Change mergeChange(const LumoRAGCollection& collection,
+                              std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
     // mergeIndexResult with the chunks shared, not copied.
     void mergeShared(const LumoRAGCollection& collection,
                      std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
-    void apply(const Change& change);
-    void saveMerged(std::vector<Change> changes);
-    void applyRAGIndexResult(const std::shared_ptr<const LumoRAGIndexResult>& result,
-                             const std::optional<std::string>& attachTo);
+    // `saved`: the files hold it already.
+    void apply(const Change& change, bool saved = false);
+    void startIndexRun(LumoRAGIndexRequest request, std::shared_ptr<const LumoVaultChunks> chunks,
+                       const std::optional<std::string>& attachTo);
+    void applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexRun>& run,
+                          const std::optional<std::string>& attachTo);
+
+    // Saves: one at a time, in the order asked for. `start` runs on the main thread when its
+    // turn comes and ends with takeSaved, takeSaveFailure or startNextSave once it is home.
+    void queueSave(std::function<void()> start);
+    void startNextSave();
+    void saveChange(Change change);
+    // `saved`: the collections as the save left the files.
+    void takeSaved(const std::vector<LumoRAGCollection>& saved);
+    void takeSaveFailure(const std::vector<Change>& changes, const std::exception_ptr& error);
 
     // Builds: one at a time, each from the state last shown with every step asked for since.
     void queueStep(Step step);
@@ -232,11 +251,13 @@ private:
     // Each playground search asked for has the next number; only the latest one's hits show.
     std::uint64_t searchRequest_ = 0;
 
-    // Merges run one at a time in the order they were asked for, so the latest one holds all
-    // earlier ones; only its result may replace the state shown.
-    struct SaveQueue;
-    std::shared_ptr<SaveQueue> saveQueue_;
-    std::uint64_t changeCount_ = 0;
+    // The saves waiting for their turn, and whether one is under way.
+    std::deque<std::function<void()>> saveJobs_;
+    bool saving_ = false;
+    // A reload asked for while a run or a save was under way, made when none is, and what runs
+    // once the next reload is built.
+    bool reloadAfterSaves_ = false;
+    std::vector<std::function<void()>> afterReload_;
     // Changes whose save failed: the next save applies them again, and until one succeeds the
     // state shown is kept, since it holds them and the files do not.
     std::vector<Change> unsaved_;

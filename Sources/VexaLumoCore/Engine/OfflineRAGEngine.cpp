@@ -422,39 +422,32 @@ LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>&
     return lumo_text::termFrequencies(tokens);
 }
 
-LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
-    // Named references rather than a structured binding: lambdas below capture them, which
-    // clang before 16 refuses for bindings.
-    const auto& urls = request.urls;
-    const auto& collectionName = request.collectionName;
-    const auto& existingCollection = request.existingCollection;
-    const auto& existingChunks = request.existingChunks;
-    const auto& chunkChars = request.chunkChars;
-    const auto& chunkOverlap = request.chunkOverlap;
-    const auto& onProgress = request.onProgress;
-    const auto& stop = request.stop;
-    const auto& onChunk = request.onChunk;
-    const auto& prepareChunks = request.prepareChunks;
-    const auto& workerCount = request.workerCount;
-    LumoRAGIndexResult result;
-    const std::string collectionID =
-        existingCollection ? existingCollection->id : vexa_json::makeUUID();
+namespace {
+
+// The files a run takes, in list order without repeats, with the roots they were found under.
+struct GatheredFiles {
+    std::vector<Candidate> files;
     std::vector<std::string> rootPaths;
     std::int64_t skipped = 0;
     bool stopped = false;
+};
 
-    // Gathering: roots in input order, then the candidate files of each input.
+// Walking: roots in input order, then the candidate files of each input.
+GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_token& stop) {
+    GatheredFiles gathered;
+    std::int64_t& skipped = gathered.skipped;
     std::vector<Candidate> candidates;
     for (const auto& url : urls) {
         if (stop.stop_requested()) {
-            stopped = true;
+            gathered.stopped = true;
             break;
         }
-        const fs::path location = standardizedPath(url);
-        const std::string canonical = canonicalPath(location);
-        const std::string root = rootPathText(canonical);
-        if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
-            rootPaths.push_back(root);
+        const fs::path location = OfflineRAGEngine::standardizedPath(url);
+        const std::string canonical = OfflineRAGEngine::canonicalPath(location);
+        const std::string root = OfflineRAGEngine::rootPathText(canonical);
+        if (std::find(gathered.rootPaths.begin(), gathered.rootPaths.end(), root) ==
+            gathered.rootPaths.end()) {
+            gathered.rootPaths.push_back(root);
         }
         // Nothing under it could be stored as a document path, so it is not walked.
         if (root != canonical) {
@@ -469,7 +462,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
             skipped = vexaSaturatingAdd(skipped, walk.skippedCount);
             std::move(walk.files.begin(), walk.files.end(), std::back_inserter(candidates));
             if (walk.stopped) {
-                stopped = true;
+                gathered.stopped = true;
                 break;
             }
         } else if (isFileSafeToIndex(location, canonical, canonical, true)) {
@@ -478,62 +471,177 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
             skipped = vexaSaturatingAdd(skipped, 1);
         }
     }
+    std::unordered_set<std::string> seen;
+    for (auto& candidate : candidates) {
+        if (seen.insert(candidate.canonical).second) gathered.files.push_back(std::move(candidate));
+    }
+    return gathered;
+}
 
-    std::vector<Candidate> files;
-    {
-        std::unordered_set<std::string> seen;
-        for (auto& candidate : candidates) {
-            if (seen.insert(candidate.canonical).second) files.push_back(std::move(candidate));
+// The earlier run's documents by path (the first of repeated paths wins) and their chunks by
+// document, for reuse.
+struct EarlierState {
+    std::unordered_map<std::string, const LumoRAGDocument*> byPath;
+    std::unordered_map<std::string, std::vector<const LumoRAGChunk*>> chunks;
+};
+
+EarlierState earlierStateOf(const LumoRAGIndexRequest& request, const std::string& collectionID) {
+    EarlierState earlier;
+    if (!request.existingCollection) return earlier;
+    for (const auto& document : request.existingCollection->documents) {
+        earlier.byPath.try_emplace(document.path, &document);
+    }
+    for (const auto& chunk : request.existingChunks) {
+        if (chunk.collectionID == collectionID) earlier.chunks[chunk.documentID].push_back(&chunk);
+    }
+    return earlier;
+}
+
+// Handing over: what the run makes of each file's outcome, in file-list order, on the calling
+// thread: documents, counts, progress, and every chunk to the caller or the result.
+class RunHandOver {
+public:
+    RunHandOver(const LumoRAGIndexRequest& request, LumoRAGIndexResult& result,
+                std::size_t fileCount, std::int64_t skipped)
+        : request_(request), result_(result), fileCount_(fileCount), skipped_(skipped) {}
+
+    // `outcome` is never a stopped one.
+    void take(std::size_t position, const Candidate& file, FileOutcome&& outcome) {
+        settledPaths_.insert(outcome.canonical);
+        settledPaths_.insert(file.canonical);
+        switch (outcome.kind) {
+            case FileOutcome::Kind::unacceptable:
+                skipped_ = vexaSaturatingAdd(skipped_, 1);
+                report(position, file);
+                break;
+            case FileOutcome::Kind::unreadable:
+                skipped_ = vexaSaturatingAdd(skipped_, 1);
+                break;
+            case FileOutcome::Kind::reused:
+                documents_.push_back(*outcome.reused);
+                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) emit(LumoRAGChunk(*chunk));
+                unchanged_ = vexaSaturatingAdd(unchanged_, 1);
+                report(position, file);
+                break;
+            case FileOutcome::Kind::chunked:
+                if (outcome.chunks.empty()) {
+                    skipped_ = vexaSaturatingAdd(skipped_, 1);
+                } else {
+                    documents_.push_back(LumoRAGDocument{
+                        std::move(outcome.documentID), outcome.canonical,
+                        file.location.filename().native(), std::move(outcome.sha256),
+                        static_cast<std::int64_t>(outcome.chunks.size()), outcome.size,
+                        vexa_json::nowSeconds()});
+                    for (std::size_t c = 0; c < outcome.chunks.size(); ++c) {
+                        emit(std::move(outcome.chunks[c]),
+                             c == 0 ? std::move(outcome.prepared) : std::any());
+                    }
+                    indexed_ = vexaSaturatingAdd(indexed_, 1);
+                }
+                report(position, file);
+                break;
+            case FileOutcome::Kind::stopped:
+                break;
         }
     }
 
-    // Earlier documents by path (the first of repeated paths wins) and their chunks by document.
-    std::unordered_map<std::string, const LumoRAGDocument*> earlierByPath;
-    std::unordered_map<std::string, std::vector<const LumoRAGChunk*>> earlierChunks;
-    if (existingCollection) {
-        for (const auto& document : existingCollection->documents) {
-            earlierByPath.try_emplace(document.path, &document);
+    // After a stopped re-run: whatever the run did not reach keeps its earlier state.
+    void keepUnreached(const EarlierState& earlier, std::vector<std::string>& rootPaths) {
+        const LumoRAGCollection& existing = *request_.existingCollection;
+        std::unordered_set<std::string> kept;
+        for (const auto& document : documents_) kept.insert(document.path);
+        for (const auto& document : existing.documents) {
+            if (settledPaths_.contains(document.path) || kept.contains(document.path)) continue;
+            const auto chunks = earlier.chunks.find(document.id);
+            if (chunks == earlier.chunks.end() || chunks->second.empty()) continue;
+            kept.insert(document.path);
+            documents_.push_back(document);
+            for (const LumoRAGChunk* chunk : chunks->second) emit(LumoRAGChunk(*chunk));
         }
-        for (const auto& chunk : existingChunks) {
-            if (chunk.collectionID == collectionID) {
-                earlierChunks[chunk.documentID].push_back(&chunk);
+        for (const auto& root : existing.rootPaths) {
+            if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
+                rootPaths.push_back(root);
             }
         }
     }
 
-    std::int64_t chunkCount = 0;
-    const auto emit = [&](LumoRAGChunk&& chunk, std::any&& prepared = {}) {
-        ++chunkCount;
-        if (onChunk) {
-            onChunk(std::move(chunk), std::move(prepared));
-        } else {
-            result.chunks.push_back(std::move(chunk));
-        }
-    };
+    // The collection and the counts, with the documents in the user's order of file names.
+    void finish(const std::string& collectionID, std::vector<std::string>&& rootPaths,
+                bool stopped) {
+        const std::string collation = collationLocaleID();
+        std::stable_sort(documents_.begin(), documents_.end(), [&](const auto& a, const auto& b) {
+            return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
+        });
+        const std::optional<LumoRAGCollection>& existing = request_.existingCollection;
+        const vexa_json::SysSeconds now = vexa_json::nowSeconds();
+        result_.collection = LumoRAGCollection{collectionID,
+                                               lumo_text::repairedUTF8(request_.collectionName),
+                                               std::move(rootPaths),
+                                               std::move(documents_),
+                                               existing ? existing->createdAt : now,
+                                               now};
+        result_.indexedFileCount = indexed_;
+        result_.skippedUnchangedCount = unchanged_;
+        result_.skippedSecurityOrSizeCount = skipped_;
+        result_.cancelled = stopped;
+    }
 
-    std::vector<LumoRAGDocument> documents;
-    std::unordered_set<std::string> settledPaths;
-    std::int64_t indexed = 0;
-    std::int64_t unchanged = 0;
-    const auto report = [&](std::size_t position, const Candidate& file) {
-        if (!onProgress) return;
-        onProgress(LumoRAGIndexProgress{static_cast<std::int64_t>(position + 1),
-                                        static_cast<std::int64_t>(files.size()), indexed, unchanged,
-                                        file.location.filename().native(), chunkCount});
-    };
+private:
+    void emit(LumoRAGChunk&& chunk, std::any&& prepared = {}) {
+        ++chunkCount_;
+        if (request_.onChunk) {
+            request_.onChunk(std::move(chunk), std::move(prepared));
+        } else {
+            result_.chunks.push_back(std::move(chunk));
+        }
+    }
+
+    void report(std::size_t position, const Candidate& file) const {
+        if (!request_.onProgress) return;
+        request_.onProgress(LumoRAGIndexProgress{
+            static_cast<std::int64_t>(position + 1), static_cast<std::int64_t>(fileCount_),
+            indexed_, unchanged_, file.location.filename().native(), chunkCount_});
+    }
+
+    const LumoRAGIndexRequest& request_;
+    LumoRAGIndexResult& result_;
+    const std::size_t fileCount_;
+    std::int64_t skipped_;
+    std::int64_t indexed_ = 0;
+    std::int64_t unchanged_ = 0;
+    std::int64_t chunkCount_ = 0;
+    std::vector<LumoRAGDocument> documents_;
+    std::unordered_set<std::string> settledPaths_;
+};
+
+}  // namespace
+
+LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& request) const {
+    const std::stop_token& stop = request.stop;
+    LumoRAGIndexResult result;
+    const std::string collectionID =
+        request.existingCollection ? request.existingCollection->id : vexa_json::makeUUID();
+    GatheredFiles gathered = gatherFiles(request.urls, stop);
+    const std::vector<Candidate>& files = gathered.files;
+    bool stopped = gathered.stopped;
+    const EarlierState earlier = earlierStateOf(request, collectionID);
+    RunHandOver handOver(request, result, files.size(), gathered.skipped);
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
     const std::function<std::any(std::span<LumoRAGChunk>)> noPreparing;
-    const FileWork work{collectionID, earlierByPath, earlierChunks,
-                        chunkChars,   chunkOverlap,  onChunk ? prepareChunks : noPreparing};
-    const std::size_t workers =
-        workerCount > 0 ? static_cast<std::size_t>(workerCount) : defaultWorkerCount();
+    const FileWork work{
+        collectionID,         earlier.byPath,
+        earlier.chunks,       request.chunkChars,
+        request.chunkOverlap, request.onChunk ? request.prepareChunks : noPreparing};
+    const std::size_t workers = request.workerCount > 0
+                                    ? static_cast<std::size_t>(request.workerCount)
+                                    : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.
         pool.emplace(files.size(), workers, workers * 8,
-                     [&](std::size_t position) { return work(files[position], request.stop); });
+                     [&](std::size_t position) { return work(files[position], stop); });
     }
 
     for (std::size_t position = 0; position < files.size() && !stopped; ++position) {
@@ -553,79 +661,11 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
             stopped = true;
             break;
         }
-        settledPaths.insert(outcome.canonical);
-        settledPaths.insert(file.canonical);
-
-        switch (outcome.kind) {
-            case FileOutcome::Kind::unacceptable:
-                skipped = vexaSaturatingAdd(skipped, 1);
-                report(position, file);
-                break;
-            case FileOutcome::Kind::unreadable:
-                skipped = vexaSaturatingAdd(skipped, 1);
-                break;
-            case FileOutcome::Kind::reused:
-                documents.push_back(*outcome.reused);
-                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) emit(LumoRAGChunk(*chunk));
-                unchanged = vexaSaturatingAdd(unchanged, 1);
-                report(position, file);
-                break;
-            case FileOutcome::Kind::chunked:
-                if (outcome.chunks.empty()) {
-                    skipped = vexaSaturatingAdd(skipped, 1);
-                } else {
-                    documents.push_back(LumoRAGDocument{
-                        std::move(outcome.documentID), outcome.canonical,
-                        file.location.filename().native(), std::move(outcome.sha256),
-                        static_cast<std::int64_t>(outcome.chunks.size()), outcome.size,
-                        vexa_json::nowSeconds()});
-                    for (std::size_t c = 0; c < outcome.chunks.size(); ++c) {
-                        emit(std::move(outcome.chunks[c]),
-                             c == 0 ? std::move(outcome.prepared) : std::any());
-                    }
-                    indexed = vexaSaturatingAdd(indexed, 1);
-                }
-                report(position, file);
-                break;
-            case FileOutcome::Kind::stopped:
-                break;
-        }
+        handOver.take(position, file, std::move(outcome));
     }
     pool.reset();
 
-    if (stopped && existingCollection) {
-        // Whatever the run did not reach keeps its earlier state.
-        std::unordered_set<std::string> kept;
-        for (const auto& document : documents) kept.insert(document.path);
-        for (const auto& document : existingCollection->documents) {
-            if (settledPaths.contains(document.path) || kept.contains(document.path)) continue;
-            const auto earlier = earlierChunks.find(document.id);
-            if (earlier == earlierChunks.end() || earlier->second.empty()) continue;
-            kept.insert(document.path);
-            documents.push_back(document);
-            for (const LumoRAGChunk* chunk : earlier->second) emit(LumoRAGChunk(*chunk));
-        }
-        for (const auto& root : existingCollection->rootPaths) {
-            if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
-                rootPaths.push_back(root);
-            }
-        }
-    }
-
-    const std::string collation = collationLocaleID();
-    std::stable_sort(documents.begin(), documents.end(), [&](const auto& a, const auto& b) {
-        return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
-    });
-    const vexa_json::SysSeconds now = vexa_json::nowSeconds();
-    result.collection = LumoRAGCollection{collectionID,
-                                          lumo_text::repairedUTF8(collectionName),
-                                          std::move(rootPaths),
-                                          std::move(documents),
-                                          existingCollection ? existingCollection->createdAt : now,
-                                          now};
-    result.indexedFileCount = indexed;
-    result.skippedUnchangedCount = unchanged;
-    result.skippedSecurityOrSizeCount = skipped;
-    result.cancelled = stopped;
+    if (stopped && request.existingCollection) handOver.keepUnreached(earlier, gathered.rootPaths);
+    handOver.finish(collectionID, std::move(gathered.rootPaths), stopped);
     return result;
 }

@@ -59,6 +59,11 @@ void requireReadableSize(const std::filesystem::path& path, std::size_t size) {
                                     path.native(), size, vexa_files::describeSize(limit)));
 }
 
+void readWholeChunks() {
+    if (lumo_persistence_detail::wholeChunksReadHook)
+        lumo_persistence_detail::wholeChunksReadHook();
+}
+
 void reached(lumo_persistence_detail::IndexSaveStep step) {
     if (lumo_persistence_detail::indexSaveStepHook)
         lumo_persistence_detail::indexSaveStepHook(step);
@@ -164,6 +169,7 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
 namespace lumo_persistence_detail {
 
 void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
+void (*wholeChunksReadHook)() = nullptr;
 
 // The chunks file written record by record through a small buffer: stored records copied as
 // they are, new ones encoded. It hashes what it writes and assembles the search index of the
@@ -611,6 +617,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
                 index = LumoRAGSearchIndex::fromBinaryKeepingPostings(owner->indexBytes(), owner,
                                                                       std::move(contents));
             } else {
+                if (!onlyTerms) readWholeChunks();
                 index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
                                                        onlyTerms);
             }
@@ -622,6 +629,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     }
     // Only a load that wants postings pays for all of them, to leave a cache for the next.
     const bool writesCache = !(onlyTerms && onlyTerms->empty());
+    readWholeChunks();
     try {
         LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
             std::move(contents), writesCache ? std::nullopt : onlyTerms);
@@ -1491,6 +1499,7 @@ std::vector<LumoRAGChunk> LumoPersistenceStore::loadRAGChunks() {
     const std::optional<vexa_files::VexaMappedFile> file =
         readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
     if (failed) return {};
+    if (file) readWholeChunks();
     return decodeLoaded<std::vector<LumoRAGChunk>>(
                kChunksFile, file ? std::optional(file->bytes()) : std::nullopt)
         .value_or(std::vector<LumoRAGChunk>{});

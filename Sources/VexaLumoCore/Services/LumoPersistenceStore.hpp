@@ -41,6 +41,9 @@ enum class IndexSaveStep {
 };
 // Called at each step when set, so that a test can stop a save there as a kill would.
 extern void (*indexSaveStepHook)(IndexSaveStep);
+// Called when set each time the chunks file is decoded whole, or its cache read with every
+// posting: a test tells by it which work reads the knowledge base back.
+extern void (*wholeChunksReadHook)();
 }  // namespace lumo_persistence_detail
 
 // The knowledge base: both retrieval files taken together.

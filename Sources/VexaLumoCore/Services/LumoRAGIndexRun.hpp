@@ -1,0 +1,39 @@
+// One indexing run saved: the locations walked, read and chunked into the collection, the new
+// chunks streamed into pending records, and the collection replaced in the retrieval files under
+// the data-folder lock. The app's vault and the command-line client both index through it.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <optional>
+#include <vector>
+
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+
+// How the run's collection is saved.
+struct LumoRAGIndexSave {
+    // What the run took for granted about the stored collections, checked under the lock.
+    LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none;
+    // The stored chunks the run read before it began, of which the request's existing chunks
+    // are stand-ins; absent, every chunk of the collection is written as a new record.
+    std::optional<LumoRAGStoredChunks> stored;
+    // The result holds every chunk of the collection too, for a caller that shows them.
+    bool keepsChunks = false;
+};
+
+// What the run produced and what became of its save.
+struct LumoRAGIndexRun {
+    // Its chunks only when the save kept them.
+    LumoRAGIndexResult result;
+    std::size_t chunkCount = 0;
+    // What the save threw; the files are then as they were.
+    std::exception_ptr saveError;
+    // The collections as the save left them, read under its lock; empty when it failed.
+    std::vector<LumoRAGCollection> savedCollections;
+};
+
+// Never throws for the save (see saveError); the request's onChunk and prepareChunks are the
+// save's own.
+LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIndexRequest request,
+                                          LumoRAGIndexSave save);
