@@ -1249,6 +1249,15 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
                             pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
                             readAsRecords(pending.stored_->chunks);
+    // Matched against the file read again, the stand-ins take their chunks' own ids, from the
+    // chunks the run read.
+    if (!sameAsRead && pending.stored_) {
+        const LumoRAGSearchIndex& read = pending.stored_->chunks;
+        for (Entry& entry : pending.entries_) {
+            if (!entry.isStored) continue;
+            entry.id = read.text(read.chunk(pending.stored_->numbersByID.at(entry.id)).id);
+        }
+    }
     // The hash of the stored file up to the end of its last record, and its stamp.
     std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
                             lumo_rag_index_cache::FileStamp>>
