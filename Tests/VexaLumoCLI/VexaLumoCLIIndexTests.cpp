@@ -295,6 +295,50 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     EXPECT_EQ(chunks[0], appChunk);
 }
 
+// The app saves a collection of its own while the client re-indexes: the chunks file the client
+// read is gone, and its unchanged file still keeps its stored chunk in the saved collection.
+TEST(VexaLumoCLIIndex, AReindexKeepsTheUnchangedChunksWhenAnotherWriterSavedMeanwhile) {
+    IndexFixture fixture;
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    auto store = fixture.sandbox.store();
+    const auto chunksBefore = store.loadRAGChunks();
+    const auto dogs = std::ranges::find(chunksBefore, "dogs.txt", &LumoRAGChunk::fileName);
+    ASSERT_NE(dogs, chunksBefore.end());
+    vexa_test::writeFile(fixture.corpus / "cats.md", "Cats sleep most of the day.\n");
+
+    std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+    const auto child = launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
+    LumoRAGIndex index = store.loadRAGIndex();
+    LumoRAGChunk appChunk;
+    appChunk.id = "ABCDEFAB-2222-4222-8222-222222222222";
+    appChunk.collectionID = "ABCDEFAB-1111-4111-8111-111111111111";
+    appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
+    appChunk.content = "kept";
+    const LumoRAGCollection appCollection{
+        appChunk.collectionID,
+        "From the app",
+        {"/elsewhere"},
+        {{appChunk.documentID, "/elsewhere/a.txt", "a.txt", "00", 1, 4, {}}},
+        {},
+        {}};
+    index.collections.push_back(appCollection);
+    index.chunks.insert(index.chunks.begin(), appChunk);
+    store.saveRAGIndex(index, *lock);
+    lock.reset();
+
+    const std::string output = readToEnd(child->standardOutput().get());
+    EXPECT_EQ(child->waitForExit(), 0);
+    EXPECT_EQ(output, "Indexed \"corpus\": 1 file(s) (2 chunks, 1 unchanged).\n");
+    const LumoRAGIndex saved = store.loadRAGIndex();
+    ASSERT_EQ(saved.collections.size(), 2u);
+    EXPECT_EQ(saved.collections[0].documents.size(), 2u);
+    EXPECT_EQ(saved.collections[1], appCollection);
+    ASSERT_EQ(saved.chunks.size(), 3u);
+    EXPECT_EQ(saved.chunks[0], appChunk);
+    EXPECT_NE(std::ranges::find(saved.chunks, *dogs), saved.chunks.end())
+        << "the unchanged file keeps its chunk";
+}
+
 // The app deletes the collection while the client re-indexes it: the client's save must not
 // bring it back.
 TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
