@@ -170,7 +170,8 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
          .chunkOverlap = settings.ragChunkOverlap},
         {.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored
                                   : LumoRAGCollectionExpectation::rootsUnheld,
-         .stored = std::move(stored)});
+         .stored = std::move(stored),
+         .readsSavedCollections = false});
 }
 
 }  // namespace

@@ -290,23 +290,48 @@ std::string documentKey(std::string_view collectionID, std::string_view document
     return key;
 }
 
-// Keeps, per listed collection, the documents whose chunks are all present (as many as the
-// document counts, at least one); the keys of the documents kept name the chunks to keep.
+// Whether the document's chunks are all present (as many as it counts, at least one) and no
+// document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
+bool keepsDocument(const LumoRAGCollection& collection, const LumoRAGDocument& document,
+                   const std::unordered_map<std::string, std::int64_t>& chunkCounts,
+                   std::unordered_set<std::string>& kept) {
+    std::string key = documentKey(collection.id, document.id);
+    const auto found = chunkCounts.find(key);
+    const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
+                          found->second == document.chunkCount;
+    // A repeated document id would claim the same chunks twice.
+    return complete && kept.insert(std::move(key)).second;
+}
+
+// Keeps, per listed collection, the documents whose chunks are all present; the keys of the
+// documents kept name the chunks to keep.
 std::unordered_set<std::string> keepCompleteDocuments(
     std::vector<LumoRAGCollection>& collections,
     const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
     std::unordered_set<std::string> kept;
     for (auto& collection : collections) {
         std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
-            const std::string key = documentKey(collection.id, document.id);
-            const auto found = chunkCounts.find(key);
-            const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
-                                  found->second == document.chunkCount;
-            // A repeated document id would claim the same chunks twice.
-            return !complete || !kept.insert(key).second;
+            return !keepsDocument(collection, document, chunkCounts, kept);
         });
     }
     return kept;
+}
+
+// The chunks of the documents keepCompleteDocuments would keep, counted without copying the
+// collections to cut them down.
+std::uint64_t chunksOfCompleteDocuments(
+    const std::vector<LumoRAGCollection>& collections,
+    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
+    std::unordered_set<std::string> kept;
+    std::uint64_t count = 0;
+    for (const auto& collection : collections) {
+        for (const auto& document : collection.documents) {
+            if (keepsDocument(collection, document, chunkCounts, kept)) {
+                count += static_cast<std::uint64_t>(document.chunkCount);
+            }
+        }
+    }
+    return count;
 }
 
 LumoRAGIndex reconciled(LumoRAGIndex index) {
@@ -878,13 +903,8 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
         if (!collectionsStamp) return std::nullopt;
-        std::vector<LumoRAGCollection> listed = collections;
-        const auto counts = chunks.chunksPerDocument();
-        std::uint64_t count = 0;
-        for (const std::string& key : keepCompleteDocuments(listed, counts)) {
-            count += static_cast<std::uint64_t>(counts.at(key));
-        }
-        return cache::Summary{*collectionsStamp, collections.size(), count};
+        return cache::Summary{*collectionsStamp, collections.size(),
+                              chunksOfCompleteDocuments(collections, chunks.chunksPerDocument())};
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
