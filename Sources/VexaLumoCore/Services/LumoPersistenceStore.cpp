@@ -164,6 +164,51 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
     return text;
 }
 
+// encodeFile's bytes for the collections list, written straight from the records as the chunks
+// are: a Json tree of a large knowledge base's documents takes several times their size, and an
+// index save writes the list whole. Keys go in the tree's sorted order.
+std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    const auto field = [&](std::string_view name, const auto& value) {
+        writer.key(name);
+        writer.value(value);
+    };
+    const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
+        field(name, vexa_json::formatISO8601(time));
+    };
+    writer.beginArray();
+    for (const auto& collection : collections) {
+        writer.beginObject();
+        dateField("createdAt", collection.createdAt);
+        writer.key("documents");
+        writer.beginArray();
+        for (const auto& document : collection.documents) {
+            writer.beginObject();
+            field("byteSize", document.byteSize);
+            field("chunkCount", document.chunkCount);
+            field("fileName", document.fileName);
+            field("id", document.id);
+            dateField("indexedAt", document.indexedAt);
+            field("path", document.path);
+            field("sha256", document.sha256);
+            writer.endObject();
+        }
+        writer.endArray();
+        field("id", collection.id);
+        field("name", collection.name);
+        writer.key("rootPaths");
+        writer.beginArray();
+        for (const auto& root : collection.rootPaths) writer.value(root);
+        writer.endArray();
+        dateField("updatedAt", collection.updatedAt);
+        writer.endObject();
+    }
+    writer.endArray();
+    text += '\n';
+    return text;
+}
+
 }  // namespace
 
 namespace lumo_persistence_detail {
@@ -858,7 +903,7 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                               const LumoRAGSearchIndex* chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
     refuseOverDamagedIndexFile();
-    const std::string collectionsText = encodeFile(encodeList(collections));
+    const std::string collectionsText = encodeCollectionsFile(collections);
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
