@@ -117,8 +117,9 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
                           const fs::path& location, const std::string& root,
                           const std::optional<std::string>& name) {
     std::optional<LumoRAGCollection> existing;
-    // The collection's stored chunks are not decoded: stand-ins carrying their ids let the run
-    // tell which to reuse, and the save copies the stored records they stand for.
+    // The collection's stored chunks are not decoded, nor their ids read: stand-ins carrying
+    // their numbers in the stored index let the run tell which to reuse, and the save copies the
+    // stored records they stand for.
     std::vector<LumoRAGChunk> standIns;
     LumoRAGStoredChunks stored;
     const auto holdsRoot = [&](const LumoRAGCollection& collection) {
@@ -133,18 +134,18 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
         const std::optional<std::uint32_t> slot =
             existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
         if (slot) {
-            std::vector<std::string> ids = known.chunks.chunkIDs(*slot);
+            const std::size_t count = known.chunks.size();
             const auto isOwn = [&](std::size_t c) {
                 return known.chunks.chunk(c).collection == *slot;
             };
             const auto own = static_cast<std::size_t>(
-                std::ranges::count_if(std::views::iota(std::size_t{0}, ids.size()), isOwn));
+                std::ranges::count_if(std::views::iota(std::size_t{0}, count), isOwn));
             standIns.reserve(own);
             stored.numbersByID.reserve(own);
-            for (std::size_t c = 0; c < ids.size(); ++c) {
+            for (std::size_t c = 0; c < count; ++c) {
                 if (!isOwn(c)) continue;
                 LumoRAGChunk standIn;
-                standIn.id = std::move(ids[c]);
+                standIn.id = LumoRAGStoredChunks::standInID(c);
                 standIn.collectionID = existing->id;
                 standIn.documentID = known.chunks.documentID(c);
                 stored.numbersByID.emplace(standIn.id, c);
@@ -169,7 +170,8 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
          .chunkOverlap = settings.ragChunkOverlap},
         {.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored
                                   : LumoRAGCollectionExpectation::rootsUnheld,
-         .stored = std::move(stored)});
+         .stored = std::move(stored),
+         .readsSavedCollections = false});
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
+#include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/LumoPDFTestSupport.hpp"
@@ -292,6 +295,50 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     EXPECT_EQ(chunks[0], appChunk);
 }
 
+// The app saves a collection of its own while the client re-indexes: the chunks file the client
+// read is gone, and its unchanged file still keeps its stored chunk in the saved collection.
+TEST(VexaLumoCLIIndex, AReindexKeepsTheUnchangedChunksWhenAnotherWriterSavedMeanwhile) {
+    IndexFixture fixture;
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    auto store = fixture.sandbox.store();
+    const auto chunksBefore = store.loadRAGChunks();
+    const auto dogs = std::ranges::find(chunksBefore, "dogs.txt", &LumoRAGChunk::fileName);
+    ASSERT_NE(dogs, chunksBefore.end());
+    vexa_test::writeFile(fixture.corpus / "cats.md", "Cats sleep most of the day.\n");
+
+    std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+    const auto child = launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
+    LumoRAGIndex index = store.loadRAGIndex();
+    LumoRAGChunk appChunk;
+    appChunk.id = "ABCDEFAB-2222-4222-8222-222222222222";
+    appChunk.collectionID = "ABCDEFAB-1111-4111-8111-111111111111";
+    appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
+    appChunk.content = "kept";
+    const LumoRAGCollection appCollection{
+        appChunk.collectionID,
+        "From the app",
+        {"/elsewhere"},
+        {{appChunk.documentID, "/elsewhere/a.txt", "a.txt", "00", 1, 4, {}}},
+        {},
+        {}};
+    index.collections.push_back(appCollection);
+    index.chunks.insert(index.chunks.begin(), appChunk);
+    store.saveRAGIndex(index, *lock);
+    lock.reset();
+
+    const std::string output = readToEnd(child->standardOutput().get());
+    EXPECT_EQ(child->waitForExit(), 0);
+    EXPECT_EQ(output, "Indexed \"corpus\": 1 file(s) (2 chunks, 1 unchanged).\n");
+    const LumoRAGIndex saved = store.loadRAGIndex();
+    ASSERT_EQ(saved.collections.size(), 2u);
+    EXPECT_EQ(saved.collections[0].documents.size(), 2u);
+    EXPECT_EQ(saved.collections[1], appCollection);
+    ASSERT_EQ(saved.chunks.size(), 3u);
+    EXPECT_EQ(saved.chunks[0], appChunk);
+    EXPECT_NE(std::ranges::find(saved.chunks, *dogs), saved.chunks.end())
+        << "the unchanged file keeps its chunk";
+}
+
 // The app deletes the collection while the client re-indexes it: the client's save must not
 // bring it back.
 TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
@@ -331,6 +378,79 @@ TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
         EXPECT_TRUE(store.loadRAGCollections().empty());
         EXPECT_TRUE(store.loadRAGChunks().empty());
     }
+}
+
+// Bytes read through read(2) and its kin by `vexalumo index <folder>` run in a child of this
+// process; pages of a mapping are not counted, only files read through.
+std::optional<std::uint64_t> bytesReadByIndexing(const CLISandbox& sandbox,
+                                                 const std::string& folder) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return std::nullopt;
+    const auto bytesRead = [] {
+        const std::string io = vexa_test::readFile("/proc/self/io");
+        return std::stoull(io.substr(io.find("rchar: ") + 7));
+    };
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        for (const auto& [name, value] : sandbox.environment()) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(sandbox.workFolder().c_str()) != 0) {
+            ::_exit(90);
+        }
+        const std::uint64_t before = bytesRead();
+        VexaLumoCLI::runIndex({folder}, false);
+        const std::uint64_t read = bytesRead() - before;
+        const bool sent = ::write(pipeEnds[1], &read, sizeof read) == sizeof read;
+        ::_exit(sent ? 0 : 91);
+    }
+    ::close(pipeEnds[1]);
+    std::uint64_t read = 0;
+    const bool received = ::read(pipeEnds[0], &read, sizeof read) == sizeof read;
+    ::close(pipeEnds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!received || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return read;
+}
+
+// A re-index of a folder that has not changed reads every file to hash it, but of the chunks
+// file only what tells its chunks apart, and leaves it as it is.
+TEST(VexaLumoCLIIndex, AReindexOfAnUnchangedFolderReadsLittleOfTheChunksFileAndLeavesIt) {
+    IndexFixture fixture;
+    std::uint64_t sourceBytes = 0;
+    for (int f = 0; f < 30; ++f) {
+        std::string text;
+        for (int w = 0; text.size() < 30'000; ++w) {
+            text += "word" + std::to_string((f * 7'919 + w * 104'729) % 50'000) +
+                    (w % 12 == 11 ? ".\n" : " ");
+        }
+        sourceBytes += text.size();
+        vexa_test::writeFile(fixture.corpus / ("notes" + std::to_string(f) + ".txt"), text);
+    }
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    const fs::path chunksFile = fixture.sandbox.dataFolder() / "rag-chunks.json";
+    const std::string chunksBefore = vexa_test::readFile(chunksFile);
+    struct stat before {};
+    ASSERT_EQ(::stat(chunksFile.c_str(), &before), 0);
+    ASSERT_GT(chunksBefore.size(), 4 * sourceBytes);
+
+    const std::optional<std::uint64_t> read =
+        bytesReadByIndexing(fixture.sandbox, fixture.corpus.string());
+    ASSERT_TRUE(read.has_value());
+    EXPECT_LT(*read, sourceBytes + chunksBefore.size() / 8);
+    struct stat after {};
+    ASSERT_EQ(::stat(chunksFile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    EXPECT_EQ(vexa_test::readFile(chunksFile), chunksBefore);
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string()});
+    EXPECT_EQ(run.stdout, "Indexed \"corpus\": 0 file(s) (" +
+                              std::to_string(fixture.sandbox.store().loadRAGChunks().size()) +
+                              " chunks, 32 unchanged).\n");
 }
 
 // Runs that began before any collection held the folder, and save once one does: the first

@@ -13,6 +13,7 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {
@@ -179,6 +180,50 @@ TEST_F(LumoPersistenceStoreTest, CollectionsLoadedAgainAreWhatTheFileHoldsNow) {
     store().saveRAGCollections(first);
     EXPECT_EQ(reader.loadRAGCollections(), first);
     EXPECT_TRUE(reader.loadProblems().empty());
+}
+
+// An index save writes the collections file as the pretty JSON of the collections, byte for
+// byte, whatever their texts hold.
+TEST_F(LumoPersistenceStoreTest, AnIndexSaveWritesTheCollectionsAsTheirPrettyJSON) {
+    const auto document = [](std::string path, std::int64_t chunks) {
+        const std::string fileName = fs::path(path).filename().native();
+        return LumoRAGDocument{vexa_json::makeUUID(),     std::move(path), fileName,
+                               std::string(64, 'a'),      chunks,          chunks * 1'000,
+                               at("2026-12-17T08:00:02Z")};
+    };
+    const auto collection = [](std::string name, std::vector<std::string> roots,
+                               std::vector<LumoRAGDocument> documents) {
+        return LumoRAGCollection{.id = vexa_json::makeUUID(),
+                                 .name = std::move(name),
+                                 .rootPaths = std::move(roots),
+                                 .documents = std::move(documents),
+                                 .createdAt = at("2026-12-17T08:00:00Z"),
+                                 .updatedAt = at("2026-12-17T08:00:01Z")};
+    };
+    struct Case {
+        const char* tag;
+        std::vector<LumoRAGCollection> collections;
+    };
+    const Case cases[] = {
+        {"none", {}},
+        {"empty lists", {collection("", {}, {})}},
+        {"several",
+         {collection("Notes", {"/home/u/notes", "/home/u/more"},
+                     {document("/home/u/notes/a.md", 3), document("/home/u/notes/b.txt", 0)}),
+          collection("Papers", {"/home/u/papers"}, {document("/home/u/papers/p.pdf", 12)})}},
+        {"texts to escape",
+         {collection("Quote \" back\\slash\ttab\nline \x01 / caf\u00e9 \U0001F600",
+                     {"/home/u/\u0130stanbul"}, {document("/home/u/\"odd\"\\name\x7f.md", 1)})}},
+        {"ill-formed UTF-8",
+         {collection("bad \xff\xfe name \xc3", {"/home/u/\xe2\x82"},
+                     {document("/home/u/x\xc0\xaf.md", 2)})}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        store().saveRAGIndex({c.collections, {}}, LumoDataFolderLock(base()));
+        EXPECT_EQ(vexa_test::readFile(base() / "rag-collections.json"),
+                  vexa_json::dumpPretty(Json(c.collections)) + "\n");
+    }
 }
 
 TEST_F(LumoPersistenceStoreTest, ArenaHistoryKeepsTheFirstForty) {

@@ -164,6 +164,51 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
     return text;
 }
 
+// encodeFile's bytes for the collections list, written straight from the records as the chunks
+// are: a Json tree of a large knowledge base's documents takes several times their size, and an
+// index save writes the list whole. Keys go in the tree's sorted order.
+std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    const auto field = [&](std::string_view name, const auto& value) {
+        writer.key(name);
+        writer.value(value);
+    };
+    const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
+        field(name, vexa_json::formatISO8601(time));
+    };
+    writer.beginArray();
+    for (const auto& collection : collections) {
+        writer.beginObject();
+        dateField("createdAt", collection.createdAt);
+        writer.key("documents");
+        writer.beginArray();
+        for (const auto& document : collection.documents) {
+            writer.beginObject();
+            field("byteSize", document.byteSize);
+            field("chunkCount", document.chunkCount);
+            field("fileName", document.fileName);
+            field("id", document.id);
+            dateField("indexedAt", document.indexedAt);
+            field("path", document.path);
+            field("sha256", document.sha256);
+            writer.endObject();
+        }
+        writer.endArray();
+        field("id", collection.id);
+        field("name", collection.name);
+        writer.key("rootPaths");
+        writer.beginArray();
+        for (const auto& root : collection.rootPaths) writer.value(root);
+        writer.endArray();
+        dateField("updatedAt", collection.updatedAt);
+        writer.endObject();
+    }
+    writer.endArray();
+    text += '\n';
+    return text;
+}
+
 }  // namespace
 
 namespace lumo_persistence_detail {
@@ -290,23 +335,48 @@ std::string documentKey(std::string_view collectionID, std::string_view document
     return key;
 }
 
-// Keeps, per listed collection, the documents whose chunks are all present (as many as the
-// document counts, at least one); the keys of the documents kept name the chunks to keep.
+// Whether the document's chunks are all present (as many as it counts, at least one) and no
+// document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
+bool keepsDocument(const LumoRAGCollection& collection, const LumoRAGDocument& document,
+                   const std::unordered_map<std::string, std::int64_t>& chunkCounts,
+                   std::unordered_set<std::string>& kept) {
+    std::string key = documentKey(collection.id, document.id);
+    const auto found = chunkCounts.find(key);
+    const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
+                          found->second == document.chunkCount;
+    // A repeated document id would claim the same chunks twice.
+    return complete && kept.insert(std::move(key)).second;
+}
+
+// Keeps, per listed collection, the documents whose chunks are all present; the keys of the
+// documents kept name the chunks to keep.
 std::unordered_set<std::string> keepCompleteDocuments(
     std::vector<LumoRAGCollection>& collections,
     const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
     std::unordered_set<std::string> kept;
     for (auto& collection : collections) {
         std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
-            const std::string key = documentKey(collection.id, document.id);
-            const auto found = chunkCounts.find(key);
-            const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
-                                  found->second == document.chunkCount;
-            // A repeated document id would claim the same chunks twice.
-            return !complete || !kept.insert(key).second;
+            return !keepsDocument(collection, document, chunkCounts, kept);
         });
     }
     return kept;
+}
+
+// The chunks of the documents keepCompleteDocuments would keep, counted without copying the
+// collections to cut them down.
+std::uint64_t chunksOfCompleteDocuments(
+    const std::vector<LumoRAGCollection>& collections,
+    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
+    std::unordered_set<std::string> kept;
+    std::uint64_t count = 0;
+    for (const auto& collection : collections) {
+        for (const auto& document : collection.documents) {
+            if (keepsDocument(collection, document, chunkCounts, kept)) {
+                count += static_cast<std::uint64_t>(document.chunkCount);
+            }
+        }
+    }
+    return count;
 }
 
 LumoRAGIndex reconciled(LumoRAGIndex index) {
@@ -833,7 +903,7 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                               const LumoRAGSearchIndex* chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
     refuseOverDamagedIndexFile();
-    const std::string collectionsText = encodeFile(encodeList(collections));
+    const std::string collectionsText = encodeCollectionsFile(collections);
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) prepareReplacing(kChunksFile);
     prepareReplacing(kCollectionsFile);
@@ -878,13 +948,8 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
         if (!collectionsStamp) return std::nullopt;
-        std::vector<LumoRAGCollection> listed = collections;
-        const auto counts = chunks.chunksPerDocument();
-        std::uint64_t count = 0;
-        for (const std::string& key : keepCompleteDocuments(listed, counts)) {
-            count += static_cast<std::uint64_t>(counts.at(key));
-        }
-        return cache::Summary{*collectionsStamp, collections.size(), count};
+        return cache::Summary{*collectionsStamp, collections.size(),
+                              chunksOfCompleteDocuments(collections, chunks.chunksPerDocument())};
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
@@ -1249,6 +1314,15 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
                             pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
                             readAsRecords(pending.stored_->chunks);
+    // Matched against the file read again, the stand-ins take their chunks' own ids, from the
+    // chunks the run read.
+    if (!sameAsRead && pending.stored_) {
+        const LumoRAGSearchIndex& read = pending.stored_->chunks;
+        for (Entry& entry : pending.entries_) {
+            if (!entry.isStored) continue;
+            entry.id = read.text(read.chunk(pending.stored_->numbersByID.at(entry.id)).id);
+        }
+    }
     // The hash of the stored file up to the end of its last record, and its stamp.
     std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
                             lumo_rag_index_cache::FileStamp>>

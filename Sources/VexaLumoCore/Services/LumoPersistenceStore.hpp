@@ -70,13 +70,20 @@ struct LumoRAGStoredIndex {
 };
 
 // The stored chunks an index run read before it began (without postings, as loadRAGStoredIndex
-// gives them) and the numbers there of the re-indexed collection's chunks, by id. A save that
-// finds the chunks file still holding the same bytes takes them instead of reading it again.
+// gives them) and the numbers there of the re-indexed collection's chunks, by the ids of their
+// stand-ins. A save that finds the chunks file still holding the same bytes takes them instead
+// of reading it again.
 struct LumoRAGStoredChunks {
     LumoRAGSearchIndex chunks;
     // LumoRAGStoredIndex::wholeFileHash: absent, they are not taken.
     std::optional<std::uint64_t> chunksFileHash;
+    // A stand-in carries its chunk's id, or standInID() of its number: reading every id would
+    // read most of a large chunks file. The save reads the ids only when it must match the
+    // stand-ins against a file that changed meanwhile.
     std::unordered_map<std::string, std::size_t> numbersByID;
+
+    // Never the id of a new chunk, which is a UUID.
+    static std::string standInID(std::size_t number) { return "#" + std::to_string(number); }
 };
 
 // The chunks of one collection that an index run produced, held for saving as compactly as the

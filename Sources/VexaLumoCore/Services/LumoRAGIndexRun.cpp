@@ -55,7 +55,7 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
         const LumoDataFolderLock lock(store.baseDirectory());
         store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
                                    save.expectation);
-        run.savedCollections = store.loadRAGCollections();
+        if (save.readsSavedCollections) run.savedCollections = store.loadRAGCollections();
     } catch (...) {
         run.saveError = std::current_exception();
     }

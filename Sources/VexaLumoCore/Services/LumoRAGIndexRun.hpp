@@ -20,6 +20,8 @@ struct LumoRAGIndexSave {
     std::optional<LumoRAGStoredChunks> stored;
     // The result holds every chunk of the collection too, for a caller that shows them.
     bool keepsChunks = false;
+    // The run reads the collections back after the save, for a caller that shows them.
+    bool readsSavedCollections = true;
 };
 
 // What the run produced and what became of its save.
@@ -29,7 +31,8 @@ struct LumoRAGIndexRun {
     std::size_t chunkCount = 0;
     // What the save threw; the files are then as they were.
     std::exception_ptr saveError;
-    // The collections as the save left them, read under its lock; empty when it failed.
+    // The collections as the save left them, read under its lock; empty when it failed or
+    // was not asked to read them.
     std::vector<LumoRAGCollection> savedCollections;
 };
 
