@@ -6,7 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "LumoStudioViewModel.hpp"
 #include "LumoVaultRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -132,9 +131,15 @@ LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store)
     return stored;
 }
 
-LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio, std::function<void()> beforeBuilding)
-    : QObject(&studio),
-      studio_(studio),
+LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, const OfflineRAGEngine& ragEngine,
+                                 LumoConversationAccess& conversations,
+                                 std::function<void()> persistConversations,
+                                 std::function<void()> beforeBuilding)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      ragEngine_(ragEngine),
+      conversations_(conversations),
+      persistConversations_(std::move(persistConversations)),
       shown_(std::make_shared<const LumoVaultChunks>()),
       shownCollections_(std::make_shared<const std::vector<LumoRAGCollection>>()),
       beforeBuilding_(std::move(beforeBuilding)),
@@ -209,7 +214,7 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterStored_ = true;
         return;
     }
-    queueStep({.replacement = [store = &studio_.store(), changes = unsaved_] {
+    queueStep({.replacement = [store = &context_.store, changes = unsaved_] {
         LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
@@ -229,7 +234,7 @@ void LumoStudioVault::apply(const Change& change) {
 void LumoStudioVault::saveMerged(std::vector<Change> changes) {
     const std::uint64_t turn = ++changeCount_;
     saves_.start(
-        [changes, turn, queue = saveQueue_, store = &studio_.store()](const VexaAsyncTask::Run&) {
+        [changes, turn, queue = saveQueue_, store = &context_.store](const VexaAsyncTask::Run&) {
             queue->waitFor(turn);
             const struct Finish {
                 SaveQueue& queue;
@@ -258,11 +263,11 @@ void LumoStudioVault::saveMerged(std::vector<Change> changes) {
         },
         [this, changes](const std::exception_ptr& error) {
             unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
-            studio_.logger().error(
+            context_.logger.error(
                 "Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
             // The run's report said it was indexed: say that it is not kept.
-            const VexaLanguage language = studio_.language();
-            studio_.showToast(
+            const VexaLanguage language = context_.language();
+            context_.showToast(
                 vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
                     vexaUserText(error, language),
                 true);
@@ -298,7 +303,7 @@ void LumoStudioVault::startBuild() {
         [this](const std::shared_ptr<Built>& built) { takeBuilt(built); },
         [this, handOver = building_](const std::exception_ptr& error) {
             if (building_ != handOver) return;
-            studio_.logger().error(
+            context_.logger.error(
                 "Failed to update the RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
             // The changes stay shown in the collections; the chunks keep their last state.
             building_.reset();
@@ -332,7 +337,7 @@ void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
         }
         if (changed) {
             emit collectionsChanged();
-            studio_.gateway()->syncGatewayContext();
+            emit gatewayContextChanged();
         }
     } else if (built->chunks) {
         releaseOffMainThread(std::move(built->chunks));
@@ -409,7 +414,7 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
                                          std::optional<LumoRAGCollection> existing,
                                          std::optional<std::string> attachTo) {
     if (items.empty() || isIndexing_) return;
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     setIndexing(true, LumoRAGIndexProgress{.totalFiles = static_cast<std::int64_t>(items.size()),
                                            .currentFileName = lumo_vault::itemName(items.front())});
     runCollectionID_ = existing ? std::optional<std::string>(existing->id) : std::nullopt;
@@ -424,7 +429,7 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
     // The existing collection's chunks are reused by the run: it starts once they are built.
     whenBuilt([this, request = std::move(request), attachTo] {
         indexing_.start(
-            [request, chunks = shown_, engine = &studio_.ragEngine(),
+            [request, chunks = shown_, engine = &ragEngine_,
              this](const VexaAsyncTask::Run& run) mutable {
                 // Only the existing collection's chunks can be reused by the run.
                 std::vector<LumoRAGChunk> reusable;
@@ -450,8 +455,8 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
                 applyRAGIndexResult(result, attachTo);
             },
             [this](const std::exception_ptr& error) {
-                studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
-                                       "rag");
+                context_.logger.error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
+                                      "rag");
                 runCollectionID_.reset();
                 setIndexing(false, std::nullopt);
             });
@@ -473,7 +478,7 @@ void LumoStudioVault::applyRAGIndexResult(const std::shared_ptr<const LumoRAGInd
                 std::shared_ptr<const std::vector<LumoRAGChunk>>(result, &result->chunks));
     setSelectedCollectionID(id);
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     const std::optional<std::string> target =
         attachTo ? attachTo : conversations.selectedConversationID();
     if (const LumoConversation* conversation = target ? conversations.find(*target) : nullptr;
@@ -484,10 +489,10 @@ void LumoStudioVault::applyRAGIndexResult(const std::shared_ptr<const LumoRAGInd
             *target, [&](LumoConversation& changed) { changed.activeCollectionIDs.push_back(id); });
     }
     setIndexing(false, std::nullopt);
-    studio_.gateway()->syncGatewayContext();
-    const std::string report = lumo_vault::indexReport(*result, studio_.language());
-    studio_.showToast(report, false);
-    studio_.logger().info(report, "rag");
+    emit gatewayContextChanged();
+    const std::string report = lumo_vault::indexReport(*result, context_.language());
+    context_.showToast(report, false);
+    context_.logger.info(report, "rag");
 }
 void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
     std::vector<std::filesystem::path> paths;
@@ -500,7 +505,7 @@ void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
 }
 
 void LumoStudioVault::openFolderPickerForRAG() {
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     emit pickerRequested(
         false,
         QString::fromStdString(
@@ -510,8 +515,8 @@ void LumoStudioVault::openFolderPickerForRAG() {
 }
 
 void LumoStudioVault::openFilePickerToAttachInChat() {
-    chatAttachTarget_ = studio_.conversations()->selectedConversationID();
-    const VexaLanguage language = studio_.language();
+    chatAttachTarget_ = conversations_.selectedConversationID();
+    const VexaLanguage language = context_.language();
     emit pickerRequested(
         true,
         QString::fromStdString(vexaText("Attach Files, PDFs, or Folders to Ground This Chat",
@@ -534,7 +539,7 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
     if (runCollectionID_ == id) runCollectionDeleted_ = true;
     removeCollection(id);
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     std::vector<std::string> referring;
     for (const LumoConversation& conversation : conversations.all()) {
         if (std::find(conversation.activeCollectionIDs.begin(),
@@ -547,16 +552,16 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
             std::erase(changed.activeCollectionIDs, id);
         });
     }
-    if (referring.empty()) studio_.persistConversations();
+    if (referring.empty()) persistConversations_();
 
     if (selectedID_ == id) {
         setSelectedCollectionID(collections_.empty()
                                     ? std::nullopt
                                     : std::optional<std::string>(collections_.front().id));
     }
-    studio_.gateway()->syncGatewayContext();
-    studio_.showToast(
-        vexaText("Removed RAG collection", "RAG koleksiyonu silindi", studio_.language()), false);
+    emit gatewayContextChanged();
+    context_.showToast(
+        vexaText("Removed RAG collection", "RAG koleksiyonu silindi", context_.language()), false);
 }
 
 void LumoStudioVault::reloadRAGFromDisk() {
@@ -579,19 +584,19 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
     // After the changes made so far are built: a search never meets a half-built index, and
     // finds what was just indexed.
     whenBuilt([this, request, query = std::string(query), scope = std::move(scope),
-               topK = studio_.settingsRecord().ragTopK] {
+               topK = context_.settings.ragTopK] {
         if (request != searchRequest_) return;
         searches_.cancel();
         searches_.start(
-            [index = shown_->searchIndex(), engine = &studio_.ragEngine(), query, scope, topK](
+            [index = shown_->searchIndex(), engine = &ragEngine_, query, scope, topK](
                 const VexaAsyncTask::Run&) { return engine->search(query, *index, scope, topK); },
             [this, request](const std::vector<LumoCitation>& hits) {
                 // Only the latest search's hits show.
                 if (request == searchRequest_) setPlaygroundResults(hits);
             },
             [this](const std::exception_ptr& error) {
-                studio_.logger().error(
-                    "RAG search failed: " + vexaUserText(error, VexaLanguage::en), "rag");
+                context_.logger.error("RAG search failed: " + vexaUserText(error, VexaLanguage::en),
+                                      "rag");
             });
     });
 }
