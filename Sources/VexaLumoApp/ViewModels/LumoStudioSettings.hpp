@@ -36,6 +36,9 @@ class LumoStudioSettings : public QObject {
 public:
     explicit LumoStudioSettings(LumoStudioAreaContext context);
 
+    // The whole record, for the views that present it (the language above all).
+    const LumoSettings& record() const { return context_.settings; }
+
     QString selectedProvider() const;
     void setSelectedProvider(const QString& raw);
     QString selectedModel() const;

@@ -23,6 +23,8 @@ QString qoptional(const std::optional<std::string>& text) {
 
 LumoChatWorkspace::LumoChatWorkspace(QObject* parent) : QObject(parent) {}
 
+LumoStudioViewModel* LumoChatWorkspace::studio() const { return studio_; }
+
 void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
     if (studio == studio_) return;
     if (studio_) {

@@ -104,7 +104,8 @@ public:
 
     explicit LumoChatWorkspace(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
+    // Out of line: readers of the menu rows here need not know the view model.
+    LumoStudioViewModel* studio() const;
     void setStudio(LumoStudioViewModel* studio);
 
     QString bottomAnchorID() const;
