@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
+
 namespace {
 
 namespace rules = lumo_arena_view;
@@ -34,10 +36,8 @@ void LumoArenaUIState::setSettings(LumoStudioSettings* settings) {
 
 template <typename Source>
 void LumoArenaUIState::replaceSource(QPointer<Source>& slot, Source* source) {
-    if (source == slot) return;
-    if (slot) disconnect(slot, nullptr, this, nullptr);
-    slot = source;
-    if (source != nullptr) follow(*source);
+    if (!lumo_views::replaceArea(*this, slot, source, [this](Source& shown) { follow(shown); }))
+        return;
     sideA_.setSources(sources_);
     sideB_.setSources(sources_);
     emit sourcesChanged();
