@@ -135,11 +135,10 @@ bool hasNoChildren() {
 // service activation, started for the test and announced through DBUS_SESSION_BUS_ADDRESS.
 class TestSessionBus {
 public:
+    // Always a bus of its own: on the session bus the tests share, another test's launch of the
+    // same app would reach the name this test owns.
     TestSessionBus() {
-        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) {
-            address_ = address;
-            return;
-        }
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS")) previous_ = address;
         folder_.emplace();
         vexa_test::writeFile(folder_->path() / "bus.conf",
                              "<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
@@ -168,7 +167,10 @@ public:
     }
     ~TestSessionBus() {
         if (daemon_ <= 0) return;
-        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (previous_)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", previous_->c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         ::kill(daemon_, SIGTERM);
         ::waitpid(daemon_, nullptr, 0);
     }
@@ -180,6 +182,7 @@ public:
 
 private:
     std::optional<vexa_test::TemporaryDirectory> folder_;
+    std::optional<std::string> previous_;
     pid_t daemon_ = -1;
     std::string address_;
 };

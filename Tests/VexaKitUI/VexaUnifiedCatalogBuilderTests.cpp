@@ -238,6 +238,69 @@ TEST(VexaUnifiedCatalogBuilder, PriorityOfAHugeSortOrderStaysAtTheLimit) {
     EXPECT_EQ(rows.front().id, "bottom");
 }
 
+// The settings sheet's catalog card builds its rows here too, with its own options: each option
+// changes only what it names, and each catalog row keeps the entry it shows.
+TEST(VexaUnifiedCatalogBuilder, EachOptionChangesOnlyWhatItNames) {
+    VexaAIModelSpec managedAuto = model("trelvin/auto", "trelvin", "trelvin-auto");
+    managedAuto.contextWindow = 64000;
+    const auto doc =
+        document({managedAuto, model("trelvin/x", "trelvin", "trelvin/trelvin-doc-fast", 9),
+                  model("b", "acme", "b", 5), model("a", "acme", "a", 1)});
+    using Options = VexaUnifiedCatalogBuilder::Options;
+    const std::vector<std::string> pinned = {"trelvin/trelvin-auto", "trelvin/trelvin-agent-pro",
+                                             "trelvin/trelvin-doc-fast"};
+    const auto then = [&pinned](std::vector<std::string> rest) {
+        std::vector<std::string> all = pinned;
+        all.insert(all.end(), rest.begin(), rest.end());
+        return all;
+    };
+    const std::string agentSummary =
+        "High-capability managed model for complex reasoning, coding, and multi-step agent tasks.";
+    struct Case {
+        std::string_view name;
+        Options options;
+        std::vector<std::string> ids;
+        std::int64_t routerContext;
+        std::string agentSummary;
+    };
+    const Case cases[] = {
+        {"the unified card's", {}, then({"a", "b"}), 64000, agentSummary},
+        {"own summaries",
+         {.pinnedSummaries = {{{{"A", "a"}, {"B", "b"}, {"C", "c"}}}}},
+         then({"a", "b"}),
+         64000,
+         "B"},
+        {"pinned facts kept",
+         {.pinnedRowsTakeCatalogFacts = false},
+         then({"a", "b"}),
+         200000,
+         agentSummary},
+        {"a prefixed pinned id listed",
+         {.leavesOutPrefixedPinnedIds = false},
+         then({"a", "b", "trelvin/x"}),
+         64000,
+         agentSummary},
+        {"the document's order", {.sortsByPriority = false}, then({"b", "a"}), 64000, agentSummary},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const auto rows = VexaUnifiedCatalogBuilder::buildSourcedRows(doc, {}, VexaLanguage::en,
+                                                                      kHost16GiB, item.options);
+        std::vector<std::string> shown;
+        for (const auto& sourced : rows) {
+            shown.push_back(sourced.row.id);
+            const bool isPinned = sourced.row.sortPriority < 3;
+            ASSERT_EQ(sourced.catalogEntry == nullptr, isPinned) << sourced.row.id;
+            if (!isPinned) {
+                EXPECT_EQ(sourced.catalogEntry->id, sourced.row.id);
+            }
+        }
+        EXPECT_EQ(shown, item.ids);
+        EXPECT_EQ(rows[0].row.contextWindow, item.routerContext);
+        EXPECT_EQ(rows[1].row.summaryText, item.agentSummary);
+    }
+}
+
 TEST(VexaUnifiedModelRowMatching, ChipsAdmitByFlagsAndTheSearchIsOneTrimmedSubstring) {
     VexaUnifiedModelRowItem managed;
     managed.displayName = "Trelvin Agent";

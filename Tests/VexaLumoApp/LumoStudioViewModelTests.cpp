@@ -16,6 +16,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoApp/App/LumoSingleInstance.hpp"
+#include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
@@ -693,6 +694,33 @@ namespace {
 
 using namespace lumo_studio_test;
 
+// Counts the key reads a studio makes, and those made on the thread that made the counter.
+class KeyReadCounter {
+public:
+    std::function<void()> hook() {
+        return [this] {
+            const std::lock_guard guard(lock_);
+            ++reads_;
+            if (std::this_thread::get_id() == mainThread_) ++readsOnTheMainThread_;
+        };
+    }
+    std::size_t reads() const {
+        const std::lock_guard guard(lock_);
+        return reads_;
+    }
+    // The reads on the main thread since the last take.
+    std::size_t takeReadsOnTheMainThread() {
+        const std::lock_guard guard(lock_);
+        return std::exchange(readsOnTheMainThread_, 0);
+    }
+
+private:
+    const std::thread::id mainThread_ = std::this_thread::get_id();
+    mutable std::mutex lock_;
+    std::size_t reads_ = 0;
+    std::size_t readsOnTheMainThread_ = 0;
+};
+
 // A key read is a synchronous D-Bus call to the keyring: every area that reads one does so on
 // a worker and takes the outcome home, never on the main thread.
 TEST_F(LumoStudioViewModelTest, EveryAreaReadsItsKeyOffTheMainThread) {
@@ -700,25 +728,14 @@ TEST_F(LumoStudioViewModelTest, EveryAreaReadsItsKeyOffTheMainThread) {
         routes({{"POST /api/chat", Json::array({ollamaStream({"a"}), ollamaStream({"b"}),
                                                 ollamaStream({"c"}), ollamaStream({"d"})})},
                 {"GET /api/tags", Json{{"body", {{"models", Json::array()}}}}}}));
-    const std::thread::id mainThread = std::this_thread::get_id();
-    std::mutex lock;
-    std::size_t reads = 0;
-    std::size_t readsOnTheMainThread = 0;
-    const auto countRead = [&] {
-        const std::lock_guard guard(lock);
-        ++reads;
-        if (std::this_thread::get_id() == mainThread) ++readsOnTheMainThread;
-    };
+    KeyReadCounter counter;
     const auto studio = std::make_unique<LumoStudioViewModel>(
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeReadingAPIKey = countRead});
+                                         .beforeReadingAPIKey = counter.hook()});
     waitForData(*studio);
-    const auto readCount = [&] {
-        const std::lock_guard guard(lock);
-        return reads;
-    };
+    const auto readCount = [&] { return counter.reads(); };
     const LumoStreamBuffer& buffer = *studio->streamBuffer();
     struct Case {
         std::string_view area;
@@ -751,9 +768,51 @@ TEST_F(LumoStudioViewModelTest, EveryAreaReadsItsKeyOffTheMainThread) {
         EXPECT_TRUE(QTest::qWaitFor([&] { return c.done() && readCount() >= before + c.reads; },
                                     vexa_test::kGuiWaitMs))
             << c.area << ": no key read";
-        const std::lock_guard guard(lock);
-        EXPECT_EQ(readsOnTheMainThread, 0u) << c.area;
-        readsOnTheMainThread = 0;
+        EXPECT_EQ(counter.takeReadsOnTheMainThread(), 0u) << c.area;
+    }
+}
+
+// The settings sheet asks for every provider's key state whenever it builds its rows: it gets
+// the state a worker read at start and after each save or removal, never a keyring call on the
+// main thread, and shows a saved key once that read is in.
+TEST_F(LumoStudioViewModelTest, SettingsRowsShowSavedKeysWithoutAskingTheKeyringOnTheMainThread) {
+    // A key from an earlier session, for the one provider no other test stores a key for: the
+    // session's keyring is shared by the test processes running at once.
+    constexpr LumoProviderKind kKeyed = LumoProviderKind::ollama;
+    LumoPersistenceStore(dataFolder()).saveAPIKey("sk-earlier", kKeyed);
+    const auto removeKey =
+        qScopeGuard([&] { LumoPersistenceStore(dataFolder()).deleteAPIKey(kKeyed); });
+    KeyReadCounter counter;
+    const auto studio = std::make_unique<LumoStudioViewModel>(
+        LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
+                                         .telemetryBus = bus_,
+                                         .logger = &logger_,
+                                         .beforeReadingAPIKey = counter.hook()});
+    waitForData(*studio);
+    LumoSettingsUIState settings;
+    settings.setStudio(studio.get());
+    const auto pill = [&] {
+        return settings.providerRow(QString::fromStdString(std::string(toRaw(kKeyed))), 0).pill;
+    };
+
+    VEXA_TRY_COMPARE(pill(), QString("keychainSaved"), vexa_test::kGuiWaitMs);
+    for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries) {
+        settings.providerRow(QString::fromStdString(std::string(raw)), 0);
+    }
+    EXPECT_EQ(counter.takeReadsOnTheMainThread(), 0u) << "building the rows";
+
+    // A removal and a save show at once; the read after each runs on a worker too.
+    for (const std::string_view key : {"", " sk-again "}) {
+        const std::size_t before = counter.reads();
+        if (key.empty()) {
+            studio->models()->clearAPIKey(kKeyed);
+        } else {
+            studio->models()->saveAPIKey(key, kKeyed);
+        }
+        EXPECT_EQ(pill(), key.empty() ? "" : "keychainSaved");
+        VEXA_TRY_VERIFY(counter.reads() > before, vexa_test::kGuiWaitMs);
+        EXPECT_EQ(counter.takeReadsOnTheMainThread(), 0u)
+            << "after " << (key.empty() ? "removal" : "save");
     }
 }
 

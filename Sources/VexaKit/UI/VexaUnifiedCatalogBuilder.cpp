@@ -80,6 +80,7 @@ std::string modelKey(std::string_view providerId, std::string_view apiModelId) {
 
 VexaUnifiedModelRowItem pinnedRow(const PinnedModel& pinned,
                                   const std::optional<VexaAIModelSpec>& entry,
+                                  const VexaUnifiedCatalogBuilder::PinnedSummary& summary,
                                   VexaLanguage language) {
     VexaUnifiedModelRowItem row;
     row.id = "trelvin/" + std::string(pinned.apiModelId);
@@ -97,7 +98,7 @@ VexaUnifiedModelRowItem pinnedRow(const PinnedModel& pinned,
     row.supportsVision = entry ? entry->capabilities.vision : pinned.vision;
     row.supportsReasoning = entry ? entry->capabilities.reasoning : pinned.reasoning;
     row.supportsTools = entry ? entry->capabilities.toolCalling : true;
-    row.summaryText = vexaText(pinned.summaryEn, pinned.summaryTr, language);
+    row.summaryText = vexaText(summary.en, summary.tr, language);
     row.tags.assign(pinned.tags.begin(), pinned.tags.begin() + pinned.tagCount);
     row.sortPriority = pinned.priority;
     return row;
@@ -240,13 +241,32 @@ std::vector<VexaUnifiedModelRowItem> buildRows(
     const VexaAIModelCatalogDocument& document,
     const std::vector<VexaAIDiscoveredLocalModel>& discoveredLocal, VexaLanguage language,
     double hostRamGB) {
+    std::vector<SourcedRow> sourced =
+        buildSourcedRows(document, discoveredLocal, language, hostRamGB, Options{});
     std::vector<VexaUnifiedModelRowItem> rows;
+    rows.reserve(sourced.size());
+    for (SourcedRow& item : sourced) rows.push_back(std::move(item.row));
+    return rows;
+}
+
+std::vector<SourcedRow> buildSourcedRows(
+    const VexaAIModelCatalogDocument& document,
+    const std::vector<VexaAIDiscoveredLocalModel>& discoveredLocal, VexaLanguage language,
+    double hostRamGB, const Options& options) {
+    std::vector<SourcedRow> rows;
     std::unordered_set<std::string> seen;
 
-    for (const PinnedModel& pinned : kPinnedModels) {
-        rows.push_back(pinnedRow(pinned, document.model(pinned.apiModelId), language));
+    for (std::size_t index = 0; index < kPinnedModels.size(); ++index) {
+        const PinnedModel& pinned = kPinnedModels[index];
+        const PinnedSummary summary = options.pinnedSummaries
+                                          ? (*options.pinnedSummaries)[index]
+                                          : PinnedSummary{pinned.summaryEn, pinned.summaryTr};
+        const std::optional<VexaAIModelSpec> entry =
+            options.pinnedRowsTakeCatalogFacts ? document.model(pinned.apiModelId) : std::nullopt;
+        rows.push_back({pinnedRow(pinned, entry, summary, language)});
         seen.insert(lowercased(pinned.apiModelId));
-        seen.insert(lowercased("trelvin/" + std::string(pinned.apiModelId)));
+        if (options.leavesOutPrefixedPinnedIds)
+            seen.insert(lowercased("trelvin/" + std::string(pinned.apiModelId)));
     }
 
     // A later model replaces an earlier one under the same key.
@@ -262,7 +282,7 @@ std::vector<VexaUnifiedModelRowItem> buildRows(
         const VexaAIDiscoveredLocalModel& model = discoveredLocal[position];
         if (model.catalogMatch) continue;
         if (!seen.insert(modelKey(model.providerId, model.apiModelId)).second) continue;
-        rows.push_back(installedOnlyRow(model, position, language));
+        rows.push_back({installedOnlyRow(model, position, language)});
     }
 
     const auto find = [](const auto& index, const std::string& key) {
@@ -280,16 +300,15 @@ std::vector<VexaUnifiedModelRowItem> buildRows(
         if (installed == nullptr) installed = find(byProviderModel, key);
         if (installed == nullptr && model.localSpecs && model.localSpecs->ollamaTag)
             installed = find(byProviderModel, lowercased(*model.localSpecs->ollamaTag));
-        rows.push_back(catalogRow(model, installed, hostRamGB, language));
+        rows.push_back({catalogRow(model, installed, hostRamGB, language), &model});
     }
 
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const VexaUnifiedModelRowItem& a, const VexaUnifiedModelRowItem& b) {
-                         if (a.sortPriority != b.sortPriority)
-                             return a.sortPriority < b.sortPriority;
-                         return vexa_unicode::compareLocalized(a.displayName, b.displayName, true) <
-                                0;
-                     });
+    if (!options.sortsByPriority) return rows;
+    std::stable_sort(rows.begin(), rows.end(), [](const SourcedRow& a, const SourcedRow& b) {
+        if (a.row.sortPriority != b.row.sortPriority)
+            return a.row.sortPriority < b.row.sortPriority;
+        return vexa_unicode::compareLocalized(a.row.displayName, b.row.displayName, true) < 0;
+    });
     return rows;
 }
 

@@ -1,6 +1,7 @@
-// The rows of the unified AI settings card's model list: the maker's three managed models, the
-// models found installed in the local runtimes and the published catalog's models, merged into
-// one list in display order, with the filter chips and the search rule that narrow it.
+// The rows of the model lists: the maker's three managed models, the models found installed in
+// the local runtimes and the published catalog's models, merged into one list in display order,
+// with the filter chips and the search rule that narrow it. The unified AI settings card and the
+// settings sheet's catalog card both build their rows here, each with its own options.
 // Pure functions over their arguments (and the machine's memory size); nothing is kept.
 #pragma once
 
@@ -85,6 +86,40 @@ struct VexaUnifiedModelRowItem {
 };
 
 namespace VexaUnifiedCatalogBuilder {
+
+// A managed row's summary in both languages.
+struct PinnedSummary {
+    std::string_view en;
+    std::string_view tr;
+};
+
+// What the lists built from these rows do differently; the defaults are the unified AI settings
+// card's.
+struct Options {
+    // The three managed rows' summaries, in their order; absent: the unified card's own.
+    std::optional<std::array<PinnedSummary, 3>> pinnedSummaries;
+    // A managed catalog entry under a pinned API model id gives that row its context window,
+    // capabilities and (but for the router) price; false: the pinned facts stay.
+    bool pinnedRowsTakeCatalogFacts = true;
+    // A managed catalog entry whose API model id is "trelvin/" and a pinned id is left out too.
+    bool leavesOutPrefixedPinnedIds = true;
+    // Sorted as buildRows says; false: the managed rows, the installed-only rows, then the
+    // catalog's in the document's order.
+    bool sortsByPriority = true;
+};
+
+// A row and the catalog entry it shows: null for the managed and the installed-only rows, else
+// an entry of the document, which must outlive it.
+struct SourcedRow {
+    VexaUnifiedModelRowItem row;
+    const VexaAIModelSpec* catalogEntry = nullptr;
+};
+
+// The rows buildRows gives, as `options` shape them.
+std::vector<SourcedRow> buildSourcedRows(
+    const VexaAIModelCatalogDocument& document,
+    const std::vector<VexaAIDiscoveredLocalModel>& discoveredLocal, VexaLanguage language,
+    double hostRamGB, const Options& options);
 
 // The three managed rows first (priorities 0 to 2), then installed models the catalog lacks
 // (10 + their position among the discovered models), then catalog models: 20 + sortOrder when

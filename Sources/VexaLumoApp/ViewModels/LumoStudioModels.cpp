@@ -1,5 +1,6 @@
 #include "LumoStudioModels.hpp"
 
+#include <QPointer>
 #include <algorithm>
 #include <utility>
 
@@ -16,6 +17,12 @@ std::optional<LumoProviderKind> provider(const QString& raw) {
     return fromRaw<LumoProviderKind>(raw.toStdString());
 }
 
+// A synchronous D-Bus call to the keyring: workers only.
+bool readHasSavedAPIKey(const LumoStudioAreaContext& context, LumoProviderKind kind) {
+    const auto key = context.readAPIKey(kind);
+    return key && !vexa_unicode::trimmed(*key).empty();
+}
+
 }  // namespace
 
 LumoStudioModels::LumoStudioModels(LumoStudioAreaContext context,
@@ -30,6 +37,7 @@ LumoStudioModels::LumoStudioModels(LumoStudioAreaContext context,
       memorySnapshot_(memoryEngine.captureLiveSnapshot(telemetryBus)) {
     connect(this, &LumoStudioModels::discoveredModelsChanged, this,
             [this] { discoveredModelRows_.show<LumoModelInfoItem>(discoveredModels_); });
+    refreshSavedAPIKeys();
 }
 
 void LumoStudioModels::refreshMemorySnapshot() {
@@ -269,7 +277,14 @@ void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
         context_.showToast(vexaUserText(error, context_.language()), true);
         return;
     }
+    // The store keeps the key trimmed and deletes a blank one.
+    if (vexa_unicode::trimmed(key).empty()) {
+        savedAPIKeys_.erase(kind);
+    } else {
+        savedAPIKeys_.insert(kind);
+    }
     emit keychainChanged();
+    refreshSavedAPIKeys();
     emit gatewayContextChanged();
     context_.showToast(vexaPlatformText(VexaPlatformText::apiKeySavedToast, context_.language()),
                        false);
@@ -279,19 +294,56 @@ void LumoStudioModels::saveAPIKey(const QString& key, const QString& providerRaw
     if (const auto kind = provider(providerRaw)) saveAPIKey(key.toStdString(), *kind);
 }
 
-bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) {
-    const auto key = context_.store.loadAPIKey(kind);
-    return key && !vexa_unicode::trimmed(*key).empty();
+bool LumoStudioModels::hasSavedAPIKey(LumoProviderKind kind) const {
+    return savedAPIKeys_.contains(kind);
 }
 
-bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) {
+bool LumoStudioModels::hasSavedAPIKey(const QString& providerRaw) const {
     const auto kind = provider(providerRaw);
     return kind && hasSavedAPIKey(*kind);
 }
 
+void LumoStudioModels::refreshSavedAPIKeys() {
+    // A read begun before a save or removal would bring back the state before it.
+    savedKeyReads_.cancel();
+    savedKeyReads_.start(
+        [context = &context_](const VexaAsyncTask::Run& run) {
+            std::set<LumoProviderKind> saved;
+            for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries) {
+                // A stale read's states are dropped anyway: no more calls for them.
+                if (run.stopToken().stop_requested()) break;
+                if (readHasSavedAPIKey(*context, kind)) saved.insert(kind);
+            }
+            return saved;
+        },
+        [this](std::set<LumoProviderKind> saved) {
+            if (saved == savedAPIKeys_) return;
+            savedAPIKeys_ = std::move(saved);
+            emit keychainChanged();
+        },
+        // The keyring did not answer: the states stay as they were known.
+        [](const std::exception_ptr&) {});
+}
+
+void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver,
+                                        std::function<void(bool)> then) {
+    savedKeyChecks_.cancel();
+    savedKeyChecks_.start(
+        [context = &context_, kind](const VexaAsyncTask::Run&) {
+            return readHasSavedAPIKey(*context, kind);
+        },
+        [receiver = QPointer<QObject>(receiver), then = std::move(then)](bool saved) {
+            if (receiver) then(saved);
+        },
+        // Unanswered, the decision is not taken: nothing is switched.
+        [](const std::exception_ptr&) {});
+}
+
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
     context_.store.deleteAPIKey(kind);
+    savedAPIKeys_.erase(kind);
     emit keychainChanged();
+    refreshSavedAPIKeys();
     emit gatewayContextChanged();
     context_.showToast(vexaPlatformText(VexaPlatformText::apiKeyRemovedToast, context_.language()),
                        false);

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,8 +102,19 @@ public:
     // toast and nothing is written anywhere else.
     void saveAPIKey(std::string_view key, LumoProviderKind provider);
     Q_INVOKABLE void saveAPIKey(const QString& key, const QString& providerRaw);
-    Q_INVOKABLE bool hasSavedAPIKey(const QString& providerRaw);
-    bool hasSavedAPIKey(LumoProviderKind provider);
+    // Whether the provider holds a key, as the last read of the keyring or the last save or
+    // removal left it; false until the first read is in. It never asks the keyring (a D-Bus
+    // round trip), so views call it whenever they build their rows.
+    Q_INVOKABLE bool hasSavedAPIKey(const QString& providerRaw) const;
+    bool hasSavedAPIKey(LumoProviderKind provider) const;
+    // Reads every provider's key state off the main thread, then keychainChanged when one
+    // differs. Runs at start and after each save or removal, which make older reads stale.
+    void refreshSavedAPIKeys();
+    // Asks the keyring off the main thread whether `provider` holds a key, for a decision that
+    // must not rest on the last read; `then` runs on the main thread unless `receiver` is gone
+    // or a newer check began.
+    void checkSavedAPIKey(LumoProviderKind provider, QObject* receiver,
+                          std::function<void(bool)> then);
     Q_INVOKABLE void clearAPIKey(const QString& providerRaw);
     void clearAPIKey(LumoProviderKind provider);
 
@@ -111,7 +124,8 @@ signals:
     void isRefreshingModelsChanged();
     void endpointReachableChanged();
     void activePullChanged();
-    // A key was saved or removed: views that show hasSavedAPIKey ask again.
+    // A key was saved or removed, or a read found another state: views that show
+    // hasSavedAPIKey ask again.
     void keychainChanged();
     // A listing found models: the first two (the first twice when alone) suit the arena.
     void arenaModelsProposed(const std::string& modelA, const std::string& modelB);
@@ -135,8 +149,12 @@ private:
     int refreshesRunning_ = 0;
     std::uint64_t nextRefresh_ = 0;
     std::uint64_t publishedRefresh_ = 0;
+    // The providers that hold a key, as last known.
+    std::set<LumoProviderKind> savedAPIKeys_;
     VexaAsyncTask snapshots_{this};
     VexaAsyncTask listings_{this};
     VexaAsyncTask pull_{this};
     VexaAsyncTask removals_{this};
+    VexaAsyncTask savedKeyReads_{this};
+    VexaAsyncTask savedKeyChecks_{this};
 };

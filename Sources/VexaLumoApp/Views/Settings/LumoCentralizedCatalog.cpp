@@ -121,23 +121,31 @@ void LumoCentralizedCatalog::activate(int index) {
     const lumo_catalog::Activation next =
         lumo_catalog::activation(row, studio_->settingsRecord().selectedProvider, document());
     setPending(std::nullopt, {});
+    if (!next.endpointOverride) {
+        run(next);
+        return;
+    }
     // The catalog is published from outside: the address it names for a provider must not
-    // carry the key the user stored for that provider anywhere unsafe or unasked.
-    if (next.endpointOverride) {
-        const VexaAIEndpointChange change = vexaJudgeEndpointChange(
-            *next.endpointOverride, studio_->settingsRecord().endpoint(next.kind),
-            studio_->models()->hasSavedAPIKey(next.kind));
-        switch (change.verdict) {
-            case VexaAIEndpointChange::Verdict::refuse:
-                studio_->showToast(vexa_ai_settings::endpointRefusal(change.host, language()),
-                                   true);
-                return;
-            case VexaAIEndpointChange::Verdict::confirm:
-                setPending(next, qt(vexa_ai_settings::endpointQuestion(change.host, language())));
-                return;
-            case VexaAIEndpointChange::Verdict::proceed:
-                break;
-        }
+    // carry the key the user stored for that provider anywhere unsafe or unasked. Whether one is
+    // stored is asked of the keyring itself, off the main thread.
+    studio_->models()->checkSavedAPIKey(
+        next.kind, this, [this, next](bool saved) { runUnlessKeyUnsafe(next, saved); });
+}
+
+void LumoCentralizedCatalog::runUnlessKeyUnsafe(const lumo_catalog::Activation& next,
+                                                bool hasSavedKey) {
+    if (!studio_) return;
+    const VexaAIEndpointChange change = vexaJudgeEndpointChange(
+        *next.endpointOverride, studio_->settingsRecord().endpoint(next.kind), hasSavedKey);
+    switch (change.verdict) {
+        case VexaAIEndpointChange::Verdict::refuse:
+            studio_->showToast(vexa_ai_settings::endpointRefusal(change.host, language()), true);
+            return;
+        case VexaAIEndpointChange::Verdict::confirm:
+            setPending(next, qt(vexa_ai_settings::endpointQuestion(change.host, language())));
+            return;
+        case VexaAIEndpointChange::Verdict::proceed:
+            break;
     }
     run(next);
 }

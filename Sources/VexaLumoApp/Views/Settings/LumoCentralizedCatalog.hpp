@@ -108,6 +108,8 @@ private:
     void update();
     void syncFinished(bool catalogChecked);
     void setPending(std::optional<lumo_catalog::Activation> activation, const QString& question);
+    // Once the keyring said whether the provider holds a key: the endpoint override judged.
+    void runUnlessKeyUnsafe(const lumo_catalog::Activation& next, bool hasSavedKey);
     void run(const lumo_catalog::Activation& activation);
 
     QPointer<LumoStudioViewModel> studio_;

@@ -2,10 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <unordered_set>
-
 #include "VexaKit/Localization/VexaLocalization.hpp"
-#include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace lumo_catalog {
@@ -20,65 +17,43 @@ std::string t(std::string_view en, std::string_view tr, VexaLanguage language) {
     return vexaText(en, tr, language);
 }
 
-CatalogRow pinnedRow(std::string_view apiModelId, std::string displayName,
-                     std::int64_t contextWindow, bool reasoning, std::string summary) {
-    CatalogRow row;
-    row.id = "trelvin/" + std::string(apiModelId);
-    row.apiModelId = apiModelId;
-    row.displayName = std::move(displayName);
-    row.providerId = "trelvin";
-    row.vendor = "Trelvin";
-    row.isTrelvinManaged = true;
-    row.contextWindow = contextWindow;
-    row.supportsReasoning = reasoning;
-    row.supportsVision = true;
-    row.supportsTools = true;
-    row.summary = std::move(summary);
-    return row;
-}
+// The card's own wording of the managed rows; they keep their pinned facts, and the catalog's
+// models keep the document's order.
+constexpr VexaUnifiedCatalogBuilder::Options kCardRows{
+    .pinnedSummaries = {{{
+        {"Automatically routes each prompt to the best price/quality model on your shared Trelvin "
+         "Credits.",
+         "Her istemi ortak Trelvin Kredinizle en verimli fiyat/kalite modeline otomatik "
+         "yönlendirir."},
+        {"High-capability managed model for complex reasoning, coding, and multi-step workflows.",
+         "Karmaşık akıl yürütme, kodlama ve çok adımlı iş akışları için üst seviye yönetilen "
+         "model."},
+        {"Ultra-fast, economical managed model for summaries, translations, and document "
+         "workflows.",
+         "Özetleme, çeviri ve belge iş akışları için çok hızlı ve ekonomik yönetilen model."},
+    }}},
+    .pinnedRowsTakeCatalogFacts = false,
+    .leavesOutPrefixedPinnedIds = false,
+    .sortsByPriority = false,
+};
 
-std::vector<CatalogRow> pinnedRows(VexaLanguage language) {
-    return {
-        pinnedRow("trelvin-auto",
-                  t("Trelvin Auto (Smart Cost Router)",
-                    "Trelvin Auto (Akıllı Maliyet Yönlendirici)", language),
-                  200000, true,
-                  t("Automatically routes each prompt to the best price/quality model on your "
-                    "shared Trelvin Credits.",
-                    "Her istemi ortak Trelvin Kredinizle en verimli fiyat/kalite modeline "
-                    "otomatik yönlendirir.",
-                    language)),
-        pinnedRow("trelvin-agent-pro", "Trelvin Agent Pro", 200000, true,
-                  t("High-capability managed model for complex reasoning, coding, and "
-                    "multi-step workflows.",
-                    "Karmaşık akıl yürütme, kodlama ve çok adımlı iş akışları için üst seviye "
-                    "yönetilen model.",
-                    language)),
-        pinnedRow("trelvin-doc-fast", "Trelvin Doc Fast", 128000, false,
-                  t("Ultra-fast, economical managed model for summaries, translations, and "
-                    "document workflows.",
-                    "Özetleme, çeviri ve belge iş akışları için çok hızlı ve ekonomik yönetilen "
-                    "model.",
-                    language)),
-    };
-}
-
-CatalogRow catalogRow(const VexaAIModelSpec& model, VexaLanguage language) {
+CatalogRow cardRow(const VexaUnifiedCatalogBuilder::SourcedRow& sourced) {
+    const VexaUnifiedModelRowItem& item = sourced.row;
     CatalogRow row;
-    row.id = model.id;
-    row.apiModelId = model.apiModelId;
-    row.displayName = model.displayName;
-    row.providerId = model.providerId;
-    row.vendor = model.vendor;
-    row.isTrelvinManaged = vexa_ascii::equalsIgnoringCase(model.providerId, "trelvin");
-    row.isLocal = model.isLocal();
-    row.contextWindow = model.contextWindow;
-    row.supportsReasoning = model.capabilities.reasoning;
-    row.supportsVision = model.capabilities.vision;
-    row.supportsTools = model.capabilities.toolCalling;
-    row.summary = model.summary.resolved(language);
-    if (model.localSpecs) row.ollamaTag = model.localSpecs->ollamaTag;
-    row.spec = model;
+    row.id = item.id;
+    row.apiModelId = item.apiModelId;
+    row.displayName = item.displayName;
+    row.providerId = item.providerId;
+    row.vendor = item.vendor;
+    row.isTrelvinManaged = item.isTrelvinManaged;
+    row.isLocal = item.isLocal;
+    row.contextWindow = item.contextWindow;
+    row.supportsReasoning = item.supportsReasoning;
+    row.supportsVision = item.supportsVision;
+    row.supportsTools = item.supportsTools;
+    row.summary = item.summaryText;
+    row.ollamaTag = item.ollamaTag;
+    if (sourced.catalogEntry != nullptr) row.spec = *sourced.catalogEntry;
     return row;
 }
 
@@ -112,18 +87,12 @@ std::string title(LumoCentralCatalogFilter filter, VexaLanguage language) {
 
 std::vector<CatalogRow> buildRows(const VexaAIModelCatalogDocument& document,
                                   VexaLanguage language) {
-    std::vector<CatalogRow> rows = pinnedRows(language);
-    std::unordered_set<std::string> seen;
-    for (const CatalogRow& row : rows) seen.insert(lowercased(row.apiModelId));
-    for (const VexaAIModelSpec& model : document.models) {
-        const std::string key = lowercased(model.providerId) + ":" + lowercased(model.apiModelId);
-        if (vexa_ascii::equalsIgnoringCase(model.providerId, "trelvin") &&
-            seen.contains(lowercased(model.apiModelId))) {
-            continue;
-        }
-        if (!seen.insert(key).second) continue;
-        rows.push_back(catalogRow(model, language));
-    }
+    // Installed models stay out of the card's rows, and it shows no memory fit.
+    const std::vector<VexaUnifiedCatalogBuilder::SourcedRow> sourced =
+        VexaUnifiedCatalogBuilder::buildSourcedRows(document, {}, language, 0, kCardRows);
+    std::vector<CatalogRow> rows;
+    rows.reserve(sourced.size());
+    for (const VexaUnifiedCatalogBuilder::SourcedRow& item : sourced) rows.push_back(cardRow(item));
     return rows;
 }
 
