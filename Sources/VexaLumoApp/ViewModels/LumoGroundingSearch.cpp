@@ -2,22 +2,20 @@
 
 #include <utility>
 
-#include "LumoStudioViewModel.hpp"
-
 namespace lumo_grounding {
 
-void searchWhenBuilt(LumoStudioViewModel& studio, VexaAsyncTask& task, std::string query,
+void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string query,
                      std::set<std::string> collections,
                      std::function<void(std::vector<LumoCitation>)> onHits,
                      std::function<void(const std::exception_ptr&)> onError) {
     const VexaAsyncTask::Generation generation = task.generation();
-    studio.vault()->whenBuilt([&studio, &task, generation, query = std::move(query),
-                               collections = std::move(collections), onHits = std::move(onHits),
-                               onError = std::move(onError)] {
+    source.whenBuilt([&source, &task, generation, query = std::move(query),
+                      collections = std::move(collections), onHits = std::move(onHits),
+                      onError = std::move(onError)] {
         if (!task.isCurrent(generation)) return;
         task.start(
-            [index = studio.vault()->sharedSearchIndex(), engine = &studio.ragEngine(), query,
-             collections, topK = studio.settingsRecord().ragTopK](const VexaAsyncTask::Run&) {
+            [index = source.searchIndex(), engine = &source.engine, query, collections,
+             topK = source.settings.ragTopK](const VexaAsyncTask::Run&) {
                 std::vector<LumoCitation> hits;
                 if (index->size() > 0) hits = engine->search(query, *index, collections, topK);
                 return hits;

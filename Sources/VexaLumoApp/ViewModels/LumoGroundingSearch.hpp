@@ -5,20 +5,31 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
-
-class LumoStudioViewModel;
+#include "VexaLumoCore/Models/LumoSettings.hpp"
 
 namespace lumo_grounding {
 
+// What a search reads of the vault and the settings; the studio wires it to its vault.
+struct Source {
+    // Runs `step` once the vault holds every change made so far.
+    std::function<void(std::function<void()> step)> whenBuilt;
+    std::function<std::shared_ptr<const LumoRAGSearchIndex>()> searchIndex;
+    const OfflineRAGEngine& engine;
+    const LumoSettings& settings;
+};
+
 // Returns at once. `onHits` or `onError` runs on the main thread, unless `task` was cancelled
-// (a stop or a newer send) meanwhile, which drops the search.
-void searchWhenBuilt(LumoStudioViewModel& studio, VexaAsyncTask& task, std::string query,
+// (a stop or a newer send) meanwhile, which drops the search. `source` outlives the search.
+void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string query,
                      std::set<std::string> collections,
                      std::function<void(std::vector<LumoCitation>)> onHits,
                      std::function<void(const std::exception_ptr&)> onError);

@@ -1,22 +1,23 @@
 #include "LumoIndexLinkPrompt.hpp"
 
-#include "LumoStudioViewModel.hpp"
+#include <utility>
 
-LumoIndexLinkPrompt::LumoIndexLinkPrompt(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio) {}
+LumoIndexLinkPrompt::LumoIndexLinkPrompt(LumoStudioAreaContext context,
+                                         std::function<void(const std::filesystem::path&)> index)
+    : QObject(&context.owner), context_(std::move(context)), index_(std::move(index)) {}
 
 void LumoIndexLinkPrompt::ask(const std::filesystem::path& path) {
     if (waiting_) {
-        studio_.logger().warn("Ignored an index link while another waits for an answer", "url");
+        context_.logger.warn("Ignored an index link while another waits for an answer", "url");
         return;
     }
     const auto checked = lumo_index_link::check(path);
     if (const auto* refusal = std::get_if<lumo_index_link::Refusal>(&checked)) {
         const std::string text =
-            lumo_index_link::refusalText(*refusal, path.native(), studio_.language());
-        studio_.logger().warn(
+            lumo_index_link::refusalText(*refusal, path.native(), context_.language());
+        context_.logger.warn(
             lumo_index_link::refusalText(*refusal, path.native(), VexaLanguage::en), "url");
-        studio_.showToast(text, true);
+        context_.showToast(text, true);
         return;
     }
     waiting_ = std::get<lumo_index_link::Target>(checked);
@@ -29,15 +30,15 @@ QString LumoIndexLinkPrompt::path() const {
 }
 
 lumo_index_link::PromptTexts LumoIndexLinkPrompt::texts() const {
-    return lumo_index_link::promptTexts(waiting_ && waiting_->isFolder, studio_.language());
+    return lumo_index_link::promptTexts(waiting_ && waiting_->isFolder, context_.language());
 }
 
 void LumoIndexLinkPrompt::confirm() {
     if (!waiting_) return;
     const std::filesystem::path target = std::exchange(waiting_, std::nullopt)->path;
     emit changed();
-    studio_.logger().info("Indexing " + target.native() + " as a link asked", "url");
-    studio_.vault()->indexFolderOrFiles({target});
+    context_.logger.info("Indexing " + target.native() + " as a link asked", "url");
+    index_(target);
 }
 
 void LumoIndexLinkPrompt::cancel() {

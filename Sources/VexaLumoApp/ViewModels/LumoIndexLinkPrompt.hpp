@@ -7,11 +7,12 @@
 
 #include <QObject>
 #include <QString>
+#include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "LumoIndexLinkRules.hpp"
-
-class LumoStudioViewModel;
+#include "LumoStudioAreaContext.hpp"
 
 class LumoIndexLinkPrompt : public QObject {
     Q_OBJECT
@@ -26,7 +27,9 @@ class LumoIndexLinkPrompt : public QObject {
     Q_PROPERTY(QString cancelTitle READ cancelTitle NOTIFY changed)
 
 public:
-    explicit LumoIndexLinkPrompt(LumoStudioViewModel& studio);
+    // `index` indexes the target once the user agrees (the vault).
+    LumoIndexLinkPrompt(LumoStudioAreaContext context,
+                        std::function<void(const std::filesystem::path&)> index);
 
     // Checks the path a link named (its "~" expanded) and asks about it, or shows why it is
     // refused as an error toast. While one target waits, a later link is not asked about: its
@@ -52,6 +55,7 @@ signals:
 private:
     lumo_index_link::PromptTexts texts() const;
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    const std::function<void(const std::filesystem::path&)> index_;
     std::optional<lumo_index_link::Target> waiting_;
 };

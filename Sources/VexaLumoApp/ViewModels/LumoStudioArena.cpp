@@ -5,20 +5,22 @@
 
 #include "LumoAnswerStream.hpp"
 #include "LumoStoredRecords.hpp"
-#include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
-LumoStudioArena::LumoStudioArena(LumoStudioViewModel& studio)
-    : QObject(&studio),
-      studio_(studio),
-      providerA_(studio.settingsRecord().selectedProvider),
-      modelA_(studio.settingsRecord().selectedModel),
-      providerB_(studio.settingsRecord().selectedProvider),
-      modelB_(studio.settingsRecord().selectedModel) {
+LumoStudioArena::LumoStudioArena(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+                                 const StreamingInferenceEngine& inferenceEngine)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      streamBuffer_(streamBuffer),
+      inferenceEngine_(inferenceEngine),
+      providerA_(context_.settings.selectedProvider),
+      modelA_(context_.settings.selectedModel),
+      providerB_(context_.settings.selectedProvider),
+      modelB_(context_.settings.selectedModel) {
     const auto showHistory = [this] { historyRows_.show<LumoArenaComparisonItem>(history_); };
     showHistory();
     connect(this, &LumoStudioArena::historyChanged, this, showHistory);
@@ -88,9 +90,9 @@ void LumoStudioArena::save() {
         saveWaits_ = true;
         return;
     }
-    studio_.saveLoggingFailure(
+    context_.saveLoggingFailure(
         lumo_data_files::kArenaHistory, "Failed to save arena history: ",
-        [store = &studio_.store(), history = history_] { store->saveArenaHistory(history); },
+        [store = &context_.store, history = history_] { store->saveArenaHistory(history); },
         "arena");
 }
 
@@ -121,7 +123,7 @@ void LumoStudioArena::startArenaRace() {
     const std::string prompt(vexa_unicode::trimmed(prompt_));
     if (prompt.empty()) return;
     stopArenaRace();
-    studio_.streamBuffer()->beginArenaRace();
+    streamBuffer_.beginArenaRace();
 
     const LumoArenaComparison comparison{.id = vexa_json::makeUUID(),
                                          .prompt = prompt,
@@ -138,7 +140,7 @@ void LumoStudioArena::startArenaRace() {
     // Each side asks its own provider and model; the rest is the settings'.
     const auto request = [&](LumoProviderKind provider, const std::string& model) {
         return lumo_chat_request::buildGroundedChatRequest(
-            lumo_chat_request::defaultsFrom(studio_.settingsRecord(), provider),
+            lumo_chat_request::defaultsFrom(context_.settings, provider),
             {.turns = {{"user", prompt}}, .model = model});
     };
     startSide(Side::a, request(providerA_, modelA_), comparison.id);
@@ -150,30 +152,28 @@ void LumoStudioArena::startSide(Side side, LumoChatRequest request,
     const int index = side == Side::a ? 0 : 1;
     finalMetrics_[index].reset();
     task(side).start(
-        [this, side, index, request = std::move(request), engine = &studio_.inferenceEngine(),
-         studio = &studio_](const VexaAsyncTask::Run& run) mutable {
+        [this, side, index, request = std::move(request), engine = &inferenceEngine_,
+         context = &context_](const VexaAsyncTask::Run& run) mutable {
             // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = studio->readAPIKey(request.provider);
+            request.apiKey = context->readAPIKey(request.provider);
             lumo_stream::streamAnswer(
                 *engine, request, run, [this, side, index](const LumoStreamChunk& chunk) {
-                    studio_.streamBuffer()->appendArenaChunk(side, chunk.contentDelta,
-                                                             chunk.reasoningDelta);
+                    streamBuffer_.appendArenaChunk(side, chunk.contentDelta, chunk.reasoningDelta);
                     if (chunk.metrics) finalMetrics_[index] = chunk.metrics;
                 });
         },
         [this, side, index, comparisonID] {
-            studio_.streamBuffer()->finishArena(side, finalMetrics_[index], std::nullopt);
+            streamBuffer_.finishArena(side, finalMetrics_[index], std::nullopt);
             syncArenaComparison(comparisonID);
         },
         [this, side, comparisonID](const std::exception_ptr& error) {
-            studio_.streamBuffer()->finishArena(side, std::nullopt,
-                                                vexaUserText(error, studio_.language()));
+            streamBuffer_.finishArena(side, std::nullopt, vexaUserText(error, context_.language()));
             syncArenaComparison(comparisonID);
         });
 }
 
 void LumoStudioArena::syncArenaComparison(const std::string& id) {
-    const LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    const LumoStreamBuffer& buffer = streamBuffer_;
     std::vector<LumoArenaComparison> history = history_;
     bool found = false;
     for (LumoArenaComparison& comparison : history) {
@@ -193,19 +193,22 @@ void LumoStudioArena::syncArenaComparison(const std::string& id) {
 void LumoStudioArena::stopArenaRace() {
     sideA_.cancel();
     sideB_.cancel();
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
-    if (buffer.arenaIsStreamingA()) buffer.finishArena(Side::a, buffer.arenaMetrics(Side::a), std::nullopt);
-    if (buffer.arenaIsStreamingB()) buffer.finishArena(Side::b, buffer.arenaMetrics(Side::b), std::nullopt);
+    LumoStreamBuffer& buffer = streamBuffer_;
+    if (buffer.arenaIsStreamingA())
+        buffer.finishArena(Side::a, buffer.arenaMetrics(Side::a), std::nullopt);
+    if (buffer.arenaIsStreamingB())
+        buffer.finishArena(Side::b, buffer.arenaMetrics(Side::b), std::nullopt);
     if (currentComparisonID_) syncArenaComparison(*currentComparisonID_);
 }
 
 void LumoStudioArena::pickArenaWinner(LumoArenaWinner winner) {
     const LumoArenaComparison* current = currentComparison();
     if (current == nullptr) return;
-    const VexaLanguage language = studio_.language();
-    const std::string label = winner == LumoArenaWinner::modelA   ? current->modelA
-                              : winner == LumoArenaWinner::modelB ? current->modelB
-                                                                  : vexaText("Tie", "Berabere", language);
+    const VexaLanguage language = context_.language();
+    const std::string label = winner == LumoArenaWinner::modelA ? current->modelA
+                              : winner == LumoArenaWinner::modelB
+                                  ? current->modelB
+                                  : vexaText("Tie", "Berabere", language);
     std::vector<LumoArenaComparison> history = history_;
     for (LumoArenaComparison& comparison : history) {
         if (comparison.id == *currentComparisonID_) {
@@ -214,9 +217,9 @@ void LumoStudioArena::pickArenaWinner(LumoArenaWinner winner) {
         }
     }
     setHistory(std::move(history));
-    studio_.showToast(vexaText("Arena winner saved: " + label,
-                               "Arena kazananı kaydedildi: " + label, language),
-                      false);
+    context_.showToast(
+        vexaText("Arena winner saved: " + label, "Arena kazananı kaydedildi: " + label, language),
+        false);
 }
 
 void LumoStudioArena::pickArenaWinner(const QString& winnerRaw) {
@@ -239,7 +242,7 @@ void LumoStudioArena::loadArenaComparisonIntoView(const QString& idText) {
     modelB_ = comparison.modelB;
     emit sidesChanged();
     // Shown as finished sides without errors: an error seen during the race is not stored.
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    LumoStreamBuffer& buffer = streamBuffer_;
     buffer.beginArenaRace();
     buffer.appendArenaChunk(Side::a, comparison.responseA, comparison.reasoningA);
     buffer.appendArenaChunk(Side::b, comparison.responseB, comparison.reasoningB);

@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "LumoArenaRules.hpp"
+#include "LumoStreamBuffer.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
-
-#include "LumoStreamBuffer.hpp"
-
-class LumoStudioViewModel;
 
 class LumoStudioArena : public QObject {
     Q_OBJECT
@@ -40,8 +39,8 @@ class LumoStudioArena : public QObject {
     // Rows of LumoArenaComparisonItem, newest first.
     Q_PROPERTY(VexaRecordListModel* arenaHistory READ historyRows CONSTANT)
     // LumoArenaComparisonItem of the race shown; undefined when none is or its id matches none.
-    Q_PROPERTY(QVariant currentArenaComparison READ currentComparisonValue NOTIFY
-                   currentComparisonChanged)
+    Q_PROPERTY(
+        QVariant currentArenaComparison READ currentComparisonValue NOTIFY currentComparisonChanged)
     // Most wins first.
     Q_PROPERTY(QList<LumoArenaLeaderboardItem> arenaModelLeaderboard READ leaderboardItems NOTIFY
                    historyChanged)
@@ -51,7 +50,9 @@ class LumoStudioArena : public QObject {
 
 public:
     // Both sides start with the settings' provider and model; no history until takeStored.
-    explicit LumoStudioArena(LumoStudioViewModel& studio);
+    // Races stream through `streamBuffer`.
+    LumoStudioArena(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+                    const StreamingInferenceEngine& inferenceEngine);
     // The stored history, read off the main thread; races run meanwhile come first, and are
     // saved with it.
     void takeStored(std::vector<LumoArenaComparison> stored);
@@ -127,7 +128,9 @@ private:
     void keepNewest();
     void save();
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    LumoStreamBuffer& streamBuffer_;
+    const StreamingInferenceEngine& inferenceEngine_;
     std::string prompt_;
     LumoProviderKind providerA_;
     std::string modelA_;

@@ -4,19 +4,35 @@
 #include <set>
 
 #include "LumoAnswerStream.hpp"
+#include "LumoConversationRules.hpp"
 #include "LumoGroundingSearch.hpp"
 #include "LumoPromptRules.hpp"
-#include "LumoStudioViewModel.hpp"
+#include "LumoStreamBuffer.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
-LumoStudioChat::LumoStudioChat(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {}
+LumoStudioChat::LumoStudioChat(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+                               const StreamingInferenceEngine& inferenceEngine,
+                               LumoConversationAccess& conversations,
+                               const lumo_grounding::Source& grounding,
+                               std::function<void()> publishLiveSuiteTile)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      streamBuffer_(streamBuffer),
+      inferenceEngine_(inferenceEngine),
+      conversations_(conversations),
+      grounding_(grounding),
+      publishLiveSuiteTile_(std::move(publishLiveSuiteTile)) {}
 
 void LumoStudioChat::setComposerText(std::string text) {
     if (text == composerText_) return;
     composerText_ = std::move(text);
     emit composerTextChanged();
+}
+
+void LumoStudioChat::prefixComposerText(std::string_view prefix) {
+    setComposerText(lumo_conversations::composerWithPrefix(composerText_, prefix));
 }
 
 void LumoStudioChat::setActiveTask(bool active) {
@@ -38,7 +54,7 @@ void LumoStudioChat::sendPrompt(std::string_view rawPrompt,
     if (prompt.empty()) return;
     stopStreaming();
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     std::string targetID;
     if (conversationID && conversations.find(*conversationID) != nullptr) {
         targetID = *conversationID;
@@ -50,7 +66,7 @@ void LumoStudioChat::sendPrompt(std::string_view rawPrompt,
     }
     conversations.selectConversation(targetID);
 
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     const bool found = conversations.update(targetID, [&](LumoConversation& conversation) {
         conversation.messages.push_back(LumoMessage{.id = vexa_json::makeUUID(),
                                                     .role = LumoMessageRole::user,
@@ -69,7 +85,7 @@ void LumoStudioChat::sendPrompt(std::string_view rawPrompt,
 void LumoStudioChat::regenerateLastAssistantMessage(const QString& conversationID) {
     stopStreaming();
     const std::string id = conversationID.toStdString();
-    const LumoConversation* conversation = studio_.conversations()->find(id);
+    const LumoConversation* conversation = conversations_.find(id);
     if (conversation == nullptr) return;
     const auto& messages = conversation->messages;
     const auto lastUser = std::find_if(
@@ -78,8 +94,8 @@ void LumoStudioChat::regenerateLastAssistantMessage(const QString& conversationI
     if (lastUser == messages.rend()) return;
     const std::string query = lastUser->content;
     const auto keep = static_cast<std::size_t>(messages.rend() - lastUser);
-    const LumoSettings& settings = studio_.settingsRecord();
-    studio_.conversations()->update(id, [&](LumoConversation& changed) {
+    const LumoSettings& settings = context_.settings;
+    conversations_.update(id, [&](LumoConversation& changed) {
         changed.messages.resize(keep);
         changed.modelName = settings.selectedModel;
         changed.provider = settings.selectedProvider;
@@ -90,7 +106,7 @@ void LumoStudioChat::regenerateLastAssistantMessage(const QString& conversationI
 
 void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
                                              std::string_view ragQuery) {
-    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    const LumoConversation* conversation = conversations_.find(conversationID);
     if (conversation == nullptr) return;
     if (conversation->activeCollectionIDs.empty()) {
         beginAnswer(conversationID, {});
@@ -99,7 +115,7 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
     // A stop or a newer send meanwhile drops the search.
     setActiveTask(true);
     lumo_grounding::searchWhenBuilt(
-        studio_, stream_, std::string(ragQuery),
+        grounding_, stream_, std::string(ragQuery),
         std::set<std::string>(conversation->activeCollectionIDs.begin(),
                               conversation->activeCollectionIDs.end()),
         [this, conversationID](std::vector<LumoCitation> hits) {
@@ -112,12 +128,12 @@ void LumoStudioChat::streamAssistantResponse(const std::string& conversationID,
 
 void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<LumoCitation> hits,
                                  const std::exception_ptr& failure) {
-    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    const LumoConversation* conversation = conversations_.find(conversationID);
     if (conversation == nullptr) {
         setActiveTask(false);
         return;
     }
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
         lumo_chat_request::defaultsFrom(settings),
         {.form = lumo_chat_request::SystemForm::conversation,
@@ -129,29 +145,28 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
                              .role = LumoMessageRole::assistant,
                              .citations = hits,
                              .createdAt = vexa_json::nowSeconds()};
-    studio_.conversations()->update(
-        conversationID, [&](LumoConversation& changed) { changed.messages.push_back(answer); });
+    conversations_.update(conversationID,
+                          [&](LumoConversation& changed) { changed.messages.push_back(answer); });
 
-    studio_.streamBuffer()->beginChatStream(conversationID, answer.id, settings.selectedModel,
-                                            hits);
-    studio_.publishLiveSuiteTile();
+    streamBuffer_.beginChatStream(conversationID, answer.id, settings.selectedModel, hits);
+    publishLiveSuiteTile_();
 
     finalMetrics_.reset();
     setActiveTask(true);
     const std::string failureLabel = std::string(toRaw(request.provider)) + "/" + request.model;
     stream_.start(
-        [this, request = std::move(request), engine = &studio_.inferenceEngine(), studio = &studio_,
+        [this, request = std::move(request), engine = &inferenceEngine_, context = &context_,
          failure](const VexaAsyncTask::Run& run) mutable {
             if (failure) std::rethrow_exception(failure);
             // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = studio->readAPIKey(request.provider);
+            request.apiKey = context->readAPIKey(request.provider);
             lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
-                studio_.streamBuffer()->appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
+                streamBuffer_.appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
                 if (chunk.metrics) finalMetrics_ = chunk.metrics;
             });
         },
         [this, conversationID, messageID = answer.id] {
-            auto [content, reasoning] = studio_.streamBuffer()->finishChatStream();
+            auto [content, reasoning] = streamBuffer_.finishChatStream();
             writeAnswer(
                 conversationID, messageID,
                 [&](LumoMessage& message) {
@@ -161,14 +176,14 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
                 },
                 true);
             setActiveTask(false);
-            studio_.publishLiveSuiteTile();
+            publishLiveSuiteTile_();
         },
         [this, conversationID, messageID = answer.id,
          failureLabel](const std::exception_ptr& error) {
-            const std::string description = vexaUserText(error, studio_.language());
-            studio_.logger().error("Chat inference failed (" + failureLabel + "): " + description,
-                                   "inference");
-            auto [content, reasoning] = studio_.streamBuffer()->finishChatStream();
+            const std::string description = vexaUserText(error, context_.language());
+            context_.logger.error("Chat inference failed (" + failureLabel + "): " + description,
+                                  "inference");
+            auto [content, reasoning] = streamBuffer_.finishChatStream();
             const bool showsError = content.empty();
             const bool written = writeAnswer(
                 conversationID, messageID,
@@ -180,22 +195,22 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
                     message.metrics = finalMetrics_;
                 },
                 true);
-            if (written && showsError) studio_.showToast(description, true);
+            if (written && showsError) context_.showToast(description, true);
             setActiveTask(false);
-            studio_.publishLiveSuiteTile();
+            publishLiveSuiteTile_();
         });
 }
 
 bool LumoStudioChat::writeAnswer(const std::string& conversationID, const std::string& messageID,
                                  const std::function<void(LumoMessage&)>& change,
                                  bool touchUpdatedAt) {
-    const LumoConversation* conversation = studio_.conversations()->find(conversationID);
+    const LumoConversation* conversation = conversations_.find(conversationID);
     if (conversation == nullptr) return false;
     const bool hasMessage =
         std::any_of(conversation->messages.begin(), conversation->messages.end(),
                     [&](const LumoMessage& message) { return message.id == messageID; });
     if (!hasMessage) return false;
-    studio_.conversations()->update(conversationID, [&](LumoConversation& changed) {
+    conversations_.update(conversationID, [&](LumoConversation& changed) {
         for (LumoMessage& message : changed.messages) {
             if (message.id == messageID) change(message);
         }
@@ -207,7 +222,7 @@ bool LumoStudioChat::writeAnswer(const std::string& conversationID, const std::s
 void LumoStudioChat::stopStreaming() {
     stream_.cancel();
     setActiveTask(false);
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    LumoStreamBuffer& buffer = streamBuffer_;
     const auto conversationID = buffer.activeConversationID();
     const auto messageID = buffer.streamingMessageID();
     if (buffer.isStreaming() && conversationID && messageID) {
@@ -220,5 +235,5 @@ void LumoStudioChat::stopStreaming() {
             },
             false);
     }
-    studio_.publishLiveSuiteTile();
+    publishLiveSuiteTile_();
 }

@@ -14,10 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "LumoConversationAccess.hpp"
+#include "LumoGroundingSearch.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 
-class LumoStudioViewModel;
+class LumoStreamBuffer;
 
 class LumoStudioChat : public QObject {
     Q_OBJECT
@@ -28,12 +32,19 @@ class LumoStudioChat : public QObject {
     Q_PROPERTY(bool hasActiveTask READ hasActiveTask NOTIFY activeTaskChanged)
 
 public:
-    explicit LumoStudioChat(LumoStudioViewModel& studio);
+    // Answers stream through `streamBuffer` into `conversations`, grounded through `grounding`;
+    // `publishLiveSuiteTile` runs as an answer begins and ends.
+    LumoStudioChat(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+                   const StreamingInferenceEngine& inferenceEngine,
+                   LumoConversationAccess& conversations, const lumo_grounding::Source& grounding,
+                   std::function<void()> publishLiveSuiteTile);
 
     const std::string& composerText() const { return composerText_; }
     void setComposerText(std::string text);
     QString composerTextValue() const { return QString::fromStdString(composerText_); }
     void setComposerText(const QString& text) { setComposerText(text.toStdString()); }
+    // Puts `prefix` before the composer's text, as a template asks.
+    void prefixComposerText(std::string_view prefix);
     // Whether an answer's task is running (it may outlive the buffer's stream by a moment).
     bool hasActiveTask() const { return hasActiveTask_; }
 
@@ -66,7 +77,12 @@ private:
                      const std::function<void(LumoMessage&)>& change, bool touchUpdatedAt);
     void setActiveTask(bool active);
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    LumoStreamBuffer& streamBuffer_;
+    const StreamingInferenceEngine& inferenceEngine_;
+    LumoConversationAccess& conversations_;
+    const lumo_grounding::Source& grounding_;
+    const std::function<void()> publishLiveSuiteTile_;
     std::string composerText_;
     bool hasActiveTask_ = false;
     // The final metrics of the running answer, as its pieces report them.

@@ -5,7 +5,7 @@
 
 #include "LumoConversationRules.hpp"
 #include "LumoStoredRecords.hpp"
-#include "LumoStudioViewModel.hpp"
+#include "LumoStreamBuffer.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
@@ -16,10 +16,15 @@ std::string utf8(const QString& text) { return text.toStdString(); }
 
 }  // namespace
 
-LumoStudioConversations::LumoStudioConversations(LumoStudioViewModel& studio)
-    : VexaSteppedListModel(&studio), studio_(studio) {
+LumoStudioConversations::LumoStudioConversations(LumoStudioAreaContext context,
+                                                 const LumoStreamBuffer& streamBuffer,
+                                                 std::function<void()> persist)
+    : VexaSteppedListModel(&context.owner),
+      context_(std::move(context)),
+      streamBuffer_(streamBuffer),
+      persist_(std::move(persist)) {
     // Kept in memory only: the file is first written by a change that saves the list.
-    placeholder_ = lumo_conversations::makeConversation(studio_.settingsRecord(), std::nullopt, {},
+    placeholder_ = lumo_conversations::makeConversation(context_.settings, std::nullopt, {},
                                                         vexa_json::nowSeconds());
     conversations_.push_back(*placeholder_);
     selectedID_ = conversations_.front().id;
@@ -135,11 +140,11 @@ LumoConversation LumoStudioConversations::createNewConversation(
             selected != nullptr ? selected->activeCollectionIDs : std::vector<std::string>{};
     }
     LumoConversation conversation = lumo_conversations::makeConversation(
-        studio_.settingsRecord(), std::move(systemPrompt), std::move(*activeCollections),
+        context_.settings, std::move(systemPrompt), std::move(*activeCollections),
         vexa_json::nowSeconds());
     conversations_.insert(conversations_.begin(), conversation);
     selectedID_ = conversation.id;
-    studio_.setSelectedTab(LumoStudioTab::chat);
+    emit chatWorkspaceRequested();
     changed();
     emit selectionChanged();
     return conversation;
@@ -163,7 +168,7 @@ void LumoStudioConversations::selectConversation(const QString& id) {
 void LumoStudioConversations::selectConversation(const std::string& id) {
     if (find(id) == nullptr) return;
     setSelectedID(id);
-    studio_.setSelectedTab(LumoStudioTab::chat);
+    emit chatWorkspaceRequested();
 }
 
 void LumoStudioConversations::setSidebarSearchQuery(const QString& query) {
@@ -189,16 +194,17 @@ void LumoStudioConversations::renameConversation(const QString& id, const QStrin
         conversation.updatedAt = vexa_json::nowSeconds();
     });
     if (!found) return;
-    studio_.showToast(
-        vexaText("Renamed conversation", "Sohbet yeniden adlandırıldı", studio_.language()), false);
+    context_.showToast(
+        vexaText("Renamed conversation", "Sohbet yeniden adlandırıldı", context_.language()),
+        false);
 }
 
 void LumoStudioConversations::deleteMessage(const QString& messageID,
                                             const QString& conversationID) {
     const std::string message = utf8(messageID);
-    const LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    const LumoStreamBuffer& buffer = streamBuffer_;
     if (buffer.isStreaming() && buffer.streamingMessageID() == message)
-        studio_.chat()->stopStreaming();
+        emit stopStreamingRequested();
     update(utf8(conversationID), [&](LumoConversation& conversation) {
         std::erase_if(conversation.messages,
                       [&](const LumoMessage& candidate) { return candidate.id == message; });
@@ -208,7 +214,7 @@ void LumoStudioConversations::deleteMessage(const QString& messageID,
 
 void LumoStudioConversations::deleteConversation(const QString& id) {
     const std::string deleted = utf8(id);
-    if (studio_.streamBuffer()->activeConversationID() == deleted) studio_.chat()->stopStreaming();
+    if (streamBuffer_.activeConversationID() == deleted) emit stopStreamingRequested();
     std::erase_if(conversations_,
                   [&](const LumoConversation& conversation) { return conversation.id == deleted; });
     if (conversations_.empty()) {
@@ -234,13 +240,13 @@ void LumoStudioConversations::toggleRAGCollectionForCurrentChat(const QString& c
         }
         conversation.updatedAt = vexa_json::nowSeconds();
     });
-    if (found) studio_.gateway()->syncGatewayContext();
+    if (found) emit gatewayContextChanged();
 }
 
 QList<LumoPromptTemplateItem> LumoStudioConversations::promptTemplates() const {
     QList<LumoPromptTemplateItem> rows;
     for (const LumoPromptTemplate& promptTemplate : LumoPromptTemplate::starterTemplates())
-        rows.append(LumoPromptTemplateItem(promptTemplate, studio_.language()));
+        rows.append(LumoPromptTemplateItem(promptTemplate, context_.language()));
     return rows;
 }
 
@@ -251,15 +257,13 @@ void LumoStudioConversations::applyPromptTemplate(const LumoPromptTemplate& prom
             conversation.updatedAt = vexa_json::nowSeconds();
         });
     }
-    const VexaLanguage language = studio_.language();
-    LumoStudioChat& chat = *studio_.chat();
-    chat.setComposerText(lumo_conversations::composerWithPrefix(
-        chat.composerText(),
-        vexaText(promptTemplate.userPromptPrefixEN, promptTemplate.userPromptPrefixTR, language)));
-    studio_.setSelectedTab(LumoStudioTab::chat);
-    studio_.showToast(vexaText("Applied template: " + promptTemplate.titleEN,
-                               "Şablon uygulandı: " + promptTemplate.titleTR, language),
-                      false);
+    const VexaLanguage language = context_.language();
+    emit composerPrefixRequested(
+        vexaText(promptTemplate.userPromptPrefixEN, promptTemplate.userPromptPrefixTR, language));
+    emit chatWorkspaceRequested();
+    context_.showToast(vexaText("Applied template: " + promptTemplate.titleEN,
+                                "Şablon uygulandı: " + promptTemplate.titleTR, language),
+                       false);
 }
 
 void LumoStudioConversations::applyPromptTemplate(const QString& templateID) {
@@ -278,13 +282,13 @@ void LumoStudioConversations::exportCurrentConversationMarkdown(const QUrl& file
         vexa_files::atomicWriteFile(
             path, LumoPersistenceStore::exportConversationMarkdown(*conversation));
     } catch (const std::exception& error) {
-        studio_.showToast(vexaUserText(error, studio_.language()), true);
+        context_.showToast(vexaUserText(error, context_.language()), true);
         return;
     }
     const std::string name = path.filename().string();
-    studio_.showToast(vexaText("Exported " + name, "Dışa aktarıldı: " + name, studio_.language()),
-                      false);
-    studio_.logger().info("Exported conversation markdown to " + name, "export");
+    context_.showToast(vexaText("Exported " + name, "Dışa aktarıldı: " + name, context_.language()),
+                       false);
+    context_.logger.info("Exported conversation markdown to " + name, "export");
 }
 
 QString LumoStudioConversations::selectedConversationIDValue() const {
@@ -305,7 +309,7 @@ QString LumoStudioConversations::proposedExportFileName() const {
 }
 
 void LumoStudioConversations::changed() {
-    studio_.persistConversations();
+    persist_();
     syncRows();
     emit conversationsChanged();
 }

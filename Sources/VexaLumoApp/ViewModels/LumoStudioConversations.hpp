@@ -19,14 +19,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LumoConversationAccess.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "LumoStudioItems.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
 
-class LumoStudioViewModel;
+class LumoStreamBuffer;
 
-class LumoStudioConversations : public VexaSteppedListModel {
+class LumoStudioConversations : public VexaSteppedListModel, public LumoConversationAccess {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("owned by the studio view model")
@@ -57,7 +59,9 @@ public:
     Q_ENUM(Role)
 
     // Starts with a selected "New Chat", as for an empty stored list, until takeStored.
-    explicit LumoStudioConversations(LumoStudioViewModel& studio);
+    // `streamBuffer` tells which answer streams; `persist` saves the whole list.
+    LumoStudioConversations(LumoStudioAreaContext context, const LumoStreamBuffer& streamBuffer,
+                            std::function<void()> persist);
     // The stored list, read off the main thread. Conversations made or changed meanwhile stay
     // first; the "New Chat" goes if it was not used and others are stored. An empty list keeps
     // the "New Chat", saved only with the next change. The first one is selected unless the
@@ -70,7 +74,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     // All conversations in stored order (newest created first), as saved.
-    const std::vector<LumoConversation>& all() const { return conversations_; }
+    const std::vector<LumoConversation>& all() const override { return conversations_; }
     // The same as shared records that no one changes, for a save on another thread: only the
     // conversations changed since the last snapshot are copied.
     std::vector<std::shared_ptr<const LumoConversation>> snapshot();
@@ -78,10 +82,12 @@ public:
     std::vector<LumoConversation> filteredConversations() const;
     int count() const { return static_cast<int>(rows_.size()); }
 
-    const std::optional<std::string>& selectedConversationID() const { return selectedID_; }
+    const std::optional<std::string>& selectedConversationID() const override {
+        return selectedID_;
+    }
     // The conversation with the selected id; null when there is none.
-    const LumoConversation* selectedConversation() const;
-    const LumoConversation* find(const std::string& id) const;
+    const LumoConversation* selectedConversation() const override;
+    const LumoConversation* find(const std::string& id) const override;
     const std::string& sidebarSearchQuery() const { return sidebarSearchQuery_; }
 
     // Made with the settings' model, provider and (without one given) system prompt; the
@@ -89,13 +95,14 @@ public:
     // chat workspace, and is saved.
     LumoConversation createNewConversation(
         std::optional<std::string> systemPrompt,
-        std::optional<std::vector<std::string>> activeCollections);
+        std::optional<std::vector<std::string>> activeCollections) override;
     // Applies `change` to the conversation with `id` and saves; false when none has it.
-    bool update(const std::string& id, const std::function<void(LumoConversation&)>& change);
+    bool update(const std::string& id,
+                const std::function<void(LumoConversation&)>& change) override;
 
     // An id that names no conversation is ignored, so the selection never dangles.
     Q_INVOKABLE void selectConversation(const QString& id);
-    void selectConversation(const std::string& id);
+    void selectConversation(const std::string& id) override;
     void setSidebarSearchQuery(const QString& query);
     // With neither given.
     Q_INVOKABLE void createNewConversation();
@@ -123,6 +130,12 @@ signals:
     void sidebarSearchQueryChanged();
     // The stored list changed (any conversation, its messages included).
     void conversationsChanged();
+    // Requests the studio wires to the other areas: the chat workspace to show, the running
+    // answer to stop, the composer to start with `prefix`, the gateway's context to be rebuilt.
+    void chatWorkspaceRequested();
+    void stopStreamingRequested();
+    void composerPrefixRequested(const std::string& prefix);
+    void gatewayContextChanged();
 
 private:
     struct Shown {
@@ -137,7 +150,9 @@ private:
     void syncRows();
     void setSelectedID(std::optional<std::string> id);
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    const LumoStreamBuffer& streamBuffer_;
+    const std::function<void()> persist_;
     std::vector<LumoConversation> conversations_;
     // The "New Chat" shown before the stored list is in, as it was made.
     std::optional<LumoConversation> placeholder_;

@@ -1,11 +1,10 @@
 #include "LumoStudioDataNotices.hpp"
 
 #include <algorithm>
+#include <utility>
 
-#include "LumoStudioViewModel.hpp"
-
-LumoStudioDataNotices::LumoStudioDataNotices(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio) {}
+LumoStudioDataNotices::LumoStudioDataNotices(LumoStudioAreaContext context)
+    : QObject(&context.owner), context_(std::move(context)) {}
 
 void LumoStudioDataNotices::raise(LumoDataFileNotice notice) {
     if (!told_.emplace(notice.file.native(), notice.kind).second) return;
@@ -26,18 +25,18 @@ void LumoStudioDataNotices::raise(LumoDataFileNotice notice) {
 }
 
 QString LumoStudioDataNotices::title() const {
-    return QString::fromStdString(lumo_data_file_notices::title(studio_.language()));
+    return QString::fromStdString(lumo_data_file_notices::title(context_.language()));
 }
 
 QStringList LumoStudioDataNotices::lines() const {
     QStringList lines;
     for (const LumoDataFileNotice& notice : shown_)
-        lines << QString::fromStdString(lumo_data_file_notices::line(notice, studio_.language()));
+        lines << QString::fromStdString(lumo_data_file_notices::line(notice, context_.language()));
     return lines;
 }
 
 QString LumoStudioDataNotices::dismissTitle() const {
-    return QString::fromStdString(lumo_data_file_notices::dismissTitle(studio_.language()));
+    return QString::fromStdString(lumo_data_file_notices::dismissTitle(context_.language()));
 }
 
 void LumoStudioDataNotices::dismiss() {

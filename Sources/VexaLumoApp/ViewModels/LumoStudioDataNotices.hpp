@@ -14,8 +14,7 @@
 #include <vector>
 
 #include "LumoDataFileNoticeRules.hpp"
-
-class LumoStudioViewModel;
+#include "LumoStudioAreaContext.hpp"
 
 class LumoStudioDataNotices : public QObject {
     Q_OBJECT
@@ -28,7 +27,7 @@ class LumoStudioDataNotices : public QObject {
     Q_PROPERTY(QString dismissTitle READ dismissTitle NOTIFY changed)
 
 public:
-    explicit LumoStudioDataNotices(LumoStudioViewModel& studio);
+    explicit LumoStudioDataNotices(LumoStudioAreaContext context);
 
     // Shows the notice unless its file was told about with its kind in this run already. A
     // file's move aside takes the place of its unreadable line while that still shows.
@@ -48,7 +47,7 @@ signals:
     void changed();
 
 private:
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
     std::set<std::pair<std::string, LumoDataFileNotice::Kind>> told_;
     std::vector<LumoDataFileNotice> shown_;
 };

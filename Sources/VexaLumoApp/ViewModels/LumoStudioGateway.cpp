@@ -9,17 +9,18 @@
 
 #include "LumoGatewayRules.hpp"
 #include "LumoStudioItems.hpp"
-#include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 
-LumoStudioGateway::LumoStudioGateway(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio), boundPort_(studio.settingsRecord().gatewayPort) {
-    // Until the first start the address shown is where a start would listen.
-    connect(studio.settings(), &LumoStudioSettings::changed, this, [this] {
-        if (!hasStarted_)
-            setGatewayBoundPort(static_cast<std::uint16_t>(studio_.settingsRecord().gatewayPort));
-    });
+LumoStudioGateway::LumoStudioGateway(LumoStudioAreaContext context, SuiteAIGatewayServer& server,
+                                     AreaReaders readers,
+                                     std::function<void()> publishLiveSuiteTile)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      gatewayServer_(server),
+      readers_(std::move(readers)),
+      publishLiveSuiteTile_(std::move(publishLiveSuiteTile)),
+      boundPort_(context_.settings.gatewayPort) {
     connect(this, &LumoStudioGateway::requestsChanged, this,
             [this] { recentLogRows_.show<LumoGatewayRequestLogItem>(recentLogs_); });
     requestsPace_.setSingleShot(true);
@@ -30,6 +31,11 @@ LumoStudioGateway::LumoStudioGateway(LumoStudioViewModel& studio)
     connect(&tilePace_, &QTimer::timeout, this, [this] {
         if (std::exchange(tileOwed_, false)) publishTileWithinPace();
     });
+}
+
+void LumoStudioGateway::takeSettingsChange() {
+    if (!hasStarted_)
+        setGatewayBoundPort(static_cast<std::uint16_t>(context_.settings.gatewayPort));
 }
 
 void LumoStudioGateway::setGatewayRunning(bool running) {
@@ -54,7 +60,7 @@ QVariant LumoStudioGateway::lastErrorValue() const { return lumo_qt::optionalTex
 
 void LumoStudioGateway::recordRequest(const LumoGatewayRequestLog& log, std::int64_t count) {
     showRequests({log}, count);
-    studio_.publishLiveSuiteTile();
+    publishLiveSuiteTile_();
 }
 
 void LumoStudioGateway::showRequests(std::vector<LumoGatewayRequestLog> newestFirst,
@@ -81,12 +87,12 @@ void LumoStudioGateway::publishTileWithinPace() {
         tileOwed_ = true;
         return;
     }
-    studio_.publishLiveSuiteTile();
+    publishLiveSuiteTile_();
     tilePace_.start();
 }
 
 LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     LumoGatewayRuntimeContext context{
         .provider = settings.selectedProvider,
         .endpoint = settings.endpoint(settings.selectedProvider),
@@ -99,39 +105,39 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
         .maxTokens = settings.maxTokens,
         .injectActiveRAG = settings.gatewayInjectActiveRAG,
         .ragTopK = settings.ragTopK,
-        .collections = studio_.vault()->ragCollections(),
-        .searchIndex = studio_.vault()->sharedSearchIndex(),
+        .collections = readers_.collections(),
+        .searchIndex = readers_.searchIndex(),
     };
-    for (const LumoModelInfo& model : studio_.models()->discoveredModels())
+    for (const LumoModelInfo& model : readers_.discoveredModels())
         context.availableModelNames.push_back(model.name);
     if (context.availableModelNames.empty())
         context.availableModelNames.push_back(settings.selectedModel);
-    if (const LumoConversation* conversation = studio_.conversations()->selectedConversation())
+    if (const LumoConversation* conversation = readers_.selectedConversation())
         context.activeCollectionIDs.insert(conversation->activeCollectionIDs.begin(),
                                            conversation->activeCollectionIDs.end());
     return context;
 }
 
 void LumoStudioGateway::syncGatewayContext() {
-    studio_.gatewayServer().updateContext(
+    gatewayServer_.updateContext(
         std::make_shared<const LumoGatewayRuntimeContext>(buildGatewayContext()));
-    const LumoProviderKind provider = studio_.settingsRecord().selectedProvider;
+    const LumoProviderKind provider = context_.settings.selectedProvider;
     keyRead_.cancel();
     keyRead_.start(
         // A synchronous D-Bus call to the keyring: here, not on the main thread.
-        [studio = &studio_, provider](const VexaAsyncTask::Run&) {
-            return studio->readAPIKey(provider);
+        [context = &context_, provider](const VexaAsyncTask::Run&) {
+            return context->readAPIKey(provider);
         },
         [this, provider](std::optional<std::string> key) {
             const auto read = std::make_pair(provider, std::move(key));
             if (read == readKey_) return;
             readKey_ = read;
             // The snapshot served now, which a later change may have replaced, with the key.
-            const auto served = studio_.gatewayServer().context();
+            const auto served = gatewayServer_.context();
             if (!served || served->provider != provider || served->apiKey == read.second) return;
             auto keyed = std::make_shared<LumoGatewayRuntimeContext>(*served);
             keyed->apiKey = read.second;
-            studio_.gatewayServer().updateContext(std::move(keyed));
+            gatewayServer_.updateContext(std::move(keyed));
         },
         // A read finds no key rather than fail; the snapshot keeps the one it has.
         [](const std::exception_ptr&) {});
@@ -139,56 +145,54 @@ void LumoStudioGateway::syncGatewayContext() {
 
 void LumoStudioGateway::configureGatewayCallbacks() {
     syncGatewayContext();
-    studio_.gatewayServer().setLogCallback(
-        [self = QPointer<LumoStudioGateway>(this), recorded = recorded_](
-            const LumoGatewayRequestLog& log, std::int64_t count) {
-            if (!recorded->put(log, count)) return;  // a take is on its way already
-            // Queued on the application, which outlives this object: `self` is only looked at
-            // on the main thread.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self] {
-                    if (self) self->takeRecordedRequests();
-                },
-                Qt::QueuedConnection);
-        });
+    gatewayServer_.setLogCallback([self = QPointer<LumoStudioGateway>(this), recorded = recorded_](
+                                      const LumoGatewayRequestLog& log, std::int64_t count) {
+        if (!recorded->put(log, count)) return;  // a take is on its way already
+        // Queued on the application, which outlives this object: `self` is only looked at
+        // on the main thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                if (self) self->takeRecordedRequests();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void LumoStudioGateway::startGateway() {
     setLastError(std::nullopt);
     syncGatewayContext();
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     std::uint16_t port = 0;
     try {
-        port = studio_.gatewayServer().start(
-            static_cast<std::uint16_t>(studio_.settingsRecord().gatewayPort));
+        port = gatewayServer_.start(static_cast<std::uint16_t>(context_.settings.gatewayPort));
     } catch (const std::exception& error) {
         const std::string description = vexaUserText(error, language);
         setGatewayRunning(false);
         setLastError(description);
-        studio_.logger().error("Gateway start failed: " + description, "gateway");
-        studio_.showToast(description, true);
+        context_.logger.error("Gateway start failed: " + description, "gateway");
+        context_.showToast(description, true);
         return;
     }
     hasStarted_ = true;
     setGatewayBoundPort(port);
     setGatewayRunning(true);
-    studio_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = true; });
-    studio_.publishLiveSuiteTile();
+    context_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = true; });
+    publishLiveSuiteTile_();
     const std::string address = "127.0.0.1:" + std::to_string(port);
-    studio_.logger().info("Loopback Suite AI Gateway listening on " + gatewayBaseURLString(),
-                          "gateway");
-    studio_.showToast(vexaText("Loopback AI Gateway active on " + address,
-                               "Yerel AI Ağ Geçidi aktif: " + address, language),
-                      false);
+    context_.logger.info("Loopback Suite AI Gateway listening on " + gatewayBaseURLString(),
+                         "gateway");
+    context_.showToast(vexaText("Loopback AI Gateway active on " + address,
+                                "Yerel AI Ağ Geçidi aktif: " + address, language),
+                       false);
 }
 
 void LumoStudioGateway::stopGateway() {
-    studio_.gatewayServer().stop();
+    gatewayServer_.stop();
     setGatewayRunning(false);
-    studio_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = false; });
-    studio_.publishLiveSuiteTile();
-    studio_.logger().info("Loopback Suite AI Gateway stopped", "gateway");
+    context_.updateSettings([](LumoSettings& settings) { settings.gatewayEnabled = false; });
+    publishLiveSuiteTile_();
+    context_.logger.info("Loopback Suite AI Gateway stopped", "gateway");
 }
 
 void LumoStudioGateway::toggleGateway() {
@@ -206,13 +210,13 @@ std::string LumoStudioGateway::gatewayBaseURLString() const {
 void LumoStudioGateway::copyGatewayEndpoint() {
     const std::string address = gatewayBaseURLString();
     QGuiApplication::clipboard()->setText(QString::fromStdString(address));
-    studio_.showToast(vexaText("Copied " + address, "Kopyalandı: " + address, studio_.language()),
-                      false);
+    context_.showToast(vexaText("Copied " + address, "Kopyalandı: " + address, context_.language()),
+                       false);
 }
 
 void LumoStudioGateway::copyGatewayCurlSnippet() {
     QGuiApplication::clipboard()->setText(QString::fromStdString(lumo_gateway::curlSnippet(
-        static_cast<std::uint16_t>(boundPort_), studio_.settingsRecord().selectedModel)));
-    studio_.showToast(vexaText("Copied curl command", "curl komutu kopyalandı", studio_.language()),
-                      false);
+        static_cast<std::uint16_t>(boundPort_), context_.settings.selectedModel)));
+    context_.showToast(
+        vexaText("Copied curl command", "curl komutu kopyalandı", context_.language()), false);
 }

@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,13 +19,17 @@
 #include <vector>
 
 #include "LumoGatewayLogInbox.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
-
-class LumoStudioViewModel;
+#include "VexaLumoCore/Models/LumoModelInfo.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoStudioGateway : public QObject {
     Q_OBJECT
@@ -49,8 +54,22 @@ public:
     // notice to the sibling apps and the tray.
     static constexpr std::chrono::milliseconds kTilePace{1000};
 
-    // The port shown before the gateway ever starts is the settings' port.
-    explicit LumoStudioGateway(LumoStudioViewModel& studio);
+    // What the context takes from the other areas; the studio wires each to its area.
+    struct AreaReaders {
+        std::function<const std::vector<LumoRAGCollection>&()> collections;
+        std::function<std::shared_ptr<const LumoRAGSearchIndex>()> searchIndex;
+        std::function<const std::vector<LumoModelInfo>&()> discoveredModels;
+        // Null when no conversation is selected.
+        std::function<const LumoConversation*()> selectedConversation;
+    };
+
+    // Serves through `server`; the port shown before the gateway ever starts is the settings'
+    // port; `publishLiveSuiteTile` runs as requests and starts change it.
+    LumoStudioGateway(LumoStudioAreaContext context, SuiteAIGatewayServer& server,
+                      AreaReaders readers, std::function<void()> publishLiveSuiteTile);
+    // The studio calls this when the settings change: until the first start the address
+    // shown is where a start would listen.
+    void takeSettingsChange();
 
     bool isGatewayRunning() const { return isRunning_; }
     void setGatewayRunning(bool running);
@@ -107,7 +126,10 @@ private:
     // Republishes the tile now, or once kTilePace has passed since it last was.
     void publishTileWithinPace();
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    SuiteAIGatewayServer& gatewayServer_;
+    const AreaReaders readers_;
+    const std::function<void()> publishLiveSuiteTile_;
     bool isRunning_ = false;
     bool hasStarted_ = false;
     int boundPort_ = 0;

@@ -2,9 +2,9 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <utility>
 
 #include "LumoStudioItems.hpp"
-#include "LumoStudioViewModel.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
@@ -18,30 +18,36 @@ std::optional<LumoProviderKind> provider(const QString& raw) {
 }
 
 // A synchronous D-Bus call to the keyring: workers only.
-bool readHasSavedAPIKey(LumoStudioViewModel& studio, LumoProviderKind kind) {
-    const auto key = studio.readAPIKey(kind);
+bool readHasSavedAPIKey(const LumoStudioAreaContext& context, LumoProviderKind kind) {
+    const auto key = context.readAPIKey(kind);
     return key && !vexa_unicode::trimmed(*key).empty();
 }
 
 }  // namespace
 
-LumoStudioModels::LumoStudioModels(LumoStudioViewModel& studio)
-    : QObject(&studio),
-      studio_(studio),
-      memorySnapshot_(studio.memoryEngine().captureLiveSnapshot(studio.telemetryBus())) {
+LumoStudioModels::LumoStudioModels(LumoStudioAreaContext context,
+                                   const UnifiedMemoryFitEngine& memoryEngine,
+                                   const VexaSuiteTelemetryBus& telemetryBus,
+                                   const StreamingInferenceEngine& inferenceEngine)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      memoryEngine_(memoryEngine),
+      telemetryBus_(telemetryBus),
+      inferenceEngine_(inferenceEngine),
+      memorySnapshot_(memoryEngine.captureLiveSnapshot(telemetryBus)) {
     connect(this, &LumoStudioModels::discoveredModelsChanged, this,
             [this] { discoveredModelRows_.show<LumoModelInfoItem>(discoveredModels_); });
     refreshSavedAPIKeys();
 }
 
 void LumoStudioModels::refreshMemorySnapshot() {
-    memorySnapshot_ = studio_.memoryEngine().captureLiveSnapshot(studio_.telemetryBus());
+    memorySnapshot_ = memoryEngine_.captureLiveSnapshot(telemetryBus_);
     emit memorySnapshotChanged();
 }
 
 void LumoStudioModels::refreshMemorySnapshotInBackground() {
     snapshots_.cancel();
-    snapshots_.start([engine = &studio_.memoryEngine(), bus = &studio_.telemetryBus()](
+    snapshots_.start([engine = &memoryEngine_, bus = &telemetryBus_](
                          const VexaAsyncTask::Run&) { return engine->captureLiveSnapshot(*bus); },
                      [this](const LumoMemorySnapshot& snapshot) {
                          memorySnapshot_ = snapshot;
@@ -84,14 +90,14 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
     ++refreshesRunning_;
     setRefreshingModels(true);
     refreshMemorySnapshot();
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     const LumoProviderKind kind = settings.selectedProvider;
     std::string endpoint = settings.endpoint(kind);
     const std::uint64_t refresh = ++nextRefresh_;
 
     // Whether this listing still speaks for the settings; a stale one publishes nothing.
     auto isCurrent = [this, kind, endpoint, refresh] {
-        const LumoSettings& now = studio_.settingsRecord();
+        const LumoSettings& now = context_.settings;
         return refresh > publishedRefresh_ && now.selectedProvider == kind &&
                now.endpoint(kind) == endpoint;
     };
@@ -99,10 +105,10 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
         if (--refreshesRunning_ == 0) setRefreshingModels(false);
     };
     listings_.start(
-        [engine = &studio_.inferenceEngine(), studio = &studio_, kind,
+        [engine = &inferenceEngine_, context = &context_, kind,
          endpoint](const VexaAsyncTask::Run& run) {
             // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            return engine->listModels(kind, endpoint, studio->readAPIKey(kind), run.stopToken());
+            return engine->listModels(kind, endpoint, context->readAPIKey(kind), run.stopToken());
         },
         [this, silent, kind, refresh, isCurrent, ended](const std::vector<LumoModelInfo>& models) {
             if (isCurrent()) {
@@ -110,27 +116,27 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
                 setDiscoveredModels(models);
                 setEndpointReachable(true);
                 if (!models.empty()) {
-                    const std::string& selected = studio_.settingsRecord().selectedModel;
-                    const bool listed =
-                        std::any_of(models.begin(), models.end(),
-                                    [&](const LumoModelInfo& model) { return model.name == selected; });
+                    const std::string& selected = context_.settings.selectedModel;
+                    const bool listed = std::any_of(
+                        models.begin(), models.end(),
+                        [&](const LumoModelInfo& model) { return model.name == selected; });
                     if (!listed) {
-                        studio_.updateSettings([&](LumoSettings& settings) {
+                        context_.updateSettings([&](LumoSettings& settings) {
                             settings.selectedModel = models.front().name;
                         });
                     }
-                    studio_.arena()->setModels(models.front().name,
-                                               models.size() > 1 ? models[1].name
-                                                                 : models.front().name);
+                    emit arenaModelsProposed(models.front().name, models.size() > 1
+                                                                      ? models[1].name
+                                                                      : models.front().name);
                 }
-                studio_.gateway()->syncGatewayContext();
+                emit gatewayContextChanged();
                 if (!silent) {
                     const std::string count = std::to_string(models.size());
                     const std::string name(shortName(kind));
-                    studio_.showToast(vexaText("Found " + count + " model(s) on " + name,
-                                               name + " üzerinde " + count + " model bulundu",
-                                               studio_.language()),
-                                      false);
+                    context_.showToast(vexaText("Found " + count + " model(s) on " + name,
+                                                name + " üzerinde " + count + " model bulundu",
+                                                context_.language()),
+                                       false);
                 }
             }
             ended();
@@ -142,11 +148,11 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
                 setEndpointReachable(false);
                 if (!silent) {
                     const std::string name(shortName(kind));
-                    const std::string description = vexaUserText(error, studio_.language());
-                    studio_.showToast(
-                        vexaText("Could not reach " + name + ": " + description,
-                                 name + " bağlantısı kurulamadı: " + description, studio_.language()),
-                        true);
+                    const std::string description = vexaUserText(error, context_.language());
+                    context_.showToast(vexaText("Could not reach " + name + ": " + description,
+                                                name + " bağlantısı kurulamadı: " + description,
+                                                context_.language()),
+                                       true);
                 }
             }
             ended();
@@ -154,7 +160,7 @@ void LumoStudioModels::refreshLocalModels(bool silent) {
 }
 
 void LumoStudioModels::selectProvider(LumoProviderKind kind) {
-    studio_.updateSettings([&](LumoSettings& settings) {
+    context_.updateSettings([&](LumoSettings& settings) {
         settings.selectedProvider = kind;
         if (kind != LumoProviderKind::trelvinCredits) return;
         const std::string_view model = vexa_unicode::trimmed(settings.selectedModel);
@@ -166,7 +172,7 @@ void LumoStudioModels::selectProvider(LumoProviderKind kind) {
             settings.selectedModel = "trelvin-auto";
     });
     // updateSettings saves only a real change; the hand-over happens either way.
-    studio_.gateway()->syncGatewayContext();
+    emit gatewayContextChanged();
     refreshLocalModels(true);
 }
 
@@ -178,17 +184,17 @@ void LumoStudioModels::selectProviderAndModel(LumoProviderKind kind, std::string
                                               const std::optional<std::string>& endpointOverride) {
     const std::string model(vexa_unicode::trimmed(rawModel));
     if (model.empty()) return;
-    studio_.updateSettings([&](LumoSettings& settings) {
+    context_.updateSettings([&](LumoSettings& settings) {
         settings.selectedProvider = kind;
         if (endpointOverride && !vexa_unicode::trimmed(*endpointOverride).empty())
             settings.setEndpoint(*endpointOverride, kind);
         settings.selectedModel = model;
     });
-    studio_.gateway()->syncGatewayContext();
+    emit gatewayContextChanged();
     const std::string name(shortName(kind));
-    studio_.showToast(vexaText("Active: " + name + " · " + model,
-                               "Aktif: " + name + " · " + model, studio_.language()),
-                      false);
+    context_.showToast(vexaText("Active: " + name + " · " + model, "Aktif: " + name + " · " + model,
+                                context_.language()),
+                       false);
     refreshLocalModels(true);
 }
 
@@ -204,22 +210,22 @@ void LumoStudioModels::selectProviderAndModel(const QString& providerRaw, const 
 
 void LumoStudioModels::selectModel(const QString& modelText) {
     const std::string model = modelText.toStdString();
-    studio_.updateSettings([&](LumoSettings& settings) { settings.selectedModel = model; });
-    studio_.gateway()->syncGatewayContext();
-    studio_.showToast(
-        vexaText("Active model: " + model, "Aktif model: " + model, studio_.language()), false);
+    context_.updateSettings([&](LumoSettings& settings) { settings.selectedModel = model; });
+    emit gatewayContextChanged();
+    context_.showToast(
+        vexaText("Active model: " + model, "Aktif model: " + model, context_.language()), false);
 }
 
 void LumoStudioModels::pullOllamaModel(const QString& tagText) {
     const std::string tag = tagText.toStdString();
     pull_.cancel();
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     setActivePull(tag, LumoPullProgress{.status = vexaText("Connecting to Ollama…",
                                                            "Ollama'ya bağlanılıyor…", language)});
     pull_.start(
-        [this, engine = &studio_.inferenceEngine(), tag,
-         endpoint = studio_.settingsRecord().endpoint(LumoProviderKind::ollama)](
-            const VexaAsyncTask::Run& run) {
+        [this, engine = &inferenceEngine_, tag,
+         endpoint =
+             context_.settings.endpoint(LumoProviderKind::ollama)](const VexaAsyncTask::Run& run) {
             engine->pullOllamaModel(
                 tag, endpoint,
                 [this, tag, &run](const LumoPullProgress& progress) {
@@ -229,15 +235,15 @@ void LumoStudioModels::pullOllamaModel(const QString& tagText) {
         },
         [this, tag] {
             setActivePull(std::nullopt, std::nullopt);
-            studio_.logger().info("Pulled Ollama model " + tag, "models");
-            studio_.showToast(
-                vexaText("Model ready: " + tag, "Model hazır: " + tag, studio_.language()), false);
-            if (studio_.settingsRecord().selectedProvider == LumoProviderKind::ollama)
+            context_.logger.info("Pulled Ollama model " + tag, "models");
+            context_.showToast(
+                vexaText("Model ready: " + tag, "Model hazır: " + tag, context_.language()), false);
+            if (context_.settings.selectedProvider == LumoProviderKind::ollama)
                 refreshLocalModels(true);
         },
         [this](const std::exception_ptr& error) {
             setActivePull(std::nullopt, std::nullopt);
-            studio_.showToast(vexaUserText(error, studio_.language()), true);
+            context_.showToast(vexaUserText(error, context_.language()), true);
         });
 }
 
@@ -249,26 +255,26 @@ void LumoStudioModels::cancelOllamaPull() {
 void LumoStudioModels::deleteOllamaModel(const QString& nameText) {
     const std::string name = nameText.toStdString();
     removals_.start(
-        [engine = &studio_.inferenceEngine(), name,
-         endpoint = studio_.settingsRecord().endpoint(LumoProviderKind::ollama)](
-            const VexaAsyncTask::Run& run) {
+        [engine = &inferenceEngine_, name,
+         endpoint =
+             context_.settings.endpoint(LumoProviderKind::ollama)](const VexaAsyncTask::Run& run) {
             engine->deleteOllamaModel(name, endpoint, run.stopToken());
         },
         [this, name] {
-            studio_.showToast(vexaText("Removed " + name, "Silindi: " + name, studio_.language()),
-                              false);
+            context_.showToast(vexaText("Removed " + name, "Silindi: " + name, context_.language()),
+                               false);
             refreshLocalModels(true);
         },
         [this](const std::exception_ptr& error) {
-            studio_.showToast(vexaUserText(error, studio_.language()), true);
+            context_.showToast(vexaUserText(error, context_.language()), true);
         });
 }
 
 void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
     try {
-        studio_.store().saveAPIKey(key, kind);
+        context_.store.saveAPIKey(key, kind);
     } catch (const std::exception& error) {
-        studio_.showToast(vexaUserText(error, studio_.language()), true);
+        context_.showToast(vexaUserText(error, context_.language()), true);
         return;
     }
     // The store keeps the key trimmed and deletes a blank one.
@@ -279,9 +285,9 @@ void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
     }
     emit keychainChanged();
     refreshSavedAPIKeys();
-    studio_.gateway()->syncGatewayContext();
-    studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeySavedToast, studio_.language()),
-                      false);
+    emit gatewayContextChanged();
+    context_.showToast(vexaPlatformText(VexaPlatformText::apiKeySavedToast, context_.language()),
+                       false);
 }
 
 void LumoStudioModels::saveAPIKey(const QString& key, const QString& providerRaw) {
@@ -301,12 +307,12 @@ void LumoStudioModels::refreshSavedAPIKeys() {
     // A read begun before a save or removal would bring back the state before it.
     savedKeyReads_.cancel();
     savedKeyReads_.start(
-        [studio = &studio_](const VexaAsyncTask::Run& run) {
+        [context = &context_](const VexaAsyncTask::Run& run) {
             std::set<LumoProviderKind> saved;
             for (const auto& [kind, raw] : VexaRawValueTable<LumoProviderKind>::entries) {
                 // A stale read's states are dropped anyway: no more calls for them.
                 if (run.stopToken().stop_requested()) break;
-                if (readHasSavedAPIKey(*studio, kind)) saved.insert(kind);
+                if (readHasSavedAPIKey(*context, kind)) saved.insert(kind);
             }
             return saved;
         },
@@ -323,8 +329,8 @@ void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver
                                         std::function<void(bool)> then) {
     savedKeyChecks_.cancel();
     savedKeyChecks_.start(
-        [studio = &studio_, kind](const VexaAsyncTask::Run&) {
-            return readHasSavedAPIKey(*studio, kind);
+        [context = &context_, kind](const VexaAsyncTask::Run&) {
+            return readHasSavedAPIKey(*context, kind);
         },
         [receiver = QPointer<QObject>(receiver), then = std::move(then)](bool saved) {
             if (receiver) then(saved);
@@ -334,13 +340,13 @@ void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver
 }
 
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
-    studio_.store().deleteAPIKey(kind);
+    context_.store.deleteAPIKey(kind);
     savedAPIKeys_.erase(kind);
     emit keychainChanged();
     refreshSavedAPIKeys();
-    studio_.gateway()->syncGatewayContext();
-    studio_.showToast(vexaPlatformText(VexaPlatformText::apiKeyRemovedToast, studio_.language()),
-                      false);
+    emit gatewayContextChanged();
+    context_.showToast(vexaPlatformText(VexaPlatformText::apiKeyRemovedToast, context_.language()),
+                       false);
 }
 
 void LumoStudioModels::clearAPIKey(const QString& providerRaw) {

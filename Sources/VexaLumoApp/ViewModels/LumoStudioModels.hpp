@@ -16,14 +16,16 @@
 #include <string_view>
 #include <vector>
 
+#include "LumoStudioAreaContext.hpp"
 #include "LumoWorkspaceItems.hpp"
+#include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
-
-class LumoStudioViewModel;
 
 class LumoStudioModels : public QObject {
     Q_OBJECT
@@ -42,7 +44,9 @@ class LumoStudioModels : public QObject {
 
 public:
     // Takes the first memory picture.
-    explicit LumoStudioModels(LumoStudioViewModel& studio);
+    LumoStudioModels(LumoStudioAreaContext context, const UnifiedMemoryFitEngine& memoryEngine,
+                     const VexaSuiteTelemetryBus& telemetryBus,
+                     const StreamingInferenceEngine& inferenceEngine);
 
     const LumoMemorySnapshot& memorySnapshot() const { return memorySnapshot_; }
     // A new live picture from the telemetry bus.
@@ -123,9 +127,16 @@ signals:
     // A key was saved or removed, or a read found another state: views that show
     // hasSavedAPIKey ask again.
     void keychainChanged();
+    // A listing found models: the first two (the first twice when alone) suit the arena.
+    void arenaModelsProposed(const std::string& modelA, const std::string& modelB);
+    // Something the gateway's context is built from changed.
+    void gatewayContextChanged();
 
 private:
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    const UnifiedMemoryFitEngine& memoryEngine_;
+    const VexaSuiteTelemetryBus& telemetryBus_;
+    const StreamingInferenceEngine& inferenceEngine_;
     LumoMemorySnapshot memorySnapshot_;
     std::vector<LumoModelInfo> discoveredModels_;
     bool isRefreshingModels_ = false;

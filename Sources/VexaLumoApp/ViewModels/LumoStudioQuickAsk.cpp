@@ -6,13 +6,22 @@
 #include "LumoAnswerStream.hpp"
 #include "LumoGroundingSearch.hpp"
 #include "LumoPromptRules.hpp"
-#include "LumoStudioViewModel.hpp"
+#include "LumoStreamBuffer.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
-LumoStudioQuickAsk::LumoStudioQuickAsk(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio) {}
+LumoStudioQuickAsk::LumoStudioQuickAsk(LumoStudioAreaContext context,
+                                       LumoStreamBuffer& streamBuffer,
+                                       const StreamingInferenceEngine& inferenceEngine,
+                                       LumoConversationAccess& conversations,
+                                       const lumo_grounding::Source& grounding)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      streamBuffer_(streamBuffer),
+      inferenceEngine_(inferenceEngine),
+      conversations_(conversations),
+      grounding_(grounding) {}
 
 void LumoStudioQuickAsk::setPromptText(std::string text) {
     if (text == promptText_) return;
@@ -24,11 +33,11 @@ void LumoStudioQuickAsk::runQuickAskPrompt() {
     const std::string prompt(vexa_unicode::trimmed(promptText_));
     if (prompt.empty()) return;
     stream_.cancel();
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    LumoStreamBuffer& buffer = streamBuffer_;
     buffer.beginQuickStream();
 
     std::set<std::string> collections;
-    if (const LumoConversation* conversation = studio_.conversations()->selectedConversation())
+    if (const LumoConversation* conversation = conversations_.selectedConversation())
         collections.insert(conversation->activeCollectionIDs.begin(),
                            conversation->activeCollectionIDs.end());
     hasActiveTask_ = true;
@@ -38,14 +47,14 @@ void LumoStudioQuickAsk::runQuickAskPrompt() {
     }
     // A stop or a newer prompt meanwhile drops the search.
     lumo_grounding::searchWhenBuilt(
-        studio_, stream_, prompt, std::move(collections),
+        grounding_, stream_, prompt, std::move(collections),
         [this, prompt](std::vector<LumoCitation> hits) { beginAnswer(prompt, std::move(hits)); },
         [this, prompt](const std::exception_ptr& error) { beginAnswer(prompt, {}, error); });
 }
 
 void LumoStudioQuickAsk::beginAnswer(const std::string& prompt, std::vector<LumoCitation> hits,
                                      const std::exception_ptr& failure) {
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
         lumo_chat_request::defaultsFrom(settings),
         {.turns = {{"user", prompt}},
@@ -54,23 +63,22 @@ void LumoStudioQuickAsk::beginAnswer(const std::string& prompt, std::vector<Lumo
 
     finalMetrics_.reset();
     stream_.start(
-        [this, request = std::move(request), engine = &studio_.inferenceEngine(), studio = &studio_,
+        [this, request = std::move(request), engine = &inferenceEngine_, context = &context_,
          failure](const VexaAsyncTask::Run& run) mutable {
             if (failure) std::rethrow_exception(failure);
             // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = studio->readAPIKey(request.provider);
+            request.apiKey = context->readAPIKey(request.provider);
             lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
-                studio_.streamBuffer()->appendQuickChunk(chunk.contentDelta, chunk.reasoningDelta);
+                streamBuffer_.appendQuickChunk(chunk.contentDelta, chunk.reasoningDelta);
                 if (chunk.metrics) finalMetrics_ = chunk.metrics;
             });
         },
         [this] {
-            studio_.streamBuffer()->finishQuickStream(finalMetrics_, std::nullopt);
+            streamBuffer_.finishQuickStream(finalMetrics_, std::nullopt);
             hasActiveTask_ = false;
         },
         [this](const std::exception_ptr& error) {
-            studio_.streamBuffer()->finishQuickStream(std::nullopt,
-                                                      vexaUserText(error, studio_.language()));
+            streamBuffer_.finishQuickStream(std::nullopt, vexaUserText(error, context_.language()));
             hasActiveTask_ = false;
         });
 }
@@ -78,25 +86,25 @@ void LumoStudioQuickAsk::beginAnswer(const std::string& prompt, std::vector<Lumo
 void LumoStudioQuickAsk::stopQuickAsk() {
     stream_.cancel();
     hasActiveTask_ = false;
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    LumoStreamBuffer& buffer = streamBuffer_;
     buffer.finishQuickStream(buffer.quickMetrics(), std::nullopt);
 }
 
 void LumoStudioQuickAsk::continueQuickAskInStudio() {
     const std::string prompt(vexa_unicode::trimmed(promptText_));
     if (prompt.empty()) {
-        emit studio_.openStudioRequested();
+        emit openStudioRequested();
         return;
     }
     // The answer so far is what moves; a stream left running would fill a panel that was
     // just emptied.
     if (hasActiveTask_) stopQuickAsk();
-    LumoStreamBuffer& buffer = *studio_.streamBuffer();
+    LumoStreamBuffer& buffer = streamBuffer_;
     const std::string content = buffer.quickContent();
     const std::string reasoning = buffer.quickReasoning();
     const std::optional<LumoInferenceMetrics> metrics = buffer.quickMetrics();
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     const std::string id = conversations.createNewConversation(std::nullopt, std::nullopt).id;
     conversations.update(id, [&](LumoConversation& conversation) {
         const auto now = vexa_json::nowSeconds();
@@ -117,5 +125,5 @@ void LumoStudioQuickAsk::continueQuickAskInStudio() {
     });
     setPromptText(std::string());
     buffer.resetQuickStream();
-    emit studio_.openStudioRequested();
+    emit openStudioRequested();
 }

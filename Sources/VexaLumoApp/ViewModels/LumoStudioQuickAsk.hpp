@@ -12,10 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "LumoConversationAccess.hpp"
+#include "LumoGroundingSearch.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
+#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 
-class LumoStudioViewModel;
+class LumoStreamBuffer;
 
 class LumoStudioQuickAsk : public QObject {
     Q_OBJECT
@@ -25,7 +29,12 @@ class LumoStudioQuickAsk : public QObject {
                    promptTextChanged)
 
 public:
-    explicit LumoStudioQuickAsk(LumoStudioViewModel& studio);
+    // The answer streams through `streamBuffer`, grounded through `grounding` in the selected
+    // conversation's collections; it moves into a new one of `conversations`.
+    LumoStudioQuickAsk(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+                       const StreamingInferenceEngine& inferenceEngine,
+                       LumoConversationAccess& conversations,
+                       const lumo_grounding::Source& grounding);
 
     const std::string& promptText() const { return promptText_; }
     void setPromptText(std::string text);
@@ -44,6 +53,8 @@ public:
 
 signals:
     void promptTextChanged();
+    // The studio window is to come forward.
+    void openStudioRequested();
 
 private:
     // Builds the request with the grounding found and streams the answer; the key is read on
@@ -51,7 +62,11 @@ private:
     void beginAnswer(const std::string& prompt, std::vector<LumoCitation> hits,
                      const std::exception_ptr& failure = nullptr);
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    LumoStreamBuffer& streamBuffer_;
+    const StreamingInferenceEngine& inferenceEngine_;
+    LumoConversationAccess& conversations_;
+    const lumo_grounding::Source& grounding_;
     std::string promptText_;
     bool hasActiveTask_ = false;
     std::optional<LumoInferenceMetrics> finalMetrics_;

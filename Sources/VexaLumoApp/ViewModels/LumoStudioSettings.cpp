@@ -1,6 +1,6 @@
 #include "LumoStudioSettings.hpp"
 
-#include "LumoStudioViewModel.hpp"
+#include <utility>
 
 namespace {
 
@@ -11,130 +11,122 @@ QString text(std::string_view value) {
 
 }  // namespace
 
-LumoStudioSettings::LumoStudioSettings(LumoStudioViewModel& studio)
-    : QObject(&studio), studio_(studio) {}
+LumoStudioSettings::LumoStudioSettings(LumoStudioAreaContext context)
+    : QObject(&context.owner), context_(std::move(context)) {}
 
 QString LumoStudioSettings::selectedProvider() const {
-    return text(toRaw(studio_.settingsRecord().selectedProvider));
+    return text(toRaw(context_.settings.selectedProvider));
 }
 
 void LumoStudioSettings::setSelectedProvider(const QString& raw) {
     const auto provider = fromRaw<LumoProviderKind>(raw.toStdString());
     if (!provider) return;
-    studio_.updateSettings([&](LumoSettings& settings) { settings.selectedProvider = *provider; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.selectedProvider = *provider; });
 }
 
-QString LumoStudioSettings::selectedModel() const {
-    return text(studio_.settingsRecord().selectedModel);
-}
+QString LumoStudioSettings::selectedModel() const { return text(context_.settings.selectedModel); }
 
 void LumoStudioSettings::setSelectedModel(const QString& model) {
-    studio_.updateSettings(
+    context_.updateSettings(
         [&](LumoSettings& settings) { settings.selectedModel = model.toStdString(); });
 }
 
-double LumoStudioSettings::temperature() const { return studio_.settingsRecord().temperature; }
+double LumoStudioSettings::temperature() const { return context_.settings.temperature; }
 
 void LumoStudioSettings::setTemperature(double value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.temperature = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.temperature = value; });
 }
 
-double LumoStudioSettings::topP() const { return studio_.settingsRecord().topP; }
+double LumoStudioSettings::topP() const { return context_.settings.topP; }
 
 void LumoStudioSettings::setTopP(double value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.topP = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.topP = value; });
 }
 
-int LumoStudioSettings::maxTokens() const { return studio_.settingsRecord().maxTokens; }
+int LumoStudioSettings::maxTokens() const { return context_.settings.maxTokens; }
 
 void LumoStudioSettings::setMaxTokens(int value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.maxTokens = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.maxTokens = value; });
 }
 
-QString LumoStudioSettings::systemPrompt() const {
-    return text(studio_.settingsRecord().systemPrompt);
-}
+QString LumoStudioSettings::systemPrompt() const { return text(context_.settings.systemPrompt); }
 
 void LumoStudioSettings::setSystemPrompt(const QString& prompt) {
-    studio_.updateSettings(
+    context_.updateSettings(
         [&](LumoSettings& settings) { settings.systemPrompt = prompt.toStdString(); });
 }
 
-int LumoStudioSettings::ragTopK() const { return studio_.settingsRecord().ragTopK; }
+int LumoStudioSettings::ragTopK() const { return context_.settings.ragTopK; }
 
 void LumoStudioSettings::setRagTopK(int value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.ragTopK = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.ragTopK = value; });
 }
 
-int LumoStudioSettings::ragChunkChars() const { return studio_.settingsRecord().ragChunkChars; }
+int LumoStudioSettings::ragChunkChars() const { return context_.settings.ragChunkChars; }
 
 void LumoStudioSettings::setRagChunkChars(int value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.ragChunkChars = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.ragChunkChars = value; });
 }
 
-int LumoStudioSettings::ragChunkOverlap() const { return studio_.settingsRecord().ragChunkOverlap; }
+int LumoStudioSettings::ragChunkOverlap() const { return context_.settings.ragChunkOverlap; }
 
 void LumoStudioSettings::setRagChunkOverlap(int value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.ragChunkOverlap = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.ragChunkOverlap = value; });
 }
 
-bool LumoStudioSettings::gatewayEnabled() const { return studio_.settingsRecord().gatewayEnabled; }
+bool LumoStudioSettings::gatewayEnabled() const { return context_.settings.gatewayEnabled; }
 
 void LumoStudioSettings::setGatewayEnabled(bool enabled) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.gatewayEnabled = enabled; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.gatewayEnabled = enabled; });
 }
 
-int LumoStudioSettings::gatewayPort() const { return studio_.settingsRecord().gatewayPort; }
+int LumoStudioSettings::gatewayPort() const { return context_.settings.gatewayPort; }
 
 void LumoStudioSettings::setGatewayPort(int port) {
     if (port < 0 || port > 65535) return;
-    studio_.updateSettings(
+    context_.updateSettings(
         [&](LumoSettings& settings) { settings.gatewayPort = static_cast<std::uint16_t>(port); });
 }
 
 bool LumoStudioSettings::gatewayInjectActiveRAG() const {
-    return studio_.settingsRecord().gatewayInjectActiveRAG;
+    return context_.settings.gatewayInjectActiveRAG;
 }
 
 void LumoStudioSettings::setGatewayInjectActiveRAG(bool inject) {
-    studio_.updateSettings(
+    context_.updateSettings(
         [&](LumoSettings& settings) { settings.gatewayInjectActiveRAG = inject; });
 }
 
-bool LumoStudioSettings::startInMenuBarOnly() const {
-    return studio_.settingsRecord().startInMenuBarOnly;
-}
+bool LumoStudioSettings::startInMenuBarOnly() const { return context_.settings.startInMenuBarOnly; }
 
 void LumoStudioSettings::setStartInMenuBarOnly(bool value) {
-    studio_.updateSettings([&](LumoSettings& settings) { settings.startInMenuBarOnly = value; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.startInMenuBarOnly = value; });
 }
 
-bool LumoStudioSettings::hideDockIcon() const { return studio_.settingsRecord().hideDockIcon; }
+bool LumoStudioSettings::hideDockIcon() const { return context_.settings.hideDockIcon; }
 
 void LumoStudioSettings::setHideDockIcon(bool hidden) {
     if (hidden == hideDockIcon()) return;
-    studio_.updateSettings([&](LumoSettings& settings) { settings.hideDockIcon = hidden; });
-    emit studio_.hideDockIconChanged(hidden);
+    context_.updateSettings([&](LumoSettings& settings) { settings.hideDockIcon = hidden; });
+    emit hideDockIconChanged(hidden);
 }
 
-QString LumoStudioSettings::language() const {
-    return text(studio_.settingsRecord().language.rawValue());
-}
+QString LumoStudioSettings::language() const { return text(context_.settings.language.rawValue()); }
 
 void LumoStudioSettings::setLanguage(const QString& raw) {
     const auto language = VexaLanguage::fromRawValue(raw.toStdString());
     if (!language) return;
-    studio_.updateSettings([&](LumoSettings& settings) { settings.language = *language; });
+    context_.updateSettings([&](LumoSettings& settings) { settings.language = *language; });
 }
 
 QString LumoStudioSettings::endpoint(const QString& provider) const {
     const auto kind = fromRaw<LumoProviderKind>(provider.toStdString());
-    return kind ? text(studio_.settingsRecord().endpoint(*kind)) : QString();
+    return kind ? text(context_.settings.endpoint(*kind)) : QString();
 }
 
 void LumoStudioSettings::setEndpoint(const QString& typed, const QString& provider) {
     const auto kind = fromRaw<LumoProviderKind>(provider.toStdString());
     if (!kind) return;
-    studio_.updateSettings(
+    context_.updateSettings(
         [&](LumoSettings& settings) { settings.setEndpoint(typed.toStdString(), *kind); });
 }

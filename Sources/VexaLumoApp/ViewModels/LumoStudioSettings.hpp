@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-class LumoStudioViewModel;
+#include "LumoStudioAreaContext.hpp"
 
 class LumoStudioSettings : public QObject {
     Q_OBJECT
@@ -34,7 +34,10 @@ class LumoStudioSettings : public QObject {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
 
 public:
-    explicit LumoStudioSettings(LumoStudioViewModel& studio);
+    explicit LumoStudioSettings(LumoStudioAreaContext context);
+
+    // The whole record, for the views that present it (the language above all).
+    const LumoSettings& record() const { return context_.settings; }
 
     QString selectedProvider() const;
     void setSelectedProvider(const QString& raw);
@@ -63,7 +66,7 @@ public:
     bool startInMenuBarOnly() const;
     void setStartInMenuBarOnly(bool value);
     bool hideDockIcon() const;
-    // Also tells the shell (hideDockIconChanged on the studio).
+    // Also tells the shell (hideDockIconChanged).
     void setHideDockIcon(bool hidden);
     QString language() const;
     void setLanguage(const QString& raw);
@@ -75,7 +78,9 @@ public:
 signals:
     // Any field changed.
     void changed();
+    // The taskbar hint to follow, for the shell.
+    void hideDockIconChanged(bool hidden);
 
 private:
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
 };

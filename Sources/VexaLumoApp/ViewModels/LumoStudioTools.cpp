@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "LumoStoredRecords.hpp"
-#include "LumoStudioViewModel.hpp"
 #include "LumoToolServerRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -28,7 +27,13 @@ LumoMCPServerConfig newServer(std::string name, std::string command,
 
 }  // namespace
 
-LumoStudioTools::LumoStudioTools(LumoStudioViewModel& studio) : QObject(&studio), studio_(studio) {
+LumoStudioTools::LumoStudioTools(LumoStudioAreaContext context,
+                                 const LocalMCPBridgeEngine& mcpEngine,
+                                 const VexaSuiteTelemetryBus& telemetryBus)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      mcpEngine_(mcpEngine),
+      telemetryBus_(telemetryBus) {
     const auto showServers = [this] { serverRows_.show<LumoMCPServerItem>(servers_); };
     showServers();
     connect(this, &LumoStudioTools::serversChanged, this, showServers);
@@ -53,9 +58,9 @@ void LumoStudioTools::save() {
         saveWaits_ = true;
         return;
     }
-    studio_.saveLoggingFailure(
+    context_.saveLoggingFailure(
         lumo_data_files::kMCPServers, "Failed to save MCP servers: ",
-        [store = &studio_.store(), servers = servers_] { store->saveMCPServers(servers); }, "mcp");
+        [store = &context_.store, servers = servers_] { store->saveMCPServers(servers); }, "mcp");
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {
@@ -75,11 +80,11 @@ void LumoStudioTools::setLastToolResult(lumo_tool_servers::ShownToolResult resul
 
 void LumoStudioTools::addMCPServer(const QString& nameText, const QString& commandText,
                                    const QString& rawArguments, const QString& rawEnvKeys) {
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     const std::string name(vexa_unicode::trimmed(nameText.toStdString()));
     const std::string command(vexa_unicode::trimmed(commandText.toStdString()));
     if (name.empty() || command.empty()) {
-        studio_.showToast(
+        context_.showToast(
             vexaText("Name and command are required", "Ad ve komut zorunludur", language), true);
         return;
     }
@@ -88,30 +93,30 @@ void LumoStudioTools::addMCPServer(const QString& nameText, const QString& comma
                                 lumo_tool_servers::splitArguments(rawArguments.toStdString()),
                                 lumo_tool_servers::splitEnvironmentKeys(rawEnvKeys.toStdString())));
     setServers(std::move(servers));
-    studio_.showToast(vexaText("Added MCP server '" + name + "'",
-                               "MCP sunucusu eklendi: '" + name + "'", language),
-                      false);
+    context_.showToast(vexaText("Added MCP server '" + name + "'",
+                                "MCP sunucusu eklendi: '" + name + "'", language),
+                       false);
 }
 
 void LumoStudioTools::addMCPPreset(const std::string& name, const std::string& command,
                                    std::vector<std::string> arguments,
                                    std::vector<std::string> envKeys) {
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     const bool exists = std::any_of(servers_.begin(), servers_.end(), [&](const auto& server) {
         return vexa_unicode::equalsIgnoringCase(server.name, name);
     });
     if (exists) {
-        studio_.showToast(vexaText("MCP preset '" + name + "' is already added",
-                                   "'" + name + "' MCP ön ayarı zaten ekli", language),
-                          false);
+        context_.showToast(vexaText("MCP preset '" + name + "' is already added",
+                                    "'" + name + "' MCP ön ayarı zaten ekli", language),
+                           false);
         return;
     }
     std::vector<LumoMCPServerConfig> servers = servers_;
     servers.push_back(newServer(name, command, std::move(arguments), std::move(envKeys)));
     setServers(std::move(servers));
-    studio_.showToast(vexaText("Added MCP preset '" + name + "'",
-                               "MCP ön ayarı eklendi: '" + name + "'", language),
-                      false);
+    context_.showToast(vexaText("Added MCP preset '" + name + "'",
+                                "MCP ön ayarı eklendi: '" + name + "'", language),
+                       false);
 }
 
 void LumoStudioTools::toggleMCPServer(const QString& idText) {
@@ -136,7 +141,7 @@ void LumoStudioTools::deleteMCPServer(const QString& idText) {
     setServers(std::move(servers));
     // A deleted server's secrets would otherwise stay in the keychain with nothing to reach
     // or remove them; a blank value deletes the item.
-    for (const std::string& key : keys) studio_.store().saveMCPSecret("", id, key);
+    for (const std::string& key : keys) context_.store.saveMCPSecret("", id, key);
 }
 
 void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
@@ -158,7 +163,7 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         setServers(std::move(servers));
     };
     runs_.start(
-        [copy, engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
+        [copy, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
             return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
         },
         [this, record, name = copy.name](const LumoMCPDiscoveredTools& found) {
@@ -169,32 +174,32 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
             const std::string count = std::to_string(found.tools.size());
             if (found.isCut()) {
                 const std::string listed = std::to_string(found.listedCount);
-                studio_.logger().warn("MCP server '" + name + "' listed " + listed +
-                                          " tools; kept the first " + count,
-                                      "mcp");
-                studio_.showToast(
+                context_.logger.warn("MCP server '" + name + "' listed " + listed +
+                                         " tools; kept the first " + count,
+                                     "mcp");
+                context_.showToast(
                     vexaText(name + ": the server listed " + listed +
                                  " MCP tools; kept the first " + count,
                              name + ": sunucu " + listed + " MCP aracı listeledi; ilk " + count +
                                  " araç tutuldu",
-                             studio_.language()),
+                             context_.language()),
                     false);
             } else {
-                studio_.showToast(
+                context_.showToast(
                     vexaText(name + ": discovered " + count + " MCP tool(s)",
-                             name + ": " + count + " MCP aracı keşfedildi", studio_.language()),
+                             name + ": " + count + " MCP aracı keşfedildi", context_.language()),
                     false);
             }
             setTestingServerID(std::nullopt);
         },
         [this, record, name = copy.name](const std::exception_ptr& error) {
-            const std::string description = vexaUserText(error, studio_.language());
+            const std::string description = vexaUserText(error, context_.language());
             record([&](LumoMCPServerConfig& server) {
                 server.lastStatus = lumoMCPStatusError(description);
             });
-            studio_.logger().error("MCP server '" + name + "' failed its test: " + description,
-                                   "mcp");
-            studio_.showToast(description, true);
+            context_.logger.error("MCP server '" + name + "' failed its test: " + description,
+                                  "mcp");
+            context_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
 }
@@ -203,8 +208,7 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
                                     const std::string& argumentsJSON) {
     setTestingServerID(server.id);
     runs_.start(
-        [server, toolName, argumentsJSON,
-         engine = &studio_.mcpEngine()](const VexaAsyncTask::Run&) {
+        [server, toolName, argumentsJSON, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
             return lumo_tool_servers::shownToolResult(
                 engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
         },
@@ -213,26 +217,27 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
             // what the server refused.
             const bool refused = result.result.isError;
             if (refused) {
-                studio_.logger().warn("MCP tool '" + toolName + "' returned an error: " +
-                                          std::string(vexa_unicode::graphemePrefix(
-                                              result.result.output, kLoggedOutputCharacters)),
-                                      "mcp");
+                context_.logger.warn("MCP tool '" + toolName + "' returned an error: " +
+                                         std::string(vexa_unicode::graphemePrefix(
+                                             result.result.output, kLoggedOutputCharacters)),
+                                     "mcp");
             }
             setLastToolResult(std::move(result));
-            studio_.showToast(
-                refused ? vexaText("MCP tool '" + toolName + "' returned an error",
-                                   "MCP aracı '" + toolName + "' hata döndürdü", studio_.language())
-                        : vexaText("MCP tool '" + toolName + "' completed",
-                                   "MCP aracı '" + toolName + "' tamamlandı", studio_.language()),
+            context_.showToast(
+                refused
+                    ? vexaText("MCP tool '" + toolName + "' returned an error",
+                               "MCP aracı '" + toolName + "' hata döndürdü", context_.language())
+                    : vexaText("MCP tool '" + toolName + "' completed",
+                               "MCP aracı '" + toolName + "' tamamlandı", context_.language()),
                 refused);
             setTestingServerID(std::nullopt);
         },
         [this, toolName](const std::exception_ptr& error) {
-            const std::string description = vexaUserText(error, studio_.language());
+            const std::string description = vexaUserText(error, context_.language());
             setLastToolResult(
                 lumo_tool_servers::shownToolResult(LumoMCPToolResult{toolName, description, true}));
-            studio_.logger().error("MCP tool '" + toolName + "' failed: " + description, "mcp");
-            studio_.showToast(description, true);
+            context_.logger.error("MCP tool '" + toolName + "' failed: " + description, "mcp");
+            context_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
 }
@@ -248,8 +253,7 @@ void LumoStudioTools::invokeMCPTool(const QString& serverID, const QString& tool
 
 void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input) {
     runs_.start(
-        [tool, input, engine = &studio_.mcpEngine(),
-         bus = &studio_.telemetryBus()](const VexaAsyncTask::Run&) {
+        [tool, input, engine = &mcpEngine_, bus = &telemetryBus_](const VexaAsyncTask::Run&) {
             return lumo_tool_servers::shownToolResult(
                 engine->executeSuiteToolAsync(tool, input, *bus, VexaSuiteCommandBus::shared()));
         },
@@ -258,20 +262,20 @@ void LumoStudioTools::runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::
             setLastToolResult(std::move(shown));
             const LumoMCPToolResult& result = *lastToolResult();
             if (result.isError) {
-                studio_.showToast(result.output, true);
+                context_.showToast(result.output, true);
             } else {
-                studio_.showToast(
-                    vexaText("Executed " + id, "Çalıştırıldı: " + id, studio_.language()), false);
+                context_.showToast(
+                    vexaText("Executed " + id, "Çalıştırıldı: " + id, context_.language()), false);
             }
-            studio_.logger().info("Suite tool " + id + " finished (isError=" +
-                                      (result.isError ? "true" : "false") + ")",
-                                  "mcp");
+            context_.logger.info("Suite tool " + id + " finished (isError=" +
+                                     (result.isError ? "true" : "false") + ")",
+                                 "mcp");
         },
         [this, tool](const std::exception_ptr& error) {
-            const std::string description = vexaUserText(error, studio_.language());
-            studio_.logger().error(
+            const std::string description = vexaUserText(error, context_.language());
+            context_.logger.error(
                 "Suite tool " + std::string(toRaw(tool)) + " failed: " + description, "mcp");
-            studio_.showToast(description, true);
+            context_.showToast(description, true);
         });
 }
 

@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "LumoStudioAreaContext.hpp"
 #include "LumoToolServerRules.hpp"
 #include "LumoWorkspaceItems.hpp"
+#include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-
-class LumoStudioViewModel;
 
 class LumoStudioTools : public QObject {
     Q_OBJECT
@@ -35,7 +36,9 @@ class LumoStudioTools : public QObject {
 
 public:
     // No servers until takeStored.
-    explicit LumoStudioTools(LumoStudioViewModel& studio);
+    // Tool servers run through `mcpEngine`; built-in tools report on `telemetryBus`.
+    LumoStudioTools(LumoStudioAreaContext context, const LocalMCPBridgeEngine& mcpEngine,
+                    const VexaSuiteTelemetryBus& telemetryBus);
     // The stored servers, read off the main thread; servers added meanwhile follow them, and
     // are saved with them.
     void takeStored(std::vector<LumoMCPServerConfig> stored);
@@ -97,7 +100,9 @@ signals:
 private:
     void save();
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    const LocalMCPBridgeEngine& mcpEngine_;
+    const VexaSuiteTelemetryBus& telemetryBus_;
     std::vector<LumoMCPServerConfig> servers_;
     bool holdsStored_ = false;
     bool saveWaits_ = false;

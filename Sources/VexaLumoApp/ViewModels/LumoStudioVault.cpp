@@ -6,7 +6,6 @@
 #include <set>
 #include <utility>
 
-#include "LumoStudioViewModel.hpp"
 #include "LumoVaultRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -108,9 +107,15 @@ LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store)
     return stored;
 }
 
-LumoStudioVault::LumoStudioVault(LumoStudioViewModel& studio, std::function<void()> beforeBuilding)
-    : QObject(&studio),
-      studio_(studio),
+LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, const OfflineRAGEngine& ragEngine,
+                                 LumoConversationAccess& conversations,
+                                 std::function<void()> persistConversations,
+                                 std::function<void()> beforeBuilding)
+    : QObject(&context.owner),
+      context_(std::move(context)),
+      ragEngine_(ragEngine),
+      conversations_(conversations),
+      persistConversations_(std::move(persistConversations)),
       shown_(std::make_shared<const LumoVaultChunks>()),
       shownCollections_(std::make_shared<const std::vector<LumoRAGCollection>>()),
       beforeBuilding_(std::move(beforeBuilding)) {
@@ -205,7 +210,7 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterSaves_ = true;
         return;
     }
-    queueStep({.replacement = [store = &studio_.store(), changes = unsaved_] {
+    queueStep({.replacement = [store = &context_.store, changes = unsaved_] {
         LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
@@ -242,7 +247,7 @@ void LumoStudioVault::saveChange(Change change) {
         std::vector<Change> changes = std::exchange(unsaved_, {});
         changes.push_back(change);
         saves_.start(
-            [changes, store = &studio_.store()](const VexaAsyncTask::Run&) {
+            [changes, store = &context_.store](const VexaAsyncTask::Run&) {
                 // The lock may wait for the command-line client's own save, hence off the main
                 // thread. Each change meets the files as they are under it, so whatever the
                 // client saved stays.
@@ -266,11 +271,11 @@ void LumoStudioVault::takeSaved(const std::vector<LumoRAGCollection>& saved) {
 void LumoStudioVault::takeSaveFailure(const std::vector<Change>& changes,
                                       const std::exception_ptr& error) {
     unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
-    studio_.logger().error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
-                           "rag");
+    context_.logger.error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
+                          "rag");
     // The run's report said it was indexed: say that it is not kept.
-    const VexaLanguage language = studio_.language();
-    studio_.showToast(
+    const VexaLanguage language = context_.language();
+    context_.showToast(
         vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
             vexaUserText(error, language),
         true);
@@ -306,7 +311,7 @@ void LumoStudioVault::startBuild() {
         [this](const std::shared_ptr<Built>& built) { takeBuilt(built); },
         [this, handOver = building_](const std::exception_ptr& error) {
             if (building_ != handOver) return;
-            studio_.logger().error(
+            context_.logger.error(
                 "Failed to update the RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
             // The changes stay shown in the collections; the chunks keep their last state.
             building_.reset();
@@ -340,7 +345,7 @@ void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
         }
         if (changed) {
             emit collectionsChanged();
-            studio_.gateway()->syncGatewayContext();
+            emit gatewayContextChanged();
         }
     } else if (built->chunks) {
         releaseOffMainThread(std::move(built->chunks));
@@ -417,7 +422,7 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
                                          std::optional<LumoRAGCollection> existing,
                                          std::optional<std::string> attachTo) {
     if (items.empty() || isIndexing_) return;
-    const LumoSettings& settings = studio_.settingsRecord();
+    const LumoSettings& settings = context_.settings;
     setIndexing(true, LumoRAGIndexProgress{.totalFiles = static_cast<std::int64_t>(items.size()),
                                            .currentFileName = lumo_vault::itemName(items.front())});
     runCollectionID_ = existing ? std::optional<std::string>(existing->id) : std::nullopt;
@@ -450,7 +455,7 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                                     std::shared_ptr<const LumoVaultChunks> chunks,
                                     const std::optional<std::string>& attachTo) {
     indexing_.start(
-        [request = std::move(request), chunks = std::move(chunks), store = &studio_.store(),
+        [request = std::move(request), chunks = std::move(chunks), store = &context_.store,
          this](const VexaAsyncTask::Run& run) mutable {
             // Only the existing collection's chunks can be reused by the run.
             std::vector<LumoRAGChunk> reusable;
@@ -478,8 +483,8 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             applyRAGIndexRun(run, attachTo);
         },
         [this](const std::exception_ptr& error) {
-            studio_.logger().error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
-                                   "rag");
+            context_.logger.error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
+                                  "rag");
             runCollectionID_.reset();
             setIndexing(false, std::nullopt);
             startNextSave();
@@ -505,7 +510,7 @@ void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexR
     apply(change, true);
     setSelectedCollectionID(id);
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     const std::optional<std::string> target =
         attachTo ? attachTo : conversations.selectedConversationID();
     if (const LumoConversation* conversation = target ? conversations.find(*target) : nullptr;
@@ -516,10 +521,10 @@ void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexR
             *target, [&](LumoConversation& changed) { changed.activeCollectionIDs.push_back(id); });
     }
     setIndexing(false, std::nullopt);
-    studio_.gateway()->syncGatewayContext();
-    const std::string report = lumo_vault::indexReport(result, studio_.language());
-    studio_.showToast(report, false);
-    studio_.logger().info(report, "rag");
+    emit gatewayContextChanged();
+    const std::string report = lumo_vault::indexReport(result, context_.language());
+    context_.showToast(report, false);
+    context_.logger.info(report, "rag");
     if (run->saveError) {
         takeSaveFailure({change}, run->saveError);
     } else {
@@ -538,7 +543,7 @@ void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {
 }
 
 void LumoStudioVault::openFolderPickerForRAG() {
-    const VexaLanguage language = studio_.language();
+    const VexaLanguage language = context_.language();
     emit pickerRequested(
         false,
         QString::fromStdString(
@@ -548,8 +553,8 @@ void LumoStudioVault::openFolderPickerForRAG() {
 }
 
 void LumoStudioVault::openFilePickerToAttachInChat() {
-    chatAttachTarget_ = studio_.conversations()->selectedConversationID();
-    const VexaLanguage language = studio_.language();
+    chatAttachTarget_ = conversations_.selectedConversationID();
+    const VexaLanguage language = context_.language();
     emit pickerRequested(
         true,
         QString::fromStdString(vexaText("Attach Files, PDFs, or Folders to Ground This Chat",
@@ -572,7 +577,7 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
     if (runCollectionID_ == id) runCollectionDeleted_ = true;
     removeCollection(id);
 
-    LumoStudioConversations& conversations = *studio_.conversations();
+    LumoConversationAccess& conversations = conversations_;
     std::vector<std::string> referring;
     for (const LumoConversation& conversation : conversations.all()) {
         if (std::find(conversation.activeCollectionIDs.begin(),
@@ -585,16 +590,16 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
             std::erase(changed.activeCollectionIDs, id);
         });
     }
-    if (referring.empty()) studio_.persistConversations();
+    if (referring.empty()) persistConversations_();
 
     if (selectedID_ == id) {
         setSelectedCollectionID(collections_.empty()
                                     ? std::nullopt
                                     : std::optional<std::string>(collections_.front().id));
     }
-    studio_.gateway()->syncGatewayContext();
-    studio_.showToast(
-        vexaText("Removed RAG collection", "RAG koleksiyonu silindi", studio_.language()), false);
+    emit gatewayContextChanged();
+    context_.showToast(
+        vexaText("Removed RAG collection", "RAG koleksiyonu silindi", context_.language()), false);
 }
 
 void LumoStudioVault::reloadRAGFromDisk() {
@@ -618,19 +623,19 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
     // After the changes made so far are built: a search never meets a half-built index, and
     // finds what was just indexed.
     whenBuilt([this, request, query = std::string(query), scope = std::move(scope),
-               topK = studio_.settingsRecord().ragTopK] {
+               topK = context_.settings.ragTopK] {
         if (request != searchRequest_) return;
         searches_.cancel();
         searches_.start(
-            [index = shown_->searchIndex(), engine = &studio_.ragEngine(), query, scope, topK](
+            [index = shown_->searchIndex(), engine = &ragEngine_, query, scope, topK](
                 const VexaAsyncTask::Run&) { return engine->search(query, *index, scope, topK); },
             [this, request](const std::vector<LumoCitation>& hits) {
                 // Only the latest search's hits show.
                 if (request == searchRequest_) setPlaygroundResults(hits);
             },
             [this](const std::exception_ptr& error) {
-                studio_.logger().error(
-                    "RAG search failed: " + vexaUserText(error, VexaLanguage::en), "rag");
+                context_.logger.error("RAG search failed: " + vexaUserText(error, VexaLanguage::en),
+                                      "rag");
             });
     });
 }

@@ -24,6 +24,8 @@
 #include <string_view>
 #include <vector>
 
+#include "LumoConversationAccess.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "LumoVaultChunks.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
@@ -36,8 +38,6 @@
 
 class LumoDataFolderLock;
 struct LumoRAGIndexRun;
-
-class LumoStudioViewModel;
 
 class LumoStudioVault : public QObject {
     Q_OBJECT
@@ -66,10 +66,13 @@ public:
     // Reads both files and builds the chunks' state; on any thread.
     static Stored loadStored(LumoPersistenceStore& store);
 
-    // Empty until takeStored. `beforeBuilding` runs on the building thread before each build of
-    // the chunks' state after a change (tests hold builds there).
-    explicit LumoStudioVault(LumoStudioViewModel& studio,
-                             std::function<void()> beforeBuilding = {});
+    // Empty until takeStored. Indexed collections join `conversations`, and removed ones leave
+    // them; `persistConversations` saves their list. `beforeBuilding` runs on the building
+    // thread before each build of the chunks' state after a change (tests hold builds there).
+    LumoStudioVault(LumoStudioAreaContext context, const OfflineRAGEngine& ragEngine,
+                    LumoConversationAccess& conversations,
+                    std::function<void()> persistConversations,
+                    std::function<void()> beforeBuilding = {});
     // What loadStored read, with the changes made meanwhile applied on top. The first collection
     // is selected unless one was meanwhile; a reload asked for meanwhile runs now.
     void takeStored(Stored stored);
@@ -180,6 +183,8 @@ signals:
     void indexSaved(bool ok);
     // The views show a folder-and-file picker with these texts, then call indexPickedItems.
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
+    // Something the gateway's context is built from changed.
+    void gatewayContextChanged();
 
 private:
     // One change, in three parts: what it does to the collections, shown at once, to the whole
@@ -226,7 +231,10 @@ private:
     // Frees a large state on another thread, not in the middle of the event loop.
     void releaseOffMainThread(std::shared_ptr<const void> state);
 
-    LumoStudioViewModel& studio_;
+    const LumoStudioAreaContext context_;
+    const OfflineRAGEngine& ragEngine_;
+    LumoConversationAccess& conversations_;
+    const std::function<void()> persistConversations_;
     std::vector<LumoRAGCollection> collections_;
     std::shared_ptr<const LumoVaultChunks> shown_;
     // The collections that the shown chunks were built with.

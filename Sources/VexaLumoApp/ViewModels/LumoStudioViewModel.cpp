@@ -48,15 +48,36 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
       streamBuffer_(this),
       settingsRecord_(store_.loadSettings()),
-      settings_(*this),
-      models_(*this),
-      conversations_(*this),
-      chat_(*this),
-      quickAsk_(*this),
-      vault_(*this, std::move(environment.beforeBuildingRAGIndex)),
-      tools_(*this),
-      arena_(*this),
-      gateway_(*this) {
+      grounding_{
+          .whenBuilt = [this](std::function<void()> step) { vault_.whenBuilt(std::move(step)); },
+          .searchIndex = [this] { return vault_.sharedSearchIndex(); },
+          .engine = ragEngine_,
+          .settings = settingsRecord_},
+      settings_(areaContext_),
+      models_(areaContext_, memoryEngine_, telemetryBus_, inferenceEngine_),
+      conversations_(areaContext_, streamBuffer_, [this] { persistConversations(); }),
+      chat_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_,
+            [this] { publishLiveSuiteTile(); }),
+      quickAsk_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_),
+      vault_(
+          areaContext_, ragEngine_, conversations_, [this] { persistConversations(); },
+          std::move(environment.beforeBuildingRAGIndex)),
+      tools_(areaContext_, mcpEngine_, telemetryBus_),
+      arena_(areaContext_, streamBuffer_, inferenceEngine_),
+      gateway_(areaContext_, *gatewayServer_,
+               {.collections = [this]() -> const std::vector<LumoRAGCollection>& {
+                    return vault_.ragCollections();
+                },
+                .searchIndex = [this] { return vault_.sharedSearchIndex(); },
+                .discoveredModels = [this]() -> const std::vector<LumoModelInfo>& {
+                    return models_.discoveredModels();
+                },
+                .selectedConversation = [this] { return conversations_.selectedConversation(); }},
+               [this] { publishLiveSuiteTile(); }),
+      indexLinkPrompt_(areaContext_, [this](const std::filesystem::path& target) {
+          vault_.indexFolderOrFiles({target});
+      }) {
+    connectAreas();
     startUpAsked_ = !environment.startUpWhenAsked;
     // A reveal that neither a file manager nor an opener could do is said, not dropped. The
     // reveal's thread only queues the news; removing the reporter waits for a call under way.
@@ -93,6 +114,50 @@ LumoStudioViewModel::~LumoStudioViewModel() {
     vexa_file_manager::installFailureReporter(nullptr);
     gatewayServer_.reset();
     writer_.waitUntilWritten();
+}
+
+LumoStudioAreaContext LumoStudioViewModel::makeAreaContext() {
+    return {
+        .owner = *this,
+        .store = store_,
+        .logger = logger_,
+        .settings = settingsRecord_,
+        .updateSettings =
+            [this](const std::function<void(LumoSettings&)>& change) { updateSettings(change); },
+        .showToast = [this](std::string message,
+                            bool isError) { showToast(std::move(message), isError); },
+        .saveLoggingFailure =
+            [this](std::string_view fileName, std::string_view failurePrefix,
+                   std::function<void()> save, std::string_view category) {
+                saveLoggingFailure(fileName, failurePrefix, std::move(save), category);
+            },
+        .readAPIKey = [this](LumoProviderKind provider) { return readAPIKey(provider); },
+    };
+}
+
+void LumoStudioViewModel::connectAreas() {
+    connect(&settings_, &LumoStudioSettings::changed, &gateway_,
+            &LumoStudioGateway::takeSettingsChange);
+    connect(&settings_, &LumoStudioSettings::hideDockIconChanged, this,
+            &LumoStudioViewModel::hideDockIconChanged);
+    connect(&conversations_, &LumoStudioConversations::chatWorkspaceRequested, this,
+            [this] { setSelectedTab(LumoStudioTab::chat); });
+    connect(&conversations_, &LumoStudioConversations::stopStreamingRequested, &chat_,
+            &LumoStudioChat::stopStreaming);
+    connect(&conversations_, &LumoStudioConversations::composerPrefixRequested, &chat_,
+            [this](const std::string& prefix) { chat_.prefixComposerText(prefix); });
+    connect(&models_, &LumoStudioModels::arenaModelsProposed, &arena_,
+            [this](const std::string& modelA, const std::string& modelB) {
+                arena_.setModels(modelA, modelB);
+            });
+    connect(&quickAsk_, &LumoStudioQuickAsk::openStudioRequested, this,
+            &LumoStudioViewModel::openStudioRequested);
+    connect(&conversations_, &LumoStudioConversations::gatewayContextChanged, &gateway_,
+            &LumoStudioGateway::syncGatewayContext);
+    connect(&models_, &LumoStudioModels::gatewayContextChanged, &gateway_,
+            &LumoStudioGateway::syncGatewayContext);
+    connect(&vault_, &LumoStudioVault::gatewayContextChanged, &gateway_,
+            &LumoStudioGateway::syncGatewayContext);
 }
 
 void LumoStudioViewModel::reportUnshownFile(const std::filesystem::path& shown) {

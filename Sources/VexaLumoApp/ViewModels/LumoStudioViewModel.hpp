@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "LumoGroundingSearch.hpp"
 #include "LumoIndexLinkPrompt.hpp"
 #include "LumoStreamBuffer.hpp"
+#include "LumoStudioAreaContext.hpp"
 #include "LumoStudioArena.hpp"
 #include "LumoStudioChat.hpp"
 #include "LumoStudioConversations.hpp"
@@ -289,6 +291,10 @@ private:
     void clearToast();
     // A file a reveal could not show: logged and said in an error toast.
     void reportUnshownFile(const std::filesystem::path& shown);
+    // What every area is handed: the services above and the calls back to this studio.
+    LumoStudioAreaContext makeAreaContext();
+    // The areas' requests to each other, wired once they are all made.
+    void connectAreas();
 
     VexaAppLogger& logger_;
     VexaAppLoggerObject appLogger_{logger_, this};
@@ -323,8 +329,12 @@ private:
     bool startedUp_ = false;
     bool terminating_ = false;
     std::vector<std::function<void()>> afterDataLoaded_;
+    // Before the areas, which keep a copy of it.
+    const LumoStudioAreaContext areaContext_{makeAreaContext()};
+    // Where the chat and Quick Ask find their grounding: the vault below.
+    const lumo_grounding::Source grounding_;
     // Before the areas: their saves may tell of failures as soon as they run.
-    LumoStudioDataNotices dataNotices_{*this};
+    LumoStudioDataNotices dataNotices_{areaContext_};
 
     // The areas; made after the state above, which they read when made (the settings), and in
     // start-up order: the memory picture before the conversations, then the retrieval data,
@@ -338,7 +348,7 @@ private:
     LumoStudioTools tools_;
     LumoStudioArena arena_;
     LumoStudioGateway gateway_;
-    LumoIndexLinkPrompt indexLinkPrompt_{*this};
+    LumoIndexLinkPrompt indexLinkPrompt_;
 
     QTimer toastTimer_;
     QTimer refreshTimer_;

@@ -1,11 +1,10 @@
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -23,32 +22,43 @@ QString qoptional(const std::optional<std::string>& text) {
 
 LumoChatWorkspace::LumoChatWorkspace(QObject* parent) : QObject(parent) {}
 
-void LumoChatWorkspace::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->models(), studio_->vault(), studio_->conversations(),
-                 studio_->chat(), studio_->streamBuffer()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
-        const auto refresh = [this] { this->refresh(); };
-        connect(studio->settings(), &LumoStudioSettings::changed, this, refresh);
-        connect(studio->models(), &LumoStudioModels::discoveredModelsChanged, this, refresh);
-        connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this, refresh);
-        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this, refresh);
-        connect(studio->vault(), &LumoStudioVault::indexingChanged, this, refresh);
-        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this, refresh);
-        connect(studio->conversations(), &LumoStudioConversations::conversationsChanged, this,
-                refresh);
-        connect(studio->chat(), &LumoStudioChat::composerTextChanged, this, refresh);
-        // Only the start and end of a stream: its text reaches the views through the buffer.
-        connect(studio->streamBuffer(), &LumoStreamBuffer::isStreamingChanged, this, refresh);
-        connect(studio->streamBuffer(), &LumoStreamBuffer::chatStreamChanged, this, refresh);
-    }
-    emit studioChanged();
+template <typename Area, typename... Signals>
+void LumoChatWorkspace::takeArea(QPointer<Area>& slot, Area* area, Signals... refreshingSignals) {
+    if (!lumo_views::replaceArea(*this, slot, area, [&](Area& shown) {
+            (connect(&shown, refreshingSignals, this, [this] { refresh(); }), ...);
+        }))
+        return;
+    emit areasChanged();
     refresh();
+}
+
+void LumoChatWorkspace::setChat(LumoStudioChat* chat) {
+    takeArea(chat_, chat, &LumoStudioChat::composerTextChanged);
+}
+
+void LumoChatWorkspace::setConversations(LumoStudioConversations* conversations) {
+    takeArea(conversations_, conversations, &LumoStudioConversations::selectionChanged,
+             &LumoStudioConversations::conversationsChanged);
+}
+
+void LumoChatWorkspace::setStreamBuffer(LumoStreamBuffer* buffer) {
+    // Only the start and end of a stream: its text reaches the views through the buffer.
+    takeArea(streamBuffer_, buffer, &LumoStreamBuffer::isStreamingChanged,
+             &LumoStreamBuffer::chatStreamChanged);
+}
+
+void LumoChatWorkspace::setModels(LumoStudioModels* models) {
+    takeArea(models_, models, &LumoStudioModels::discoveredModelsChanged,
+             &LumoStudioModels::endpointReachableChanged);
+}
+
+void LumoChatWorkspace::setVault(LumoStudioVault* vault) {
+    takeArea(vault_, vault, &LumoStudioVault::collectionsChanged,
+             &LumoStudioVault::indexingChanged);
+}
+
+void LumoChatWorkspace::setSettings(LumoStudioSettings* settings) {
+    takeArea(settings_, settings, &LumoStudioSettings::changed);
 }
 
 QString LumoChatWorkspace::bottomAnchorID() const { return qtext(rules::kBottomAnchorID); }
@@ -60,8 +70,8 @@ QString LumoChatWorkspace::keyHint() const {
 
 void LumoChatWorkspace::refresh() {
     Presentation next;
-    if (studio_) {
-        const LumoSettings& settings = studio_->settingsRecord();
+    if (hasAreas()) {
+        const LumoSettings& settings = settings_->record();
         const VexaLanguage language = settings.language;
         const auto tr = [language](std::string_view en, std::string_view turkish) {
             return qtext(vexaText(en, turkish, language));
@@ -69,11 +79,11 @@ void LumoChatWorkspace::refresh() {
         const auto platform = [language](VexaPlatformText text) {
             return qtext(vexaPlatformText(text, language));
         };
-        const LumoStreamBuffer& buffer = *studio_->streamBuffer();
-        const LumoConversation* shown = studio_->conversations()->selectedConversation();
-        const auto& discovered = studio_->models()->discoveredModels();
+        const LumoStreamBuffer& buffer = *streamBuffer_;
+        const LumoConversation* shown = conversations_->selectedConversation();
+        const auto& discovered = models_->discoveredModels();
 
-        next.endpointReachable = studio_->models()->endpointReachable();
+        next.endpointReachable = models_->endpointReachable();
         next.hasConversation = shown != nullptr;
         next.showsWelcome = shown != nullptr && shown->messages.empty();
         next.shownConversationID = shown != nullptr ? qtext(shown->id) : QString();
@@ -100,7 +110,7 @@ void LumoChatWorkspace::refresh() {
                                   LumoCatalogEntry::curatedAppleSiliconCatalog(), language)) {
             next.modelMenuRows.append({row.isHeader, qtext(row.label), qtext(row.model), false});
         }
-        const auto& collections = studio_->vault()->ragCollections();
+        const auto& collections = vault_->ragCollections();
         const auto isActive = [shown](const std::string& id) {
             if (shown == nullptr) return false;
             const auto& ids = shown->activeCollectionIDs;
@@ -117,13 +127,12 @@ void LumoChatWorkspace::refresh() {
         for (const LumoRAGCollection& collection :
              rules::activeAttachedCollections(collections, shown))
             next.attachedCollections.append({qtext(collection.id), qtext(collection.name), true});
-        const auto& progress = studio_->vault()->ragIndexProgress();
+        const auto& progress = vault_->ragIndexProgress();
         next.indexingText =
             progress ? qtext(rules::indexingProgressText(*progress, language)) : QString();
-        next.showsChipRow =
-            !next.attachedCollections.isEmpty() || studio_->vault()->isIndexingRAG();
-        next.canAttach = !studio_->vault()->isIndexingRAG();
-        next.hasText = rules::hasText(studio_->chat()->composerText());
+        next.showsChipRow = !next.attachedCollections.isEmpty() || vault_->isIndexingRAG();
+        next.canAttach = !vault_->isIndexingRAG();
+        next.hasText = rules::hasText(chat_->composerText());
         next.placeholder =
             tr("Ask VexaLumo anything locally…", "VexaLumo'a yerel olarak istediğini sor…");
         next.attachToolTip =
@@ -162,8 +171,8 @@ int LumoChatWorkspace::returnKeyAction(int modifiers) const {
 }
 
 void LumoChatWorkspace::send() {
-    if (!studio_ || studio_->streamBuffer()->isStreaming()) return;
-    studio_->chat()->sendCurrentComposerMessage();
+    if (!hasAreas() || streamBuffer_->isStreaming()) return;
+    chat_->sendCurrentComposerMessage();
 }
 
 bool LumoChatWorkspace::admitAutoScroll(bool force) {

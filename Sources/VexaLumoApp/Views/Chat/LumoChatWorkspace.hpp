@@ -1,7 +1,8 @@
-// The QML adapter of the chat workspace: `LumoChatWorkspace { studio: LumoStudio }` publishes
-// what its control strip, message list and composer show, in the settings' language and kept up
-// to date from the view model, and holds the workspace's scroll throttle, so the throttle lives
-// exactly as long as the workspace that made it.
+// The QML adapter of the chat workspace: `LumoChatWorkspace { chat: LumoStudio.chat;
+// conversations: …; streamBuffer: …; models: …; vault: …; settings: … }` publishes what its control
+// strip, message list and composer show, in the settings' language and kept up to date from the
+// view model, and holds the workspace's scroll throttle, so the throttle lives exactly as long as
+// the workspace that made it.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -12,8 +13,12 @@
 #include <QString>
 
 #include "LumoChatWorkspaceRules.hpp"
-
-class LumoStudioViewModel;
+#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioChat.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 
 // One line of a menu: a header, or an option that passes `value` to its action.
 class LumoChatMenuRowItem {
@@ -50,7 +55,15 @@ public:
 class LumoChatWorkspace : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioChat* chat READ chat WRITE setChat NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioConversations* conversations READ conversations WRITE setConversations
+                   NOTIFY areasChanged)
+    Q_PROPERTY(
+        LumoStreamBuffer* streamBuffer READ streamBuffer WRITE setStreamBuffer NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY areasChanged)
+    // The attached collections and the indexing state.
+    Q_PROPERTY(LumoStudioVault* vault READ vault WRITE setVault NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
 
     // The frame and the message list.
     Q_PROPERTY(QString bottomAnchorID READ bottomAnchorID CONSTANT)
@@ -73,8 +86,8 @@ class LumoChatWorkspace : public QObject {
     // "success", "accent" or "warning".
     Q_PROPERTY(QString modelStatusTone READ modelStatusTone NOTIFY changed)
     Q_PROPERTY(QList<LumoChatMenuRowItem> modelMenuRows READ modelMenuRows NOTIFY changed)
-    Q_PROPERTY(QList<LumoChatCollectionChipItem> collectionChips READ collectionChips NOTIFY
-                   changed)
+    Q_PROPERTY(
+        QList<LumoChatCollectionChipItem> collectionChips READ collectionChips NOTIFY changed)
     Q_PROPERTY(QString templatesTitle READ templatesTitle NOTIFY changed)
     Q_PROPERTY(QString exportToolTip READ exportToolTip NOTIFY changed)
     Q_PROPERTY(QString exportDialogTitle READ exportDialogTitle NOTIFY changed)
@@ -82,8 +95,8 @@ class LumoChatWorkspace : public QObject {
     Q_PROPERTY(QString sidebarDividerName READ sidebarDividerName NOTIFY changed)
 
     // The composer.
-    Q_PROPERTY(QList<LumoChatCollectionChipItem> attachedCollections READ attachedCollections
-                   NOTIFY changed)
+    Q_PROPERTY(QList<LumoChatCollectionChipItem> attachedCollections READ attachedCollections NOTIFY
+                   changed)
     // Empty while no indexing run reports progress.
     Q_PROPERTY(QString indexingText READ indexingText NOTIFY changed)
     Q_PROPERTY(bool showsChipRow READ showsChipRow NOTIFY changed)
@@ -104,8 +117,18 @@ public:
 
     explicit LumoChatWorkspace(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioChat* chat() const { return chat_; }
+    void setChat(LumoStudioChat* chat);
+    LumoStudioConversations* conversations() const { return conversations_; }
+    void setConversations(LumoStudioConversations* conversations);
+    LumoStreamBuffer* streamBuffer() const { return streamBuffer_; }
+    void setStreamBuffer(LumoStreamBuffer* buffer);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
+    LumoStudioVault* vault() const { return vault_; }
+    void setVault(LumoStudioVault* vault);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
 
     QString bottomAnchorID() const;
     bool endpointReachable() const { return shown_.endpointReachable; }
@@ -151,7 +174,7 @@ public:
     Q_INVOKABLE bool admitAutoScroll(bool force);
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void changed();
 
 private:
@@ -191,7 +214,20 @@ private:
 
     void refresh();
 
-    QPointer<LumoStudioViewModel> studio_;
+    // Whether every area is set: until then the workspace shows nothing and sends nothing.
+    bool hasAreas() const {
+        return chat_ && conversations_ && streamBuffer_ && models_ && vault_ && settings_;
+    }
+    // Follows `area` in `slot` instead of the one before; `refreshingSignals` refresh it.
+    template <typename Area, typename... Signals>
+    void takeArea(QPointer<Area>& slot, Area* area, Signals... refreshingSignals);
+
+    QPointer<LumoStudioChat> chat_;
+    QPointer<LumoStudioConversations> conversations_;
+    QPointer<LumoStreamBuffer> streamBuffer_;
+    QPointer<LumoStudioModels> models_;
+    QPointer<LumoStudioVault> vault_;
+    QPointer<LumoStudioSettings> settings_;
     Presentation shown_;
     LumoChatScrollThrottleState scrollThrottle_;
 };

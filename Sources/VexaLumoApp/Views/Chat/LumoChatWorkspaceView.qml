@@ -22,7 +22,12 @@ Item {
 
     LumoChatWorkspace {
         id: adapter
-        studio: LumoStudio
+        chat: LumoStudio.chat
+        conversations: LumoStudio.conversations
+        streamBuffer: LumoStudio.streamBuffer
+        models: LumoStudio.models
+        vault: LumoStudio.vault
+        settings: LumoStudio.settings
     }
 
     SplitView {

@@ -1,7 +1,6 @@
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaSideState.hpp"
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/Shell/LumoQuickAskPanelRules.hpp"
 
 namespace {
@@ -42,8 +41,8 @@ QString borderName(rules::Border border) {
 
 LumoArenaSideState::LumoArenaSideState(Side side, QObject* parent) : QObject(parent), side_(side) {}
 
-void LumoArenaSideState::setStudio(LumoStudioViewModel* studio) {
-    studio_ = studio;
+void LumoArenaSideState::setSources(const LumoArenaSources& sources) {
+    sources_ = sources;
     refresh();
 }
 
@@ -62,14 +61,14 @@ bool LumoArenaSideState::canApplyCustom() const {
 }
 
 void LumoArenaSideState::selectProvider(const QString& raw) {
-    if (!studio_) return;
-    LumoStudioArena& arena = *studio_->arena();
+    if (!sources_.arena) return;
+    LumoStudioArena& arena = *sources_.arena;
     side_ == Side::a ? arena.setProviderA(raw) : arena.setProviderB(raw);
 }
 
 void LumoArenaSideState::selectModel(const QString& name) {
-    if (!studio_) return;
-    LumoStudioArena& arena = *studio_->arena();
+    if (!sources_.arena) return;
+    LumoStudioArena& arena = *sources_.arena;
     side_ == Side::a ? arena.setModelA(name) : arena.setModelB(name);
 }
 
@@ -95,16 +94,16 @@ void LumoArenaSideState::cancelCustom() {
 
 void LumoArenaSideState::refresh() {
     Presentation next;
-    if (studio_) {
-        const VexaLanguage language = studio_->settingsRecord().language;
+    if (sources_.complete()) {
+        const VexaLanguage language = sources_.settings->record().language;
         const rules::Texts texts = rules::texts(language);
-        const LumoStudioArena& arena = *studio_->arena();
-        const LumoStreamBuffer& buffer = *studio_->streamBuffer();
+        const LumoStudioArena& arena = *sources_.arena;
+        const LumoStreamBuffer& buffer = *sources_.streamBuffer;
         const auto bufferSide =
             side_ == Side::a ? LumoStreamBuffer::ArenaSide::a : LumoStreamBuffer::ArenaSide::b;
         const LumoProviderKind provider = side_ == Side::a ? arena.providerA() : arena.providerB();
         const std::string& model = side_ == Side::a ? arena.modelA() : arena.modelB();
-        const auto& discovered = studio_->models()->discoveredModels();
+        const auto& discovered = sources_.models->discoveredModels();
 
         next.providerTitle = qtext(shortName(provider));
         next.providerSymbol = qtext(symbolName(provider));

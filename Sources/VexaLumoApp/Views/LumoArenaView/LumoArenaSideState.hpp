@@ -11,10 +11,23 @@
 #include <QPointer>
 #include <QString>
 
+#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioArena.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaViewItems.hpp"
 
-class LumoStudioViewModel;
+// What the screen and its columns read; each is set from QML, and the screen shows nothing
+// until all are.
+struct LumoArenaSources {
+    QPointer<LumoStudioArena> arena;
+    QPointer<LumoStreamBuffer> streamBuffer;
+    QPointer<LumoStudioModels> models;
+    QPointer<LumoStudioSettings> settings;
+
+    bool complete() const { return arena && streamBuffer && models && settings; }
+};
 
 class LumoArenaSideState : public QObject {
     Q_OBJECT
@@ -54,7 +67,7 @@ public:
     enum class Side { a, b };
 
     LumoArenaSideState(Side side, QObject* parent);
-    void setStudio(LumoStudioViewModel* studio);
+    void setSources(const LumoArenaSources& sources);
 
     QString label() const;
     bool isCustomPopoverPresented() const { return isCustomPopoverPresented_; }
@@ -122,7 +135,7 @@ private:
     };
 
     Side side_;
-    QPointer<LumoStudioViewModel> studio_;
+    LumoArenaSources sources_;
     bool isCustomPopoverPresented_ = false;
     QString customDraft_;
     Presentation shown_;

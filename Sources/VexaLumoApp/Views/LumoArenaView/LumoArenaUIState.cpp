@@ -1,9 +1,8 @@
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaUIState.hpp"
 
 #include <chrono>
-#include <initializer_list>
 
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -21,32 +20,51 @@ LumoArenaUIState::LumoArenaUIState(QObject* parent) : QObject(parent) {
     ageTimer_.start();
 }
 
-void LumoArenaUIState::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->models(), studio_->arena(), studio_->streamBuffer()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
-        const auto refresh = [this] { this->refresh(); };
-        connect(studio->settings(), &LumoStudioSettings::changed, this, refresh);
-        connect(studio->models(), &LumoStudioModels::discoveredModelsChanged, this, refresh);
-        for (const auto signal :
-             {&LumoStudioArena::promptChanged, &LumoStudioArena::sidesChanged,
-              &LumoStudioArena::historyChanged, &LumoStudioArena::currentComparisonChanged})
-            connect(studio->arena(), signal, this, refresh);
-        // Each piece: the vote bar and the output areas follow whether there is any text.
-        for (const auto signal :
-             {&LumoStreamBuffer::arenaStateChanged, &LumoStreamBuffer::arenaTextAChanged,
-              &LumoStreamBuffer::arenaTextBChanged})
-            connect(studio->streamBuffer(), signal, this, refresh);
-    }
-    sideA_.setStudio(studio);
-    sideB_.setStudio(studio);
-    emit studioChanged();
+void LumoArenaUIState::setArena(LumoStudioArena* arena) { replaceSource(sources_.arena, arena); }
+
+void LumoArenaUIState::setStreamBuffer(LumoStreamBuffer* buffer) {
+    replaceSource(sources_.streamBuffer, buffer);
+}
+
+void LumoArenaUIState::setModels(LumoStudioModels* models) {
+    replaceSource(sources_.models, models);
+}
+
+void LumoArenaUIState::setSettings(LumoStudioSettings* settings) {
+    replaceSource(sources_.settings, settings);
+}
+
+template <typename Source>
+void LumoArenaUIState::replaceSource(QPointer<Source>& slot, Source* source) {
+    if (!lumo_views::replaceArea(*this, slot, source, [this](Source& shown) { follow(shown); }))
+        return;
+    sideA_.setSources(sources_);
+    sideB_.setSources(sources_);
+    emit sourcesChanged();
     refresh();
+}
+
+void LumoArenaUIState::follow(LumoStudioArena& arena) {
+    for (const auto signal :
+         {&LumoStudioArena::promptChanged, &LumoStudioArena::sidesChanged,
+          &LumoStudioArena::historyChanged, &LumoStudioArena::currentComparisonChanged})
+        connect(&arena, signal, this, [this] { refresh(); });
+}
+
+void LumoArenaUIState::follow(LumoStreamBuffer& buffer) {
+    // Each piece: the vote bar and the output areas follow whether there is any text.
+    for (const auto signal :
+         {&LumoStreamBuffer::arenaStateChanged, &LumoStreamBuffer::arenaTextAChanged,
+          &LumoStreamBuffer::arenaTextBChanged})
+        connect(&buffer, signal, this, [this] { refresh(); });
+}
+
+void LumoArenaUIState::follow(LumoStudioModels& models) {
+    connect(&models, &LumoStudioModels::discoveredModelsChanged, this, [this] { refresh(); });
+}
+
+void LumoArenaUIState::follow(LumoStudioSettings& settings) {
+    connect(&settings, &LumoStudioSettings::changed, this, [this] { refresh(); });
 }
 
 void LumoArenaUIState::setHistoryDrawerOpen(bool open) {
@@ -56,28 +74,28 @@ void LumoArenaUIState::setHistoryDrawerOpen(bool open) {
 }
 
 void LumoArenaUIState::race() {
-    if (studio_) studio_->arena()->startArenaRace();
+    if (sources_.arena) sources_.arena->startArenaRace();
 }
 
 void LumoArenaUIState::stop() {
-    if (studio_) studio_->arena()->stopArenaRace();
+    if (sources_.arena) sources_.arena->stopArenaRace();
 }
 
 void LumoArenaUIState::submitPrompt() {
-    if (studio_ && rules::returnStartsRace(studio_->arena()->prompt(), shown_.isRacing))
-        studio_->arena()->startArenaRace();
+    if (sources_.arena && rules::returnStartsRace(sources_.arena->prompt(), shown_.isRacing))
+        sources_.arena->startArenaRace();
 }
 
 void LumoArenaUIState::vote(const QString& winner) {
-    if (studio_) studio_->arena()->pickArenaWinner(winner);
+    if (sources_.arena) sources_.arena->pickArenaWinner(winner);
 }
 
 void LumoArenaUIState::loadComparison(const QString& id) {
-    if (studio_) studio_->arena()->loadArenaComparisonIntoView(id);
+    if (sources_.arena) sources_.arena->loadArenaComparisonIntoView(id);
 }
 
 void LumoArenaUIState::deleteComparison(const QString& id) {
-    if (studio_) studio_->arena()->deleteArenaComparison(id);
+    if (sources_.arena) sources_.arena->deleteArenaComparison(id);
 }
 
 void LumoArenaUIState::refresh() {
@@ -85,11 +103,11 @@ void LumoArenaUIState::refresh() {
     sideB_.refresh();
     Presentation next;
     std::vector<rules::HistoryRow> rows;
-    if (studio_) {
-        const VexaLanguage language = studio_->settingsRecord().language;
+    if (sources_.complete()) {
+        const VexaLanguage language = sources_.settings->record().language;
         const rules::Texts texts = rules::texts(language);
-        const LumoStudioArena& arena = *studio_->arena();
-        const LumoStreamBuffer& buffer = *studio_->streamBuffer();
+        const LumoStudioArena& arena = *sources_.arena;
+        const LumoStreamBuffer& buffer = *sources_.streamBuffer;
         const auto& history = arena.history();
 
         next.title = qtext(texts.title);

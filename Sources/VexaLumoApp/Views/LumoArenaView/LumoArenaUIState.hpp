@@ -1,8 +1,9 @@
-// The Arena screen's own state object and QML adapter: `LumoArenaUIState { studio: LumoStudio }`
-// publishes the screen's texts in the settings' language, the header's pills, the vote bar,
-// the drawer's tiles, leaderboard and history rows, and one LumoArenaSideState per column; it
-// holds the drawer flag and takes the screen's actions. Made when the screen is first shown
-// and dropped with it; it saves nothing.
+// The Arena screen's own state object and QML adapter: `LumoArenaUIState { arena: LumoStudio.arena;
+// streamBuffer: LumoStudio.streamBuffer; models: LumoStudio.models; settings: LumoStudio.settings
+// }` publishes the screen's texts in the settings' language, the header's pills, the vote bar, the
+// drawer's tiles, leaderboard and history rows, and one LumoArenaSideState per column; it holds the
+// drawer flag and takes the screen's actions. Made when the screen is first shown and dropped with
+// it; it saves nothing.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -18,12 +19,14 @@
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaSideState.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaViewItems.hpp"
 
-class LumoStudioViewModel;
-
 class LumoArenaUIState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioArena* arena READ arena WRITE setArena NOTIFY sourcesChanged)
+    Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer WRITE setStreamBuffer NOTIFY
+                   sourcesChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY sourcesChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY sourcesChanged)
     Q_PROPERTY(LumoArenaSideState* sideA READ sideA CONSTANT)
     Q_PROPERTY(LumoArenaSideState* sideB READ sideB CONSTANT)
     Q_PROPERTY(bool isHistoryDrawerOpen READ isHistoryDrawerOpen WRITE setHistoryDrawerOpen NOTIFY
@@ -70,8 +73,14 @@ class LumoArenaUIState : public QObject {
 public:
     explicit LumoArenaUIState(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioArena* arena() const { return sources_.arena; }
+    void setArena(LumoStudioArena* arena);
+    LumoStreamBuffer* streamBuffer() const { return sources_.streamBuffer; }
+    void setStreamBuffer(LumoStreamBuffer* buffer);
+    LumoStudioModels* models() const { return sources_.models; }
+    void setModels(LumoStudioModels* models);
+    LumoStudioSettings* settings() const { return sources_.settings; }
+    void setSettings(LumoStudioSettings* settings);
     LumoArenaSideState* sideA() { return &sideA_; }
     LumoArenaSideState* sideB() { return &sideB_; }
     bool isHistoryDrawerOpen() const { return isHistoryDrawerOpen_; }
@@ -117,7 +126,7 @@ public:
     Q_INVOKABLE void deleteComparison(const QString& id);
 
 signals:
-    void studioChanged();
+    void sourcesChanged();
     void drawerChanged();
     void changed();
 
@@ -153,8 +162,15 @@ private:
     };
 
     void refresh();
+    // Follows `source` in `slot` instead of the one before, then shows what the sources give.
+    template <typename Source>
+    void replaceSource(QPointer<Source>& slot, Source* source);
+    void follow(LumoStudioArena& arena);
+    void follow(LumoStreamBuffer& buffer);
+    void follow(LumoStudioModels& models);
+    void follow(LumoStudioSettings& settings);
 
-    QPointer<LumoStudioViewModel> studio_;
+    LumoArenaSources sources_;
     LumoArenaSideState sideA_{LumoArenaSideState::Side::a, this};
     LumoArenaSideState sideB_{LumoArenaSideState::Side::b, this};
     bool isHistoryDrawerOpen_ = false;

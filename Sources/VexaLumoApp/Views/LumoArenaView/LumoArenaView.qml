@@ -17,7 +17,10 @@ Item {
 
     LumoArenaUIState {
         id: screenState
-        studio: LumoStudio
+        arena: LumoStudio.arena
+        streamBuffer: LumoStudio.streamBuffer
+        models: LumoStudio.models
+        settings: LumoStudio.settings
     }
 
     ColumnLayout {

@@ -26,7 +26,9 @@ Item {
 
     LumoMCPGatewayUIState {
         id: uiState
-        studio: LumoStudio
+        gateway: LumoStudio.gateway
+        tools: LumoStudio.tools
+        settings: LumoStudio.settings
     }
 
     ScrollView {

@@ -3,9 +3,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QTimer>
-#include <initializer_list>
 
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -99,30 +98,41 @@ LumoMCPServerRowItem::LumoMCPServerRowItem(const Input& input)
 
 LumoMCPGatewayUIState::LumoMCPGatewayUIState(QObject* parent) : QObject(parent) {}
 
-void LumoMCPGatewayUIState::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->gateway(), studio_->tools()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
-        const auto refresh = [this] { this->refresh(); };
-        connect(studio->settings(), &LumoStudioSettings::changed, this, refresh);
-        LumoStudioGateway* gateway = studio->gateway();
-        connect(gateway, &LumoStudioGateway::isGatewayRunningChanged, this, refresh);
-        connect(gateway, &LumoStudioGateway::gatewayBoundPortChanged, this, refresh);
-        connect(gateway, &LumoStudioGateway::requestsChanged, this, refresh);
-        connect(gateway, &LumoStudioGateway::lastErrorChanged, this, refresh);
-        LumoStudioTools* tools = studio->tools();
-        connect(tools, &LumoStudioTools::serversChanged, this, refresh);
-        connect(tools, &LumoStudioTools::testingServerChanged, this, refresh);
-        connect(tools, &LumoStudioTools::lastToolResultChanged, this, refresh);
-        // Each showing of the workspace starts from the stored port.
-        setPortFieldText(QString::number(studio->settingsRecord().gatewayPort));
-    }
-    emit studioChanged();
+void LumoMCPGatewayUIState::setGateway(LumoStudioGateway* gateway) {
+    const auto refresh = [this] { this->refresh(); };
+    if (!lumo_views::replaceArea(*this, gateway_, gateway, [&](LumoStudioGateway& shown) {
+            connect(&shown, &LumoStudioGateway::isGatewayRunningChanged, this, refresh);
+            connect(&shown, &LumoStudioGateway::gatewayBoundPortChanged, this, refresh);
+            connect(&shown, &LumoStudioGateway::requestsChanged, this, refresh);
+            connect(&shown, &LumoStudioGateway::lastErrorChanged, this, refresh);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoMCPGatewayUIState::setTools(LumoStudioTools* tools) {
+    const auto refresh = [this] { this->refresh(); };
+    if (!lumo_views::replaceArea(*this, tools_, tools, [&](LumoStudioTools& shown) {
+            connect(&shown, &LumoStudioTools::serversChanged, this, refresh);
+            connect(&shown, &LumoStudioTools::testingServerChanged, this, refresh);
+            connect(&shown, &LumoStudioTools::lastToolResultChanged, this, refresh);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoMCPGatewayUIState::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [&](LumoStudioSettings& shown) {
+            connect(&shown, &LumoStudioSettings::changed, this, [this] { refresh(); });
+            // Each showing of the workspace starts from the stored port.
+            setPortFieldText(QString::number(shown.record().gatewayPort));
+        }))
+        return;
+    takeArea();
+}
+
+void LumoMCPGatewayUIState::takeArea() {
+    emit areasChanged();
     refresh();
 }
 
@@ -159,7 +169,7 @@ void LumoMCPGatewayUIState::setCopiedToolOutput(bool copied) {
 
 void LumoMCPGatewayUIState::refresh() {
     Presentation next;
-    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     next.texts = textMap(rules::texts(language));
     next.copyOutputTitle =
         QString::fromStdString(rules::copyOutputTitle(copiedToolOutput_, language));
@@ -178,8 +188,8 @@ void LumoMCPGatewayUIState::refresh() {
     std::vector<LumoGatewayRequestLog> requests;
     std::vector<LumoMCPPresetChipItem::Input> presets;
     std::vector<LumoMCPServerRowItem::Input> servers;
-    if (studio_) {
-        const LumoStudioGateway& gateway = *studio_->gateway();
+    if (hasAreas()) {
+        const LumoStudioGateway& gateway = *gateway_;
         const rules::GatewayStatus status = rules::gatewayStatus(
             gateway.isGatewayRunning(), gateway.gatewayRequestCount(), language);
         next.gatewayStatusText = QString::fromStdString(status.statusText);
@@ -189,11 +199,11 @@ void LumoMCPGatewayUIState::refresh() {
         next.requestCountText = QString::fromStdString(status.requestCountText);
         next.baseURL = gateway.baseURLValue();
         next.errorLine = QString::fromStdString(rules::errorLine(gateway.lastError()));
-        next.injectActiveRAG = studio_->settingsRecord().gatewayInjectActiveRAG;
+        next.injectActiveRAG = settings_->record().gatewayInjectActiveRAG;
         const auto shown = rules::shownRequests(gateway.recentLogs());
         requests.assign(shown.begin(), shown.end());
 
-        const LumoStudioTools& tools = *studio_->tools();
+        const LumoStudioTools& tools = *tools_;
         if (const auto* shown = tools.lastShownToolResult()) {
             next.hasResult = true;
             next.resultToolName = QString::fromStdString(shown->result.toolName);
@@ -248,25 +258,22 @@ void LumoMCPGatewayUIState::showToolRows(const std::vector<LumoMCPServerConfig>&
 }
 
 void LumoMCPGatewayUIState::startOrStopGateway() {
-    if (!studio_) return;
-    if (const auto port = rules::portToStore(portFieldText_.toStdString())) {
-        studio_->updateSettings([port](LumoSettings& settings) { settings.gatewayPort = *port; });
-    }
-    studio_->gateway()->toggleGateway();
+    if (!hasAreas()) return;
+    if (const auto port = rules::portToStore(portFieldText_.toStdString()))
+        settings_->setGatewayPort(*port);
+    gateway_->toggleGateway();
 }
 
 void LumoMCPGatewayUIState::copyEndpoint() {
-    if (studio_) studio_->gateway()->copyGatewayEndpoint();
+    if (gateway_) gateway_->copyGatewayEndpoint();
 }
 
 void LumoMCPGatewayUIState::copyCurlSnippet() {
-    if (studio_) studio_->gateway()->copyGatewayCurlSnippet();
+    if (gateway_) gateway_->copyGatewayCurlSnippet();
 }
 
 void LumoMCPGatewayUIState::setInjectActiveRAG(bool inject) {
-    if (!studio_) return;
-    studio_->updateSettings(
-        [inject](LumoSettings& settings) { settings.gatewayInjectActiveRAG = inject; });
+    if (settings_) settings_->setGatewayInjectActiveRAG(inject);
 }
 
 void LumoMCPGatewayUIState::selectSuiteTool(const QString& toolID) {
@@ -281,14 +288,12 @@ void LumoMCPGatewayUIState::selectSuiteTool(const QString& toolID) {
 }
 
 void LumoMCPGatewayUIState::runSuiteTool() {
-    if (studio_)
-        studio_->tools()->runBuiltInSuiteTool(selectedSuiteTool_, suiteToolInput_.toStdString());
+    if (tools_) tools_->runBuiltInSuiteTool(selectedSuiteTool_, suiteToolInput_.toStdString());
 }
 
 void LumoMCPGatewayUIState::copyToolOutput() {
-    if (!studio_ || !studio_->tools()->lastToolResult()) return;
-    QGuiApplication::clipboard()->setText(
-        QString::fromStdString(studio_->tools()->lastToolResult()->output));
+    if (!tools_ || !tools_->lastToolResult()) return;
+    QGuiApplication::clipboard()->setText(QString::fromStdString(tools_->lastToolResult()->output));
     setCopiedToolOutput(true);
     // Each press has its own reset; the first to end clears the mark.
     QTimer::singleShot(rules::kCopiedMarkMilliseconds, this,
@@ -297,31 +302,30 @@ void LumoMCPGatewayUIState::copyToolOutput() {
 
 void LumoMCPGatewayUIState::addPreset(const QString& presetID) {
     const rules::Preset* preset = rules::presetWithID(presetID.toStdString());
-    if (!studio_ || preset == nullptr) return;
-    studio_->tools()->addMCPPreset(preset->name, preset->command, preset->arguments, {});
+    if (!tools_ || preset == nullptr) return;
+    tools_->addMCPPreset(preset->name, preset->command, preset->arguments, {});
 }
 
 void LumoMCPGatewayUIState::addServer() {
-    if (!studio_) return;
-    studio_->tools()->addMCPServer(newServerName_, newServerCommand_, newServerArgs_,
-                                   newServerEnvKeys_);
+    if (!tools_) return;
+    tools_->addMCPServer(newServerName_, newServerCommand_, newServerArgs_, newServerEnvKeys_);
     setNewServerName(QString());
     setNewServerArgs(QString());
     setNewServerEnvKeys(QString());
 }
 
 void LumoMCPGatewayUIState::toggleServer(const QString& serverID) {
-    if (studio_) studio_->tools()->toggleMCPServer(serverID);
+    if (tools_) tools_->toggleMCPServer(serverID);
 }
 
 void LumoMCPGatewayUIState::discoverServer(const QString& serverID) {
-    if (studio_) studio_->tools()->testAndDiscoverMCPServer(serverID);
+    if (tools_) tools_->testAndDiscoverMCPServer(serverID);
 }
 
 void LumoMCPGatewayUIState::deleteServer(const QString& serverID) {
-    if (studio_) studio_->tools()->deleteMCPServer(serverID);
+    if (tools_) tools_->deleteMCPServer(serverID);
 }
 
 void LumoMCPGatewayUIState::invokeTool(const QString& serverID, const QString& toolName) {
-    if (studio_) studio_->tools()->invokeMCPTool(serverID, toolName, invokeArgsJSON_);
+    if (tools_) tools_->invokeMCPTool(serverID, toolName, invokeArgsJSON_);
 }

@@ -17,10 +17,11 @@
 
 #include "LumoMCPGatewayRules.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioGateway.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioTools.hpp"
 #include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
-
-class LumoStudioViewModel;
 
 // One row of the recent requests.
 class LumoMCPRequestRowItem {
@@ -131,9 +132,11 @@ public:
 class LumoMCPGatewayUIState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The studio the workspace shows; the workspace passes `LumoStudio`. Setting it fills the
-    // port field from the settings, as each showing of the workspace does.
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    // The areas the workspace shows; the workspace passes `LumoStudio.gateway` and so on.
+    // Setting the settings fills the port field from them, as each showing of the workspace does.
+    Q_PROPERTY(LumoStudioGateway* gateway READ gateway WRITE setGateway NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioTools* tools READ tools WRITE setTools NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
 
     // What the user edits and selects.
     Q_PROPERTY(QString selectedSuiteTool READ selectedSuiteTool NOTIFY selectedSuiteToolChanged)
@@ -192,8 +195,12 @@ class LumoMCPGatewayUIState : public QObject {
 public:
     explicit LumoMCPGatewayUIState(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioGateway* gateway() const { return gateway_; }
+    void setGateway(LumoStudioGateway* gateway);
+    LumoStudioTools* tools() const { return tools_; }
+    void setTools(LumoStudioTools* tools);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
 
     QString selectedSuiteTool() const;
     QString suiteToolInput() const { return suiteToolInput_; }
@@ -262,7 +269,7 @@ public:
     Q_INVOKABLE void invokeTool(const QString& serverID, const QString& toolName);
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void selectedSuiteToolChanged();
     void suiteToolInputChanged();
     void newServerNameChanged();
@@ -305,7 +312,13 @@ private:
         std::vector<LumoMCPToolInfo> shown;
     };
 
-    QPointer<LumoStudioViewModel> studio_;
+    // Whether every area is set: until then the workspace shows no gateway or servers.
+    bool hasAreas() const { return gateway_ && tools_ && settings_; }
+    void takeArea();
+
+    QPointer<LumoStudioGateway> gateway_;
+    QPointer<LumoStudioTools> tools_;
+    QPointer<LumoStudioSettings> settings_;
     VexaSuiteBuiltInTool selectedSuiteTool_ = VexaSuiteBuiltInTool::memoryStatus;
     QString suiteToolInput_;
     QString newServerName_;

@@ -1,9 +1,7 @@
 #include "VexaLumoApp/Views/LumoModelsHubView/LumoModelsHub.hpp"
 
 #include <QVariantMap>
-#include <initializer_list>
 
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 
 namespace {
@@ -81,18 +79,12 @@ LumoModelsHub::LumoModelsHub(QObject* parent) : QObject(parent) {
     connect(this, &LumoModelsHub::inputChanged, this, &LumoModelsHub::update);
 }
 
-void LumoModelsHub::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source :
-             std::initializer_list<QObject*>{studio_->settings(), studio_->models()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
+void LumoModelsHub::setModels(LumoStudioModels* models) {
+    if (models == models_) return;
+    if (models_) disconnect(models_, nullptr, this, nullptr);
+    models_ = models;
+    if (models != nullptr) {
         const auto update = [this] { this->update(); };
-        LumoStudioModels* models = studio->models();
-        connect(studio->settings(), &LumoStudioSettings::changed, this, update);
         connect(models, &LumoStudioModels::memorySnapshotChanged, this, update);
         connect(models, &LumoStudioModels::discoveredModelsChanged, this, update);
         connect(models, &LumoStudioModels::endpointReachableChanged, this, update);
@@ -100,7 +92,17 @@ void LumoModelsHub::setStudio(LumoStudioViewModel* studio) {
         connect(models, &LumoStudioModels::activePullChanged, this, update);
         models->refreshMemorySnapshotInBackground();
     }
-    emit studioChanged();
+    emit modelsChanged();
+    update();
+}
+
+void LumoModelsHub::setSettings(LumoStudioSettings* settings) {
+    if (settings == settings_) return;
+    if (settings_) disconnect(settings_, nullptr, this, nullptr);
+    settings_ = settings;
+    if (settings != nullptr)
+        connect(settings, &LumoStudioSettings::changed, this, [this] { update(); });
+    emit settingsChanged();
     update();
 }
 
@@ -148,38 +150,38 @@ double LumoModelsHub::budgetMarkerX(double width, double budgetFraction) const {
 }
 
 void LumoModelsHub::refresh() {
-    if (studio_) studio_->models()->refreshLocalModels(false);
+    if (models_) models_->refreshLocalModels(false);
 }
 
 void LumoModelsHub::pullCustomTag() {
     const auto tag = rules::customPullTag(customPullTag_.toStdString());
-    if (!studio_ || !tag) return;
-    studio_->models()->pullOllamaModel(qtext(*tag));
+    if (!models_ || !tag) return;
+    models_->pullOllamaModel(qtext(*tag));
     setCustomPullTag(QString());
 }
 
 void LumoModelsHub::pull(const QString& ollamaTag) {
-    if (studio_) studio_->models()->pullOllamaModel(ollamaTag);
+    if (models_) models_->pullOllamaModel(ollamaTag);
 }
 
 void LumoModelsHub::cancelPull() {
-    if (studio_) studio_->models()->cancelOllamaPull();
+    if (models_) models_->cancelOllamaPull();
 }
 
 void LumoModelsHub::selectModel(const QString& name) {
-    if (studio_) studio_->models()->selectModel(name);
+    if (models_) models_->selectModel(name);
 }
 
 void LumoModelsHub::deleteModel(const QString& name) {
-    if (studio_) studio_->models()->deleteOllamaModel(name);
+    if (models_) models_->deleteOllamaModel(name);
 }
 
 void LumoModelsHub::update() {
     Presentation next;
-    if (studio_) {
-        const LumoSettings& settings = studio_->settingsRecord();
+    if (models_ && settings_) {
+        const LumoSettings& settings = settings_->record();
         const VexaLanguage language = settings.language;
-        const LumoStudioModels& models = *studio_->models();
+        const LumoStudioModels& models = *models_;
         const LumoMemorySnapshot& snapshot = models.memorySnapshot();
 
         next.language = qtext(language.rawValue());

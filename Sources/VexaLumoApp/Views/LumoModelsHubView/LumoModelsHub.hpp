@@ -1,4 +1,5 @@
-// The QML adapter of the models hub: `LumoModelsHub { studio: LumoStudio }` holds the catalog
+// The QML adapter of the models hub: `LumoModelsHub { models: LumoStudio.models;
+// settings: LumoStudio.settings }` holds the catalog
 // card's transient input (custom tag, context length, search text, category), so it starts over
 // each time the workspace is made, and publishes what the three cards show, in the settings'
 // language, kept up to date from the view model. Its rows are list models that report changes.
@@ -14,8 +15,8 @@
 
 #include "LumoModelsHubRules.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
-
-class LumoStudioViewModel;
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
 // Tones are "success", "warning", "danger", "muted" or "accent".
 class LumoRuntimeChipItem {
@@ -142,7 +143,8 @@ public:
 class LumoModelsHub : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY modelsChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY settingsChanged)
 
     // The catalog card's input; each starts over with the workspace.
     Q_PROPERTY(QString customPullTag READ customPullTag WRITE setCustomPullTag NOTIFY inputChanged)
@@ -194,9 +196,11 @@ class LumoModelsHub : public QObject {
 public:
     explicit LumoModelsHub(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
+    LumoStudioModels* models() const { return models_; }
     // Also takes a fresh memory picture, off the main thread: the hub is being shown.
-    void setStudio(LumoStudioViewModel* studio);
+    void setModels(LumoStudioModels* models);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
 
     QString customPullTag() const { return customPullTag_; }
     void setCustomPullTag(const QString& tag);
@@ -250,7 +254,8 @@ public:
     Q_INVOKABLE void deleteModel(const QString& name);
 
 signals:
-    void studioChanged();
+    void modelsChanged();
+    void settingsChanged();
     void inputChanged();
     void changed();
 
@@ -277,7 +282,8 @@ private:
 
     void update();
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioModels> models_;
+    QPointer<LumoStudioSettings> settings_;
     QString customPullTag_;
     int selectedContextLength_ = lumo_models_hub::kDefaultContextLength;
     QString catalogSearchQuery_;

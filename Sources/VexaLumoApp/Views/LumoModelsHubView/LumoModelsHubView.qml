@@ -14,7 +14,8 @@ Item {
 
     LumoModelsHub {
         id: hubAdapter
-        studio: LumoStudio
+        models: LumoStudio.models
+        settings: LumoStudio.settings
     }
 
     // Scrolls the least that shows `item`'s span from `top` to `bottom` (its own coordinates).

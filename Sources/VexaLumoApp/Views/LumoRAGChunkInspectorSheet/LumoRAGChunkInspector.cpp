@@ -7,7 +7,6 @@
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
 
@@ -37,20 +36,24 @@ LumoRAGChunkInspector::LumoRAGChunkInspector(QObject* parent) : QObject(parent) 
     });
 }
 
-void LumoRAGChunkInspector::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        disconnect(studio_->settings(), nullptr, this, nullptr);
-        disconnect(studio_->vault(), nullptr, this, nullptr);
+void LumoRAGChunkInspector::setVault(LumoStudioVault* vault) {
+    if (vault == vault_) return;
+    if (vault_) disconnect(vault_, nullptr, this, nullptr);
+    vault_ = vault;
+    if (vault != nullptr) {
+        connect(vault, &LumoStudioVault::collectionsChanged, this, &LumoRAGChunkInspector::reload);
     }
-    studio_ = studio;
-    if (studio != nullptr) {
-        connect(studio->settings(), &LumoStudioSettings::changed, this,
-                &LumoRAGChunkInspector::reload);
-        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this,
-                &LumoRAGChunkInspector::reload);
-    }
-    emit studioChanged();
+    emit vaultChanged();
+    reload();
+}
+
+void LumoRAGChunkInspector::setSettings(LumoStudioSettings* settings) {
+    if (settings == settings_) return;
+    if (settings_) disconnect(settings_, nullptr, this, nullptr);
+    settings_ = settings;
+    if (settings != nullptr)
+        connect(settings, &LumoStudioSettings::changed, this, &LumoRAGChunkInspector::reload);
+    emit settingsChanged();
     reload();
 }
 
@@ -67,17 +70,17 @@ void LumoRAGChunkInspector::setSearchQuery(const QString& query) {
 }
 
 void LumoRAGChunkInspector::reload() {
-    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     LumoRAGDocument document;
     chunkRecords_.clear();
-    if (studio_ && !documentID_.isEmpty()) {
+    if (vault_ && !documentID_.isEmpty()) {
         const std::string id = documentID_.toStdString();
         // A document no longer stored keeps what was shown of it, with no chunks.
-        if (const LumoRAGDocument* found = findDocument(studio_->vault()->ragCollections(), id))
+        if (const LumoRAGDocument* found = findDocument(vault_->ragCollections(), id))
             document = *found;
         else
             document = {.path = path_.toStdString(), .fileName = fileName_.toStdString()};
-        chunkRecords_ = studio_->vault()->chunks(id);
+        chunkRecords_ = vault_->chunks(id);
     }
     lowered_ = rules::loweredChunks(chunkRecords_);
     fileName_ = qtext(document.fileName);
@@ -93,7 +96,7 @@ void LumoRAGChunkInspector::reload() {
 }
 
 void LumoRAGChunkInspector::refreshCards() {
-    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     const auto texts = rules::vaultTexts(language);
     std::vector<LumoRAGChunkCardItem> cards;
     const std::vector<std::size_t> kept =

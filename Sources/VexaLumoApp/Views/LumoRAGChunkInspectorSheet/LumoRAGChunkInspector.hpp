@@ -1,7 +1,7 @@
-// The QML adapter of the chunk inspector sheet: `LumoRAGChunkInspector { studio: LumoStudio;
-// documentID: ... }` publishes the document's header and its chunks as cards, filtered and
-// numbered, and copies a chunk to the clipboard with its "Copied" mark. Made with each showing
-// of the sheet, so every showing starts with an empty filter and nothing marked.
+// The QML adapter of the chunk inspector sheet: `LumoRAGChunkInspector { vault: LumoStudio.vault;
+// settings: LumoStudio.settings; documentID: ... }` publishes the document's header and its chunks
+// as cards, filtered and numbered, and copies a chunk to the clipboard with its "Copied" mark. Made
+// with each showing of the sheet, so every showing starts with an empty filter and nothing marked.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "VexaKit/UI/VexaRecordListModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultItems.hpp"
-
-class LumoStudioViewModel;
 
 class LumoRAGChunkInspector : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioVault* vault READ vault WRITE setVault NOTIFY vaultChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(QString documentID READ documentID WRITE setDocumentID NOTIFY documentChanged)
     Q_PROPERTY(QString fileName READ fileName NOTIFY documentChanged)
     Q_PROPERTY(QString path READ path NOTIFY documentChanged)
@@ -38,8 +39,10 @@ class LumoRAGChunkInspector : public QObject {
 public:
     explicit LumoRAGChunkInspector(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioVault* vault() const { return vault_; }
+    void setVault(LumoStudioVault* vault);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
     QString documentID() const { return documentID_; }
     void setDocumentID(const QString& id);
 
@@ -59,7 +62,8 @@ public:
     Q_INVOKABLE void copy(const QString& chunkID);
 
 signals:
-    void studioChanged();
+    void vaultChanged();
+    void settingsChanged();
     void documentChanged();
     void chunksChanged();
 
@@ -68,7 +72,8 @@ private:
     void refreshCards();
     void scheduleReset();
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioVault> vault_;
+    QPointer<LumoStudioSettings> settings_;
     QString documentID_;
     QString fileName_, path_, symbol_, chunkCountText_, sizeText_, checksumText_, revealText_;
     QString searchQuery_;

@@ -55,7 +55,8 @@ Popup {
 
     LumoRAGChunkInspector {
         id: adapter
-        studio: LumoStudio
+        vault: LumoStudio.vault
+        settings: LumoStudio.settings
         documentID: sheet.documentID
     }
 

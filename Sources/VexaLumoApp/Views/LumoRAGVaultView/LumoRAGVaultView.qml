@@ -17,7 +17,9 @@ Item {
 
     LumoRAGVaultWorkspace {
         id: adapter
-        studio: LumoStudio
+        vault: LumoStudio.vault
+        conversations: LumoStudio.conversations
+        settings: LumoStudio.settings
     }
 
     SplitView {

@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -23,39 +22,50 @@ QString qtext(std::string_view text) {
 
 LumoRAGVaultWorkspace::LumoRAGVaultWorkspace(QObject* parent) : QObject(parent) {}
 
-void LumoRAGVaultWorkspace::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->vault(), studio_->conversations()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
-        LumoStudioVault* vault = studio->vault();
-        connect(studio->settings(), &LumoStudioSettings::changed, this, [this] {
-            refreshTexts();
-            refreshCards();
-            refreshDocuments();
-        });
-        connect(vault, &LumoStudioVault::indexingChanged, this,
-                &LumoRAGVaultWorkspace::refreshIndexing);
-        for (const auto signal :
-             {&LumoStudioVault::collectionsChanged, &LumoStudioVault::selectedCollectionChanged}) {
-            connect(vault, signal, this, [this] {
+void LumoRAGVaultWorkspace::setVault(LumoStudioVault* vault) {
+    if (!lumo_views::replaceArea(*this, vault_, vault, [this](LumoStudioVault& shown) {
+            connect(&shown, &LumoStudioVault::indexingChanged, this,
+                    &LumoRAGVaultWorkspace::refreshIndexing);
+            for (const auto signal : {&LumoStudioVault::collectionsChanged,
+                                      &LumoStudioVault::selectedCollectionChanged}) {
+                connect(&shown, signal, this, [this] {
+                    refreshCards();
+                    refreshDocuments();
+                });
+            }
+            connect(&shown, &LumoStudioVault::playgroundResultsChanged, this,
+                    &LumoRAGVaultWorkspace::refreshHits);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoRAGVaultWorkspace::setConversations(LumoStudioConversations* conversations) {
+    if (!lumo_views::replaceArea(*this, conversations_, conversations,
+                                 [this](LumoStudioConversations& shown) {
+                                     connect(&shown, &LumoStudioConversations::selectionChanged,
+                                             this, &LumoRAGVaultWorkspace::refreshCards);
+                                     connect(&shown, &LumoStudioConversations::conversationsChanged,
+                                             this, &LumoRAGVaultWorkspace::refreshCards);
+                                 }))
+        return;
+    takeArea();
+}
+
+void LumoRAGVaultWorkspace::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [this](LumoStudioSettings& shown) {
+            connect(&shown, &LumoStudioSettings::changed, this, [this] {
+                refreshTexts();
                 refreshCards();
                 refreshDocuments();
             });
-        }
-        // Which cards read "Active" follows the selected chat.
-        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this,
-                &LumoRAGVaultWorkspace::refreshCards);
-        connect(studio->conversations(), &LumoStudioConversations::conversationsChanged, this,
-                &LumoRAGVaultWorkspace::refreshCards);
-        connect(vault, &LumoStudioVault::playgroundResultsChanged, this,
-                &LumoRAGVaultWorkspace::refreshHits);
-    }
-    emit studioChanged();
+        }))
+        return;
+    takeArea();
+}
+
+void LumoRAGVaultWorkspace::takeArea() {
+    emit areasChanged();
     refreshTexts();
     refreshIndexing();
     refreshCards();
@@ -73,26 +83,23 @@ QString LumoRAGVaultWorkspace::dropNotice() const {
     return isIndexing() && (isDropTargeted_ || refusedDuringRun_) ? texts_.dropRefused : QString();
 }
 
-bool LumoRAGVaultWorkspace::isIndexing() const {
-    return studio_ && studio_->vault()->isIndexingRAG();
-}
+bool LumoRAGVaultWorkspace::isIndexing() const { return hasAreas() && vault_->isIndexingRAG(); }
 
 bool LumoRAGVaultWorkspace::showsProgress() const {
-    return studio_ && studio_->vault()->ragIndexProgress().has_value();
+    return hasAreas() && vault_->ragIndexProgress().has_value();
 }
 
 QString LumoRAGVaultWorkspace::progressCounts() const {
     if (!showsProgress()) return {};
-    return qtext(rules::progressCounts(*studio_->vault()->ragIndexProgress()));
+    return qtext(rules::progressCounts(*vault_->ragIndexProgress()));
 }
 
 double LumoRAGVaultWorkspace::progressFraction() const {
-    return showsProgress() ? studio_->vault()->ragIndexProgress()->fractionCompleted() : 0.0;
+    return showsProgress() ? vault_->ragIndexProgress()->fractionCompleted() : 0.0;
 }
 
 QString LumoRAGVaultWorkspace::progressFileName() const {
-    return showsProgress() ? qtext(studio_->vault()->ragIndexProgress()->currentFileName)
-                           : QString();
+    return showsProgress() ? qtext(vault_->ragIndexProgress()->currentFileName) : QString();
 }
 
 QString LumoRAGVaultWorkspace::collectionCountText() const {
@@ -107,19 +114,19 @@ void LumoRAGVaultWorkspace::setDocumentFilterQuery(const QString& query) {
 }
 
 QString LumoRAGVaultWorkspace::playgroundChunkText() const {
-    if (!studio_) return {};
-    return qtext(rules::chunksLabel(studio_->vault()->chunkCount(), studio_->language()));
+    if (!hasAreas()) return {};
+    return qtext(rules::chunksLabel(vault_->chunkCount(), settings_->record().language));
 }
 
 bool LumoRAGVaultWorkspace::drop(const QList<QUrl>& urls) {
-    if (!studio_) return false;
+    if (!hasAreas()) return false;
     std::vector<std::optional<std::filesystem::path>> items;
     for (const QUrl& url : urls) {
         items.push_back(url.isLocalFile()
                             ? std::optional<std::filesystem::path>(url.toLocalFile().toStdString())
                             : std::nullopt);
     }
-    LumoStudioVault& vault = *studio_->vault();
+    LumoStudioVault& vault = *vault_;
     rules::LumoDropOutcome outcome = rules::dropOutcome(items, vault.isIndexingRAG());
     setDropTargeted(false);
     switch (outcome.kind) {
@@ -139,23 +146,23 @@ bool LumoRAGVaultWorkspace::drop(const QList<QUrl>& urls) {
 }
 
 void LumoRAGVaultWorkspace::openPicker() {
-    if (studio_) studio_->vault()->openFolderPickerForRAG();
+    if (vault_) vault_->openFolderPickerForRAG();
 }
 
 void LumoRAGVaultWorkspace::selectCollection(const QString& id) {
-    if (studio_) studio_->vault()->setSelectedCollectionID(id);
+    if (vault_) vault_->setSelectedCollectionID(id);
 }
 
 void LumoRAGVaultWorkspace::toggleActive(const QString& id) {
-    if (studio_) studio_->conversations()->toggleRAGCollectionForCurrentChat(id);
+    if (conversations_) conversations_->toggleRAGCollectionForCurrentChat(id);
 }
 
 void LumoRAGVaultWorkspace::reindex(const QString& id) {
-    if (studio_) studio_->vault()->reindexCollection(id);
+    if (vault_) vault_->reindexCollection(id);
 }
 
 void LumoRAGVaultWorkspace::remove(const QString& id) {
-    if (studio_) studio_->vault()->deleteRAGCollection(id);
+    if (vault_) vault_->deleteRAGCollection(id);
 }
 
 void LumoRAGVaultWorkspace::inspect(const QString& documentID) {
@@ -171,11 +178,11 @@ bool LumoRAGVaultWorkspace::reveal(const QString& path) const {
 }
 
 void LumoRAGVaultWorkspace::search() {
-    if (studio_) studio_->vault()->runRAGPlaygroundSearch();
+    if (vault_) vault_->runRAGPlaygroundSearch();
 }
 
 void LumoRAGVaultWorkspace::refreshTexts() {
-    const VexaLanguage language = studio_ ? studio_->language() : VexaLanguage::en;
+    const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     LumoRAGVaultTextsItem next(rules::vaultTexts(language), language);
     if (next == texts_) return;
     texts_ = std::move(next);
@@ -192,10 +199,10 @@ void LumoRAGVaultWorkspace::refreshIndexing() {
 
 void LumoRAGVaultWorkspace::refreshCards() {
     std::vector<LumoRAGCollectionCardItem> cards;
-    if (studio_) {
-        const VexaLanguage language = studio_->language();
-        const LumoStudioVault& vault = *studio_->vault();
-        const LumoConversation* chat = studio_->conversations()->selectedConversation();
+    if (hasAreas()) {
+        const VexaLanguage language = settings_->record().language;
+        const LumoStudioVault& vault = *vault_;
+        const LumoConversation* chat = conversations_->selectedConversation();
         const auto texts = rules::vaultTexts(language);
         for (const LumoRAGCollection& collection : vault.ragCollections()) {
             LumoRAGCollectionCardItem card;
@@ -222,11 +229,11 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
     std::vector<LumoRAGDocumentRowItem> rows;
     QString title;
     QString count;
-    if (studio_) {
-        const LumoStudioVault& vault = *studio_->vault();
+    if (hasAreas()) {
+        const LumoStudioVault& vault = *vault_;
         if (const LumoRAGCollection* shown =
                 rules::shownCollection(vault.ragCollections(), vault.selectedCollectionID())) {
-            const auto texts = rules::vaultTexts(studio_->language());
+            const auto texts = rules::vaultTexts(settings_->record().language);
             title = qtext(shown->name + " · " + texts.documents);
             const std::vector<std::size_t> kept =
                 rules::filteredDocuments(*shown, documentFilterQuery_.toStdString());
@@ -252,8 +259,8 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
 
 void LumoRAGVaultWorkspace::refreshHits() {
     std::vector<LumoRAGHitItem> hits;
-    if (studio_) {
-        const std::vector<LumoCitation>& results = studio_->vault()->playgroundResults();
+    if (hasAreas()) {
+        const std::vector<LumoCitation>& results = vault_->playgroundResults();
         for (std::size_t at = 0; at < results.size(); ++at) {
             const LumoCitation& hit = results[at];
             hits.push_back({.id = hit.id,

@@ -1,8 +1,9 @@
-// The QML adapter of the retrieval vault: `LumoRAGVaultWorkspace { studio: LumoStudio }`
-// publishes what the drop zone, progress block, collection cards, document list and playground
-// show, in the settings' language and kept up to date from the view model, and holds the
-// workspace's own state (drop highlight, document filter, inspected document), so that state
-// lives exactly as long as the workspace that made it.
+// The QML adapter of the retrieval vault: `LumoRAGVaultWorkspace { vault: LumoStudio.vault;
+// conversations: LumoStudio.conversations; settings: LumoStudio.settings }` publishes what the drop
+// zone, progress block, collection cards, document list and playground show, in the settings'
+// language and kept up to date from the view model, and holds the workspace's own state (drop
+// highlight, document filter, inspected document), so that state lives exactly as long as the
+// workspace that made it.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -16,13 +17,18 @@
 
 #include "LumoRAGVaultItems.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
-
-class LumoStudioViewModel;
+#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 
 class LumoRAGVaultWorkspace : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioVault* vault READ vault WRITE setVault NOTIFY areasChanged)
+    // Which cards read "Active" follows the selected chat.
+    Q_PROPERTY(LumoStudioConversations* conversations READ conversations WRITE setConversations
+                   NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
     Q_PROPERTY(LumoRAGVaultTextsItem texts READ texts NOTIFY textsChanged)
 
     // Drop zone and progress block.
@@ -59,8 +65,12 @@ class LumoRAGVaultWorkspace : public QObject {
 public:
     explicit LumoRAGVaultWorkspace(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioVault* vault() const { return vault_; }
+    void setVault(LumoStudioVault* vault);
+    LumoStudioConversations* conversations() const { return conversations_; }
+    void setConversations(LumoStudioConversations* conversations);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
     LumoRAGVaultTextsItem texts() const { return texts_; }
 
     bool isDropTargeted() const { return isDropTargeted_; }
@@ -105,7 +115,7 @@ public:
     Q_INVOKABLE void search();
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void textsChanged();
     void dropChanged();
     void indexingChanged();
@@ -121,7 +131,13 @@ private:
     void refreshDocuments();
     void refreshHits();
 
-    QPointer<LumoStudioViewModel> studio_;
+    // Whether every area is set: until then the workspace shows an empty vault.
+    bool hasAreas() const { return vault_ && conversations_ && settings_; }
+    void takeArea();
+
+    QPointer<LumoStudioVault> vault_;
+    QPointer<LumoStudioConversations> conversations_;
+    QPointer<LumoStudioSettings> settings_;
     LumoRAGVaultTextsItem texts_;
     bool isDropTargeted_ = false;
     // A drop was refused during the run under way.

@@ -24,7 +24,11 @@ Item {
 
     LumoQuickAskUIState {
         id: uiState
-        studio: LumoStudio
+        quickAsk: LumoStudio.quickAsk
+        streamBuffer: LumoStudio.streamBuffer
+        models: LumoStudio.models
+        conversations: LumoStudio.conversations
+        settings: LumoStudio.settings
         accent: root.accentColor
     }
 

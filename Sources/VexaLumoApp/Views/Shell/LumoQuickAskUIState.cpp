@@ -7,7 +7,7 @@
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace rules = LumoQuickAskPanelRules;
 
@@ -52,35 +52,59 @@ QColor LumoQuickAskUIState::sendFill() { return toQColor(rules::kSendFill); }
 QColor LumoQuickAskUIState::sendSymbol() { return toQColor(rules::kSendSymbol); }
 QColor LumoQuickAskUIState::strongText() { return toQColor(rules::kStrongText); }
 
-void LumoQuickAskUIState::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->models(), studio_->conversations(),
-                 studio_->quickAsk(), studio_->streamBuffer()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio != nullptr) {
-        connect(studio->settings(), &LumoStudioSettings::changed, this,
-                &LumoQuickAskUIState::refresh);
-        connect(studio->models(), &LumoStudioModels::discoveredModelsChanged, this,
-                &LumoQuickAskUIState::refresh);
-        connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this,
-                &LumoQuickAskUIState::refresh);
-        connect(studio->conversations(), &LumoStudioConversations::selectionChanged, this,
-                &LumoQuickAskUIState::refresh);
-        connect(studio->conversations(), &LumoStudioConversations::conversationsChanged, this,
-                &LumoQuickAskUIState::refresh);
-        const LumoStreamBuffer* buffer = studio->streamBuffer();
-        for (const auto signal :
-             {&LumoStreamBuffer::quickStateChanged, &LumoStreamBuffer::quickContentChanged,
-              &LumoStreamBuffer::quickReasoningChanged})
-            connect(buffer, signal, this, &LumoQuickAskUIState::refreshAnswer);
-        connect(studio->quickAsk(), &LumoStudioQuickAsk::promptTextChanged, this,
-                &LumoQuickAskUIState::refreshAnswer);
-    }
-    emit studioChanged();
+void LumoQuickAskUIState::setQuickAsk(LumoStudioQuickAsk* quickAsk) {
+    if (!lumo_views::replaceArea(*this, quickAsk_, quickAsk, [this](LumoStudioQuickAsk& shown) {
+            connect(&shown, &LumoStudioQuickAsk::promptTextChanged, this,
+                    &LumoQuickAskUIState::refreshAnswer);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoQuickAskUIState::setStreamBuffer(LumoStreamBuffer* buffer) {
+    if (!lumo_views::replaceArea(*this, streamBuffer_, buffer, [this](LumoStreamBuffer& shown) {
+            for (const auto signal :
+                 {&LumoStreamBuffer::quickStateChanged, &LumoStreamBuffer::quickContentChanged,
+                  &LumoStreamBuffer::quickReasoningChanged})
+                connect(&shown, signal, this, &LumoQuickAskUIState::refreshAnswer);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoQuickAskUIState::setModels(LumoStudioModels* models) {
+    if (!lumo_views::replaceArea(*this, models_, models, [this](LumoStudioModels& shown) {
+            connect(&shown, &LumoStudioModels::discoveredModelsChanged, this,
+                    &LumoQuickAskUIState::refresh);
+            connect(&shown, &LumoStudioModels::endpointReachableChanged, this,
+                    &LumoQuickAskUIState::refresh);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoQuickAskUIState::setConversations(LumoStudioConversations* conversations) {
+    if (!lumo_views::replaceArea(*this, conversations_, conversations,
+                                 [this](LumoStudioConversations& shown) {
+                                     connect(&shown, &LumoStudioConversations::selectionChanged,
+                                             this, &LumoQuickAskUIState::refresh);
+                                     connect(&shown, &LumoStudioConversations::conversationsChanged,
+                                             this, &LumoQuickAskUIState::refresh);
+                                 }))
+        return;
+    takeArea();
+}
+
+void LumoQuickAskUIState::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [this](LumoStudioSettings& shown) {
+            connect(&shown, &LumoStudioSettings::changed, this, &LumoQuickAskUIState::refresh);
+        }))
+        return;
+    takeArea();
+}
+
+void LumoQuickAskUIState::takeArea() {
+    emit areasChanged();
     refresh();
 }
 
@@ -93,18 +117,18 @@ void LumoQuickAskUIState::setAccent(const QColor& accent) {
 
 void LumoQuickAskUIState::refresh() {
     Presentation next;
-    if (studio_) {
-        const LumoSettings& settings = studio_->settingsRecord();
+    if (hasAreas()) {
+        const LumoSettings& settings = settings_->record();
         const VexaLanguage language = settings.language;
         const auto tr = [language](std::string_view en, std::string_view turkish) {
             return qtext(vexaText(en, turkish, language));
         };
-        const std::vector<LumoModelInfo>& discovered = studio_->models()->discoveredModels();
+        const std::vector<LumoModelInfo>& discovered = models_->discoveredModels();
 
         next.title = tr("Quick Ask", "Hızlı Sor");
         next.selectedModel = qtext(settings.selectedModel);
-        const rules::DotTone dot = rules::statusDotTone(discovered, settings.selectedModel,
-                                                        studio_->models()->endpointReachable());
+        const rules::DotTone dot =
+            rules::statusDotTone(discovered, settings.selectedModel, models_->endpointReachable());
         next.statusDotColor = dot == rules::DotTone::success  ? toQColor(VexaGlassTokens::success)
                               : dot == rules::DotTone::accent ? accent_
                                                               : toQColor(VexaGlassTokens::warning);
@@ -115,7 +139,7 @@ void LumoQuickAskUIState::refresh() {
         next.curatedPresets =
             menuItems(rules::curatedPresetRows(LumoCatalogEntry::curatedAppleSiliconCatalog()));
         // The collections a Quick Ask answer is grounded in.
-        const LumoConversation* grounding = studio_->conversations()->selectedConversation();
+        const LumoConversation* grounding = conversations_->selectedConversation();
         next.ragPillText = qtext(
             rules::ragPillText(grounding != nullptr ? grounding->activeCollectionIDs.size() : 0)
                 .value_or(std::string()));
@@ -146,12 +170,12 @@ void LumoQuickAskUIState::refresh() {
 
 void LumoQuickAskUIState::refreshAnswer() {
     AnswerPresentation next;
-    if (studio_) {
-        const LumoStreamBuffer& buffer = *studio_->streamBuffer();
+    if (hasAreas()) {
+        const LumoStreamBuffer& buffer = *streamBuffer_;
         const rules::AnswerArea area =
             rules::answerArea(buffer.quickError().has_value(), buffer.quickContent(),
                               buffer.quickReasoning(), buffer.quickIsStreaming());
-        next.canSend = rules::canSend(studio_->quickAsk()->promptText());
+        next.canSend = rules::canSend(quickAsk_->promptText());
         next.isStreaming = buffer.quickIsStreaming();
         next.state = answerStateName(area.state);
         next.showsReasoning = area.showsReasoning;
@@ -174,26 +198,26 @@ QString LumoQuickAskUIState::copySymbol() const {
 }
 
 void LumoQuickAskUIState::selectModel(const QString& name) {
-    if (studio_) studio_->models()->selectModel(name);
+    if (models_) models_->selectModel(name);
 }
 
 void LumoQuickAskUIState::send() {
-    if (studio_) studio_->quickAsk()->runQuickAskPrompt();
+    if (quickAsk_) quickAsk_->runQuickAskPrompt();
 }
 
 void LumoQuickAskUIState::stop() {
-    if (studio_) studio_->quickAsk()->stopQuickAsk();
+    if (quickAsk_) quickAsk_->stopQuickAsk();
 }
 
 void LumoQuickAskUIState::continueInStudio() {
-    if (studio_) studio_->quickAsk()->continueQuickAskInStudio();
+    if (quickAsk_) quickAsk_->continueQuickAskInStudio();
 }
 
 void LumoQuickAskUIState::copyAnswer() {
-    if (!studio_) return;
+    if (!hasAreas()) return;
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    clipboard->setText(QString::fromStdString(studio_->streamBuffer()->quickContent()));
+    clipboard->setText(QString::fromStdString(streamBuffer_->quickContent()));
     const bool wasCopied = copied_.isCopied();
     copied_.press(rules::CopiedFlag::Clock::now());
     settleCopied();

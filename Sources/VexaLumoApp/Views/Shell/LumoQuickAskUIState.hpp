@@ -1,5 +1,6 @@
-// The Quick Ask panel's own state object and QML adapter: `LumoQuickAskUIState { studio:
-// LumoStudio; accent: … }` publishes the panel's texts in the settings' language, the model
+// The Quick Ask panel's own state object and QML adapter: `LumoQuickAskUIState { quickAsk:
+// LumoStudio.quickAsk; streamBuffer: …; models: …; conversations: …; settings: …; accent: … }`
+// publishes the panel's texts in the settings' language, the model
 // menu, the answer area's state and the copy button's "Copied" spell, and takes the panel's
 // actions. Made with each new panel view and dropped with it; it saves nothing.
 #pragma once
@@ -14,9 +15,12 @@
 #include <QTimer>
 #include <QVariantList>
 
+#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioQuickAsk.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 #include "VexaLumoApp/Views/Shell/LumoQuickAskPanelRules.hpp"
-
-class LumoStudioViewModel;
 
 class LumoQuickAskMenuRowItem {
     Q_GADGET
@@ -35,7 +39,14 @@ public:
 class LumoQuickAskUIState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioQuickAsk* quickAsk READ quickAsk WRITE setQuickAsk NOTIFY areasChanged)
+    Q_PROPERTY(
+        LumoStreamBuffer* streamBuffer READ streamBuffer WRITE setStreamBuffer NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY areasChanged)
+    // The selected chat's collections ground the answer.
+    Q_PROPERTY(LumoStudioConversations* conversations READ conversations WRITE setConversations
+                   NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
     Q_PROPERTY(QColor accent READ accent WRITE setAccent NOTIFY accentChanged)
 
     Q_PROPERTY(QColor promptWellFill READ promptWellFill CONSTANT)
@@ -82,8 +93,16 @@ class LumoQuickAskUIState : public QObject {
 public:
     explicit LumoQuickAskUIState(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioQuickAsk* quickAsk() const { return quickAsk_; }
+    void setQuickAsk(LumoStudioQuickAsk* quickAsk);
+    LumoStreamBuffer* streamBuffer() const { return streamBuffer_; }
+    void setStreamBuffer(LumoStreamBuffer* buffer);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
+    LumoStudioConversations* conversations() const { return conversations_; }
+    void setConversations(LumoStudioConversations* conversations);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
     QColor accent() const { return accent_; }
     void setAccent(const QColor& accent);
 
@@ -131,7 +150,7 @@ public:
     Q_INVOKABLE void copyAnswer();
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void accentChanged();
     void changed();
     void answerChanged();
@@ -176,7 +195,17 @@ private:
     void refreshAnswer();
     void settleCopied();
 
-    QPointer<LumoStudioViewModel> studio_;
+    // Whether every area is set: until then the panel shows nothing and does nothing.
+    bool hasAreas() const {
+        return quickAsk_ && streamBuffer_ && models_ && conversations_ && settings_;
+    }
+    void takeArea();
+
+    QPointer<LumoStudioQuickAsk> quickAsk_;
+    QPointer<LumoStreamBuffer> streamBuffer_;
+    QPointer<LumoStudioModels> models_;
+    QPointer<LumoStudioConversations> conversations_;
+    QPointer<LumoStudioSettings> settings_;
     QColor accent_;
     Presentation shown_;
     AnswerPresentation answer_;
