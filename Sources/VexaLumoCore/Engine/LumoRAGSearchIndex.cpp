@@ -768,9 +768,6 @@ namespace {
 // apart, and the places of the sections. A query halves the short list, then reads a few entries
 // of the directory that lie side by side.
 constexpr std::string_view kBinaryMagic = "VXRAGIX2";
-// A chunk in the binary form: its six texts, token count, norm, term count, collection and
-// document slots.
-constexpr std::size_t kBinaryChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
 constexpr std::size_t kBinaryTotalsBytes = 16;
 constexpr std::size_t kSampleEvery = 64;
 // Where the document keys, the terms, the large counts, the totals, the directory and its
@@ -1016,9 +1013,9 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
     auto table = std::make_shared<MappedTable>();
     table->owner = std::move(binaryOwner);
     BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
-    table->chunkCount = front.count(front.get<std::uint64_t>(), kBinaryChunkBytes);
+    table->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
     if (table->chunkCount >= kLargeCount) fail("too many chunks");
-    table->chunks = front.take(table->chunkCount * kBinaryChunkBytes);
+    table->chunks = front.take(table->chunkCount * kTableChunkBytes);
     index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
     for (auto& id : index.collectionIDs_) id = front.text();
     if (binary.size() - front.left() != sections.documents) fail("bad sections");
@@ -1097,9 +1094,25 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
 }
 
 LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
-    BinaryReader in(table_->chunks.substr(index * kBinaryChunkBytes, kBinaryChunkBytes),
+    BinaryReader in(table_->chunks.substr(index * kTableChunkBytes, kTableChunkBytes),
                     textStore().size());
     return in.chunk();
+}
+
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
+    const auto at = static_cast<std::size_t>(field);
+    if (!table_) {
+        const Chunk& chunk = chunks_[index];
+        const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
+                                                 &chunk.fileName, &chunk.lineOrPage,
+                                                 &chunk.content,  &chunk.record};
+        return *refs[at];
+    }
+    // Checked as a whole record's are.
+    BinaryReader in(
+        table_->chunks.substr(index * kTableChunkBytes + at * kTableTextBytes, kTableTextBytes),
+        textStore().size());
+    return in.ref();
 }
 
 void LumoRAGSearchIndex::takeTable() {
@@ -1157,9 +1170,9 @@ LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
         // Texts are not read here, so their offsets need no bound.
         BinaryReader in(binary.substr(kBinaryMagic.size()),
                         std::numeric_limits<std::size_t>::max());
-        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kBinaryChunkBytes));
+        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kTableChunkBytes));
         for (auto& document : documents) {
-            in.skip(kBinaryChunkBytes - sizeof document);
+            in.skip(kTableChunkBytes - sizeof document);
             document = in.get<std::uint32_t>();
         }
         for (std::size_t c = in.count(in.get<std::uint32_t>(), 4); c > 0; --c) in.text();
@@ -1186,7 +1199,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
 
-    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kBinaryChunkBytes);
+    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
@@ -1392,7 +1405,7 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
         // Walked to: a query's index reads a document key only when asked.
         BinaryReader in(table_->documentKeys, textStore().size());
         const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
-        const std::uint32_t document = chunkOfTable(index).document;
+        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
         if (document >= keys) fail("bad slot");
         for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
     } else {

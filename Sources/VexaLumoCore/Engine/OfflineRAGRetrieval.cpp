@@ -273,22 +273,25 @@ struct RecordSource {
 };
 
 // The compact index: the norm with every term weighing 1 was summed when it was built; only
-// the query terms' share is weighed again.
+// the query terms' share is weighed again. Each match's fields are read one by one, as a
+// query's load keeps its chunks in the mapped table.
 struct IndexSource {
+    using Field = LumoRAGSearchIndex::TextField;
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    LumoRAGSearchIndex::Chunk at(std::size_t m) const { return index.chunk(chunks[m]); }
-    std::int64_t length(std::size_t m) const { return at(m).tokenCount; }
-    std::string fileName(std::size_t m) const { return index.text(at(m).fileName); }
-    std::string filePath(std::size_t m) const { return index.text(at(m).filePath); }
-    std::string lineOrPage(std::size_t m) const { return index.text(at(m).lineOrPage); }
-    std::string content(std::size_t m) const { return index.text(at(m).content); }
+    std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
+    std::string text(std::size_t m, Field field) const {
+        return index.text(index.textRef(chunks[m], field));
+    }
+    std::string fileName(std::size_t m) const { return text(m, Field::fileName); }
+    std::string filePath(std::size_t m) const { return text(m, Field::filePath); }
+    std::string lineOrPage(std::size_t m) const { return text(m, Field::lineOrPage); }
+    std::string content(std::size_t m) const { return text(m, Field::content); }
 
     double normSquares(std::size_t m, const std::vector<std::string>& terms,
                        const std::vector<double>& idf, const std::int64_t* tf) const {
-        const LumoRAGSearchIndex::Chunk chunk = at(m);
-        double others = chunk.normSquares;
+        double others = index.normSquares(chunks[m]);
         double weighed = 0;
         std::uint32_t present = 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
@@ -300,7 +303,7 @@ struct IndexSource {
         }
         // Every other term adds at least 1, so what is left of the sum is either exactly none
         // or far above its rounding error.
-        return (present == chunk.termCount ? 0.0 : others) + weighed;
+        return (present == index.termCount(chunks[m]) ? 0.0 : others) + weighed;
     }
 };
 
@@ -371,7 +374,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     }
     const auto isCandidate = [&](std::uint32_t chunk) {
         if (wanted.empty()) return true;
-        const auto slot = index.chunk(chunk).collection;
+        const auto slot = index.collectionOf(chunk);
         return slot < wanted.size() && wanted[slot];
     };
 
