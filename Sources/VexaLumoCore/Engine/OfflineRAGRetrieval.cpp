@@ -139,9 +139,9 @@ private:
     double finalScore(std::size_t m) {
         const double squares = source_.normSquares(m, query_.terms, idf_, row(m));
         const double cosine = dot_[m] / (queryNorm_ * std::sqrt(std::max(squares, kNormFloor)));
-        auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileName(m), false);
+        auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileNameKey(m), false);
         if (fresh) {
-            for (const auto& token : lumo_text::tokenize(cached->first)) {
+            for (const auto& token : lumo_text::tokenize(source_.fileNameOfKey(cached->first))) {
                 if (std::binary_search(query_.terms.begin(), query_.terms.end(), token)) {
                     cached->second = true;
                     break;
@@ -242,7 +242,8 @@ private:
     std::vector<double> bm25_;
     std::vector<double> dot_;
     double bm25Divisor_ = 0;
-    std::unordered_map<std::string, bool> fileNameHasTerm_;
+    // Whether a file name holds a query term, by the source's key for the name.
+    std::unordered_map<typename Source::FileNameKey, bool> fileNameHasTerm_;
 };
 
 // Chunk records: the norm walks the whole term map.
@@ -251,6 +252,10 @@ struct RecordSource {
 
     std::int64_t length(std::size_t m) const { return chunks[m]->tokenCount; }
     const std::string& fileName(std::size_t m) const { return chunks[m]->fileName; }
+    // The records outlive the ranking.
+    using FileNameKey = std::string_view;
+    FileNameKey fileNameKey(std::size_t m) const { return chunks[m]->fileName; }
+    static std::string_view fileNameOfKey(FileNameKey key) { return key; }
     const std::string& filePath(std::size_t m) const { return chunks[m]->filePath; }
     const std::string& lineOrPage(std::size_t m) const { return chunks[m]->lineOrPage; }
     const std::string& content(std::size_t m) const { return chunks[m]->content; }
@@ -285,6 +290,11 @@ struct IndexSource {
         return index.text(index.textRef(chunks[m], field));
     }
     std::string fileName(std::size_t m) const { return text(m, Field::fileName); }
+    // A scored match's file name is read from the index's few distinct names, not from the
+    // chunks file at every match.
+    using FileNameKey = std::uint32_t;
+    FileNameKey fileNameKey(std::size_t m) const { return index.fileNameSlot(chunks[m]); }
+    std::string_view fileNameOfKey(FileNameKey slot) const { return index.fileName(slot); }
     std::string filePath(std::size_t m) const { return text(m, Field::filePath); }
     std::string lineOrPage(std::size_t m) const { return text(m, Field::lineOrPage); }
     std::string content(std::size_t m) const { return text(m, Field::content); }
