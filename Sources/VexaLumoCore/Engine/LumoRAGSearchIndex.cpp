@@ -27,6 +27,11 @@ std::string documentKey(std::string_view collectionID, std::string_view document
 
 [[noreturn]] void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
 
+// A chunk's length as the ranking counts it.
+std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
+}
+
 bool isJSONSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // The end of the JSON string whose opening quote is at `quote`: the index of its closing quote.
@@ -133,7 +138,7 @@ public:
         }
         chunk.normSquares = squares;
         chunk.termCount = termCount;
-        index_.chunks_.push_back(chunk);
+        push(chunk);
     }
 
     // Chunk by chunk as add() would take them, with the work that needs no index done already.
@@ -156,7 +161,7 @@ public:
             chunk.tokenCount = facts.tokenCount;
             chunk.normSquares = facts.normSquares;
             chunk.termCount = facts.termCount;
-            index_.chunks_.push_back(chunk);
+            push(chunk);
         }
         WaitingRun waiting{base,
                            {},
@@ -221,7 +226,7 @@ public:
         chunk.collection = slot(collections_, index_.collectionIDs_, collectionID);
         chunk.document = slot(documents_, index_.documentKeys_, documentKeyText);
         chunk.fileNameSlot = fileNameSlot(fileName);
-        index_.chunks_.push_back(chunk);
+        push(chunk);
         return static_cast<std::uint32_t>(index_.chunks_.size() - 1);
     }
 
@@ -242,6 +247,14 @@ private:
         std::vector<std::uint32_t> postingEnds;
         std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts;
     };
+
+    void push(const Chunk& chunk) {
+        index_.chunks_.push_back(chunk);
+        std::vector<Candidates>& totals = index_.collectionTotals_;
+        if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
 
     // A document's chunks mostly come one after another.
     void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
@@ -805,10 +818,6 @@ struct BinarySections {
 constexpr std::size_t kBinarySectionsBytes = sizeof(BinarySections);
 static_assert(kBinarySectionsBytes == 56);
 
-std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
-}
-
 template <class T>
 T valueAt(std::string_view bytes, std::size_t at) {
     T value;
@@ -1200,6 +1209,7 @@ void LumoRAGSearchIndex::takeTable() {
     documentKeys_ = std::move(keys);
     fileNames_ = std::move(fileNames);
     table_.reset();
+    collectionTotals_ = collectionTotals();
 }
 
 std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals() const {
@@ -1225,10 +1235,10 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
         }
         return sum;
     }
-    for (const Chunk& chunk : chunks_) {
-        if (!isWanted(chunk.collection)) continue;
-        ++sum.count;
-        sum.lengthSum += lengthOf(chunk);
+    for (std::size_t slot = 0; slot < collectionTotals_.size(); ++slot) {
+        if (!isWanted(slot)) continue;
+        sum.count += collectionTotals_[slot].count;
+        sum.lengthSum += collectionTotals_[slot].lengthSum;
     }
     return sum;
 }
@@ -1370,12 +1380,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
     // What a query reads in place of the whole: it must tell what the rest tells.
     const std::uint64_t totalsPlace = binary.size() - in.left();
-    std::vector<Candidates> totals(index.collectionIDs_.size());
-    for (const Chunk& chunk : index.chunks_) {
-        ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk);
-    }
-    for (const Candidates& want : totals) {
+    index.collectionTotals_ = index.collectionTotals();
+    for (const Candidates& want : index.collectionTotals_) {
         if (in.get<std::uint64_t>() != want.count || in.get<std::uint64_t>() != want.lengthSum) {
             fail("bad collection totals");
         }
@@ -1543,6 +1549,7 @@ void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& 
     }
     if (next == chunks_.size()) return;
     std::erase_if(chunks_, [&](const Chunk& chunk) { return !keptDocument[chunk.document]; });
+    collectionTotals_ = collectionTotals();
     for (auto& list : postings_) {
         std::erase_if(list, [&](const Posting& p) { return renumbered[p.chunk] == kDropped; });
         for (auto& posting : list) posting.chunk = renumbered[posting.chunk];

@@ -367,6 +367,8 @@ private:
     std::shared_ptr<const vexa_files::VexaMappedFile> mappedText_;
     std::string ownText_;
     std::vector<Chunk> chunks_;
+    // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
+    std::vector<Candidates> collectionTotals_;
     std::vector<std::string> collectionIDs_;
     std::vector<std::string> documentKeys_;
     std::vector<std::string> fileNames_;

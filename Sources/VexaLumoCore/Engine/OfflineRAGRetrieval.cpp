@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <queue>
@@ -415,7 +416,15 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
         }
     }
     if (source.chunks.empty()) return {};
-    std::sort(source.chunks.begin(), source.chunks.end());
+    // In input order: sorted when few, read off the marks when sorting would cost more.
+    if (source.chunks.size() * std::bit_width(source.chunks.size()) < slot.size()) {
+        std::sort(source.chunks.begin(), source.chunks.end());
+    } else {
+        source.chunks.clear();
+        for (std::uint32_t c = 0; c < slot.size(); ++c) {
+            if (slot[c] != UINT32_MAX) source.chunks.push_back(c);
+        }
+    }
     for (std::size_t m = 0; m < source.chunks.size(); ++m) {
         slot[source.chunks[m]] = static_cast<std::uint32_t>(m);
     }
