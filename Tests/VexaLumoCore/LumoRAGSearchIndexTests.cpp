@@ -836,6 +836,7 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
             EXPECT_EQ(got.text(a.id), want.text(b.id));
             EXPECT_EQ(got.text(a.filePath), want.text(b.filePath));
             EXPECT_EQ(got.text(a.fileName), want.text(b.fileName));
+            EXPECT_EQ(got.fileName(a.fileNameSlot), want.fileName(b.fileNameSlot));
             EXPECT_EQ(got.text(a.lineOrPage), want.text(b.lineOrPage));
             EXPECT_EQ(got.text(a.content), want.text(b.content));
             EXPECT_EQ(a.tokenCount, b.tokenCount);

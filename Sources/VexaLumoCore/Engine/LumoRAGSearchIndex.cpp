@@ -27,6 +27,11 @@ std::string documentKey(std::string_view collectionID, std::string_view document
 
 [[noreturn]] void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
 
+// A chunk's length as the ranking counts it.
+std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
+}
+
 bool isJSONSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
 // The end of the JSON string whose opening quote is at `quote`: the index of its closing quote.
@@ -113,12 +118,13 @@ public:
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
-    // `terms` in byte order, each once.
+    // `terms` in byte order, each once; `fileName` decoded.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
-             std::span<const TermCount> terms) {
+             std::string_view fileName, std::span<const TermCount> terms) {
         placeWaitingPostings();
         const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
         setOwner(chunk, collectionID, documentID);
+        chunk.fileNameSlot = fileNameSlot(fileName);
         double squares = 0;
         std::uint32_t termCount = 0;
         for (const auto& [term, count] : terms) {
@@ -132,7 +138,7 @@ public:
         }
         chunk.normSquares = squares;
         chunk.termCount = termCount;
-        index_.chunks_.push_back(chunk);
+        push(chunk);
     }
 
     // Chunk by chunk as add() would take them, with the work that needs no index done already.
@@ -145,6 +151,7 @@ public:
             const PreparedChunks::Owner& owner = run.owners_[facts.owner];
             Chunk chunk;
             setOwner(chunk, owner.collectionID, owner.documentID);
+            chunk.fileNameSlot = fileNameSlot(run.fileNames_[facts.fileName]);
             chunk.record = spans[c].record;
             chunk.id = spans[c].id;
             chunk.filePath = spans[c].filePath;
@@ -154,7 +161,7 @@ public:
             chunk.tokenCount = facts.tokenCount;
             chunk.normSquares = facts.normSquares;
             chunk.termCount = facts.termCount;
-            index_.chunks_.push_back(chunk);
+            push(chunk);
         }
         WaitingRun waiting{base,
                            {},
@@ -215,10 +222,11 @@ public:
 
     // A chunk whose norms are known already; its postings are the caller's.
     std::uint32_t addBuilt(Chunk chunk, std::string_view collectionID,
-                           std::string_view documentKeyText) {
+                           std::string_view documentKeyText, std::string_view fileName) {
         chunk.collection = slot(collections_, index_.collectionIDs_, collectionID);
         chunk.document = slot(documents_, index_.documentKeys_, documentKeyText);
-        index_.chunks_.push_back(chunk);
+        chunk.fileNameSlot = fileNameSlot(fileName);
+        push(chunk);
         return static_cast<std::uint32_t>(index_.chunks_.size() - 1);
     }
 
@@ -240,6 +248,14 @@ private:
         std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts;
     };
 
+    void push(const Chunk& chunk) {
+        index_.chunks_.push_back(chunk);
+        std::vector<Candidates>& totals = index_.collectionTotals_;
+        if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+
     // A document's chunks mostly come one after another.
     void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
         if (index_.chunks_.empty() || collectionID != lastCollectionID_ ||
@@ -252,6 +268,16 @@ private:
         }
         chunk.collection = lastCollection_;
         chunk.document = lastDocument_;
+    }
+
+    // A document's chunks mostly share their file name.
+    std::uint32_t fileNameSlot(std::string_view fileName) {
+        if (!hasFileName_ || fileName != lastFileName_) {
+            hasFileName_ = true;
+            lastFileName_ = fileName;
+            lastFileNameSlot_ = slot(fileNames_, index_.fileNames_, fileName);
+        }
+        return lastFileNameSlot_;
     }
 
     // Absent for a term the index keeps no postings for.
@@ -290,10 +316,14 @@ private:
     LumoRAGSearchIndex& index_;
     Slots collections_;
     Slots documents_;
+    Slots fileNames_;
     std::string lastCollectionID_;
     std::string lastDocumentID_;
+    std::string lastFileName_;
     std::uint32_t lastCollection_ = 0;
     std::uint32_t lastDocument_ = 0;
+    std::uint32_t lastFileNameSlot_ = 0;
+    bool hasFileName_ = false;
     std::vector<WaitingRun> waiting_;
 };
 
@@ -362,10 +392,14 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
             ++termCount;
             met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
         }
+        if (fileNames_.empty() || chunk.fileName != fileNames_.back()) {
+            fileNames_.push_back(chunk.fileName);
+        }
         const bool canonical =
             owners_.back().canonical && vexa_json::canonicalUUID(chunk.id).has_value();
         chunks_.push_back({chunk.tokenCount, squares, termCount,
-                           static_cast<std::uint32_t>(owners_.size() - 1), canonical});
+                           static_cast<std::uint32_t>(owners_.size() - 1),
+                           static_cast<std::uint32_t>(fileNames_.size() - 1), canonical});
     }
     // Grouped by term; a stable counting sort keeps each term's postings in chunk order.
     postingEnds_.assign(termEnds_.size(), 0);
@@ -396,7 +430,7 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
     chunk.tokenCount = record.tokenCount;
     thread_local std::vector<TermCount> terms;
     terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
-    builder.add(chunk, collectionID, documentID, terms);
+    builder.add(chunk, collectionID, documentID, record.fileName, terms);
 }
 
 LumoRAGSearchIndex::Appender::Appender()
@@ -454,8 +488,9 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
                          &chunk.content, &chunk.record}) {
         ref->offset = ref->offset - start + recordOffset;
     }
-    toNew_[source][storedChunk] = builder_->addBuilt(chunk, from.collectionIDs_[chunk.collection],
-                                                     from.documentKeys_[chunk.document]);
+    toNew_[source][storedChunk] =
+        builder_->addBuilt(chunk, from.collectionIDs_[chunk.collection],
+                           from.documentKeys_[chunk.document], from.fileNames_[chunk.fileNameSlot]);
 }
 
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
@@ -562,7 +597,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
         chunk.content = builder.own(record.content);
         chunk.tokenCount = record.tokenCount;
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
-        builder.add(chunk, record.collectionID, record.documentID, terms);
+        builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
     }
     return index;
 }
@@ -615,6 +650,7 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
         chunk.record = TextRef{start, static_cast<std::uint32_t>(length), false};
         std::string collectionID;
         std::string documentID;
+        std::string fileName;
         terms.clear();
         unsigned seen = 0;
         const auto textField = [&](simdjson::ondemand::value value) {
@@ -652,7 +688,9 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
                 chunk.filePath = textField(value).first;
                 seen |= 8U;
             } else if (key == "fileName") {
-                chunk.fileName = textField(value).first;
+                const auto [ref, decoded] = textField(value);
+                chunk.fileName = ref;
+                fileName = decoded;
                 seen |= 16U;
             } else if (key == "lineOrPage") {
                 chunk.lineOrPage = textField(value).first;
@@ -698,7 +736,7 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
             }
             terms = std::move(unique);
         }
-        builder.add(chunk, collectionID, documentID, terms);
+        builder.add(chunk, collectionID, documentID, fileName, terms);
     });
 }
 
@@ -762,34 +800,49 @@ private:
 namespace {
 
 // The sections a full read takes in turn come first: the chunk table, the collection ids, the
-// document keys, each term with its postings, and the counts too large for a posting (by key).
+// document keys, the distinct file names (their count, where each ends, then their bytes, so a
+// query reads one by its slot), each term with its postings, and the counts too large for a
+// posting (by key).
 // Then what lets a query read only its share: each collection's chunk count and length sum, the
 // terms in byte order, each with its entry's place and slot, every kSampleEvery-th of those listed
 // apart, and the places of the sections. A query halves the short list, then reads a few entries
 // of the directory that lie side by side.
-constexpr std::string_view kBinaryMagic = "VXRAGIX2";
-// A chunk in the binary form: its six texts, token count, norm, term count, collection and
-// document slots.
-constexpr std::size_t kBinaryChunkBytes = 6 * 13 + 8 + 8 + 4 + 4 + 4;
+constexpr std::string_view kBinaryMagic = "VXRAGIX3";
 constexpr std::size_t kBinaryTotalsBytes = 16;
 constexpr std::size_t kSampleEvery = 64;
-// Where the document keys, the terms, the large counts, the totals, the directory and its
-// samples start.
+// Where the document keys, the file names, the terms, the large counts, the totals, the directory
+// and its samples start.
 struct BinarySections {
-    std::uint64_t documents, terms, large, totals, directory, samples;
+    std::uint64_t documents, fileNames, terms, large, totals, directory, samples;
 };
 constexpr std::size_t kBinarySectionsBytes = sizeof(BinarySections);
-static_assert(kBinarySectionsBytes == 48);
-
-std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
-}
+static_assert(kBinarySectionsBytes == 56);
 
 template <class T>
 T valueAt(std::string_view bytes, std::size_t at) {
     T value;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
+}
+
+// The number of names in the binary form's file names section.
+std::uint32_t fileNameCountIn(std::string_view section) {
+    if (section.size() < 4) fail("bad file names");
+    const auto count = valueAt<std::uint32_t>(section, 0);
+    if (count > (section.size() - 4) / 8) fail("bad file names");
+    return count;
+}
+
+// The file name in `slot` of that section, checked against its bounds.
+std::string_view fileNameIn(std::string_view section, std::uint32_t slot) {
+    const std::uint32_t count = fileNameCountIn(section);
+    if (slot >= count) fail("bad file name slot");
+    const std::size_t bytesAt = 4 + std::size_t{count} * 8;
+    const std::uint64_t from =
+        slot == 0 ? 0 : valueAt<std::uint64_t>(section, 4 + (std::size_t{slot} - 1) * 8);
+    const auto to = valueAt<std::uint64_t>(section, 4 + std::size_t{slot} * 8);
+    if (from > to || to > section.size() - bytesAt) fail("bad file names");
+    return section.substr(bytesAt + from, to - from);
 }
 
 // Posting `at` of a list in the binary form, which need not be aligned.
@@ -841,6 +894,7 @@ public:
         chunk.termCount = get<std::uint32_t>();
         chunk.collection = get<std::uint32_t>();
         chunk.document = get<std::uint32_t>();
+        chunk.fileNameSlot = get<std::uint32_t>();
         return chunk;
     }
     // A count of entries of at least `entryBytes` each, which the rest must be able to hold.
@@ -872,8 +926,9 @@ std::string LumoRAGSearchIndex::toBinary() const {
     std::string out;
     // Sized up front, so the cache of a large index is not copied while it grows.
     std::size_t size =
-        kBinaryMagic.size() + 8 + chunks_.size() * (6 * 13 + 28) + 8 + 16 * largeCounts_.size();
+        kBinaryMagic.size() + 8 + chunks_.size() * kTableChunkBytes + 8 + 16 * largeCounts_.size();
     for (const auto& id : collectionIDs_) size += 4 + id.size();
+    for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
         size += 8 + term.size() + 8 * postings_[termSlot].size();
@@ -912,12 +967,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(chunk.termCount);
         writer.put(chunk.collection);
         writer.put(chunk.document);
+        writer.put(chunk.fileNameSlot);
     }
     writer.put(static_cast<std::uint32_t>(collectionIDs_.size()));
     for (const auto& id : collectionIDs_) writer.text(id);
     sections.documents = writer.position();
     writer.put(static_cast<std::uint32_t>(documentKeys_.size()));
     for (const auto& key : documentKeys_) writer.text(key);
+    sections.fileNames = writer.position();
+    writer.put(static_cast<std::uint32_t>(fileNames_.size()));
+    std::uint64_t fileNamesEnd = 0;
+    for (const auto& name : fileNames_) {
+        fileNamesEnd += name.size();
+        writer.put(fileNamesEnd);
+    }
+    for (const auto& name : fileNames_) writer.raw(name);
     // Terms in slot order, so large counts keep their keys.
     std::vector<const std::string*> terms(postings_.size());
     for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = &term;
@@ -1003,9 +1067,10 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
     }
     const auto sections = valueAt<BinarySections>(binary, binary.size() - kBinarySectionsBytes);
     const std::uint64_t end = binary.size() - kBinarySectionsBytes;
-    if (sections.documents > sections.terms || sections.terms > sections.large ||
-        sections.large > sections.totals || sections.totals > sections.directory ||
-        sections.directory > sections.samples || sections.samples > end) {
+    if (sections.documents > sections.fileNames || sections.fileNames > sections.terms ||
+        sections.terms > sections.large || sections.large > sections.totals ||
+        sections.totals > sections.directory || sections.directory > sections.samples ||
+        sections.samples > end) {
         fail("bad sections");
     }
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
@@ -1016,13 +1081,14 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
     auto table = std::make_shared<MappedTable>();
     table->owner = std::move(binaryOwner);
     BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
-    table->chunkCount = front.count(front.get<std::uint64_t>(), kBinaryChunkBytes);
+    table->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
     if (table->chunkCount >= kLargeCount) fail("too many chunks");
-    table->chunks = front.take(table->chunkCount * kBinaryChunkBytes);
+    table->chunks = front.take(table->chunkCount * kTableChunkBytes);
     index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
     for (auto& id : index.collectionIDs_) id = front.text();
     if (binary.size() - front.left() != sections.documents) fail("bad sections");
-    table->documentKeys = section(sections.documents, sections.terms);
+    table->documentKeys = section(sections.documents, sections.fileNames);
+    table->fileNames = section(sections.fileNames, sections.terms);
     table->collectionTotals = section(sections.totals, sections.directory);
     if (table->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
         fail("bad collection totals");
@@ -1097,9 +1163,29 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
 }
 
 LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
-    BinaryReader in(table_->chunks.substr(index * kBinaryChunkBytes, kBinaryChunkBytes),
+    BinaryReader in(table_->chunks.substr(index * kTableChunkBytes, kTableChunkBytes),
                     textStore().size());
     return in.chunk();
+}
+
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
+    const auto at = static_cast<std::size_t>(field);
+    if (!table_) {
+        const Chunk& chunk = chunks_[index];
+        const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
+                                                 &chunk.fileName, &chunk.lineOrPage,
+                                                 &chunk.content,  &chunk.record};
+        return *refs[at];
+    }
+    // Checked as a whole record's are.
+    BinaryReader in(
+        table_->chunks.substr(index * kTableChunkBytes + at * kTableTextBytes, kTableTextBytes),
+        textStore().size());
+    return in.ref();
+}
+
+std::string_view LumoRAGSearchIndex::fileName(std::uint32_t slot) const {
+    return table_ ? fileNameIn(table_->fileNames, slot) : std::string_view(fileNames_.at(slot));
 }
 
 void LumoRAGSearchIndex::takeTable() {
@@ -1109,14 +1195,21 @@ void LumoRAGSearchIndex::takeTable() {
     BinaryReader in(table_->documentKeys, textStore().size());
     std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
     for (auto& key : keys) key = in.text();
+    std::vector<std::string> fileNames(fileNameCountIn(table_->fileNames));
+    for (std::uint32_t n = 0; n < fileNames.size(); ++n) {
+        fileNames[n] = fileNameIn(table_->fileNames, n);
+    }
     for (const Chunk& chunk : chunks) {
-        if (chunk.collection >= collectionIDs_.size() || chunk.document >= keys.size()) {
+        if (chunk.collection >= collectionIDs_.size() || chunk.document >= keys.size() ||
+            chunk.fileNameSlot >= fileNames.size()) {
             fail("bad slot");
         }
     }
     chunks_ = std::move(chunks);
     documentKeys_ = std::move(keys);
+    fileNames_ = std::move(fileNames);
     table_.reset();
+    collectionTotals_ = collectionTotals();
 }
 
 std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals() const {
@@ -1142,10 +1235,10 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
         }
         return sum;
     }
-    for (const Chunk& chunk : chunks_) {
-        if (!isWanted(chunk.collection)) continue;
-        ++sum.count;
-        sum.lengthSum += lengthOf(chunk);
+    for (std::size_t slot = 0; slot < collectionTotals_.size(); ++slot) {
+        if (!isWanted(slot)) continue;
+        sum.count += collectionTotals_[slot].count;
+        sum.lengthSum += collectionTotals_[slot].lengthSum;
     }
     return sum;
 }
@@ -1157,10 +1250,11 @@ LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
         // Texts are not read here, so their offsets need no bound.
         BinaryReader in(binary.substr(kBinaryMagic.size()),
                         std::numeric_limits<std::size_t>::max());
-        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kBinaryChunkBytes));
+        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kTableChunkBytes));
         for (auto& document : documents) {
-            in.skip(kBinaryChunkBytes - sizeof document);
+            in.skip(kTableDocumentAt);
             document = in.get<std::uint32_t>();
+            in.skip(kTableChunkBytes - kTableDocumentAt - sizeof document);
         }
         for (std::size_t c = in.count(in.get<std::uint32_t>(), 4); c > 0; --c) in.text();
         std::vector<std::string_view> keys(in.count(in.get<std::uint32_t>(), 4));
@@ -1186,7 +1280,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
 
-    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kBinaryChunkBytes);
+    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
@@ -1200,9 +1294,20 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     readTexts(index.collectionIDs_);
     const std::uint64_t documentsPlace = binary.size() - in.left();
     readTexts(index.documentKeys_);
+    const std::uint64_t fileNamesPlace = binary.size() - in.left();
+    std::vector<std::uint64_t> fileNameEnds(in.count(in.get<std::uint32_t>(), 8));
+    in.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    const std::string_view fileNames = in.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
+    index.fileNames_.resize(fileNameEnds.size());
+    std::uint64_t from = 0;
+    for (std::size_t n = 0; n < fileNameEnds.size(); from = fileNameEnds[n++]) {
+        if (fileNameEnds[n] < from) fail("bad file names");
+        index.fileNames_[n] = fileNames.substr(from, fileNameEnds[n] - from);
+    }
     for (const auto& chunk : index.chunks_) {
         if (chunk.collection >= index.collectionIDs_.size() ||
-            chunk.document >= index.documentKeys_.size()) {
+            chunk.document >= index.documentKeys_.size() ||
+            chunk.fileNameSlot >= index.fileNames_.size()) {
             fail("bad slot");
         }
     }
@@ -1275,12 +1380,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
     // What a query reads in place of the whole: it must tell what the rest tells.
     const std::uint64_t totalsPlace = binary.size() - in.left();
-    std::vector<Candidates> totals(index.collectionIDs_.size());
-    for (const Chunk& chunk : index.chunks_) {
-        ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk);
-    }
-    for (const Candidates& want : totals) {
+    index.collectionTotals_ = index.collectionTotals();
+    for (const Candidates& want : index.collectionTotals_) {
         if (in.get<std::uint64_t>() != want.count || in.get<std::uint64_t>() != want.lengthSum) {
             fail("bad collection totals");
         }
@@ -1308,9 +1409,10 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (in.get<std::uint64_t>() != sample) fail("bad term samples");
     }
     const auto sections = in.get<BinarySections>();
-    if (sections.documents != documentsPlace || sections.terms != termsPlace ||
-        sections.large != largePlace || sections.totals != totalsPlace ||
-        sections.directory != directoryPlace || sections.samples != samplesPlace) {
+    if (sections.documents != documentsPlace || sections.fileNames != fileNamesPlace ||
+        sections.terms != termsPlace || sections.large != largePlace ||
+        sections.totals != totalsPlace || sections.directory != directoryPlace ||
+        sections.samples != samplesPlace) {
         fail("bad sections");
     }
     if (!in.atEnd()) fail("bytes after the index");
@@ -1392,7 +1494,7 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
         // Walked to: a query's index reads a document key only when asked.
         BinaryReader in(table_->documentKeys, textStore().size());
         const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
-        const std::uint32_t document = chunkOfTable(index).document;
+        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
         if (document >= keys) fail("bad slot");
         for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
     } else {
@@ -1447,6 +1549,7 @@ void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& 
     }
     if (next == chunks_.size()) return;
     std::erase_if(chunks_, [&](const Chunk& chunk) { return !keptDocument[chunk.document]; });
+    collectionTotals_ = collectionTotals();
     for (auto& list : postings_) {
         std::erase_if(list, [&](const Posting& p) { return renumbered[p.chunk] == kDropped; });
         for (auto& posting : list) posting.chunk = renumbered[posting.chunk];

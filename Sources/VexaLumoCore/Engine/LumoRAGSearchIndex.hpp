@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +51,9 @@ public:
         std::uint32_t termCount = 0;  // terms with a count of at least 1
         std::uint32_t collection = 0;
         std::uint32_t document = 0;
+        // Its file name's slot among the index's distinct file names, which a query reads
+        // without going to the chunks file for every chunk it scores.
+        std::uint32_t fileNameSlot = 0;
     };
 
     // Where one record of a chunks file and its texts are, as offsets into that file.
@@ -78,8 +82,9 @@ public:
             std::int64_t tokenCount;
             double normSquares;
             std::uint32_t termCount;
-            std::uint32_t owner;  // in owners_
-            bool canonical;       // its own and its owners' ids are UUIDs
+            std::uint32_t owner;     // in owners_
+            std::uint32_t fileName;  // in fileNames_
+            bool canonical;          // its own and its owners' ids are UUIDs
         };
         struct Owner {
             std::string collectionID;  // canonical when both ids are UUIDs
@@ -93,6 +98,7 @@ public:
 
         std::vector<ChunkFacts> chunks_;
         std::vector<Owner> owners_;
+        std::vector<std::string> fileNames_;  // a new one where it changes from the last chunk's
         // The terms in the order a chunk-by-chunk pass meets them first, back to back.
         std::string terms_;
         std::vector<std::uint32_t> termEnds_;
@@ -211,7 +217,33 @@ public:
         std::string_view binary);
 
     std::size_t size() const { return table_ ? table_->chunkCount : chunks_.size(); }
+    // A copy of the chunk; loops over many chunks read the single fields below instead.
     Chunk chunk(std::size_t index) const { return table_ ? chunkOfTable(index) : chunks_[index]; }
+    // One field of a chunk, read where the chunk is kept (in a query's load, the mapped chunk
+    // table) without copying or decoding the rest of it: what ranking reads of every match.
+    std::int64_t tokenCount(std::size_t index) const {
+        return table_ ? tableField<std::int64_t>(index, kTableTokenCountAt)
+                      : chunks_[index].tokenCount;
+    }
+    double normSquares(std::size_t index) const {
+        return table_ ? tableField<double>(index, kTableNormAt) : chunks_[index].normSquares;
+    }
+    std::uint32_t termCount(std::size_t index) const {
+        return table_ ? tableField<std::uint32_t>(index, kTableTermCountAt)
+                      : chunks_[index].termCount;
+    }
+    std::uint32_t collectionOf(std::size_t index) const {
+        return table_ ? tableField<std::uint32_t>(index, kTableCollectionAt)
+                      : chunks_[index].collection;
+    }
+    std::uint32_t fileNameSlot(std::size_t index) const {
+        return table_ ? tableField<std::uint32_t>(index, kTableFileNameAt)
+                      : chunks_[index].fileNameSlot;
+    }
+    // The file name of a Chunk::fileNameSlot, decoded.
+    std::string_view fileName(std::uint32_t slot) const;
+    enum class TextField { id, filePath, fileName, lineOrPage, content, record };
+    TextRef textRef(std::size_t index, TextField field) const;
     // The number of chunks in the wanted collection slots (all when `wanted` is empty) and the
     // sum of their lengths, each counted as at least 1.
     struct Candidates {
@@ -227,7 +259,7 @@ public:
     std::string_view documentID(std::size_t index) const;
     // The chunk's record as rag-chunks.json holds it; empty when the index was built from records.
     std::string_view recordJSON(std::size_t index) const {
-        const TextRef ref = chunk(index).record;
+        const TextRef ref = textRef(index, TextField::record);
         return textStore().substr(ref.offset, ref.length);
     }
     // A pass that reads the mapped text mostly front to back: the next few megabytes are mapped
@@ -307,9 +339,27 @@ private:
                            std::shared_ptr<const void> postingsOwner = nullptr);
     void writeBinary(BinaryWriter& writer) const;
     Chunk chunkOfTable(std::size_t index) const;
+
+    // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
+    // in TextField order (offset, length, escaped), token count, norm, term count, collection,
+    // document and file name slots.
+    static constexpr std::size_t kTableTextBytes = 8 + 4 + 1;
+    static constexpr std::size_t kTableTokenCountAt = 6 * kTableTextBytes;
+    static constexpr std::size_t kTableNormAt = kTableTokenCountAt + 8;
+    static constexpr std::size_t kTableTermCountAt = kTableNormAt + 8;
+    static constexpr std::size_t kTableCollectionAt = kTableTermCountAt + 4;
+    static constexpr std::size_t kTableDocumentAt = kTableCollectionAt + 4;
+    static constexpr std::size_t kTableFileNameAt = kTableDocumentAt + 4;
+    static constexpr std::size_t kTableChunkBytes = kTableFileNameAt + 4;
+    template <class T>
+    T tableField(std::size_t index, std::size_t at) const {
+        T value;
+        std::memcpy(&value, table_->chunks.data() + index * kTableChunkBytes + at, sizeof value);
+        return value;
+    }
     // Per collection slot: its chunks and their length sum, as the binary form keeps them.
     std::vector<Candidates> collectionTotals() const;
-    // Copies a chunk table left in the binary form into chunks_ and documentKeys_.
+    // Copies a chunk table left in the binary form into chunks_, documentKeys_ and fileNames_.
     void takeTable();
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
@@ -317,8 +367,11 @@ private:
     std::shared_ptr<const vexa_files::VexaMappedFile> mappedText_;
     std::string ownText_;
     std::vector<Chunk> chunks_;
+    // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
+    std::vector<Candidates> collectionTotals_;
     std::vector<std::string> collectionIDs_;
     std::vector<std::string> documentKeys_;
+    std::vector<std::string> fileNames_;
     TextMap<std::uint32_t> termSlots_;
     std::vector<std::vector<Posting>> postings_;
     // Counts too large for a posting, by term slot and chunk.
@@ -335,8 +388,9 @@ private:
     struct MappedTable {
         std::shared_ptr<const void> owner;
         std::size_t chunkCount = 0;
-        std::string_view chunks;            // kBinaryChunkBytes each
+        std::string_view chunks;            // kTableChunkBytes each
         std::string_view documentKeys;      // as the binary form writes them
+        std::string_view fileNames;         // as the binary form writes them
         std::string_view collectionTotals;  // per collection slot: chunks, length sum
     };
     std::shared_ptr<const MappedTable> table_;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <queue>
@@ -139,9 +140,9 @@ private:
     double finalScore(std::size_t m) {
         const double squares = source_.normSquares(m, query_.terms, idf_, row(m));
         const double cosine = dot_[m] / (queryNorm_ * std::sqrt(std::max(squares, kNormFloor)));
-        auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileName(m), false);
+        auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileNameKey(m), false);
         if (fresh) {
-            for (const auto& token : lumo_text::tokenize(cached->first)) {
+            for (const auto& token : lumo_text::tokenize(source_.fileNameOfKey(cached->first))) {
                 if (std::binary_search(query_.terms.begin(), query_.terms.end(), token)) {
                     cached->second = true;
                     break;
@@ -242,7 +243,8 @@ private:
     std::vector<double> bm25_;
     std::vector<double> dot_;
     double bm25Divisor_ = 0;
-    std::unordered_map<std::string, bool> fileNameHasTerm_;
+    // Whether a file name holds a query term, by the source's key for the name.
+    std::unordered_map<typename Source::FileNameKey, bool> fileNameHasTerm_;
 };
 
 // Chunk records: the norm walks the whole term map.
@@ -251,6 +253,10 @@ struct RecordSource {
 
     std::int64_t length(std::size_t m) const { return chunks[m]->tokenCount; }
     const std::string& fileName(std::size_t m) const { return chunks[m]->fileName; }
+    // The records outlive the ranking.
+    using FileNameKey = std::string_view;
+    FileNameKey fileNameKey(std::size_t m) const { return chunks[m]->fileName; }
+    static std::string_view fileNameOfKey(FileNameKey key) { return key; }
     const std::string& filePath(std::size_t m) const { return chunks[m]->filePath; }
     const std::string& lineOrPage(std::size_t m) const { return chunks[m]->lineOrPage; }
     const std::string& content(std::size_t m) const { return chunks[m]->content; }
@@ -273,22 +279,30 @@ struct RecordSource {
 };
 
 // The compact index: the norm with every term weighing 1 was summed when it was built; only
-// the query terms' share is weighed again.
+// the query terms' share is weighed again. Each match's fields are read one by one, as a
+// query's load keeps its chunks in the mapped table.
 struct IndexSource {
+    using Field = LumoRAGSearchIndex::TextField;
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    LumoRAGSearchIndex::Chunk at(std::size_t m) const { return index.chunk(chunks[m]); }
-    std::int64_t length(std::size_t m) const { return at(m).tokenCount; }
-    std::string fileName(std::size_t m) const { return index.text(at(m).fileName); }
-    std::string filePath(std::size_t m) const { return index.text(at(m).filePath); }
-    std::string lineOrPage(std::size_t m) const { return index.text(at(m).lineOrPage); }
-    std::string content(std::size_t m) const { return index.text(at(m).content); }
+    std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
+    std::string text(std::size_t m, Field field) const {
+        return index.text(index.textRef(chunks[m], field));
+    }
+    std::string fileName(std::size_t m) const { return text(m, Field::fileName); }
+    // A scored match's file name is read from the index's few distinct names, not from the
+    // chunks file at every match.
+    using FileNameKey = std::uint32_t;
+    FileNameKey fileNameKey(std::size_t m) const { return index.fileNameSlot(chunks[m]); }
+    std::string_view fileNameOfKey(FileNameKey slot) const { return index.fileName(slot); }
+    std::string filePath(std::size_t m) const { return text(m, Field::filePath); }
+    std::string lineOrPage(std::size_t m) const { return text(m, Field::lineOrPage); }
+    std::string content(std::size_t m) const { return text(m, Field::content); }
 
     double normSquares(std::size_t m, const std::vector<std::string>& terms,
                        const std::vector<double>& idf, const std::int64_t* tf) const {
-        const LumoRAGSearchIndex::Chunk chunk = at(m);
-        double others = chunk.normSquares;
+        double others = index.normSquares(chunks[m]);
         double weighed = 0;
         std::uint32_t present = 0;
         for (std::size_t t = 0; t < terms.size(); ++t) {
@@ -300,7 +314,7 @@ struct IndexSource {
         }
         // Every other term adds at least 1, so what is left of the sum is either exactly none
         // or far above its rounding error.
-        return (present == chunk.termCount ? 0.0 : others) + weighed;
+        return (present == index.termCount(chunks[m]) ? 0.0 : others) + weighed;
     }
 };
 
@@ -371,7 +385,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     }
     const auto isCandidate = [&](std::uint32_t chunk) {
         if (wanted.empty()) return true;
-        const auto slot = index.chunk(chunk).collection;
+        const auto slot = index.collectionOf(chunk);
         return slot < wanted.size() && wanted[slot];
     };
 
@@ -402,7 +416,15 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
         }
     }
     if (source.chunks.empty()) return {};
-    std::sort(source.chunks.begin(), source.chunks.end());
+    // In input order: sorted when few, read off the marks when sorting would cost more.
+    if (source.chunks.size() * std::bit_width(source.chunks.size()) < slot.size()) {
+        std::sort(source.chunks.begin(), source.chunks.end());
+    } else {
+        source.chunks.clear();
+        for (std::uint32_t c = 0; c < slot.size(); ++c) {
+            if (slot[c] != UINT32_MAX) source.chunks.push_back(c);
+        }
+    }
     for (std::size_t m = 0; m < source.chunks.size(); ++m) {
         slot[source.chunks[m]] = static_cast<std::uint32_t>(m);
     }
