@@ -145,9 +145,8 @@ TEST_F(LumoShellTest, MainMenusFillAsTheyOpenWithoutWarnings) {
     const QtMessageHandler previous = qInstallMessageHandler(countStrayItemWarnings);
     for (int index = 0; index < bar->property("count").toInt(); ++index) {
         QObject* menu = nullptr;
-        ASSERT_TRUE(QMetaObject::invokeMethod(bar, "menuAt",
-                                              QGenericReturnArgument("QQuickMenu*", &menu),
-                                              Q_ARG(int, index)));
+        ASSERT_TRUE(QMetaObject::invokeMethod(
+            bar, "menuAt", QGenericReturnArgument("QQuickMenu*", &menu), Q_ARG(int, index)));
         ASSERT_NE(menu, nullptr) << index;
         ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
         EXPECT_GT(menu->property("count").toInt(), 0) << index;
@@ -163,7 +162,7 @@ TEST_F(LumoShellTest, QuickAskPanelTogglesAndBuildsFreshContentAtEveryShow) {
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     VexaQmlSingleton<LumoStudioViewModel>::provide(&viewModel);
-    QuickAskPanelController panel(viewModel, engine);
+    QuickAskPanelController panel(*viewModel.settings(), engine);
     EXPECT_FALSE(panel.isVisible());
     panel.toggle();
     ASSERT_TRUE(panel.isVisible());

@@ -790,7 +790,8 @@ TEST_F(LumoStudioViewModelTest, SettingsRowsShowSavedKeysWithoutAskingTheKeyring
                                          .beforeReadingAPIKey = counter.hook()});
     waitForData(*studio);
     LumoSettingsUIState settings;
-    settings.setStudio(studio.get());
+    settings.setSettings(studio->settings());
+    settings.setModels(studio->models());
     const auto pill = [&] {
         return settings.providerRow(QString::fromStdString(std::string(toRaw(kKeyed))), 0).pill;
     };

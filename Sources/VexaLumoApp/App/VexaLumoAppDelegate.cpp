@@ -59,9 +59,10 @@ LumoMainMenuCommands VexaLumoAppDelegate::mainMenuCommands() {
         .refreshModels = call(&VexaLumoAppDelegate::menuRefreshModels),
         .toggleGateway = call(&VexaLumoAppDelegate::menuToggleGateway),
         .openStudio = call(&VexaLumoAppDelegate::menuOpenStudio),
-        .perform = VexaMainMenuBuilder::qtPlatform("VexaLumo", [self] {
-                       return self ? self->viewModel_.language() : VexaLanguage::en;
-                   }).perform,
+        .perform = VexaMainMenuBuilder::qtPlatform(
+                       "VexaLumo",
+                       [self] { return self ? self->viewModel_.language() : VexaLanguage::en; })
+                       .perform,
     };
 }
 
@@ -79,11 +80,12 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     // Every window of the app, the studio window first, shows the app's emblem.
     QGuiApplication::setWindowIcon(
         vexaEmblemWindowIcon(VexaAppIdentity::vexaLumo, VexaProductPalette::deepViolet));
-    studioWindowController_ = std::make_unique<LumoStudioWindowController>(
-        viewModel_, *engine_, mainMenu_, defaults_);
+    studioWindowController_ =
+        std::make_unique<LumoStudioWindowController>(viewModel_, *engine_, mainMenu_, defaults_);
     // The hidden Dock icon: no taskbar entry for the studio window.
     studioWindowController_->setHiddenFromTaskbar(viewModel_.settingsRecord().hideDockIcon);
-    quickAskController_ = std::make_unique<QuickAskPanelController>(viewModel_, *engine_);
+    quickAskController_ =
+        std::make_unique<QuickAskPanelController>(*viewModel_.settings(), *engine_);
     QPointer<VexaLumoAppDelegate> self(this);
     menuBarController_ = std::make_unique<MenuBarLumoController>(
         viewModel_, *engine_, trayHostRunning_,
@@ -161,8 +163,7 @@ void VexaLumoAppDelegate::registerGlobalHotkeys() {
     if (platform.startsWith(QLatin1String("wayland"))) {
         viewModel_.logger().warn(logLine(VexaPlatformText::quickAskHotkeyFailed), "hotkey");
         viewModel_.logger().info(
-            "Wayland has no X key grabs; Quick Ask stays in the menus and the tray item",
-            "hotkey");
+            "Wayland has no X key grabs; Quick Ask stays in the menus and the tray item", "hotkey");
         return;
     }
     QPointer<VexaLumoAppDelegate> self(this);

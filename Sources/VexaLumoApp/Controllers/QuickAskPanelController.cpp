@@ -4,11 +4,11 @@
 
 #include "LumoShellTexts.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
-QuickAskPanelController::QuickAskPanelController(LumoStudioViewModel& viewModel,
+QuickAskPanelController::QuickAskPanelController(const LumoStudioSettings& settings,
                                                  QQmlEngine& engine)
-    : viewModel_(viewModel),
+    : settings_(settings),
       panel_(std::make_unique<VexaFloatingPanel>()),
       content_(engine, QStringLiteral("LumoQuickAskPanelView")) {
     panel_->resize(kWidth, kHeight);
@@ -19,10 +19,11 @@ QuickAskPanelController::QuickAskPanelController(LumoStudioViewModel& viewModel,
 QuickAskPanelController::~QuickAskPanelController() { content_.drop(); }
 
 void QuickAskPanelController::show() {
-    const QString title = lumoShellText("Quick Ask", "Hızlı Sor", viewModel_.language());
+    const QString title = lumoShellText("Quick Ask", "Hızlı Sor", settings_.record().language);
     panel_->setTitle(title);
     QQuickItem* view = content_.build(
-        *panel_, {{QStringLiteral("title"), title}, {QStringLiteral("accentColor"), lumoAccentColor()}});
+        *panel_,
+        {{QStringLiteral("title"), title}, {QStringLiteral("accentColor"), lumoAccentColor()}});
     // Held through the panel: a view still running its dismissal after the controller went
     // finds nothing to hide.
     QObject::connect(view, SIGNAL(dismissRequested()), panel_.get(), SLOT(hidePanel()));

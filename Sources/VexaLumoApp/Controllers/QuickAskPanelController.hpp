@@ -9,7 +9,7 @@
 
 #include "LumoHostedView.hpp"
 
-class LumoStudioViewModel;
+class LumoStudioSettings;
 class QQmlEngine;
 class VexaFloatingPanel;
 
@@ -18,7 +18,8 @@ public:
     static constexpr int kWidth = 640;
     static constexpr int kHeight = 430;
 
-    QuickAskPanelController(LumoStudioViewModel& viewModel, QQmlEngine& engine);
+    // The settings give the title's language at each show.
+    QuickAskPanelController(const LumoStudioSettings& settings, QQmlEngine& engine);
     ~QuickAskPanelController();
     QuickAskPanelController(const QuickAskPanelController&) = delete;
     QuickAskPanelController& operator=(const QuickAskPanelController&) = delete;
@@ -31,7 +32,7 @@ public:
     VexaFloatingPanel& panel() { return *panel_; }
 
 private:
-    LumoStudioViewModel& viewModel_;
+    const LumoStudioSettings& settings_;
     const std::unique_ptr<VexaFloatingPanel> panel_;
     LumoHostedView content_;
 };

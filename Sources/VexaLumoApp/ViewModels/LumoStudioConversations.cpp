@@ -171,6 +171,12 @@ void LumoStudioConversations::selectConversation(const std::string& id) {
     emit chatWorkspaceRequested();
 }
 
+void LumoStudioConversations::openConversation(const QString& id) {
+    selectConversation(id);
+    // The chat workspace shows even when the row's conversation has gone meanwhile.
+    emit chatWorkspaceRequested();
+}
+
 void LumoStudioConversations::setSidebarSearchQuery(const QString& query) {
     std::string text = utf8(query);
     if (text == sidebarSearchQuery_) return;

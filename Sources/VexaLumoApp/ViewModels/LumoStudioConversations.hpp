@@ -103,6 +103,8 @@ public:
     // An id that names no conversation is ignored, so the selection never dangles.
     Q_INVOKABLE void selectConversation(const QString& id);
     void selectConversation(const std::string& id) override;
+    // Selects it and asks for the chat workspace (the tray's and header's recent chats).
+    Q_INVOKABLE void openConversation(const QString& id);
     void setSidebarSearchQuery(const QString& query);
     // With neither given.
     Q_INVOKABLE void createNewConversation();

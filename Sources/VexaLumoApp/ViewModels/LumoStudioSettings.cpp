@@ -11,8 +11,8 @@ QString text(std::string_view value) {
 
 }  // namespace
 
-LumoStudioSettings::LumoStudioSettings(LumoStudioAreaContext context)
-    : QObject(&context.owner), context_(std::move(context)) {}
+LumoStudioSettings::LumoStudioSettings(LumoStudioAreaContext context, std::function<void()> save)
+    : QObject(&context.owner), context_(std::move(context)), save_(std::move(save)) {}
 
 QString LumoStudioSettings::selectedProvider() const {
     return text(toRaw(context_.settings.selectedProvider));

@@ -6,6 +6,8 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
+#include <string>
 
 #include "LumoStudioAreaContext.hpp"
 
@@ -34,7 +36,8 @@ class LumoStudioSettings : public QObject {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY changed)
 
 public:
-    explicit LumoStudioSettings(LumoStudioAreaContext context);
+    // `save` writes the settings as they stand (the studio's own save).
+    LumoStudioSettings(LumoStudioAreaContext context, std::function<void()> save);
 
     // The whole record, for the views that present it (the language above all).
     const LumoSettings& record() const { return context_.settings; }
@@ -75,6 +78,13 @@ public:
     Q_INVOKABLE QString endpoint(const QString& provider) const;
     Q_INVOKABLE void setEndpoint(const QString& typed, const QString& provider);
 
+    // Saves even when nothing changed, for the sheet's resets to a value already held.
+    Q_INVOKABLE void save() { save_(); }
+    // How the settings sheet's cards tell what they did: the studio's toast.
+    void showToast(std::string message, bool isError) const {
+        context_.showToast(std::move(message), isError);
+    }
+
 signals:
     // Any field changed.
     void changed();
@@ -83,4 +93,5 @@ signals:
 
 private:
     const LumoStudioAreaContext context_;
+    const std::function<void()> save_;
 };

@@ -53,7 +53,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
           .searchIndex = [this] { return vault_.sharedSearchIndex(); },
           .engine = ragEngine_,
           .settings = settingsRecord_},
-      settings_(areaContext_),
+      settings_(areaContext_, [this] { persistSettings(); }),
       models_(areaContext_, memoryEngine_, telemetryBus_, inferenceEngine_),
       conversations_(areaContext_, streamBuffer_, [this] { persistConversations(); }),
       chat_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_,

@@ -7,9 +7,7 @@
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/UI/VexaAIUnifiedSettingsItems.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -44,16 +42,19 @@ LumoCentralizedCatalogTextsItem::LumoCentralizedCatalogTextsItem(const lumo_cata
 
 LumoCentralizedCatalog::LumoCentralizedCatalog(QObject* parent) : QObject(parent) { update(); }
 
-void LumoCentralizedCatalog::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) disconnect(studio_->settings(), nullptr, this, nullptr);
-    studio_ = studio;
-    if (studio != nullptr) {
-        connect(studio->settings(), &LumoStudioSettings::changed, this,
-                &LumoCentralizedCatalog::update);
-    }
+void LumoCentralizedCatalog::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [this](LumoStudioSettings& shown) {
+            connect(&shown, &LumoStudioSettings::changed, this, &LumoCentralizedCatalog::update);
+        }))
+        return;
     emit inputsChanged();
     update();
+}
+
+void LumoCentralizedCatalog::setModels(LumoStudioModels* models) {
+    if (models == models_) return;
+    models_ = models;
+    emit inputsChanged();
 }
 
 void LumoCentralizedCatalog::setCatalogStore(VexaAIModelCatalogStore* store) {
@@ -104,22 +105,23 @@ void LumoCentralizedCatalog::sync() {
 void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
     if (!awaitingSync_) return;
     awaitingSync_ = false;
-    if (!studio_ || !catalogStore_) return;
+    if (!settings_ || !catalogStore_) return;
     // Only an answer from the catalog address is a sync; a failure keeps the cached catalog,
     // which must not read as fresh.
     if (catalogChecked) {
-        studio_->showToast(
+        settings_->showToast(
             lumo_catalog::syncToast(catalogStore_->document().models.size(), language()), false);
     } else {
-        studio_->showToast(lumo_catalog::syncFailedToast(language()), true);
+        settings_->showToast(lumo_catalog::syncFailedToast(language()), true);
     }
 }
 
 void LumoCentralizedCatalog::activate(int index) {
-    if (!studio_ || index < 0 || static_cast<std::size_t>(index) >= shownRows_.size()) return;
+    if (!settings_ || !models_ || index < 0 || static_cast<std::size_t>(index) >= shownRows_.size())
+        return;
     const lumo_catalog::CatalogRow& row = shownRows_[static_cast<std::size_t>(index)];
     const lumo_catalog::Activation next =
-        lumo_catalog::activation(row, studio_->settingsRecord().selectedProvider, document());
+        lumo_catalog::activation(row, settings_->record().selectedProvider, document());
     setPending(std::nullopt, {});
     if (!next.endpointOverride) {
         run(next);
@@ -128,18 +130,18 @@ void LumoCentralizedCatalog::activate(int index) {
     // The catalog is published from outside: the address it names for a provider must not
     // carry the key the user stored for that provider anywhere unsafe or unasked. Whether one is
     // stored is asked of the keyring itself, off the main thread.
-    studio_->models()->checkSavedAPIKey(
-        next.kind, this, [this, next](bool saved) { runUnlessKeyUnsafe(next, saved); });
+    models_->checkSavedAPIKey(next.kind, this,
+                              [this, next](bool saved) { runUnlessKeyUnsafe(next, saved); });
 }
 
 void LumoCentralizedCatalog::runUnlessKeyUnsafe(const lumo_catalog::Activation& next,
                                                 bool hasSavedKey) {
-    if (!studio_) return;
+    if (!settings_) return;
     const VexaAIEndpointChange change = vexaJudgeEndpointChange(
-        *next.endpointOverride, studio_->settingsRecord().endpoint(next.kind), hasSavedKey);
+        *next.endpointOverride, settings_->record().endpoint(next.kind), hasSavedKey);
     switch (change.verdict) {
         case VexaAIEndpointChange::Verdict::refuse:
-            studio_->showToast(vexa_ai_settings::endpointRefusal(change.host, language()), true);
+            settings_->showToast(vexa_ai_settings::endpointRefusal(change.host, language()), true);
             return;
         case VexaAIEndpointChange::Verdict::confirm:
             setPending(next, qt(vexa_ai_settings::endpointQuestion(change.host, language())));
@@ -160,9 +162,8 @@ void LumoCentralizedCatalog::confirmPendingActivation() {
 void LumoCentralizedCatalog::cancelPendingActivation() { setPending(std::nullopt, {}); }
 
 void LumoCentralizedCatalog::run(const lumo_catalog::Activation& activation) {
-    if (!studio_) return;
-    studio_->models()->selectProviderAndModel(activation.kind, activation.model,
-                                              activation.endpointOverride);
+    if (!models_) return;
+    models_->selectProviderAndModel(activation.kind, activation.model, activation.endpointOverride);
 }
 
 void LumoCentralizedCatalog::setPending(std::optional<lumo_catalog::Activation> activation,
@@ -179,13 +180,13 @@ const VexaAIModelCatalogDocument& LumoCentralizedCatalog::document() const {
 }
 
 VexaLanguage LumoCentralizedCatalog::language() const {
-    return studio_ ? studio_->language() : VexaLanguage::en;
+    return settings_ ? settings_->record().language : VexaLanguage::en;
 }
 
 void LumoCentralizedCatalog::update() {
     const VexaLanguage language = this->language();
     const VexaAIModelCatalogDocument& document = this->document();
-    const std::string selectedModel = studio_ ? studio_->settingsRecord().selectedModel : "";
+    const std::string selectedModel = settings_ ? settings_->record().selectedModel : "";
 
     std::vector<VexaRecordListModel::Row> chips;
     for (const LumoCentralCatalogFilter filter : allCases<LumoCentralCatalogFilter>()) {

@@ -1,5 +1,6 @@
-// The QML adapter of the settings sheet's model catalog card: `LumoCentralizedCatalog { studio:
-// LumoStudio; catalogStore: VexaAIModelCatalogStore }` holds the card's search text and filter,
+// The QML adapter of the settings sheet's model catalog card: `LumoCentralizedCatalog { settings:
+// LumoStudio.settings; models: LumoStudio.models; catalogStore: VexaAIModelCatalogStore }`
+// holds the card's search text and filter,
 // made with the card, and publishes its rows, chips and texts in the settings' language, kept up
 // to date from the store and the settings. Its rows are list models that report changes.
 #pragma once
@@ -15,7 +16,8 @@
 #include "LumoCentralizedCatalogRules.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
 class LumoCentralizedCatalogTextsItem {
     Q_GADGET
@@ -38,7 +40,10 @@ public:
 class LumoCentralizedCatalog : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY inputsChanged)
+    // The settings give the language and the selection, and tell the toast; a row activates on
+    // the models.
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY inputsChanged)
     Q_PROPERTY(VexaAIModelCatalogStore* catalogStore READ catalogStore WRITE setCatalogStore NOTIFY
                    inputsChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchQueryChanged)
@@ -58,8 +63,10 @@ class LumoCentralizedCatalog : public QObject {
 public:
     explicit LumoCentralizedCatalog(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
     VexaAIModelCatalogStore* catalogStore() const { return catalogStore_; }
     void setCatalogStore(VexaAIModelCatalogStore* store);
     QString searchQuery() const { return searchQuery_; }
@@ -112,7 +119,8 @@ private:
     void runUnlessKeyUnsafe(const lumo_catalog::Activation& next, bool hasSavedKey);
     void run(const lumo_catalog::Activation& activation);
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioSettings> settings_;
+    QPointer<LumoStudioModels> models_;
     QPointer<VexaAIModelCatalogStore> catalogStore_;
     QString searchQuery_;
     LumoCentralCatalogFilter selectedFilter_ = LumoCentralCatalogFilter::all;

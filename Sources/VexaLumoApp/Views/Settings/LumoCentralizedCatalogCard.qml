@@ -19,7 +19,8 @@ VexaGlassCard {
 
     LumoCentralizedCatalog {
         id: catalog
-        studio: LumoStudio
+        settings: LumoStudio.settings
+        models: LumoStudio.models
         catalogStore: VexaAIModelCatalogStore
     }
     Component.onCompleted: catalog.appear()

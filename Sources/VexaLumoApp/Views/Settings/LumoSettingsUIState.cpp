@@ -6,7 +6,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
 #include "VexaKit/UI/VexaKeyFieldMask.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 namespace {
 
@@ -49,22 +49,25 @@ QString pillName(LumoProviderPill pill) {
 LumoSettingsUIState::LumoSettingsUIState(QObject* parent)
     : QObject(parent), launchAtLogin_(VexaLaunchAtLogin::isEnabled()) {}
 
-void LumoSettingsUIState::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        disconnect(studio_->settings(), nullptr, this, nullptr);
-        disconnect(studio_->models(), nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    if (studio_) {
-        shownLanguage_ = studio_->language();
-        connect(studio_->settings(), &LumoStudioSettings::changed, this,
-                &LumoSettingsUIState::settingsChanged);
-        connect(studio_->models(), &LumoStudioModels::keychainChanged, this,
-                &LumoSettingsUIState::bumpRevision);
-    }
-    emit studioChanged();
+void LumoSettingsUIState::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [this](LumoStudioSettings& shown) {
+            shownLanguage_ = shown.record().language;
+            connect(&shown, &LumoStudioSettings::changed, this,
+                    &LumoSettingsUIState::settingsChanged);
+        }))
+        return;
+    emit areasChanged();
     emit languageChanged();
+    bumpRevision();
+}
+
+void LumoSettingsUIState::setModels(LumoStudioModels* models) {
+    if (!lumo_views::replaceArea(*this, models_, models, [this](LumoStudioModels& shown) {
+            connect(&shown, &LumoStudioModels::keychainChanged, this,
+                    &LumoSettingsUIState::bumpRevision);
+        }))
+        return;
+    emit areasChanged();
     bumpRevision();
 }
 
@@ -104,12 +107,12 @@ QStringList LumoSettingsUIState::providers() const {
 LumoProviderRowItem LumoSettingsUIState::providerRow(const QString& provider, int) const {
     LumoProviderRowItem item;
     const auto kind = providerOf(provider);
-    if (!kind || !studio_) return item;
+    if (!kind || !settings_ || !models_) return item;
     const std::string draftText = drafts_.value(provider).toStdString();
     const LumoProviderRowPresentation row =
         presentProviderRow({.provider = *kind,
-                            .selectedProvider = studio_->settingsRecord().selectedProvider,
-                            .hasSavedKey = studio_->models()->hasSavedAPIKey(*kind),
+                            .selectedProvider = settings_->record().selectedProvider,
+                            .hasSavedKey = models_->hasSavedAPIKey(*kind),
                             .creditsSignedIn = creditsSignedIn_,
                             .draft = draftText,
                             .portalHost = VexaCreditsAccountManager::defaultPortalHost,
@@ -129,7 +132,7 @@ LumoProviderRowItem LumoSettingsUIState::providerRow(const QString& provider, in
 }
 
 QString LumoSettingsUIState::endpoint(const QString& provider, int) const {
-    return studio_ ? studio_->settings()->endpoint(provider) : QString();
+    return settings_ ? settings_->endpoint(provider) : QString();
 }
 
 QString LumoSettingsUIState::draft(const QString& provider, int) const {
@@ -152,22 +155,22 @@ void LumoSettingsUIState::editDraft(const QString& provider, const QString& show
 }
 
 void LumoSettingsUIState::setActive(const QString& provider) {
-    if (studio_) studio_->models()->selectProvider(provider);
+    if (models_) models_->selectProvider(provider);
 }
 
 void LumoSettingsUIState::saveKey(const QString& provider) {
-    if (!studio_ || !providerOf(provider)) return;
+    if (!models_ || !providerOf(provider)) return;
     const QString typed = drafts_.value(provider);
-    studio_->models()->saveAPIKey(typed, provider);
+    models_->saveAPIKey(typed, provider);
     setDraft(provider, QString());
 }
 
 void LumoSettingsUIState::clearKey(const QString& provider) {
-    if (studio_) studio_->models()->clearAPIKey(provider);
+    if (models_) models_->clearAPIKey(provider);
 }
 
 void LumoSettingsUIState::testActive() {
-    if (studio_) studio_->models()->refreshLocalModels(false);
+    if (models_) models_->refreshLocalModels(false);
 }
 
 QVariantMap LumoSettingsUIState::stepper(const QString& name, int) const {
@@ -184,8 +187,8 @@ QVariantMap LumoSettingsUIState::stepper(const QString& name, int) const {
 
 int LumoSettingsUIState::stepperValue(const QString& name, int) const {
     const auto which = stepperOf(name);
-    if (!which || !studio_) return 0;
-    const LumoSettings& settings = studio_->settingsRecord();
+    if (!which || !settings_) return 0;
+    const LumoSettings& settings = settings_->record();
     switch (*which) {
         case LumoSettingsStepper::maxTokens:
             return settings.maxTokens;
@@ -201,8 +204,8 @@ int LumoSettingsUIState::stepperValue(const QString& name, int) const {
 
 void LumoSettingsUIState::setStepperValue(const QString& name, int value) {
     const auto which = stepperOf(name);
-    if (!which || !studio_) return;
-    LumoStudioSettings& settings = *studio_->settings();
+    if (!which || !settings_) return;
+    LumoStudioSettings& settings = *settings_;
     switch (*which) {
         case LumoSettingsStepper::maxTokens:
             return settings.setMaxTokens(value);
@@ -235,12 +238,12 @@ QString LumoSettingsUIState::sliderReadout(double value) const {
 }
 
 void LumoSettingsUIState::resetSystemPrompt() {
-    if (!studio_) return;
+    if (!settings_) return;
     // Saved even when the prompt already is the default.
-    if (studio_->settingsRecord().systemPrompt == LumoSettings::defaultSystemPrompt)
-        studio_->persistSettings();
+    if (settings_->record().systemPrompt == LumoSettings::defaultSystemPrompt)
+        settings_->save();
     else
-        studio_->settings()->setSystemPrompt(fromStd(LumoSettings::defaultSystemPrompt));
+        settings_->setSystemPrompt(fromStd(LumoSettings::defaultSystemPrompt));
 }
 
 void LumoSettingsUIState::changeLaunchAtLogin(bool enabled) {
@@ -259,16 +262,16 @@ void LumoSettingsUIState::changeLaunchAtLogin(bool enabled) {
 }
 
 void LumoSettingsUIState::pickLanguage(const QString& language) {
-    if (!studio_) return;
+    if (!settings_) return;
     const auto chosen = VexaLanguage::fromRawValue(language.toStdString());
     if (!chosen) return;
     // While the picker follows the system, the guard it holds keeps the stored "system".
-    studio_->settings()->setLanguage(fromStd(chosen->rawValue()));
+    settings_->setLanguage(fromStd(chosen->rawValue()));
     VexaLanguage::setCurrent(*chosen);
 }
 
 VexaLanguage LumoSettingsUIState::language() const {
-    return studio_ ? studio_->language() : VexaLanguage::en;
+    return settings_ ? settings_->record().language : VexaLanguage::en;
 }
 
 void LumoSettingsUIState::bumpRevision() {
@@ -277,8 +280,8 @@ void LumoSettingsUIState::bumpRevision() {
 }
 
 void LumoSettingsUIState::settingsChanged() {
-    if (studio_ && studio_->language() != shownLanguage_) {
-        shownLanguage_ = studio_->language();
+    if (settings_ && settings_->record().language != shownLanguage_) {
+        shownLanguage_ = settings_->record().language;
         emit languageChanged();
     }
     bumpRevision();

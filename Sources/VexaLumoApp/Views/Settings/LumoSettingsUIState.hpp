@@ -14,7 +14,8 @@
 #include <QVariantMap>
 
 #include "LumoSettingsRules.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
 // One provider row of the keys card.
 class LumoProviderRowItem {
@@ -50,8 +51,10 @@ public:
 class LumoSettingsUIState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The studio whose settings the sheet edits; the sheet passes `LumoStudio`.
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    // The settings the sheet edits and the models whose providers and keys its rows show; the
+    // sheet passes `LumoStudio.settings` and `LumoStudio.models`.
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY areasChanged)
     Q_PROPERTY(bool creditsSignedIn READ creditsSignedIn WRITE setCreditsSignedIn NOTIFY
                    creditsSignedInChanged)
     // A tab's raw value ("providers", ...).
@@ -69,8 +72,10 @@ class LumoSettingsUIState : public QObject {
 public:
     explicit LumoSettingsUIState(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
     bool creditsSignedIn() const { return creditsSignedIn_; }
     void setCreditsSignedIn(bool signedIn);
     QString selectedTab() const;
@@ -117,7 +122,7 @@ public:
     Q_INVOKABLE void pickLanguage(const QString& language);
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void creditsSignedInChanged();
     void selectedTabChanged();
     void languageChanged();
@@ -129,7 +134,8 @@ private:
     void bumpRevision();
     void settingsChanged();
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioSettings> settings_;
+    QPointer<LumoStudioModels> models_;
     bool creditsSignedIn_ = false;
     LumoSettingsTab selectedTab_ = LumoSettingsTab::providers;
     QMap<QString, QString> drafts_;

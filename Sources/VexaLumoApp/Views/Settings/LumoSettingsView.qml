@@ -22,7 +22,8 @@ Item {
 
     LumoSettingsUIState {
         id: sheetState
-        studio: LumoStudio
+        settings: LumoStudio.settings
+        models: LumoStudio.models
         creditsSignedIn: !!(root.creditsStore && root.creditsStore.isSignedIn)
     }
 

@@ -26,7 +26,8 @@ VexaGlassCard {
 
     LumoWalletSectionUIState {
         id: wallet
-        studio: LumoStudio
+        settings: LumoStudio.settings
+        models: LumoStudio.models
         store: root.creditsStore
     }
 

@@ -8,21 +8,25 @@
 #include "VexaKit/UI/VexaCreditsViewRules.hpp"
 #include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKit/UI/VexaQtJSON.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 
 using vexa_qt::text;
 
 LumoWalletSectionUIState::LumoWalletSectionUIState(QObject* parent) : QObject(parent) { update(); }
 
-void LumoWalletSectionUIState::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) disconnect(studio_->settings(), nullptr, this, nullptr);
-    studio_ = studio;
-    if (studio_) {
-        connect(studio_->settings(), &LumoStudioSettings::changed, this,
-                &LumoWalletSectionUIState::update);
-    }
+void LumoWalletSectionUIState::setSettings(LumoStudioSettings* settings) {
+    if (!lumo_views::replaceArea(*this, settings_, settings, [this](LumoStudioSettings& shown) {
+            connect(&shown, &LumoStudioSettings::changed, this, &LumoWalletSectionUIState::update);
+        }))
+        return;
     emit inputsChanged();
     update();
+}
+
+void LumoWalletSectionUIState::setModels(LumoStudioModels* models) {
+    if (models == models_) return;
+    models_ = models;
+    emit inputsChanged();
 }
 
 void LumoWalletSectionUIState::setStore(VexaCreditsAccountStore* store) {
@@ -44,8 +48,8 @@ void LumoWalletSectionUIState::setStore(VexaCreditsAccountStore* store) {
             showManualToken_ = false;
             ownStateUpdated();
             // In the settings' language at this moment.
-            if (studio_)
-                studio_->showToast(lumo_wallet_card::connectedToastText(language()), false);
+            if (settings_)
+                settings_->showToast(lumo_wallet_card::connectedToastText(language()), false);
         });
     }
     emit inputsChanged();
@@ -53,7 +57,7 @@ void LumoWalletSectionUIState::setStore(VexaCreditsAccountStore* store) {
 }
 
 VexaLanguage LumoWalletSectionUIState::language() const {
-    return studio_ ? studio_->language() : VexaLanguage::current();
+    return settings_ ? settings_->record().language : VexaLanguage::current();
 }
 
 void LumoWalletSectionUIState::setManualTokenInput(const QString& value) {
@@ -73,9 +77,9 @@ void LumoWalletSectionUIState::editManualToken(const QString& shown, int cursor)
 }
 
 void LumoWalletSectionUIState::useTrelvinCredits() {
-    if (studio_)
-        studio_->models()->selectProviderAndModel(LumoProviderKind::trelvinCredits, "trelvin-auto",
-                                                  std::nullopt);
+    if (models_)
+        models_->selectProviderAndModel(LumoProviderKind::trelvinCredits, "trelvin-auto",
+                                        std::nullopt);
 }
 
 void LumoWalletSectionUIState::openTopUpPage() {
@@ -135,7 +139,7 @@ void LumoWalletSectionUIState::update() {
     const VexaLanguage language = this->language();
     LumoWalletCardItem next;
     next.showsUseCredits =
-        studio_ && studio_->settingsRecord().selectedProvider != LumoProviderKind::trelvinCredits;
+        settings_ && settings_->record().selectedProvider != LumoProviderKind::trelvinCredits;
     const auto profile = store_ ? store_->profile().record() : std::nullopt;
     next.isConnected = store_ && store_->isSignedIn() && profile;
     next.isRefreshing = store_ && store_->isRefreshing();

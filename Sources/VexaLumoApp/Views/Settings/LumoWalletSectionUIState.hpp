@@ -12,7 +12,8 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/UI/VexaAppBudgetSummaryState.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
 // What the card shows, rebuilt on every change of the store, the settings or the card's state.
 class LumoWalletCardItem {
@@ -76,8 +77,10 @@ public:
 class LumoWalletSectionUIState : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    // The studio whose settings give the language and the provider; the card passes LumoStudio.
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY inputsChanged)
+    // The settings give the language and the provider, and tell the toast; the models take
+    // the switch to credits. The card passes LumoStudio.settings and LumoStudio.models.
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY inputsChanged)
     Q_PROPERTY(VexaCreditsAccountStore* store READ store WRITE setStore NOTIFY inputsChanged)
     Q_PROPERTY(bool showManualToken READ showManualToken NOTIFY ownStateChanged)
     Q_PROPERTY(QString manualTokenInput READ manualTokenInput WRITE setManualTokenInput NOTIFY
@@ -90,8 +93,10 @@ class LumoWalletSectionUIState : public QObject {
 public:
     explicit LumoWalletSectionUIState(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
     VexaCreditsAccountStore* store() const { return store_; }
     void setStore(VexaCreditsAccountStore* store);
 
@@ -130,7 +135,8 @@ private:
     void ownStateUpdated();
     VexaLanguage language() const;
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioSettings> settings_;
+    QPointer<LumoStudioModels> models_;
     QPointer<VexaCreditsAccountStore> store_;
     bool showManualToken_ = false;
     QString manualTokenInput_;

@@ -6,7 +6,7 @@
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
 #include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 
 namespace {
@@ -38,41 +38,51 @@ bool LumoLeadingRowsModel::filterAcceptsRow(int sourceRow, const QModelIndex&) c
 LumoStudioChrome::LumoStudioChrome(QObject* parent)
     : QObject(parent), recentChats_(LumoStudioChromeRules::kRecentChatCount, this) {}
 
-void LumoStudioChrome::setStudio(LumoStudioViewModel* studio) {
-    if (studio == studio_) return;
-    if (studio_) {
-        for (QObject* source : std::initializer_list<QObject*>{
-                 studio_->settings(), studio_->gateway(), studio_->models(), studio_->vault()})
-            disconnect(source, nullptr, this, nullptr);
-    }
-    studio_ = studio;
-    recentChats_.setSourceModel(studio != nullptr ? studio->conversations() : nullptr);
-    if (studio != nullptr) {
-        connect(studio->settings(), &LumoStudioSettings::changed, this, &LumoStudioChrome::refresh);
-        connect(studio->gateway(), &LumoStudioGateway::isGatewayRunningChanged, this,
-                &LumoStudioChrome::refresh);
-        connect(studio->gateway(), &LumoStudioGateway::gatewayBoundPortChanged, this,
-                &LumoStudioChrome::refresh);
-        connect(studio->models(), &LumoStudioModels::endpointReachableChanged, this,
-                &LumoStudioChrome::refresh);
-        connect(studio->models(), &LumoStudioModels::memorySnapshotChanged, this,
-                &LumoStudioChrome::refresh);
-        connect(studio->vault(), &LumoStudioVault::collectionsChanged, this,
-                &LumoStudioChrome::refresh);
-    }
-    emit studioChanged();
+template <typename Area, typename... Signals>
+void LumoStudioChrome::takeArea(QPointer<Area>& slot, Area* area, Signals... refreshingSignals) {
+    if (!lumo_views::replaceArea(*this, slot, area, [&](Area& shown) {
+            (connect(&shown, refreshingSignals, this, &LumoStudioChrome::refresh), ...);
+        }))
+        return;
+    emit areasChanged();
     refresh();
+}
+
+void LumoStudioChrome::setSettings(LumoStudioSettings* settings) {
+    takeArea(settings_, settings, &LumoStudioSettings::changed);
+}
+
+void LumoStudioChrome::setGateway(LumoStudioGateway* gateway) {
+    takeArea(gateway_, gateway, &LumoStudioGateway::isGatewayRunningChanged,
+             &LumoStudioGateway::gatewayBoundPortChanged);
+}
+
+void LumoStudioChrome::setModels(LumoStudioModels* models) {
+    takeArea(models_, models, &LumoStudioModels::endpointReachableChanged,
+             &LumoStudioModels::memorySnapshotChanged);
+}
+
+void LumoStudioChrome::setVault(LumoStudioVault* vault) {
+    takeArea(vault_, vault, &LumoStudioVault::collectionsChanged);
+}
+
+void LumoStudioChrome::setConversations(LumoStudioConversations* conversations) {
+    if (conversations == conversations_) return;
+    conversations_ = conversations;
+    recentChats_.setSourceModel(conversations);
+    emit areasChanged();
 }
 
 void LumoStudioChrome::refresh() {
     namespace rules = LumoStudioChromeRules;
     Presentation next;
-    if (studio_) {
-        const LumoSettings& settings = studio_->settingsRecord();
+    // Shown once every area it reads is given; the conversations feed only the list.
+    if (settings_ && gateway_ && models_ && vault_) {
+        const LumoSettings& settings = settings_->record();
         const VexaLanguage language = settings.language;
-        const LumoStudioGateway& gateway = *studio_->gateway();
+        const LumoStudioGateway& gateway = *gateway_;
         const auto port = static_cast<std::uint16_t>(gateway.gatewayBoundPort());
-        const LumoMemorySnapshot& memory = studio_->models()->memorySnapshot();
+        const LumoMemorySnapshot& memory = models_->memorySnapshot();
         const auto tr = [language](std::string_view en, std::string_view turkish) {
             return qtext(vexaText(en, turkish, language));
         };
@@ -89,17 +99,18 @@ void LumoStudioChrome::refresh() {
         next.gatewayPortText = qtext(rules::gatewayPortText(port));
         next.gatewayPillToolTip = qtext(rules::gatewayPillToolTip(port, language));
         next.quickAskTitle = tr("Quick Ask", "Hızlı Sor");
-        next.settingsToolTip = tr("Settings & API Keys (Ctrl+,)", "Ayarlar & API Anahtarları (Ctrl+,)");
+        next.settingsToolTip =
+            tr("Settings & API Keys (Ctrl+,)", "Ayarlar & API Anahtarları (Ctrl+,)");
         next.tabsAccessibleName = tr("Workspaces", "Çalışma alanları");
 
         next.providerShortName = qtext(std::string(shortName(settings.selectedProvider)));
         next.selectedModel = qtext(settings.selectedModel);
         const rules::StatusPill pill =
-            rules::reachabilityPill(studio_->models()->endpointReachable(), language);
+            rules::reachabilityPill(models_->endpointReachable(), language);
         next.reachabilityText = qtext(pill.text);
-        next.reachabilityColor = toQColor(pill.tone == rules::Tone::success
-                                              ? VexaGlassTokens::success
-                                              : VexaGlassTokens::warning);
+        next.reachabilityColor =
+            toQColor(pill.tone == rules::Tone::success ? VexaGlassTokens::success
+                                                       : VexaGlassTokens::warning);
         next.budgetLabel = tr("Safe AI Budget", "Güvenli AI Bütçesi");
         next.budgetText =
             qtext(rules::budgetText(memory.safeModelBudgetBytes, memory.physicalTotalBytes));
@@ -107,14 +118,14 @@ void LumoStudioChrome::refresh() {
             memory.physicalTotalBytes, memory.physicalUsedBytes, memory.safeModelBudgetBytes);
         next.usedFraction = bar.usedFraction;
         next.budgetFraction = bar.budgetFraction;
-        next.memoryBarAccessibleName = tr("Memory in use and the safe AI budget",
-                                          "Kullanılan bellek ve güvenli AI bütçesi");
+        next.memoryBarAccessibleName =
+            tr("Memory in use and the safe AI budget", "Kullanılan bellek ve güvenli AI bütçesi");
         next.gatewayButtonText =
             qtext(rules::gatewayButtonText(next.isGatewayRunning, port, language));
         next.recentChatsTitle = tr("Recent Chats", "Son Sohbetler");
-        next.knowledgeBaseCountsText = qtext(rules::knowledgeBaseCountsText(
-            static_cast<std::size_t>(studio_->vault()->collectionCount()),
-            static_cast<std::size_t>(studio_->vault()->chunkCount())));
+        next.knowledgeBaseCountsText = qtext(
+            rules::knowledgeBaseCountsText(static_cast<std::size_t>(vault_->collectionCount()),
+                                           static_cast<std::size_t>(vault_->chunkCount())));
         next.openStudioTitle = tr("Open Studio", "Stüdyoyu Aç");
         next.quitTitle = tr("Quit", "Çıkış");
     }
@@ -133,9 +144,7 @@ double LumoStudioChrome::budgetMarkerX(double width, double budgetFraction) cons
 }
 
 void LumoStudioChrome::openConversation(const QString& id) {
-    if (!studio_) return;
-    studio_->conversations()->selectConversation(id);
-    studio_->setSelectedTab(LumoStudioTab::chat);
+    if (conversations_) conversations_->openConversation(id);
 }
 
 void LumoStudioChrome::quitApplication() { QCoreApplication::quit(); }

@@ -1,6 +1,6 @@
-// The QML adapter of the studio window's header and the tray popover: `LumoStudioChrome {
-// studio: LumoStudio }` publishes their texts, colours and the memory bar in the settings'
-// language, kept up to date from the view model, and the few actions they take.
+// The QML adapter of the studio window's header and the tray popover: given the areas they show
+// (`settings: LumoStudio.settings`, ...), it publishes their texts, colours and the memory bar in
+// the settings' language, kept up to date from those areas, and the few actions they take.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -12,7 +12,11 @@
 #include <QString>
 #include <QVariantList>
 
-class LumoStudioViewModel;
+#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioGateway.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 
 // The first rows of the sidebar's conversation list, in its order.
 class LumoLeadingRowsModel : public QSortFilterProxyModel {
@@ -34,7 +38,14 @@ private:
 class LumoStudioChrome : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(LumoStudioViewModel* studio READ studio WRITE setStudio NOTIFY studioChanged)
+    Q_PROPERTY(LumoStudioSettings* settings READ settings WRITE setSettings NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioGateway* gateway READ gateway WRITE setGateway NOTIFY areasChanged)
+    Q_PROPERTY(LumoStudioModels* models READ models WRITE setModels NOTIFY areasChanged)
+    // The knowledge base counts of the popover.
+    Q_PROPERTY(LumoStudioVault* vault READ vault WRITE setVault NOTIFY areasChanged)
+    // The recent chats and where one opens.
+    Q_PROPERTY(LumoStudioConversations* conversations READ conversations WRITE setConversations
+                   NOTIFY areasChanged)
 
     // The header.
     Q_PROPERTY(QVariantList tabOptions READ tabOptions NOTIFY changed)
@@ -66,8 +77,16 @@ class LumoStudioChrome : public QObject {
 public:
     explicit LumoStudioChrome(QObject* parent = nullptr);
 
-    LumoStudioViewModel* studio() const { return studio_; }
-    void setStudio(LumoStudioViewModel* studio);
+    LumoStudioSettings* settings() const { return settings_; }
+    void setSettings(LumoStudioSettings* settings);
+    LumoStudioGateway* gateway() const { return gateway_; }
+    void setGateway(LumoStudioGateway* gateway);
+    LumoStudioModels* models() const { return models_; }
+    void setModels(LumoStudioModels* models);
+    LumoStudioVault* vault() const { return vault_; }
+    void setVault(LumoStudioVault* vault);
+    LumoStudioConversations* conversations() const { return conversations_; }
+    void setConversations(LumoStudioConversations* conversations);
 
     QVariantList tabOptions() const { return shown_.tabOptions; }
     QString gatewayPortText() const { return shown_.gatewayPortText; }
@@ -102,7 +121,7 @@ public:
     Q_INVOKABLE void quitApplication();
 
 signals:
-    void studioChanged();
+    void areasChanged();
     void changed();
 
 private:
@@ -132,8 +151,15 @@ private:
     };
 
     void refresh();
+    // Follows `area` in `slot` instead of the one before; `refreshingSignals` refresh it.
+    template <typename Area, typename... Signals>
+    void takeArea(QPointer<Area>& slot, Area* area, Signals... refreshingSignals);
 
-    QPointer<LumoStudioViewModel> studio_;
+    QPointer<LumoStudioSettings> settings_;
+    QPointer<LumoStudioGateway> gateway_;
+    QPointer<LumoStudioModels> models_;
+    QPointer<LumoStudioVault> vault_;
+    QPointer<LumoStudioConversations> conversations_;
     Presentation shown_;
     LumoLeadingRowsModel recentChats_;
 };

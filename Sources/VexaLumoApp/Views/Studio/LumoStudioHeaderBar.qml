@@ -19,7 +19,11 @@ VexaUnifiedHeaderBar {
 
     LumoStudioChrome {
         id: chrome
-        studio: LumoStudio
+        settings: LumoStudio.settings
+        gateway: LumoStudio.gateway
+        models: LumoStudio.models
+        vault: LumoStudio.vault
+        conversations: LumoStudio.conversations
     }
 
     RowLayout {

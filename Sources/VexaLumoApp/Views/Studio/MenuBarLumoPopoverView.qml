@@ -21,7 +21,11 @@ Item {
 
     LumoStudioChrome {
         id: chrome
-        studio: LumoStudio
+        settings: LumoStudio.settings
+        gateway: LumoStudio.gateway
+        models: LumoStudio.models
+        vault: LumoStudio.vault
+        conversations: LumoStudio.conversations
     }
 
     VexaGroundBackground {
