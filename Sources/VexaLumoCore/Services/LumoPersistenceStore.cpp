@@ -17,14 +17,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSONDocument.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
@@ -395,28 +393,6 @@ Json encodeList(const std::vector<T>& records) {
     Json list = Json::array();
     for (const auto& record : records) list.push_back(record);
     return list;
-}
-
-std::string_view roleHeading(LumoMessageRole role) {
-    switch (role) {
-        case LumoMessageRole::system:
-            return "## System";
-        case LumoMessageRole::user:
-            return "## User";
-        case LumoMessageRole::assistant:
-            return "## VexaLumo";
-        case LumoMessageRole::tool:
-            return "## Tool";
-    }
-    return "## Tool";
-}
-
-// Score as a whole percentage, halves away from zero; scores that are not finite count as 0.
-long long relevancePercent(double score) {
-    const double percent = score * 100;
-    if (!std::isfinite(percent)) return 0;
-    constexpr double kLimit = 9.0e18;
-    return std::llround(std::clamp(percent, -kLimit, kLimit));
 }
 
 }  // namespace
@@ -1603,93 +1579,24 @@ void LumoPersistenceStore::saveArenaHistory(const std::vector<LumoArenaCompariso
                                                                  comparisons.begin() + kept)));
 }
 
-void LumoPersistenceStore::saveSecret(std::string_view value, std::string_view account) {
-    const std::string_view trimmed = vexa_unicode::trimmed(value);
-    if (trimmed.empty()) {
-        VexaKeychainStore::deleteItem(keychainService, account);
-    } else {
-        VexaKeychainStore::save(trimmed, keychainService, account);
-    }
-}
-
 void LumoPersistenceStore::saveAPIKey(std::string_view key, LumoProviderKind provider) {
-    saveSecret(key, keychainAccount(provider));
+    secrets_.saveAPIKey(key, provider);
 }
 
 std::optional<std::string> LumoPersistenceStore::loadAPIKey(LumoProviderKind provider) {
-    return VexaKeychainStore::load(keychainService, keychainAccount(provider));
+    return secrets_.loadAPIKey(provider);
 }
 
 void LumoPersistenceStore::deleteAPIKey(LumoProviderKind provider) {
-    VexaKeychainStore::deleteItem(keychainService, keychainAccount(provider));
-}
-
-std::string LumoPersistenceStore::mcpSecretAccount(std::string_view serverID,
-                                                   std::string_view envKey) {
-    const auto canonical = vexa_json::canonicalUUID(serverID);
-    return "mcp." + (canonical ? *canonical : std::string(serverID)) + "." + std::string(envKey);
+    secrets_.deleteAPIKey(provider);
 }
 
 void LumoPersistenceStore::saveMCPSecret(std::string_view value, std::string_view serverID,
                                          std::string_view envKey) {
-    saveSecret(value, mcpSecretAccount(serverID, envKey));
+    secrets_.saveMCPSecret(value, serverID, envKey);
 }
 
 std::optional<std::string> LumoPersistenceStore::loadMCPSecret(std::string_view serverID,
                                                                std::string_view envKey) {
-    return VexaKeychainStore::load(keychainService, mcpSecretAccount(serverID, envKey));
-}
-
-std::string LumoPersistenceStore::exportConversationMarkdown(const LumoConversation& conversation) {
-    std::vector<std::string> lines;
-    lines.push_back("# " + conversation.title);
-    lines.emplace_back();
-    lines.push_back("- **Provider:** " + std::string(displayName(conversation.provider)));
-    lines.push_back("- **Model:** `" + conversation.modelName + "`");
-    lines.push_back("- **Updated:** " + vexa_json::formatISO8601(conversation.updatedAt));
-    lines.emplace_back();
-    if (const auto prompt = vexa_unicode::trimmed(conversation.systemPrompt); !prompt.empty()) {
-        lines.push_back("> **System Prompt:** " + std::string(prompt));
-        lines.emplace_back();
-    }
-    lines.emplace_back("---");
-    lines.emplace_back();
-    for (const auto& message : conversation.messages) {
-        lines.emplace_back(roleHeading(message.role));
-        lines.emplace_back();
-        if (const auto reasoning = vexa_unicode::trimmed(message.reasoningContent);
-            !reasoning.empty()) {
-            lines.emplace_back("<details>");
-            lines.emplace_back("<summary>Reasoning Trace</summary>");
-            lines.emplace_back();
-            lines.emplace_back(reasoning);
-            lines.emplace_back();
-            lines.emplace_back("</details>");
-            lines.emplace_back();
-        }
-        lines.push_back(message.content);
-        lines.emplace_back();
-        if (!message.citations.empty()) {
-            lines.emplace_back("**Sources:**");
-            for (std::size_t i = 0; i < message.citations.size(); ++i) {
-                const auto& citation = message.citations[i];
-                lines.push_back(fmt::format("- [{}] `{}` ({}) — {} _(relevance {}%)_", i + 1,
-                                            citation.documentTitle, citation.lineOrPage,
-                                            citation.filePath, relevancePercent(citation.score)));
-            }
-            lines.emplace_back();
-        }
-        if (const auto& metrics = message.metrics) {
-            lines.push_back(fmt::format(
-                "_Metrics: `{}` · TTFT {:.0f} ms · {:.1f} tok/s · {} tokens_", metrics->modelName,
-                metrics->ttftMs, metrics->tokensPerSecond, metrics->completionTokens));
-            lines.emplace_back();
-        }
-    }
-    std::string markdown;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) markdown.push_back('\n');
-        markdown += lines[i];
-    }
-    return markdown;
+    return secrets_.loadMCPSecret(serverID, envKey);
 }

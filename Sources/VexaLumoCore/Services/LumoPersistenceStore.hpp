@@ -1,6 +1,6 @@
-// The one place where user data touches the disk and the keychain: six JSON files in the data
-// folder (shared by the app and the command-line client), provider API keys and tool-server
-// secrets in the keychain, and the Markdown export of a conversation.
+// The one object callers hold for user data on disk and in the keychain: six JSON files in the
+// data folder (shared by the app and the command-line client), and the family stores it owns and
+// hands out (secrets()). Its own secret and export methods forward to those pieces.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,10 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
+#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoSecretStore.hpp"
 
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
@@ -169,7 +171,7 @@ struct LumoDataFileProblem {
 
 class LumoPersistenceStore {
 public:
-    static constexpr std::string_view keychainService = "com.trelvin.vexalumo";
+    static constexpr std::string_view keychainService = LumoSecretStore::keychainService;
     static constexpr std::size_t maxArenaHistory = 40;
     // Far beyond any settings a person makes; a larger file is refused unread (moved aside at the
     // next save), and a save beyond it fails.
@@ -261,11 +263,17 @@ public:
     void deleteAPIKey(LumoProviderKind provider);
 
     // The account "mcp." + server UUID + "." + environment key.
-    static std::string mcpSecretAccount(std::string_view serverID, std::string_view envKey);
+    static std::string mcpSecretAccount(std::string_view serverID, std::string_view envKey) {
+        return LumoSecretStore::mcpSecretAccount(serverID, envKey);
+    }
     void saveMCPSecret(std::string_view value, std::string_view serverID, std::string_view envKey);
     std::optional<std::string> loadMCPSecret(std::string_view serverID, std::string_view envKey);
 
-    static std::string exportConversationMarkdown(const LumoConversation& conversation);
+    static std::string exportConversationMarkdown(const LumoConversation& conversation) {
+        return lumo_markdown_export::conversationMarkdown(conversation);
+    }
+
+    LumoSecretStore& secrets() { return secrets_; }
 
     // The files whose latest load by this store failed although they exist, by file name.
     std::vector<LumoDataFileProblem> loadProblems() const;
@@ -359,9 +367,9 @@ private:
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);
     void saveText(std::string_view fileName, const std::string& contents);
-    void saveSecret(std::string_view value, std::string_view account);
 
     const std::filesystem::path baseDirectory_;
+    LumoSecretStore secrets_;
     mutable std::mutex problemsLock_;
     std::map<std::string, Problem, std::less<>> problems_;
     // The collections file's bytes as last decoded, and what they decoded to: a save reads the
