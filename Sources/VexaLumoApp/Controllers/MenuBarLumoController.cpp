@@ -17,7 +17,11 @@
 #include "LumoTrayHost.hpp"
 #include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioGateway.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 
 namespace {
 
@@ -57,11 +61,11 @@ QPoint popoverPosition(const QRect& anchor, const QSize& size) {
 
 }  // namespace
 
-MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+MenuBarLumoController::MenuBarLumoController(MenuBarLumoAreas areas, QQmlEngine& engine,
                                              std::function<bool()> trayHostRunning,
                                              std::function<void()> onOpenStudio,
                                              std::function<void()> onToggleQuickAsk)
-    : viewModel_(viewModel),
+    : areas_(std::move(areas)),
       trayHostRunning_(std::move(trayHostRunning)),
       onOpenStudio_(std::move(onOpenStudio)),
       onToggleQuickAsk_(std::move(onToggleQuickAsk)),
@@ -111,18 +115,19 @@ void MenuBarLumoController::showStatusItemOnceHosted() {
 MenuBarLumoController::~MenuBarLumoController() { tearDown(); }
 
 LumoStatusItemState MenuBarLumoController::currentState() {
-    LumoStudioViewModel& viewModel = viewModel_;
-    return {.isStreaming = viewModel.streamBuffer()->isStreaming(),
-            .isGatewayRunning = viewModel.gateway()->isGatewayRunning(),
-            .gatewayBoundPort = static_cast<std::uint16_t>(viewModel.gateway()->gatewayBoundPort()),
-            .configuredGatewayPort = viewModel.settingsRecord().gatewayPort,
-            .selectedModel = viewModel.settingsRecord().selectedModel};
+    const LumoSettings& settings = areas_.settings.record();
+    return {.isStreaming = areas_.streamBuffer.isStreaming(),
+            .isGatewayRunning = areas_.gateway.isGatewayRunning(),
+            .gatewayBoundPort = static_cast<std::uint16_t>(areas_.gateway.gatewayBoundPort()),
+            .configuredGatewayPort = settings.gatewayPort,
+            .selectedModel = settings.selectedModel};
 }
 
 void MenuBarLumoController::refreshStatusItemAppearance() {
     if (!statusItem_) return;
     const LumoStatusItemState state = currentState();
-    LumoStatusItemPresentation presentation = presentStatusItem(state, viewModel_.language());
+    LumoStatusItemPresentation presentation =
+        presentStatusItem(state, areas_.settings.record().language);
     if (presentation.symbol != presentation_.symbol || presentation.title != presentation_.title ||
         statusItem_->icon().isNull())
         statusItem_->setIcon(statusIcon(presentation));
@@ -133,7 +138,7 @@ void MenuBarLumoController::refreshStatusItemAppearance() {
 
 void MenuBarLumoController::rebuildContextMenu() {
     contextMenu_->clear();
-    for (const auto& entry : statusMenuEntries(currentState(), viewModel_.language())) {
+    for (const auto& entry : statusMenuEntries(currentState(), areas_.settings.record().language)) {
         if (entry.action == LumoStatusMenuAction::separator) {
             contextMenu_->addSeparator();
             continue;
@@ -154,22 +159,21 @@ void MenuBarLumoController::perform(LumoStatusMenuAction action) {
             onToggleQuickAsk_();
             break;
         case LumoStatusMenuAction::newChat:
-            viewModel_.conversations()->createNewConversation();
+            areas_.conversations.createNewConversation();
             onOpenStudio_();
             break;
         case LumoStatusMenuAction::openStudio:
             onOpenStudio_();
             break;
         case LumoStatusMenuAction::toggleGateway:
-            viewModel_.gateway()->toggleGateway();
+            areas_.gateway.toggleGateway();
             break;
         case LumoStatusMenuAction::indexFolder:
             onOpenStudio_();
-            viewModel_.setSelectedTab(LumoStudioTab::ragVault);
-            viewModel_.vault()->openFolderPickerForRAG();
+            areas_.indexFolder();
             break;
         case LumoStatusMenuAction::refreshModels:
-            viewModel_.models()->refreshLocalModels(false);
+            areas_.models.refreshLocalModels(false);
             break;
         case LumoStatusMenuAction::quit:
             QCoreApplication::quit();
@@ -210,7 +214,7 @@ void MenuBarLumoController::togglePopover() {
         return;
     }
     ensurePopoverContent();
-    viewModel_.models()->refreshMemorySnapshot();
+    areas_.models.refreshMemorySnapshot();
     const QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
     const QSize size(kPopoverWidth, kPopoverHeight);
     popover_->setPosition(anchor.isValid()
