@@ -36,27 +36,6 @@ constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 constexpr std::string_view kServersFile = lumo_data_files::kMCPServers;
 constexpr std::string_view kArenaFile = lumo_data_files::kArenaHistory;
 
-std::string encodeFile(const Json& json) { return vexa_json::dumpPretty(json) + "\n"; }
-
-// The most a data file may hold, read or written.
-std::size_t maxBytesOf(std::string_view fileName) {
-    using Store = LumoPersistenceStore;
-    if (fileName == kSettingsFile) return Store::maxSettingsBytes;
-    if (fileName == kConversationsFile) return Store::maxConversationsBytes;
-    if (fileName == kCollectionsFile) return Store::maxRAGCollectionsBytes;
-    if (fileName == kChunksFile) return Store::maxRAGChunksBytes;
-    if (fileName == kServersFile) return Store::maxMCPServersBytes;
-    return Store::maxArenaHistoryBytes;
-}
-
-// A file that large would not be read back.
-void requireReadableSize(const std::filesystem::path& path, std::size_t size) {
-    const std::size_t limit = maxBytesOf(path.filename().native());
-    if (size <= limit) return;
-    throw VexaFileError(fmt::format("Cannot save {}: it would take {} bytes, more than {}",
-                                    path.native(), size, vexa_files::describeSize(limit)));
-}
-
 void readWholeChunks() {
     if (lumo_persistence_detail::wholeChunksReadHook)
         lumo_persistence_detail::wholeChunksReadHook();
@@ -245,7 +224,7 @@ public:
                          const lumo_rag_index_cache::ContentHasher& hashed) {
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
         buffer_.clear();
-        requireReadableSize(path_, length);
+        LumoDataFolder::requireReadableSize(path_, length);
         file_.appendFrom(fd, length);
         written_ = length;
         hasher_.emplace(hashed);
@@ -303,7 +282,7 @@ private:
     }
     void flush() {
         // Stopped as soon as it outgrows what a load reads, not once it is written whole.
-        requireReadableSize(path_, written_ + buffer_.size());
+        LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
         file_.append(buffer_);
         hasher_->update(buffer_);
         written_ += buffer_.size();
@@ -388,21 +367,10 @@ LumoRAGIndex reconciled(LumoRAGIndex index) {
     return index;
 }
 
-template <class T>
-Json encodeList(const std::vector<T>& records) {
-    Json list = Json::array();
-    for (const auto& record : records) list.push_back(record);
-    return list;
-}
-
 }  // namespace
 
-std::filesystem::path LumoPersistenceStore::defaultBaseDirectory() {
-    return vexa_paths::dataHome() / "Trelvin" / "VexaLumo";
-}
-
 LumoPersistenceStore::LumoPersistenceStore(std::optional<std::filesystem::path> baseDirectory)
-    : baseDirectory_(baseDirectory ? std::move(*baseDirectory) : defaultBaseDirectory()) {}
+    : folder_(baseDirectory ? std::move(*baseDirectory) : LumoDataFolder::defaultBaseDirectory()) {}
 
 void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
                                      const std::vector<LumoRAGChunk>& collectionChunks) {
@@ -419,142 +387,6 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
         return chunk.collectionID == collection.id || !listed.contains(chunk.collectionID);
     });
     chunks.insert(chunks.end(), collectionChunks.begin(), collectionChunks.end());
-}
-
-namespace {
-
-// What a data file must look like before it is read whole: a JSON object for the settings and
-// a list for the others, none beyond its size limit.
-vexa_files::VexaFileShape shapeOf(std::string_view fileName) {
-    return vexa_files::jsonFileShape(fileName == kSettingsFile ? "{" : "[", maxBytesOf(fileName));
-}
-
-}  // namespace
-
-LumoPersistenceStore::Problem LumoPersistenceStore::shapeProblem(
-    std::string_view fileName, const vexa_files::VexaFileShapeError& error) const {
-    // Refused unread, it fails as its decoding would, and is moved aside before a save like an
-    // undecodable file.
-    if (error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart) {
-        return Problem{
-            fmt::format("Cannot decode {}: not valid JSON", (baseDirectory_ / fileName).native()),
-            true};
-    }
-    return Problem{error.what(), true};
-}
-
-template <class Bytes>
-std::optional<Bytes> LumoPersistenceStore::readForLoad(std::string_view fileName, bool& failed) {
-    failed = false;
-    try {
-        if constexpr (std::is_same_v<Bytes, std::string>) {
-            return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
-        } else {
-            return vexa_files::mapWholeFile(baseDirectory_ / fileName,
-                                            {.shape = shapeOf(fileName)});
-        }
-    } catch (const vexa_files::VexaFileShapeError& error) {
-        noteLoad(fileName, shapeProblem(fileName, error));
-    } catch (const VexaFileError& error) {
-        noteLoad(fileName, Problem{error.what()});
-    }
-    failed = true;
-    return std::nullopt;
-}
-
-namespace {
-
-// A list is decoded element by element, each element's tree freed before the next is made:
-// the conversations' whole tree, several times the file's size, is never held, and nothing of
-// it is left scattered between the records in the heap.
-template <class T>
-T decodeDocument(std::string_view text, std::string_view fileName) {
-    if constexpr (vexa_json::IsVector<T>::value) {
-        T list;
-        if (vexa_json::forEachListElement(
-                text, [&](std::size_t count) { list.reserve(count); },
-                [&](Json element) {
-                    list.push_back(
-                        vexa_json::decodeValue<typename T::value_type>(element, fileName));
-                })) {
-            return list;
-        }
-        return vexa_json::decodeValue<T>(vexa_json::parse(text), fileName);
-    } else {
-        return vexa_json::decodeValue<T>(vexa_json::parseDocument(text), fileName);
-    }
-}
-
-}  // namespace
-
-template <class T>
-std::optional<T> LumoPersistenceStore::load(std::string_view fileName) {
-    bool failed = false;
-    const std::optional<std::string> contents = readForLoad(fileName, failed);
-    if (failed) return std::nullopt;
-    return decodeLoaded<T>(fileName, contents);
-}
-
-template <class T>
-std::optional<T> LumoPersistenceStore::decodeLoaded(std::string_view fileName,
-                                                    std::optional<std::string_view> contents) {
-    std::optional<T> value;
-    if (contents) {
-        const auto failed = [&](std::string_view reason) {
-            noteLoad(fileName, Problem{fmt::format("Cannot decode {}: {}",
-                                                   (baseDirectory_ / fileName).native(), reason),
-                                       true});
-        };
-        try {
-            value = decodeDocument<T>(*contents, fileName);
-        } catch (const Json::parse_error&) {
-            failed("not valid JSON");
-            return std::nullopt;
-        } catch (const std::exception&) {
-            failed("a record in it could not be decoded");
-            return std::nullopt;
-        }
-    }
-    noteLoad(fileName, std::nullopt);
-    return value;
-}
-
-void LumoPersistenceStore::noteLoad(std::string_view fileName, std::optional<Problem> problem) {
-    std::lock_guard guard(problemsLock_);
-    if (problem) {
-        problems_.insert_or_assign(std::string(fileName), std::move(*problem));
-    } else if (const auto found = problems_.find(fileName); found != problems_.end()) {
-        problems_.erase(found);
-    }
-}
-
-std::vector<LumoDataFileProblem> LumoPersistenceStore::loadProblems() const {
-    std::lock_guard guard(problemsLock_);
-    std::vector<LumoDataFileProblem> problems;
-    for (const auto& [fileName, problem] : problems_) {
-        problems.push_back({fileName, problem.detail, problem.movedTo});
-    }
-    return problems;
-}
-
-void LumoPersistenceStore::prepareReplacing(std::string_view fileName) {
-    const auto path = baseDirectory_ / fileName;
-    vexa_files::requireReplaceable(path);
-    std::lock_guard guard(problemsLock_);
-    const auto found = problems_.find(fileName);
-    if (found == problems_.end() || !found->second.undecodable || found->second.movedTo) return;
-    vexa_files::createFolders(baseDirectory_);
-    found->second.movedTo = vexa_files::preserveUnreadableFile(path);
-}
-
-void LumoPersistenceStore::save(std::string_view fileName, const Json& json) {
-    saveText(fileName, encodeFile(json));
-}
-
-void LumoPersistenceStore::saveText(std::string_view fileName, const std::string& contents) {
-    requireReadableSize(baseDirectory_ / fileName, contents.size());
-    prepareReplacing(fileName);
-    vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
 }
 
 LumoRAGIndex LumoPersistenceStore::loadRAGIndex() {
@@ -583,17 +415,17 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
     std::optional<vexa_files::VexaMappedFile> contents;
     try {
-        contents = vexa_files::mapWholeFile(chunksFile,
-                                            {.populate = false, .shape = shapeOf(kChunksFile)});
+        contents = vexa_files::mapWholeFile(
+            chunksFile, {.populate = false, .shape = LumoDataFolder::shapeOf(kChunksFile)});
     } catch (const vexa_files::VexaFileShapeError& error) {
-        noteLoad(kChunksFile, shapeProblem(kChunksFile, error));
+        folder_.noteLoad(kChunksFile, folder_.shapeProblem(kChunksFile, error));
         return std::nullopt;
     } catch (const VexaFileError& error) {
-        noteLoad(kChunksFile, Problem{error.what()});
+        folder_.noteLoad(kChunksFile, LumoDataFolder::Problem{error.what()});
         return std::nullopt;
     }
     if (!contents) {
-        noteLoad(kChunksFile, std::nullopt);
+        folder_.noteLoad(kChunksFile, std::nullopt);
         return std::nullopt;
     }
     // The stamp of the very file mapped, so it describes the bytes hashed.
@@ -622,7 +454,7 @@ std::optional<LumoPersistenceStore::MappedChunksFile> LumoPersistenceStore::mapC
         file.jsonHash = hasher.digest();
         return file;
     } catch (const VexaFileError& error) {
-        noteLoad(kChunksFile, Problem{error.what()});
+        folder_.noteLoad(kChunksFile, LumoDataFolder::Problem{error.what()});
         return std::nullopt;
     }
 }
@@ -667,7 +499,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
                 index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
                                                        onlyTerms);
             }
-            noteLoad(kChunksFile, std::nullopt);
+            folder_.noteLoad(kChunksFile, std::nullopt);
             return index;
         } catch (const LumoRAGSearchIndex::DecodeError&) {
             // A cache this build cannot read is built again below.
@@ -679,7 +511,7 @@ LumoRAGSearchIndex LumoPersistenceStore::loadChunkIndex(
     try {
         LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
             std::move(contents), writesCache ? std::nullopt : onlyTerms);
-        noteLoad(kChunksFile, std::nullopt);
+        folder_.noteLoad(kChunksFile, std::nullopt);
         if (writesCache) {
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
             // file at once. A load does not wait for it: a save that holds it writes the cache.
@@ -797,7 +629,7 @@ std::size_t LumoPersistenceStore::countRAGChunks() {
                  : std::nullopt) {
         if (const auto counts =
                 LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes())) {
-            noteLoad(kChunksFile, std::nullopt);
+            folder_.noteLoad(kChunksFile, std::nullopt);
             std::size_t count = 0;
             for (const std::string& key : keepCompleteDocuments(collections, *counts)) {
                 count += static_cast<std::size_t>(counts->at(key));
@@ -856,12 +688,8 @@ using lumo_persistence_detail::ChunksFileWriter;
 using lumo_persistence_detail::IndexSaveStep;
 
 void LumoPersistenceStore::refuseOverDamagedIndexFile() const {
-    const std::lock_guard guard(problemsLock_);
-    for (const std::string_view fileName : {kCollectionsFile, kChunksFile}) {
-        const auto found = problems_.find(fileName);
-        if (found != problems_.end() && found->second.undecodable && !found->second.movedTo) {
-            throw LumoDamagedIndexFileError(found->second.detail, baseDirectory_);
-        }
+    if (const auto detail = folder_.undecodableInPlace({kCollectionsFile, kChunksFile})) {
+        throw LumoDamagedIndexFileError(*detail, baseDirectory_);
     }
 }
 
@@ -881,14 +709,14 @@ void LumoPersistenceStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     refuseOverDamagedIndexFile();
     const std::string collectionsText = encodeCollectionsFile(collections);
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
-    if (fillChunks) prepareReplacing(kChunksFile);
-    prepareReplacing(kCollectionsFile);
+    if (fillChunks) folder_.prepareReplacing(kChunksFile);
+    folder_.prepareReplacing(kCollectionsFile);
     const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
     const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
     // A save cut short after it replaced the chunks file is finished first: the collections it
     // kept are all that tell that file's collections, and this save replaces them.
     std::optional<std::string> inPlace =
-        vexa_files::readWholeFile(collectionsFile, shapeOf(kCollectionsFile));
+        vexa_files::readWholeFile(collectionsFile, LumoDataFolder::shapeOf(kCollectionsFile));
     if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
         vexa_files::atomicWriteFile(collectionsFile, *cut);
         inPlace = std::move(cut);
@@ -1241,11 +1069,8 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
 void LumoPersistenceStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
                                               const LumoRAGCollection& collection,
                                               LumoRAGCollectionExpectation expectation) const {
-    {
-        // Collections that could not be loaded tell nothing; the save fails for that reason.
-        const std::lock_guard guard(problemsLock_);
-        if (problems_.contains(kCollectionsFile)) return;
-    }
+    // Collections that could not be loaded tell nothing; the save fails for that reason.
+    if (folder_.hasProblem(kCollectionsFile)) return;
     using Kind = LumoRAGCollectionConflictError::Kind;
     switch (expectation) {
         case LumoRAGCollectionExpectation::none:
@@ -1306,7 +1131,7 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
     LumoRAGSearchIndex stored;
     if (sameAsRead) {
         stored = std::move(pending.stored_->chunks);
-        noteLoad(kChunksFile, std::nullopt);
+        folder_.noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
         if (file->end == kListEnd) {
             storedStart.emplace(file->hashBeforeEnd, file->stamp);
@@ -1451,35 +1276,35 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
 }
 
 LumoSettings LumoPersistenceStore::loadSettings() {
-    if (auto settings = load<LumoSettings>(kSettingsFile)) return std::move(*settings);
+    if (auto settings = folder_.load<LumoSettings>(kSettingsFile)) return std::move(*settings);
     return LumoSettings();
 }
 
 void LumoPersistenceStore::saveSettings(const LumoSettings& settings) {
-    std::string contents = encodeFile(settings);
+    std::string contents = LumoDataFolder::encodeFile(settings);
     // A larger file would not be read back.
     if (contents.size() > maxSettingsBytes) {
         throw VexaFileError(fmt::format("Cannot save {}: the settings take {} bytes, more than {}",
                                         (baseDirectory_ / kSettingsFile).native(), contents.size(),
                                         vexa_files::describeSize(maxSettingsBytes)));
     }
-    saveText(kSettingsFile, contents);
+    folder_.saveText(kSettingsFile, contents);
 }
 
 std::vector<LumoConversation> LumoPersistenceStore::loadConversations() {
-    return load<std::vector<LumoConversation>>(kConversationsFile)
+    return folder_.load<std::vector<LumoConversation>>(kConversationsFile)
         .value_or(std::vector<LumoConversation>{});
 }
 
 void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>& conversations) {
-    save(kConversationsFile, encodeList(conversations));
+    folder_.save(kConversationsFile, LumoDataFolder::encodeList(conversations));
 }
 
 void LumoPersistenceStore::saveSharedConversations(
     const std::vector<std::shared_ptr<const LumoConversation>>& conversations) {
     Json list = Json::array();
     for (const auto& conversation : conversations) list.push_back(*conversation);
-    save(kConversationsFile, list);
+    folder_.save(kConversationsFile, list);
 }
 
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
@@ -1519,7 +1344,7 @@ std::optional<std::string> LumoPersistenceStore::pendingCollectionsText(
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadCollections(
     const std::optional<MappedChunksFile>* chunks) {
     bool failed = false;
-    std::optional<std::string> contents = readForLoad(kCollectionsFile, failed);
+    std::optional<std::string> contents = folder_.readForLoad(kCollectionsFile, failed);
     if (failed) return {};
     if (std::optional<std::string> pending = pendingCollectionsText(contents, chunks)) {
         contents = std::move(pending);
@@ -1527,12 +1352,12 @@ std::vector<LumoRAGCollection> LumoPersistenceStore::loadCollections(
     if (contents) {
         const std::lock_guard guard(collectionsMemoLock_);
         if (collectionsMemo_ && collectionsMemo_->first == *contents) {
-            noteLoad(kCollectionsFile, std::nullopt);
+            folder_.noteLoad(kCollectionsFile, std::nullopt);
             return collectionsMemo_->second;
         }
     }
     std::optional<std::vector<LumoRAGCollection>> collections =
-        decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+        folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
     if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
     const std::lock_guard guard(collectionsMemoLock_);
     collectionsMemo_.emplace(std::move(*contents), *collections);
@@ -1540,43 +1365,44 @@ std::vector<LumoRAGCollection> LumoPersistenceStore::loadCollections(
 }
 
 void LumoPersistenceStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
-    save(kCollectionsFile, encodeList(collections));
+    folder_.save(kCollectionsFile, LumoDataFolder::encodeList(collections));
 }
 
 std::vector<LumoRAGChunk> LumoPersistenceStore::loadRAGChunks() {
     // Decoded from the page cache: a large knowledge base's text is not copied first.
     bool failed = false;
     const std::optional<vexa_files::VexaMappedFile> file =
-        readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
+        folder_.readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
     if (failed) return {};
     if (file) readWholeChunks();
-    return decodeLoaded<std::vector<LumoRAGChunk>>(
-               kChunksFile, file ? std::optional(file->bytes()) : std::nullopt)
+    return folder_
+        .decodeLoaded<std::vector<LumoRAGChunk>>(kChunksFile,
+                                                 file ? std::optional(file->bytes()) : std::nullopt)
         .value_or(std::vector<LumoRAGChunk>{});
 }
 
 void LumoPersistenceStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
-    saveText(kChunksFile, encodeChunksFile(chunks));
+    folder_.saveText(kChunksFile, encodeChunksFile(chunks));
 }
 
 std::vector<LumoMCPServerConfig> LumoPersistenceStore::loadMCPServers() {
-    return load<std::vector<LumoMCPServerConfig>>(kServersFile)
+    return folder_.load<std::vector<LumoMCPServerConfig>>(kServersFile)
         .value_or(std::vector<LumoMCPServerConfig>{});
 }
 
 void LumoPersistenceStore::saveMCPServers(const std::vector<LumoMCPServerConfig>& servers) {
-    save(kServersFile, encodeList(servers));
+    folder_.save(kServersFile, LumoDataFolder::encodeList(servers));
 }
 
 std::vector<LumoArenaComparison> LumoPersistenceStore::loadArenaHistory() {
-    return load<std::vector<LumoArenaComparison>>(kArenaFile)
+    return folder_.load<std::vector<LumoArenaComparison>>(kArenaFile)
         .value_or(std::vector<LumoArenaComparison>{});
 }
 
 void LumoPersistenceStore::saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons) {
     const std::size_t kept = std::min(comparisons.size(), maxArenaHistory);
-    save(kArenaFile, encodeList(std::vector<LumoArenaComparison>(comparisons.begin(),
-                                                                 comparisons.begin() + kept)));
+    folder_.save(kArenaFile, LumoDataFolder::encodeList(std::vector<LumoArenaComparison>(
+                                 comparisons.begin(), comparisons.begin() + kept)));
 }
 
 void LumoPersistenceStore::saveAPIKey(std::string_view key, LumoProviderKind provider) {

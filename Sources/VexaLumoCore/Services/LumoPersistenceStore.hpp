@@ -24,6 +24,7 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
+#include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
@@ -158,40 +159,27 @@ enum class LumoRAGCollectionExpectation {
     rootsUnheld,
 };
 
-// A data file that exists but could not be loaded, so its load gave the fallback.
-struct LumoDataFileProblem {
-    std::string fileName;
-    // "Cannot read <path>: <reason>" or "Cannot decode <path>: <reason>".
-    std::string detail;
-    // Where a later save moved it out of the way; absent while it is still in its place.
-    std::optional<std::filesystem::path> movedTo;
-
-    bool operator==(const LumoDataFileProblem&) const = default;
-};
-
 class LumoPersistenceStore {
 public:
     static constexpr std::string_view keychainService = LumoSecretStore::keychainService;
     static constexpr std::size_t maxArenaHistory = 40;
-    // Far beyond any settings a person makes; a larger file is refused unread (moved aside at the
-    // next save), and a save beyond it fails.
-    static constexpr std::size_t maxSettingsBytes = 4 << 20;
-    // The same for the lists, each far beyond real use: a knowledge base of 100,000 documents
-    // lists them in about 33 MiB, and its 265,000 chunks take about 500 MiB.
-    static constexpr std::size_t maxConversationsBytes = std::size_t{256} << 20;
-    static constexpr std::size_t maxRAGCollectionsBytes = std::size_t{256} << 20;
-    static constexpr std::size_t maxRAGChunksBytes = std::size_t{2} << 30;
-    static constexpr std::size_t maxMCPServersBytes = std::size_t{64} << 20;
-    static constexpr std::size_t maxArenaHistoryBytes = std::size_t{64} << 20;
+    static constexpr std::size_t maxSettingsBytes = LumoDataFolder::maxSettingsBytes;
+    static constexpr std::size_t maxConversationsBytes = LumoDataFolder::maxConversationsBytes;
+    static constexpr std::size_t maxRAGCollectionsBytes = LumoDataFolder::maxRAGCollectionsBytes;
+    static constexpr std::size_t maxRAGChunksBytes = LumoDataFolder::maxRAGChunksBytes;
+    static constexpr std::size_t maxMCPServersBytes = LumoDataFolder::maxMCPServersBytes;
+    static constexpr std::size_t maxArenaHistoryBytes = LumoDataFolder::maxArenaHistoryBytes;
 
     // $XDG_DATA_HOME/Trelvin/VexaLumo.
-    static std::filesystem::path defaultBaseDirectory();
+    static std::filesystem::path defaultBaseDirectory() {
+        return LumoDataFolder::defaultBaseDirectory();
+    }
 
     // Nothing is created or read here.
     explicit LumoPersistenceStore(
         std::optional<std::filesystem::path> baseDirectory = std::nullopt);
 
-    const std::filesystem::path& baseDirectory() const { return baseDirectory_; }
+    const std::filesystem::path& baseDirectory() const { return folder_.baseDirectory(); }
 
     // Loads never fail: a missing, unreadable or undecodable file gives the defaults or an empty
     // list (see loadProblems). Saves write the whole file atomically and throw; the file on disk
@@ -276,15 +264,9 @@ public:
     LumoSecretStore& secrets() { return secrets_; }
 
     // The files whose latest load by this store failed although they exist, by file name.
-    std::vector<LumoDataFileProblem> loadProblems() const;
+    std::vector<LumoDataFileProblem> loadProblems() const { return folder_.loadProblems(); }
 
 private:
-    struct Problem {
-        std::string detail;
-        bool undecodable = false;
-        std::optional<std::filesystem::path> movedTo;
-    };
-
     // How a chunks file written here ends: its list closes on a line of its own.
     static constexpr std::string_view kListEnd = "\n]\n";
 
@@ -300,24 +282,8 @@ private:
         std::optional<lumo_rag_index_cache::WriterRecord> record;
     };
 
-    template <class T>
-    std::optional<T> load(std::string_view fileName);
-    // The problem of a file refused unread for its size or first bytes.
-    Problem shapeProblem(std::string_view fileName,
-                         const vexa_files::VexaFileShapeError& error) const;
-    // The file's bytes for load(), read (std::string) or mapped (vexa_files::VexaMappedFile, for
-    // the chunks file, which may be large), or absent when it is missing or unreadable (noted
-    // then). A file whose first bytes cannot begin its JSON, or one beyond its size limit, is
-    // refused without reading it whole.
-    template <class Bytes = std::string>
-    std::optional<Bytes> readForLoad(std::string_view fileName, bool& failed);
-    // load()'s decoding of the bytes read, noting how it went.
-    template <class T>
-    std::optional<T> decodeLoaded(std::string_view fileName,
-                                  std::optional<std::string_view> contents);
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
-    void noteLoad(std::string_view fileName, std::optional<Problem> problem);
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
     // `keepPostingsInCache`: when the cache is read, as
     // LumoRAGSearchIndex::fromBinaryKeepingPostings.
@@ -356,9 +322,6 @@ private:
     void requireExpectation(const std::vector<LumoRAGCollection>& stored,
                             const LumoRAGCollection& collection,
                             LumoRAGCollectionExpectation expectation) const;
-    // Refuses when the file in place cannot be read; moves it aside when it failed to decode.
-    void prepareReplacing(std::string_view fileName);
-    void save(std::string_view fileName, const Json& json);
     using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
     // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
     // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
@@ -366,12 +329,10 @@ private:
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);
-    void saveText(std::string_view fileName, const std::string& contents);
 
-    const std::filesystem::path baseDirectory_;
+    LumoDataFolder folder_;
+    const std::filesystem::path& baseDirectory_ = folder_.baseDirectory();
     LumoSecretStore secrets_;
-    mutable std::mutex problemsLock_;
-    std::map<std::string, Problem, std::less<>> problems_;
     // The collections file's bytes as last decoded, and what they decoded to: a save reads the
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
