@@ -29,12 +29,8 @@
 
 namespace {
 
-constexpr std::string_view kSettingsFile = lumo_data_files::kSettings;
-constexpr std::string_view kConversationsFile = lumo_data_files::kConversations;
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
-constexpr std::string_view kServersFile = lumo_data_files::kMCPServers;
-constexpr std::string_view kArenaFile = lumo_data_files::kArenaHistory;
 
 void readWholeChunks() {
     if (lumo_persistence_detail::wholeChunksReadHook)
@@ -1275,38 +1271,6 @@ void LumoPersistenceStore::replaceRAGCollection(const LumoRAGCollection& collect
         std::move(sources), index.collections);
 }
 
-LumoSettings LumoPersistenceStore::loadSettings() {
-    if (auto settings = folder_.load<LumoSettings>(kSettingsFile)) return std::move(*settings);
-    return LumoSettings();
-}
-
-void LumoPersistenceStore::saveSettings(const LumoSettings& settings) {
-    std::string contents = LumoDataFolder::encodeFile(settings);
-    // A larger file would not be read back.
-    if (contents.size() > maxSettingsBytes) {
-        throw VexaFileError(fmt::format("Cannot save {}: the settings take {} bytes, more than {}",
-                                        (baseDirectory_ / kSettingsFile).native(), contents.size(),
-                                        vexa_files::describeSize(maxSettingsBytes)));
-    }
-    folder_.saveText(kSettingsFile, contents);
-}
-
-std::vector<LumoConversation> LumoPersistenceStore::loadConversations() {
-    return folder_.load<std::vector<LumoConversation>>(kConversationsFile)
-        .value_or(std::vector<LumoConversation>{});
-}
-
-void LumoPersistenceStore::saveConversations(const std::vector<LumoConversation>& conversations) {
-    folder_.save(kConversationsFile, LumoDataFolder::encodeList(conversations));
-}
-
-void LumoPersistenceStore::saveSharedConversations(
-    const std::vector<std::shared_ptr<const LumoConversation>>& conversations) {
-    Json list = Json::array();
-    for (const auto& conversation : conversations) list.push_back(*conversation);
-    folder_.save(kConversationsFile, list);
-}
-
 std::vector<LumoRAGCollection> LumoPersistenceStore::loadRAGCollections() {
     return loadCollections();
 }
@@ -1383,26 +1347,6 @@ std::vector<LumoRAGChunk> LumoPersistenceStore::loadRAGChunks() {
 
 void LumoPersistenceStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
     folder_.saveText(kChunksFile, encodeChunksFile(chunks));
-}
-
-std::vector<LumoMCPServerConfig> LumoPersistenceStore::loadMCPServers() {
-    return folder_.load<std::vector<LumoMCPServerConfig>>(kServersFile)
-        .value_or(std::vector<LumoMCPServerConfig>{});
-}
-
-void LumoPersistenceStore::saveMCPServers(const std::vector<LumoMCPServerConfig>& servers) {
-    folder_.save(kServersFile, LumoDataFolder::encodeList(servers));
-}
-
-std::vector<LumoArenaComparison> LumoPersistenceStore::loadArenaHistory() {
-    return folder_.load<std::vector<LumoArenaComparison>>(kArenaFile)
-        .value_or(std::vector<LumoArenaComparison>{});
-}
-
-void LumoPersistenceStore::saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons) {
-    const std::size_t kept = std::min(comparisons.size(), maxArenaHistory);
-    folder_.save(kArenaFile, LumoDataFolder::encodeList(std::vector<LumoArenaComparison>(
-                                 comparisons.begin(), comparisons.begin() + kept)));
 }
 
 void LumoPersistenceStore::saveAPIKey(std::string_view key, LumoProviderKind provider) {

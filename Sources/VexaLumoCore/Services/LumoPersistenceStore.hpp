@@ -1,6 +1,7 @@
 // The one object callers hold for user data on disk and in the keychain: six JSON files in the
 // data folder (shared by the app and the command-line client), and the family stores it owns and
-// hands out (secrets()). Its own secret and export methods forward to those pieces.
+// hands out (settings(), conversations(), tools(), secrets()), which share its data folder. Its
+// own load, save, secret and export methods forward to those pieces.
 #pragma once
 
 #include <cstdint>
@@ -23,12 +24,15 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoConversationStore.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Services/LumoSettingsStore.hpp"
+#include "VexaLumoCore/Services/LumoToolStore.hpp"
 
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
@@ -162,7 +166,7 @@ enum class LumoRAGCollectionExpectation {
 class LumoPersistenceStore {
 public:
     static constexpr std::string_view keychainService = LumoSecretStore::keychainService;
-    static constexpr std::size_t maxArenaHistory = 40;
+    static constexpr std::size_t maxArenaHistory = LumoToolStore::maxArenaHistory;
     static constexpr std::size_t maxSettingsBytes = LumoDataFolder::maxSettingsBytes;
     static constexpr std::size_t maxConversationsBytes = LumoDataFolder::maxConversationsBytes;
     static constexpr std::size_t maxRAGCollectionsBytes = LumoDataFolder::maxRAGCollectionsBytes;
@@ -185,13 +189,17 @@ public:
     // list (see loadProblems). Saves write the whole file atomically and throw; the file on disk
     // then stays as it was. A file that exists but cannot be read (permissions, a folder, a FIFO)
     // is never replaced: the save throws. One that failed to decode is moved aside first.
-    LumoSettings loadSettings();
-    void saveSettings(const LumoSettings& settings);
-    std::vector<LumoConversation> loadConversations();
-    void saveConversations(const std::vector<LumoConversation>& conversations);
+    LumoSettings loadSettings() { return settings_.loadSettings(); }
+    void saveSettings(const LumoSettings& settings) { settings_.saveSettings(settings); }
+    std::vector<LumoConversation> loadConversations() { return conversations_.loadConversations(); }
+    void saveConversations(const std::vector<LumoConversation>& conversations) {
+        conversations_.saveConversations(conversations);
+    }
     // The same list held as shared records, which a save on another thread reads as they are.
     void saveSharedConversations(
-        const std::vector<std::shared_ptr<const LumoConversation>>& conversations);
+        const std::vector<std::shared_ptr<const LumoConversation>>& conversations) {
+        conversations_.saveSharedConversations(conversations);
+    }
     std::vector<LumoRAGCollection> loadRAGCollections();
     void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
     std::vector<LumoRAGChunk> loadRAGChunks();
@@ -239,11 +247,15 @@ public:
         std::size_t chunkCount = 0;
     };
     RAGCounts countRAG();
-    std::vector<LumoMCPServerConfig> loadMCPServers();
-    void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers);
-    std::vector<LumoArenaComparison> loadArenaHistory();
+    std::vector<LumoMCPServerConfig> loadMCPServers() { return tools_.loadMCPServers(); }
+    void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers) {
+        tools_.saveMCPServers(servers);
+    }
+    std::vector<LumoArenaComparison> loadArenaHistory() { return tools_.loadArenaHistory(); }
     // Keeps the first 40 comparisons of the list (the caller keeps it newest first).
-    void saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons);
+    void saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons) {
+        tools_.saveArenaHistory(comparisons);
+    }
 
     // Trimmed; a blank key deletes the item. Throws VexaKeychainError.
     void saveAPIKey(std::string_view key, LumoProviderKind provider);
@@ -261,6 +273,9 @@ public:
         return lumo_markdown_export::conversationMarkdown(conversation);
     }
 
+    LumoSettingsStore& settings() { return settings_; }
+    LumoConversationStore& conversations() { return conversations_; }
+    LumoToolStore& tools() { return tools_; }
     LumoSecretStore& secrets() { return secrets_; }
 
     // The files whose latest load by this store failed although they exist, by file name.
@@ -332,6 +347,9 @@ private:
 
     LumoDataFolder folder_;
     const std::filesystem::path& baseDirectory_ = folder_.baseDirectory();
+    LumoSettingsStore settings_{folder_};
+    LumoConversationStore conversations_{folder_};
+    LumoToolStore tools_{folder_};
     LumoSecretStore secrets_;
     // The collections file's bytes as last decoded, and what they decoded to: a save reads the
     // file again under the lock, and the same bytes need not be decoded again.
