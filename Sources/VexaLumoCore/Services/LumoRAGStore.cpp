@@ -1,0 +1,1344 @@
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <span>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaJSONDocument.hpp"
+#include "VexaKit/Utilities/VexaJSONWriter.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+
+namespace {
+
+constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
+constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+
+void readWholeChunks() {
+    if (lumo_persistence_detail::wholeChunksReadHook)
+        lumo_persistence_detail::wholeChunksReadHook();
+}
+
+void reached(lumo_persistence_detail::IndexSaveStep step) {
+    if (lumo_persistence_detail::indexSaveStepHook)
+        lumo_persistence_detail::indexSaveStepHook(step);
+}
+
+// The collections an index save is about to install, kept while it replaces the two files.
+constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
+
+// The pending collections file: one line "<chunks size> <chunks hash> <replaced hash or ->" in
+// decimal and hexadecimal, then the collections file's text as it is to be written.
+struct PendingCollections {
+    std::uint64_t chunksSize = 0;
+    std::uint64_t chunksHash = 0;
+    std::optional<std::uint64_t> replacedHash;  // absent: no collections file was in place
+    std::string collectionsText;
+};
+
+std::string encodePending(const PendingCollections& pending) {
+    return fmt::format("{} {:016x} {}\n", pending.chunksSize, pending.chunksHash,
+                       pending.replacedHash ? fmt::format("{:016x}", *pending.replacedHash)
+                                            : std::string("-")) +
+           pending.collectionsText;
+}
+
+std::optional<PendingCollections> decodePending(std::string&& text) {
+    const std::size_t lineEnd = text.find('\n');
+    if (lineEnd == std::string::npos) return std::nullopt;
+    const char* at = text.data();
+    const char* const end = text.data() + lineEnd;
+    const auto number = [&](std::uint64_t& value, int base) {
+        const auto [next, error] = std::from_chars(at, end, value, base);
+        if (error != std::errc()) return false;
+        at = next < end ? next + 1 : next;
+        return next == end || *next == ' ';
+    };
+    PendingCollections pending;
+    if (!number(pending.chunksSize, 10) || !number(pending.chunksHash, 16)) return std::nullopt;
+    if (std::string_view(at, end) != "-") {
+        std::uint64_t replaced = 0;
+        if (!number(replaced, 16) || at != end) return std::nullopt;
+        pending.replacedHash = replaced;
+    }
+    pending.collectionsText = text.substr(lineEnd + 1);
+    return pending;
+}
+
+using RecordSpans = LumoRAGSearchIndex::RecordSpans;
+
+// Writes the record; with `spans`, notes where it and its texts went in `out` (the writer's
+// text), counted from `base`.
+void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::string* out = nullptr,
+                std::size_t base = 0, RecordSpans* spans = nullptr) {
+    const auto field = [&](std::string_view name, std::string_view fieldText,
+                           LumoRAGSearchIndex::TextRef* span = nullptr) {
+        writer.key(name);
+        const std::size_t start = out ? out->size() : 0;
+        writer.value(fieldText);
+        if (!span || !out) return;
+        // The string token's inside, between its quotes, as a load of the file would find it.
+        const std::string_view inner(out->data() + start + 1, out->size() - start - 2);
+        *span = {base + start + 1, static_cast<std::uint32_t>(inner.size()),
+                 inner.find('\\') != std::string_view::npos};
+    };
+    writer.beginObject();
+    const std::size_t recordStart = out ? out->size() - 1 : 0;
+    field("collectionID", chunk.collectionID);
+    field("content", chunk.content, spans ? &spans->content : nullptr);
+    field("documentID", chunk.documentID);
+    field("fileName", chunk.fileName, spans ? &spans->fileName : nullptr);
+    field("filePath", chunk.filePath, spans ? &spans->filePath : nullptr);
+    field("id", chunk.id, spans ? &spans->id : nullptr);
+    field("lineOrPage", chunk.lineOrPage, spans ? &spans->lineOrPage : nullptr);
+    writer.key("termFrequencies");
+    writer.beginObject();
+    for (const auto& [term, count] : chunk.termFrequencies) {
+        writer.key(term);
+        writer.value(count);
+    }
+    writer.endObject();
+    writer.key("tokenCount");
+    writer.value(chunk.tokenCount);
+    writer.endObject();
+    if (spans && out) {
+        spans->record = {base + recordStart, static_cast<std::uint32_t>(out->size() - recordStart),
+                         false};
+    }
+}
+
+// encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
+// whole knowledge base would take several times its size. Keys go in the tree's sorted order.
+std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    writer.beginArray();
+    for (const auto& chunk : chunks) writeChunk(writer, chunk);
+    writer.endArray();
+    text += '\n';
+    return text;
+}
+
+// encodeFile's bytes for the collections list, written straight from the records as the chunks
+// are: a Json tree of a large knowledge base's documents takes several times their size, and an
+// index save writes the list whole. Keys go in the tree's sorted order.
+std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    const auto field = [&](std::string_view name, const auto& value) {
+        writer.key(name);
+        writer.value(value);
+    };
+    const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
+        field(name, vexa_json::formatISO8601(time));
+    };
+    writer.beginArray();
+    for (const auto& collection : collections) {
+        writer.beginObject();
+        dateField("createdAt", collection.createdAt);
+        writer.key("documents");
+        writer.beginArray();
+        for (const auto& document : collection.documents) {
+            writer.beginObject();
+            field("byteSize", document.byteSize);
+            field("chunkCount", document.chunkCount);
+            field("fileName", document.fileName);
+            field("id", document.id);
+            dateField("indexedAt", document.indexedAt);
+            field("path", document.path);
+            field("sha256", document.sha256);
+            writer.endObject();
+        }
+        writer.endArray();
+        field("id", collection.id);
+        field("name", collection.name);
+        writer.key("rootPaths");
+        writer.beginArray();
+        for (const auto& root : collection.rootPaths) writer.value(root);
+        writer.endArray();
+        dateField("updatedAt", collection.updatedAt);
+        writer.endObject();
+    }
+    writer.endArray();
+    text += '\n';
+    return text;
+}
+
+}  // namespace
+
+namespace lumo_persistence_detail {
+
+void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
+void (*wholeChunksReadHook)() = nullptr;
+
+// The chunks file written record by record through a small buffer: stored records copied as
+// they are, new ones encoded. It hashes what it writes and assembles the search index of the
+// result as it goes, so the cache of the new file needs no second pass over it.
+class ChunksFileWriter {
+public:
+    ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources)
+        : path_(path), file_(path), assembler_(std::move(sources)) {
+        writer_.beginArray();
+    }
+
+    const LumoRAGSearchIndex& source(std::size_t at) const { return assembler_.source(at); }
+
+    // The record of chunk `chunk` of source `source`, copied as it is.
+    void addCopied(std::size_t source, std::size_t chunk, std::string_view record) {
+        writer_.rawValue(record);
+        // Records are mostly copied in the order the stored file holds them.
+        if (source == 0) {
+            if (!storedPass_) storedPass_.emplace(assembler_.source(0));
+            storedPass_->reach(assembler_.source(0).chunk(chunk).record.offset);
+        }
+        assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
+        flushIfFull();
+    }
+
+    // The stored file's first `length` bytes, whose hash `hashed` holds, copied from `fd` as
+    // the start of this file: every record of source 0, in its order, up to the end of the last
+    // one. Only the first thing written.
+    void copyStoredStart(int fd, std::size_t length,
+                         const lumo_rag_index_cache::ContentHasher& hashed) {
+        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+        buffer_.clear();
+        LumoDataFolder::requireReadableSize(path_, length);
+        file_.appendFrom(fd, length);
+        written_ = length;
+        hasher_.emplace(hashed);
+        // The writer goes on as after the last of them: the list holds elements.
+        writer_.rawValue("");
+        buffer_.clear();
+        const LumoRAGSearchIndex& stored = assembler_.source(0);
+        for (std::size_t c = 0; c < stored.size(); ++c) {
+            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
+        }
+    }
+
+    void addNew(const LumoRAGChunk& chunk) {
+        RecordSpans spans;
+        writeChunk(writer_, chunk, &buffer_, written_, &spans);
+        if (assembled_) {
+            try {
+                assembler_.addNew(chunk, spans);
+            } catch (const LumoRAGSearchIndex::DecodeError&) {
+                forgoCache();
+            }
+        }
+        flushIfFull();
+    }
+
+    // A record the file now holds would not load: the next load parses the file and says so.
+    void forgoCache() { assembled_ = false; }
+
+    struct Written {
+        std::uint64_t size = 0;
+        std::uint64_t hash = 0;
+        std::optional<LumoRAGSearchIndex> index;
+    };
+
+    // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
+    Written commit(std::size_t sourceCount,
+                   const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
+        writer_.endArray();
+        buffer_ += '\n';
+        flush();
+        Written written{written_, hasher_->digest(), std::nullopt};
+        beforeReplacing(written.size, written.hash);
+        file_.commit();
+        // The copied texts are written: only their postings are still needed.
+        for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
+        if (assembled_) written.index = assembler_.finish();
+        return written;
+    }
+
+private:
+    static constexpr std::size_t kFlushSize = 1 << 20;
+
+    void flushIfFull() {
+        if (buffer_.size() >= kFlushSize) flush();
+    }
+    void flush() {
+        // Stopped as soon as it outgrows what a load reads, not once it is written whole.
+        LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
+        file_.append(buffer_);
+        hasher_->update(buffer_);
+        written_ += buffer_.size();
+        buffer_.clear();
+    }
+
+    const std::filesystem::path path_;
+    vexa_files::VexaAtomicFileWriter file_;
+    std::string buffer_;
+    VexaJSONWriter writer_{buffer_};
+    std::optional<lumo_rag_index_cache::ContentHasher> hasher_{std::in_place};
+    LumoRAGSearchIndex::Assembler assembler_;
+    std::size_t written_ = 0;
+    std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
+    bool assembled_ = true;
+};
+
+}  // namespace lumo_persistence_detail
+
+namespace {
+
+// A document and its chunks are keyed by collection and document id together.
+std::string documentKey(std::string_view collectionID, std::string_view documentID) {
+    std::string key(collectionID);
+    key.push_back('\n');
+    key.append(documentID);
+    return key;
+}
+
+// Whether the document's chunks are all present (as many as it counts, at least one) and no
+// document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
+bool keepsDocument(const LumoRAGCollection& collection, const LumoRAGDocument& document,
+                   const std::unordered_map<std::string, std::int64_t>& chunkCounts,
+                   std::unordered_set<std::string>& kept) {
+    std::string key = documentKey(collection.id, document.id);
+    const auto found = chunkCounts.find(key);
+    const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
+                          found->second == document.chunkCount;
+    // A repeated document id would claim the same chunks twice.
+    return complete && kept.insert(std::move(key)).second;
+}
+
+// Keeps, per listed collection, the documents whose chunks are all present; the keys of the
+// documents kept name the chunks to keep.
+std::unordered_set<std::string> keepCompleteDocuments(
+    std::vector<LumoRAGCollection>& collections,
+    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
+    std::unordered_set<std::string> kept;
+    for (auto& collection : collections) {
+        std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
+            return !keepsDocument(collection, document, chunkCounts, kept);
+        });
+    }
+    return kept;
+}
+
+// The chunks of the documents keepCompleteDocuments would keep, counted without copying the
+// collections to cut them down.
+std::uint64_t chunksOfCompleteDocuments(
+    const std::vector<LumoRAGCollection>& collections,
+    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
+    std::unordered_set<std::string> kept;
+    std::uint64_t count = 0;
+    for (const auto& collection : collections) {
+        for (const auto& document : collection.documents) {
+            if (keepsDocument(collection, document, chunkCounts, kept)) {
+                count += static_cast<std::uint64_t>(document.chunkCount);
+            }
+        }
+    }
+    return count;
+}
+
+LumoRAGIndex reconciled(LumoRAGIndex index) {
+    std::unordered_map<std::string, std::int64_t> chunkCounts;
+    for (const auto& chunk : index.chunks)
+        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+    const auto kept = keepCompleteDocuments(index.collections, chunkCounts);
+    std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
+        return !kept.contains(documentKey(chunk.collectionID, chunk.documentID));
+    });
+    return index;
+}
+
+}  // namespace
+
+void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
+                                     const std::vector<LumoRAGChunk>& collectionChunks) {
+    const auto stored = std::find_if(collections.begin(), collections.end(),
+                                     [&](const auto& each) { return each.id == collection.id; });
+    if (stored != collections.end()) {
+        *stored = collection;
+    } else {
+        collections.insert(collections.begin(), collection);
+    }
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::erase_if(chunks, [&](const LumoRAGChunk& chunk) {
+        return chunk.collectionID == collection.id || !listed.contains(chunk.collectionID);
+    });
+    chunks.insert(chunks.end(), collectionChunks.begin(), collectionChunks.end());
+}
+
+LumoRAGIndex LumoRAGStore::loadRAGIndex() {
+    return reconciled({loadRAGCollections(), loadRAGChunks()});
+}
+
+namespace {
+
+// The hash of a file's first `length` bytes, which `read` copies out piece by piece.
+lumo_rag_index_cache::ContentHasher hashStart(
+    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
+    lumo_rag_index_cache::ContentHasher hasher;
+    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
+    for (std::size_t done = 0; done < length;) {
+        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
+        read(done, piece);
+        hasher.update(std::string_view(piece.data(), piece.size()));
+        done += piece.size();
+    }
+    return hasher;
+}
+
+}  // namespace
+
+std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
+    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+    std::optional<vexa_files::VexaMappedFile> contents;
+    try {
+        contents = vexa_files::mapWholeFile(
+            chunksFile, {.populate = false, .shape = LumoDataFolder::shapeOf(kChunksFile)});
+    } catch (const vexa_files::VexaFileShapeError& error) {
+        folder_.noteLoad(kChunksFile, folder_.shapeProblem(kChunksFile, error));
+        return std::nullopt;
+    } catch (const VexaFileError& error) {
+        folder_.noteLoad(kChunksFile, LumoDataFolder::Problem{error.what()});
+        return std::nullopt;
+    }
+    if (!contents) {
+        folder_.noteLoad(kChunksFile, std::nullopt);
+        return std::nullopt;
+    }
+    // The stamp of the very file mapped, so it describes the bytes hashed.
+    const lumo_rag_index_cache::FileStamp stamp = lumo_rag_index_cache::stampOf(*contents);
+    std::optional<lumo_rag_index_cache::WriterRecord> record =
+        lumo_rag_index_cache::readRecord(baseDirectory_);
+    if (record && record->vouchesFor(record->chunks, stamp)) {
+        const std::string_view bytes = contents->bytes();
+        std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
+        const std::uint64_t hash = record->chunksHash;
+        return MappedChunksFile{std::move(*contents), stamp,          hash,
+                                std::nullopt,         std::move(end), std::move(record)};
+    }
+    try {
+        // The last bytes are hashed apart, so that the hash of what comes before them can go on
+        // with other bytes (records added before the list closes). Read, not touched through the
+        // mapping: a load through the cache then maps in only the pages of hits.
+        const std::string_view bytes = contents->bytes();
+        const std::size_t start = bytes.size() - std::min(bytes.size(), kListEnd.size());
+        lumo_rag_index_cache::ContentHasher hasher = hashStart(
+            start,
+            [&](std::size_t offset, std::span<char> into) { contents->copyOut(offset, into); });
+        std::string end(bytes.substr(start));
+        MappedChunksFile file{std::move(*contents), stamp, 0, hasher, end, std::nullopt};
+        hasher.update(end);
+        file.jsonHash = hasher.digest();
+        return file;
+    } catch (const VexaFileError& error) {
+        folder_.noteLoad(kChunksFile, LumoDataFolder::Problem{error.what()});
+        return std::nullopt;
+    }
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    if (!file) return {};
+    return loadChunkIndex(std::move(*file), onlyTerms);
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
+    MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
+    bool keepPostingsInCache) {
+    std::optional<MappedChunksFile> file = std::move(mapped);
+    auto& contents = file->contents;
+    const lumo_rag_index_cache::FileStamp stamp = file->stamp;
+    const std::uint64_t jsonHash = file->jsonHash;
+    const lumo_rag_index_cache::WriterRecord* const record =
+        file->record ? &*file->record : nullptr;
+    if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                                 stamp, jsonHash, record)) {
+        // Checked by hashing both files: noted, so that the next load need not hash them.
+        if (!cached->wasVouchedFor()) {
+            noteWrittenFiles(stamp, jsonHash, cached->generation(), cached->stamp());
+        }
+        try {
+            LumoRAGSearchIndex index;
+            if (onlyTerms && !onlyTerms->empty() && !keepPostingsInCache) {
+                // A query's load: the chunk table stays mapped, read only for the hits.
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryForTerms(owner->indexBytes(), owner,
+                                                               std::move(contents), *onlyTerms);
+            } else if (keepPostingsInCache) {
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryKeepingPostings(owner->indexBytes(), owner,
+                                                                      std::move(contents));
+            } else {
+                if (!onlyTerms) readWholeChunks();
+                index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
+                                                       onlyTerms);
+            }
+            folder_.noteLoad(kChunksFile, std::nullopt);
+            return index;
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            // A cache this build cannot read is built again below.
+        }
+    }
+    // Only a load that wants postings pays for all of them, to leave a cache for the next.
+    const bool writesCache = !(onlyTerms && onlyTerms->empty());
+    readWholeChunks();
+    try {
+        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
+            std::move(contents), writesCache ? std::nullopt : onlyTerms);
+        folder_.noteLoad(kChunksFile, std::nullopt);
+        if (writesCache) {
+            // Every cache writer holds the lock, so a save can sweep a dead one's temporary
+            // file at once. A load does not wait for it: a save that holds it writes the cache.
+            try {
+                const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+                const std::uint64_t generation = lumo_rag_index_cache::newGeneration();
+                if (const auto cacheStamp =
+                        writeChunkIndexCache(stamp, jsonHash, generation, index)) {
+                    noteWrittenFiles(stamp, jsonHash, generation, *cacheStamp, &lock);
+                }
+            } catch (const VexaFileError&) {
+                // Held by another: this load leaves no cache.
+            }
+        }
+        return index;
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        // A shape the fast loader does not take: the records decoder decides, and names the
+        // problem when there is one.
+        file.reset();
+        return LumoRAGSearchIndex::fromChunks(loadRAGChunks(), onlyTerms);
+    }
+}
+
+std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex& index) {
+    try {
+        return lumo_rag_index_cache::write(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
+            [&](const std::function<void(std::string_view)>& append) {
+                index.writeBinary(append);
+            });
+    } catch (const VexaFileError&) {
+        // The cache only saves time; without it every load parses the JSON.
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Flushes the file at `path` when it still has `stamp`: one another program wrote may still be
+// only in memory, and a record must not outlive the bytes it vouches for.
+bool syncIfStamped(const std::filesystem::path& path,
+                   const lumo_rag_index_cache::FileStamp& stamp) {
+    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.isValid() && lumo_rag_index_cache::stampOf(fd.get()) == stamp &&
+           ::fdatasync(fd.get()) == 0;
+}
+
+}  // namespace
+
+void LumoRAGStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks,
+                                    std::uint64_t chunksHash, std::uint64_t generation,
+                                    const lumo_rag_index_cache::FileStamp& cache,
+                                    const LumoDataFolderLock* heldLock) {
+    try {
+        std::optional<LumoDataFolderLock> lock;
+        if (!heldLock) lock.emplace(baseDirectory_, std::chrono::milliseconds(0));
+        const auto cacheFile = baseDirectory_ / lumo_rag_index_cache::kFileName;
+        if (!syncIfStamped(baseDirectory_ / kChunksFile, chunks) ||
+            !syncIfStamped(cacheFile, cache)) {
+            return;
+        }
+        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, cache, {}, 0};
+        // What the status shows still holds for the same chunks.
+        if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
+            old && old->chunks == chunks && old->chunksHash == chunksHash) {
+            record.summary = old->summary;
+        }
+        lumo_rag_index_cache::writeRecord(baseDirectory_, record);
+    } catch (const VexaFileError&) {
+        // Held by another, or not written: the next load hashes the files again.
+    }
+}
+
+LumoRAGSearchIndex LumoRAGStore::searchableChunks(
+    std::optional<MappedChunksFile>&& file, std::vector<LumoRAGCollection>&& collections,
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    LumoRAGSearchIndex index =
+        file ? loadChunkIndex(std::move(*file), onlyTerms) : LumoRAGSearchIndex();
+    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex(
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    // The record may tell that every chunk of the file belongs to a complete listed document, as
+    // of the collections file in place: then the collections need not be read at all.
+    const lumo_rag_index_cache::WriterRecord* record =
+        file && file->record ? &*file->record : nullptr;
+    if (record && record->summary &&
+        record->vouchesFor(record->summary->collections,
+                           lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
+        const std::uint64_t searchable = record->summary->chunkCount;
+        LumoRAGSearchIndex index = loadChunkIndex(std::move(*file), onlyTerms);
+        if (index.size() != searchable) {
+            std::vector<LumoRAGCollection> collections = loadCollections();
+            index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+        }
+        return index;
+    }
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    return searchableChunks(std::move(file), std::move(collections), onlyTerms);
+}
+
+std::size_t LumoRAGStore::countRAGChunks() {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    // A cache that matches the file knows each document's chunks without its chunk records.
+    if (const auto cached =
+            file ? lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                              file->stamp, file->jsonHash,
+                                              file->record ? &*file->record : nullptr)
+                 : std::nullopt) {
+        if (const auto counts =
+                LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes())) {
+            folder_.noteLoad(kChunksFile, std::nullopt);
+            std::size_t count = 0;
+            for (const std::string& key : keepCompleteDocuments(collections, *counts)) {
+                count += static_cast<std::size_t>(counts->at(key));
+            }
+            return count;
+        }
+    }
+    return searchableChunks(std::move(file), std::move(collections), std::vector<std::string>{})
+        .size();
+}
+
+LumoRAGStore::RAGCounts LumoRAGStore::countRAG() {
+    namespace cache = lumo_rag_index_cache;
+    const auto chunksFile = baseDirectory_ / kChunksFile;
+    const auto collectionsFile = baseDirectory_ / kCollectionsFile;
+    const std::optional<cache::FileStamp> chunksBefore = cache::stampOf(chunksFile);
+    const std::optional<cache::FileStamp> collectionsBefore = cache::stampOf(collectionsFile);
+    if (const auto record = cache::readRecord(baseDirectory_);
+        record && record->summary && record->vouchesFor(record->chunks, chunksBefore) &&
+        record->vouchesFor(record->summary->collections, collectionsBefore)) {
+        return {record->summary->collectionCount, record->summary->chunkCount};
+    }
+    const RAGCounts counts{loadRAGCollections().size(), countRAGChunks()};
+    // Noted for the next time when the files stayed as they were all along and the record (which
+    // the count may just have written) vouches for the chunks file counted.
+    if (!chunksBefore || !collectionsBefore ||
+        std::filesystem::exists(baseDirectory_ / kPendingCollectionsFile)) {
+        return counts;
+    }
+    try {
+        const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+        std::optional<cache::WriterRecord> record = cache::readRecord(baseDirectory_);
+        if (!record || !record->vouchesFor(record->chunks, cache::stampOf(chunksFile)) ||
+            record->chunks != *chunksBefore ||
+            cache::stampOf(collectionsFile) != collectionsBefore) {
+            return counts;
+        }
+        record->summary =
+            cache::Summary{*collectionsBefore, counts.collectionCount, counts.chunkCount};
+        cache::writeRecord(baseDirectory_, *record);
+    } catch (const VexaFileError&) {
+        // Held by a writer, or not written: counted again next time.
+    }
+    return counts;
+}
+
+// The chunks are written before the collections, and the new collections are kept beside the
+// pair first, naming the new chunks file and the collections file they replace. Whatever
+// interrupts the pair (a kill, a full disk, a refused replace), a load then finds the old pair,
+// or the new chunks file with the kept collections that go with it, or the new pair: a
+// re-indexed document, whose chunks carry new ids, is never listed under its old id beside its
+// new chunks. Beyond that the load keeps of each listed collection only the documents whose
+// chunks are all there, so that no listed document ever lacks its chunks, also in files that
+// an older version or another program left.
+using lumo_persistence_detail::ChunksFileWriter;
+using lumo_persistence_detail::IndexSaveStep;
+
+void LumoRAGStore::refuseOverDamagedIndexFile() const {
+    if (const auto detail = folder_.undecodableInPlace({kCollectionsFile, kChunksFile})) {
+        throw LumoDamagedIndexFileError(*detail, baseDirectory_);
+    }
+}
+
+void LumoRAGStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const auto& chunk : index.chunks) writer.addNew(chunk);
+        },
+        {}, index.collections);
+}
+
+void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
+                                      std::vector<LumoRAGSearchIndex>&& sources,
+                                      const std::vector<LumoRAGCollection>& collections,
+                                      const LumoRAGSearchIndex* chunksInPlace) {
+    // The refusals come before any write, so a refused save leaves both files alone.
+    refuseOverDamagedIndexFile();
+    const std::string collectionsText = encodeCollectionsFile(collections);
+    vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
+    if (fillChunks) folder_.prepareReplacing(kChunksFile);
+    folder_.prepareReplacing(kCollectionsFile);
+    const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
+    const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
+    // A save cut short after it replaced the chunks file is finished first: the collections it
+    // kept are all that tell that file's collections, and this save replaces them.
+    std::optional<std::string> inPlace =
+        vexa_files::readWholeFile(collectionsFile, LumoDataFolder::shapeOf(kCollectionsFile));
+    if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
+        vexa_files::atomicWriteFile(collectionsFile, *cut);
+        inPlace = std::move(cut);
+    }
+    std::optional<ChunksFileWriter::Written> written;
+    if (fillChunks) {
+        PendingCollections pending{.collectionsText = collectionsText};
+        if (inPlace) pending.replacedHash = lumo_rag_index_cache::contentHash(*inPlace);
+        const std::size_t sourceCount = sources.size();
+        ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(sources));
+        fillChunks(writer);
+        written = writer.commit(sourceCount, [&](std::uint64_t size, std::uint64_t hash) {
+            reached(IndexSaveStep::chunksWritten);
+            pending.chunksSize = size;
+            pending.chunksHash = hash;
+            vexa_files::atomicWriteFile(pendingFile, encodePending(pending));
+            reached(IndexSaveStep::pendingCollectionsWritten);
+        });
+        reached(IndexSaveStep::chunksReplaced);
+    }
+    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
+
+    reached(IndexSaveStep::collectionsReplaced);
+    // The kept collections now name a collections file that is gone, so loads pass them by
+    // even when they stay. They too are only written under the lock.
+    std::error_code ignored;
+    std::filesystem::remove(pendingFile, ignored);
+    vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
+    reached(IndexSaveStep::finished);
+
+    namespace cache = lumo_rag_index_cache;
+    // What the status shows of the files just written, from the chunks they hold.
+    const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
+        const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
+        if (!collectionsStamp) return std::nullopt;
+        return cache::Summary{*collectionsStamp, collections.size(),
+                              chunksOfCompleteDocuments(collections, chunks.chunksPerDocument())};
+    };
+    const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
+    std::optional<cache::WriterRecord> record;
+    if (!fillChunks) {
+        // The chunks file and its cache stay as they were, and so does their record when it
+        // still vouches for them; it notes the collections written now.
+        record = cache::readRecord(baseDirectory_);
+        if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
+        record->summary = summaryOf(*chunksInPlace);
+    } else {
+        // The cache of what was just written, so that the next status or search need not parse
+        // the JSON. The stamp is taken now, after the file took its place.
+        if (!written || !chunksStamp || chunksStamp->size != written->size) return;
+        const std::uint64_t generation = cache::newGeneration();
+        const std::optional<cache::FileStamp> cacheStamp =
+            written->index
+                ? writeChunkIndexCache(*chunksStamp, written->hash, generation, *written->index)
+                : std::nullopt;
+        record = cache::WriterRecord{
+            generation,
+            *chunksStamp,
+            written->hash,
+            cacheStamp,
+            written->index && cacheStamp ? summaryOf(*written->index) : std::nullopt,
+            0};
+    }
+    try {
+        cache::writeRecord(baseDirectory_, *record);
+    } catch (const VexaFileError&) {
+        // Without it the next load hashes the files, as it would after another program's save.
+    }
+}
+
+LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
+    LumoRAGStoredIndex stored{std::move(collections), {}, std::nullopt};
+    std::optional<std::uint64_t> hash;
+    if (std::optional<MappedChunksFile> file = mapChunksFile()) {
+        hash = file->jsonHash;
+        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{});
+    }
+    const std::size_t loaded = stored.chunks.size();
+    stored.chunks.retainDocuments(
+        keepCompleteDocuments(stored.collections, stored.chunks.chunksPerDocument()));
+    if (stored.chunks.size() == loaded) stored.wholeFileHash = hash;
+    return stored;
+}
+
+// The new records, in the order they were kept. Keeping one hands it to a thread of its own,
+// which writes it to the temporary file; reading one back waits for everything before it.
+class LumoRAGPendingChunks::Spill {
+public:
+    Spill() {
+        // Unnamed and private: it vanishes with the process, whatever ends it.
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error);
+        if (!error) file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    }
+
+    ~Spill() { joinWriter(); }
+
+    Spill(const Spill&) = delete;
+    Spill& operator=(const Spill&) = delete;
+
+    // Where the records that follow will start.
+    std::size_t size() const { return keptSize_; }
+
+    void keep(std::string&& records) {
+        if (records.empty()) return;
+        keptSize_ += records.size();
+        if (!writer_.joinable()) {
+            if (stopped_) throw std::logic_error("records kept after they were read");
+            writer_ = std::jthread([this] { write(); });
+        }
+        std::unique_lock lock(lock_);
+        // A writer that falls behind holds the run back rather than its memory growing.
+        changed_.wait(lock, [&] { return queuedBytes_ < kQueueLimit; });
+        queuedBytes_ += records.size();
+        queue_.push_back(std::move(records));
+        lock.unlock();
+        changed_.notify_all();
+    }
+
+    std::string_view record(const LumoRAGSearchIndex::TextRef& ref) {
+        stopWriting();
+        if (!file_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
+        // Records are mostly read in the order they were kept: read ahead in large blocks.
+        if (ref.offset < windowStart_ || ref.offset + ref.length > windowStart_ + window_.size()) {
+            const std::size_t length =
+                std::max<std::size_t>(ref.length, std::min(kWriteSize, writtenSize_ - ref.offset));
+            window_.resize(length);
+            readBack(window_.data(), ref.offset, length);
+            windowStart_ = ref.offset;
+        }
+        return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
+    }
+
+private:
+    static constexpr std::size_t kWriteSize = 1 << 20;
+    static constexpr std::size_t kDirectSize = 16 << 10;
+    static constexpr std::size_t kQueueLimit = 64 << 20;
+
+    void joinWriter() {
+        if (!writer_.joinable()) return;
+        {
+            const std::lock_guard lock(lock_);
+            closed_ = true;
+        }
+        changed_.notify_all();
+        writer_.join();
+        stopped_ = true;
+    }
+
+    // Waits for every kept record to be written, then rethrows what writing them threw.
+    void stopWriting() {
+        if (writer_.joinable()) {
+            joinWriter();
+            if (!error_ && !unwritten_.empty() && file_.isValid()) flush();
+        }
+        if (error_) std::rethrow_exception(error_);
+    }
+
+    void write() {
+        for (;;) {
+            std::string records;
+            {
+                std::unique_lock lock(lock_);
+                changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
+                if (queue_.empty()) return;
+                records = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            try {
+                if (!error_) store(records);
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+            {
+                const std::lock_guard lock(lock_);
+                queuedBytes_ -= records.size();
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void store(std::string_view records) {
+        const bool direct = records.size() >= kDirectSize;
+        // Written as they are, after what was gathered before them.
+        if (direct && file_.isValid() && !unwritten_.empty()) flush();
+        writtenSize_ += records.size();
+        if (!file_.isValid()) {
+            text_.append(records);
+        } else if (direct) {
+            writeTail(records);
+        } else {
+            // Small records are gathered into large writes.
+            unwritten_.append(records);
+            if (unwritten_.size() >= kWriteSize) flush();
+        }
+    }
+
+    void flush() {
+        writeTail(unwritten_);
+        unwritten_.clear();
+    }
+
+    // Writes the last `tail.size()` bytes of the records to the temporary file.
+    void writeTail(std::string_view tail) {
+        const std::size_t at = writtenSize_ - tail.size();
+        std::size_t written = 0;
+        while (written < tail.size()) {
+            const ssize_t result =
+                ::pwrite(file_.get(), tail.data() + written, tail.size() - written,
+                         static_cast<off_t>(at + written));
+            if (result < 0 && errno == EINTR) continue;
+            if (result > 0) {
+                written += static_cast<std::size_t>(result);
+                continue;
+            }
+            // A full temporary folder: what it holds comes back into memory, and the rest stays
+            // there.
+            text_.resize(at);
+            readBack(text_.data(), 0, at);
+            text_.append(tail);
+            file_.reset();
+            return;
+        }
+    }
+
+    void readBack(char* into, std::size_t offset, std::size_t length) const {
+        if (!vexa_files::readExactly(file_.get(), offset, std::span(into, length))) {
+            throw VexaFileError("Cannot read back the index run's temporary file");
+        }
+    }
+
+    std::size_t keptSize_ = 0;  // by the caller's count
+
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::size_t queuedBytes_ = 0;
+    bool closed_ = false;
+    bool stopped_ = false;
+
+    // The writer's, and the caller's once it stopped.
+    VexaFileDescriptor file_;
+    std::string unwritten_;  // records not yet written to the temporary file
+    std::string text_;       // the records when there is no temporary file
+    std::size_t writtenSize_ = 0;
+    std::exception_ptr error_;
+    std::string window_;  // records read back from the temporary file, from windowStart_
+    std::size_t windowStart_ = 0;
+
+    std::jthread writer_;
+};
+
+LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs)
+    : storedIDs_(std::move(storedIDs)), spill_(std::make_unique<Spill>()) {
+    // A re-index mostly keeps what it stood for.
+    entries_.reserve(storedIDs_.size());
+}
+
+LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
+    : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
+    entries_.reserve(stored_->numbersByID.size());
+}
+
+LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
+LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept = default;
+LumoRAGPendingChunks& LumoRAGPendingChunks::operator=(LumoRAGPendingChunks&&) noexcept = default;
+
+std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
+    return spill_->record(ref);
+}
+
+namespace {
+
+// The records of `chunks` written as the items of one list, each as the chunks file holds it,
+// with where each record and its texts are in the text returned.
+std::string encodeRecords(std::span<const LumoRAGChunk> chunks, std::vector<RecordSpans>& spans) {
+    std::string text;
+    VexaJSONWriter writer(text);
+    writer.beginArray();
+    for (const auto& chunk : chunks) writeChunk(writer, chunk, &text, 0, &spans.emplace_back());
+    return text;
+}
+
+}  // namespace
+
+std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
+    std::span<LumoRAGChunk> chunks) const {
+    for (const auto& chunk : chunks) {
+        if (standsForStored(chunk.id)) return std::nullopt;
+    }
+    EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
+    run.spans.reserve(chunks.size());
+    run.records = encodeRecords(chunks, run.spans);
+    // Let go here, on the thread that made them, of what the records now hold.
+    for (auto& chunk : chunks) {
+        chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};
+    }
+    return run;
+}
+
+void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
+    if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
+    if (standsForStored(chunk.id)) {
+        entries_.push_back({chunk.id, chunk.documentID, true, 0});
+        return;
+    }
+    thread_local std::vector<RecordSpans> spans;
+    spans.clear();
+    std::string record = encodeRecords(std::span(&chunk, 1), spans);
+    // Where it goes among the records kept so far.
+    spans[0].move(0, spill_->size());
+    spill_->keep(std::move(record));
+    records_.append(chunk, spans[0]);
+    entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
+}
+
+void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
+    if (run) {
+        if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
+        thread_local std::vector<RecordSpans> spans;
+        spans.assign(run->spans.begin(), run->spans.end());
+        for (auto& span : spans) span.move(0, spill_->size());
+        spill_->keep(std::move(run->records));
+        records_.append(std::move(run->prepared), spans);
+        runLeft_ = spans.size();
+    }
+    if (runLeft_ == 0) {
+        if (standsForStored(chunk.id)) {
+            entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), true, 0});
+        } else {
+            add(static_cast<const LumoRAGChunk&>(chunk));
+        }
+        return;
+    }
+    --runLeft_;
+    entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
+}
+
+void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                        const std::vector<LumoRAGChunk>& collectionChunks,
+                                        const std::unordered_set<std::string>& storedIDs,
+                                        const LumoDataFolderLock& heldLock,
+                                        LumoRAGCollectionExpectation expectation) {
+    LumoRAGPendingChunks pending(storedIDs);
+    for (const auto& chunk : collectionChunks) pending.add(chunk);
+    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
+}
+
+void LumoRAGStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                                      const LumoRAGCollection& collection,
+                                      LumoRAGCollectionExpectation expectation) const {
+    // Collections that could not be loaded tell nothing; the save fails for that reason.
+    if (folder_.hasProblem(kCollectionsFile)) return;
+    using Kind = LumoRAGCollectionConflictError::Kind;
+    switch (expectation) {
+        case LumoRAGCollectionExpectation::none:
+            return;
+        case LumoRAGCollectionExpectation::stillStored:
+            if (std::ranges::none_of(stored,
+                                     [&](const auto& each) { return each.id == collection.id; })) {
+                throw LumoRAGCollectionConflictError(Kind::deleted, collection.name);
+            }
+            return;
+        case LumoRAGCollectionExpectation::rootsUnheld:
+            for (const auto& each : stored) {
+                const bool holdsARoot = std::ranges::any_of(each.rootPaths, [&](const auto& root) {
+                    return std::ranges::find(collection.rootPaths, root) !=
+                           collection.rootPaths.end();
+                });
+                if (each.id != collection.id && holdsARoot) {
+                    throw LumoRAGCollectionConflictError(Kind::indexedMeanwhile, collection.name,
+                                                         each.name);
+                }
+            }
+            return;
+    }
+}
+
+void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                        LumoRAGPendingChunks&& pending,
+                                        const LumoDataFolderLock& heldLock,
+                                        LumoRAGCollectionExpectation expectation) {
+    using Entry = LumoRAGPendingChunks::Entry;
+    if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    LumoRAGIndex index{loadCollections(&file), {}};
+    requireExpectation(index.collections, collection, expectation);
+    // With every posting, as the cache of a saved file is assembled from the stored one's. A run
+    // that made no new chunk may leave the files as they are, which is told without them: from
+    // what the run read before it began, when the file still holds the same bytes.
+    const bool mayStayUnchanged = pending.recordCount_ == 0;
+    const auto readAsRecords = [](const LumoRAGSearchIndex& chunks) {
+        return chunks.size() == 0 || !chunks.recordJSON(0).empty();
+    };
+    const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
+                            pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
+                            readAsRecords(pending.stored_->chunks);
+    // Matched against the file read again, the stand-ins take their chunks' own ids, from the
+    // chunks the run read.
+    if (!sameAsRead && pending.stored_) {
+        const LumoRAGSearchIndex& read = pending.stored_->chunks;
+        for (Entry& entry : pending.entries_) {
+            if (!entry.isStored) continue;
+            entry.id = read.text(read.chunk(pending.stored_->numbersByID.at(entry.id)).id);
+        }
+    }
+    // The hash of the stored file up to the end of its last record, and its stamp.
+    std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
+                            lumo_rag_index_cache::FileStamp>>
+        storedStart;
+    LumoRAGSearchIndex stored;
+    if (sameAsRead) {
+        stored = std::move(pending.stored_->chunks);
+        folder_.noteLoad(kChunksFile, std::nullopt);
+    } else if (file) {
+        if (file->end == kListEnd) {
+            storedStart.emplace(file->hashBeforeEnd, file->stamp);
+        }
+        // A run that only adds chunks mostly leaves the stored ones whole, at the start (a folder
+        // added after the others): their postings then need not be read, only copied to the new
+        // cache.
+        const bool onlyAdds = std::ranges::none_of(pending.entries_, &Entry::isStored);
+        stored = loadChunkIndex(
+            std::move(*file),
+            mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
+            !mayStayUnchanged && onlyAdds);
+    }
+    file.reset();
+    // The records decoder read a file the fast loader does not take: there is nothing to copy,
+    // so the stand-ins become the decoded records.
+    const bool copyable = readAsRecords(stored);
+    std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
+    const bool cacheable = pending.records_.describesLoads();
+    LumoRAGSearchIndex newRecords = pending.records_.finish();
+
+    // This collection's stored records by id.
+    std::unordered_map<std::string, std::size_t> storedByID;
+    if (sameAsRead) {
+        storedByID = std::move(pending.stored_->numbersByID);
+    } else if (copyable) {
+        if (const auto slot = stored.collectionSlot(collection.id)) {
+            std::vector<std::string> ids = stored.chunkIDs(*slot);
+            for (std::size_t c = 0; c < ids.size(); ++c) {
+                if (stored.chunk(c).collection == *slot) storedByID.emplace(std::move(ids[c]), c);
+            }
+        }
+    } else {
+        for (std::size_t c = 0; c < decoded.size(); ++c) {
+            if (decoded[c].collectionID == collection.id) storedByID.emplace(decoded[c].id, c);
+        }
+    }
+    std::unordered_set<std::string> incomplete;
+    for (const Entry& entry : pending.entries_) {
+        if (entry.isStored && !storedByID.contains(entry.id)) incomplete.insert(entry.documentID);
+    }
+    LumoRAGCollection saved = collection;
+    std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
+        return incomplete.contains(document.id);
+    });
+    const auto kept = [&](const Entry& entry) { return !incomplete.contains(entry.documentID); };
+
+    if (!copyable) {
+        index.chunks = decoded;
+        std::vector<LumoRAGChunk> chunks;
+        for (const Entry& entry : pending.entries_) {
+            if (!kept(entry)) continue;
+            chunks.push_back(
+                entry.isStored ? decoded[storedByID.at(entry.id)]
+                               : Json::parse(pending.record(newRecords.chunk(entry.record).record))
+                                     .get<LumoRAGChunk>());
+        }
+        index.replaceCollection(saved, chunks);
+        saveRAGIndex(index, heldLock);
+        return;
+    }
+
+    index.replaceCollection(saved, {});
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : index.collections) listed.insert(each.id);
+    // The records in the order they are saved, by source (0 stored, 1 new) and number.
+    struct Copy {
+        std::size_t source;
+        std::size_t at;
+    };
+    std::vector<Copy> order;
+    order.reserve(stored.size() + pending.entries_.size());
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        const std::string& owner = stored.collectionID(stored.chunk(c).collection);
+        if (owner == collection.id || !listed.contains(owner)) continue;
+        order.push_back({0, c});
+    }
+    for (const Entry& entry : pending.entries_) {
+        if (!kept(entry)) continue;
+        order.push_back(entry.isStored ? Copy{0, storedByID.at(entry.id)} : Copy{1, entry.record});
+    }
+    // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
+    bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
+    for (std::size_t k = 0; unchanged && k < order.size(); ++k) {
+        unchanged = order[k].source == 0 && order[k].at == k;
+    }
+    if (unchanged) {
+        writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
+        return;
+    }
+    // Kept in the cache's form, the stored postings are only taken whole, at the start.
+    bool keepsStoredWhole = order.size() >= stored.size();
+    for (std::size_t k = 0; keepsStoredWhole && k < stored.size(); ++k) {
+        keepsStoredWhole = order[k].source == 0 && order[k].at == k;
+    }
+    if (mayStayUnchanged || (stored.keepsPostingsInBinary() && !keepsStoredWhole)) {
+        // The same file read again under the same lock: the same chunks, numbered the same.
+        const std::size_t count = stored.size();
+        stored = loadChunkIndex(std::nullopt);
+        if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
+    }
+    // Every stored record kept at the start, in order: the stored file's bytes up to the end of
+    // the last one start the new file as they are, copied by the kernel, and so does their hash.
+    const std::size_t storedCount = stored.size();
+    VexaFileDescriptor storedFile;
+    if (keepsStoredWhole && storedCount > 0 && storedStart) {
+        storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
+        if (storedFile.isValid() &&
+            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
+            storedFile.reset();
+        }
+    }
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(std::move(stored));
+    sources.push_back(std::move(newRecords));
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            if (!cacheable) writer.forgoCache();
+            std::size_t from = 0;
+            if (storedFile.isValid()) {
+                const std::size_t length = storedStart->second.size - kListEnd.size();
+                // A file the record vouched for was not read: its bytes are hashed only now.
+                if (!storedStart->first) {
+                    storedStart->first.emplace(
+                        hashStart(length, [&](std::size_t offset, std::span<char> into) {
+                            if (!vexa_files::readExactly(storedFile.get(), offset, into)) {
+                                throw VexaFileError("Cannot read the chunks file being extended");
+                            }
+                        }));
+                }
+                writer.copyStoredStart(storedFile.get(), length, *storedStart->first);
+                from = storedCount;
+            }
+            for (const Copy& copy : std::span(order).subspan(from)) {
+                writer.addCopied(copy.source, copy.at,
+                                 copy.source == 0
+                                     ? writer.source(0).recordJSON(copy.at)
+                                     : pending.record(writer.source(1).chunk(copy.at).record));
+            }
+        },
+        std::move(sources), index.collections);
+}
+
+std::vector<LumoRAGCollection> LumoRAGStore::loadRAGCollections() { return loadCollections(); }
+
+std::optional<std::string> LumoRAGStore::pendingCollectionsText(
+    const std::optional<std::string>& collectionsFile,
+    const std::optional<MappedChunksFile>* chunks) {
+    std::optional<std::string> kept;
+    try {
+        // Its first line and the collections file's text.
+        kept =
+            vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile,
+                                      {.maxBytes = LumoDataFolder::maxRAGCollectionsBytes + 128});
+    } catch (const VexaFileError&) {
+        // Something else in its place: no save of ours left it.
+        return std::nullopt;
+    }
+    if (!kept) return std::nullopt;
+    std::optional<PendingCollections> pending = decodePending(std::move(*kept));
+    if (!pending) return std::nullopt;
+    const std::optional<std::uint64_t>& replaced = pending->replacedHash;
+    const bool replacesWhatIsInPlace =
+        collectionsFile
+            ? replaced && *replaced == lumo_rag_index_cache::contentHash(*collectionsFile)
+            : !replaced;
+    if (!replacesWhatIsInPlace) return std::nullopt;
+    const auto goesWith = [&](const std::optional<MappedChunksFile>& file) {
+        return file && file->stamp.size == pending->chunksSize &&
+               file->jsonHash == pending->chunksHash;
+    };
+    // Only after a cut save is the chunks file hashed here, to tell whether they go with it.
+    if (!(chunks ? goesWith(*chunks) : goesWith(mapChunksFile()))) return std::nullopt;
+    return std::move(pending->collectionsText);
+}
+
+std::vector<LumoRAGCollection> LumoRAGStore::loadCollections(
+    const std::optional<MappedChunksFile>* chunks) {
+    bool failed = false;
+    std::optional<std::string> contents = folder_.readForLoad(kCollectionsFile, failed);
+    if (failed) return {};
+    if (std::optional<std::string> pending = pendingCollectionsText(contents, chunks)) {
+        contents = std::move(pending);
+    }
+    if (contents) {
+        const std::lock_guard guard(collectionsMemoLock_);
+        if (collectionsMemo_ && collectionsMemo_->first == *contents) {
+            folder_.noteLoad(kCollectionsFile, std::nullopt);
+            return collectionsMemo_->second;
+        }
+    }
+    std::optional<std::vector<LumoRAGCollection>> collections =
+        folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+    if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
+    const std::lock_guard guard(collectionsMemoLock_);
+    collectionsMemo_.emplace(std::move(*contents), *collections);
+    return std::move(*collections);
+}
+
+void LumoRAGStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
+    folder_.save(kCollectionsFile, LumoDataFolder::encodeList(collections));
+}
+
+std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
+    // Decoded from the page cache: a large knowledge base's text is not copied first.
+    bool failed = false;
+    const std::optional<vexa_files::VexaMappedFile> file =
+        folder_.readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
+    if (failed) return {};
+    if (file) readWholeChunks();
+    return folder_
+        .decodeLoaded<std::vector<LumoRAGChunk>>(kChunksFile,
+                                                 file ? std::optional(file->bytes()) : std::nullopt)
+        .value_or(std::vector<LumoRAGChunk>{});
+}
+
+void LumoRAGStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
+    folder_.saveText(kChunksFile, encodeChunksFile(chunks));
+}

@@ -1,0 +1,282 @@
+// The knowledge base in the data folder: the collections and chunks files, saved together so that
+// an interruption never parts a collection from its chunks, with the search-index cache of the
+// chunks and the record that vouches for both. Held by LumoPersistenceStore, which hands it out
+// as rag(); the index run and retrieval read it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
+#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+
+class LumoDataFolderLock;
+namespace lumo_persistence_detail {
+class ChunksFileWriter;
+
+// The points between the writes of an index save, in their order.
+enum class IndexSaveStep {
+    chunksWritten,              // the new chunks file is complete beside the old one
+    pendingCollectionsWritten,  // the collections that go with it are kept beside both
+    chunksReplaced,
+    collectionsReplaced,
+    finished,  // the kept collections are gone
+};
+// Called at each step when set, so that a test can stop a save there as a kill would.
+extern void (*indexSaveStepHook)(IndexSaveStep);
+// Called when set each time the chunks file is decoded whole, or its cache read with every
+// posting: a test tells by it which work reads the knowledge base back.
+extern void (*wholeChunksReadHook)();
+}  // namespace lumo_persistence_detail
+
+// The knowledge base: both retrieval files taken together.
+struct LumoRAGIndex {
+    std::vector<LumoRAGCollection> collections;
+    std::vector<LumoRAGChunk> chunks;
+
+    // The collection replaces the one with its id in place, or goes first; its chunks replace
+    // all of its earlier ones at the end. Chunks of collections that are not listed are dropped.
+    void replaceCollection(const LumoRAGCollection& collection,
+                           const std::vector<LumoRAGChunk>& collectionChunks);
+
+    bool operator==(const LumoRAGIndex&) const = default;
+};
+
+// Both retrieval files made consistent like LumoRAGIndex, with the chunks left as the records
+// rag-chunks.json holds (no postings) instead of decoded: what an index run reads to reuse them.
+struct LumoRAGStoredIndex {
+    std::vector<LumoRAGCollection> collections;
+    LumoRAGSearchIndex chunks;
+    // The content hash of the chunks file they were read from, when `chunks` still holds every
+    // chunk of it, numbered as there.
+    std::optional<std::uint64_t> wholeFileHash;
+};
+
+// The stored chunks an index run read before it began (without postings, as loadRAGStoredIndex
+// gives them) and the numbers there of the re-indexed collection's chunks, by the ids of their
+// stand-ins. A save that finds the chunks file still holding the same bytes takes them instead
+// of reading it again.
+struct LumoRAGStoredChunks {
+    LumoRAGSearchIndex chunks;
+    // LumoRAGStoredIndex::wholeFileHash: absent, they are not taken.
+    std::optional<std::uint64_t> chunksFileHash;
+    // A stand-in carries its chunk's id, or standInID() of its number: reading every id would
+    // read most of a large chunks file. The save reads the ids only when it must match the
+    // stand-ins against a file that changed meanwhile.
+    std::unordered_map<std::string, std::size_t> numbersByID;
+
+    // Never the id of a new chunk, which is a UUID.
+    static std::string standInID(std::size_t number) { return "#" + std::to_string(number); }
+};
+
+// The chunks of one collection that an index run produced, held for saving as compactly as the
+// chunks file holds them: new chunks encoded as its records, with their postings, and stand-ins
+// for stored records to copy, in the run's order. The encoded records wait in an unnamed
+// temporary file when the system offers one, so a large run's records need not stay in memory;
+// a thread of its own writes them there.
+class LumoRAGPendingChunks {
+public:
+    // New chunks of one file encoded as their records, one after another, with where each
+    // record and its texts are from the start of `records`, and what indexing them needs.
+    struct EncodedRun {
+        std::string records;
+        std::vector<LumoRAGSearchIndex::RecordSpans> spans;
+        LumoRAGSearchIndex::PreparedChunks prepared;
+    };
+
+    // A chunk whose id is in `storedIDs` stands for the stored record with that id.
+    explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
+    // The same for the ids of `stored.numbersByID`, which the save may use as they are.
+    explicit LumoRAGPendingChunks(LumoRAGStoredChunks&& stored);
+    ~LumoRAGPendingChunks();
+    LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept;
+    LumoRAGPendingChunks& operator=(LumoRAGPendingChunks&&) noexcept;
+    // What add() needs of the chunks, which may be made on any thread, several at once; absent
+    // when one of them stands for a stored record. Of each chunk it leaves only the ids.
+    std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
+    void add(const LumoRAGChunk& chunk);
+    // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
+    // then takes over; those chunks must come next.
+    void add(LumoRAGChunk&& chunk, EncodedRun* run);
+    std::size_t size() const { return entries_.size(); }
+
+private:
+    friend class LumoRAGStore;
+    struct Entry {
+        std::string id;
+        std::string documentID;
+        bool isStored = false;
+        std::uint32_t record = 0;  // among the new records
+    };
+
+    class Spill;
+
+    // The encoded record at `ref`; valid until the next call of record() or add().
+    std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
+
+    bool standsForStored(const std::string& id) const {
+        return stored_ ? stored_->numbersByID.contains(id) : storedIDs_.contains(id);
+    }
+
+    std::unordered_set<std::string> storedIDs_;
+    std::optional<LumoRAGStoredChunks> stored_;
+    std::vector<Entry> entries_;
+    LumoRAGSearchIndex::Appender records_;
+    std::uint32_t recordCount_ = 0;
+    std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
+    std::unique_ptr<Spill> spill_;
+};
+
+// What the run whose collection a save replaces took for granted about the stored collections,
+// checked in the files as they are under the lock before anything is written; a save whose
+// ground is gone throws LumoRAGCollectionConflictError.
+enum class LumoRAGCollectionExpectation {
+    // Nothing: the collection replaces the one with its id, or goes first.
+    none,
+    // A re-index: the collection with its id is still stored.
+    stillStored,
+    // A new collection: no stored collection holds one of its root paths.
+    rootsUnheld,
+};
+
+class LumoRAGStore {
+public:
+    explicit LumoRAGStore(LumoDataFolder& folder)
+        : folder_(folder), baseDirectory_(folder.baseDirectory()) {}
+
+    // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
+    std::vector<LumoRAGCollection> loadRAGCollections();
+    void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
+    std::vector<LumoRAGChunk> loadRAGChunks();
+    void saveRAGChunks(const std::vector<LumoRAGChunk>& chunks);
+    // Both retrieval files, made consistent with each other: every listed collection keeps
+    // exactly the documents whose chunks are all present, and no other chunk is returned. The
+    // collections of a save cut short after it replaced the chunks file are taken as it meant
+    // them (as every load of the collections does).
+    LumoRAGIndex loadRAGIndex();
+    // An index save refuses with LumoDamagedIndexFileError, writing nothing, while either
+    // retrieval file's latest load found it undecodable: what it held cannot be carried over,
+    // and replacing either file would part the other collections from their chunks. It finishes
+    // on disk a save cut short earlier, then leaves the old pair or the new one as loads read
+    // them, wherever it is interrupted.
+    // Saves both retrieval files so that an interruption at any point leaves what loadRAGIndex
+    // turns into a consistent index. Takes the data-folder lock as proof that no other index save
+    // runs meanwhile (taking it swept away what dead writers left).
+    void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
+    // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
+    // building chunk records. With `onlyTerms` it keeps postings for those terms only.
+    LumoRAGSearchIndex loadRAGSearchIndex(
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // With the collections a loadRAGCollections() just gave, which need not be read again.
+    LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
+    // Reads both retrieval files again and saves them with one collection replaced, as
+    // LumoRAGIndex::replaceCollection and saveRAGIndex would, but copies the stored records of
+    // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`
+    // stands for the stored record with that id, copied too; when that record is gone from the
+    // file, its document is left out of the saved collection, to be indexed again later.
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
+        const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
+    // The same with the chunks held as pending records.
+    void replaceRAGCollection(
+        const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
+        const LumoDataFolderLock& heldLock,
+        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
+    // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
+    std::size_t countRAGChunks();
+    // loadRAGCollections().size() and countRAGChunks(), from the record the last save left
+    // while both files are still as it left them, without reading either.
+    struct RAGCounts {
+        std::size_t collectionCount = 0;
+        std::size_t chunkCount = 0;
+    };
+    RAGCounts countRAG();
+
+private:
+    // How a chunks file written here ends: its list closes on a line of its own.
+    static constexpr std::string_view kListEnd = "\n]\n";
+
+    struct MappedChunksFile {
+        vexa_files::VexaMappedFile contents;
+        lumo_rag_index_cache::FileStamp stamp;
+        std::uint64_t jsonHash = 0;
+        // The hash of all but the file's last few bytes, and those bytes. The hash is absent
+        // when the file was not read: the record vouched for its content hash.
+        std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeEnd;
+        std::string end;
+        // The record that vouched for the file, which may vouch for its cache too.
+        std::optional<lumo_rag_index_cache::WriterRecord> record;
+    };
+
+    // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
+    std::optional<MappedChunksFile> mapChunksFile();
+    LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
+    // `keepPostingsInCache`: when the cache is read, as
+    // LumoRAGSearchIndex::fromBinaryKeepingPostings.
+    LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
+                                      const std::optional<std::vector<std::string>>& onlyTerms,
+                                      bool keepPostingsInCache = false);
+    // The stamp of the cache written, absent when it could not be.
+    std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
+        const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
+        std::uint64_t generation, const LumoRAGSearchIndex& index);
+    // Writes the record of the chunks file and its cache as they are now, checked or written
+    // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
+    // be written is left out.
+    void noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks, std::uint64_t chunksHash,
+                          std::uint64_t generation, const lumo_rag_index_cache::FileStamp& cache,
+                          const LumoDataFolderLock* heldLock = nullptr);
+    // The chunks of `file` that a search can return: those of the complete documents of
+    // `collections`, loaded with them.
+    LumoRAGSearchIndex searchableChunks(std::optional<MappedChunksFile>&& file,
+                                        std::vector<LumoRAGCollection>&& collections,
+                                        const std::optional<std::vector<std::string>>& onlyTerms);
+    // The collections as loadRAGCollections gives them; `chunks`, when given, is the chunks file
+    // as the caller mapped it (absent: there is none), needed only after a cut save.
+    std::vector<LumoRAGCollection> loadCollections(
+        const std::optional<MappedChunksFile>* chunks = nullptr);
+    // The collections text a save cut short meant for the chunks file in place: when one was
+    // kept, names these chunks and still replaces `collectionsFile` (the bytes in place).
+    std::optional<std::string> pendingCollectionsText(
+        const std::optional<std::string>& collectionsFile,
+        const std::optional<MappedChunksFile>* chunks);
+    // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
+    // undecodable and it is still in place.
+    void refuseOverDamagedIndexFile() const;
+    // Throws LumoRAGCollectionConflictError when `stored`, the collections just loaded under the
+    // lock, do not bear out `expectation` for `collection`.
+    void requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                            const LumoRAGCollection& collection,
+                            LumoRAGCollectionExpectation expectation) const;
+    using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
+    // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
+    // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
+    // then the search-index cache of the chunks written and the record of all three.
+    void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
+                            const std::vector<LumoRAGCollection>& collections,
+                            const LumoRAGSearchIndex* chunksInPlace = nullptr);
+
+    LumoDataFolder& folder_;
+    const std::filesystem::path& baseDirectory_;  // the folder's
+    // The collections file's bytes as last decoded, and what they decoded to: a save reads the
+    // file again under the lock, and the same bytes need not be decoded again.
+    std::mutex collectionsMemoLock_;
+    std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
+};
