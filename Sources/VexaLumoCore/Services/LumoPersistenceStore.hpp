@@ -126,6 +126,8 @@ private:
         std::string documentID;
         bool isStored = false;
         std::uint32_t record = 0;  // among the new records
+        // A stand-in's number among the stored chunks the run read (LumoRAGStoredChunks).
+        std::size_t storedNumber = 0;
     };
 
     class Spill;
@@ -133,8 +135,14 @@ private:
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
-    bool standsForStored(const std::string& id) const {
-        return stored_ ? stored_->numbersByID.contains(id) : storedIDs_.contains(id);
+    bool standsForStored(const std::string& id) const { return storedNumber(id).has_value(); }
+    // The number of the stored chunk `id` stands for, 0 when the run read none; absent when it
+    // stands for none.
+    std::optional<std::size_t> storedNumber(const std::string& id) const {
+        if (!stored_) return storedIDs_.contains(id) ? std::optional<std::size_t>(0) : std::nullopt;
+        const auto found = stored_->numbersByID.find(id);
+        if (found == stored_->numbersByID.end()) return std::nullopt;
+        return found->second;
     }
 
     std::unordered_set<std::string> storedIDs_;
