@@ -1152,7 +1152,8 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
     : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
-    entries_.reserve(stored_->numbersByID.size());
+    entries_.reserve(stored_->numbersByID.size() +
+                     static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
 }
 
 LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;

@@ -3,6 +3,7 @@
 // hands out (secrets()). Its own secret and export methods forward to those pieces.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_set>
 #include <vector>
 
@@ -83,9 +85,22 @@ struct LumoRAGStoredChunks {
     // read most of a large chunks file. The save reads the ids only when it must match the
     // stand-ins against a file that changed meanwhile.
     std::unordered_map<std::string, std::size_t> numbersByID;
+    // The numbers whose standInID() a stand-in carries, told without a map: on a large folder
+    // that changed little, filling and asking a map of every chunk's id cost more than the rest
+    // of the merge.
+    std::vector<bool> standInNumbers;
 
     // Never the id of a new chunk, which is a UUID.
     static std::string standInID(std::size_t number) { return "#" + std::to_string(number); }
+    // The number `id` is standInID() of, if it is one.
+    static std::optional<std::size_t> standInNumber(std::string_view id) {
+        if (id.size() < 2 || id.front() != '#' || (id[1] == '0' && id.size() > 2)) return {};
+        std::size_t number = 0;
+        const char* const end = id.data() + id.size();
+        const auto [stop, error] = std::from_chars(id.data() + 1, end, number);
+        if (error != std::errc() || stop != end) return {};
+        return number;
+    }
 };
 
 // The chunks of one collection that an index run produced, held for saving as compactly as the
@@ -140,6 +155,11 @@ private:
     // stands for none.
     std::optional<std::size_t> storedNumber(const std::string& id) const {
         if (!stored_) return storedIDs_.contains(id) ? std::optional<std::size_t>(0) : std::nullopt;
+        const std::optional<std::size_t> number = LumoRAGStoredChunks::standInNumber(id);
+        if (number && *number < stored_->standInNumbers.size() &&
+            stored_->standInNumbers[*number]) {
+            return number;
+        }
         const auto found = stored_->numbersByID.find(id);
         if (found == stored_->numbersByID.end()) return std::nullopt;
         return found->second;
