@@ -141,14 +141,14 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
             const auto own = static_cast<std::size_t>(
                 std::ranges::count_if(std::views::iota(std::size_t{0}, count), isOwn));
             standIns.reserve(own);
-            stored.numbersByID.reserve(own);
+            stored.standInNumbers.assign(count, false);
             for (std::size_t c = 0; c < count; ++c) {
                 if (!isOwn(c)) continue;
                 LumoRAGChunk standIn;
                 standIn.id = LumoRAGStoredChunks::standInID(c);
                 standIn.collectionID = existing->id;
                 standIn.documentID = known.chunks.documentID(c);
-                stored.numbersByID.emplace(standIn.id, c);
+                stored.standInNumbers[c] = true;
                 standIns.push_back(std::move(standIn));
             }
         }

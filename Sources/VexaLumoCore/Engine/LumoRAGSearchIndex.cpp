@@ -942,6 +942,35 @@ std::string LumoRAGSearchIndex::toBinary() const {
     return out;
 }
 
+namespace {
+
+// The slots of `terms` in the terms' byte order. Most terms differ in their first eight bytes,
+// so those are compared as one number kept beside the slot, and a term is read only on a tie:
+// sorting by the terms themselves would read a scattered string at every comparison.
+std::vector<std::uint32_t> sortedSlots(const std::vector<const std::string*>& terms) {
+    struct Keyed {
+        std::uint64_t head;
+        std::uint32_t slot;
+    };
+    std::vector<Keyed> keyed(terms.size());
+    for (std::uint32_t t = 0; t < keyed.size(); ++t) {
+        std::array<unsigned char, 8> bytes{};
+        std::memcpy(bytes.data(), terms[t]->data(), std::min(terms[t]->size(), bytes.size()));
+        std::uint64_t head = 0;
+        for (const unsigned char byte : bytes) head = head << 8 | byte;
+        keyed[t] = {head, t};
+    }
+    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        return *terms[a.slot] < *terms[b.slot];
+    });
+    std::vector<std::uint32_t> slots(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) slots[i] = keyed[i].slot;
+    return slots;
+}
+
+}  // namespace
+
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
@@ -1013,10 +1042,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(totals.lengthSum);
     }
     sections.directory = writer.position();
-    std::vector<std::uint32_t> byTerm(terms.size());
-    for (std::uint32_t t = 0; t < byTerm.size(); ++t) byTerm[t] = t;
-    std::ranges::sort(byTerm,
-                      [&](std::uint32_t a, std::uint32_t b) { return *terms[a] < *terms[b]; });
+    const std::vector<std::uint32_t> byTerm = sortedSlots(terms);
     std::vector<std::uint64_t> samples;
     for (std::size_t i = 0; i < byTerm.size(); ++i) {
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -390,6 +391,11 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
 
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
+    // A path that exists resolves in one call, which weakly_canonical makes only after checking
+    // twice that it exists: a run resolves every file's path, some of them twice.
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(plain.c_str(), nullptr),
+                                                           &std::free);
+    if (real) return standardizedPath(fs::path(real.get())).native();
     std::error_code error;
     const fs::path resolved = fs::weakly_canonical(plain, error);
     if (error) return plain.native();

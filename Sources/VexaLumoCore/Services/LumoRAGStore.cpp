@@ -11,6 +11,8 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <future>
 #include <limits>
 #include <span>
 #include <thread>
@@ -212,17 +214,17 @@ public:
         flushIfFull();
     }
 
-    // The stored file's first `length` bytes, whose hash `hashed` holds, copied from `fd` as
-    // the start of this file: every record of source 0, in its order, up to the end of the last
-    // one. Only the first thing written.
+    // The stored file's first `length` bytes, whose hash `hashed` gives once they are copied,
+    // copied from `fd` as the start of this file: every record of source 0, in its order, up to
+    // the end of the last one. Only the first thing written.
     void copyStoredStart(int fd, std::size_t length,
-                         const lumo_rag_index_cache::ContentHasher& hashed) {
+                         const std::function<lumo_rag_index_cache::ContentHasher()>& hashed) {
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
         buffer_.clear();
         LumoDataFolder::requireReadableSize(path_, length);
         file_.appendFrom(fd, length);
         written_ = length;
-        hasher_.emplace(hashed);
+        hasher_.emplace(hashed());
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
         buffer_.clear();
@@ -969,7 +971,8 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
     : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
-    entries_.reserve(stored_->numbersByID.size());
+    entries_.reserve(stored_->numbersByID.size() +
+                     static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
 }
 
 LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
@@ -1011,8 +1014,8 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
 
 void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
-    if (standsForStored(chunk.id)) {
-        entries_.push_back({chunk.id, chunk.documentID, true, 0});
+    if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
+        entries_.push_back({chunk.id, chunk.documentID, true, 0, *number});
         return;
     }
     thread_local std::vector<RecordSpans> spans;
@@ -1036,8 +1039,9 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
         runLeft_ = spans.size();
     }
     if (runLeft_ == 0) {
-        if (standsForStored(chunk.id)) {
-            entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), true, 0});
+        if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
+            entries_.push_back(
+                {std::move(chunk.id), std::move(chunk.documentID), true, 0, *number});
         } else {
             add(static_cast<const LumoRAGChunk&>(chunk));
         }
@@ -1112,7 +1116,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         const LumoRAGSearchIndex& read = pending.stored_->chunks;
         for (Entry& entry : pending.entries_) {
             if (!entry.isStored) continue;
-            entry.id = read.text(read.chunk(pending.stored_->numbersByID.at(entry.id)).id);
+            entry.id = read.text(read.chunk(entry.storedNumber).id);
         }
     }
     // The hash of the stored file up to the end of its last record, and its stamp.
@@ -1144,10 +1148,11 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const bool cacheable = pending.records_.describesLoads();
     LumoRAGSearchIndex newRecords = pending.records_.finish();
 
-    // This collection's stored records by id.
+    // This collection's stored records by id; the stand-ins of a run that read these very
+    // chunks carry their numbers instead.
     std::unordered_map<std::string, std::size_t> storedByID;
     if (sameAsRead) {
-        storedByID = std::move(pending.stored_->numbersByID);
+        // Nothing to look up.
     } else if (copyable) {
         if (const auto slot = stored.collectionSlot(collection.id)) {
             std::vector<std::string> ids = stored.chunkIDs(*slot);
@@ -1160,9 +1165,15 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             if (decoded[c].collectionID == collection.id) storedByID.emplace(decoded[c].id, c);
         }
     }
+    const auto storedAt = [&](const Entry& entry) -> std::optional<std::size_t> {
+        if (sameAsRead) return entry.storedNumber;
+        const auto found = storedByID.find(entry.id);
+        if (found == storedByID.end()) return std::nullopt;
+        return found->second;
+    };
     std::unordered_set<std::string> incomplete;
     for (const Entry& entry : pending.entries_) {
-        if (entry.isStored && !storedByID.contains(entry.id)) incomplete.insert(entry.documentID);
+        if (entry.isStored && !storedAt(entry)) incomplete.insert(entry.documentID);
     }
     LumoRAGCollection saved = collection;
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
@@ -1202,7 +1213,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     }
     for (const Entry& entry : pending.entries_) {
         if (!kept(entry)) continue;
-        order.push_back(entry.isStored ? Copy{0, storedByID.at(entry.id)} : Copy{1, entry.record});
+        order.push_back(entry.isStored ? Copy{0, *storedAt(entry)} : Copy{1, entry.record});
     }
     // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
     bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
@@ -1244,16 +1255,21 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             std::size_t from = 0;
             if (storedFile.isValid()) {
                 const std::size_t length = storedStart->second.size - kListEnd.size();
-                // A file the record vouched for was not read: its bytes are hashed only now.
+                // A file the record vouched for was not read: its bytes are hashed only now,
+                // beside the kernel's copy of them.
+                std::future<lumo_rag_index_cache::ContentHasher> hashing;
                 if (!storedStart->first) {
-                    storedStart->first.emplace(
-                        hashStart(length, [&](std::size_t offset, std::span<char> into) {
-                            if (!vexa_files::readExactly(storedFile.get(), offset, into)) {
+                    hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
+                        return hashStart(length, [&](std::size_t offset, std::span<char> into) {
+                            if (!vexa_files::readExactly(fd, offset, into)) {
                                 throw VexaFileError("Cannot read the chunks file being extended");
                             }
-                        }));
+                        });
+                    });
                 }
-                writer.copyStoredStart(storedFile.get(), length, *storedStart->first);
+                writer.copyStoredStart(storedFile.get(), length, [&] {
+                    return hashing.valid() ? hashing.get() : *storedStart->first;
+                });
                 from = storedCount;
             }
             for (const Copy& copy : std::span(order).subspan(from)) {

@@ -4,6 +4,7 @@
 // as rag(); the index run and retrieval read it.
 #pragma once
 
+#include <charconv>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -80,9 +82,22 @@ struct LumoRAGStoredChunks {
     // read most of a large chunks file. The save reads the ids only when it must match the
     // stand-ins against a file that changed meanwhile.
     std::unordered_map<std::string, std::size_t> numbersByID;
+    // The numbers whose standInID() a stand-in carries, told without a map: on a large folder
+    // that changed little, filling and asking a map of every chunk's id cost more than the rest
+    // of the merge.
+    std::vector<bool> standInNumbers;
 
     // Never the id of a new chunk, which is a UUID.
     static std::string standInID(std::size_t number) { return "#" + std::to_string(number); }
+    // The number `id` is standInID() of, if it is one.
+    static std::optional<std::size_t> standInNumber(std::string_view id) {
+        if (id.size() < 2 || id.front() != '#' || (id[1] == '0' && id.size() > 2)) return {};
+        std::size_t number = 0;
+        const char* const end = id.data() + id.size();
+        const auto [stop, error] = std::from_chars(id.data() + 1, end, number);
+        if (error != std::errc() || stop != end) return {};
+        return number;
+    }
 };
 
 // The chunks of one collection that an index run produced, held for saving as compactly as the
@@ -123,6 +138,8 @@ private:
         std::string documentID;
         bool isStored = false;
         std::uint32_t record = 0;  // among the new records
+        // A stand-in's number among the stored chunks the run read (LumoRAGStoredChunks).
+        std::size_t storedNumber = 0;
     };
 
     class Spill;
@@ -130,8 +147,19 @@ private:
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
-    bool standsForStored(const std::string& id) const {
-        return stored_ ? stored_->numbersByID.contains(id) : storedIDs_.contains(id);
+    bool standsForStored(const std::string& id) const { return storedNumber(id).has_value(); }
+    // The number of the stored chunk `id` stands for, 0 when the run read none; absent when it
+    // stands for none.
+    std::optional<std::size_t> storedNumber(const std::string& id) const {
+        if (!stored_) return storedIDs_.contains(id) ? std::optional<std::size_t>(0) : std::nullopt;
+        const std::optional<std::size_t> number = LumoRAGStoredChunks::standInNumber(id);
+        if (number && *number < stored_->standInNumbers.size() &&
+            stored_->standInNumbers[*number]) {
+            return number;
+        }
+        const auto found = stored_->numbersByID.find(id);
+        if (found == stored_->numbersByID.end()) return std::nullopt;
+        return found->second;
     }
 
     std::unordered_set<std::string> storedIDs_;
