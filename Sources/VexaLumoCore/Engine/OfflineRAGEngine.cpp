@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -364,9 +365,16 @@ struct FileWork {
 };
 
 // A few threads: reading and hashing wait on the disk, chunking on one core each, and more
-// workers than this mostly compete for memory bandwidth on a shared machine.
+// workers than this mostly compete for memory bandwidth on a shared machine. Only the cores the
+// process may run on count: more workers than those only take turns on them.
 std::size_t defaultWorkerCount() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+    return std::clamp<std::size_t>(cores, 1, 4);
 }
 
 // The user's collation for sorting file names. The C/POSIX locale names none and its collation
