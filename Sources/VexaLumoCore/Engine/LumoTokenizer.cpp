@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -94,6 +96,18 @@ struct TokenArena {
     }
 };
 
+// Per byte: an ASCII letter lower-cased or a digit as it is, which a token holds; 0 for every
+// other byte.
+constexpr std::array<char, 256> kASCIITokenBytes = [] {
+    std::array<char, 256> bytes{};
+    for (char c = '0'; c <= '9'; ++c) bytes[static_cast<unsigned char>(c)] = c;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        bytes[static_cast<unsigned char>(c)] = c;
+        bytes[static_cast<unsigned char>(c - 'a' + 'A')] = c;
+    }
+    return bytes;
+}();
+
 // Collects one token's scalars at the arena's end and decides whether it is kept.
 class TokenBuilder {
 public:
@@ -119,12 +133,15 @@ public:
     void addASCII(std::string_view run) {
         if (scalarCount_ == 0) start_ = out_.bytes.size();
         const std::size_t from = out_.bytes.size();
-        out_.bytes.append(run);
-        for (std::size_t i = from; i < out_.bytes.size(); ++i) {
-            char& c = out_.bytes[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-            if (c > '9') allDigits_ = false;
+        out_.bytes.resize(from + run.size());
+        char* to = out_.bytes.data() + from;
+        bool digits = true;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const char c = kASCIITokenBytes[static_cast<unsigned char>(run[i])];
+            to[i] = c;
+            digits &= c <= '9';
         }
+        allDigits_ = allDigits_ && digits;
         scalarCount_ += run.size();
     }
 
@@ -157,10 +174,6 @@ private:
     bool mayJoin_ = false;
 };
 
-bool isASCIILetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 void tokenizeInto(std::string_view input, TokenArena& arena) {
     // Working on the NFC form turns "I" + U+0307 into U+0130 and makes every token's bytes one
     // canonical spelling.
@@ -181,7 +194,9 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x80) {
             std::size_t end = at;
-            while (end < text.size() && isASCIILetterOrDigit(text[end])) ++end;
+            while (end < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[end])]) {
+                ++end;
+            }
             if (end > at) {
                 builder.addASCII(text.substr(at, end - at));
                 at = end;
@@ -220,10 +235,25 @@ std::vector<std::string> tokenize(std::string_view input) {
     return tokens;
 }
 
+// A term's first eight bytes as a number that orders like them, zeros past its end: most
+// terms differ there, so sorting compares numbers and only rarely the bytes.
+std::uint64_t orderPrefix(std::string_view term) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, term.data(), std::min<std::size_t>(term.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
+
+struct DistinctTerm {
+    std::uint64_t prefix;
+    std::string_view term;
+    std::int64_t count;
+};
+
 TermCountsOfText countTerms(std::string_view text) {
     // Every chunk of an index run comes through here, so the buffers stay with the thread.
     thread_local TokenArena arena;
-    thread_local std::vector<std::pair<std::string_view, std::int64_t>> distinct;
+    thread_local std::vector<DistinctTerm> distinct;
     thread_local std::vector<std::uint32_t> table;  // 1 + index into `distinct`, or 0
     arena.clear();
     tokenizeInto(text, arena);
@@ -234,24 +264,26 @@ TermCountsOfText countTerms(std::string_view text) {
     table.assign(capacity, 0);
     for (std::size_t i = 0; i < arena.spans.size(); ++i) {
         const std::string_view token = arena.token(i);
-        for (std::size_t at = std::hash<std::string_view>{}(token) & (capacity - 1);;
-             at = (at + 1) & (capacity - 1)) {
+        for (std::size_t at = termHash(token) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                distinct.emplace_back(token, 1);
+                distinct.push_back({orderPrefix(token), token, 1});
                 table[at] = static_cast<std::uint32_t>(distinct.size());
                 break;
             }
-            auto& [term, count] = distinct[table[at] - 1];
-            if (term == token) {
-                ++count;
+            DistinctTerm& met = distinct[table[at] - 1];
+            if (met.term == token) {
+                ++met.count;
                 break;
             }
         }
     }
-    std::sort(distinct.begin(), distinct.end());
+    // Distinct terms, so their bytes alone decide the order.
+    std::sort(distinct.begin(), distinct.end(), [](const DistinctTerm& a, const DistinctTerm& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
+    });
     std::vector<LumoTermCounts::value_type> entries;
     entries.reserve(distinct.size());
-    for (const auto& [term, count] : distinct) entries.emplace_back(std::string(term), count);
+    for (const DistinctTerm& met : distinct) entries.emplace_back(std::string(met.term), met.count);
     return {LumoTermCounts::fromSorted(std::move(entries)),
             static_cast<std::int64_t>(arena.spans.size())};
 }

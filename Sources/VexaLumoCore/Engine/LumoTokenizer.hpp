@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +28,23 @@ struct TermCountsOfText {
 };
 // termFrequencies(tokenize(text)) and the number of tokens, without a string per token.
 TermCountsOfText countTerms(std::string_view text);
+
+// A hash of a term for the open-addressing tables that count and gather terms: cheaper than
+// std::hash on the short texts terms are, and well mixed in its low bits.
+inline std::size_t termHash(std::string_view term) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ term.size();
+    std::size_t at = 0;
+    for (; at + 8 <= term.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, term.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, term.data() + at, term.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
 
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);
