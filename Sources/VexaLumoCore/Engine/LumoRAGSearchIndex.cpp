@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
 namespace {
 
@@ -240,6 +241,13 @@ private:
     using Slots = TextMap<std::uint32_t>;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
+    // Most terms fit in `head`, so a lookup mostly reads this entry alone.
+    struct KnownTerm {
+        std::uint64_t head[2];  // the first bytes, zeros past the end
+        std::uint32_t size;
+        std::uint32_t slot;
+    };
+
     struct WaitingRun {
         std::uint32_t base = 0;            // the run's first chunk
         std::vector<std::uint32_t> slots;  // per term of the run
@@ -283,15 +291,51 @@ private:
     // Absent for a term the index keeps no postings for.
     std::optional<std::uint32_t> slotOfTerm(std::string_view term) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        auto found = index_.termSlots_.find(term);
-        if (found == index_.termSlots_.end()) {
-            found =
-                index_.termSlots_
-                    .emplace(std::string(term), static_cast<std::uint32_t>(index_.postings_.size()))
-                    .first;
-            index_.postings_.emplace_back();
+        if (2 * (termOfSlot_.size() + 1) > known_.size()) growKnown();
+        const KnownTerm wanted = knownTerm(term, kNoSlot);
+        const std::size_t mask = known_.size() - 1;
+        for (std::size_t at = lumo_text::termHash(term) & mask;; at = (at + 1) & mask) {
+            KnownTerm& entry = known_[at];
+            if (entry.slot == kNoSlot) {
+                const auto [found, added] = index_.termSlots_.emplace(
+                    std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
+                if (!added) throw std::logic_error("a term with a slot the builder did not give");
+                index_.postings_.emplace_back();
+                termOfSlot_.push_back(found->first);
+                entry = wanted;
+                entry.slot = found->second;
+                return found->second;
+            }
+            if (entry.head[0] == wanted.head[0] && entry.head[1] == wanted.head[1] &&
+                entry.size == wanted.size &&
+                (term.size() <= sizeof entry.head || termOfSlot_[entry.slot] == term)) {
+                return entry.slot;
+            }
         }
-        return found->second;
+    }
+
+    static KnownTerm knownTerm(std::string_view term, std::uint32_t slot) {
+        KnownTerm entry{{0, 0}, static_cast<std::uint32_t>(term.size()), slot};
+        std::memcpy(entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+        return entry;
+    }
+
+    // Twice as many places, every term placed again; the first time, the index's own terms.
+    void growKnown() {
+        if (known_.empty() && !index_.termSlots_.empty()) {
+            termOfSlot_.resize(index_.postings_.size());
+            for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = term;
+        }
+        std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
+        while (capacity < 2 * (termOfSlot_.size() + 1)) capacity *= 2;
+        known_.assign(capacity, KnownTerm{{0, 0}, 0, kNoSlot});
+        const std::size_t mask = capacity - 1;
+        for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
+            const std::string_view term = termOfSlot_[slot];
+            std::size_t at = lumo_text::termHash(term) & mask;
+            while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
+            known_[at] = knownTerm(term, static_cast<std::uint32_t>(slot));
+        }
     }
 
     void addPosting(std::vector<Posting>& postings, std::uint32_t termSlot, std::uint32_t chunk,
@@ -325,6 +369,11 @@ private:
     std::uint32_t lastFileNameSlot_ = 0;
     bool hasFileName_ = false;
     std::vector<WaitingRun> waiting_;
+    // The index's terms by slot and their slots in an open-addressing table by termHash: every
+    // chunk's terms are looked up, and the index's own map would visit a node or two for each.
+    // The views are of the map's keys, which stay where they are while it grows.
+    std::vector<KnownTerm> known_;
+    std::vector<std::string_view> termOfSlot_;
 };
 
 namespace {
@@ -355,7 +404,7 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     table.assign(capacity, 0);
     std::vector<std::string_view> slotTerms;  // views into the chunks, which outlive this
     const auto slotOf = [&](std::string_view term) {
-        for (std::size_t at = std::hash<std::string_view>{}(term) & (capacity - 1);;
+        for (std::size_t at = lumo_text::termHash(term) & (capacity - 1);;
              at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
                 slotTerms.push_back(term);
