@@ -102,12 +102,27 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
             ++end;
         }
 
-        window.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            if (i > start) window.push_back('\n');
-            window.append(lines[i]);
+        // Lines that a lone LF separates in the text are joined there already.
+        std::string_view joined;
+        if (end > start) {
+            const char* first = lines[start].data();
+            const char* last = lines[end - 1].data() + lines[end - 1].size();
+            joined = std::string_view(first, static_cast<std::size_t>(last - first));
         }
-        const std::string_view content = vexa_unicode::trimmed(window);
+        bool joinedByLF = true;
+        for (std::size_t i = start; joinedByLF && i + 1 < end; ++i) {
+            const char* after = lines[i].data() + lines[i].size();
+            joinedByLF = after + 1 == lines[i + 1].data() && *after == '\n';
+        }
+        if (!joinedByLF) {
+            window.clear();
+            for (std::size_t i = start; i < end; ++i) {
+                if (i > start) window.push_back('\n');
+                window.append(lines[i]);
+            }
+            joined = window;
+        }
+        const std::string_view content = vexa_unicode::trimmed(joined);
         if (!content.empty()) {
             auto chunk = makeChunk(content, origin, fmt::format("L{}-L{}", start + 1, end));
             if (chunk) chunks.push_back(std::move(*chunk));
