@@ -1062,16 +1062,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(totals.lengthSum);
     }
     sections.directory = writer.position();
-    std::vector<std::uint32_t> byTerm(terms.size());
-    for (std::uint32_t t = 0; t < byTerm.size(); ++t) byTerm[t] = t;
-    std::ranges::sort(byTerm,
-                      [&](std::uint32_t a, std::uint32_t b) { return *terms[a] < *terms[b]; });
+    // Sorted on the terms' leading bytes first, which spares most comparisons a visit to them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size());
+    for (std::uint32_t t = 0; t < byTerm.size(); ++t) {
+        byTerm[t] = {lumo_text::termOrderPrefix(*terms[t]), t};
+    }
+    std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : *terms[a.second] < *terms[b.second];
+    });
     std::vector<std::uint64_t> samples;
     for (std::size_t i = 0; i < byTerm.size(); ++i) {
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
-        writer.text(*terms[byTerm[i]]);
-        writer.put(termPlaces[byTerm[i]]);
-        writer.put(byTerm[i]);
+        const std::uint32_t t = byTerm[i].second;
+        writer.text(*terms[t]);
+        writer.put(termPlaces[t]);
+        writer.put(t);
     }
     sections.samples = writer.position();
     for (const std::uint64_t sample : samples) writer.put(sample);

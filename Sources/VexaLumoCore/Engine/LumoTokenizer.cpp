@@ -235,15 +235,6 @@ std::vector<std::string> tokenize(std::string_view input) {
     return tokens;
 }
 
-// A term's first eight bytes as a number that orders like them, zeros past its end: most
-// terms differ there, so sorting compares numbers and only rarely the bytes.
-std::uint64_t orderPrefix(std::string_view term) {
-    std::uint64_t word = 0;
-    std::memcpy(&word, term.data(), std::min<std::size_t>(term.size(), 8));
-    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
-    return word;
-}
-
 struct DistinctTerm {
     std::uint64_t prefix;
     std::string_view term;
@@ -266,7 +257,7 @@ TermCountsOfText countTerms(std::string_view text) {
         const std::string_view token = arena.token(i);
         for (std::size_t at = termHash(token) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                distinct.push_back({orderPrefix(token), token, 1});
+                distinct.push_back({termOrderPrefix(token), token, 1});
                 table[at] = static_cast<std::uint32_t>(distinct.size());
                 break;
             }

@@ -3,6 +3,8 @@
 // character counts and trimming come from the kit's Unicode helper.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -44,6 +46,15 @@ inline std::size_t termHash(std::string_view term) {
     std::memcpy(&tail, term.data() + at, term.size() - at);
     hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
     return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+// A term's first eight bytes as a number that orders like them, zeros past its end: most terms
+// differ there, so a sort of distinct terms compares numbers and only rarely the bytes.
+inline std::uint64_t termOrderPrefix(std::string_view term) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, term.data(), std::min<std::size_t>(term.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
 }
 
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
