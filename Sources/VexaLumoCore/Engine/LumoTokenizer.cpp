@@ -242,10 +242,14 @@ struct DistinctTerm {
 };
 
 TermCountsOfText countTerms(std::string_view text) {
-    // Every chunk of an index run comes through here, so the buffers stay with the thread.
-    thread_local TokenArena arena;
-    thread_local std::vector<DistinctTerm> distinct;
-    thread_local std::vector<std::uint32_t> table;  // 1 + index into `distinct`, or 0
+    // Every chunk of an index run comes through here, so the buffers stay with the thread;
+    // references to them spare each use a look-up of the thread's storage.
+    thread_local TokenArena arenaOfThread;
+    thread_local std::vector<DistinctTerm> distinctOfThread;
+    thread_local std::vector<std::uint32_t> tableOfThread;
+    TokenArena& arena = arenaOfThread;
+    std::vector<DistinctTerm>& distinct = distinctOfThread;
+    std::vector<std::uint32_t>& table = tableOfThread;  // 1 + index into `distinct`, or 0
     arena.clear();
     tokenizeInto(text, arena);
     // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
