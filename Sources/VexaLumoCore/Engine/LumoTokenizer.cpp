@@ -202,7 +202,11 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
                 at = end;
             } else {
                 builder.finish();
-                ++at;
+                // The ASCII bytes that follow and hold no token end nothing more.
+                do {
+                    ++at;
+                } while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
+                         kASCIITokenBytes[static_cast<unsigned char>(text[at])] == 0);
             }
             continue;
         }
