@@ -108,6 +108,29 @@ constexpr std::array<char, 256> kASCIITokenBytes = [] {
     return bytes;
 }();
 
+// The end of the run of ASCII letters and digits at `at`. Eight bytes are looked at together:
+// each byte's range tests are sums that carry into no other byte.
+std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // For 7-bit bytes: the high bit of each byte that lies within [low, high].
+    const auto within = [](std::uint64_t bytes, std::uint64_t low, std::uint64_t high) {
+        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHigh;
+    };
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t seven = word & ~kHigh;
+        const std::uint64_t tokenBytes =
+            (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
+        if (tokenBytes != kHigh) {
+            return at + static_cast<std::size_t>(std::countr_zero(~tokenBytes & kHigh) / 8);
+        }
+    }
+    while (at < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[at])] != 0) ++at;
+    return at;
+}
+
 // Collects one token's scalars at the arena's end and decides whether it is kept.
 class TokenBuilder {
 public:
@@ -129,19 +152,20 @@ public:
         }
     }
 
-    // ASCII letters and digits, lower-cased as add() would.
+    // ASCII letters and digits only, lower-cased as add() would: setting bit 0x20 lower-cases a
+    // letter and leaves a digit as it is, and only letters have bit 0x40.
     void addASCII(std::string_view run) {
         if (scalarCount_ == 0) start_ = out_.bytes.size();
         const std::size_t from = out_.bytes.size();
         out_.bytes.resize(from + run.size());
         char* to = out_.bytes.data() + from;
-        bool digits = true;
+        unsigned char letters = 0;
         for (std::size_t i = 0; i < run.size(); ++i) {
-            const char c = kASCIITokenBytes[static_cast<unsigned char>(run[i])];
-            to[i] = c;
-            digits &= c <= '9';
+            const auto c = static_cast<unsigned char>(run[i] | 0x20);
+            to[i] = static_cast<char>(c);
+            letters |= c & 0x40;
         }
-        allDigits_ = allDigits_ && digits;
+        if (letters != 0) allDigits_ = false;
         scalarCount_ += run.size();
     }
 
@@ -193,10 +217,7 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x80) {
-            std::size_t end = at;
-            while (end < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[end])]) {
-                ++end;
-            }
+            const std::size_t end = asciiTokenRunEnd(text, at);
             if (end > at) {
                 builder.addASCII(text.substr(at, end - at));
                 at = end;
