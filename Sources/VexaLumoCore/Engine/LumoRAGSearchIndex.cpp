@@ -243,9 +243,9 @@ private:
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
-        std::uint64_t head[2];  // the first bytes, zeros past the end
-        std::uint32_t size;
+        std::uint64_t head;  // the first bytes, zeros past the end
         std::uint32_t slot;
+        std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
     };
 
     struct WaitingRun {
@@ -291,50 +291,53 @@ private:
     // Absent for a term the index keeps no postings for.
     std::optional<std::uint32_t> slotOfTerm(std::string_view term) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        if (2 * (termOfSlot_.size() + 1) > known_.size()) growKnown();
-        const KnownTerm wanted = knownTerm(term, kNoSlot);
+        if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
+        const std::size_t hash = lumo_text::termHash(term);
+        const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
         const std::size_t mask = known_.size() - 1;
-        for (std::size_t at = lumo_text::termHash(term) & mask;; at = (at + 1) & mask) {
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             KnownTerm& entry = known_[at];
             if (entry.slot == kNoSlot) {
                 const auto [found, added] = index_.termSlots_.emplace(
                     std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
                 if (!added) throw std::logic_error("a term with a slot the builder did not give");
                 index_.postings_.emplace_back();
-                termOfSlot_.push_back(found->first);
+                termOfSlot_.push_back(&found->first);
                 entry = wanted;
                 entry.slot = found->second;
                 return found->second;
             }
-            if (entry.head[0] == wanted.head[0] && entry.head[1] == wanted.head[1] &&
-                entry.size == wanted.size &&
-                (term.size() <= sizeof entry.head || termOfSlot_[entry.slot] == term)) {
+            if (entry.head == wanted.head && entry.check == wanted.check &&
+                (term.size() <= sizeof entry.head || *termOfSlot_[entry.slot] == term)) {
                 return entry.slot;
             }
         }
     }
 
-    static KnownTerm knownTerm(std::string_view term, std::uint32_t slot) {
-        KnownTerm entry{{0, 0}, static_cast<std::uint32_t>(term.size()), slot};
-        std::memcpy(entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+    static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
+        KnownTerm entry{0, slot, 0};
+        std::memcpy(&entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+        entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
         return entry;
     }
 
-    // Twice as many places, every term placed again; the first time, the index's own terms.
+    // Room for every term at most 70% full; the first time, the index's own terms.
     void growKnown() {
         if (known_.empty() && !index_.termSlots_.empty()) {
             termOfSlot_.resize(index_.postings_.size());
-            for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = term;
+            for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = &term;
         }
         std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
-        while (capacity < 2 * (termOfSlot_.size() + 1)) capacity *= 2;
-        known_.assign(capacity, KnownTerm{{0, 0}, 0, kNoSlot});
+        while (7 * capacity < 10 * (termOfSlot_.size() + 1)) capacity *= 2;
+        known_.assign(capacity, KnownTerm{0, kNoSlot, 0});
         const std::size_t mask = capacity - 1;
         for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
-            const std::string_view term = termOfSlot_[slot];
-            std::size_t at = lumo_text::termHash(term) & mask;
+            const std::string_view term = *termOfSlot_[slot];
+            const std::size_t hash = lumo_text::termHash(term);
+            std::size_t at = hash & mask;
             while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
-            known_[at] = knownTerm(term, static_cast<std::uint32_t>(slot));
+            known_[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
         }
     }
 
@@ -371,9 +374,9 @@ private:
     std::vector<WaitingRun> waiting_;
     // The index's terms by slot and their slots in an open-addressing table by termHash: every
     // chunk's terms are looked up, and the index's own map would visit a node or two for each.
-    // The views are of the map's keys, which stay where they are while it grows.
+    // The terms are the map's keys, which stay where they are while it grows.
     std::vector<KnownTerm> known_;
-    std::vector<std::string_view> termOfSlot_;
+    std::vector<const std::string*> termOfSlot_;
 };
 
 namespace {
@@ -635,6 +638,14 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
     std::span<const LumoRAGChunk> chunks,
     const std::optional<std::vector<std::string>>& onlyTerms) {
     LumoRAGSearchIndex index;
+    // Both grow to their whole size here, where every chunk is held too: once, not by doubling.
+    std::size_t textSize = 0;
+    for (const auto& record : chunks) {
+        textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
+                    record.lineOrPage.size() + record.content.size();
+    }
+    index.ownText_.reserve(textSize);
+    index.chunks_.reserve(chunks.size());
     Builder builder(index, onlyTerms);
     std::vector<TermCount> terms;
     for (const auto& record : chunks) {
