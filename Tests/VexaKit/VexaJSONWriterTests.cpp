@@ -52,7 +52,9 @@ TEST(VexaJSONWriter, WritesWhatThePrettyDumpWrites) {
         {"ill-formed UTF-8",
          Json::array({std::string("a\x80z"), std::string("trunc \xe2\x82"),
                       std::string("overlong \xc0\xaf"), std::string("surrogate \xed\xa0\x80"),
-                      std::string("\xff\xfe"), std::string("ok \xc3\xa9 then \xc3")})},
+                      std::string("\xff\xfe"), std::string("ok \xc3\xa9 then \xc3"),
+                      std::string("escape\n then \x80"), std::string("0123456789abcdef\xff"),
+                      std::string("\xc3\xa9\" then \xc3"), std::string("tab\there\t\xed\xa0")})},
         {"keys sort bytewise", Json{{"fileName", 1}, {"filePath", 2}, {"Z", 3}, {"a", 4}}},
     };
     for (const auto& c : cases) {

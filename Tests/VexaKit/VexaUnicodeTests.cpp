@@ -40,6 +40,7 @@ TEST(VexaUnicode, LeadingBoundariesStopAfterTheAskedClusters) {
     }
     EXPECT_EQ(graphemeBoundaries("a\r\nb"), (std::vector<std::size_t>{0, 1, 3, 4}));
     EXPECT_EQ(graphemeCount("a\r\n" + decomposed), 3u);
+    EXPECT_EQ(graphemeCount("a\r\nb\r\r\n\n\r"), 7u);  // ASCII: each CR LF is one
 }
 
 TEST(VexaUnicode, CaseMappingIsFullAndLocaleIndependent) {

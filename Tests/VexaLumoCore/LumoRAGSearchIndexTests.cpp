@@ -49,8 +49,9 @@ LumoRAGChunk chunkOf(const std::string& collection, std::string path, std::strin
 }
 
 // Hand-made cases: ties by path and by location, identical twins, non-ASCII and decomposed
-// terms, texts that need JSON escapes, chunks made only of query terms, a term in every chunk,
-// counts past the logarithm table and past 32 bits, and records with odd counts.
+// terms, long terms that share their first 16 bytes, texts that need JSON escapes, chunks made only
+// of query terms, a term in every chunk, counts past the logarithm table and past 32 bits, and
+// records with odd counts.
 std::vector<LumoRAGChunk> handMadeCorpus() {
     std::vector<LumoRAGChunk> chunks{
         chunkOf(kA, "/docs/b.md", "L2-L9", "cache common"),
@@ -62,6 +63,9 @@ std::vector<LumoRAGChunk> handMadeCorpus() {
                 "\u6771\u4eac common"),
         chunkOf(kB, "/docs/quote\"d\\path.md", "L1-L1",
                 "A \"quoted\" line\twith a tab\nand\u0001control / slash common 7"),
+        chunkOf(kC, "/docs/long.md", "L1-L2",
+                "internationalizationa internationalizationb internationaliza"),
+        chunkOf(kC, "/docs/long.md", "L3-L3", "internationalizationb internationalizationb"),
         chunkOf(kC, "/docs/only.md", "L4-L4", "cache"),
         chunkOf(kC, "/docs/only.md", "L5-L5", "common"),
         chunkOf(kC, "/srv/notes.md", "L1-L40",
@@ -162,6 +166,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         "alpha beta md",
         "socket timeout 2024",
         "\u03bb\u03cc\u03b3\u03bf\u03c2 \u00fc\u00dfer",
+        "internationalizationa",
+        "internationalizationb internationaliza",
     };
     const std::vector<std::optional<std::set<std::string>>> filters{
         std::nullopt,

@@ -118,6 +118,25 @@ TEST(LumoTextChunker, EveryNewlineCharacterSeparatesALine) {
     }
 }
 
+TEST(LumoTextChunker, NewlinesAreFoundWhereverTheyFallAmongLookAlikeBytes) {
+    // Text is scanned several bytes at a time: each newline character at each place in and
+    // around a word, after bytes that only resemble one (a tab, and lead bytes 0xE2 and 0xC2 of
+    // other characters). The window holds the lines joined by LF.
+    for (const std::string separator :
+         {"\n", "\r", "\x0b", "\x0c", "\u0085", "\u2028", "\u2029", "\r\n"}) {
+        for (std::size_t length = 0; length <= 17; ++length) {
+            const std::string first = std::string(length, 'a') + "\t\u20ac\u00a0";
+            const std::string text = first + separator + "beta\n";
+            SCOPED_TRACE(text);
+            const auto chunks = lumo_text_chunker::chunkTextByLines(text, kOrigin, 300, 0);
+            ASSERT_EQ(chunks.size(), 1u);
+            EXPECT_EQ(chunks[0].lineOrPage, separator == "\r\n" ? "L1-L4" : "L1-L3");
+            EXPECT_EQ(chunks[0].content, (length ? first : "\u20ac\u00a0") +
+                                             (separator == "\r\n" ? "\n\n" : "\n") + "beta");
+        }
+    }
+}
+
 TEST(LumoTextChunker, WindowsWithoutTokensMakeNoChunkButMoveOn) {
     EXPECT_TRUE(lumo_text_chunker::chunkTextByLines("", kOrigin, 300, 0).empty());
     EXPECT_TRUE(lumo_text_chunker::chunkTextByLines(" \n\t\n", kOrigin, 300, 0).empty());

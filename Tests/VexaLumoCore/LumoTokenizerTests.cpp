@@ -62,6 +62,46 @@ INSTANTIATE_TEST_SUITE_P(Cases, LumoTokenizerTable, testing::ValuesIn(kTokenizeC
                              return name;
                          });
 
+// Runs of ASCII letters and digits and of U+00E9, lower-cased; runs of one letter dropped.
+Tokens plainTokens(std::string_view text) {
+    Tokens tokens;
+    std::string current;
+    std::size_t characters = 0;
+    const auto finish = [&] {
+        const bool digit = characters == 1 && std::isdigit(static_cast<unsigned char>(current[0]));
+        if (characters > 1 || digit) tokens.push_back(current);
+        current.clear();
+        characters = 0;
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if (byte < 0x80 && std::isalnum(byte)) {
+            current += static_cast<char>(std::tolower(byte));
+            ++characters;
+        } else if (text.substr(at, 2) == "\u00e9") {
+            current += text.substr(at++, 2);
+            ++characters;
+        } else {
+            finish();
+        }
+    }
+    finish();
+    return tokens;
+}
+
+TEST(LumoTokenizer, ASCIIRunsEndAtEveryByteThatIsNoLetterOrDigit) {
+    // Runs are scanned several bytes at a time: every ASCII byte at each place in and around a
+    // word, among capitals, small letters, digits and a letter that is not ASCII.
+    for (int byte = 0; byte < 0x80; ++byte) {
+        for (std::size_t at = 0; at <= 17; ++at) {
+            const std::string text =
+                std::string(at, 'Q') + static_cast<char>(byte) + "Zy9\u00e9t\u00e9 7" + "@[`{/:";
+            SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << at);
+            EXPECT_EQ(OfflineRAGEngine::tokenize(text), plainTokens(text));
+        }
+    }
+}
+
 TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
     const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
     const auto counts = OfflineRAGEngine::termFrequencies(tokens);

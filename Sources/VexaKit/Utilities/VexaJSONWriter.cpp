@@ -16,9 +16,14 @@ constexpr std::size_t kIndent = 2;
 
 void VexaJSONWriter::beginItem() {
     if (levels_.empty()) return;
-    out_ += levels_.back().empty ? "\n" : ",\n";
+    // Written in one step: a list of records writes this before every key.
+    const bool first = levels_.back().empty;
     levels_.back().empty = false;
-    out_.append(levels_.size() * kIndent, ' ');
+    const std::size_t at = out_.size();
+    out_.resize(at + (first ? 1 : 2) + levels_.size() * kIndent, ' ');
+    char* separator = out_.data() + at;
+    if (!first) *separator++ = ',';
+    *separator = '\n';
 }
 
 void VexaJSONWriter::beforeValue() {
@@ -84,10 +89,12 @@ namespace {
 
 // The first byte at or after `from` that a JSON string escapes: a control character, a quote or
 // a backslash; text.size() when there is none. Eight bytes are looked at together: of the flags
-// the arithmetic raises, the lowest is always a true one.
-std::size_t nextEscaped(std::string_view text, std::size_t from) {
+// the arithmetic raises, the lowest is always a true one. With `nonASCII`, it also stops at the
+// first byte above 0x7F and says whether that is where it stopped.
+std::size_t nextEscaped(std::string_view text, std::size_t from, bool* nonASCII = nullptr) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const std::uint64_t highBits = nonASCII ? kHigh : 0;
     std::size_t at = from;
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
@@ -95,31 +102,48 @@ std::size_t nextEscaped(std::string_view text, std::size_t from) {
         const std::uint64_t quote = word ^ (kOnes * '"');
         const std::uint64_t backslash = word ^ (kOnes * '\\');
         const std::uint64_t flags =
-            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-             ((word - kOnes * 0x20) & ~word)) &
-            kHigh;
-        if (flags != 0) return at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
+            ((((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+              ((word - kOnes * 0x20) & ~word)) &
+             kHigh) |
+            (word & highBits);
+        if (flags != 0) {
+            at += static_cast<std::size_t>(std::countr_zero(flags) / 8);
+            if (nonASCII) *nonASCII = static_cast<unsigned char>(text[at]) >= 0x80;
+            return at;
+        }
     }
     for (; at < text.size(); ++at) {
         const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x20 || byte == '"' || byte == '\\') return at;
+        if (byte < 0x20 || byte == '"' || byte == '\\') break;
+        if (nonASCII && byte >= 0x80) {
+            *nonASCII = true;
+            return at;
+        }
     }
+    if (nonASCII) *nonASCII = false;
     return at;
 }
 
 }  // namespace
 
 void VexaJSONWriter::writeString(std::string_view text) {
-    // Ill-formed text is rare; the Json encoder decides how its replacements look.
-    if (!vexa_unicode::isValidUTF8(text)) {
-        out_ += vexa_json::dumpCompact(Json(std::string(text)));
-        return;
+    // The first look for an escape also finds where the text stops being plain ASCII, which is
+    // well-formed: only the rest is checked. Ill-formed text is rare; the Json encoder decides how
+    // its replacements look.
+    bool nonASCII = false;
+    std::size_t escaped = nextEscaped(text, 0, &nonASCII);
+    if (escaped < text.size()) {
+        if (!vexa_unicode::isValidUTF8(text.substr(escaped))) {
+            out_ += vexa_json::dumpCompact(Json(std::string(text)));
+            return;
+        }
+        if (nonASCII) escaped = nextEscaped(text, escaped);
     }
     static constexpr char kHex[] = "0123456789abcdef";
     out_.reserve(out_.size() + text.size() + 2);
     out_ += '"';
     std::size_t plain = 0;
-    for (std::size_t i = nextEscaped(text, 0); i < text.size(); i = nextEscaped(text, i + 1)) {
+    for (std::size_t i = escaped; i < text.size(); i = nextEscaped(text, i + 1)) {
         const auto byte = static_cast<unsigned char>(text[i]);
         out_.append(text.substr(plain, i - plain));
         plain = i + 1;

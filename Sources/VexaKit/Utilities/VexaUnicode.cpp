@@ -216,6 +216,15 @@ std::vector<std::size_t> leadingGraphemeBoundaries(std::string_view text, std::s
 }
 
 std::size_t graphemeCount(std::string_view text) {
+    if (isASCII(text)) {
+        // Every ASCII byte is a cluster of its own except CR LF, which is one.
+        std::size_t count = text.size();
+        for (std::size_t at = text.find('\r'); at != std::string_view::npos;
+             at = text.find('\r', at + 1)) {
+            if (at + 1 < text.size() && text[at + 1] == '\n') --count;
+        }
+        return count;
+    }
     std::size_t count = 0;
     forEachGraphemeEnd(text, [&](std::size_t) {
         ++count;

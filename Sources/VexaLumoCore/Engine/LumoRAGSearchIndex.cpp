@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
 namespace {
 
@@ -240,6 +241,13 @@ private:
     using Slots = TextMap<std::uint32_t>;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
 
+    // Most terms fit in `head`, so a lookup mostly reads this entry alone.
+    struct KnownTerm {
+        std::uint64_t head;  // the first bytes, zeros past the end
+        std::uint32_t slot;
+        std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
+    };
+
     struct WaitingRun {
         std::uint32_t base = 0;            // the run's first chunk
         std::vector<std::uint32_t> slots;  // per term of the run
@@ -283,15 +291,54 @@ private:
     // Absent for a term the index keeps no postings for.
     std::optional<std::uint32_t> slotOfTerm(std::string_view term) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        auto found = index_.termSlots_.find(term);
-        if (found == index_.termSlots_.end()) {
-            found =
-                index_.termSlots_
-                    .emplace(std::string(term), static_cast<std::uint32_t>(index_.postings_.size()))
-                    .first;
-            index_.postings_.emplace_back();
+        if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
+        const std::size_t hash = lumo_text::termHash(term);
+        const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
+        const std::size_t mask = known_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            KnownTerm& entry = known_[at];
+            if (entry.slot == kNoSlot) {
+                const auto [found, added] = index_.termSlots_.emplace(
+                    std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
+                if (!added) throw std::logic_error("a term with a slot the builder did not give");
+                index_.postings_.emplace_back();
+                termOfSlot_.push_back(&found->first);
+                entry = wanted;
+                entry.slot = found->second;
+                return found->second;
+            }
+            if (entry.head == wanted.head && entry.check == wanted.check &&
+                (term.size() <= sizeof entry.head || *termOfSlot_[entry.slot] == term)) {
+                return entry.slot;
+            }
         }
-        return found->second;
+    }
+
+    static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
+        KnownTerm entry{0, slot, 0};
+        std::memcpy(&entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+        entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+        return entry;
+    }
+
+    // Room for every term at most 70% full; the first time, the index's own terms.
+    void growKnown() {
+        if (known_.empty() && !index_.termSlots_.empty()) {
+            termOfSlot_.resize(index_.postings_.size());
+            for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = &term;
+        }
+        std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
+        while (7 * capacity < 10 * (termOfSlot_.size() + 1)) capacity *= 2;
+        known_.assign(capacity, KnownTerm{0, kNoSlot, 0});
+        const std::size_t mask = capacity - 1;
+        for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
+            const std::string_view term = *termOfSlot_[slot];
+            const std::size_t hash = lumo_text::termHash(term);
+            std::size_t at = hash & mask;
+            while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
+            known_[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
+        }
     }
 
     void addPosting(std::vector<Posting>& postings, std::uint32_t termSlot, std::uint32_t chunk,
@@ -325,6 +372,11 @@ private:
     std::uint32_t lastFileNameSlot_ = 0;
     bool hasFileName_ = false;
     std::vector<WaitingRun> waiting_;
+    // The index's terms by slot and their slots in an open-addressing table by termHash: every
+    // chunk's terms are looked up, and the index's own map would visit a node or two for each.
+    // The terms are the map's keys, which stay where they are while it grows.
+    std::vector<KnownTerm> known_;
+    std::vector<const std::string*> termOfSlot_;
 };
 
 namespace {
@@ -355,7 +407,7 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     table.assign(capacity, 0);
     std::vector<std::string_view> slotTerms;  // views into the chunks, which outlive this
     const auto slotOf = [&](std::string_view term) {
-        for (std::size_t at = std::hash<std::string_view>{}(term) & (capacity - 1);;
+        for (std::size_t at = lumo_text::termHash(term) & (capacity - 1);;
              at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
                 slotTerms.push_back(term);
@@ -586,6 +638,14 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
     std::span<const LumoRAGChunk> chunks,
     const std::optional<std::vector<std::string>>& onlyTerms) {
     LumoRAGSearchIndex index;
+    // Both grow to their whole size here, where every chunk is held too: once, not by doubling.
+    std::size_t textSize = 0;
+    for (const auto& record : chunks) {
+        textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
+                    record.lineOrPage.size() + record.content.size();
+    }
+    index.ownText_.reserve(textSize);
+    index.chunks_.reserve(chunks.size());
     Builder builder(index, onlyTerms);
     std::vector<TermCount> terms;
     for (const auto& record : chunks) {
@@ -942,35 +1002,6 @@ std::string LumoRAGSearchIndex::toBinary() const {
     return out;
 }
 
-namespace {
-
-// The slots of `terms` in the terms' byte order. Most terms differ in their first eight bytes,
-// so those are compared as one number kept beside the slot, and a term is read only on a tie:
-// sorting by the terms themselves would read a scattered string at every comparison.
-std::vector<std::uint32_t> sortedSlots(const std::vector<const std::string*>& terms) {
-    struct Keyed {
-        std::uint64_t head;
-        std::uint32_t slot;
-    };
-    std::vector<Keyed> keyed(terms.size());
-    for (std::uint32_t t = 0; t < keyed.size(); ++t) {
-        std::array<unsigned char, 8> bytes{};
-        std::memcpy(bytes.data(), terms[t]->data(), std::min(terms[t]->size(), bytes.size()));
-        std::uint64_t head = 0;
-        for (const unsigned char byte : bytes) head = head << 8 | byte;
-        keyed[t] = {head, t};
-    }
-    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
-        if (a.head != b.head) return a.head < b.head;
-        return *terms[a.slot] < *terms[b.slot];
-    });
-    std::vector<std::uint32_t> slots(keyed.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) slots[i] = keyed[i].slot;
-    return slots;
-}
-
-}  // namespace
-
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
@@ -1042,13 +1073,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(totals.lengthSum);
     }
     sections.directory = writer.position();
-    const std::vector<std::uint32_t> byTerm = sortedSlots(terms);
+    // Sorted on the terms' leading bytes first, which spares most comparisons a visit to them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size());
+    for (std::uint32_t t = 0; t < byTerm.size(); ++t) {
+        byTerm[t] = {lumo_text::termOrderPrefix(*terms[t]), t};
+    }
+    std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : *terms[a.second] < *terms[b.second];
+    });
     std::vector<std::uint64_t> samples;
     for (std::size_t i = 0; i < byTerm.size(); ++i) {
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
-        writer.text(*terms[byTerm[i]]);
-        writer.put(termPlaces[byTerm[i]]);
-        writer.put(byTerm[i]);
+        const std::uint32_t t = byTerm[i].second;
+        writer.text(*terms[t]);
+        writer.put(termPlaces[t]);
+        writer.put(t);
     }
     sections.samples = writer.position();
     for (const std::uint64_t sample : samples) writer.put(sample);

@@ -3,8 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "VexaKit/Utilities/VexaAppLogger.hpp"
@@ -29,12 +31,34 @@ std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigi
                         std::string(content),  std::move(terms.counts), terms.tokenCount};
 }
 
+// The first byte at or after `at` that may begin a newline character: a byte below 0x0E, or the
+// lead byte of U+0085 (0xC2) or of U+2028 and U+2029 (0xE2). Eight bytes are looked at together:
+// of the flags the arithmetic raises, the lowest is always a true one. Within the last seven
+// bytes it gives `at` itself.
+std::size_t nextNewlineCandidate(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t controls = (word - kOnes * 0x0E) & ~word & kHigh;
+        const std::uint64_t lead = (word | kOnes * 0x20) ^ (kOnes * 0xE2);  // 0xC2 or 0xE2
+        const std::uint64_t leads = (lead - kOnes) & ~lead & kHigh;
+        if ((controls | leads) != 0) {
+            return at + static_cast<std::size_t>(std::countr_zero(controls | leads) / 8);
+        }
+    }
+    return at;
+}
+
 // Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029.
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t lineStart = 0;
     std::size_t at = 0;
     while (at < text.size()) {
+        at = nextNewlineCandidate(text, at);
+        if (at == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[at]);
         std::size_t separatorLength = 0;
         if (byte >= 0x0A && byte <= 0x0D) {
@@ -102,12 +126,27 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
             ++end;
         }
 
-        window.clear();
-        for (std::size_t i = start; i < end; ++i) {
-            if (i > start) window.push_back('\n');
-            window.append(lines[i]);
+        // Lines that a lone LF separates in the text are joined there already.
+        std::string_view joined;
+        if (end > start) {
+            const char* first = lines[start].data();
+            const char* last = lines[end - 1].data() + lines[end - 1].size();
+            joined = std::string_view(first, static_cast<std::size_t>(last - first));
         }
-        const std::string_view content = vexa_unicode::trimmed(window);
+        bool joinedByLF = true;
+        for (std::size_t i = start; joinedByLF && i + 1 < end; ++i) {
+            const char* after = lines[i].data() + lines[i].size();
+            joinedByLF = after + 1 == lines[i + 1].data() && *after == '\n';
+        }
+        if (!joinedByLF) {
+            window.clear();
+            for (std::size_t i = start; i < end; ++i) {
+                if (i > start) window.push_back('\n');
+                window.append(lines[i]);
+            }
+            joined = window;
+        }
+        const std::string_view content = vexa_unicode::trimmed(joined);
         if (!content.empty()) {
             auto chunk = makeChunk(content, origin, fmt::format("L{}-L{}", start + 1, end));
             if (chunk) chunks.push_back(std::move(*chunk));

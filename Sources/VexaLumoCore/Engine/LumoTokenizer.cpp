@@ -3,7 +3,9 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -94,6 +96,41 @@ struct TokenArena {
     }
 };
 
+// Per byte: an ASCII letter lower-cased or a digit as it is, which a token holds; 0 for every
+// other byte.
+constexpr std::array<char, 256> kASCIITokenBytes = [] {
+    std::array<char, 256> bytes{};
+    for (char c = '0'; c <= '9'; ++c) bytes[static_cast<unsigned char>(c)] = c;
+    for (char c = 'a'; c <= 'z'; ++c) {
+        bytes[static_cast<unsigned char>(c)] = c;
+        bytes[static_cast<unsigned char>(c - 'a' + 'A')] = c;
+    }
+    return bytes;
+}();
+
+// The end of the run of ASCII letters and digits at `at`. Eight bytes are looked at together:
+// each byte's range tests are sums that carry into no other byte.
+std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    // For 7-bit bytes: the high bit of each byte that lies within [low, high].
+    const auto within = [](std::uint64_t bytes, std::uint64_t low, std::uint64_t high) {
+        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHigh;
+    };
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        const std::uint64_t seven = word & ~kHigh;
+        const std::uint64_t tokenBytes =
+            (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
+        if (tokenBytes != kHigh) {
+            return at + static_cast<std::size_t>(std::countr_zero(~tokenBytes & kHigh) / 8);
+        }
+    }
+    while (at < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[at])] != 0) ++at;
+    return at;
+}
+
 // Collects one token's scalars at the arena's end and decides whether it is kept.
 class TokenBuilder {
 public:
@@ -115,16 +152,20 @@ public:
         }
     }
 
-    // ASCII letters and digits, lower-cased as add() would.
+    // ASCII letters and digits only, lower-cased as add() would: setting bit 0x20 lower-cases a
+    // letter and leaves a digit as it is, and only letters have bit 0x40.
     void addASCII(std::string_view run) {
         if (scalarCount_ == 0) start_ = out_.bytes.size();
         const std::size_t from = out_.bytes.size();
-        out_.bytes.append(run);
-        for (std::size_t i = from; i < out_.bytes.size(); ++i) {
-            char& c = out_.bytes[i];
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-            if (c > '9') allDigits_ = false;
+        out_.bytes.resize(from + run.size());
+        char* to = out_.bytes.data() + from;
+        unsigned char letters = 0;
+        for (std::size_t i = 0; i < run.size(); ++i) {
+            const auto c = static_cast<unsigned char>(run[i] | 0x20);
+            to[i] = static_cast<char>(c);
+            letters |= c & 0x40;
         }
+        if (letters != 0) allDigits_ = false;
         scalarCount_ += run.size();
     }
 
@@ -157,10 +198,6 @@ private:
     bool mayJoin_ = false;
 };
 
-bool isASCIILetterOrDigit(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 void tokenizeInto(std::string_view input, TokenArena& arena) {
     // Working on the NFC form turns "I" + U+0307 into U+0130 and makes every token's bytes one
     // canonical spelling.
@@ -180,14 +217,17 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
     for (std::size_t at = 0; at < text.size();) {
         const auto lead = static_cast<unsigned char>(text[at]);
         if (lead < 0x80) {
-            std::size_t end = at;
-            while (end < text.size() && isASCIILetterOrDigit(text[end])) ++end;
+            const std::size_t end = asciiTokenRunEnd(text, at);
             if (end > at) {
                 builder.addASCII(text.substr(at, end - at));
                 at = end;
             } else {
                 builder.finish();
-                ++at;
+                // The ASCII bytes that follow and hold no token end nothing more.
+                do {
+                    ++at;
+                } while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
+                         kASCIITokenBytes[static_cast<unsigned char>(text[at])] == 0);
             }
             continue;
         }
@@ -220,11 +260,21 @@ std::vector<std::string> tokenize(std::string_view input) {
     return tokens;
 }
 
+struct DistinctTerm {
+    std::uint64_t prefix;
+    std::string_view term;
+    std::int64_t count;
+};
+
 TermCountsOfText countTerms(std::string_view text) {
-    // Every chunk of an index run comes through here, so the buffers stay with the thread.
-    thread_local TokenArena arena;
-    thread_local std::vector<std::pair<std::string_view, std::int64_t>> distinct;
-    thread_local std::vector<std::uint32_t> table;  // 1 + index into `distinct`, or 0
+    // Every chunk of an index run comes through here, so the buffers stay with the thread;
+    // references to them spare each use a look-up of the thread's storage.
+    thread_local TokenArena arenaOfThread;
+    thread_local std::vector<DistinctTerm> distinctOfThread;
+    thread_local std::vector<std::uint32_t> tableOfThread;
+    TokenArena& arena = arenaOfThread;
+    std::vector<DistinctTerm>& distinct = distinctOfThread;
+    std::vector<std::uint32_t>& table = tableOfThread;  // 1 + index into `distinct`, or 0
     arena.clear();
     tokenizeInto(text, arena);
     // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
@@ -234,24 +284,26 @@ TermCountsOfText countTerms(std::string_view text) {
     table.assign(capacity, 0);
     for (std::size_t i = 0; i < arena.spans.size(); ++i) {
         const std::string_view token = arena.token(i);
-        for (std::size_t at = std::hash<std::string_view>{}(token) & (capacity - 1);;
-             at = (at + 1) & (capacity - 1)) {
+        for (std::size_t at = termHash(token) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                distinct.emplace_back(token, 1);
+                distinct.push_back({termOrderPrefix(token), token, 1});
                 table[at] = static_cast<std::uint32_t>(distinct.size());
                 break;
             }
-            auto& [term, count] = distinct[table[at] - 1];
-            if (term == token) {
-                ++count;
+            DistinctTerm& met = distinct[table[at] - 1];
+            if (met.term == token) {
+                ++met.count;
                 break;
             }
         }
     }
-    std::sort(distinct.begin(), distinct.end());
+    // Distinct terms, so their bytes alone decide the order.
+    std::sort(distinct.begin(), distinct.end(), [](const DistinctTerm& a, const DistinctTerm& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
+    });
     std::vector<LumoTermCounts::value_type> entries;
     entries.reserve(distinct.size());
-    for (const auto& [term, count] : distinct) entries.emplace_back(std::string(term), count);
+    for (const DistinctTerm& met : distinct) entries.emplace_back(std::string(met.term), met.count);
     return {LumoTermCounts::fromSorted(std::move(entries)),
             static_cast<std::int64_t>(arena.spans.size())};
 }

@@ -3,8 +3,11 @@
 // character counts and trimming come from the kit's Unicode helper.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +30,32 @@ struct TermCountsOfText {
 };
 // termFrequencies(tokenize(text)) and the number of tokens, without a string per token.
 TermCountsOfText countTerms(std::string_view text);
+
+// A hash of a term for the open-addressing tables that count and gather terms: cheaper than
+// std::hash on the short texts terms are, and well mixed in its low bits.
+inline std::size_t termHash(std::string_view term) {
+    std::uint64_t hash = 0x9E3779B97F4A7C15ULL ^ term.size();
+    std::size_t at = 0;
+    for (; at + 8 <= term.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, term.data() + at, 8);
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDULL;
+        hash ^= hash >> 32;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, term.data() + at, term.size() - at);
+    hash = (hash ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+    return static_cast<std::size_t>(hash ^ (hash >> 29));
+}
+
+// A term's first eight bytes as a number that orders like them, zeros past its end: most terms
+// differ there, so a sort of distinct terms compares numbers and only rarely the bytes.
+inline std::uint64_t termOrderPrefix(std::string_view term) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, term.data(), std::min<std::size_t>(term.size(), 8));
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    return word;
+}
 
 // The bytes as text: UTF-8 when valid, else ISO Latin-1 (which accepts every byte).
 std::string decodeUTF8OrLatin1(std::string bytes);

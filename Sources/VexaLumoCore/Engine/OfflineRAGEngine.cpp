@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <openssl/evp.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
 #include <unistd.h>
@@ -124,6 +125,19 @@ struct Candidate {
     bool singleFileRoot = false;
 };
 
+// A few threads: reading and hashing wait on the disk, chunking on one core each, and more
+// workers than this mostly compete for memory bandwidth on a shared machine. Only the cores the
+// process may run on count: more workers than those only take turns on them.
+std::size_t defaultWorkerCount() {
+    std::size_t cores = std::thread::hardware_concurrency();
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        cores = static_cast<std::size_t>(CPU_COUNT(&allowed));
+    }
+    return std::clamp<std::size_t>(cores, 1, 4);
+}
+
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
@@ -142,12 +156,13 @@ std::string childPath(const std::string& folder, std::string_view name) {
 }
 
 FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
-                            const std::stop_token& stop) {
+                            const std::stop_token& stop, std::size_t workers) {
     struct Pending {
         fs::path location;
         std::string canonical;
     };
     FolderWalk walk;
+    std::vector<Candidate> listed;  // in walk order, not yet checked
     std::vector<Pending> stack{{folder, resolvedRootPath}};
     std::unordered_set<std::string> visited{resolvedRootPath};
     const auto& skippedNames = OfflineRAGEngine::skippedDirectoryNames();
@@ -193,15 +208,29 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
                 isFolder = S_ISDIR(attributes.st_mode);
             }
             if (!isFolder) {
-                if (isFileSafeToIndex(location, canonical, resolvedRootPath, false)) {
-                    walk.files.push_back({location, canonical, resolvedRootPath, false});
-                } else {
-                    walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
-                }
+                listed.push_back({location, canonical, resolvedRootPath, false});
                 continue;
             }
             if (name.starts_with('.')) continue;
             if (visited.insert(canonical).second) stack.push_back({canonical, canonical});
+        }
+    }
+    // Checking a file opens it and reads its start: done on a few threads, taken in walk order.
+    const auto check = [&](std::size_t position) {
+        const Candidate& file = listed[position];
+        return isFileSafeToIndex(file.location, file.canonical, resolvedRootPath, false);
+    };
+    std::optional<VexaOrderedWork<bool>> pool;
+    if (workers > 1 && listed.size() > 1) pool.emplace(listed.size(), workers, 64, check);
+    for (std::size_t position = 0; position < listed.size(); ++position) {
+        if (stop.stop_requested()) {
+            walk.stopped = true;
+            break;
+        }
+        if (pool ? pool->next() : check(position)) {
+            walk.files.push_back(std::move(listed[position]));
+        } else {
+            walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
         }
     }
     return walk;
@@ -364,12 +393,6 @@ struct FileWork {
     }
 };
 
-// A few threads: reading and hashing wait on the disk, chunking on one core each, and more
-// workers than this mostly compete for memory bandwidth on a shared machine.
-std::size_t defaultWorkerCount() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-}
-
 // The user's collation for sorting file names. The C/POSIX locale names none and its collation
 // orders by code point, which would not ignore case, so the root collation stands in for it.
 std::string collationLocaleID() {
@@ -438,8 +461,10 @@ struct GatheredFiles {
     bool stopped = false;
 };
 
-// Walking: roots in input order, then the candidate files of each input.
-GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_token& stop) {
+// Walking: roots in input order, then the candidate files of each input, checked on `workers`
+// threads.
+GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_token& stop,
+                          std::size_t workers) {
     GatheredFiles gathered;
     std::int64_t& skipped = gathered.skipped;
     std::vector<Candidate> candidates;
@@ -464,7 +489,7 @@ GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_tok
         const fs::file_status status = fs::status(location, error);
         if (error || !fs::exists(status)) continue;
         if (fs::is_directory(status)) {
-            FolderWalk walk = collectSafeFiles(location, canonical, stop);
+            FolderWalk walk = collectSafeFiles(location, canonical, stop, workers);
             skipped = vexaSaturatingAdd(skipped, walk.skippedCount);
             std::move(walk.files.begin(), walk.files.end(), std::back_inserter(candidates));
             if (walk.stopped) {
@@ -627,7 +652,10 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     LumoRAGIndexResult result;
     const std::string collectionID =
         request.existingCollection ? request.existingCollection->id : vexa_json::makeUUID();
-    GatheredFiles gathered = gatherFiles(request.urls, stop);
+    const std::size_t workers = request.workerCount > 0
+                                    ? static_cast<std::size_t>(request.workerCount)
+                                    : defaultWorkerCount();
+    GatheredFiles gathered = gatherFiles(request.urls, stop, workers);
     const std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
     const EarlierState earlier = earlierStateOf(request, collectionID);
@@ -640,9 +668,6 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
         collectionID,         earlier.byPath,
         earlier.chunks,       request.chunkChars,
         request.chunkOverlap, request.onChunk ? request.prepareChunks : noPreparing};
-    const std::size_t workers = request.workerCount > 0
-                                    ? static_cast<std::size_t>(request.workerCount)
-                                    : defaultWorkerCount();
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.

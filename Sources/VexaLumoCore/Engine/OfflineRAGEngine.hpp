@@ -64,7 +64,8 @@ struct LumoRAGIndexRequest {
     // (encoding them, say), run on the worker that made them, on several files at once. It may
     // change the chunks, and onChunk gets them as it leaves them.
     std::function<std::any(std::span<LumoRAGChunk>)> prepareChunks;
-    // Threads that read and chunk files; 0 picks a few, 1 works on the calling thread alone.
+    // Threads that check, read and chunk files; 0 picks a few, 1 works on the calling thread
+    // alone.
     // The result is the same for any count.
     int workerCount = 0;
 };
