@@ -45,6 +45,17 @@ protected:
         return titles;
     }
 
+    // Two collections saved: "Removed" first, then "Kept".
+    std::pair<LumoRAGIndexResult, LumoRAGIndexResult> storeKeptAndRemoved() {
+        LumoRAGIndexResult kept = indexed("Kept", "the walrus sleeps on ice floes");
+        LumoRAGIndexResult removed = indexed("Removed", "a kettle of hawks circles the ridge");
+        std::vector<LumoRAGChunk> chunks = kept.chunks;
+        chunks.insert(chunks.end(), removed.chunks.begin(), removed.chunks.end());
+        store().saveRAGIndex({{removed.collection, kept.collection}, chunks},
+                             LumoDataFolderLock(dataFolder()));
+        return {std::move(kept), std::move(removed)};
+    }
+
     static void waitForSaves(QSignalSpy& saved, int count) {
         VEXA_TRY_COMPARE(saved.count(), count, vexa_test::kGuiWaitMs);
     }
@@ -193,6 +204,71 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     const LumoRAGIndex files = store().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());
+}
+
+// Deleting a collection saves as the command-line client saves: the other collections' records
+// are copied as stored (here written compact, as another program may), not read back into
+// records and written again.
+TEST_F(LumoStudioVaultTest, DeletingACollectionCopiesTheOtherRecordsAsStored) {
+    const auto [kept, removed] = storeKeptAndRemoved();
+    std::vector<LumoRAGChunk> chunks = kept.chunks;
+    chunks.insert(chunks.end(), removed.chunks.begin(), removed.chunks.end());
+    vexa_test::writeFile(dataFile("rag-chunks.json"), Json(chunks).dump());
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    ASSERT_EQ(collectionNames(vault.ragCollections()),
+              (std::vector<std::string>{"Removed", "Kept"}));
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+
+    vault.deleteRAGCollection(removed.collection.id);
+    waitForSaves(saved, 1);
+    waitForBuilds(vault);
+    EXPECT_TRUE(saved.front().front().toBool());
+    const std::string text = vexa_test::readFile(dataFile("rag-chunks.json"));
+    for (const LumoRAGChunk& chunk : kept.chunks) {
+        EXPECT_NE(text.find(Json(chunk).dump()), std::string::npos);
+    }
+    EXPECT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Kept"});
+    EXPECT_TRUE(hits(vault, "hawks").empty());
+    EXPECT_EQ(hits(vault, "walrus").size(), 1u);
+    const LumoRAGIndex files = store().loadRAGIndex();
+    EXPECT_EQ(files.collections, vault.ragCollections());
+    EXPECT_EQ(files.chunks, vault.ragChunks());
+}
+
+// The search index a change replaces is freed off the main thread: the gateway, which lets go of
+// it when it is handed the new one, is not left holding it last.
+TEST_F(LumoStudioVaultTest, AReplacedSearchIndexOutlivesTheGatewaysHoldOnIt) {
+    const auto [kept, removed] = storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    const std::weak_ptr<const LumoRAGSearchIndex> old = vault.sharedSearchIndex();
+    const void* const oldAddress = old.lock().get();
+    bool handedOver = false;
+    bool heldThen = false;
+    // A release started before the gateway lets go runs on a thread of its own: it is given the
+    // time to let go first, as it may on a busy machine.
+    QObject::connect(&vault, &LumoStudioVault::collectionsChanged, [&] {
+        if (vault.sharedSearchIndex().get() == oldAddress) return;
+        const long holds = old.use_count();
+        for (int waited = 0; waited < 50 && old.use_count() >= holds; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    // Connected after the gateway: runs once the gateway has the new index.
+    QObject::connect(&vault, &LumoStudioVault::gatewayContextChanged, [&] {
+        if (handedOver || vault.sharedSearchIndex().get() == oldAddress) return;
+        handedOver = true;
+        heldThen = !old.expired();
+    });
+
+    vault.deleteRAGCollection(removed.collection.id);
+    waitForBuilds(vault);
+    EXPECT_TRUE(handedOver);
+    EXPECT_TRUE(heldThen);
+    VEXA_TRY_VERIFY(old.expired(), vexa_test::kGuiWaitMs);
 }
 
 // Another program's save, told while a run is under way, is read once the run is home: read in

@@ -59,6 +59,20 @@ LumoRAGDocument documentOf(const std::string& id, std::string path, std::int64_t
     return {id, path, path.substr(1), "00", chunks, 10, {}};
 }
 
+// The chunks file as another program may write it: the records without line breaks.
+std::string compactRecords(const std::vector<LumoRAGChunk>& chunks) {
+    std::string text = "[";
+    for (const auto& each : chunks) text += Json(each).dump() + ",";
+    text.back() = ']';
+    return text;
+}
+
+// The same with a field in the last record that only the records decoder takes.
+std::string withExtraField(std::string compact) {
+    compact.insert(compact.size() - 2, R"(,"extra":1)");
+    return compact;
+}
+
 LumoRAGChunk standInFor(const LumoRAGChunk& stored) {
     LumoRAGChunk standIn;
     standIn.id = stored.id;
@@ -97,17 +111,11 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
         std::string rewritten;
         bool sameBytes;
     };
-    const auto compact = [&] {
-        std::string text = "[";
-        for (const auto& each : storedChunks) text += Json(each).dump() + ",";
-        text.back() = ']';
-        return text;
-    };
-    std::string withExtra = compact();
-    withExtra.insert(withExtra.size() - 2, R"(,"extra":1)");
+    const std::string compact = compactRecords(storedChunks);
+    const std::string withExtra = withExtraField(compact);
     const Case cases[] = {
         {"as saved", "", true},
-        {"compact records", compact(), false},
+        {"compact records", compact, false},
         {"a shape only the records decoder takes", withExtra, false},
         {"a reused record gone meanwhile", "", false},
     };
@@ -151,6 +159,80 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
         if (item.sameBytes) {
             EXPECT_EQ(vexa_test::readFile(viaStored.path() / "rag-chunks.json"),
                       vexa_test::readFile(viaRecords.path() / "rag-chunks.json"));
+        }
+    }
+}
+
+// Removing a collection copies the other collections' records as they are stored; what is saved
+// must load as the decode, erase and save of every record would.
+TEST(LumoRAGChunksFile, RemovingACollectionSavesWhatTheRecordsPathWould) {
+    const std::string a = "AAAAAAAA-0000-4000-8000-00000000000A";
+    const std::string b = "BBBBBBBB-0000-4000-8000-00000000000B";
+    const std::string c = "CCCCCCCC-0000-4000-8000-00000000000C";
+    const std::string first = "DDDDDDDD-0000-4000-8000-000000000001";
+    const std::string second = "DDDDDDDD-0000-4000-8000-000000000002";
+    const std::string third = "DDDDDDDD-0000-4000-8000-000000000003";
+    const std::vector<LumoRAGChunk> storedChunks{
+        chunkIn(b, second, "other collection \"quoted\""), chunkIn(a, first, "removed one"),
+        chunkIn(b, second, "other two çay"), chunkIn(a, first, "removed two"),
+        chunkIn(c, third, "unlisted collection")};
+    const std::vector<LumoRAGCollection> collections{
+        {a, "A", {"/a"}, {documentOf(first, "/first.md", 2)}, {}, {}},
+        {b, "B", {"/b"}, {documentOf(second, "/second.md", 2)}, {}, {}}};
+    const std::string compact = compactRecords(storedChunks);
+    const std::string withExtra = withExtraField(compact);
+
+    struct Case {
+        std::string tag;
+        std::string removed;
+        // Rewrites the stored chunks file before the removal; empty: kept as saved.
+        std::string rewritten;
+        // The records kept are in the file as they were stored, not encoded again.
+        bool copiesRecords;
+    };
+    const Case cases[] = {
+        {"as saved", a, "", true},
+        {"compact records", a, compact, true},
+        {"a shape only the records decoder takes", a, withExtra, false},
+        {"a collection not stored", "EEEEEEEE-0000-4000-8000-00000000000E", "", true},
+        {"the last collection listed", b, "", true},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const vexa_test::TemporaryDirectory viaRecords;
+        const vexa_test::TemporaryDirectory viaStored;
+        for (const auto* root : {&viaRecords, &viaStored}) {
+            LumoPersistenceStore store(root->path());
+            store.saveRAGIndex({collections, storedChunks}, LumoDataFolderLock(root->path()));
+            if (!item.rewritten.empty()) {
+                vexa_test::writeFile(root->path() / "rag-chunks.json", item.rewritten);
+            }
+        }
+        LumoPersistenceStore recordsStore(viaRecords.path());
+        {
+            LumoRAGIndex index = recordsStore.loadRAGIndex();
+            std::erase_if(index.collections,
+                          [&](const auto& each) { return each.id == item.removed; });
+            std::erase_if(index.chunks,
+                          [&](const auto& each) { return each.collectionID == item.removed; });
+            recordsStore.saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
+        }
+        LumoPersistenceStore store(viaStored.path());
+        store.removeRAGCollection(item.removed, LumoDataFolderLock(viaStored.path()));
+
+        EXPECT_EQ(store.loadRAGIndex(), recordsStore.loadRAGIndex());
+        EXPECT_EQ(store.loadRAGCollections(), recordsStore.loadRAGCollections());
+        EXPECT_EQ(store.loadRAGChunks(), recordsStore.loadRAGChunks());
+        EXPECT_EQ(store.loadRAGSearchIndex().size(), recordsStore.loadRAGSearchIndex().size());
+        const std::string savedText = vexa_test::readFile(viaStored.path() / "rag-chunks.json");
+        if (item.copiesRecords && !item.rewritten.empty()) {
+            EXPECT_NE(savedText.find(Json(storedChunks[2]).dump()), std::string::npos);
+        }
+        if (item.removed == a) {
+            EXPECT_EQ(savedText.find("removed one"), std::string::npos);
+        }
+        if (item.copiesRecords && item.rewritten.empty()) {
+            EXPECT_EQ(savedText, vexa_test::readFile(viaRecords.path() / "rag-chunks.json"));
         }
     }
 }

@@ -187,15 +187,13 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::erase_if(index.chunks,
                       [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
     };
-    apply({.onCollections =
-               [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
-           .onIndex = removeFrom,
-           .onFiles =
-               [removeFrom](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
-                   LumoRAGIndex files = store.loadRAGIndex();
-                   removeFrom(files);
-                   store.saveRAGIndex(files, lock);
-               }});
+    apply(
+        {.onCollections =
+             [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
+         .onIndex = removeFrom,
+         // The other collections' records are copied as stored, not read back whole.
+         .onFiles = [id](LumoPersistenceStore& store,
+                         const LumoDataFolderLock& lock) { store.removeRAGCollection(id, lock); }});
 }
 
 void LumoStudioVault::reloadFromStore() {
@@ -332,7 +330,6 @@ void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
         built->chunks.reset();
         shownCollections_ = std::move(built->collections);
         bool changed = before != shown_;
-        if (changed) releaseOffMainThread(std::move(before));
         if (built->replaced) {
             std::vector<LumoRAGCollection> collections = *shownCollections_;
             for (const Step& step : pendingSteps_) {
@@ -345,8 +342,11 @@ void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
         }
         if (changed) {
             emit collectionsChanged();
+            // The gateway lets go of the old search index here: held until then, it is freed
+            // on another thread, not in the middle of the event loop.
             emit gatewayContextChanged();
         }
+        if (before != shown_) releaseOffMainThread(std::move(before));
     } else if (built->chunks) {
         releaseOffMainThread(std::move(built->chunks));
     }

@@ -139,6 +139,10 @@ public:
     std::vector<LumoRAGChunk> chunks(std::string_view documentID) const {
         return shown_->chunksOf(documentID);
     }
+    // The same without their term frequencies, which no view shows.
+    std::vector<LumoRAGChunk> shownChunks(std::string_view documentID) const {
+        return shown_->shownChunksOf(documentID);
+    }
     // Searches the selected collection (all without one) for the trimmed playground query, off
     // the main thread once the changes made so far are built; the hits of the latest search
     // asked for are published (playgroundResultsChanged), never those of an earlier one.
@@ -169,7 +173,7 @@ public:
     }
     // The chunks of one document, in stored order, for the document's detail view.
     Q_INVOKABLE QList<LumoRAGChunkItem> chunksForDocument(const QString& documentID) const {
-        return lumo_qt::items<LumoRAGChunkItem>(chunks(documentID.toStdString()));
+        return lumo_qt::items<LumoRAGChunkItem>(shownChunks(documentID.toStdString()));
     }
 
 signals:

@@ -15,11 +15,30 @@ LumoVaultChunks::LumoVaultChunks(std::vector<LumoRAGChunk> chunks)
     }
 }
 
-std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID) const {
+template <class Copy>
+std::vector<LumoRAGChunk> LumoVaultChunks::copiedChunksOf(std::string_view documentID,
+                                                          Copy copy) const {
     std::vector<LumoRAGChunk> found;
     const auto positions = byDocument_.find(documentID);
     if (positions == byDocument_.end()) return found;
     found.reserve(positions->second.size());
-    for (const std::uint32_t at : positions->second) found.push_back(chunks_[at]);
+    for (const std::uint32_t at : positions->second) found.push_back(copy(chunks_[at]));
     return found;
+}
+
+std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID) const {
+    return copiedChunksOf(documentID, [](const LumoRAGChunk& chunk) { return chunk; });
+}
+
+std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view documentID) const {
+    return copiedChunksOf(documentID, [](const LumoRAGChunk& chunk) {
+        return LumoRAGChunk{.id = chunk.id,
+                            .collectionID = chunk.collectionID,
+                            .documentID = chunk.documentID,
+                            .filePath = chunk.filePath,
+                            .fileName = chunk.fileName,
+                            .lineOrPage = chunk.lineOrPage,
+                            .content = chunk.content,
+                            .tokenCount = chunk.tokenCount};
+    });
 }

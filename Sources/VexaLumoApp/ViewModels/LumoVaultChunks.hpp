@@ -29,6 +29,8 @@ public:
     const std::shared_ptr<const LumoRAGSearchIndex>& searchIndex() const { return searchIndex_; }
     // The document's chunks in stored order.
     std::vector<LumoRAGChunk> chunksOf(std::string_view documentID) const;
+    // The same without their term frequencies, which no view shows: far less to copy.
+    std::vector<LumoRAGChunk> shownChunksOf(std::string_view documentID) const;
 
 private:
     struct TextHash {
@@ -37,6 +39,10 @@ private:
             return std::hash<std::string_view>{}(text);
         }
     };
+
+    // Each of the document's chunks, in stored order, as `copy` makes it.
+    template <class Copy>
+    std::vector<LumoRAGChunk> copiedChunksOf(std::string_view documentID, Copy copy) const;
 
     std::vector<LumoRAGChunk> chunks_;
     std::shared_ptr<const LumoRAGSearchIndex> searchIndex_;

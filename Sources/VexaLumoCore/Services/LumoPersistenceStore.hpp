@@ -93,6 +93,9 @@ public:
         LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none) {
         rag_.replaceRAGCollection(collection, std::move(chunks), heldLock, expectation);
     }
+    void removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
+        rag_.removeRAGCollection(id, heldLock);
+    }
     std::size_t countRAGChunks() { return rag_.countRAGChunks(); }
     using RAGCounts = LumoRAGStore::RAGCounts;
     RAGCounts countRAG() { return rag_.countRAG(); }

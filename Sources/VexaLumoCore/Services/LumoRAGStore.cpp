@@ -1282,6 +1282,48 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         std::move(sources), index.collections);
 }
 
+void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
+    // With every posting, as the cache of the saved file is assembled from the stored one's.
+    LumoRAGSearchIndex stored;
+    if (file) stored = loadChunkIndex(std::move(*file), std::nullopt);
+    file.reset();
+    if (stored.size() > 0 && stored.recordJSON(0).empty()) {
+        // The records decoder read a file the fast loader does not take: there is nothing to
+        // copy, so the records are saved decoded.
+        LumoRAGIndex index = loadRAGIndex();
+        std::erase_if(index.collections,
+                      [&](const LumoRAGCollection& each) { return each.id == id; });
+        std::erase_if(index.chunks,
+                      [&](const LumoRAGChunk& each) { return each.collectionID == id; });
+        saveRAGIndex(index, heldLock);
+        return;
+    }
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::vector<std::size_t> kept;
+    kept.reserve(stored.size());
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        if (listed.contains(stored.collectionID(stored.collectionOf(c)))) kept.push_back(c);
+    }
+    // No chunk of it stored: the chunks file, and so its cache, stay as they are.
+    if (!stored.sourceText().empty() && kept.size() == stored.size()) {
+        writeRAGIndexFiles(nullptr, {}, collections, &stored);
+        return;
+    }
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(std::move(stored));
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const std::size_t c : kept) {
+                writer.addCopied(0, c, writer.source(0).recordJSON(c));
+            }
+        },
+        std::move(sources), collections);
+}
+
 std::vector<LumoRAGCollection> LumoRAGStore::loadRAGCollections() { return loadCollections(); }
 
 std::optional<std::string> LumoRAGStore::pendingCollectionsText(

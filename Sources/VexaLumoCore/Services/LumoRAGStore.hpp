@@ -227,6 +227,10 @@ public:
         const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
         const LumoDataFolderLock& heldLock,
         LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
+    // Reads both retrieval files again and saves them without the collection and its chunks, as
+    // erasing it from loadRAGIndex() and saveRAGIndex would, but copies the stored records of
+    // every other chunk as they are rather than decoding them.
+    void removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     // loadRAGCollections().size() and countRAGChunks(), from the record the last save left

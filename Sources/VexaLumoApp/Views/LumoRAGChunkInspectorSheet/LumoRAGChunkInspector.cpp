@@ -4,9 +4,11 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
+#include <numeric>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
 
@@ -80,9 +82,9 @@ void LumoRAGChunkInspector::reload() {
             document = *found;
         else
             document = {.path = path_.toStdString(), .fileName = fileName_.toStdString()};
-        chunkRecords_ = vault_->chunks(id);
+        chunkRecords_ = vault_->shownChunks(id);
     }
-    lowered_ = rules::loweredChunks(chunkRecords_);
+    lowered_.reset();
     fileName_ = qtext(document.fileName);
     path_ = qtext(document.path);
     symbol_ = qtext(rules::fileSymbol(document.fileName, "doc.text.fill"));
@@ -99,8 +101,18 @@ void LumoRAGChunkInspector::refreshCards() {
     const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     const auto texts = rules::vaultTexts(language);
     std::vector<LumoRAGChunkCardItem> cards;
-    const std::vector<std::size_t> kept =
-        rules::filteredChunks(lowered_, searchQuery_.toStdString());
+    const std::string query = searchQuery_.toStdString();
+    // A blank filter keeps every chunk: a large document opens without lower-casing them all.
+    if (!lowered_ && !vexa_unicode::trimmed(query).empty()) {
+        lowered_ = rules::loweredChunks(chunkRecords_);
+    }
+    std::vector<std::size_t> kept;
+    if (lowered_) {
+        kept = rules::filteredChunks(*lowered_, query);
+    } else {
+        kept.resize(chunkRecords_.size());
+        std::iota(kept.begin(), kept.end(), std::size_t{0});
+    }
     cards.reserve(kept.size());
     for (std::size_t number = 1; const std::size_t at : kept) {
         const LumoRAGChunk& chunk = chunkRecords_[at];

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,8 +79,8 @@ private:
     QString fileName_, path_, symbol_, chunkCountText_, sizeText_, checksumText_, revealText_;
     QString searchQuery_;
     std::vector<LumoRAGChunk> chunkRecords_;
-    // Lower-cased once per reload, not per key typed in the filter.
-    std::vector<lumo_rag_vault::LumoLoweredChunk> lowered_;
+    // Lower-cased once per reload, when the filter first holds something, not per key typed.
+    std::optional<std::vector<lumo_rag_vault::LumoLoweredChunk>> lowered_;
     lumo_rag_vault::LumoChunkCopyMark copyMark_;
     QTimer resetTimer_;
     VexaRecordListModel cards_{this};
