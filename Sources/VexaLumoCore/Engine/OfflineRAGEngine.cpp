@@ -311,6 +311,11 @@ std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string by
     return lumo_text_chunker::chunkTextByLines(text, origin, chunkChars, chunkOverlap);
 }
 
+// Listed under a folder that was canonical, and not a link itself.
+bool listedByItsCanonicalPath(const Candidate& file) {
+    return file.location.native() == file.canonical;
+}
+
 // What became of one listed file; worked out on any thread.
 struct FileOutcome {
     enum class Kind {
@@ -342,9 +347,26 @@ struct FileWork {
     const std::function<std::any(std::span<LumoRAGChunk>)>& prepareChunks;
 
     FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
+        if (!listedByItsCanonicalPath(file)) {
+            return settle(file, OfflineRAGEngine::canonicalPath(file.location), stop);
+        }
+        // Resolving the path again costs a readlink per part of it, most of a small file's
+        // cost. The read checks that the descriptor names the listed path, so a path that
+        // changed since is refused there and only then resolved again.
+        FileOutcome outcome = settle(file, file.canonical, stop);
+        if (outcome.kind == FileOutcome::Kind::unacceptable ||
+            outcome.kind == FileOutcome::Kind::unreadable) {
+            const std::string now = OfflineRAGEngine::canonicalPath(file.location);
+            if (now != file.canonical) return settle(file, now, stop);
+        }
+        return outcome;
+    }
+
+    FileOutcome settle(const Candidate& file, std::string resolved,
+                       const std::stop_token& stop) const {
         FileOutcome outcome;
         if (stop.stop_requested()) return outcome;
-        outcome.canonical = OfflineRAGEngine::canonicalPath(file.location);
+        outcome.canonical = std::move(resolved);
         const std::string& canonical = outcome.canonical;
         // The file may have changed since it was listed: a link that now leads out of its
         // root, or a size that is no longer accepted, skips it.
@@ -684,7 +706,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
         FileOutcome outcome = pool ? pool->next() : work(file, stop);
         // A worker may have read the file well before this point; a link that leads elsewhere
         // by now is settled where it leads now, as a serial run would.
-        if (pool && outcome.kind != FileOutcome::Kind::stopped &&
+        if (pool && outcome.kind != FileOutcome::Kind::stopped && !listedByItsCanonicalPath(file) &&
             canonicalPath(file.location) != outcome.canonical) {
             outcome = work(file, stop);
         }
