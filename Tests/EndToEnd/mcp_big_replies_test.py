@@ -23,6 +23,9 @@ RESULT_BYTES = 20 * 1000 * 1000
 ANSWER_LIMIT = 0.1
 # What even a busy machine's scheduler does not explain: a GUI thread that stopped answering.
 STALL_LIMIT = 0.5
+# A sanitizer build runs several times slower; beside other tests on a shared machine one answer
+# of a burst took 0.69 s there. The faults these tests guard against held the thread 10 s and more.
+SANITIZED_STALL_LIMIT = 1.5
 # The fake server and the program's workers parse megabytes on the same cores as the GUI
 # thread, and a sanitizer build runs them several times slower: the scheduler may hold up one
 # answer in a hundred.
@@ -67,6 +70,12 @@ def resident_bytes(pid):
     return 0
 
 
+def sanitized(pid):
+    """Whether the process runs with AddressSanitizer's runtime loaded."""
+    with open("/proc/%d/maps" % pid) as maps:
+        return any("libasan" in line for line in maps)
+
+
 class Pinger:
     """Round trips to the GUI thread: each asks for a control's extents, which Qt answers on
     its GUI thread and AT-SPI never caches. Notes the program's peak resident memory too."""
@@ -76,6 +85,7 @@ class Pinger:
         self.slowest, self.count, self.slow = 0.0, 0, 0
         self.phase, self.slowest_phase = "after", None
         self.peak = resident_bytes(pid)
+        self.stall_limit = SANITIZED_STALL_LIMIT if sanitized(pid) else STALL_LIMIT
 
     def ping(self):
         start = time.monotonic()
@@ -98,8 +108,8 @@ class Pinger:
 
     def check(self, tolerated_share=0.0):
         """Every answer within ANSWER_LIMIT; or, where the test itself keeps the machine's cores
-        busy, all but `tolerated_share` of them, and none beyond STALL_LIMIT."""
-        limit = STALL_LIMIT if tolerated_share else ANSWER_LIMIT
+        busy, all but `tolerated_share` of them, and none beyond the stall limit."""
+        limit = self.stall_limit if tolerated_share else ANSWER_LIMIT
         assert self.slowest < limit, "the GUI thread took %.0f ms to answer" % (
             self.slowest * 1000)
         assert self.slow <= tolerated_share * self.count, (
