@@ -122,7 +122,7 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     LumoStudioViewModel viewModel(environment());
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
-    LumoStudioWindowController next(engine, {}, defaults_, viewModel.logger(), {});
+    LumoStudioWindowController next(viewModel, engine, {}, defaults_);
     next.show();
     EXPECT_EQ(next.window()->geometry(), QRect(40, 30, 1300, 850));
 }

@@ -80,28 +80,15 @@ void VexaLumoAppDelegate::applicationDidFinishLaunching() {
     // Every window of the app, the studio window first, shows the app's emblem.
     QGuiApplication::setWindowIcon(
         vexaEmblemWindowIcon(VexaAppIdentity::vexaLumo, VexaProductPalette::deepViolet));
-    studioWindowController_ = std::make_unique<LumoStudioWindowController>(
-        *engine_, mainMenu_, defaults_, viewModel_.logger(), [this](bool visible) {
-            viewModel_.setStudioWindowVisible(visible);
-            if (visible) viewModel_.models()->refreshMemorySnapshot();
-        });
+    studioWindowController_ =
+        std::make_unique<LumoStudioWindowController>(viewModel_, *engine_, mainMenu_, defaults_);
     // The hidden Dock icon: no taskbar entry for the studio window.
     studioWindowController_->setHiddenFromTaskbar(viewModel_.settingsRecord().hideDockIcon);
     quickAskController_ =
         std::make_unique<QuickAskPanelController>(*viewModel_.settings(), *engine_);
     QPointer<VexaLumoAppDelegate> self(this);
     menuBarController_ = std::make_unique<MenuBarLumoController>(
-        MenuBarLumoAreas{.streamBuffer = *viewModel_.streamBuffer(),
-                         .gateway = *viewModel_.gateway(),
-                         .settings = *viewModel_.settings(),
-                         .conversations = *viewModel_.conversations(),
-                         .models = *viewModel_.models(),
-                         .indexFolder =
-                             [this] {
-                                 viewModel_.setSelectedTab(LumoStudioTab::ragVault);
-                                 viewModel_.vault()->openFolderPickerForRAG();
-                             }},
-        *engine_, trayHostRunning_,
+        viewModel_, *engine_, trayHostRunning_,
         [self] {
             if (self) self->openStudio();
         },

@@ -14,8 +14,8 @@
 #include "LumoTaskbarHint.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
 #include "VexaKit/Design/VexaRenderThreadSettle.hpp"
-#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
 
@@ -27,14 +27,14 @@ LumoWindowRect toRect(const QRect& rect) {
 
 }  // namespace
 
-LumoStudioWindowController::LumoStudioWindowController(
-    QQmlEngine& engine, std::vector<VexaCustomMenu> menus, VexaUserDefaults& defaults,
-    VexaAppLogger& logger, std::function<void(bool visible)> onVisibleChanged)
-    : engine_(engine),
+LumoStudioWindowController::LumoStudioWindowController(LumoStudioViewModel& viewModel,
+                                                       QQmlEngine& engine,
+                                                       std::vector<VexaCustomMenu> menus,
+                                                       VexaUserDefaults& defaults)
+    : viewModel_(viewModel),
+      engine_(engine),
       menus_(std::move(menus)),
       defaults_(defaults),
-      logger_(logger),
-      onVisibleChanged_(std::move(onVisibleChanged)),
       content_(engine, QStringLiteral("LumoStudioWindowView")) {
     frameSaveTimer_.setSingleShot(true);
     frameSaveTimer_.setInterval(kFrameSaveDelay);
@@ -115,13 +115,14 @@ void LumoStudioWindowController::saveFrame() {
         defaults_.set(lumo_studio_frame::kAutosaveName,
                       lumo_studio_frame::encode(toRect(window_->geometry())));
     } catch (const std::exception& error) {
-        logger_.warn(std::string("Could not save the studio window frame: ") + error.what(),
-                     "lifecycle");
+        viewModel_.logger().warn(
+            std::string("Could not save the studio window frame: ") + error.what(), "lifecycle");
     }
 }
 
 void LumoStudioWindowController::reportVisible(bool visible) {
-    if (onVisibleChanged_) onVisibleChanged_(visible);
+    viewModel_.setStudioWindowVisible(visible);
+    if (visible) viewModel_.models()->refreshMemorySnapshot();
 }
 
 bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {

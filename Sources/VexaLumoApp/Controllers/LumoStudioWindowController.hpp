@@ -2,12 +2,11 @@
 // show around MainLumoStudioView under the glass menu bar, 1260 by 800 centred at first and at
 // least 1020 by 680, its frame kept in the user defaults under
 // "com.trelvin.vexalumo.studioWindow". Closing only hides it; the next show brings back the same
-// window. Tells `onVisibleChanged` whenever the window is shown or hidden.
+// window. Keeps the view model's isStudioWindowVisible and memory snapshot current.
 #pragma once
 
 #include <QObject>
 #include <QTimer>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -15,9 +14,9 @@
 #include "VexaKit/Design/VexaMainMenuModel.hpp"
 
 class LumoStudioMenuBar;
+class LumoStudioViewModel;
 class QQmlEngine;
 class QQuickWindow;
-class VexaAppLogger;
 class VexaUserDefaults;
 
 class LumoStudioWindowController : public QObject {
@@ -25,9 +24,8 @@ class LumoStudioWindowController : public QObject {
 
 public:
     // `menus` fill the window's menu bar when the window is built.
-    LumoStudioWindowController(QQmlEngine& engine, std::vector<VexaCustomMenu> menus,
-                               VexaUserDefaults& defaults, VexaAppLogger& logger,
-                               std::function<void(bool visible)> onVisibleChanged);
+    LumoStudioWindowController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
+                               std::vector<VexaCustomMenu> menus, VexaUserDefaults& defaults);
     ~LumoStudioWindowController() override;
 
     // Builds the window when needed, restores it when minimised, raises and activates it.
@@ -51,11 +49,10 @@ private:
     QQuickWindow& ensureWindow();
     void reportVisible(bool visible);
 
+    LumoStudioViewModel& viewModel_;
     QQmlEngine& engine_;
     const std::vector<VexaCustomMenu> menus_;
     VexaUserDefaults& defaults_;
-    VexaAppLogger& logger_;
-    const std::function<void(bool)> onVisibleChanged_;
     std::unique_ptr<LumoStudioMenuBar> menuBar_;
     std::unique_ptr<QQuickWindow> window_;
     LumoHostedView content_;

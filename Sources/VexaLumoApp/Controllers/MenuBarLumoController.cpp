@@ -17,11 +17,7 @@
 #include "LumoTrayHost.hpp"
 #include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
 #include "VexaKit/Design/VexaFloatingPanel.hpp"
-#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioConversations.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioGateway.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioModels.hpp"
-#include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
+#include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 namespace {
 
@@ -61,11 +57,11 @@ QPoint popoverPosition(const QRect& anchor, const QSize& size) {
 
 }  // namespace
 
-MenuBarLumoController::MenuBarLumoController(MenuBarLumoAreas areas, QQmlEngine& engine,
+MenuBarLumoController::MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
                                              std::function<bool()> trayHostRunning,
                                              std::function<void()> onOpenStudio,
                                              std::function<void()> onToggleQuickAsk)
-    : areas_(std::move(areas)),
+    : viewModel_(viewModel),
       trayHostRunning_(std::move(trayHostRunning)),
       onOpenStudio_(std::move(onOpenStudio)),
       onToggleQuickAsk_(std::move(onToggleQuickAsk)),
@@ -115,19 +111,18 @@ void MenuBarLumoController::showStatusItemOnceHosted() {
 MenuBarLumoController::~MenuBarLumoController() { tearDown(); }
 
 LumoStatusItemState MenuBarLumoController::currentState() {
-    const LumoSettings& settings = areas_.settings.record();
-    return {.isStreaming = areas_.streamBuffer.isStreaming(),
-            .isGatewayRunning = areas_.gateway.isGatewayRunning(),
-            .gatewayBoundPort = static_cast<std::uint16_t>(areas_.gateway.gatewayBoundPort()),
-            .configuredGatewayPort = settings.gatewayPort,
-            .selectedModel = settings.selectedModel};
+    LumoStudioViewModel& viewModel = viewModel_;
+    return {.isStreaming = viewModel.streamBuffer()->isStreaming(),
+            .isGatewayRunning = viewModel.gateway()->isGatewayRunning(),
+            .gatewayBoundPort = static_cast<std::uint16_t>(viewModel.gateway()->gatewayBoundPort()),
+            .configuredGatewayPort = viewModel.settingsRecord().gatewayPort,
+            .selectedModel = viewModel.settingsRecord().selectedModel};
 }
 
 void MenuBarLumoController::refreshStatusItemAppearance() {
     if (!statusItem_) return;
     const LumoStatusItemState state = currentState();
-    LumoStatusItemPresentation presentation =
-        presentStatusItem(state, areas_.settings.record().language);
+    LumoStatusItemPresentation presentation = presentStatusItem(state, viewModel_.language());
     if (presentation.symbol != presentation_.symbol || presentation.title != presentation_.title ||
         statusItem_->icon().isNull())
         statusItem_->setIcon(statusIcon(presentation));
@@ -138,7 +133,7 @@ void MenuBarLumoController::refreshStatusItemAppearance() {
 
 void MenuBarLumoController::rebuildContextMenu() {
     contextMenu_->clear();
-    for (const auto& entry : statusMenuEntries(currentState(), areas_.settings.record().language)) {
+    for (const auto& entry : statusMenuEntries(currentState(), viewModel_.language())) {
         if (entry.action == LumoStatusMenuAction::separator) {
             contextMenu_->addSeparator();
             continue;
@@ -159,21 +154,22 @@ void MenuBarLumoController::perform(LumoStatusMenuAction action) {
             onToggleQuickAsk_();
             break;
         case LumoStatusMenuAction::newChat:
-            areas_.conversations.createNewConversation();
+            viewModel_.conversations()->createNewConversation();
             onOpenStudio_();
             break;
         case LumoStatusMenuAction::openStudio:
             onOpenStudio_();
             break;
         case LumoStatusMenuAction::toggleGateway:
-            areas_.gateway.toggleGateway();
+            viewModel_.gateway()->toggleGateway();
             break;
         case LumoStatusMenuAction::indexFolder:
             onOpenStudio_();
-            areas_.indexFolder();
+            viewModel_.setSelectedTab(LumoStudioTab::ragVault);
+            viewModel_.vault()->openFolderPickerForRAG();
             break;
         case LumoStatusMenuAction::refreshModels:
-            areas_.models.refreshLocalModels(false);
+            viewModel_.models()->refreshLocalModels(false);
             break;
         case LumoStatusMenuAction::quit:
             QCoreApplication::quit();
@@ -214,7 +210,7 @@ void MenuBarLumoController::togglePopover() {
         return;
     }
     ensurePopoverContent();
-    areas_.models.refreshMemorySnapshot();
+    viewModel_.models()->refreshMemorySnapshot();
     const QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
     const QSize size(kPopoverWidth, kPopoverHeight);
     popover_->setPosition(anchor.isValid()

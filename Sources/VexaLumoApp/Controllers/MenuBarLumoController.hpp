@@ -14,27 +14,12 @@
 #include "LumoHostedView.hpp"
 #include "LumoStatusItemPresentation.hpp"
 
-class LumoStreamBuffer;
-class LumoStudioConversations;
-class LumoStudioGateway;
-class LumoStudioModels;
-class LumoStudioSettings;
+class LumoStudioViewModel;
 class QDBusServiceWatcher;
 class QMenu;
 class QQmlEngine;
 class QSystemTrayIcon;
 class VexaFloatingPanel;
-
-// What the tray shows and acts on: the areas it reads, and the studio's own way to the RAG tab.
-struct MenuBarLumoAreas {
-    LumoStreamBuffer& streamBuffer;
-    LumoStudioGateway& gateway;
-    LumoStudioSettings& settings;
-    LumoStudioConversations& conversations;
-    LumoStudioModels& models;
-    // Shows the RAG tab and opens its folder picker.
-    std::function<void()> indexFolder;
-};
 
 class MenuBarLumoController : public QObject {
     Q_OBJECT
@@ -44,7 +29,7 @@ public:
     static constexpr int kPopoverHeight = 452;
 
     // `trayHostRunning` tells whether a panel hosts tray items now (see LumoTrayHost.hpp).
-    MenuBarLumoController(MenuBarLumoAreas areas, QQmlEngine& engine,
+    MenuBarLumoController(LumoStudioViewModel& viewModel, QQmlEngine& engine,
                           std::function<bool()> trayHostRunning, std::function<void()> onOpenStudio,
                           std::function<void()> onToggleQuickAsk);
     ~MenuBarLumoController() override;
@@ -77,7 +62,7 @@ private:
     void ensurePopoverContent();
     void closePopover();
 
-    const MenuBarLumoAreas areas_;
+    LumoStudioViewModel& viewModel_;
     const std::function<bool()> trayHostRunning_;
     const std::function<void()> onOpenStudio_;
     const std::function<void()> onToggleQuickAsk_;
