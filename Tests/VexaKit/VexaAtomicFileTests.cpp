@@ -142,6 +142,61 @@ TEST(VexaWholeFile, APiecewiseWriteReplacesTheFileOnlyOnCommit) {
     EXPECT_EQ(vexa_test::readFile(path), "cache");
     EXPECT_TRUE(onlyDataFile());
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+
+    // Synced ahead of its commit, it still replaces the file only then, with what was appended
+    // after the sync as well.
+    vexa_files::VexaAtomicFileWriter early(path);
+    early.append("synced");
+    early.sync();
+    EXPECT_EQ(vexa_test::readFile(path), "cache");
+    early.append(" and more");
+    early.commit();
+    EXPECT_THROW(early.sync(), std::logic_error);
+    EXPECT_EQ(vexa_test::readFile(path), "synced and more");
+    EXPECT_TRUE(onlyDataFile());
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+}
+
+// An unnamed file of the folder, written before the replace was due, becomes the file on commit
+// with what it held and what was appended after; dropped uncommitted, it leaves nothing behind.
+TEST(VexaAtomicFile, TakesOverAnUnnamedFileOfTheFolder) {
+    const vexa_test::TemporaryDirectory root;
+    const auto path = root.path() / "data.json";
+    vexa_test::writeFile(path, "old");
+    const auto unnamed = [&](std::string_view text) {
+        VexaFileDescriptor fd(::open(root.path().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        EXPECT_TRUE(fd.isValid());
+        EXPECT_EQ(::pwrite(fd.get(), text.data(), text.size(), 0),
+                  static_cast<ssize_t>(text.size()));
+        return fd;
+    };
+    const auto names = [&] {
+        std::set<std::string> found;
+        for (const auto& entry : fs::directory_iterator(root.path())) {
+            found.insert(entry.path().filename().native());
+        }
+        return found;
+    };
+    {
+        const VexaFileDescriptor dropped = unnamed("dropped");
+        vexa_files::VexaAtomicFileWriter writer(path, dropped.get());
+        EXPECT_EQ(writer.size(), 7U);
+    }
+    EXPECT_EQ(vexa_test::readFile(path), "old");
+    EXPECT_EQ(names(), std::set<std::string>{"data.json"});
+
+    const VexaFileDescriptor kept = unnamed("[1,2");
+    vexa_files::VexaAtomicFileWriter writer(path, kept.get());
+    writer.append("]\n");
+    EXPECT_EQ(vexa_test::readFile(path), "old");
+    writer.commit();
+    EXPECT_EQ(vexa_test::readFile(path), "[1,2]\n");
+    EXPECT_EQ(names(), std::set<std::string>{"data.json"});
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0600));
+
+    // One that is no file of the folder is refused, and the file stays.
+    EXPECT_THROW(vexa_files::VexaAtomicFileWriter(path, -1), VexaFileError);
+    EXPECT_EQ(vexa_test::readFile(path), "[1,2]\n");
 }
 
 // The start of another open file is copied in between appended bytes, by the kernel or, from

@@ -435,11 +435,14 @@ TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusA
         std::string folder;
         std::map<std::string, std::string> changes;  // made before the run
         std::string oldText, newText;                // found only before, only after the run
+        bool first = false;                          // into a data folder that holds no index
     };
     const Run runs[] = {
         {"a new folder", "gamma", {{"gamma/frogs.md", "Frogs croak.\n"}}, "", "frogs"},
         // The changed file's document and chunks get new ids.
         {"a re-index", "alpha", {{"alpha/cats.md", "Cats meow.\n"}}, "purr", "meow"},
+        // Its records become the chunks file as they were kept.
+        {"a first index", "gamma", {{"gamma/frogs.md", "Frogs croak.\n"}}, "", "frogs", true},
     };
     struct Stop {
         const char* tag;
@@ -458,8 +461,12 @@ TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusA
         cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"},
                                                      {"alpha/dogs.md", "Dogs bark.\n"},
                                                      {"beta/owls.md", "Owls hoot.\n"}});
-        ASSERT_EQ(sandbox.run({"index", "alpha"}).exitCode, 0);
-        ASSERT_EQ(sandbox.run({"index", "beta"}).exitCode, 0);
+        if (run.first) {
+            fs::create_directories(sandbox.dataFolder());
+        } else {
+            ASSERT_EQ(sandbox.run({"index", "alpha"}).exitCode, 0);
+            ASSERT_EQ(sandbox.run({"index", "beta"}).exitCode, 0);
+        }
         const fs::path folder = sandbox.dataFolder();
         const fs::path baseline = sandbox.workFolder() / "baseline";
         fs::copy(folder, baseline, fs::copy_options::recursive);

@@ -889,14 +889,20 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         {"the first collection", {kA, kB, kC}, {}, false, 0, true},
         {"the first collection in an empty chunks file", {}, {}, false, 0, true},
     };
-    // New records wait in an unnamed temporary file, or in memory where none can be made.
+    // New records wait in an unnamed temporary file, or in memory where none can be made, or
+    // in an unnamed file beside the chunks file, which becomes it when they start it.
+    enum class Kept { inTemporaryFile, inMemory, besideChunksFile };
     const vexa_test::TemporaryDirectory spillFolder;
     // New chunks come one by one, or as an index run hands them over: each document's chunks
     // encoded and indexed together first.
-    for (const bool inMemory : {false, true})
+    for (const Kept where : {Kept::inTemporaryFile, Kept::inMemory, Kept::besideChunksFile})
         for (const bool encodedRuns : {false, true})
             for (const auto& item : cases) {
-                SCOPED_TRACE(item.tag + (inMemory ? ", in memory" : ", in a temporary file") +
+                const bool inMemory = where == Kept::inMemory;
+                SCOPED_TRACE(item.tag +
+                             (inMemory                         ? ", in memory"
+                              : where == Kept::inTemporaryFile ? ", in a temporary file"
+                                                               : ", beside the chunks file") +
                              (encodedRuns ? ", encoded by document" : ", one by one"));
                 const vexa_test::TemporaryDirectory root;
                 const vexa_test::ScopedEnvironment tmpdir(
@@ -934,11 +940,18 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                     savedOfC.push_back(full != ofC.end() ? *full : chunk);
                 }
                 const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
-                if (!encodedRuns) {
+                if (!encodedRuns && where != Kept::besideChunksFile) {
                     store.replaceRAGCollection(saved, collectionChunks, storedIDs,
+                                               LumoDataFolderLock(root.path()));
+                } else if (!encodedRuns) {
+                    LumoRAGPendingChunks pending(storedIDs);
+                    pending.keepRecordsBeside(root.path());
+                    for (const auto& chunk : collectionChunks) pending.add(chunk);
+                    store.replaceRAGCollection(saved, std::move(pending),
                                                LumoDataFolderLock(root.path()));
                 } else {
                     LumoRAGPendingChunks pending(storedIDs);
+                    if (where == Kept::besideChunksFile) pending.keepRecordsBeside(root.path());
                     std::vector<LumoRAGChunk> handed = collectionChunks;
                     for (std::size_t c = 0; c < handed.size();) {
                         std::size_t end = c + 1;
@@ -973,6 +986,15 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                                 parsed);
                 EXPECT_EQ(store.countRAGChunks(), parsed.size());
                 EXPECT_TRUE(store.loadProblems().empty());
+                // The bytes a save of the same chunks from scratch writes.
+                const vexa_test::TemporaryDirectory again;
+                LumoPersistenceStore(again.path()).saveRAGChunks(store.loadRAGChunks());
+                EXPECT_EQ(vexa_test::readFile(chunksFile),
+                          vexa_test::readFile(again.path() / "rag-chunks.json"));
+                for (const auto& entry : std::filesystem::directory_iterator(root.path())) {
+                    EXPECT_FALSE(entry.path().filename().native().ends_with(".tmp"))
+                        << entry.path();
+                }
             }
 }
 

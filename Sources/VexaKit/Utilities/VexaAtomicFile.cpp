@@ -153,6 +153,22 @@ VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path,
     if (!fd_.isValid()) failWithErrno("create", temporary_);
 }
 
+VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path, int unnamed,
+                                           std::filesystem::perms fileMode)
+    : fileMode_(fileMode) {
+    path_ = replacedFile(path);
+    temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
+    // Named only now, so that until then no sweep of dead writers' files can take it.
+    const std::string open = fmt::format("/proc/self/fd/{}", unnamed);
+    if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        failWithErrno("create", temporary_);
+    }
+    fd_.reset(::fcntl(unnamed, F_DUPFD_CLOEXEC, 0));
+    const off_t end = fd_.isValid() ? ::lseek(fd_.get(), 0, SEEK_END) : -1;
+    if (end < 0) fail("open", temporary_);
+    size_ = static_cast<std::size_t>(end);
+}
+
 VexaAtomicFileWriter::~VexaAtomicFileWriter() {
     if (!committed_) ::unlink(temporary_.c_str());
 }
@@ -178,6 +194,7 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
         written += static_cast<std::size_t>(result);
     }
     size_ += bytes.size();
+    synced_ = false;
 }
 
 void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length) {
@@ -191,6 +208,7 @@ void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length) {
             const ssize_t copied = ::copy_file_range(fd, &from, fd_.get(), nullptr, want, 0);
             if (copied > 0) {
                 size_ += static_cast<std::size_t>(copied);
+                synced_ = false;
                 continue;
             }
             if (copied < 0 && errno == EINTR) continue;
@@ -230,13 +248,23 @@ void VexaAtomicFileWriter::overwrite(std::size_t offset, std::string_view bytes)
         }
         written += static_cast<std::size_t>(result);
     }
+    synced_ = false;
+}
+
+void VexaAtomicFileWriter::sync() {
+    if (committed_) throw std::logic_error("the file was written already");
+    // The mode too is on the disk before the rename.
+    if (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 || ::fsync(fd_.get()) != 0) {
+        fail("flush", temporary_);
+    }
+    synced_ = true;
 }
 
 void VexaAtomicFileWriter::commit(Durability durability) {
     if (committed_) throw std::logic_error("the file was written already");
     const bool synced = durability == Durability::synced;
-    if (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 ||
-        (synced && ::fsync(fd_.get()) != 0)) {
+    if (!synced_ && (::fchmod(fd_.get(), static_cast<mode_t>(fileMode_)) != 0 ||
+                     (synced && ::fsync(fd_.get()) != 0))) {
         fail("flush", temporary_);
     }
     if (::close(fd_.release()) != 0) fail("close", temporary_);

@@ -67,6 +67,11 @@ public:
     explicit VexaAtomicFileWriter(const std::filesystem::path& path,
                                   std::filesystem::perms fileMode = std::filesystem::perms(0600),
                                   std::filesystem::perms folderMode = std::filesystem::perms(0700));
+    // Takes over `unnamed`, a file opened with O_TMPFILE in the folder of the file replaced and
+    // open for writing, as the temporary file, what it holds as appended: bytes written before
+    // the replace was due need not be copied. The descriptor is duplicated, not taken.
+    VexaAtomicFileWriter(const std::filesystem::path& path, int unnamed,
+                         std::filesystem::perms fileMode = std::filesystem::perms(0600));
     ~VexaAtomicFileWriter();
     VexaAtomicFileWriter(const VexaAtomicFileWriter&) = delete;
     VexaAtomicFileWriter& operator=(const VexaAtomicFileWriter&) = delete;
@@ -84,6 +89,11 @@ public:
     void overwrite(std::size_t offset, std::string_view bytes);
     // Bytes appended so far.
     std::size_t size() const { return size_; }
+    // The temporary file, open for writing: for its stamp, or to start its write-back early.
+    int descriptor() const { return fd_.get(); }
+    // Flushes what was appended so far to the disk, so that a commit right after it need only
+    // rename: the file can then be made ready on one thread and put in place on another.
+    void sync();
     // Replaces the file; for `unsynced`, without the two fsyncs.
     void commit(Durability durability = Durability::synced);
 
@@ -95,6 +105,7 @@ private:
     std::filesystem::perms fileMode_;
     VexaFileDescriptor fd_;
     std::size_t size_ = 0;
+    bool synced_ = false;  // nothing appended or overwritten since the last sync
     bool committed_ = false;
 };
 

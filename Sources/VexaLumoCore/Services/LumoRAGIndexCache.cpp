@@ -9,6 +9,7 @@
 #include <ctime>
 #include <new>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
@@ -233,6 +234,13 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
 std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                                std::uint64_t jsonHash, std::uint64_t generation,
                                const IndexWriter& writeIndex) {
+    return PreparedCache(cacheFile, stamp, jsonHash, generation, writeIndex).install();
+}
+
+PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
+                             std::uint64_t jsonHash, std::uint64_t generation,
+                             const IndexWriter& writeIndex)
+    : cacheFile_(cacheFile), file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(cacheFile)) {
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
     header.jsonSize = stamp.size;
@@ -242,19 +250,28 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
     const auto headerBytes = [&] {
         return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
     };
-    vexa_files::VexaAtomicFileWriter file(cacheFile);
     // The body's size and hash are known once it is written: the header goes in after it.
-    file.append(headerBytes());
+    file_->append(headerBytes());
     ContentHasher bodyHasher;
     writeIndex([&](std::string_view piece) {
         bodyHasher.update(piece);
-        file.append(piece);
+        file_->append(piece);
     });
-    header.bodySize = file.size() - sizeof header;
+    header.bodySize = file_->size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
-    file.overwrite(0, headerBytes());
-    file.commit();
-    return stampOf(cacheFile);
+    file_->overwrite(0, headerBytes());
+    file_->sync();
+}
+
+PreparedCache::~PreparedCache() = default;
+PreparedCache::PreparedCache(PreparedCache&&) noexcept = default;
+PreparedCache& PreparedCache::operator=(PreparedCache&&) noexcept = default;
+
+std::optional<FileStamp> PreparedCache::install() {
+    if (!file_) throw std::logic_error("the cache was installed already");
+    file_->commit();
+    file_.reset();
+    return stampOf(cacheFile_);
 }
 
 }  // namespace lumo_rag_index_cache

@@ -8,12 +8,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+
+namespace vexa_files {
+class VexaAtomicFileWriter;
+}
 
 namespace lumo_rag_index_cache {
 
@@ -126,5 +131,25 @@ using IndexWriter = std::function<void(const std::function<void(std::string_view
 std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                                std::uint64_t jsonHash, std::uint64_t generation,
                                const IndexWriter& writeIndex);
+
+// The same cache written beside its place and synced, but put in place only by `install`: it
+// can be made while the chunks file it describes is still being synced and replaced. Dropped
+// uninstalled, it leaves the cache in place as it was.
+class PreparedCache {
+public:
+    // Throws VexaFileError when it cannot be written.
+    PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
+                  std::uint64_t jsonHash, std::uint64_t generation, const IndexWriter& writeIndex);
+    ~PreparedCache();
+    PreparedCache(PreparedCache&&) noexcept;
+    PreparedCache& operator=(PreparedCache&&) noexcept;
+
+    // Replaces the cache; the stamp of the file installed. Throws VexaFileError.
+    std::optional<FileStamp> install();
+
+private:
+    std::filesystem::path cacheFile_;
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
+};
 
 }  // namespace lumo_rag_index_cache

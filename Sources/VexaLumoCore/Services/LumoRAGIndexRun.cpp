@@ -21,6 +21,7 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
                                           LumoRAGIndexSave save) {
     LumoRAGPendingChunks pending =
         save.stored ? LumoRAGPendingChunks(std::move(*save.stored)) : LumoRAGPendingChunks();
+    pending.keepRecordsBeside(store.baseDirectory());
     const bool keeps = save.keepsChunks;
     std::vector<LumoRAGChunk> kept;
     // The copies of the file whose chunks are arriving, and the next one to take.

@@ -196,7 +196,9 @@ void (*wholeChunksReadHook)() = nullptr;
 class ChunksFileWriter {
 public:
     ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources)
-        : path_(path), file_(path), assembler_(std::move(sources)) {
+        : path_(path),
+          file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(path)),
+          assembler_(std::move(sources)) {
         writer_.beginArray();
     }
 
@@ -222,7 +224,7 @@ public:
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
         buffer_.clear();
         LumoDataFolder::requireReadableSize(path_, length);
-        file_.appendFrom(fd, length);
+        file_->appendFrom(fd, length);
         written_ = length;
         hasher_.emplace(hashed());
         // The writer goes on as after the last of them: the list holds elements.
@@ -231,6 +233,28 @@ public:
         const LumoRAGSearchIndex& stored = assembler_.source(0);
         for (std::size_t c = 0; c < stored.size(); ++c) {
             assembler_.addCopied(0, c, stored.chunk(c).record.offset);
+        }
+    }
+
+    // The records of every chunk of source `source`, in its order, as they start this file,
+    // taken over with the unnamed file `fd` of this folder that holds its first `length` bytes,
+    // which `hashed` hashed. Only the first thing written; throws VexaFileError when the file
+    // cannot be taken, and the writer is then as it was.
+    void adoptStart(std::size_t source, int fd, std::size_t length,
+                    const lumo_rag_index_cache::ContentHasher& hashed) {
+        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+        LumoDataFolder::requireReadableSize(path_, length);
+        file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(path_, fd);
+        if (file_->size() != length) throw std::logic_error("the file holds other records");
+        buffer_.clear();
+        written_ = length;
+        hasher_.emplace(hashed);
+        // The writer goes on as after the last of them: the list holds elements.
+        writer_.rawValue("");
+        buffer_.clear();
+        const LumoRAGSearchIndex& records = assembler_.source(source);
+        for (std::size_t c = 0; c < records.size(); ++c) {
+            assembler_.addCopied(source, c, records.chunk(c).record.offset);
         }
     }
 
@@ -254,25 +278,36 @@ public:
         std::uint64_t size = 0;
         std::uint64_t hash = 0;
         std::optional<LumoRAGSearchIndex> index;
+        // The finished file's, which its replace keeps: a cache of it can be made before then.
+        std::int64_t modifiedNanoseconds = 0;
     };
 
-    // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
-    Written commit(std::size_t sourceCount,
-                   const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
+    // Ends the file and gives what it holds; `replace` then puts it in place.
+    Written finish(std::size_t sourceCount) {
         writer_.endArray();
         buffer_ += '\n';
         flush();
-        Written written{written_, hasher_->digest(), std::nullopt};
-        beforeReplacing(written.size, written.hash);
-        file_.commit();
+        startWriteBack(true);
+        const std::optional<lumo_rag_index_cache::FileStamp> stamp =
+            lumo_rag_index_cache::stampOf(file_->descriptor());
+        if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
+        Written written{written_, hasher_->digest(), std::nullopt, stamp->modifiedNanoseconds};
         // The copied texts are written: only their postings are still needed.
         for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (assembled_) written.index = assembler_.finish();
         return written;
     }
 
+    // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
+    void replace(const Written& written,
+                 const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
+        beforeReplacing(written.size, written.hash);
+        file_->commit();
+    }
+
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
+    static constexpr std::size_t kWriteBackSize = 8 << 20;
 
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
@@ -280,19 +315,30 @@ private:
     void flush() {
         // Stopped as soon as it outgrows what a load reads, not once it is written whole.
         LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
-        file_.append(buffer_);
+        file_->append(buffer_);
         hasher_->update(buffer_);
         written_ += buffer_.size();
         buffer_.clear();
+        startWriteBack(false);
+    }
+    // The disk starts on what is written while the rest is made, so that the sync before the
+    // replace has less left to wait for. Only a hint: a failure shows at that sync.
+    void startWriteBack(bool all) {
+        const std::size_t pending = written_ - writeBackFrom_;
+        if (pending == 0 || (!all && pending < kWriteBackSize)) return;
+        ::sync_file_range(file_->descriptor(), static_cast<off_t>(writeBackFrom_),
+                          static_cast<off_t>(pending), SYNC_FILE_RANGE_WRITE);
+        writeBackFrom_ = written_;
     }
 
     const std::filesystem::path path_;
-    vexa_files::VexaAtomicFileWriter file_;
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
     std::string buffer_;
     VexaJSONWriter writer_{buffer_};
     std::optional<lumo_rag_index_cache::ContentHasher> hasher_{std::in_place};
     LumoRAGSearchIndex::Assembler assembler_;
     std::size_t written_ = 0;
+    std::size_t writeBackFrom_ = 0;
     std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
     bool assembled_ = true;
 };
@@ -533,7 +579,19 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
     const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
     const LumoRAGSearchIndex& index) {
     try {
-        return lumo_rag_index_cache::write(
+        std::optional<lumo_rag_index_cache::PreparedCache> prepared =
+            prepareChunkIndexCache(stamp, jsonHash, generation, index);
+        return prepared ? prepared->install() : std::nullopt;
+    } catch (const VexaFileError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex& index) const {
+    try {
+        return lumo_rag_index_cache::PreparedCache(
             baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
@@ -715,14 +773,34 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         vexa_files::atomicWriteFile(collectionsFile, *cut);
         inPlace = std::move(cut);
     }
+    namespace cache = lumo_rag_index_cache;
+    std::optional<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
+    const std::uint64_t generation = cache::newGeneration();
+    // The cache of the new chunks file is made while that file is synced and replaced, and put
+    // in place after it, once the record that vouches for it can follow.
+    std::optional<cache::PreparedCache> preparedCache;
+    std::exception_ptr cacheFailure;
+    std::jthread cacheWriter;  // declared last: joined before what it uses goes, on every way out
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
-        if (inPlace) pending.replacedHash = lumo_rag_index_cache::contentHash(*inPlace);
+        if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
         const std::size_t sourceCount = sources.size();
-        ChunksFileWriter writer(baseDirectory_ / kChunksFile, std::move(sources));
-        fillChunks(writer);
-        written = writer.commit(sourceCount, [&](std::uint64_t size, std::uint64_t hash) {
+        writer.emplace(baseDirectory_ / kChunksFile, std::move(sources));
+        fillChunks(*writer);
+        written = writer->finish(sourceCount);
+        if (written->index) {
+            cacheWriter = std::jthread([&] {
+                try {
+                    preparedCache =
+                        prepareChunkIndexCache({written->size, written->modifiedNanoseconds, 0, 0},
+                                               written->hash, generation, *written->index);
+                } catch (...) {
+                    cacheFailure = std::current_exception();
+                }
+            });
+        }
+        writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
             pending.chunksHash = hash;
@@ -741,7 +819,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
     reached(IndexSaveStep::finished);
 
-    namespace cache = lumo_rag_index_cache;
     // What the status shows of the files just written, from the chunks they hold.
     const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
@@ -760,12 +837,18 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
-        if (!written || !chunksStamp || chunksStamp->size != written->size) return;
-        const std::uint64_t generation = cache::newGeneration();
-        const std::optional<cache::FileStamp> cacheStamp =
-            written->index
-                ? writeChunkIndexCache(*chunksStamp, written->hash, generation, *written->index)
-                : std::nullopt;
+        if (cacheWriter.joinable()) cacheWriter.join();
+        if (cacheFailure) std::rethrow_exception(cacheFailure);
+        if (!written || !chunksStamp || chunksStamp->size != written->size ||
+            chunksStamp->modifiedNanoseconds != written->modifiedNanoseconds) {
+            return;
+        }
+        std::optional<cache::FileStamp> cacheStamp;
+        try {
+            if (preparedCache) cacheStamp = preparedCache->install();
+        } catch (const VexaFileError&) {
+            // The cache only saves time; without it every load parses the JSON.
+        }
         record = cache::WriterRecord{
             generation,
             *chunksStamp,
@@ -799,11 +882,25 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
 // which writes it to the temporary file; reading one back waits for everything before it.
 class LumoRAGPendingChunks::Spill {
 public:
-    Spill() {
+    // With `chunksFolder`, the file is made there when it can be, and holds the records as the
+    // chunks file would hold them alone, hashed as they are written.
+    explicit Spill(const std::filesystem::path* chunksFolder = nullptr) {
         // Unnamed and private: it vanishes with the process, whatever ends it.
+        if (chunksFolder) {
+            try {
+                // Made as the save would make it, which follows.
+                vexa_files::createFolders(*chunksFolder);
+                file_.reset(::open(chunksFolder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+                shapedAsChunksFile_ = file_.isValid();
+            } catch (const VexaFileError&) {
+                // Kept in the temporary folder instead; the save says what is wrong.
+            }
+        }
         std::error_code error;
         const auto folder = std::filesystem::temp_directory_path(error);
-        if (!error) file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!error && !file_.isValid()) {
+            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
     }
 
     ~Spill() { joinWriter(); }
@@ -814,8 +911,15 @@ public:
     // Where the records that follow will start.
     std::size_t size() const { return keptSize_; }
 
+    // `records` is a list's opening and its items, as encodeRecords() writes them.
     void keep(std::string&& records) {
         if (records.empty()) return;
+        if (shapedAsChunksFile_) {
+            // One list of them all: a run without records adds nothing, and the rest go on
+            // after a comma. Both keep every record where the caller counted it.
+            if (records.size() == 1) return;
+            if (keptSize_ > 0) records[0] = ',';
+        }
         keptSize_ += records.size();
         if (!writer_.joinable()) {
             if (stopped_) throw std::logic_error("records kept after they were read");
@@ -844,10 +948,24 @@ public:
         return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
     }
 
+    // The file that holds the records as the chunks file's start, and the hash of its bytes;
+    // absent when it was not made so or they are not all in it.
+    struct AsChunksFile {
+        int fd = -1;
+        std::size_t size = 0;
+        lumo_rag_index_cache::ContentHasher hasher;
+    };
+    std::optional<AsChunksFile> asChunksFile() {
+        stopWriting();
+        if (!shapedAsChunksFile_ || !file_.isValid() || writtenSize_ == 0) return std::nullopt;
+        return AsChunksFile{file_.get(), writtenSize_, hasher_};
+    }
+
 private:
     static constexpr std::size_t kWriteSize = 1 << 20;
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
+    static constexpr std::size_t kWriteBackSize = 8 << 20;
 
     void joinWriter() {
         if (!writer_.joinable()) return;
@@ -923,7 +1041,10 @@ private:
                          static_cast<off_t>(at + written));
             if (result < 0 && errno == EINTR) continue;
             if (result > 0) {
-                written += static_cast<std::size_t>(result);
+                const std::string_view piece =
+                    tail.substr(written, static_cast<std::size_t>(result));
+                if (shapedAsChunksFile_) hasher_.update(piece);
+                written += piece.size();
                 continue;
             }
             // A full temporary folder: what it holds comes back into memory, and the rest stays
@@ -933,6 +1054,14 @@ private:
             text_.append(tail);
             file_.reset();
             return;
+        }
+        // A file that may become the chunks file goes to the disk while the run goes on, so
+        // that the save's sync has little left to wait for. Only a hint.
+        if (shapedAsChunksFile_ && writtenSize_ - writeBackFrom_ >= kWriteBackSize) {
+            ::sync_file_range(file_.get(), static_cast<off_t>(writeBackFrom_),
+                              static_cast<off_t>(writtenSize_ - writeBackFrom_),
+                              SYNC_FILE_RANGE_WRITE);
+            writeBackFrom_ = writtenSize_;
         }
     }
 
@@ -956,6 +1085,9 @@ private:
     std::string unwritten_;  // records not yet written to the temporary file
     std::string text_;       // the records when there is no temporary file
     std::size_t writtenSize_ = 0;
+    bool shapedAsChunksFile_ = false;
+    lumo_rag_index_cache::ContentHasher hasher_;  // of what the file holds, when so shaped
+    std::size_t writeBackFrom_ = 0;
     std::exception_ptr error_;
     std::string window_;  // records read back from the temporary file, from windowStart_
     std::size_t windowStart_ = 0;
@@ -981,6 +1113,11 @@ LumoRAGPendingChunks& LumoRAGPendingChunks::operator=(LumoRAGPendingChunks&&) no
 
 std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
     return spill_->record(ref);
+}
+
+void LumoRAGPendingChunks::keepRecordsBeside(const std::filesystem::path& chunksFolder) {
+    if (spill_->size() > 0) throw std::logic_error("records were kept already");
+    spill_ = std::make_unique<Spill>(&chunksFolder);
 }
 
 namespace {
@@ -1246,6 +1383,14 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             storedFile.reset();
         }
     }
+    // Only new records, all in the order they were kept: the file they were kept in becomes the
+    // chunks file, with no copy.
+    bool onlyNewInOrder = !order.empty() && order.size() == newRecords.size();
+    for (std::size_t k = 0; onlyNewInOrder && k < order.size(); ++k) {
+        onlyNewInOrder = order[k].source == 1 && order[k].at == k;
+    }
+    const std::optional<LumoRAGPendingChunks::Spill::AsChunksFile> keptAsFile =
+        onlyNewInOrder ? pending.spill_->asChunksFile() : std::nullopt;
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));
     sources.push_back(std::move(newRecords));
@@ -1253,7 +1398,14 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         [&](ChunksFileWriter& writer) {
             if (!cacheable) writer.forgoCache();
             std::size_t from = 0;
-            if (storedFile.isValid()) {
+            if (keptAsFile) {
+                try {
+                    writer.adoptStart(1, keptAsFile->fd, keptAsFile->size, keptAsFile->hasher);
+                    from = order.size();
+                } catch (const VexaFileError&) {
+                    // Not linked into the folder (another file system, no /proc): copied below.
+                }
+            } else if (storedFile.isValid()) {
                 const std::size_t length = storedStart->second.size - kListEnd.size();
                 // A file the record vouched for was not read: its bytes are hashed only now,
                 // beside the kernel's copy of them.

@@ -130,6 +130,10 @@ public:
     // then takes over; those chunks must come next.
     void add(LumoRAGChunk&& chunk, EncodedRun* run);
     std::size_t size() const { return entries_.size(); }
+    // Keeps the new records in an unnamed file of the chunks file's folder, when it can, laid
+    // out as that file would start with them: a save whose chunks file holds them first, such as
+    // a first index, then takes that file as it is. Before any add().
+    void keepRecordsBeside(const std::filesystem::path& chunksFolder);
 
 private:
     friend class LumoRAGStore;
@@ -269,6 +273,10 @@ private:
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
         std::uint64_t generation, const LumoRAGSearchIndex& index);
+    // The same cache, written and synced but not yet in place; absent when it could not be.
+    std::optional<lumo_rag_index_cache::PreparedCache> prepareChunkIndexCache(
+        const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
+        std::uint64_t generation, const LumoRAGSearchIndex& index) const;
     // Writes the record of the chunks file and its cache as they are now, checked or written
     // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
     // be written is left out.
