@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -277,10 +278,34 @@ bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string&
     return file.singleFileRoot ? opened == file.rootPath : isInsideRoot(opened, file.rootPath);
 }
 
-// `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes`.
+// Buffers for reading files, kept for the next file while a run lasts: most files of a re-run
+// are unchanged, and a buffer freed after each one goes back to the system, to be cleared again
+// for the next.
+class ReadBuffers {
+public:
+    std::string take() {
+        const std::lock_guard hold(lock_);
+        if (buffers_.empty()) return {};
+        std::string buffer = std::move(buffers_.back());
+        buffers_.pop_back();
+        return buffer;
+    }
+    void giveBack(std::string&& buffer) {
+        const std::lock_guard hold(lock_);
+        buffers_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> buffers_;
+};
+
+// `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes`; the bytes
+// are read into `buffer`.
 std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
                                           const struct stat& attributes,
-                                          const std::string& canonical, const Candidate& file) {
+                                          const std::string& canonical, const Candidate& file,
+                                          std::string&& buffer) {
     if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
 
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
@@ -288,7 +313,8 @@ std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
         return std::nullopt;
     }
-    FileContent content;
+    FileContent content{std::move(buffer), {}};
+    content.bytes.clear();
     content.bytes.reserve(static_cast<std::size_t>(
         std::clamp<std::int64_t>(attributes.st_size, 0, OfflineRAGEngine::maxFileSizeBytes)));
     const auto limit = static_cast<std::size_t>(OfflineRAGEngine::maxFileSizeBytes);
@@ -318,7 +344,13 @@ std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return std::nullopt;
     content.sha256.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) content.sha256 += fmt::format("{:02x}", value[i]);
+    // Lower-case hex, as the stored documents hold it, without a format call per byte: every
+    // file of a run is hashed.
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        content.sha256 += kHexDigits[value[i] >> 4];
+        content.sha256 += kHexDigits[value[i] & 0x0F];
+    }
     return content;
 }
 
@@ -377,6 +409,7 @@ struct FileWork {
     int chunkChars;
     int chunkOverlap;
     const std::function<std::any(std::span<LumoRAGChunk>)>& prepareChunks;
+    ReadBuffers& buffers;
 
     FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
         if (!listedByItsCanonicalPath(file)) {
@@ -433,7 +466,8 @@ struct FileWork {
         }
         outcome.size = size.value_or(0);
         std::optional<FileContent> content =
-            fd.isValid() ? readWithDigest(fd, attributes, canonical, file) : std::nullopt;
+            fd.isValid() ? readWithDigest(fd, attributes, canonical, file, buffers.take())
+                         : std::nullopt;
         if (!content) {
             outcome.kind = FileOutcome::Kind::unreadable;
             return outcome;
@@ -445,6 +479,7 @@ struct FileWork {
                 outcome.kind = FileOutcome::Kind::reused;
                 outcome.reused = earlier->second;
                 outcome.reusedChunks = &reused->second;
+                buffers.giveBack(std::move(content->bytes));
                 return outcome;
             }
         }
@@ -756,10 +791,14 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
     const std::function<std::any(std::span<LumoRAGChunk>)> noPreparing;
-    const FileWork work{
-        collectionID,         earlier.byPath,
-        earlier.chunks,       request.chunkChars,
-        request.chunkOverlap, request.onChunk ? request.prepareChunks : noPreparing};
+    ReadBuffers buffers;
+    const FileWork work{collectionID,
+                        earlier.byPath,
+                        earlier.chunks,
+                        request.chunkChars,
+                        request.chunkOverlap,
+                        request.onChunk ? request.prepareChunks : noPreparing,
+                        buffers};
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.
