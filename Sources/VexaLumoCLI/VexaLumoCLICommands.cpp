@@ -6,6 +6,8 @@
 #include <optional>
 #include <ranges>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -117,10 +119,10 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
                           const fs::path& location, const std::string& root,
                           const std::optional<std::string>& name) {
     std::optional<LumoRAGCollection> existing;
-    // The collection's stored chunks are not decoded, nor their ids read: stand-ins carrying
-    // their numbers in the stored index let the run tell which to reuse, and the save copies the
-    // stored records they stand for.
-    std::vector<LumoRAGChunk> standIns;
+    // The collection's stored chunks are not decoded, nor their ids read: the run reuses them by
+    // their numbers in the stored index, per document, and the save copies the stored records
+    // those numbers stand for.
+    std::unordered_map<std::string, std::vector<std::size_t>> numbersByDocument;
     LumoRAGStoredChunks stored;
     const auto holdsRoot = [&](const LumoRAGCollection& collection) {
         return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
@@ -135,21 +137,18 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
             existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
         if (slot) {
             const std::size_t count = known.chunks.size();
-            const auto isOwn = [&](std::size_t c) {
-                return known.chunks.chunk(c).collection == *slot;
-            };
-            const auto own = static_cast<std::size_t>(
-                std::ranges::count_if(std::views::iota(std::size_t{0}, count), isOwn));
-            standIns.reserve(own);
             stored.standInNumbers.assign(count, false);
+            // A document's chunks mostly lie together: one look-up per run of them.
+            std::vector<std::size_t>* numbers = nullptr;
+            std::string_view documentID;
             for (std::size_t c = 0; c < count; ++c) {
-                if (!isOwn(c)) continue;
-                LumoRAGChunk standIn;
-                standIn.id = LumoRAGStoredChunks::standInID(c);
-                standIn.collectionID = existing->id;
-                standIn.documentID = known.chunks.documentID(c);
+                if (known.chunks.chunk(c).collection != *slot) continue;
+                if (numbers == nullptr || known.chunks.documentID(c) != documentID) {
+                    documentID = known.chunks.documentID(c);
+                    numbers = &numbersByDocument[std::string(documentID)];
+                }
+                numbers->push_back(c);
                 stored.standInNumbers[c] = true;
-                standIns.push_back(std::move(standIn));
             }
         }
         // What the save need not read again if the file is the same then.
@@ -165,7 +164,8 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
         {.urls = {location},
          .collectionName = std::move(collectionName),
          .existingCollection = std::move(existing),
-         .existingChunks = standIns,
+         .existingChunkNumbers = std::move(numbersByDocument),
+         .numberedChunkID = &LumoRAGStoredChunks::standInID,
          .chunkChars = settings.ragChunkChars,
          .chunkOverlap = settings.ragChunkOverlap},
         {.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored

@@ -46,14 +46,15 @@ const std::string& validCache() {
 }
 
 void exercise(const std::string& bytes, std::size_t inputSize) {
-    for (const bool onlyQueryTerms : {false, true}) {
+    // Every posting, the query's terms', or none (as a re-index reads the cache).
+    const std::optional<std::vector<std::string>> termChoices[] = {
+        std::nullopt, std::vector<std::string>{"socket", "timeout"}, std::vector<std::string>{}};
+    for (const auto& terms : termChoices) {
+        const bool onlyQueryTerms = terms.has_value();
         std::optional<LumoRAGSearchIndex> index;
         try {
             std::string json = kJSON;
-            index = LumoRAGSearchIndex::fromBinary(
-                bytes, std::move(json),
-                onlyQueryTerms ? std::optional<std::vector<std::string>>{{"socket", "timeout"}}
-                               : std::nullopt);
+            index = LumoRAGSearchIndex::fromBinary(bytes, std::move(json), terms);
         } catch (const LumoRAGSearchIndex::DecodeError&) {
             continue;
         }
@@ -67,6 +68,7 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             (void)index->recordJSON(c);
             (void)index->documentID(c);
         }
+        if (terms && terms->empty()) continue;  // no postings to search
         const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
         for (const auto& citation : citations) {
             vexa_fuzz::require(citation.score >= 0 && citation.score <= 1, "a score outside 0 … 1",

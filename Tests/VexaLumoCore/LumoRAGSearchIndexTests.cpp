@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -796,6 +797,68 @@ TEST(LumoRAGSearchIndex, TheBinaryFormWrittenInPiecesIsTheWholeOne) {
             pieceSize);
         EXPECT_EQ(joined, whole);
         EXPECT_EQ(pieces > 1, pieceSize < whole.size());
+    }
+}
+
+// An index without postings, as a re-index reads it, passes over the terms of the binary form
+// unread; the chunk table and collection totals it keeps are read and checked as a whole read
+// reads and checks them.
+TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps) {
+    std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    const auto more = randomCorpus();
+    chunks.insert(chunks.end(), more.begin(), more.end());
+    const std::string json = Json(chunks).dump();
+    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    const auto read = [&](const std::string& form, bool withPostings) {
+        return LumoRAGSearchIndex::fromBinary(
+            form, std::string(json),
+            withPostings ? std::nullopt : std::optional(std::vector<std::string>{}));
+    };
+
+    const LumoRAGSearchIndex whole = read(binary, true);
+    const LumoRAGSearchIndex bare = read(binary, false);
+    ASSERT_EQ(bare.size(), whole.size());
+    EXPECT_EQ(bare.chunksPerDocument(), whole.chunksPerDocument());
+    for (std::size_t i = 0; i < bare.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto a = bare.chunk(i);
+        const auto b = whole.chunk(i);
+        EXPECT_EQ(bare.recordJSON(i), whole.recordJSON(i));
+        EXPECT_EQ(bare.text(a.id), whole.text(b.id));
+        EXPECT_EQ(bare.fileName(a.fileNameSlot), whole.fileName(b.fileNameSlot));
+        EXPECT_EQ(a.tokenCount, b.tokenCount);
+        EXPECT_EQ(a.normSquares, b.normSquares);
+        EXPECT_EQ(bare.collectionID(a.collection), whole.collectionID(b.collection));
+        EXPECT_EQ(bare.documentID(i), whole.documentID(i));
+    }
+
+    // The form ends with the places of its sections: the totals lie between the fifth and the
+    // sixth.
+    constexpr std::size_t kSections = 7 * 8;
+    const auto place = [&](std::size_t n) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, binary.data() + binary.size() - kSections + n * 8, 8);
+        return static_cast<std::size_t>(value);
+    };
+    struct Case {
+        std::string tag;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"a collection's total changed", [&](std::string& form) { form[place(4)] ^= 0x01; }},
+        {"the terms placed elsewhere",
+         [&](std::string& form) { form[form.size() - kSections + 2 * 8] ^= 0x01; }},
+        {"the end cut off", [](std::string& form) { form.pop_back(); }},
+        {"cut to less than the sections", [](std::string& form) { form.resize(kSections); }},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        std::string damaged = binary;
+        item.damage(damaged);
+        for (const bool withPostings : {true, false}) {
+            EXPECT_THROW((void)read(damaged, withPostings), LumoRAGSearchIndex::DecodeError)
+                << withPostings;
+        }
     }
 }
 

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -582,6 +583,61 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
     EXPECT_TRUE(none.progress.empty());
     EXPECT_EQ(none.result.collection.documents, first.result.collection.documents);
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
+}
+
+// A re-run may know the earlier chunks by their numbers alone: a reused document hands on one
+// chunk per number, carrying only its ids, whether the run reached it or stopped before it.
+TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
+    TemporaryDirectory dir;
+    const std::vector<fs::path> files{dir.path() / "a.md", dir.path() / "b.md",
+                                      dir.path() / "c.md"};
+    writeFile(files[0], "first words\n");
+    writeFile(files[1], "second words\n");
+    writeFile(files[2], "third words\n");
+    const IndexRun first = indexPaths(files);
+    ASSERT_EQ(first.result.chunks.size(), 3u);
+    std::unordered_map<std::string, std::vector<std::size_t>> numbers;
+    for (std::size_t c = 0; c < first.result.chunks.size(); ++c) {
+        numbers[first.result.chunks[c].documentID].push_back(10 + c);
+    }
+    writeFile(files[1], "second wordz\n");
+
+    struct Case {
+        bool stopsAfterFirst;
+        std::int64_t unchanged;
+        std::int64_t indexed;
+    };
+    for (const Case& test : {Case{false, 2, 1}, Case{true, 1, 0}}) {
+        SCOPED_TRACE(test.stopsAfterFirst);
+        std::stop_source stop;
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+            {.urls = files,
+             .collectionName = "Notes",
+             .existingCollection = first.result.collection,
+             .existingChunkNumbers = numbers,
+             .numberedChunkID = [](std::size_t n) { return "#" + std::to_string(n); },
+             .onProgress =
+                 [&](const LumoRAGIndexProgress&) {
+                     if (test.stopsAfterFirst) stop.request_stop();
+                 },
+             .stop = stop.get_token()});
+        EXPECT_EQ(result.skippedUnchangedCount, test.unchanged);
+        EXPECT_EQ(result.indexedFileCount, test.indexed);
+        ASSERT_EQ(result.collection.documents.size(), 3u);
+        for (const auto& document : result.collection.documents) {
+            const std::vector<LumoRAGChunk> chunks = chunksOf(result, document);
+            ASSERT_EQ(chunks.size(), 1u) << document.fileName;
+            const auto earlier = numbers.find(document.id);
+            if (earlier == numbers.end()) {
+                EXPECT_EQ(document.fileName, "b.md");
+                EXPECT_NE(chunks[0].content.find("wordz"), std::string::npos);
+                continue;
+            }
+            const LumoRAGChunk standIn{"#" + std::to_string(earlier->second.at(0)),
+                                       first.result.collection.id, document.id};
+            EXPECT_EQ(chunks[0], standIn) << document.fileName;
+        }
+    }
 }
 
 // The chunks file of a result with every id replaced by the order it first appears in, since

@@ -1382,9 +1382,13 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
 
     // Terms keep their slots among the kept ones; large counts follow them.
     const std::uint64_t termsPlace = binary.size() - in.left();
+    const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
+    if (noTerms && !postingsOwner) {
+        readTotalsWithoutTerms(index, binary, {documentsPlace, fileNamesPlace, termsPlace});
+        return;
+    }
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
     if (!index.onlyTerms_) {
         // All of them: the table is not rehashed as it fills.
         index.termSlots_.reserve(termCount);
@@ -1494,6 +1498,31 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         for (std::size_t p = 0; p < list.size() / 8; ++p) checkLarge(t, postingAt(list, p));
     }
     index.keptPostings_ = std::move(kept);
+}
+
+void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
+                                                const std::array<std::uint64_t, 3>& readPlaces) {
+    // The terms, their large counts and their directory hold nothing an index without postings
+    // keeps: they are passed over by the sections the form ends with, unread (on a large index,
+    // most of the form), and only what is kept is checked.
+    if (binary.size() < kBinaryMagic.size() + kBinarySectionsBytes) fail("cut short");
+    const std::size_t sectionsPlace = binary.size() - kBinarySectionsBytes;
+    const auto sections = valueAt<BinarySections>(binary, sectionsPlace);
+    if (sections.documents != readPlaces[0] || sections.fileNames != readPlaces[1] ||
+        sections.terms != readPlaces[2] || sections.large < sections.terms ||
+        sections.totals < sections.large || sections.directory < sections.totals ||
+        sections.samples < sections.directory || sections.samples > sectionsPlace) {
+        fail("bad sections");
+    }
+    BinaryReader totals(binary.substr(sections.totals, sections.directory - sections.totals), 0);
+    index.collectionTotals_ = index.collectionTotals();
+    for (const Candidates& want : index.collectionTotals_) {
+        if (totals.get<std::uint64_t>() != want.count ||
+            totals.get<std::uint64_t>() != want.lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    if (!totals.atEnd()) fail("bad sections");
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {

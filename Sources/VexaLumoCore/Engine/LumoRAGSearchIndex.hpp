@@ -4,6 +4,7 @@
 // query touches only its own terms' postings and the texts of its hits.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -337,6 +338,10 @@ private:
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
                            const std::optional<std::vector<std::string>>& onlyTerms,
                            std::shared_ptr<const void> postingsOwner = nullptr);
+    // The rest of readBinary for an index that keeps no postings, once the places of the
+    // documents, file names and terms sections were read.
+    static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
+                                       const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
     Chunk chunkOfTable(std::size_t index) const;
 

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
@@ -54,15 +55,18 @@ std::string lowerCasedExtension(const fs::path& location) {
     return extension;
 }
 
+bool isAcceptedSize(std::int64_t size) {
+    return size >= 1 && size <= OfflineRAGEngine::maxFileSizeBytes;
+}
+
 // A regular file whose size lies within the accepted range.
 std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
     struct stat attributes {};
     if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
         return std::nullopt;
     }
-    const std::int64_t size = attributes.st_size;
-    if (size < 1 || size > OfflineRAGEngine::maxFileSizeBytes) return std::nullopt;
-    return size;
+    if (!isAcceptedSize(attributes.st_size)) return std::nullopt;
+    return attributes.st_size;
 }
 
 bool hasNulByte(std::string_view head) {
@@ -81,11 +85,8 @@ VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& at
     return fd;
 }
 
-// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
-bool containsBinaryNullBytes(const std::string& path) {
-    struct stat attributes {};
-    const VexaFileDescriptor fd = openRegularFile(path, attributes);
-    if (!fd.isValid()) return true;
+// Yes when the first 4,096 bytes read from `fd` hold a NUL byte.
+bool startsWithNulByte(const VexaFileDescriptor& fd) {
     std::array<char, kNulProbeBytes> buffer{};
     std::size_t filled = 0;
     while (filled < buffer.size()) {
@@ -97,11 +98,28 @@ bool containsBinaryNullBytes(const std::string& path) {
     return hasNulByte(std::string_view(buffer.data(), filled));
 }
 
+// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
+bool containsBinaryNullBytes(const std::string& path) {
+    struct stat attributes {};
+    const VexaFileDescriptor fd = openRegularFile(path, attributes);
+    return !fd.isValid() || startsWithNulByte(fd);
+}
+
+// A file the walk saw as regular, measured and probed through one descriptor: the same checks as
+// measuring the path first, without looking it up twice.
+bool isAcceptedTextFile(const std::string& canonical) {
+    struct stat attributes {};
+    const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
+    return fd.isValid() && isAcceptedSize(attributes.st_size) && !startsWithNulByte(fd);
+}
+
 // The file at `canonical` may be indexed: supported extension (of the listed name), inside the
 // root, a regular file of accepted size, and no NUL byte near its start unless it is a PDF.
-// Paths that are not UTF-8 fail: they could never be stored as JSON text.
+// Paths that are not UTF-8 fail: they could never be stored as JSON text. `listedRegular`: the
+// walk saw a regular file there, so it may be opened before it is measured.
 bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
-                       std::string_view rootPath, bool isSingleFileRoot) {
+                       std::string_view rootPath, bool isSingleFileRoot,
+                       bool listedRegular = false) {
     if (!OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(location))) {
         return false;
     }
@@ -110,11 +128,12 @@ bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
         !vexa_unicode::isValidUTF8(location.filename().native())) {
         return false;
     }
-    if (!acceptedFileSize(canonical)) return false;
     // The exemption follows the file that will actually be read: a link named x.pdf that
     // points at another kind of file is probed like any text file.
-    if (lowerCasedExtension(canonical) == "pdf") return true;
-    return !containsBinaryNullBytes(canonical);
+    const bool isPDF = lowerCasedExtension(canonical) == "pdf";
+    if (listedRegular && !isPDF) return isAcceptedTextFile(canonical);
+    if (!acceptedFileSize(canonical)) return false;
+    return isPDF || !containsBinaryNullBytes(canonical);
 }
 
 // A listed file with the root it was found under.
@@ -123,6 +142,8 @@ struct Candidate {
     std::string canonical;
     std::string rootPath;
     bool singleFileRoot = false;
+    // The walk saw a regular file at the canonical path.
+    bool listedRegular = false;
 };
 
 // A few threads: reading and hashing wait on the disk, chunking on one core each, and more
@@ -188,10 +209,12 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
 
             bool isLink = entry->d_type == DT_LNK;
             unsigned char kind = entry->d_type;
+            bool isRegular = kind == DT_REG;
             if (kind == DT_UNKNOWN) {
                 struct stat attributes {};
                 if (::lstat(location.c_str(), &attributes) != 0) continue;
                 isLink = S_ISLNK(attributes.st_mode);
+                isRegular = S_ISREG(attributes.st_mode);
                 kind = S_ISDIR(attributes.st_mode) ? DT_DIR : DT_REG;
             }
             // The folder being listed is canonical already, so only links need resolving.
@@ -206,9 +229,10 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
                 struct stat attributes {};
                 if (::stat(canonical.c_str(), &attributes) != 0) continue;  // broken link
                 isFolder = S_ISDIR(attributes.st_mode);
+                isRegular = S_ISREG(attributes.st_mode);
             }
             if (!isFolder) {
-                listed.push_back({location, canonical, resolvedRootPath, false});
+                listed.push_back({location, canonical, resolvedRootPath, false, isRegular});
                 continue;
             }
             if (name.starts_with('.')) continue;
@@ -218,7 +242,8 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
     // Checking a file opens it and reads its start: done on a few threads, taken in walk order.
     const auto check = [&](std::size_t position) {
         const Candidate& file = listed[position];
-        return isFileSafeToIndex(file.location, file.canonical, resolvedRootPath, false);
+        return isFileSafeToIndex(file.location, file.canonical, resolvedRootPath, false,
+                                 file.listedRegular);
     };
     std::optional<VexaOrderedWork<bool>> pool;
     if (workers > 1 && listed.size() > 1) pool.emplace(listed.size(), workers, 64, check);
@@ -253,10 +278,34 @@ bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string&
     return file.singleFileRoot ? opened == file.rootPath : isInsideRoot(opened, file.rootPath);
 }
 
-std::optional<FileContent> readWithDigest(const std::string& canonical, const Candidate& file) {
-    struct stat attributes {};
-    const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
-    if (!fd.isValid()) return std::nullopt;
+// Buffers for reading files, kept for the next file while a run lasts: most files of a re-run
+// are unchanged, and a buffer freed after each one goes back to the system, to be cleared again
+// for the next.
+class ReadBuffers {
+public:
+    std::string take() {
+        const std::lock_guard hold(lock_);
+        if (buffers_.empty()) return {};
+        std::string buffer = std::move(buffers_.back());
+        buffers_.pop_back();
+        return buffer;
+    }
+    void giveBack(std::string&& buffer) {
+        const std::lock_guard hold(lock_);
+        buffers_.push_back(std::move(buffer));
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> buffers_;
+};
+
+// `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes`; the bytes
+// are read into `buffer`.
+std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
+                                          const struct stat& attributes,
+                                          const std::string& canonical, const Candidate& file,
+                                          std::string&& buffer) {
     if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
 
     const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
@@ -264,7 +313,8 @@ std::optional<FileContent> readWithDigest(const std::string& canonical, const Ca
     if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
         return std::nullopt;
     }
-    FileContent content;
+    FileContent content{std::move(buffer), {}};
+    content.bytes.clear();
     content.bytes.reserve(static_cast<std::size_t>(
         std::clamp<std::int64_t>(attributes.st_size, 0, OfflineRAGEngine::maxFileSizeBytes)));
     const auto limit = static_cast<std::size_t>(OfflineRAGEngine::maxFileSizeBytes);
@@ -294,7 +344,13 @@ std::optional<FileContent> readWithDigest(const std::string& canonical, const Ca
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return std::nullopt;
     content.sha256.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) content.sha256 += fmt::format("{:02x}", value[i]);
+    // Lower-case hex, as the stored documents hold it, without a format call per byte: every
+    // file of a run is hashed.
+    constexpr std::string_view kHexDigits = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        content.sha256 += kHexDigits[value[i] >> 4];
+        content.sha256 += kHexDigits[value[i] & 0x0F];
+    }
     return content;
 }
 
@@ -316,6 +372,14 @@ bool listedByItsCanonicalPath(const Candidate& file) {
     return file.location.native() == file.canonical;
 }
 
+// The earlier chunks of one document: whole, then held by number.
+struct EarlierChunks {
+    std::vector<const LumoRAGChunk*> whole;
+    const std::vector<std::size_t>* numbers = nullptr;
+
+    bool empty() const { return whole.empty() && (numbers == nullptr || numbers->empty()); }
+};
+
 // What became of one listed file; worked out on any thread.
 struct FileOutcome {
     enum class Kind {
@@ -333,7 +397,7 @@ struct FileOutcome {
     std::vector<LumoRAGChunk> chunks;
     std::any prepared;  // what the run's caller made of the chunks
     const LumoRAGDocument* reused = nullptr;
-    const std::vector<const LumoRAGChunk*>* reusedChunks = nullptr;
+    const EarlierChunks* reusedChunks = nullptr;
 };
 
 // The part of indexing one file that needs no state of the run: safe to call from several
@@ -341,10 +405,11 @@ struct FileOutcome {
 struct FileWork {
     const std::string& collectionID;
     const std::unordered_map<std::string, const LumoRAGDocument*>& earlierByPath;
-    const std::unordered_map<std::string, std::vector<const LumoRAGChunk*>>& earlierChunks;
+    const std::unordered_map<std::string, EarlierChunks>& earlierChunks;
     int chunkChars;
     int chunkOverlap;
     const std::function<std::any(std::span<LumoRAGChunk>)>& prepareChunks;
+    ReadBuffers& buffers;
 
     FileOutcome operator()(const Candidate& file, const std::stop_token& stop) const {
         if (!listedByItsCanonicalPath(file)) {
@@ -372,15 +437,37 @@ struct FileWork {
         // root, or a size that is no longer accepted, skips it.
         const bool stillInside = file.singleFileRoot ? canonical == file.rootPath
                                                      : isInsideRoot(canonical, file.rootPath);
-        const std::optional<std::int64_t> size = stillInside && vexa_unicode::isValidUTF8(canonical)
-                                                     ? acceptedFileSize(canonical)
-                                                     : std::nullopt;
+        if (!stillInside || !vexa_unicode::isValidUTF8(canonical)) {
+            outcome.kind = FileOutcome::Kind::unacceptable;
+            return outcome;
+        }
+        // Every listed file was seen as a regular file at its canonical path, which may then be
+        // opened before it is measured; any other path is measured first, as it may lead to a
+        // device by now.
+        const bool listedThere = canonical == file.canonical;
+        struct stat attributes {};
+        VexaFileDescriptor fd;
+        std::optional<std::int64_t> size;
+        if (listedThere) {
+            fd = openRegularFile(canonical, attributes);
+            // Told apart as measuring first would have: unacceptable, or there but unreadable.
+            if (!fd.isValid()) {
+                size = acceptedFileSize(canonical);
+            } else if (isAcceptedSize(attributes.st_size)) {
+                size = attributes.st_size;
+            }
+        } else {
+            size = acceptedFileSize(canonical);
+            if (size) fd = openRegularFile(canonical, attributes);
+        }
         if (!size) {
             outcome.kind = FileOutcome::Kind::unacceptable;
             return outcome;
         }
-        outcome.size = *size;
-        std::optional<FileContent> content = readWithDigest(canonical, file);
+        outcome.size = size.value_or(0);
+        std::optional<FileContent> content =
+            fd.isValid() ? readWithDigest(fd, attributes, canonical, file, buffers.take())
+                         : std::nullopt;
         if (!content) {
             outcome.kind = FileOutcome::Kind::unreadable;
             return outcome;
@@ -392,6 +479,7 @@ struct FileWork {
                 outcome.kind = FileOutcome::Kind::reused;
                 outcome.reused = earlier->second;
                 outcome.reusedChunks = &reused->second;
+                buffers.giveBack(std::move(content->bytes));
                 return outcome;
             }
         }
@@ -535,7 +623,7 @@ GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_tok
 // document, for reuse.
 struct EarlierState {
     std::unordered_map<std::string, const LumoRAGDocument*> byPath;
-    std::unordered_map<std::string, std::vector<const LumoRAGChunk*>> chunks;
+    std::unordered_map<std::string, EarlierChunks> chunks;
 };
 
 EarlierState earlierStateOf(const LumoRAGIndexRequest& request, const std::string& collectionID) {
@@ -545,7 +633,12 @@ EarlierState earlierStateOf(const LumoRAGIndexRequest& request, const std::strin
         earlier.byPath.try_emplace(document.path, &document);
     }
     for (const auto& chunk : request.existingChunks) {
-        if (chunk.collectionID == collectionID) earlier.chunks[chunk.documentID].push_back(&chunk);
+        if (chunk.collectionID == collectionID) {
+            earlier.chunks[chunk.documentID].whole.push_back(&chunk);
+        }
+    }
+    for (const auto& [documentID, numbers] : request.existingChunkNumbers) {
+        earlier.chunks[documentID].numbers = &numbers;
     }
     return earlier;
 }
@@ -554,9 +647,13 @@ EarlierState earlierStateOf(const LumoRAGIndexRequest& request, const std::strin
 // thread: documents, counts, progress, and every chunk to the caller or the result.
 class RunHandOver {
 public:
-    RunHandOver(const LumoRAGIndexRequest& request, LumoRAGIndexResult& result,
-                std::size_t fileCount, std::int64_t skipped)
-        : request_(request), result_(result), fileCount_(fileCount), skipped_(skipped) {}
+    RunHandOver(const LumoRAGIndexRequest& request, const std::string& collectionID,
+                LumoRAGIndexResult& result, std::size_t fileCount, std::int64_t skipped)
+        : request_(request),
+          collectionID_(collectionID),
+          result_(result),
+          fileCount_(fileCount),
+          skipped_(skipped) {}
 
     // `outcome` is never a stopped one.
     void take(std::size_t position, const Candidate& file, FileOutcome&& outcome) {
@@ -572,7 +669,7 @@ public:
                 break;
             case FileOutcome::Kind::reused:
                 documents_.push_back(*outcome.reused);
-                for (const LumoRAGChunk* chunk : *outcome.reusedChunks) emit(LumoRAGChunk(*chunk));
+                emitEarlier(outcome.reused->id, *outcome.reusedChunks);
                 unchanged_ = vexaSaturatingAdd(unchanged_, 1);
                 report(position, file);
                 break;
@@ -609,7 +706,7 @@ public:
             if (chunks == earlier.chunks.end() || chunks->second.empty()) continue;
             kept.insert(document.path);
             documents_.push_back(document);
-            for (const LumoRAGChunk* chunk : chunks->second) emit(LumoRAGChunk(*chunk));
+            emitEarlier(document.id, chunks->second);
         }
         for (const auto& root : existing.rootPaths) {
             if (std::find(rootPaths.begin(), rootPaths.end(), root) == rootPaths.end()) {
@@ -619,15 +716,14 @@ public:
     }
 
     // The collection and the counts, with the documents in the user's order of file names.
-    void finish(const std::string& collectionID, std::vector<std::string>&& rootPaths,
-                bool stopped) {
+    void finish(std::vector<std::string>&& rootPaths, bool stopped) {
         const std::string collation = collationLocaleID();
         std::stable_sort(documents_.begin(), documents_.end(), [&](const auto& a, const auto& b) {
             return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
         });
         const std::optional<LumoRAGCollection>& existing = request_.existingCollection;
         const vexa_json::SysSeconds now = vexa_json::nowSeconds();
-        result_.collection = LumoRAGCollection{collectionID,
+        result_.collection = LumoRAGCollection{collectionID_,
                                                lumo_text::repairedUTF8(request_.collectionName),
                                                std::move(rootPaths),
                                                std::move(documents_),
@@ -649,6 +745,14 @@ private:
         }
     }
 
+    void emitEarlier(const std::string& documentID, const EarlierChunks& chunks) {
+        for (const LumoRAGChunk* chunk : chunks.whole) emit(LumoRAGChunk(*chunk));
+        if (chunks.numbers == nullptr) return;
+        for (const std::size_t number : *chunks.numbers) {
+            emit(LumoRAGChunk{request_.numberedChunkID(number), collectionID_, documentID});
+        }
+    }
+
     void report(std::size_t position, const Candidate& file) const {
         if (!request_.onProgress) return;
         request_.onProgress(LumoRAGIndexProgress{
@@ -657,6 +761,7 @@ private:
     }
 
     const LumoRAGIndexRequest& request_;
+    const std::string& collectionID_;
     LumoRAGIndexResult& result_;
     const std::size_t fileCount_;
     std::int64_t skipped_;
@@ -681,15 +786,19 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     const std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
     const EarlierState earlier = earlierStateOf(request, collectionID);
-    RunHandOver handOver(request, result, files.size(), gathered.skipped);
+    RunHandOver handOver(request, collectionID, result, files.size(), gathered.skipped);
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
     const std::function<std::any(std::span<LumoRAGChunk>)> noPreparing;
-    const FileWork work{
-        collectionID,         earlier.byPath,
-        earlier.chunks,       request.chunkChars,
-        request.chunkOverlap, request.onChunk ? request.prepareChunks : noPreparing};
+    ReadBuffers buffers;
+    const FileWork work{collectionID,
+                        earlier.byPath,
+                        earlier.chunks,
+                        request.chunkChars,
+                        request.chunkOverlap,
+                        request.onChunk ? request.prepareChunks : noPreparing,
+                        buffers};
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && files.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.
@@ -719,6 +828,6 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     pool.reset();
 
     if (stopped && request.existingCollection) handOver.keepUnreached(earlier, gathered.rootPaths);
-    handOver.finish(collectionID, std::move(gathered.rootPaths), stopped);
+    handOver.finish(std::move(gathered.rootPaths), stopped);
     return result;
 }

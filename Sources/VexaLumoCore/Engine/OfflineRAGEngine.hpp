@@ -14,6 +14,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,12 @@ struct LumoRAGIndexRequest {
     // May hold chunks of any collections; only the existing collection's are reused. The caller
     // keeps them alive for the run.
     std::span<const LumoRAGChunk> existingChunks;
+    // The existing collection's chunks held by number alone (after any of existingChunks of the
+    // same document): per document id, the numbers of its chunks in order. A reused one is
+    // handed on carrying only its ids, numberedChunkID(number) as its own; a re-run that reads
+    // nothing else of its chunks makes no chunk for those it reuses until then.
+    std::unordered_map<std::string, std::vector<std::size_t>> existingChunkNumbers;
+    std::function<std::string(std::size_t)> numberedChunkID;
     int chunkChars = 900;
     int chunkOverlap = 160;
     // Called on the indexing thread, in file-list order, once per listed file whose outcome was
