@@ -112,12 +112,73 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
 
 }  // namespace
 
+// Per term slot, its postings as varints of the chunk's distance from the one before and of the
+// count (at most kLargeCount), with how many there are: well under half their plain size.
+struct LumoRAGSearchIndex::PackedPostings {
+    std::vector<std::string> lists;
+    std::vector<std::uint32_t> sizes;
+    std::vector<std::uint32_t> lastChunks;
+
+    // Postings of a term come in chunk order.
+    void add(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
+        if (slot >= lists.size()) {
+            lists.resize(slot + 1);
+            sizes.resize(slot + 1, 0);
+            lastChunks.resize(slot + 1, 0);
+        }
+        if (sizes[slot] > 0 && chunk <= lastChunks[slot]) {
+            throw std::logic_error("postings are packed in chunk order");
+        }
+        std::string& list = lists[slot];
+        putVarint(list, chunk - lastChunks[slot]);
+        putVarint(list, count);
+        lastChunks[slot] = chunk;
+        ++sizes[slot];
+    }
+
+    std::uint32_t size(std::size_t slot) const { return slot < sizes.size() ? sizes[slot] : 0; }
+
+    void unpack(std::size_t slot, std::vector<Posting>& into) const {
+        into.clear();
+        if (slot >= lists.size()) return;
+        into.reserve(sizes[slot]);
+        const std::string& list = lists[slot];
+        std::size_t at = 0;
+        std::uint32_t chunk = 0;
+        while (at < list.size()) {
+            chunk += takeVarint(list, at);
+            into.push_back({chunk, takeVarint(list, at)});
+        }
+    }
+
+private:
+    static void putVarint(std::string& out, std::uint32_t value) {
+        while (value >= 0x80) {
+            out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+            value >>= 7;
+        }
+        out.push_back(static_cast<char>(value));
+    }
+    static std::uint32_t takeVarint(const std::string& in, std::size_t& at) {
+        std::uint32_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(in[at++]);
+            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) return value;
+        }
+    }
+};
+
 class LumoRAGSearchIndex::Builder {
 public:
-    Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms)
-        : index_(index) {
+    // `packs`: the postings go into packedPostings() rather than the index's lists.
+    Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
+            bool packs = false)
+        : index_(index), packed_(packs ? std::make_shared<PackedPostings>() : nullptr) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
+
+    std::shared_ptr<const PackedPostings> packedPostings() const { return packed_; }
 
     // `terms` in byte order, each once; `fileName` decoded.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
@@ -143,9 +204,10 @@ public:
     }
 
     // Chunk by chunk as add() would take them, with the work that needs no index done already.
-    // Their postings wait until placeWaitingPostings().
+    // Their postings wait until placeWaitingPostings(), which packs them.
     void addPrepared(PreparedChunks&& run, std::span<const RecordSpans> spans) {
         if (spans.size() != run.size()) throw std::logic_error("one span set per prepared chunk");
+        if (!packed_) throw std::logic_error("prepared chunks are packed");
         const auto base = static_cast<std::uint32_t>(index_.chunks_.size());
         for (std::size_t c = 0; c < run.size(); ++c) {
             const PreparedChunks::ChunkFacts& facts = run.chunks_[c];
@@ -177,34 +239,22 @@ public:
             termStart = termEnd;
             waiting.slots.push_back(slotOfTerm(term).value_or(kNoSlot));
         }
+        waitingPostings_ += waiting.postings.size();
         waiting_.push_back(std::move(waiting));
+        if (waitingPostings_ >= kWaitingAtMost) placeWaitingPostings();
     }
 
-    // Appends the waiting postings to their terms' lists, run by run, so each list stays in
-    // chunk order; each list grows once.
+    // Packs the waiting postings into their terms' lists, run by run, so each list stays in
+    // chunk order.
     void placeWaitingPostings() {
-        if (waiting_.empty()) return;
-        std::vector<std::uint32_t> added(index_.postings_.size(), 0);
-        for (const WaitingRun& run : waiting_) {
-            std::uint32_t from = 0;
-            for (std::size_t t = 0; t < run.slots.size(); ++t) {
-                if (run.slots[t] != kNoSlot) added[run.slots[t]] += run.postingEnds[t] - from;
-                from = run.postingEnds[t];
-            }
-        }
-        for (std::size_t slot = 0; slot < added.size(); ++slot) {
-            if (added[slot] > 0) {
-                index_.postings_[slot].reserve(index_.postings_[slot].size() + added[slot]);
-            }
-        }
         for (WaitingRun& run : waiting_) {
             std::uint32_t from = 0;
             for (std::size_t t = 0; t < run.slots.size(); ++t) {
                 const std::uint32_t to = run.postingEnds[t];
                 if (run.slots[t] != kNoSlot) {
-                    std::vector<Posting>& list = index_.postings_[run.slots[t]];
                     for (std::uint32_t p = from; p < to; ++p) {
-                        list.push_back({run.base + run.postings[p].chunk, run.postings[p].count});
+                        packed_->add(run.slots[t], run.base + run.postings[p].chunk,
+                                     run.postings[p].count);
                     }
                 }
                 from = to;
@@ -219,6 +269,7 @@ public:
             run = WaitingRun{};
         }
         waiting_.clear();
+        waitingPostings_ = 0;
     }
 
     // A chunk whose norms are known already; its postings are the caller's.
@@ -240,6 +291,9 @@ public:
 private:
     using Slots = TextMap<std::uint32_t>;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+    // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
+    // be most of the run's memory.
+    static constexpr std::size_t kWaitingAtMost = 1 << 20;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -346,8 +400,12 @@ private:
         if (count >= kLargeCount) {
             index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunk] = count;
         }
-        postings.push_back(
-            {chunk, static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount))});
+        const auto kept = static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount));
+        if (packed_) {
+            packed_->add(termSlot, chunk, kept);
+        } else {
+            postings.push_back({chunk, kept});
+        }
     }
 
     static std::uint32_t slot(Slots& slots, std::vector<std::string>& names,
@@ -361,6 +419,7 @@ private:
     }
 
     LumoRAGSearchIndex& index_;
+    const std::shared_ptr<PackedPostings> packed_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;
@@ -372,6 +431,7 @@ private:
     std::uint32_t lastFileNameSlot_ = 0;
     bool hasFileName_ = false;
     std::vector<WaitingRun> waiting_;
+    std::size_t waitingPostings_ = 0;
     // The index's terms by slot and their slots in an open-addressing table by termHash: every
     // chunk's terms are looked up, and the index's own map would visit a node or two for each.
     // The terms are the map's keys, which stay where they are while it grows.
@@ -487,7 +547,7 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
 
 LumoRAGSearchIndex::Appender::Appender()
     : index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt)) {}
+      builder_(std::make_unique<Builder>(*index_, std::nullopt, true)) {}
 
 LumoRAGSearchIndex::Appender::~Appender() = default;
 LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
@@ -511,6 +571,7 @@ void LumoRAGSearchIndex::Appender::append(PreparedChunks&& chunks,
 
 LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
     builder_->placeWaitingPostings();
+    index_->packedPostings_ = builder_->packedPostings();
     builder_.reset();
     return std::move(*index_);
 }
@@ -572,14 +633,19 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         const std::vector<std::uint32_t>& toNew = toNew_[first];
         bool asItStands =
             from.keptPostings_ ||
-            std::ranges::none_of(from.postings_,
-                                 [](const std::vector<Posting>& list) { return list.empty(); });
+            (from.packedPostings_
+                 ? from.packedPostings_->sizes.size() == from.postings_.size() &&
+                       std::ranges::none_of(from.packedPostings_->sizes,
+                                            [](std::uint32_t size) { return size == 0; })
+                 : std::ranges::none_of(from.postings_,
+                                        [](const auto& list) { return list.empty(); }));
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
         if (asItStands) {
             index.termSlots_ = std::move(from.termSlots_);
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
             index.keptPostings_ = std::move(from.keptPostings_);
+            index.packedPostings_ = std::move(from.packedPostings_);
             from = LumoRAGSearchIndex();
         }
     }
@@ -596,8 +662,13 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         const std::vector<std::uint32_t>& toNew = toNew_[s];
         std::vector<const std::string*> terms(from.postings_.size());
         for (const auto& [term, termSlot] : from.termSlots_) terms[termSlot] = &term;
+        std::vector<Posting> list;
         for (std::size_t t = 0; t < terms.size(); ++t) {
-            const std::vector<Posting> list = std::move(from.postings_[t]);
+            if (from.packedPostings_) {
+                from.packedPostings_->unpack(t, list);
+            } else {
+                list = std::move(from.postings_[t]);
+            }
             std::optional<std::uint32_t> newSlot;
             for (const auto& posting : list) {
                 const std::uint32_t chunk = toNew[posting.chunk];
@@ -992,6 +1063,7 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
         size += 8 + term.size() + 8 * postings_[termSlot].size();
+        if (packedPostings_) size += 8 * packedPostings_->size(termSlot);
     }
     if (keptPostings_) {
         for (const std::string_view list : keptPostings_->lists) size += list.size();
@@ -1048,15 +1120,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     sections.terms = writer.position();
     writer.put(static_cast<std::uint32_t>(terms.size()));
     std::vector<std::uint64_t> termPlaces(terms.size());
+    std::vector<Posting> unpacked;
     for (std::size_t t = 0; t < terms.size(); ++t) {
         termPlaces[t] = writer.position();
         const std::string_view kept = keptPostings_ && t < keptPostings_->lists.size()
                                           ? keptPostings_->lists[t]
                                           : std::string_view();
         writer.text(*terms[t]);
-        writer.put(static_cast<std::uint32_t>(kept.size() / 8 + postings_[t].size()));
+        const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
+        writer.put(static_cast<std::uint32_t>(kept.size() / 8 + postings_[t].size() + packed));
         writer.raw(kept);
         writer.postings(postings_[t]);
+        if (packed > 0) {
+            packedPostings_->unpack(t, unpacked);
+            writer.postings(unpacked);
+        }
     }
     sections.large = writer.position();
     writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
@@ -1605,6 +1683,7 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term) const {
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
+    if (packedPostings_) throw std::logic_error("packed postings answer no query");
     const auto found = termSlots_.find(term);
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
@@ -1630,6 +1709,7 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
     if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
+    if (packedPostings_) throw std::logic_error("packed postings keep their chunks");
     takeTable();
     std::vector<bool> keptDocument(documentKeys_.size());
     for (std::size_t i = 0; i < documentKeys_.size(); ++i) {

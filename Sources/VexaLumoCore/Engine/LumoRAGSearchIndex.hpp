@@ -322,6 +322,7 @@ private:
     using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
+    struct PackedPostings;
     class BinaryReader;
     class BinaryWriter;
 
@@ -389,6 +390,9 @@ private:
         std::vector<std::string_view> lists;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
+    // The postings of an appended index, packed until the binary form writes them out: a large
+    // first index holds them all at once. postings_ then holds empty lists.
+    std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
         std::shared_ptr<const void> owner;
