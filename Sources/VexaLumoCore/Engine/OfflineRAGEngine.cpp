@@ -525,7 +525,7 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
     // A path that exists resolves in one call, which weakly_canonical makes only after checking
-    // twice that it exists: a run resolves every file's path, some of them twice.
+    // twice that it exists: a run resolves the path of every file a link led to, and every root.
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(plain.c_str(), nullptr),
                                                            &std::free);
     if (real) return standardizedPath(fs::path(real.get())).native();
