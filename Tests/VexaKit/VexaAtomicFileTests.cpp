@@ -226,6 +226,22 @@ TEST(VexaAtomicFile, AppendsTheStartOfAnotherFile) {
         vexa_files::VexaAtomicFileWriter tooLong(path);
         EXPECT_THROW(tooLong.appendFrom(fd.get(), source.size() + 1), VexaFileError);
         EXPECT_EQ(vexa_test::readFile(path), "head " + source.substr(0, 2'500'001) + " tail");
+
+        // The same bytes copied piece by piece, each from where the last one ended.
+        vexa_files::VexaAtomicFileWriter pieces(path);
+        pieces.append("head ");
+        for (const auto& [offset, length] :
+             {std::pair<std::size_t, std::size_t>{0, 1}, {1, 1'048'575}, {1'048'576, 1'451'425}}) {
+            pieces.appendFrom(fd.get(), length, offset);
+        }
+        pieces.append(" tail");
+        EXPECT_EQ(pieces.size(), 2'500'011U);
+        pieces.commit();
+        EXPECT_EQ(vexa_test::readFile(path), "head " + source.substr(0, 2'500'001) + " tail");
+
+        vexa_files::VexaAtomicFileWriter pastTheEnd(path);
+        EXPECT_THROW(pastTheEnd.appendFrom(fd.get(), 2, source.size() - 1), VexaFileError);
+        EXPECT_EQ(vexa_test::readFile(path), "head " + source.substr(0, 2'500'001) + " tail");
         fs::remove(sourcePath);
     }
 }

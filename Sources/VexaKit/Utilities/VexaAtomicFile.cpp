@@ -197,13 +197,14 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
     synced_ = false;
 }
 
-void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length) {
+void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length, std::size_t offset) {
     if (committed_) throw std::logic_error("the file was written already");
-    loff_t from = 0;
+    loff_t from = static_cast<loff_t>(offset);
+    const loff_t end = static_cast<loff_t>(offset + length);
     bool kernelCopies = true;
     std::vector<char> buffer;
-    while (static_cast<std::size_t>(from) < length) {
-        const std::size_t want = length - static_cast<std::size_t>(from);
+    while (from < end) {
+        const std::size_t want = static_cast<std::size_t>(end - from);
         if (kernelCopies) {
             const ssize_t copied = ::copy_file_range(fd, &from, fd_.get(), nullptr, want, 0);
             if (copied > 0) {

@@ -82,9 +82,9 @@ public:
     enum class Durability { synced, unsynced };
 
     void append(std::string_view bytes);
-    // Appends `length` bytes of the open file `fd` from its start, copied by the kernel where
-    // it can; `fd` must hold that many.
-    void appendFrom(int fd, std::size_t length);
+    // Appends `length` bytes of the open file `fd` from `offset` (its start by default), copied
+    // by the kernel where it can; `fd` must hold that many.
+    void appendFrom(int fd, std::size_t length, std::size_t offset = 0);
     // Replaces bytes appended earlier, such as a header whose fields are known only at the end.
     void overwrite(std::size_t offset, std::string_view bytes);
     // Bytes appended so far.

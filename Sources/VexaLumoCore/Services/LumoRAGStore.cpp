@@ -224,8 +224,14 @@ public:
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
         buffer_.clear();
         LumoDataFolder::requireReadableSize(path_, length);
-        file_->appendFrom(fd, length);
-        written_ = length;
+        // In pieces, each sent to the disk while the next is copied, so that the sync before the
+        // replace has less left to wait for.
+        while (written_ < length) {
+            const std::size_t piece = std::min(kWriteBackSize, length - written_);
+            file_->appendFrom(fd, piece, written_);
+            written_ += piece;
+            startWriteBack(false);
+        }
         hasher_.emplace(hashed());
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
