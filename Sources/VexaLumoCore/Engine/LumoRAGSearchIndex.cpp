@@ -894,13 +894,6 @@ public:
         out_.append(value);
         handOverIfFull();
     }
-    // Each as its chunk then its count, written as one block.
-    void postings(const std::vector<LumoRAGSearchIndex::Posting>& list) {
-        static_assert(sizeof(LumoRAGSearchIndex::Posting) == 8 &&
-                      offsetof(LumoRAGSearchIndex::Posting, count) == 4);
-        out_.append(reinterpret_cast<const char*>(list.data()), list.size() * 8);
-        handOverIfFull();
-    }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
         put(value.length);
@@ -932,13 +925,14 @@ namespace {
 
 // The sections a full read takes in turn come first: the chunk table, the collection ids, the
 // document keys, the distinct file names (their count, where each ends, then their bytes, so a
-// query reads one by its slot), each term with its postings, and the counts too large for a
-// posting (by key).
+// query reads one by its slot), each term with its postings (their count and byte length, then
+// the postings packed as appendPosting writes them), and the counts too large for a posting (by
+// key).
 // Then what lets a query read only its share: each collection's chunk count and length sum, the
 // terms in byte order, each with its entry's place and slot, every kSampleEvery-th of those listed
 // apart, and the places of the sections. A query halves the short list, then reads a few entries
 // of the directory that lie side by side.
-constexpr std::string_view kBinaryMagic = "VXRAGIX3";
+constexpr std::string_view kBinaryMagic = "VXRAGIX4";
 constexpr std::size_t kBinaryTotalsBytes = 16;
 constexpr std::size_t kSampleEvery = 64;
 // Where the document keys, the file names, the terms, the large counts, the totals, the directory
@@ -976,12 +970,47 @@ std::string_view fileNameIn(std::string_view section, std::uint32_t slot) {
     return section.substr(bytesAt + from, to - from);
 }
 
-// Posting `at` of a list in the binary form, which need not be aligned.
-LumoRAGSearchIndex::Posting postingAt(std::string_view list, std::size_t at) {
-    LumoRAGSearchIndex::Posting posting{};
-    std::memcpy(&posting.chunk, list.data() + at * 8, 4);
-    std::memcpy(&posting.count, list.data() + at * 8 + 4, 4);
-    return posting;
+// A term's postings in the binary form are varints of each chunk's distance from the one before
+// (from 0 for the first, modulo 2^32) and of its count, as PackedPostings keeps them in memory:
+// a large index's postings are most of its form, and so well under half their plain size.
+void appendPosting(std::string& out, std::uint32_t& lastChunk,
+                   const LumoRAGSearchIndex::Posting& posting) {
+    for (std::uint32_t value : {posting.chunk - lastChunk, posting.count}) {
+        while (value >= 0x80) {
+            out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+            value >>= 7;
+        }
+        out.push_back(static_cast<char>(value));
+    }
+    lastChunk = posting.chunk;
+}
+
+// Hands each of the `count` postings in `list` to `onPosting`; throws DecodeError unless they
+// fill it exactly and each names one of `chunkCount` chunks. Gives the last chunk.
+template <class OnPosting>
+std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size_t chunkCount,
+                             OnPosting&& onPosting) {
+    std::size_t at = 0;
+    const auto varint = [&] {
+        std::uint32_t value = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (at == list.size()) fail("bad posting");
+            const auto byte = static_cast<unsigned char>(list[at++]);
+            if (shift == 28 && byte > 0x0F) fail("bad posting");
+            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            if ((byte & 0x80) == 0) return value;
+        }
+        fail("bad posting");
+    };
+    std::uint32_t chunk = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        chunk += varint();
+        const std::uint32_t postingCount = varint();
+        if (chunk >= chunkCount) fail("bad posting");
+        onPosting(LumoRAGSearchIndex::Posting{chunk, postingCount});
+    }
+    if (at != list.size()) fail("bad posting");
+    return chunk;
 }
 
 }  // namespace
@@ -1062,8 +1091,10 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
-        size += 8 + term.size() + 8 * postings_[termSlot].size();
-        if (packedPostings_) size += 8 * packedPostings_->size(termSlot);
+        size += 12 + term.size() + 3 * postings_[termSlot].size();
+        if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
+            size += packedPostings_->lists[termSlot].size();
+        }
     }
     if (keptPostings_) {
         for (const std::string_view list : keptPostings_->lists) size += list.size();
@@ -1121,20 +1152,37 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     writer.put(static_cast<std::uint32_t>(terms.size()));
     std::vector<std::uint64_t> termPlaces(terms.size());
     std::vector<Posting> unpacked;
+    std::string added;
     for (std::size_t t = 0; t < terms.size(); ++t) {
         termPlaces[t] = writer.position();
-        const std::string_view kept = keptPostings_ && t < keptPostings_->lists.size()
-                                          ? keptPostings_->lists[t]
-                                          : std::string_view();
-        writer.text(*terms[t]);
+        // The list goes on from the postings kept in a binary form, then from those in
+        // postings_, then from packed ones; packed ones that start it are already in its form.
+        const bool keeps = keptPostings_ && t < keptPostings_->lists.size();
+        const std::string_view kept = keeps ? keptPostings_->lists[t] : std::string_view();
+        std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
+        std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
+        added.clear();
+        for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
+        count += postings_[t].size();
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
-        writer.put(static_cast<std::uint32_t>(kept.size() / 8 + postings_[t].size() + packed));
-        writer.raw(kept);
-        writer.postings(postings_[t]);
-        if (packed > 0) {
+        std::string_view packedList;
+        if (packed > 0 && count == 0) {
+            packedList = packedPostings_->lists[t];
+        } else if (packed > 0) {
             packedPostings_->unpack(t, unpacked);
-            writer.postings(unpacked);
+            for (const Posting& posting : unpacked) appendPosting(added, lastChunk, posting);
         }
+        count += packed;
+        const std::uint64_t bytes = kept.size() + added.size() + packedList.size();
+        if (count > UINT32_MAX || bytes > UINT32_MAX) {
+            throw std::length_error("a term's postings outgrow the binary form");
+        }
+        writer.text(*terms[t]);
+        writer.put(static_cast<std::uint32_t>(count));
+        writer.put(static_cast<std::uint32_t>(bytes));
+        writer.raw(kept);
+        writer.raw(added);
+        writer.raw(packedList);
     }
     sections.large = writer.position();
     writer.put(static_cast<std::uint64_t>(largeCounts_.size()));
@@ -1280,11 +1328,15 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
         if (place < sections.terms || place >= sections.large) fail("bad term directory");
         BinaryReader entry(section(place, sections.large), textSize);
         if (entry.text() != term) fail("bad term directory");
-        std::vector<Posting> postings(entry.count(entry.get<std::uint32_t>(), 8));
-        entry.copy(postings.data(), postings.size() * 8);
+        const auto postingCount = entry.get<std::uint32_t>();
+        const std::string_view list = entry.take(entry.get<std::uint32_t>());
+        if (postingCount > list.size() / 2) fail("bad posting");
+        std::vector<Posting> postings;
+        postings.reserve(postingCount);
+        forEachPosting(list, postingCount, table->chunkCount,
+                       [&](const Posting& posting) { postings.push_back(posting); });
         const auto keptSlot = static_cast<std::uint32_t>(index.postings_.size());
         for (const Posting& posting : postings) {
-            if (posting.chunk >= table->chunkCount) fail("bad posting");
             if (posting.count != kLargeCount) continue;
             const std::uint64_t key = (std::uint64_t{termSlot} << 32) | posting.chunk;
             std::size_t from = 0;
@@ -1479,28 +1531,34 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         kept->lists.reserve(termCount);
     }
     std::vector<std::uint64_t> termPlaces(termCount);
+    // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
+    // once the large counts are read.
+    std::vector<std::uint64_t> keptLarge;
     for (std::size_t t = 0; t < termCount; ++t) {
         termPlaces[t] = binary.size() - in.left();
         const std::string_view term = in.text();
-        const std::size_t postingCount = in.count(in.get<std::uint32_t>(), 8);
+        const auto postingCount = in.get<std::uint32_t>();
+        const std::string_view list = in.take(in.get<std::uint32_t>());
+        // Every posting takes two bytes at least.
+        if (postingCount > list.size() / 2) fail("bad posting");
         // Postings nobody searches are passed over unread: a query reads only its own terms'.
-        if (noTerms || !index.coversTerm(term)) {
-            in.skip(postingCount * 8);
-            continue;
-        }
+        if (noTerms || !index.coversTerm(term)) continue;
         std::vector<Posting> postings;
         if (kept) {
-            const std::string_view list = in.take(postingCount * 8);
-            for (std::size_t p = 0; p < postingCount; ++p) {
-                if (postingAt(list, p).chunk >= chunkCount) fail("bad posting");
-            }
+            const auto slot = static_cast<std::uint64_t>(index.postings_.size());
+            const std::uint32_t lastChunk =
+                forEachPosting(list, postingCount, chunkCount, [&](const Posting& posting) {
+                    if (posting.count == kLargeCount) {
+                        keptLarge.push_back((slot << 32) | posting.chunk);
+                    }
+                });
             kept->lists.push_back(list);
+            kept->counts.push_back(postingCount);
+            kept->lastChunks.push_back(lastChunk);
         } else {
-            postings.resize(postingCount);
-            in.copy(postings.data(), postingCount * 8);
-            for (const auto& posting : postings) {
-                if (posting.chunk >= chunkCount) fail("bad posting");
-            }
+            postings.reserve(postingCount);
+            forEachPosting(list, postingCount, chunkCount,
+                           [&](const Posting& posting) { postings.push_back(posting); });
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
         if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
@@ -1571,9 +1629,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     };
     for (std::size_t t = 0; t < index.postings_.size(); ++t) {
         for (const auto& posting : index.postings_[t]) checkLarge(t, posting);
-        if (!kept) continue;
-        const std::string_view list = kept->lists[t];
-        for (std::size_t p = 0; p < list.size() / 8; ++p) checkLarge(t, postingAt(list, p));
+    }
+    for (const std::uint64_t key : keptLarge) {
+        if (!index.largeCounts_.contains(key)) fail("missing large count");
     }
     index.keptPostings_ = std::move(kept);
 }

@@ -388,6 +388,9 @@ private:
     struct KeptPostings {
         std::shared_ptr<const void> owner;
         std::vector<std::string_view> lists;
+        // Per list, its postings and its last chunk, which the postings after it go on from.
+        std::vector<std::uint32_t> counts;
+        std::vector<std::uint32_t> lastChunks;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out: a large
