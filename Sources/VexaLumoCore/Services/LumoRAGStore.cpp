@@ -217,11 +217,13 @@ public:
     }
 
     // The stored file's first `length` bytes, whose hash `hashed` gives once they are copied,
-    // copied from `fd` as the start of this file: every record of source 0, in its order, up to
-    // the end of the last one. Only the first thing written.
-    void copyStoredStart(int fd, std::size_t length,
+    // copied from `source` as the start of this file: every record of source 0, in its order, up
+    // to the end of the last one. Only the first thing written; the writer keeps `source` open.
+    void copyStoredStart(VexaFileDescriptor&& source, std::size_t length,
                          const std::function<lumo_rag_index_cache::ContentHasher()>& hashed) {
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+        copiedFrom_ = std::move(source);
+        const int fd = copiedFrom_.get();
         buffer_.clear();
         LumoDataFolder::requireReadableSize(path_, length);
         // In pieces, each sent to the disk while the next is copied, so that the sync before the
@@ -346,6 +348,7 @@ private:
     std::size_t written_ = 0;
     std::size_t writeBackFrom_ = 0;
     std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
+    VexaFileDescriptor copiedFrom_;
     bool assembled_ = true;
 };
 
@@ -780,7 +783,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         inPlace = std::move(cut);
     }
     namespace cache = lumo_rag_index_cache;
-    std::optional<ChunksFileWriter> writer;
+    std::unique_ptr<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
     // The cache of the new chunks file is made while that file is synced and replaced, and put
@@ -792,7 +795,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         PendingCollections pending{.collectionsText = collectionsText};
         if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
         const std::size_t sourceCount = sources.size();
-        writer.emplace(baseDirectory_ / kChunksFile, std::move(sources));
+        writer =
+            std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
         written = writer->finish(sourceCount);
         if (written->index) {
@@ -868,6 +872,12 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
+    // What still holds the replaced chunks file (the copy's source) and the replaced cache (the
+    // stored postings) is let go side by side: where the file system discards the blocks it
+    // frees, the last close of a large deleted file waits on the disk.
+    const std::jthread releasingChunks(
+        [replaced = std::move(writer)]() mutable { replaced.reset(); });
+    if (written) written->index.reset();
 }
 
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
@@ -1425,7 +1435,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                         });
                     });
                 }
-                writer.copyStoredStart(storedFile.get(), length, [&] {
+                writer.copyStoredStart(std::move(storedFile), length, [&] {
                     return hashing.valid() ? hashing.get() : *storedStart->first;
                 });
                 from = storedCount;
