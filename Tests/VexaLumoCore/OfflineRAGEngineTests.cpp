@@ -335,6 +335,72 @@ TEST(OfflineRAGIndexing, EarlierDocumentWithoutItsChunksIsIndexedAfresh) {
     EXPECT_NE(second.result.collection.documents[0].id, first.result.collection.documents[0].id);
 }
 
+// A re-index reads the files the earlier run holds as it checks them, and settles the unchanged
+// ones there: every file must still end as a first look at it would, on any number of threads.
+TEST(OfflineRAGIndexing, ReindexChecksEarlierFilesAsFreshOnes) {
+    TemporaryDirectory dir;
+    const fs::path root = dir.path() / "root";
+    const fs::path outside = dir.path() / "outside.md";
+    writeFile(outside, "outside words\n");
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> now;  // absent: left as it was
+        bool linkedOutside;              // replaced by a link to a file outside the root
+        bool indexedAgain;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same.md", std::nullopt, false, false, true},
+        {"edited.md", "edited wordz\n", false, true, true},
+        {"binary.md", std::string("nul ") + '\0' + " within the probe\n", false, false, false},
+        {"emptied.md", "", false, false, false},
+        {"linked.md", std::nullopt, true, false, false},
+    };
+    for (const Case& test : cases) writeFile(root / test.name, std::string(test.name) + " words\n");
+    const IndexRun first = indexPaths({root});
+    ASSERT_EQ(first.result.indexedFileCount, 5);
+    for (const Case& test : cases) {
+        if (test.now) writeFile(root / test.name, *test.now);
+        if (test.linkedOutside) {
+            fs::remove(root / test.name);
+            fs::create_symlink(outside, root / test.name);
+        }
+    }
+    writeFile(root / "added.md", "added words\n");
+
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        std::int64_t totalFiles = 0;
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+            {.urls = {root},
+             .collectionName = "Notes",
+             .existingCollection = first.result.collection,
+             .existingChunks = first.result.chunks,
+             .onProgress =
+                 [&](const LumoRAGIndexProgress& progress) { totalFiles = progress.totalFiles; },
+             .workerCount = workers});
+        expectConsistent(result);
+        EXPECT_EQ(result.skippedUnchangedCount, 1);
+        EXPECT_EQ(result.indexedFileCount, 2);
+        EXPECT_EQ(result.skippedSecurityOrSizeCount, 3);
+        // Files refused by their check are not among those the run goes through.
+        EXPECT_EQ(totalFiles, 3);
+        ASSERT_NE(documentNamed(result, "added.md"), nullptr);
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            const LumoRAGDocument* before = documentNamed(first.result, test.name);
+            const LumoRAGDocument* after = documentNamed(result, test.name);
+            ASSERT_EQ(after != nullptr, test.kept);
+            if (!after) continue;
+            EXPECT_EQ(after->id != before->id, test.indexedAgain);
+            EXPECT_EQ(chunksOf(result, *after).size(), 1u);
+            if (!test.indexedAgain) {
+                EXPECT_EQ(chunksOf(result, *after), chunksOf(first.result, *before));
+            }
+        }
+    }
+}
+
 TEST(OfflineRAGIndexing, FilesWithoutChunksCountAsSkippedAndStillReportProgress) {
     TemporaryDirectory dir;
     writeFile(dir.path() / "blank.md", "   \n\t\n  \n");
