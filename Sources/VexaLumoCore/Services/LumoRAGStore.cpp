@@ -26,6 +26,7 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionsReader.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
@@ -1525,7 +1526,13 @@ std::vector<LumoRAGCollection> LumoRAGStore::loadCollections(
         }
     }
     std::optional<std::vector<LumoRAGCollection>> collections =
-        folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+        contents ? readPlainRAGCollections(*contents) : std::nullopt;
+    if (collections) {
+        folder_.noteLoad(kCollectionsFile, std::nullopt);
+    } else {
+        collections =
+            folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+    }
     if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
     const std::lock_guard guard(collectionsMemoLock_);
     collectionsMemo_.emplace(std::move(*contents), *collections);
