@@ -17,6 +17,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -651,22 +652,35 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
 }
 
-// A re-run may know the earlier chunks by their numbers alone: a reused document hands on one
-// chunk per number, carrying only its ids, whether the run reached it or stopped before it.
-TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
+// Three files indexed once, each chunk then known by its number (from 10), and the second file
+// changed since.
+struct KnownByNumber {
     TemporaryDirectory dir;
     const std::vector<fs::path> files{dir.path() / "a.md", dir.path() / "b.md",
                                       dir.path() / "c.md"};
-    writeFile(files[0], "first words\n");
-    writeFile(files[1], "second words\n");
-    writeFile(files[2], "third words\n");
-    const IndexRun first = indexPaths(files);
-    ASSERT_EQ(first.result.chunks.size(), 3u);
+    IndexRun first;
     std::unordered_map<std::string, std::vector<std::size_t>> numbers;
-    for (std::size_t c = 0; c < first.result.chunks.size(); ++c) {
-        numbers[first.result.chunks[c].documentID].push_back(10 + c);
+
+    KnownByNumber() {
+        writeFile(files[0], "first words\n");
+        writeFile(files[1], "second words\n");
+        writeFile(files[2], "third words\n");
+        first = indexPaths(files);
+        for (std::size_t c = 0; c < first.result.chunks.size(); ++c) {
+            numbers[first.result.chunks[c].documentID].push_back(10 + c);
+        }
+        writeFile(files[1], "second wordz\n");
     }
-    writeFile(files[1], "second wordz\n");
+};
+
+// A re-run may know the earlier chunks by their numbers alone: a reused document hands on one
+// chunk per number, carrying only its ids, whether the run reached it or stopped before it.
+TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
+    const KnownByNumber known;
+    const auto& files = known.files;
+    const IndexRun& first = known.first;
+    const auto& numbers = known.numbers;
+    ASSERT_EQ(first.result.chunks.size(), 3u);
 
     struct Case {
         bool stopsAfterFirst;
@@ -704,6 +718,52 @@ TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
             EXPECT_EQ(chunks[0], standIn) << document.fileName;
         }
     }
+}
+
+TEST(OfflineRAGIndexing, ChunksKnownByNumberGoToTheirHandlerInTheirPlace) {
+    const KnownByNumber known;
+    const auto& files = known.files;
+    const IndexRun& first = known.first;
+    const auto& numbers = known.numbers;
+    const auto idOf = [](std::size_t n) { return "#" + std::to_string(n); };
+
+    // What each chunk handed on was, in order: its ids, or those of its number.
+    const auto handedOn = [&](bool byNumber) {
+        std::vector<std::string> order;
+        LumoRAGIndexRequest request{
+            .urls = files,
+            .collectionName = "Notes",
+            .existingCollection = first.result.collection,
+            .existingChunkNumbers = numbers,
+            .numberedChunkID = idOf,
+            .onChunk = [&](LumoRAGChunk&& chunk, std::any&&) {
+                // A new chunk's ids are fresh each run.
+                order.push_back(numbers.contains(chunk.documentID)
+                                    ? chunk.id + " " + chunk.collectionID + " " + chunk.documentID
+                                    : "new");
+            }};
+        if (byNumber) {
+            request.onNumberedChunks = [&](const std::string& collectionID,
+                                           const std::string& documentID,
+                                           std::span<const std::size_t> held) {
+                for (const std::size_t n : held) {
+                    order.push_back(idOf(n) + " " + collectionID + " " + documentID + " *");
+                }
+            };
+        }
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(request);
+        EXPECT_EQ(result.skippedUnchangedCount, 2);
+        EXPECT_TRUE(result.chunks.empty());
+        return order;
+    };
+    const std::vector<std::string> oneByOne = handedOn(false);
+    std::vector<std::string> byNumber = handedOn(true);
+    ASSERT_EQ(byNumber.size(), 3u);
+    for (const std::size_t at : {0u, 2u}) {
+        ASSERT_TRUE(byNumber[at].ends_with(" *")) << byNumber[at];
+        byNumber[at].resize(byNumber[at].size() - 2);
+    }
+    EXPECT_EQ(byNumber, oneByOne);
 }
 
 // The chunks file of a result with every id replaced by the order it first appears in, since

@@ -901,6 +901,11 @@ private:
     void emitEarlier(const std::string& documentID, const EarlierChunks& chunks) {
         for (const LumoRAGChunk* chunk : chunks.whole) emit(LumoRAGChunk(*chunk));
         if (chunks.numbers == nullptr) return;
+        if (request_.onChunk && request_.onNumberedChunks) {
+            chunkCount_ += static_cast<std::int64_t>(chunks.numbers->size());
+            request_.onNumberedChunks(collectionID_, documentID, *chunks.numbers);
+            return;
+        }
         for (const std::size_t number : *chunks.numbers) {
             emit(LumoRAGChunk{request_.numberedChunkID(number), collectionID_, documentID});
         }

@@ -1189,6 +1189,23 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
     entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
 }
 
+void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
+                                       const std::string& documentID,
+                                       std::span<const std::size_t> numbers) {
+    entries_.reserve(entries_.size() + numbers.size());
+    for (const std::size_t number : numbers) {
+        // Every chunk of a re-index that read the stored ones stands for its number there.
+        if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
+            stored_->standInNumbers[number]) {
+            entries_.push_back(
+                {LumoRAGStoredChunks::standInID(number), documentID, true, 0, number});
+        } else {
+            add(LumoRAGChunk{LumoRAGStoredChunks::standInID(number), collectionID, documentID},
+                nullptr);
+        }
+    }
+}
+
 void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                         const std::vector<LumoRAGChunk>& collectionChunks,
                                         const std::unordered_set<std::string>& storedIDs,
@@ -1317,7 +1334,9 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
         return incomplete.contains(document.id);
     });
-    const auto kept = [&](const Entry& entry) { return !incomplete.contains(entry.documentID); };
+    const auto kept = [&](const Entry& entry) {
+        return incomplete.empty() || !incomplete.contains(entry.documentID);
+    };
 
     if (!copyable) {
         index.chunks = decoded;
@@ -1344,10 +1363,16 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     };
     std::vector<Copy> order;
     order.reserve(stored.size() + pending.entries_.size());
+    // Told once per collection slot rather than once per chunk.
+    std::vector<std::optional<bool>> slotKept;
     for (std::size_t c = 0; c < stored.size(); ++c) {
-        const std::string& owner = stored.collectionID(stored.chunk(c).collection);
-        if (owner == collection.id || !listed.contains(owner)) continue;
-        order.push_back({0, c});
+        const std::uint32_t slot = stored.collectionOf(c);
+        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
+        if (!slotKept[slot]) {
+            const std::string& owner = stored.collectionID(slot);
+            slotKept[slot] = owner != collection.id && listed.contains(owner);
+        }
+        if (*slotKept[slot]) order.push_back({0, c});
     }
     for (const Entry& entry : pending.entries_) {
         if (!kept(entry)) continue;
