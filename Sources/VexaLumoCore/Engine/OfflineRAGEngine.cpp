@@ -242,12 +242,18 @@ private:
     std::vector<std::string> buffers_;
 };
 
+// Fetched once: looking the algorithm up again for every file takes a lock each time. The first
+// fetch also sets up the library's providers, which takes a few milliseconds.
+const EVP_MD* sha256Algorithm() {
+    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm;
+}
+
 // SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
 class Sha256Digest {
 public:
     Sha256Digest() : context_(EVP_MD_CTX_new()) {
-        // Fetched once: looking the algorithm up again for every file takes a lock each time.
-        static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        const EVP_MD* const algorithm = sha256Algorithm();
         usable_ =
             context_ && algorithm && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
     }
@@ -953,6 +959,9 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         request.chunkOverlap,
                         request.onChunk ? request.prepareChunks : noPreparing,
                         buffers};
+    // The digest library is set up on a thread of its own while the folders are listed, rather
+    // than by the first worker to hash a file while the others wait for it.
+    std::jthread settingUpDigest([] { (void)sha256Algorithm(); });
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
