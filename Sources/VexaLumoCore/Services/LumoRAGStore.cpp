@@ -1192,7 +1192,6 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
 void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
                                        const std::string& documentID,
                                        std::span<const std::size_t> numbers) {
-    entries_.reserve(entries_.size() + numbers.size());
     for (const std::size_t number : numbers) {
         // Every chunk of a re-index that read the stored ones stands for its number there.
         if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
