@@ -142,7 +142,7 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
             std::vector<std::size_t>* numbers = nullptr;
             std::string_view documentID;
             for (std::size_t c = 0; c < count; ++c) {
-                if (known.chunks.chunk(c).collection != *slot) continue;
+                if (known.chunks.collectionOf(c) != *slot) continue;
                 if (numbers == nullptr || known.chunks.documentID(c) != documentID) {
                     documentID = known.chunks.documentID(c);
                     numbers = &numbersByDocument[std::string(documentID)];

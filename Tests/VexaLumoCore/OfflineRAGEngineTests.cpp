@@ -17,6 +17,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -335,6 +336,72 @@ TEST(OfflineRAGIndexing, EarlierDocumentWithoutItsChunksIsIndexedAfresh) {
     EXPECT_NE(second.result.collection.documents[0].id, first.result.collection.documents[0].id);
 }
 
+// A re-index reads the files the earlier run holds as it checks them, and settles the unchanged
+// ones there: every file must still end as a first look at it would, on any number of threads.
+TEST(OfflineRAGIndexing, ReindexChecksEarlierFilesAsFreshOnes) {
+    TemporaryDirectory dir;
+    const fs::path root = dir.path() / "root";
+    const fs::path outside = dir.path() / "outside.md";
+    writeFile(outside, "outside words\n");
+    struct Case {
+        std::string_view name;
+        std::optional<std::string> now;  // absent: left as it was
+        bool linkedOutside;              // replaced by a link to a file outside the root
+        bool indexedAgain;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"same.md", std::nullopt, false, false, true},
+        {"edited.md", "edited wordz\n", false, true, true},
+        {"binary.md", std::string("nul ") + '\0' + " within the probe\n", false, false, false},
+        {"emptied.md", "", false, false, false},
+        {"linked.md", std::nullopt, true, false, false},
+    };
+    for (const Case& test : cases) writeFile(root / test.name, std::string(test.name) + " words\n");
+    const IndexRun first = indexPaths({root});
+    ASSERT_EQ(first.result.indexedFileCount, 5);
+    for (const Case& test : cases) {
+        if (test.now) writeFile(root / test.name, *test.now);
+        if (test.linkedOutside) {
+            fs::remove(root / test.name);
+            fs::create_symlink(outside, root / test.name);
+        }
+    }
+    writeFile(root / "added.md", "added words\n");
+
+    for (const int workers : {1, 4}) {
+        SCOPED_TRACE(workers);
+        std::int64_t totalFiles = 0;
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+            {.urls = {root},
+             .collectionName = "Notes",
+             .existingCollection = first.result.collection,
+             .existingChunks = first.result.chunks,
+             .onProgress =
+                 [&](const LumoRAGIndexProgress& progress) { totalFiles = progress.totalFiles; },
+             .workerCount = workers});
+        expectConsistent(result);
+        EXPECT_EQ(result.skippedUnchangedCount, 1);
+        EXPECT_EQ(result.indexedFileCount, 2);
+        EXPECT_EQ(result.skippedSecurityOrSizeCount, 3);
+        // Files refused by their check are not among those the run goes through.
+        EXPECT_EQ(totalFiles, 3);
+        ASSERT_NE(documentNamed(result, "added.md"), nullptr);
+        for (const Case& test : cases) {
+            SCOPED_TRACE(test.name);
+            const LumoRAGDocument* before = documentNamed(first.result, test.name);
+            const LumoRAGDocument* after = documentNamed(result, test.name);
+            ASSERT_EQ(after != nullptr, test.kept);
+            if (!after) continue;
+            EXPECT_EQ(after->id != before->id, test.indexedAgain);
+            EXPECT_EQ(chunksOf(result, *after).size(), 1u);
+            if (!test.indexedAgain) {
+                EXPECT_EQ(chunksOf(result, *after), chunksOf(first.result, *before));
+            }
+        }
+    }
+}
+
 TEST(OfflineRAGIndexing, FilesWithoutChunksCountAsSkippedAndStillReportProgress) {
     TemporaryDirectory dir;
     writeFile(dir.path() / "blank.md", "   \n\t\n  \n");
@@ -585,22 +652,35 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
 }
 
-// A re-run may know the earlier chunks by their numbers alone: a reused document hands on one
-// chunk per number, carrying only its ids, whether the run reached it or stopped before it.
-TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
+// Three files indexed once, each chunk then known by its number (from 10), and the second file
+// changed since.
+struct KnownByNumber {
     TemporaryDirectory dir;
     const std::vector<fs::path> files{dir.path() / "a.md", dir.path() / "b.md",
                                       dir.path() / "c.md"};
-    writeFile(files[0], "first words\n");
-    writeFile(files[1], "second words\n");
-    writeFile(files[2], "third words\n");
-    const IndexRun first = indexPaths(files);
-    ASSERT_EQ(first.result.chunks.size(), 3u);
+    IndexRun first;
     std::unordered_map<std::string, std::vector<std::size_t>> numbers;
-    for (std::size_t c = 0; c < first.result.chunks.size(); ++c) {
-        numbers[first.result.chunks[c].documentID].push_back(10 + c);
+
+    KnownByNumber() {
+        writeFile(files[0], "first words\n");
+        writeFile(files[1], "second words\n");
+        writeFile(files[2], "third words\n");
+        first = indexPaths(files);
+        for (std::size_t c = 0; c < first.result.chunks.size(); ++c) {
+            numbers[first.result.chunks[c].documentID].push_back(10 + c);
+        }
+        writeFile(files[1], "second wordz\n");
     }
-    writeFile(files[1], "second wordz\n");
+};
+
+// A re-run may know the earlier chunks by their numbers alone: a reused document hands on one
+// chunk per number, carrying only its ids, whether the run reached it or stopped before it.
+TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
+    const KnownByNumber known;
+    const auto& files = known.files;
+    const IndexRun& first = known.first;
+    const auto& numbers = known.numbers;
+    ASSERT_EQ(first.result.chunks.size(), 3u);
 
     struct Case {
         bool stopsAfterFirst;
@@ -638,6 +718,52 @@ TEST(OfflineRAGIndexing, ChunksKnownByNumberAreHandedOnAsTheirIDs) {
             EXPECT_EQ(chunks[0], standIn) << document.fileName;
         }
     }
+}
+
+TEST(OfflineRAGIndexing, ChunksKnownByNumberGoToTheirHandlerInTheirPlace) {
+    const KnownByNumber known;
+    const auto& files = known.files;
+    const IndexRun& first = known.first;
+    const auto& numbers = known.numbers;
+    const auto idOf = [](std::size_t n) { return "#" + std::to_string(n); };
+
+    // What each chunk handed on was, in order: its ids, or those of its number.
+    const auto handedOn = [&](bool byNumber) {
+        std::vector<std::string> order;
+        LumoRAGIndexRequest request{
+            .urls = files,
+            .collectionName = "Notes",
+            .existingCollection = first.result.collection,
+            .existingChunkNumbers = numbers,
+            .numberedChunkID = idOf,
+            .onChunk = [&](LumoRAGChunk&& chunk, std::any&&) {
+                // A new chunk's ids are fresh each run.
+                order.push_back(numbers.contains(chunk.documentID)
+                                    ? chunk.id + " " + chunk.collectionID + " " + chunk.documentID
+                                    : "new");
+            }};
+        if (byNumber) {
+            request.onNumberedChunks = [&](const std::string& collectionID,
+                                           const std::string& documentID,
+                                           std::span<const std::size_t> held) {
+                for (const std::size_t n : held) {
+                    order.push_back(idOf(n) + " " + collectionID + " " + documentID + " *");
+                }
+            };
+        }
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(request);
+        EXPECT_EQ(result.skippedUnchangedCount, 2);
+        EXPECT_TRUE(result.chunks.empty());
+        return order;
+    };
+    const std::vector<std::string> oneByOne = handedOn(false);
+    std::vector<std::string> byNumber = handedOn(true);
+    ASSERT_EQ(byNumber.size(), 3u);
+    for (const std::size_t at : {0u, 2u}) {
+        ASSERT_TRUE(byNumber[at].ends_with(" *")) << byNumber[at];
+        byNumber[at].resize(byNumber[at].size() - 2);
+    }
+    EXPECT_EQ(byNumber, oneByOne);
 }
 
 // The chunks file of a result with every id replaced by the order it first appears in, since

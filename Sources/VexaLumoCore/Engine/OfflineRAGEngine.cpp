@@ -1,6 +1,4 @@
 // Indexing: which files are taken, change detection and assembling the collection.
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -29,6 +27,7 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -113,28 +112,67 @@ bool isAcceptedTextFile(const std::string& canonical) {
     return fd.isValid() && isAcceptedSize(attributes.st_size) && !startsWithNulByte(fd);
 }
 
-// The file at `canonical` may be indexed: supported extension (of the listed name), inside the
-// root, a regular file of accepted size, and no NUL byte near its start unless it is a PDF.
-// Paths that are not UTF-8 fail: they could never be stored as JSON text. `listedRegular`: the
-// walk saw a regular file there, so it may be opened before it is measured.
-bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
-                       std::string_view rootPath, bool isSingleFileRoot,
-                       bool listedRegular = false) {
+// The part of isFileSafeToIndex that needs nothing of the file itself: a supported extension
+// (of the listed name), inside the root, and paths that are UTF-8 (any other could never be
+// stored as JSON text).
+bool isIndexablePath(const fs::path& location, const std::string& canonical,
+                     std::string_view rootPath, bool isSingleFileRoot) {
     if (!OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(location))) {
         return false;
     }
     if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return false;
-    if (!vexa_unicode::isValidUTF8(canonical) ||
-        !vexa_unicode::isValidUTF8(location.filename().native())) {
-        return false;
-    }
-    // The exemption follows the file that will actually be read: a link named x.pdf that
-    // points at another kind of file is probed like any text file.
-    const bool isPDF = lowerCasedExtension(canonical) == "pdf";
+    return vexa_unicode::isValidUTF8(canonical) &&
+           vexa_unicode::isValidUTF8(location.filename().native());
+}
+
+// The exemption from the NUL rule follows the file that will actually be read: a link named
+// x.pdf that points at another kind of file is probed like any text file.
+bool isPDFFile(const std::string& canonical) { return lowerCasedExtension(canonical) == "pdf"; }
+
+// The rest of isFileSafeToIndex, for an indexable path: a regular file of accepted size, and
+// no NUL byte near its start unless it is a PDF. `listedRegular`: the walk saw a regular file
+// there, so it may be opened before it is measured.
+bool isSafeFileAt(const std::string& canonical, bool listedRegular) {
+    const bool isPDF = isPDFFile(canonical);
     if (listedRegular && !isPDF) return isAcceptedTextFile(canonical);
     if (!acceptedFileSize(canonical)) return false;
     return isPDF || !containsBinaryNullBytes(canonical);
 }
+
+// The file at `canonical` may be indexed.
+bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
+                       std::string_view rootPath, bool isSingleFileRoot) {
+    return isIndexablePath(location, canonical, rootPath, isSingleFileRoot) &&
+           isSafeFileAt(canonical, false);
+}
+
+// The earlier chunks of one document: whole, then held by number.
+struct EarlierChunks {
+    std::vector<const LumoRAGChunk*> whole;
+    const std::vector<std::size_t>* numbers = nullptr;
+
+    bool empty() const { return whole.empty() && (numbers == nullptr || numbers->empty()); }
+};
+
+// What became of one listed file; worked out on any thread.
+struct FileOutcome {
+    enum class Kind {
+        unacceptable,  // left its root, or its size is no longer accepted
+        unreadable,    // its checksum could not be computed
+        reused,        // unchanged since the earlier run
+        chunked,       // read afresh; `chunks` may be empty
+        stopped,       // the run was stopped before this file
+    };
+    Kind kind = Kind::stopped;
+    std::string canonical;
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string documentID;
+    std::vector<LumoRAGChunk> chunks;
+    std::any prepared;  // what the run's caller made of the chunks
+    const LumoRAGDocument* reused = nullptr;
+    const EarlierChunks* reusedChunks = nullptr;
+};
 
 // A listed file with the root it was found under.
 struct Candidate {
@@ -144,6 +182,8 @@ struct Candidate {
     bool singleFileRoot = false;
     // The walk saw a regular file at the canonical path.
     bool listedRegular = false;
+    // Settled by the walk's check, which read the file: unchanged since the earlier run.
+    std::optional<FileOutcome> unchanged;
 };
 
 // A few threads: reading and hashing wait on the disk, chunking on one core each, and more
@@ -162,104 +202,6 @@ std::size_t defaultWorkerCount() {
 struct DirectoryCloser {
     void operator()(DIR* directory) const { ::closedir(directory); }
 };
-
-struct FolderWalk {
-    std::vector<Candidate> files;
-    std::int64_t skippedCount = 0;
-    bool stopped = false;
-};
-
-std::string childPath(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (!path.ends_with('/')) path.push_back('/');
-    path.append(name);
-    return path;
-}
-
-FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
-                            const std::stop_token& stop, std::size_t workers) {
-    struct Pending {
-        fs::path location;
-        std::string canonical;
-    };
-    FolderWalk walk;
-    std::vector<Candidate> listed;  // in walk order, not yet checked
-    std::vector<Pending> stack{{folder, resolvedRootPath}};
-    std::unordered_set<std::string> visited{resolvedRootPath};
-    const auto& skippedNames = OfflineRAGEngine::skippedDirectoryNames();
-
-    while (!stack.empty()) {
-        if (stop.stop_requested()) {
-            walk.stopped = true;
-            break;
-        }
-        const Pending current = std::move(stack.back());
-        stack.pop_back();
-        const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(current.location.c_str()));
-        // A folder that cannot be listed hides whatever it holds: counted like an unreadable file.
-        if (!directory) {
-            walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
-            continue;
-        }
-        while (const dirent* entry = ::readdir(directory.get())) {
-            const std::string name = entry->d_name;
-            if (name == "." || name == "..") continue;
-            if (skippedNames.contains(name)) continue;
-            const fs::path location = current.location / name;
-
-            bool isLink = entry->d_type == DT_LNK;
-            unsigned char kind = entry->d_type;
-            bool isRegular = kind == DT_REG;
-            if (kind == DT_UNKNOWN) {
-                struct stat attributes {};
-                if (::lstat(location.c_str(), &attributes) != 0) continue;
-                isLink = S_ISLNK(attributes.st_mode);
-                isRegular = S_ISREG(attributes.st_mode);
-                kind = S_ISDIR(attributes.st_mode) ? DT_DIR : DT_REG;
-            }
-            // The folder being listed is canonical already, so only links need resolving.
-            const std::string canonical = isLink ? OfflineRAGEngine::canonicalPath(location)
-                                                 : childPath(current.canonical, name);
-            if (!isInsideRoot(canonical, resolvedRootPath)) {
-                ++walk.skippedCount;
-                continue;
-            }
-            bool isFolder = kind == DT_DIR;
-            if (isLink) {
-                struct stat attributes {};
-                if (::stat(canonical.c_str(), &attributes) != 0) continue;  // broken link
-                isFolder = S_ISDIR(attributes.st_mode);
-                isRegular = S_ISREG(attributes.st_mode);
-            }
-            if (!isFolder) {
-                listed.push_back({location, canonical, resolvedRootPath, false, isRegular});
-                continue;
-            }
-            if (name.starts_with('.')) continue;
-            if (visited.insert(canonical).second) stack.push_back({canonical, canonical});
-        }
-    }
-    // Checking a file opens it and reads its start: done on a few threads, taken in walk order.
-    const auto check = [&](std::size_t position) {
-        const Candidate& file = listed[position];
-        return isFileSafeToIndex(file.location, file.canonical, resolvedRootPath, false,
-                                 file.listedRegular);
-    };
-    std::optional<VexaOrderedWork<bool>> pool;
-    if (workers > 1 && listed.size() > 1) pool.emplace(listed.size(), workers, 64, check);
-    for (std::size_t position = 0; position < listed.size(); ++position) {
-        if (stop.stop_requested()) {
-            walk.stopped = true;
-            break;
-        }
-        if (pool ? pool->next() : check(position)) {
-            walk.files.push_back(std::move(listed[position]));
-        } else {
-            walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
-        }
-    }
-    return walk;
-}
 
 // The whole file with its SHA-256, read in one streamed pass through a descriptor that is
 // checked to still name a regular file inside the root; absent on any failure.
@@ -300,6 +242,82 @@ private:
     std::vector<std::string> buffers_;
 };
 
+// Fetched once: looking the algorithm up again for every file takes a lock each time. The first
+// fetch also sets up the library's providers, which takes a few milliseconds.
+const EVP_MD* sha256Algorithm() {
+    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    return algorithm;
+}
+
+// SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
+class Sha256Digest {
+public:
+    Sha256Digest() : context_(EVP_MD_CTX_new()) {
+        const EVP_MD* const algorithm = sha256Algorithm();
+        usable_ =
+            context_ && algorithm && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
+    }
+
+    bool update(const char* bytes, std::size_t count) {
+        usable_ = usable_ && EVP_DigestUpdate(context_.get(), bytes, count) == 1;
+        return usable_;
+    }
+
+    std::optional<std::string> finishHex() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
+        unsigned int length = 0;
+        if (!usable_ || EVP_DigestFinal_ex(context_.get(), value.data(), &length) != 1) {
+            return std::nullopt;
+        }
+        std::string hex;
+        hex.reserve(length * 2);
+        // Without a format call per byte: every file of a run is hashed.
+        constexpr std::string_view kHexDigits = "0123456789abcdef";
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += kHexDigits[value[i] >> 4];
+            hex += kHexDigits[value[i] & 0x0F];
+        }
+        return hex;
+    }
+
+private:
+    struct ContextFree {
+        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+    };
+    std::unique_ptr<EVP_MD_CTX, ContextFree> context_;
+    bool usable_ = false;
+};
+
+// Reads the file `fd` (measured at `measuredSize`) from its start to its end and hashes it: each
+// piece goes where `place(before, want)` says (after the `before` bytes read so far), at most
+// `largestPiece` bytes, and `took(before, bytes, count)` sees it. Reads stop one byte past the
+// size limit, which shows that the file grew too large since it was measured; a piece is sized
+// to the file so small files stay cheap. The bytes read, absent on a read error or past the
+// limit.
+template <class Place, class Took>
+std::optional<std::size_t> readHashing(int fd, std::int64_t measuredSize, std::size_t largestPiece,
+                                       Sha256Digest& digest, Place&& place, Took&& took) {
+    const auto limit = static_cast<std::size_t>(OfflineRAGEngine::maxFileSizeBytes);
+    const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(measuredSize, 0));
+    std::size_t total = 0;
+    while (true) {
+        const std::size_t rest = expected >= total ? expected - total + 1 : 0;
+        const std::size_t want =
+            std::min({largestPiece, limit + 1 - total, std::max(rest, kNulProbeBytes)});
+        char* const into = place(total, want);
+        ssize_t got = 0;
+        do {
+            got = ::read(fd, into, want);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return std::nullopt;
+        const auto count = static_cast<std::size_t>(got);
+        took(total, into, count);
+        if (count == 0) return total;
+        total += count;
+        if (total > limit || !digest.update(into, count)) return std::nullopt;
+    }
+}
+
 // `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes`; the bytes
 // are read into `buffer`.
 std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
@@ -307,51 +325,57 @@ std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
                                           const std::string& canonical, const Candidate& file,
                                           std::string&& buffer) {
     if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
-
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> digest(EVP_MD_CTX_new(),
-                                                                         &EVP_MD_CTX_free);
-    if (!digest || EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr) != 1) {
-        return std::nullopt;
-    }
+    Sha256Digest digest;
     FileContent content{std::move(buffer), {}};
     content.bytes.clear();
     content.bytes.reserve(static_cast<std::size_t>(
         std::clamp<std::int64_t>(attributes.st_size, 0, OfflineRAGEngine::maxFileSizeBytes)));
-    const auto limit = static_cast<std::size_t>(OfflineRAGEngine::maxFileSizeBytes);
-    const auto expected = static_cast<std::size_t>(std::max<std::int64_t>(attributes.st_size, 0));
-    while (true) {
-        const std::size_t before = content.bytes.size();
-        // Reads stop one byte past the limit, which shows that the file grew too large since it
-        // was measured; a piece is sized to the file so small files stay cheap.
-        const std::size_t rest = expected >= before ? expected - before + 1 : 0;
-        const std::size_t want =
-            std::min({kReadSize, limit + 1 - before, std::max(rest, kNulProbeBytes)});
+    const auto place = [&](std::size_t before, std::size_t want) {
         content.bytes.resize(before + want);
-        ssize_t got = 0;
-        do {
-            got = ::read(fd.get(), content.bytes.data() + before, want);
-        } while (got < 0 && errno == EINTR);
-        if (got < 0) return std::nullopt;
-        content.bytes.resize(before + static_cast<std::size_t>(got));
-        if (got == 0) break;
-        if (content.bytes.size() > limit) return std::nullopt;
-        if (EVP_DigestUpdate(digest.get(), content.bytes.data() + before,
-                             static_cast<std::size_t>(got)) != 1) {
-            return std::nullopt;
-        }
+        return content.bytes.data() + before;
+    };
+    const auto took = [&](std::size_t before, const char*, std::size_t count) {
+        content.bytes.resize(before + count);
+    };
+    if (!readHashing(fd.get(), attributes.st_size, kReadSize, digest, place, took)) {
+        return std::nullopt;
     }
-    std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(digest.get(), value.data(), &length) != 1) return std::nullopt;
-    content.sha256.reserve(length * 2);
-    // Lower-case hex, as the stored documents hold it, without a format call per byte: every
-    // file of a run is hashed.
-    constexpr std::string_view kHexDigits = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        content.sha256 += kHexDigits[value[i] >> 4];
-        content.sha256 += kHexDigits[value[i] & 0x0F];
-    }
+    std::optional<std::string> sha256 = digest.finishHex();
+    if (!sha256) return std::nullopt;
+    content.sha256 = std::move(*sha256);
     return content;
+}
+
+// What a file read only for its digest showed.
+struct FileDigest {
+    std::string sha256;
+    bool startsWithNulByte = false;
+};
+
+// readWithDigest without keeping the bytes: they pass through one small buffer, which stays in
+// the core's cache between the copy and the hash.
+std::optional<FileDigest> digestWithoutKeeping(const VexaFileDescriptor& fd,
+                                               const struct stat& attributes,
+                                               const std::string& canonical,
+                                               const Candidate& file) {
+    if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
+    Sha256Digest digest;
+    std::array<char, 65'536> piece;
+    static_assert(piece.size() >= kNulProbeBytes);
+    bool nul = false;
+    const auto place = [&](std::size_t, std::size_t) { return piece.data(); };
+    const auto took = [&](std::size_t before, const char* bytes, std::size_t count) {
+        if (before < kNulProbeBytes) {
+            nul = nul ||
+                  hasNulByte(std::string_view(bytes, std::min(count, kNulProbeBytes - before)));
+        }
+    };
+    if (!readHashing(fd.get(), attributes.st_size, piece.size(), digest, place, took)) {
+        return std::nullopt;
+    }
+    std::optional<std::string> sha256 = digest.finishHex();
+    if (!sha256) return std::nullopt;
+    return FileDigest{std::move(*sha256), nul};
 }
 
 std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string bytes,
@@ -371,34 +395,6 @@ std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string by
 bool listedByItsCanonicalPath(const Candidate& file) {
     return file.location.native() == file.canonical;
 }
-
-// The earlier chunks of one document: whole, then held by number.
-struct EarlierChunks {
-    std::vector<const LumoRAGChunk*> whole;
-    const std::vector<std::size_t>* numbers = nullptr;
-
-    bool empty() const { return whole.empty() && (numbers == nullptr || numbers->empty()); }
-};
-
-// What became of one listed file; worked out on any thread.
-struct FileOutcome {
-    enum class Kind {
-        unacceptable,  // left its root, or its size is no longer accepted
-        unreadable,    // its checksum could not be computed
-        reused,        // unchanged since the earlier run
-        chunked,       // read afresh; `chunks` may be empty
-        stopped,       // the run was stopped before this file
-    };
-    Kind kind = Kind::stopped;
-    std::string canonical;
-    std::int64_t size = 0;
-    std::string sha256;
-    std::string documentID;
-    std::vector<LumoRAGChunk> chunks;
-    std::any prepared;  // what the run's caller made of the chunks
-    const LumoRAGDocument* reused = nullptr;
-    const EarlierChunks* reusedChunks = nullptr;
-};
 
 // The part of indexing one file that needs no state of the run: safe to call from several
 // threads at once, as it only reads the earlier collection.
@@ -472,16 +468,9 @@ struct FileWork {
             outcome.kind = FileOutcome::Kind::unreadable;
             return outcome;
         }
-        const auto earlier = earlierByPath.find(canonical);
-        if (earlier != earlierByPath.end() && earlier->second->sha256 == content->sha256) {
-            const auto reused = earlierChunks.find(earlier->second->id);
-            if (reused != earlierChunks.end() && !reused->second.empty()) {
-                outcome.kind = FileOutcome::Kind::reused;
-                outcome.reused = earlier->second;
-                outcome.reusedChunks = &reused->second;
-                buffers.giveBack(std::move(content->bytes));
-                return outcome;
-            }
+        if (reuses(outcome, content->sha256)) {
+            buffers.giveBack(std::move(content->bytes));
+            return outcome;
         }
         outcome.kind = FileOutcome::Kind::chunked;
         outcome.documentID = vexa_json::makeUUID();
@@ -501,7 +490,177 @@ struct FileWork {
         outcome.sha256 = std::move(content->sha256);
         return outcome;
     }
+
+    // What the walk's check of a file makes of it.
+    struct Checked {
+        bool accepted = false;
+        // Settled at once: unchanged since the earlier run.
+        std::optional<FileOutcome> unchanged;
+    };
+
+    // The walk's check of a text file it listed as regular at its canonical path, which the
+    // earlier run holds: most such files are unchanged, so the check reads and hashes the whole
+    // file through the one descriptor it opens, and settles it unless it changed. The check's
+    // answer is the one isSafeFileAt gives.
+    Checked checkEarlierTextFile(const Candidate& file) const {
+        struct stat attributes {};
+        const VexaFileDescriptor fd = openRegularFile(file.canonical, attributes);
+        if (!fd.isValid() || !isAcceptedSize(attributes.st_size)) return {};
+        const std::optional<FileDigest> digest =
+            digestWithoutKeeping(fd, attributes, file.canonical, file);
+        // The file's work tells what is wrong with reading it, as it would after the check alone.
+        if (!digest) return {isAcceptedTextFile(file.canonical)};
+        Checked checked{!digest->startsWithNulByte};
+        FileOutcome outcome;
+        outcome.canonical = file.canonical;
+        outcome.size = attributes.st_size;
+        if (checked.accepted && reuses(outcome, digest->sha256)) {
+            checked.unchanged = std::move(outcome);
+        }
+        return checked;
+    }
+
+    bool holdsEarlier(const std::string& canonical) const {
+        return earlierByPath.contains(canonical);
+    }
+
+private:
+    // Makes `outcome` (of a file read at its canonical path) a reused one when the earlier run
+    // holds that path with the same digest and its chunks are present.
+    bool reuses(FileOutcome& outcome, const std::string& sha256) const {
+        const auto earlier = earlierByPath.find(outcome.canonical);
+        if (earlier == earlierByPath.end() || earlier->second->sha256 != sha256) return false;
+        const auto reused = earlierChunks.find(earlier->second->id);
+        if (reused == earlierChunks.end() || reused->second.empty()) return false;
+        outcome.kind = FileOutcome::Kind::reused;
+        outcome.reused = earlier->second;
+        outcome.reusedChunks = &reused->second;
+        return true;
+    }
 };
+
+struct FolderWalk {
+    std::vector<Candidate> files;
+    std::int64_t skippedCount = 0;
+    bool stopped = false;
+};
+
+std::string childPath(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (!path.ends_with('/')) path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
+                            const std::stop_token& stop, std::size_t workers,
+                            const FileWork& work) {
+    struct Pending {
+        fs::path location;
+        std::string canonical;
+    };
+    FolderWalk walk;
+    std::vector<Candidate> listed;  // in walk order, not yet checked
+    std::vector<Pending> stack{{folder, resolvedRootPath}};
+    std::unordered_set<std::string> visited{resolvedRootPath};
+    const auto& skippedNames = OfflineRAGEngine::skippedDirectoryNames();
+
+    while (!stack.empty()) {
+        if (stop.stop_requested()) {
+            walk.stopped = true;
+            break;
+        }
+        const Pending current = std::move(stack.back());
+        stack.pop_back();
+        const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(current.location.c_str()));
+        // A folder that cannot be listed hides whatever it holds: counted like an unreadable file.
+        if (!directory) {
+            walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+            continue;
+        }
+        while (const dirent* entry = ::readdir(directory.get())) {
+            const std::string name = entry->d_name;
+            if (name == "." || name == "..") continue;
+            if (skippedNames.contains(name)) continue;
+            const fs::path location = current.location / name;
+
+            bool isLink = entry->d_type == DT_LNK;
+            unsigned char kind = entry->d_type;
+            bool isRegular = kind == DT_REG;
+            if (kind == DT_UNKNOWN) {
+                struct stat attributes {};
+                if (::lstat(location.c_str(), &attributes) != 0) continue;
+                isLink = S_ISLNK(attributes.st_mode);
+                isRegular = S_ISREG(attributes.st_mode);
+                kind = S_ISDIR(attributes.st_mode) ? DT_DIR : DT_REG;
+            }
+            // The folder being listed is canonical already, so only links need resolving.
+            const std::string canonical = isLink ? OfflineRAGEngine::canonicalPath(location)
+                                                 : childPath(current.canonical, name);
+            if (!isInsideRoot(canonical, resolvedRootPath)) {
+                ++walk.skippedCount;
+                continue;
+            }
+            bool isFolder = kind == DT_DIR;
+            if (isLink) {
+                struct stat attributes {};
+                if (::stat(canonical.c_str(), &attributes) != 0) continue;  // broken link
+                isFolder = S_ISDIR(attributes.st_mode);
+                isRegular = S_ISREG(attributes.st_mode);
+            }
+            if (!isFolder) {
+                listed.push_back({location, canonical, resolvedRootPath, false, isRegular});
+                continue;
+            }
+            if (name.starts_with('.')) continue;
+            if (visited.insert(canonical).second) stack.push_back({canonical, canonical});
+        }
+    }
+    // Checking a file opens it and reads its start: done on a few threads, taken in walk order.
+    using Checked = FileWork::Checked;
+    const auto check = [&](std::size_t position) -> Checked {
+        const Candidate& file = listed[position];
+        if (!isIndexablePath(file.location, file.canonical, resolvedRootPath, false)) return {};
+        if (file.listedRegular && !isPDFFile(file.canonical) && listedByItsCanonicalPath(file) &&
+            work.holdsEarlier(file.canonical)) {
+            return work.checkEarlierTextFile(file);
+        }
+        return {isSafeFileAt(file.canonical, file.listedRegular)};
+    };
+    // Files go to the workers a block at a time: handing over each file on its own cost about
+    // as much as checking an unchanged one.
+    constexpr std::size_t kBlock = 16;
+    const std::size_t blocks = (listed.size() + kBlock - 1) / kBlock;
+    const auto checkBlock = [&](std::size_t block) {
+        std::vector<Checked> checked;
+        const std::size_t end = std::min(listed.size(), (block + 1) * kBlock);
+        for (std::size_t position = block * kBlock; position < end; ++position) {
+            if (stop.stop_requested()) break;
+            checked.push_back(check(position));
+        }
+        return checked;
+    };
+    std::optional<VexaOrderedWork<std::vector<Checked>>> pool;
+    if (workers > 1 && blocks > 1) pool.emplace(blocks, workers, 64 / kBlock, checkBlock);
+    for (std::size_t block = 0; block < blocks && !walk.stopped; ++block) {
+        std::vector<Checked> checked = pool ? pool->next() : checkBlock(block);
+        for (std::size_t k = 0; k < kBlock && block * kBlock + k < listed.size(); ++k) {
+            // A block cut short by the stop ends the walk here too.
+            if (stop.stop_requested() || k >= checked.size()) {
+                walk.stopped = true;
+                break;
+            }
+            Candidate& file = listed[block * kBlock + k];
+            if (checked[k].accepted) {
+                file.unchanged = std::move(checked[k].unchanged);
+                walk.files.push_back(std::move(file));
+            } else {
+                walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+            }
+        }
+    }
+    return walk;
+}
 
 // The user's collation for sorting file names. The C/POSIX locale names none and its collation
 // orders by code point, which would not ignore case, so the root collation stands in for it.
@@ -574,7 +733,7 @@ struct GatheredFiles {
 // Walking: roots in input order, then the candidate files of each input, checked on `workers`
 // threads.
 GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_token& stop,
-                          std::size_t workers) {
+                          std::size_t workers, const FileWork& work) {
     GatheredFiles gathered;
     std::int64_t& skipped = gathered.skipped;
     std::vector<Candidate> candidates;
@@ -599,7 +758,7 @@ GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_tok
         const fs::file_status status = fs::status(location, error);
         if (error || !fs::exists(status)) continue;
         if (fs::is_directory(status)) {
-            FolderWalk walk = collectSafeFiles(location, canonical, stop, workers);
+            FolderWalk walk = collectSafeFiles(location, canonical, stop, workers, work);
             skipped = vexaSaturatingAdd(skipped, walk.skippedCount);
             std::move(walk.files.begin(), walk.files.end(), std::back_inserter(candidates));
             if (walk.stopped) {
@@ -748,6 +907,11 @@ private:
     void emitEarlier(const std::string& documentID, const EarlierChunks& chunks) {
         for (const LumoRAGChunk* chunk : chunks.whole) emit(LumoRAGChunk(*chunk));
         if (chunks.numbers == nullptr) return;
+        if (request_.onChunk && request_.onNumberedChunks) {
+            chunkCount_ += static_cast<std::int64_t>(chunks.numbers->size());
+            request_.onNumberedChunks(collectionID_, documentID, *chunks.numbers);
+            return;
+        }
         for (const std::size_t number : *chunks.numbers) {
             emit(LumoRAGChunk{request_.numberedChunkID(number), collectionID_, documentID});
         }
@@ -782,11 +946,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     const std::size_t workers = request.workerCount > 0
                                     ? static_cast<std::size_t>(request.workerCount)
                                     : defaultWorkerCount();
-    GatheredFiles gathered = gatherFiles(request.urls, stop, workers);
-    const std::vector<Candidate>& files = gathered.files;
-    bool stopped = gathered.stopped;
     const EarlierState earlier = earlierStateOf(request, collectionID);
-    RunHandOver handOver(request, collectionID, result, files.size(), gathered.skipped);
 
     // Reading, hashing, chunking and tokenizing run on the workers; counting, progress and the
     // merge stay here, in file-list order, so the result does not depend on the worker count.
@@ -799,11 +959,24 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         request.chunkOverlap,
                         request.onChunk ? request.prepareChunks : noPreparing,
                         buffers};
+    // The digest library is set up on a thread of its own while the folders are listed, rather
+    // than by the first worker to hash a file while the others wait for it.
+    std::jthread settingUpDigest([] { (void)sha256Algorithm(); });
+    GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
+    std::vector<Candidate>& files = gathered.files;
+    bool stopped = gathered.stopped;
+    RunHandOver handOver(request, collectionID, result, files.size(), gathered.skipped);
+
+    // The files the walk settled need no worker.
+    std::vector<std::size_t> unsettled;
+    for (std::size_t position = 0; position < files.size(); ++position) {
+        if (!files[position].unchanged) unsettled.push_back(position);
+    }
     std::optional<VexaOrderedWork<FileOutcome>> pool;
-    if (workers > 1 && files.size() > 1) {
+    if (workers > 1 && unsettled.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers.
-        pool.emplace(files.size(), workers, workers * 8,
-                     [&](std::size_t position) { return work(files[position], stop); });
+        pool.emplace(unsettled.size(), workers, workers * 8,
+                     [&](std::size_t position) { return work(files[unsettled[position]], stop); });
     }
 
     for (std::size_t position = 0; position < files.size() && !stopped; ++position) {
@@ -811,12 +984,15 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
             stopped = true;
             break;
         }
-        const Candidate& file = files[position];
-        FileOutcome outcome = pool ? pool->next() : work(file, stop);
+        Candidate& file = files[position];
+        const bool settled = file.unchanged.has_value();
+        FileOutcome outcome = settled ? std::move(*file.unchanged)
+                              : pool  ? pool->next()
+                                      : work(file, stop);
         // A worker may have read the file well before this point; a link that leads elsewhere
         // by now is settled where it leads now, as a serial run would.
-        if (pool && outcome.kind != FileOutcome::Kind::stopped && !listedByItsCanonicalPath(file) &&
-            canonicalPath(file.location) != outcome.canonical) {
+        if (pool && !settled && outcome.kind != FileOutcome::Kind::stopped &&
+            !listedByItsCanonicalPath(file) && canonicalPath(file.location) != outcome.canonical) {
             outcome = work(file, stop);
         }
         if (outcome.kind == FileOutcome::Kind::stopped) {

@@ -55,6 +55,11 @@ struct LumoRAGIndexRequest {
     // nothing else of its chunks makes no chunk for those it reuses until then.
     std::unordered_map<std::string, std::vector<std::size_t>> existingChunkNumbers;
     std::function<std::string(std::size_t)> numberedChunkID;
+    // With onChunk: when set, the chunks held by number of each reused document go to it at
+    // once (the collection's id, the document's and the numbers, in order) instead of to onChunk
+    // one stand-in at a time, in the same place among the chunks.
+    std::function<void(const std::string&, const std::string&, std::span<const std::size_t>)>
+        onNumberedChunks;
     int chunkChars = 900;
     int chunkOverlap = 160;
     // Called on the indexing thread, in file-list order, once per listed file whose outcome was

@@ -48,6 +48,15 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
                     prepared && prepared->encoded ? &*prepared->encoded : nullptr);
     };
 
+    // Stand-ins by number are only kept as entries, unless the caller keeps every chunk.
+    if (!keeps) {
+        request.onNumberedChunks = [&pending](const std::string& collectionID,
+                                              const std::string& documentID,
+                                              std::span<const std::size_t> numbers) {
+            pending.addNumbered(collectionID, documentID, numbers);
+        };
+    }
+
     LumoRAGIndexRun run;
     run.result = OfflineRAGEngine().indexURLs(request);
     run.result.chunks = std::move(kept);

@@ -26,6 +26,7 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionsReader.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
@@ -1204,6 +1205,22 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
     entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
 }
 
+void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
+                                       const std::string& documentID,
+                                       std::span<const std::size_t> numbers) {
+    for (const std::size_t number : numbers) {
+        // Every chunk of a re-index that read the stored ones stands for its number there.
+        if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
+            stored_->standInNumbers[number]) {
+            entries_.push_back(
+                {LumoRAGStoredChunks::standInID(number), documentID, true, 0, number});
+        } else {
+            add(LumoRAGChunk{LumoRAGStoredChunks::standInID(number), collectionID, documentID},
+                nullptr);
+        }
+    }
+}
+
 void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                         const std::vector<LumoRAGChunk>& collectionChunks,
                                         const std::unordered_set<std::string>& storedIDs,
@@ -1332,7 +1349,9 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
         return incomplete.contains(document.id);
     });
-    const auto kept = [&](const Entry& entry) { return !incomplete.contains(entry.documentID); };
+    const auto kept = [&](const Entry& entry) {
+        return incomplete.empty() || !incomplete.contains(entry.documentID);
+    };
 
     if (!copyable) {
         index.chunks = decoded;
@@ -1359,10 +1378,16 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     };
     std::vector<Copy> order;
     order.reserve(stored.size() + pending.entries_.size());
+    // Told once per collection slot rather than once per chunk.
+    std::vector<std::optional<bool>> slotKept;
     for (std::size_t c = 0; c < stored.size(); ++c) {
-        const std::string& owner = stored.collectionID(stored.chunk(c).collection);
-        if (owner == collection.id || !listed.contains(owner)) continue;
-        order.push_back({0, c});
+        const std::uint32_t slot = stored.collectionOf(c);
+        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
+        if (!slotKept[slot]) {
+            const std::string& owner = stored.collectionID(slot);
+            slotKept[slot] = owner != collection.id && listed.contains(owner);
+        }
+        if (*slotKept[slot]) order.push_back({0, c});
     }
     for (const Entry& entry : pending.entries_) {
         if (!kept(entry)) continue;
@@ -1541,7 +1566,13 @@ std::vector<LumoRAGCollection> LumoRAGStore::loadCollections(
         }
     }
     std::optional<std::vector<LumoRAGCollection>> collections =
-        folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+        contents ? readPlainRAGCollections(*contents) : std::nullopt;
+    if (collections) {
+        folder_.noteLoad(kCollectionsFile, std::nullopt);
+    } else {
+        collections =
+            folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+    }
     if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
     const std::lock_guard guard(collectionsMemoLock_);
     collectionsMemo_.emplace(std::move(*contents), *collections);

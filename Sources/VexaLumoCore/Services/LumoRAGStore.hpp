@@ -129,6 +129,9 @@ public:
     // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
     // then takes over; those chunks must come next.
     void add(LumoRAGChunk&& chunk, EncodedRun* run);
+    // add() of a chunk of each number, carrying standInID() of it, without making the chunks.
+    void addNumbered(const std::string& collectionID, const std::string& documentID,
+                     std::span<const std::size_t> numbers);
     std::size_t size() const { return entries_.size(); }
     // Keeps the new records in an unnamed file of the chunks file's folder, when it can, laid
     // out as that file would start with them: a save whose chunks file holds them first, such as
