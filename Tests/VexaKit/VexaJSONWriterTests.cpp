@@ -87,4 +87,25 @@ TEST(VexaJSONWriter, EscapesWhereverTheyFallInLongText) {
     }
 }
 
+TEST(VexaJSONWriter, EscapesKeysWhereverTheyFall) {
+    // Plain keys take a shorter way than keys with an escape or a non-ASCII byte: each escaped
+    // byte at each place, in keys of the first and of later members, at two depths.
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        for (std::size_t length = 1; length <= 24; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'k');
+                text[at] = special;
+                const Json value =
+                    Json::array({Json{{text, 1}, {text + "\u00e7", -2}, {"~" + text, 3}},
+                                 Json{{"nested", Json{{text, Json::array({text})}}}}});
+                std::string written;
+                VexaJSONWriter writer(written);
+                write(writer, value);
+                ASSERT_EQ(written, vexa_json::dumpPretty(value))
+                    << static_cast<int>(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
@@ -66,13 +70,6 @@ void VexaJSONWriter::rawValue(std::string_view json) {
     out_.append(json);
 }
 
-void VexaJSONWriter::key(std::string_view name) {
-    beginItem();
-    writeString(name);
-    out_ += ": ";
-    afterKey_ = true;
-}
-
 void VexaJSONWriter::value(std::string_view text) {
     beforeValue();
     writeString(text);
@@ -80,9 +77,10 @@ void VexaJSONWriter::value(std::string_view text) {
 
 void VexaJSONWriter::value(std::int64_t number) {
     beforeValue();
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out_.append(digits, end);
+    const std::size_t at = out_.size();
+    out_.resize(at + 20);  // the most an int64 takes
+    const auto end = std::to_chars(out_.data() + at, out_.data() + out_.size(), number).ptr;
+    out_.resize(static_cast<std::size_t>(end - out_.data()));
 }
 
 namespace {
@@ -96,6 +94,26 @@ std::size_t nextEscaped(std::string_view text, std::size_t from, bool* nonASCII 
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     const std::uint64_t highBits = nonASCII ? kHigh : 0;
     std::size_t at = from;
+#if defined(__SSE2__)
+    // Sixteen at a time where the processor compares them so: a chunk's text is most of what
+    // the chunks file holds.
+    const __m128i quote16 = _mm_set1_epi8('"');
+    const __m128i backslash16 = _mm_set1_epi8('\\');
+    const __m128i lastControl16 = _mm_set1_epi8(0x1F);
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i escapes = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote16), _mm_cmpeq_epi8(bytes, backslash16)),
+            _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl16), bytes));
+        auto flags = static_cast<unsigned>(_mm_movemask_epi8(escapes));
+        if (nonASCII) flags |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
+        if (flags != 0) {
+            at += static_cast<std::size_t>(std::countr_zero(flags));
+            if (nonASCII) *nonASCII = static_cast<unsigned char>(text[at]) >= 0x80;
+            return at;
+        }
+    }
+#endif
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
@@ -125,6 +143,33 @@ std::size_t nextEscaped(std::string_view text, std::size_t from, bool* nonASCII 
 }
 
 }  // namespace
+
+void VexaJSONWriter::key(std::string_view name) {
+    // A plain key, which is nearly every key of a list of records (each term of each chunk is
+    // one), goes in with its separator and indent in one step.
+    bool nonASCII = false;
+    if (!levels_.empty() && nextEscaped(name, 0, &nonASCII) == name.size()) {
+        const bool first = levels_.back().empty;
+        levels_.back().empty = false;
+        const std::size_t indent = levels_.size() * kIndent;
+        const std::size_t at = out_.size();
+        out_.resize(at + (first ? 1 : 2) + indent + name.size() + 4);
+        char* to = out_.data() + at;
+        if (!first) *to++ = ',';
+        *to++ = '\n';
+        std::memset(to, ' ', indent);
+        to += indent;
+        *to++ = '"';
+        std::memcpy(to, name.data(), name.size());
+        to += name.size();
+        std::memcpy(to, "\": ", 3);
+    } else {
+        beginItem();
+        writeString(name);
+        out_ += ": ";
+    }
+    afterKey_ = true;
+}
 
 void VexaJSONWriter::writeString(std::string_view text) {
     // The first look for an escape also finds where the text stops being plain ASCII, which is
