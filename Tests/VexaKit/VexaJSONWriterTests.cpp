@@ -87,22 +87,42 @@ TEST(VexaJSONWriter, EscapesWhereverTheyFallInLongText) {
     }
 }
 
-TEST(VexaJSONWriter, EscapesKeysWhereverTheyFall) {
-    // Plain keys take a shorter way than keys with an escape or a non-ASCII byte: each escaped
-    // byte at each place, in keys of the first and of later members, at two depths.
+TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
+    // Plain keys take a shorter way than keys with an escape or a non-ASCII byte, and texts are
+    // written a block of bytes at a time: each escaped byte at each place of three blocks, in
+    // keys of the first and of later members and in texts, at two depths.
     for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
-        for (std::size_t length = 1; length <= 24; ++length) {
+        for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string text(length, 'k');
                 text[at] = special;
-                const Json value =
-                    Json::array({Json{{text, 1}, {text + "\u00e7", -2}, {"~" + text, 3}},
-                                 Json{{"nested", Json{{text, Json::array({text})}}}}});
+                const Json value = Json::array(
+                    {Json{{text, 1}, {text + "\u00e7", -2}, {"~" + text, 3}},
+                     Json{{"nested", Json{{text, Json::array({text, "\u00e7" + text})}}}},
+                     std::string(at, '\\') + text + text});
                 std::string written;
                 VexaJSONWriter writer(written);
                 write(writer, value);
                 ASSERT_EQ(written, vexa_json::dumpPretty(value))
                     << static_cast<int>(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
+TEST(VexaJSONWriter, ReplacesIllFormedUTF8WhereverItFalls) {
+    // Only text with a byte above 0x7F is checked, and such a byte may sit in any block.
+    for (const std::string_view illFormed : {"\x80", "\xff", "\xc3", "\xed\xa0\x80", "\xe2\x82"}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = '"';
+                text.insert(at, illFormed);
+                const Json value = Json::array({text, Json{{"k", "\u00e7" + text}}});
+                std::string written;
+                VexaJSONWriter writer(written);
+                write(writer, value);
+                ASSERT_EQ(written, vexa_json::dumpPretty(value)) << "at " << at << " of " << length;
             }
         }
     }

@@ -171,55 +171,114 @@ void VexaJSONWriter::key(std::string_view name) {
     afterKey_ = true;
 }
 
-void VexaJSONWriter::writeString(std::string_view text) {
-    // The first look for an escape also finds where the text stops being plain ASCII, which is
-    // well-formed: only the rest is checked. Ill-formed text is rare; the Json encoder decides how
-    // its replacements look.
-    bool nonASCII = false;
-    std::size_t escaped = nextEscaped(text, 0, &nonASCII);
-    if (escaped < text.size()) {
-        if (!vexa_unicode::isValidUTF8(text.substr(escaped))) {
-            out_ += vexa_json::dumpCompact(Json(std::string(text)));
-            return;
-        }
-        if (nonASCII) escaped = nextEscaped(text, escaped);
+namespace {
+
+// One bit per byte of the sixteen at `block` that a JSON string escapes; `high` is set when one
+// of them is above 0x7F.
+unsigned escapesOfSixteen(const char* block, bool& high) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i escapes =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+    if (_mm_movemask_epi8(bytes) != 0) high = true;
+    return static_cast<unsigned>(_mm_movemask_epi8(escapes));
+#else
+    unsigned flags = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const auto byte = static_cast<unsigned char>(block[i]);
+        if (byte < 0x20 || byte == '"' || byte == '\\') flags |= 1U << i;
+        if (byte >= 0x80) high = true;
     }
+    return flags;
+#endif
+}
+
+// The escape of a byte that a JSON string escapes, written at `to`; the end of what it wrote.
+char* putEscape(char* to, unsigned char byte) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out_.reserve(out_.size() + text.size() + 2);
-    out_ += '"';
-    std::size_t plain = 0;
-    for (std::size_t i = escaped; i < text.size(); i = nextEscaped(text, i + 1)) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        out_.append(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (byte) {
-            case '"':
-                out_ += "\\\"";
-                break;
-            case '\\':
-                out_ += "\\\\";
-                break;
-            case '\b':
-                out_ += "\\b";
-                break;
-            case '\f':
-                out_ += "\\f";
-                break;
-            case '\n':
-                out_ += "\\n";
-                break;
-            case '\r':
-                out_ += "\\r";
-                break;
-            case '\t':
-                out_ += "\\t";
-                break;
-            default:
-                out_ += "\\u00";
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 0xF];
+    char named = 0;
+    switch (byte) {
+        case '"':
+            named = '"';
+            break;
+        case '\\':
+            named = '\\';
+            break;
+        case '\b':
+            named = 'b';
+            break;
+        case '\f':
+            named = 'f';
+            break;
+        case '\n':
+            named = 'n';
+            break;
+        case '\r':
+            named = 'r';
+            break;
+        case '\t':
+            named = 't';
+            break;
+        default:
+            std::memcpy(to, "\\u00", 4);
+            to[4] = kHex[byte >> 4];
+            to[5] = kHex[byte & 0xF];
+            return to + 6;
+    }
+    to[0] = '\\';
+    to[1] = named;
+    return to + 2;
+}
+
+}  // namespace
+
+void VexaJSONWriter::writeString(std::string_view text) {
+    // One pass writes the text and tells whether a byte is above 0x7F; only then is it checked for
+    // well-formed UTF-8. Ill-formed text is rare: it is written again as the Json encoder writes
+    // it, which decides how its replacements look.
+    constexpr std::size_t kEscapedBlockAtMost = 16 * 6;
+    const std::size_t start = out_.size();
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    // Room for the text, its quotes and a block's escapes; more as escapes take it.
+    out_.resize(start + size + 2 + kEscapedBlockAtMost);
+    out_[start] = '"';
+    std::size_t put = start + 1;
+    bool high = false;
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        if (put + kEscapedBlockAtMost > out_.size()) {
+            out_.resize(put + (size - at) + 2 + kEscapedBlockAtMost);
+        }
+        char* to = out_.data() + put;
+        unsigned flags = escapesOfSixteen(from + at, high);
+        std::size_t copied = 0;
+        for (; flags != 0; flags &= flags - 1) {
+            const auto escaped = static_cast<std::size_t>(std::countr_zero(flags));
+            std::memcpy(to, from + at + copied, escaped - copied);
+            to = putEscape(to + (escaped - copied), static_cast<unsigned char>(from[at + escaped]));
+            copied = escaped + 1;
+        }
+        std::memcpy(to, from + at + copied, 16 - copied);
+        put = static_cast<std::size_t>(to + (16 - copied) - out_.data());
+    }
+    if (put + (size - at) * 6 + 1 > out_.size()) out_.resize(put + (size - at) * 6 + 1);
+    char* to = out_.data() + put;
+    for (; at < size; ++at) {
+        const auto byte = static_cast<unsigned char>(from[at]);
+        if (byte >= 0x80) high = true;
+        if (byte < 0x20 || byte == '"' || byte == '\\') {
+            to = putEscape(to, byte);
+        } else {
+            *to++ = from[at];
         }
     }
-    out_.append(text.substr(plain));
-    out_ += '"';
+    *to++ = '"';
+    out_.resize(static_cast<std::size_t>(to - out_.data()));
+    if (high && !vexa_unicode::isValidUTF8(text)) {
+        out_.resize(start);
+        out_ += vexa_json::dumpCompact(Json(std::string(text)));
+    }
 }
