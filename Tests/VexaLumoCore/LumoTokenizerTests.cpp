@@ -102,6 +102,30 @@ TEST(LumoTokenizer, ASCIIRunsEndAtEveryByteThatIsNoLetterOrDigit) {
     }
 }
 
+TEST(LumoTokenizer, TokensAndCountsAgreeWhereverASCIIMeetsOtherText) {
+    // ASCII runs between ASCII bytes are taken whole and other tokens letter by letter, and terms
+    // are told apart by their first eight bytes and size before their bytes: every sequence of
+    // up to four of these pieces, with terms of either kind, near eight bytes long, and repeated.
+    constexpr std::string_view kPieces[] = {
+        "a", "Q", "7", "42", " ", "\t.", "\u00e9", "abcdefgh", "9z", "ABCDEFGHi", "\u00e9 ab"};
+    constexpr std::size_t kCount = std::size(kPieces);
+    std::size_t sequences = 1;
+    for (std::size_t length = 1; length <= 4; ++length) {
+        sequences *= kCount;
+        for (std::size_t sequence = 0; sequence < sequences; ++sequence) {
+            std::string text;
+            for (std::size_t rest = sequence, i = 0; i < length; ++i, rest /= kCount) {
+                text += kPieces[rest % kCount];
+            }
+            const Tokens want = plainTokens(text);
+            ASSERT_EQ(OfflineRAGEngine::tokenize(text), want) << text;
+            const lumo_text::TermCountsOfText counted = lumo_text::countTerms(text);
+            ASSERT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(want)) << text;
+            ASSERT_EQ(counted.tokenCount, static_cast<std::int64_t>(want.size())) << text;
+        }
+    }
+}
+
 TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
     const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
     const auto counts = OfflineRAGEngine::termFrequencies(tokens);

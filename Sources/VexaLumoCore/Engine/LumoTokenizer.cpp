@@ -108,27 +108,47 @@ constexpr std::array<char, 256> kASCIITokenBytes = [] {
     return bytes;
 }();
 
-// The end of the run of ASCII letters and digits at `at`. Eight bytes are looked at together:
-// each byte's range tests are sums that carry into no other byte.
-std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each of the eight bytes of `word` that is an ASCII letter or digit. Each
+// byte's range tests are sums that carry into no other byte.
+std::uint64_t asciiTokenBytesOf(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     // For 7-bit bytes: the high bit of each byte that lies within [low, high].
     const auto within = [](std::uint64_t bytes, std::uint64_t low, std::uint64_t high) {
-        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHigh;
+        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHighBits;
     };
+    const std::uint64_t seven = word & ~kHighBits;
+    return (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
+}
+
+// The first byte at or after `at` whose high bit `stops` flags in its word of eight, or for
+// which `stopsOne` holds among the last few.
+template <class Stops, class StopsOne>
+std::size_t firstStop(std::string_view text, std::size_t at, Stops stops, StopsOne stopsOne) {
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t seven = word & ~kHigh;
-        const std::uint64_t tokenBytes =
-            (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
-        if (tokenBytes != kHigh) {
-            return at + static_cast<std::size_t>(std::countr_zero(~tokenBytes & kHigh) / 8);
-        }
+        const std::uint64_t flags = stops(word);
+        if (flags != 0) return at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
     }
-    while (at < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[at])] != 0) ++at;
+    while (at < text.size() && !stopsOne(static_cast<unsigned char>(text[at]))) ++at;
     return at;
+}
+
+// The end of the run of ASCII letters and digits at `at`.
+std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+    return firstStop(
+        text, at, [](std::uint64_t word) { return ~asciiTokenBytesOf(word) & kHighBits; },
+        [](unsigned char byte) { return kASCIITokenBytes[byte] == 0; });
+}
+
+// The first byte at or after `at` that is an ASCII letter or digit or is above 0x7F: where the
+// run of ASCII bytes that hold no token ends.
+std::size_t asciiGapEnd(std::string_view text, std::size_t at) {
+    return firstStop(
+        text, at, [](std::uint64_t word) { return asciiTokenBytesOf(word) | (word & kHighBits); },
+        [](unsigned char byte) { return byte >= 0x80 || kASCIITokenBytes[byte] != 0; });
 }
 
 // Collects one token's scalars at the arena's end and decides whether it is kept.
@@ -168,6 +188,9 @@ public:
         if (letters != 0) allDigits_ = false;
         scalarCount_ += run.size();
     }
+
+    // A token is being collected.
+    bool collecting() const { return scalarCount_ != 0; }
 
     void finish() {
         if (scalarCount_ == 0) return;
@@ -212,6 +235,20 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         text = storage;
     }
 
+    // Most tokens are ASCII runs between ASCII bytes: those are views of a copy of the text with
+    // bit 0x20 set in every byte, which lower-cases a letter and leaves a digit as it is. Tokens
+    // with other letters are collected after the copy.
+    arena.clear();
+    arena.bytes.resize(text.size());
+    char* const lowered = arena.bytes.data();
+    std::size_t copied = 0;
+    for (; copied + 8 <= text.size(); copied += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + copied, sizeof word);
+        word |= 0x2020202020202020ULL;
+        std::memcpy(lowered + copied, &word, sizeof word);
+    }
+    for (; copied < text.size(); ++copied) lowered[copied] = static_cast<char>(text[copied] | 0x20);
     TokenBuilder builder(arena);
     constexpr std::uint32_t kTokenMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
     for (std::size_t at = 0; at < text.size();) {
@@ -219,15 +256,17 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         if (lead < 0x80) {
             const std::size_t end = asciiTokenRunEnd(text, at);
             if (end > at) {
-                builder.addASCII(text.substr(at, end - at));
+                if (builder.collecting() ||
+                    (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)) {
+                    builder.addASCII(text.substr(at, end - at));
+                } else if (end - at > 1 || (lead >= '0' && lead <= '9')) {
+                    arena.spans.emplace_back(at, end - at);
+                }
                 at = end;
             } else {
                 builder.finish();
                 // The ASCII bytes that follow and hold no token end nothing more.
-                do {
-                    ++at;
-                } while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
-                         kASCIITokenBytes[static_cast<unsigned char>(text[at])] == 0);
+                at = asciiGapEnd(text, at + 1);
             }
             continue;
         }
@@ -275,23 +314,44 @@ TermCountsOfText countTerms(std::string_view text) {
     TokenArena& arena = arenaOfThread;
     std::vector<DistinctTerm>& distinct = distinctOfThread;
     std::vector<std::uint32_t>& table = tableOfThread;  // 1 + index into `distinct`, or 0
-    arena.clear();
     tokenizeInto(text, arena);
     // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
     // table, then only the distinct terms are sorted.
     distinct.clear();
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * arena.spans.size()));
     table.assign(capacity, 0);
+    const char* const arenaEnd = arena.bytes.data() + arena.bytes.size();
     for (std::size_t i = 0; i < arena.spans.size(); ++i) {
         const std::string_view token = arena.token(i);
-        for (std::size_t at = termHash(token) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+        // Most tokens are eight bytes or fewer: their first eight bytes (zeros past the end) and
+        // their size tell them apart, and hashing those is enough. Tokens lie in the arena,
+        // which mostly has eight bytes from any token's start.
+        std::uint64_t head = 0;
+        if (token.data() + sizeof head <= arenaEnd) {
+            std::memcpy(&head, token.data(), sizeof head);
+            if (token.size() < sizeof head) {
+                const auto pastEnd = static_cast<int>(8 * (sizeof head - token.size()));
+                head &= std::endian::native == std::endian::little ? ~std::uint64_t{0} >> pastEnd
+                                                                   : ~std::uint64_t{0} << pastEnd;
+            }
+        } else {
+            std::memcpy(&head, token.data(), std::min(token.size(), sizeof head));
+        }
+        const bool shortToken = token.size() <= sizeof head;
+        std::uint64_t mixed = (head ^ token.size()) * 0x9E3779B97F4A7C15ULL;
+        mixed ^= mixed >> 29;
+        const std::size_t hash = shortToken ? static_cast<std::size_t>(mixed) : termHash(token);
+        const std::uint64_t prefix =
+            std::endian::native == std::endian::little ? __builtin_bswap64(head) : head;
+        for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                distinct.push_back({termOrderPrefix(token), token, 1});
+                distinct.push_back({prefix, token, 1});
                 table[at] = static_cast<std::uint32_t>(distinct.size());
                 break;
             }
             DistinctTerm& met = distinct[table[at] - 1];
-            if (met.term == token) {
+            if (met.prefix == prefix && met.term.size() == token.size() &&
+                (shortToken || met.term == token)) {
                 ++met.count;
                 break;
             }
