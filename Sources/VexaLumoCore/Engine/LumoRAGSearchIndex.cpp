@@ -115,34 +115,54 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
 // count (at most kLargeCount), with how many there are: well under half their plain size.
 struct LumoRAGSearchIndex::PackedPostings {
-    std::vector<std::string> lists;
-    std::vector<std::uint32_t> sizes;
-    std::vector<std::uint32_t> lastChunks;
+    // What a posting adds to its list reads one entry.
+    struct List {
+        std::string bytes;
+        std::uint32_t size = 0;
+        std::uint32_t lastChunk = 0;
+    };
+    std::vector<List> lists;
 
     // Postings of a term come in chunk order.
     void add(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
-        if (slot >= lists.size()) {
-            lists.resize(slot + 1);
-            sizes.resize(slot + 1, 0);
-            lastChunks.resize(slot + 1, 0);
-        }
-        if (sizes[slot] > 0 && chunk <= lastChunks[slot]) {
-            throw std::logic_error("postings are packed in chunk order");
-        }
-        std::string& list = lists[slot];
-        putVarint(list, chunk - lastChunks[slot]);
-        putVarint(list, count);
-        lastChunks[slot] = chunk;
-        ++sizes[slot];
+        const Posting posting{chunk, count};
+        add(slot, std::span(&posting, 1), 0);
     }
 
-    std::uint32_t size(std::size_t slot) const { return slot < sizes.size() ? sizes[slot] : 0; }
+    // A term's postings, in chunk order, with `base` added to their chunks.
+    void add(std::uint32_t slot, std::span<const Posting> postings, std::uint32_t base) {
+        if (slot >= lists.size()) lists.resize(slot + 1);
+        List& list = lists[slot];
+        // Encoded a piece at a time, so the list grows once per piece rather than per byte.
+        std::array<char, 128> piece;
+        std::size_t filled = 0;
+        for (const Posting& posting : postings) {
+            const std::uint32_t chunk = base + posting.chunk;
+            if (list.size > 0 && chunk <= list.lastChunk) {
+                throw std::logic_error("postings are packed in chunk order");
+            }
+            filled = putVarint(piece.data(), filled, chunk - list.lastChunk);
+            filled = putVarint(piece.data(), filled, posting.count);
+            list.lastChunk = chunk;
+            ++list.size;
+            if (filled > piece.size() - 2 * kVarintBytesAtMost) {
+                list.bytes.append(piece.data(), filled);
+                filled = 0;
+            }
+        }
+        list.bytes.append(piece.data(), filled);
+    }
+
+    std::uint32_t size(std::size_t slot) const {
+        return slot < lists.size() ? lists[slot].size : 0;
+    }
+    std::size_t slotCount() const { return lists.size(); }
 
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= lists.size()) return;
-        into.reserve(sizes[slot]);
-        const std::string& list = lists[slot];
+        into.reserve(lists[slot].size);
+        const std::string& list = lists[slot].bytes;
         std::size_t at = 0;
         std::uint32_t chunk = 0;
         while (at < list.size()) {
@@ -152,12 +172,15 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
 
 private:
-    static void putVarint(std::string& out, std::uint32_t value) {
+    static constexpr std::size_t kVarintBytesAtMost = 5;
+
+    static std::size_t putVarint(char* out, std::size_t at, std::uint32_t value) {
         while (value >= 0x80) {
-            out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+            out[at++] = static_cast<char>((value & 0x7F) | 0x80);
             value >>= 7;
         }
-        out.push_back(static_cast<char>(value));
+        out[at++] = static_cast<char>(value);
+        return at;
     }
     static std::uint32_t takeVarint(const std::string& in, std::size_t& at) {
         std::uint32_t value = 0;
@@ -252,10 +275,8 @@ public:
             for (std::size_t t = 0; t < run.slots.size(); ++t) {
                 const std::uint32_t to = run.postingEnds[t];
                 if (run.slots[t] != kNoSlot) {
-                    for (std::uint32_t p = from; p < to; ++p) {
-                        packed_->add(run.slots[t], run.base + run.postings[p].chunk,
-                                     run.postings[p].count);
-                    }
+                    packed_->add(run.slots[t], std::span(run.postings).subspan(from, to - from),
+                                 run.base);
                 }
                 from = to;
             }
@@ -292,8 +313,9 @@ private:
     using Slots = TextMap<std::uint32_t>;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
     // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
-    // be most of the run's memory.
-    static constexpr std::size_t kWaitingAtMost = 1 << 20;
+    // be most of the run's memory. Those still waiting when the last file is in are placed after
+    // the workers are done, while nothing else runs, so only a few files' worth wait.
+    static constexpr std::size_t kWaitingAtMost = 1 << 16;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -634,9 +656,9 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         bool asItStands =
             from.keptPostings_ ||
             (from.packedPostings_
-                 ? from.packedPostings_->sizes.size() == from.postings_.size() &&
-                       std::ranges::none_of(from.packedPostings_->sizes,
-                                            [](std::uint32_t size) { return size == 0; })
+                 ? from.packedPostings_->slotCount() == from.postings_.size() &&
+                       std::ranges::none_of(from.packedPostings_->lists,
+                                            [](const auto& list) { return list.size == 0; })
                  : std::ranges::none_of(from.postings_,
                                         [](const auto& list) { return list.empty(); }));
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
