@@ -1,5 +1,6 @@
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
@@ -77,97 +78,53 @@ void VexaJSONWriter::value(std::string_view text) {
 
 void VexaJSONWriter::value(std::int64_t number) {
     beforeValue();
-    const std::size_t at = out_.size();
-    out_.resize(at + 20);  // the most an int64 takes
-    const auto end = std::to_chars(out_.data() + at, out_.data() + out_.size(), number).ptr;
-    out_.resize(static_cast<std::size_t>(end - out_.data()));
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out_.append(digits, end);
 }
 
 namespace {
 
-// The first byte at or after `from` that a JSON string escapes: a control character, a quote or
-// a backslash; text.size() when there is none. Eight bytes are looked at together: of the flags
-// the arithmetic raises, the lowest is always a true one. With `nonASCII`, it also stops at the
-// first byte above 0x7F and says whether that is where it stopped.
-std::size_t nextEscaped(std::string_view text, std::size_t from, bool* nonASCII = nullptr) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    const std::uint64_t highBits = nonASCII ? kHigh : 0;
-    std::size_t at = from;
-#if defined(__SSE2__)
-    // Sixteen at a time where the processor compares them so: a chunk's text is most of what
-    // the chunks file holds.
-    const __m128i quote16 = _mm_set1_epi8('"');
-    const __m128i backslash16 = _mm_set1_epi8('\\');
-    const __m128i lastControl16 = _mm_set1_epi8(0x1F);
-    for (; at + 16 <= text.size(); at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const __m128i escapes = _mm_or_si128(
-            _mm_or_si128(_mm_cmpeq_epi8(bytes, quote16), _mm_cmpeq_epi8(bytes, backslash16)),
-            _mm_cmpeq_epi8(_mm_min_epu8(bytes, lastControl16), bytes));
-        auto flags = static_cast<unsigned>(_mm_movemask_epi8(escapes));
-        if (nonASCII) flags |= static_cast<unsigned>(_mm_movemask_epi8(bytes));
-        if (flags != 0) {
-            at += static_cast<std::size_t>(std::countr_zero(flags));
-            if (nonASCII) *nonASCII = static_cast<unsigned char>(text[at]) >= 0x80;
-            return at;
-        }
+// Per byte: 1 where a key needs more than copying, as an escape or a check of its UTF-8.
+constexpr std::array<unsigned char, 256> kKeyBytesNeedingCare = [] {
+    std::array<unsigned char, 256> care{};
+    for (std::size_t byte = 0; byte < care.size(); ++byte) {
+        care[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80 ? 1 : 0;
     }
-#endif
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t quote = word ^ (kOnes * '"');
-        const std::uint64_t backslash = word ^ (kOnes * '\\');
-        const std::uint64_t flags =
-            ((((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-              ((word - kOnes * 0x20) & ~word)) &
-             kHigh) |
-            (word & highBits);
-        if (flags != 0) {
-            at += static_cast<std::size_t>(std::countr_zero(flags) / 8);
-            if (nonASCII) *nonASCII = static_cast<unsigned char>(text[at]) >= 0x80;
-            return at;
-        }
-    }
-    for (; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x20 || byte == '"' || byte == '\\') break;
-        if (nonASCII && byte >= 0x80) {
-            *nonASCII = true;
-            return at;
-        }
-    }
-    if (nonASCII) *nonASCII = false;
-    return at;
-}
+    return care;
+}();
 
 }  // namespace
 
 void VexaJSONWriter::key(std::string_view name) {
-    // A plain key, which is nearly every key of a list of records (each term of each chunk is
-    // one), goes in with its separator and indent in one step.
-    bool nonASCII = false;
-    if (!levels_.empty() && nextEscaped(name, 0, &nonASCII) == name.size()) {
-        const bool first = levels_.back().empty;
-        levels_.back().empty = false;
-        const std::size_t indent = levels_.size() * kIndent;
-        const std::size_t at = out_.size();
-        out_.resize(at + (first ? 1 : 2) + indent + name.size() + 4);
-        char* to = out_.data() + at;
-        if (!first) *to++ = ',';
-        *to++ = '\n';
-        std::memset(to, ' ', indent);
-        to += indent;
-        *to++ = '"';
-        std::memcpy(to, name.data(), name.size());
-        to += name.size();
-        std::memcpy(to, "\": ", 3);
-    } else {
-        beginItem();
-        writeString(name);
-        out_ += ": ";
+    // A short plain key, which nearly every key of a list of records is (each term of each chunk
+    // is one), is put together with its separator and indent and appended in one step.
+    std::array<char, 96> entry;
+    const std::size_t indent = levels_.size() * kIndent;
+    if (!levels_.empty() && indent + name.size() + 6 <= entry.size()) {
+        std::size_t at = 0;
+        if (!levels_.back().empty) entry[at++] = ',';
+        entry[at++] = '\n';
+        for (std::size_t i = 0; i < indent; ++i) entry[at++] = ' ';
+        entry[at++] = '"';
+        unsigned char care = 0;
+        for (const char c : name) {
+            entry[at++] = c;
+            care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
+        }
+        if (care == 0) {
+            entry[at++] = '"';
+            entry[at++] = ':';
+            entry[at++] = ' ';
+            levels_.back().empty = false;
+            out_.append(entry.data(), at);
+            afterKey_ = true;
+            return;
+        }
     }
+    beginItem();
+    writeString(name);
+    out_ += ": ";
     afterKey_ = true;
 }
 
