@@ -126,6 +126,28 @@ TEST(LumoTokenizer, TokensAndCountsAgreeWhereverASCIIMeetsOtherText) {
     }
 }
 
+TEST(LumoTokenizer, TermPrefixesOrderLikeTheBytesOfTheirFirstEight) {
+    // Terms are told apart and sorted by these numbers: every byte of a short term counts, at
+    // its place, and so do the first eight of a longer one.
+    for (std::size_t size = 1; size <= 10; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string low(size, 'm');
+            std::string high = low;
+            low[at] = '\x01';
+            high[at] = '\xff';
+            SCOPED_TRACE(testing::Message() << "byte " << at << " of " << size);
+            const std::uint64_t lowPrefix = lumo_text::termOrderPrefix(low);
+            const std::uint64_t highPrefix = lumo_text::termOrderPrefix(high);
+            EXPECT_EQ(lowPrefix < highPrefix, at < 8);
+            EXPECT_EQ(lowPrefix == highPrefix, at >= 8);
+            EXPECT_EQ(lumo_text::termOrderPrefix(std::string_view(low).substr(0, at)),
+                      lumo_text::termOrderPrefix(std::string(std::min<std::size_t>(at, 8), 'm')));
+            EXPECT_EQ(lumo_text::termOrderPrefix(std::string_view(low).substr(0, at)) < lowPrefix,
+                      at < 8);
+        }
+    }
+}
+
 TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
     const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
     const auto counts = OfflineRAGEngine::termFrequencies(tokens);

@@ -392,7 +392,9 @@ private:
 
     static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
         KnownTerm entry{0, slot, 0};
-        std::memcpy(&entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
+        std::memcpy(&entry.head, &head, sizeof head);
         const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
         entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
         return entry;
@@ -487,18 +489,30 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     thread_local std::vector<std::uint32_t> table;
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * pairs));
     table.assign(capacity, 0);
-    std::vector<std::string_view> slotTerms;  // views into the chunks, which outlive this
+    // Views into the chunks, which outlive this, with their first bytes: most terms are eight
+    // bytes or fewer, and those are told apart by their first bytes and size alone.
+    struct SlotTerm {
+        std::uint64_t head;
+        std::string_view term;
+    };
+    std::vector<SlotTerm> slotTerms;
     const auto slotOf = [&](std::string_view term) {
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min<std::size_t>(term.size(), 8));
         for (std::size_t at = lumo_text::termHash(term) & (capacity - 1);;
              at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                slotTerms.push_back(term);
+                slotTerms.push_back({head, term});
                 terms_.append(term);
                 termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
                 table[at] = static_cast<std::uint32_t>(slotTerms.size());
                 return table[at] - 1;
             }
-            if (slotTerms[table[at] - 1] == term) return table[at] - 1;
+            const SlotTerm& met = slotTerms[table[at] - 1];
+            if (met.head == head && met.term.size() == term.size() &&
+                (term.size() <= sizeof head || met.term == term)) {
+                return table[at] - 1;
+            }
         }
     };
     std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order

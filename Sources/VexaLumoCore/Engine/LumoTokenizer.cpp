@@ -320,29 +320,10 @@ TermCountsOfText countTerms(std::string_view text) {
     distinct.clear();
     const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * arena.spans.size()));
     table.assign(capacity, 0);
-    const char* const arenaEnd = arena.bytes.data() + arena.bytes.size();
     for (std::size_t i = 0; i < arena.spans.size(); ++i) {
         const std::string_view token = arena.token(i);
-        // Most tokens are eight bytes or fewer: their first eight bytes (zeros past the end) and
-        // their size tell them apart, and hashing those is enough. Tokens lie in the arena,
-        // which mostly has eight bytes from any token's start.
-        std::uint64_t head = 0;
-        if (token.data() + sizeof head <= arenaEnd) {
-            std::memcpy(&head, token.data(), sizeof head);
-            if (token.size() < sizeof head) {
-                const auto pastEnd = static_cast<int>(8 * (sizeof head - token.size()));
-                head &= std::endian::native == std::endian::little ? ~std::uint64_t{0} >> pastEnd
-                                                                   : ~std::uint64_t{0} << pastEnd;
-            }
-        } else {
-            std::memcpy(&head, token.data(), std::min(token.size(), sizeof head));
-        }
-        const bool shortToken = token.size() <= sizeof head;
-        std::uint64_t mixed = (head ^ token.size()) * 0x9E3779B97F4A7C15ULL;
-        mixed ^= mixed >> 29;
-        const std::size_t hash = shortToken ? static_cast<std::size_t>(mixed) : termHash(token);
-        const std::uint64_t prefix =
-            std::endian::native == std::endian::little ? __builtin_bswap64(head) : head;
+        const std::uint64_t prefix = termOrderPrefix(token);
+        const std::size_t hash = termHash(token);
         for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
                 distinct.push_back({prefix, token, 1});
@@ -351,7 +332,7 @@ TermCountsOfText countTerms(std::string_view text) {
             }
             DistinctTerm& met = distinct[table[at] - 1];
             if (met.prefix == prefix && met.term.size() == token.size() &&
-                (shortToken || met.term == token)) {
+                (token.size() <= sizeof prefix || met.term == token)) {
                 ++met.count;
                 break;
             }
