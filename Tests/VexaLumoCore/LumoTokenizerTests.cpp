@@ -126,6 +126,30 @@ TEST(LumoTokenizer, TokensAndCountsAgreeWhereverASCIIMeetsOtherText) {
     }
 }
 
+TEST(LumoTokenizer, ASCIITextSplitsAlikeAcrossEveryBlockBoundary) {
+    // Text without a byte above 0x7F is split from a bit per byte, 64 bytes at a time: runs and
+    // gaps that begin, end or pass over a block's edge at every place, and texts that end there.
+    for (std::size_t at = 0; at <= 200; ++at) {
+        const std::string texts[] = {
+            std::string(at, 'x') + "." + std::string(200 - at, 'Y'),
+            std::string(at, ' ') + "A 7 bc9 Z" + std::string(at % 67, '-') + "end",
+            std::string(at, 'q'),
+            std::string(at, '#') + "7",
+            [&] {
+                std::string mixed;
+                for (std::size_t i = 0; i < at; ++i) mixed += "a1 .Bc\t_ D9"[i % 12];
+                return mixed;
+            }(),
+        };
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(OfflineRAGEngine::tokenize(text), plainTokens(text));
+            EXPECT_EQ(lumo_text::countTerms(text).counts,
+                      OfflineRAGEngine::termFrequencies(plainTokens(text)));
+        }
+    }
+}
+
 TEST(LumoTokenizer, TermPrefixesOrderLikeTheBytesOfTheirFirstEight) {
     // Terms are told apart and sorted by these numbers: every byte of a short term counts, at
     // its place, and so do the first eight of a longer one.

@@ -9,6 +9,10 @@
 #include <functional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace lumo_text {
@@ -221,7 +225,100 @@ private:
     bool mayJoin_ = false;
 };
 
+// A copy of the text with bit 0x20 set in every byte, which lower-cases a letter and leaves a
+// digit as it is, as the arena's bytes: ASCII tokens are views of it.
+void copyLowered(std::string_view text, TokenArena& arena) {
+    arena.clear();
+    arena.bytes.resize(text.size());
+    char* const lowered = arena.bytes.data();
+    std::size_t copied = 0;
+    for (; copied + 8 <= text.size(); copied += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + copied, sizeof word);
+        word |= 0x2020202020202020ULL;
+        std::memcpy(lowered + copied, &word, sizeof word);
+    }
+    for (; copied < text.size(); ++copied) lowered[copied] = static_cast<char>(text[copied] | 0x20);
+}
+
+bool isASCII(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        high |= word;
+    }
+    for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+    return (high & kHighBits) == 0;
+}
+
+// One bit per byte of the 64 at `from` in `text`, set for ASCII letters and digits; bytes past
+// the text's end count as neither.
+std::uint64_t tokenBytesOfBlock(std::string_view text, std::size_t from) {
+    std::array<char, 64> padded{};
+    const char* bytes = text.data() + from;
+    if (text.size() - from < padded.size()) {
+        std::memcpy(padded.data(), bytes, text.size() - from);
+        bytes = padded.data();
+    }
+    std::uint64_t tokens = 0;
+#if defined(__SSE2__)
+    for (std::size_t part = 0; part < 4; ++part) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        // Compared as signed bytes, which puts every byte above 0x7F below the ranges.
+        const __m128i lower = _mm_or_si128(read, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                              _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(read, _mm_set1_epi8('0' - 1)),
+                                             _mm_cmplt_epi8(read, _mm_set1_epi8('9' + 1)));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, digits)));
+        tokens |= static_cast<std::uint64_t>(found) << (16 * part);
+    }
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+        if (kASCIITokenBytes[static_cast<unsigned char>(bytes[i])] != 0) {
+            tokens |= std::uint64_t{1} << i;
+        }
+    }
+#endif
+    return tokens;
+}
+
+// The tokens of a text with no byte above 0x7F, which is valid UTF-8 in NFC: its runs of letters
+// and digits, found from a bit per byte, 64 bytes at a time.
+void tokenizeASCIIInto(std::string_view text, TokenArena& arena) {
+    copyLowered(text, arena);
+    if (text.empty()) return;
+    std::size_t blockStart = 0;
+    std::uint64_t tokens = tokenBytesOfBlock(text, 0);
+    std::size_t at = 0;  // within the block
+    while (true) {
+        std::uint64_t ahead = tokens & (~std::uint64_t{0} << (at - blockStart));
+        while (ahead == 0) {
+            blockStart += 64;
+            if (blockStart >= text.size()) return;
+            ahead = tokens = tokenBytesOfBlock(text, blockStart);
+        }
+        const std::size_t start = blockStart + static_cast<std::size_t>(std::countr_zero(ahead));
+        std::uint64_t beyond = ~tokens & (~std::uint64_t{0} << (start - blockStart));
+        while (beyond == 0) {
+            blockStart += 64;
+            tokens = blockStart < text.size() ? tokenBytesOfBlock(text, blockStart) : 0;
+            beyond = ~tokens;
+        }
+        at = blockStart + static_cast<std::size_t>(std::countr_zero(beyond));
+        // A run of one letter is dropped; digits sort below letters.
+        if (at - start > 1 || text[start] <= '9') arena.spans.emplace_back(start, at - start);
+        if (at >= text.size()) return;
+    }
+}
+
 void tokenizeInto(std::string_view input, TokenArena& arena) {
+    if (isASCII(input)) {
+        tokenizeASCIIInto(input, arena);
+        return;
+    }
     // Working on the NFC form turns "I" + U+0307 into U+0130 and makes every token's bytes one
     // canonical spelling.
     std::string storage;
@@ -235,20 +332,9 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         text = storage;
     }
 
-    // Most tokens are ASCII runs between ASCII bytes: those are views of a copy of the text with
-    // bit 0x20 set in every byte, which lower-cases a letter and leaves a digit as it is. Tokens
-    // with other letters are collected after the copy.
-    arena.clear();
-    arena.bytes.resize(text.size());
-    char* const lowered = arena.bytes.data();
-    std::size_t copied = 0;
-    for (; copied + 8 <= text.size(); copied += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + copied, sizeof word);
-        word |= 0x2020202020202020ULL;
-        std::memcpy(lowered + copied, &word, sizeof word);
-    }
-    for (; copied < text.size(); ++copied) lowered[copied] = static_cast<char>(text[copied] | 0x20);
+    // Most tokens are ASCII runs between ASCII bytes: those are views of the lowered copy.
+    // Tokens with other letters are collected after it.
+    copyLowered(text, arena);
     TokenBuilder builder(arena);
     constexpr std::uint32_t kTokenMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
     for (std::size_t at = 0; at < text.size();) {
