@@ -9,17 +9,22 @@
 
 namespace {
 
-// Drives the writer through a Json value's structure, keys in the object's own order.
-void write(VexaJSONWriter& writer, const Json& value) {
+// Drives the writer through a Json value's structure, keys in the object's own order; with
+// `members`, a key and its number go in together.
+void write(VexaJSONWriter& writer, const Json& value, bool members = false) {
     if (value.is_array()) {
         writer.beginArray();
-        for (const auto& element : value) write(writer, element);
+        for (const auto& element : value) write(writer, element, members);
         writer.endArray();
     } else if (value.is_object()) {
         writer.beginObject();
         for (const auto& [key, member] : value.items()) {
+            if (members && member.is_number_integer()) {
+                writer.member(key, member.get<std::int64_t>());
+                continue;
+            }
             writer.key(key);
-            write(writer, member);
+            write(writer, member, members);
         }
         writer.endObject();
     } else if (value.is_string()) {
@@ -97,14 +102,20 @@ TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
                 std::string text(length, 'k');
                 text[at] = special;
                 const Json value = Json::array(
-                    {Json{{text, 1}, {text + "\u00e7", -2}, {"~" + text, 3}},
+                    {Json{{text, 1},
+                          {text + "\u00e7", -2},
+                          {"~" + text, std::numeric_limits<std::int64_t>::min()},
+                          {std::string(60, 'w') + text, 4}},
                      Json{{"nested", Json{{text, Json::array({text, "\u00e7" + text})}}}},
                      std::string(at, '\\') + text + text});
-                std::string written;
-                VexaJSONWriter writer(written);
-                write(writer, value);
-                ASSERT_EQ(written, vexa_json::dumpPretty(value))
-                    << static_cast<int>(special) << " at " << at << " of " << length;
+                for (const bool members : {false, true}) {
+                    std::string written;
+                    VexaJSONWriter writer(written);
+                    write(writer, value, members);
+                    ASSERT_EQ(written, vexa_json::dumpPretty(value))
+                        << static_cast<int>(special) << " at " << at << " of " << length
+                        << (members ? " as members" : "");
+                }
             }
         }
     }

@@ -96,36 +96,51 @@ constexpr std::array<unsigned char, 256> kKeyBytesNeedingCare = [] {
 
 }  // namespace
 
+std::size_t VexaJSONWriter::putPlainKey(std::string_view name, std::span<char> entry) {
+    const std::size_t indent = levels_.size() * kIndent;
+    if (levels_.empty() || indent + name.size() + 6 > entry.size()) return 0;
+    std::size_t at = 0;
+    if (!levels_.back().empty) entry[at++] = ',';
+    entry[at++] = '\n';
+    for (std::size_t i = 0; i < indent; ++i) entry[at++] = ' ';
+    entry[at++] = '"';
+    unsigned char care = 0;
+    for (const char c : name) {
+        entry[at++] = c;
+        care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
+    }
+    if (care != 0) return 0;
+    entry[at++] = '"';
+    entry[at++] = ':';
+    entry[at++] = ' ';
+    levels_.back().empty = false;
+    return at;
+}
+
 void VexaJSONWriter::key(std::string_view name) {
     // A short plain key, which nearly every key of a list of records is (each term of each chunk
     // is one), is put together with its separator and indent and appended in one step.
     std::array<char, 96> entry;
-    const std::size_t indent = levels_.size() * kIndent;
-    if (!levels_.empty() && indent + name.size() + 6 <= entry.size()) {
-        std::size_t at = 0;
-        if (!levels_.back().empty) entry[at++] = ',';
-        entry[at++] = '\n';
-        for (std::size_t i = 0; i < indent; ++i) entry[at++] = ' ';
-        entry[at++] = '"';
-        unsigned char care = 0;
-        for (const char c : name) {
-            entry[at++] = c;
-            care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
-        }
-        if (care == 0) {
-            entry[at++] = '"';
-            entry[at++] = ':';
-            entry[at++] = ' ';
-            levels_.back().empty = false;
-            out_.append(entry.data(), at);
-            afterKey_ = true;
-            return;
-        }
+    if (const std::size_t length = putPlainKey(name, entry)) {
+        out_.append(entry.data(), length);
+    } else {
+        beginItem();
+        writeString(name);
+        out_ += ": ";
     }
-    beginItem();
-    writeString(name);
-    out_ += ": ";
     afterKey_ = true;
+}
+
+void VexaJSONWriter::member(std::string_view name, std::int64_t number) {
+    std::array<char, 96 + 20> entry;
+    const std::size_t length = putPlainKey(name, std::span(entry).first(96));
+    if (length == 0) {
+        key(name);
+        value(number);
+        return;
+    }
+    char* const end = std::to_chars(entry.data() + length, entry.data() + entry.size(), number).ptr;
+    out_.append(entry.data(), end);
 }
 
 namespace {
