@@ -484,36 +484,56 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     chunks_.reserve(chunks.size());
     std::size_t pairs = 0;
     for (const LumoRAGChunk& chunk : chunks) pairs += chunk.termFrequencies.size();
-    // The run's terms in an open-addressing table of 1 + their slot, or 0. It is made on the
-    // thread that indexed the chunks, which keeps its buffers.
-    thread_local std::vector<std::uint32_t> table;
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * pairs));
+    // The run's terms in an open-addressing table of 1 + their slot in the low half and their
+    // hash's top bits in the high one, or 0. It is made on the thread that indexed the chunks,
+    // which keeps its buffers, and grows with the distinct terms: sized for every pair of a
+    // long file it would be mostly empty, and each look-up a miss of the cache.
+    thread_local std::vector<std::uint64_t> table;
+    std::size_t capacity =
+        std::bit_ceil(std::max<std::size_t>(64, 2 * std::min<std::size_t>(pairs, 1024)));
     table.assign(capacity, 0);
     // Views into the chunks, which outlive this, with their first bytes: most terms are eight
     // bytes or fewer, and those are told apart by their first bytes and size alone.
     struct SlotTerm {
         std::uint64_t head;
+        std::uint64_t hash;
         std::string_view term;
     };
     std::vector<SlotTerm> slotTerms;
-    const auto slotOf = [&](std::string_view term) {
+    const auto place = [&](std::uint64_t hash, std::uint32_t slot) {
+        std::size_t at = hash & (capacity - 1);
+        while (table[at] != 0) at = (at + 1) & (capacity - 1);
+        table[at] = (hash & 0xFFFFFFFF00000000ULL) | (slot + 1);
+    };
+    const auto slotOf = [&](std::string_view term) -> std::uint32_t {
         const std::uint64_t head =
             lumo_text::termBytesAsNumber(term.data(), std::min<std::size_t>(term.size(), 8));
-        for (std::size_t at = lumo_text::termHash(term) & (capacity - 1);;
-             at = (at + 1) & (capacity - 1)) {
-            if (table[at] == 0) {
-                slotTerms.push_back({head, term});
-                terms_.append(term);
-                termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
-                table[at] = static_cast<std::uint32_t>(slotTerms.size());
-                return table[at] - 1;
-            }
-            const SlotTerm& met = slotTerms[table[at] - 1];
-            if (met.head == head && met.term.size() == term.size() &&
-                (term.size() <= sizeof head || met.term == term)) {
-                return table[at] - 1;
+        const std::uint64_t hash = lumo_text::termHash(term);
+        for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+            const std::uint64_t entry = table[at];
+            if (entry == 0) break;
+            if ((entry ^ hash) >> 32 != 0) continue;
+            const auto slot = static_cast<std::uint32_t>(entry) - 1;
+            const SlotTerm& known = slotTerms[slot];
+            if (known.head == head && known.term.size() == term.size() &&
+                (term.size() <= sizeof head || known.term == term)) {
+                return slot;
             }
         }
+        const auto slot = static_cast<std::uint32_t>(slotTerms.size());
+        slotTerms.push_back({head, hash, term});
+        terms_.append(term);
+        termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+        if (2 * slotTerms.size() > capacity) {
+            capacity *= 4;
+            table.assign(capacity, 0);
+            for (std::uint32_t each = 0; each < slotTerms.size(); ++each) {
+                place(slotTerms[each].hash, each);
+            }
+        } else {
+            place(hash, slot);
+        }
+        return slot;
     };
     std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order
     met.reserve(pairs);
