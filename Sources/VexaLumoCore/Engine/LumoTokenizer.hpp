@@ -47,8 +47,9 @@ inline std::uint64_t termBytesAsNumber(const char* bytes, std::size_t size) {
     };
     if (size >= 8) return load(0, std::uint64_t{});
     // Two loads that overlap, or three bytes, cover the rest; where they overlap they agree.
-    if (size >= 4)
+    if (size >= 4) {
         return load(0, std::uint32_t{}) | load(size - 4, std::uint32_t{}) << 8 * (size - 4);
+    }
     if (size == 0) return 0;
     const auto byte = [&](std::size_t at) {
         return static_cast<std::uint64_t>(static_cast<unsigned char>(bytes[at])) << 8 * at;
