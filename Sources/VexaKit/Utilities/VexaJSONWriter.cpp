@@ -210,7 +210,10 @@ void VexaJSONWriter::writeString(std::string_view text) {
     // One pass writes the text and tells whether a byte is above 0x7F; only then is it checked for
     // well-formed UTF-8. Ill-formed text is rare: it is written again as the Json encoder writes
     // it, which decides how its replacements look.
-    constexpr std::size_t kEscapedBlockAtMost = 16 * 6;
+    // A block's bytes are copied sixteen at a time from a copy of the block, past what is kept:
+    // a copy of a size known only at run time is a call, and an escape comes every few dozen
+    // bytes. Room is kept for the escaped block and one such copy beyond it.
+    constexpr std::size_t kEscapedBlockAtMost = 16 * 6 + 16;
     const std::size_t start = out_.size();
     const char* const from = text.data();
     const std::size_t size = text.size();
@@ -226,14 +229,21 @@ void VexaJSONWriter::writeString(std::string_view text) {
         }
         char* to = out_.data() + put;
         unsigned flags = escapesOfSixteen(from + at, high);
+        if (flags == 0) {
+            std::memcpy(to, from + at, 16);
+            put += 16;
+            continue;
+        }
+        std::array<char, 32> block{};
+        std::memcpy(block.data(), from + at, 16);
         std::size_t copied = 0;
         for (; flags != 0; flags &= flags - 1) {
             const auto escaped = static_cast<std::size_t>(std::countr_zero(flags));
-            std::memcpy(to, from + at + copied, escaped - copied);
-            to = putEscape(to + (escaped - copied), static_cast<unsigned char>(from[at + escaped]));
+            std::memcpy(to, block.data() + copied, 16);
+            to = putEscape(to + (escaped - copied), static_cast<unsigned char>(block[escaped]));
             copied = escaped + 1;
         }
-        std::memcpy(to, from + at + copied, 16 - copied);
+        std::memcpy(to, block.data() + copied, 16);
         put = static_cast<std::size_t>(to + (16 - copied) - out_.data());
     }
     if (put + (size - at) * 6 + 1 > out_.size()) out_.resize(put + (size - at) * 6 + 1);
