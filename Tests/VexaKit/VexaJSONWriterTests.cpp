@@ -9,17 +9,22 @@
 
 namespace {
 
-// Drives the writer through a Json value's structure, keys in the object's own order.
-void write(VexaJSONWriter& writer, const Json& value) {
+// Drives the writer through a Json value's structure, keys in the object's own order; with
+// `members`, a key and its number go in together.
+void write(VexaJSONWriter& writer, const Json& value, bool members = false) {
     if (value.is_array()) {
         writer.beginArray();
-        for (const auto& element : value) write(writer, element);
+        for (const auto& element : value) write(writer, element, members);
         writer.endArray();
     } else if (value.is_object()) {
         writer.beginObject();
         for (const auto& [key, member] : value.items()) {
+            if (members && member.is_number_integer()) {
+                writer.member(key, member.get<std::int64_t>());
+                continue;
+            }
             writer.key(key);
-            write(writer, member);
+            write(writer, member, members);
         }
         writer.endObject();
     } else if (value.is_string()) {
@@ -82,6 +87,53 @@ TEST(VexaJSONWriter, EscapesWhereverTheyFallInLongText) {
                 write(writer, value);
                 ASSERT_EQ(written, vexa_json::dumpPretty(value))
                     << static_cast<int>(special) << " at " << at << " of " << length;
+            }
+        }
+    }
+}
+
+TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
+    // Plain keys take a shorter way than keys with an escape or a non-ASCII byte, and texts are
+    // written a block of bytes at a time: each escaped byte at each place of three blocks, in
+    // keys of the first and of later members and in texts, at two depths.
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'k');
+                text[at] = special;
+                const Json value = Json::array(
+                    {Json{{text, 1},
+                          {text + "\u00e7", -2},
+                          {"~" + text, std::numeric_limits<std::int64_t>::min()},
+                          {std::string(60, 'w') + text, 4}},
+                     Json{{"nested", Json{{text, Json::array({text, "\u00e7" + text})}}}},
+                     std::string(at, '\\') + text + text});
+                for (const bool members : {false, true}) {
+                    std::string written;
+                    VexaJSONWriter writer(written);
+                    write(writer, value, members);
+                    ASSERT_EQ(written, vexa_json::dumpPretty(value))
+                        << static_cast<int>(special) << " at " << at << " of " << length
+                        << (members ? " as members" : "");
+                }
+            }
+        }
+    }
+}
+
+TEST(VexaJSONWriter, ReplacesIllFormedUTF8WhereverItFalls) {
+    // Only text with a byte above 0x7F is checked, and such a byte may sit in any block.
+    for (const std::string_view illFormed : {"\x80", "\xff", "\xc3", "\xed\xa0\x80", "\xe2\x82"}) {
+        for (std::size_t length = 1; length <= 40; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = '"';
+                text.insert(at, illFormed);
+                const Json value = Json::array({text, Json{{"k", "\u00e7" + text}}});
+                std::string written;
+                VexaJSONWriter writer(written);
+                write(writer, value);
+                ASSERT_EQ(written, vexa_json::dumpPretty(value)) << "at " << at << " of " << length;
             }
         }
     }

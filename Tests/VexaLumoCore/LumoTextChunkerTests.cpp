@@ -83,8 +83,12 @@ TEST(LumoTextChunker, HeadingStartsANewWindowOnceHalfFull) {
         std::string heading;
         bool breaks;
     };
-    const Case cases[] = {{"## Setup", true},       {"   ## Setup", true}, {"# Title", true},
-                          {"// MARK: parts", true}, {"#### Setup", false}, {"#hashtag", false}};
+    const Case cases[] = {
+        {"## Setup", true},           {"   ## Setup", true},    {"# Title", true},
+        {"// MARK: parts", true},     {"#### Setup", false},    {"#hashtag", false},
+        {"\t \t### Setup", true},     {"\u00a0## Setup", true}, {"\u3000 # Title", true},
+        {"\u00a0x ## Setup", false},  {"  x ## Setup", false},  {"#   ", false},
+        {"\u00e9 // MARK: x", false}, {"//MARK: x", false}};
     for (const auto& c : cases) {
         // 160 characters before the heading: past half of 300, room for more.
         const std::string text = joinLines({wordLine(159, 1), c.heading, "after words"});

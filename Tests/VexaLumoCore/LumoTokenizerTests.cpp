@@ -102,6 +102,76 @@ TEST(LumoTokenizer, ASCIIRunsEndAtEveryByteThatIsNoLetterOrDigit) {
     }
 }
 
+TEST(LumoTokenizer, TokensAndCountsAgreeWhereverASCIIMeetsOtherText) {
+    // ASCII runs between ASCII bytes are taken whole and other tokens letter by letter, and terms
+    // are told apart by their first eight bytes and size before their bytes: every sequence of
+    // up to four of these pieces, with terms of either kind, near eight bytes long, and repeated.
+    constexpr std::string_view kPieces[] = {
+        "a", "Q", "7", "42", " ", "\t.", "\u00e9", "abcdefgh", "9z", "ABCDEFGHi", "\u00e9 ab"};
+    constexpr std::size_t kCount = std::size(kPieces);
+    std::size_t sequences = 1;
+    for (std::size_t length = 1; length <= 4; ++length) {
+        sequences *= kCount;
+        for (std::size_t sequence = 0; sequence < sequences; ++sequence) {
+            std::string text;
+            for (std::size_t rest = sequence, i = 0; i < length; ++i, rest /= kCount) {
+                text += kPieces[rest % kCount];
+            }
+            const Tokens want = plainTokens(text);
+            ASSERT_EQ(OfflineRAGEngine::tokenize(text), want) << text;
+            const lumo_text::TermCountsOfText counted = lumo_text::countTerms(text);
+            ASSERT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(want)) << text;
+            ASSERT_EQ(counted.tokenCount, static_cast<std::int64_t>(want.size())) << text;
+        }
+    }
+}
+
+TEST(LumoTokenizer, ASCIITextSplitsAlikeAcrossEveryBlockBoundary) {
+    // Text without a byte above 0x7F is split from a bit per byte, 64 bytes at a time: runs and
+    // gaps that begin, end or pass over a block's edge at every place, and texts that end there.
+    for (std::size_t at = 0; at <= 200; ++at) {
+        const std::string texts[] = {
+            std::string(at, 'x') + "." + std::string(200 - at, 'Y'),
+            std::string(at, ' ') + "A 7 bc9 Z" + std::string(at % 67, '-') + "end",
+            std::string(at, 'q'),
+            std::string(at, '#') + "7",
+            [&] {
+                std::string mixed;
+                for (std::size_t i = 0; i < at; ++i) mixed += "a1 .Bc\t_ D9"[i % 12];
+                return mixed;
+            }(),
+        };
+        for (const std::string& text : texts) {
+            SCOPED_TRACE(text);
+            EXPECT_EQ(OfflineRAGEngine::tokenize(text), plainTokens(text));
+            EXPECT_EQ(lumo_text::countTerms(text).counts,
+                      OfflineRAGEngine::termFrequencies(plainTokens(text)));
+        }
+    }
+}
+
+TEST(LumoTokenizer, TermPrefixesOrderLikeTheBytesOfTheirFirstEight) {
+    // Terms are told apart and sorted by these numbers: every byte of a short term counts, at
+    // its place, and so do the first eight of a longer one.
+    for (std::size_t size = 1; size <= 10; ++size) {
+        for (std::size_t at = 0; at < size; ++at) {
+            std::string low(size, 'm');
+            std::string high = low;
+            low[at] = '\x01';
+            high[at] = '\xff';
+            SCOPED_TRACE(testing::Message() << "byte " << at << " of " << size);
+            const std::uint64_t lowPrefix = lumo_text::termOrderPrefix(low);
+            const std::uint64_t highPrefix = lumo_text::termOrderPrefix(high);
+            EXPECT_EQ(lowPrefix < highPrefix, at < 8);
+            EXPECT_EQ(lowPrefix == highPrefix, at >= 8);
+            EXPECT_EQ(lumo_text::termOrderPrefix(std::string_view(low).substr(0, at)),
+                      lumo_text::termOrderPrefix(std::string(std::min<std::size_t>(at, 8), 'm')));
+            EXPECT_EQ(lumo_text::termOrderPrefix(std::string_view(low).substr(0, at)) < lowPrefix,
+                      at < 8);
+        }
+    }
+}
+
 TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
     const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
     const auto counts = OfflineRAGEngine::termFrequencies(tokens);

@@ -1,9 +1,14 @@
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -66,13 +71,6 @@ void VexaJSONWriter::rawValue(std::string_view json) {
     out_.append(json);
 }
 
-void VexaJSONWriter::key(std::string_view name) {
-    beginItem();
-    writeString(name);
-    out_ += ": ";
-    afterKey_ = true;
-}
-
 void VexaJSONWriter::value(std::string_view text) {
     beforeValue();
     writeString(text);
@@ -87,94 +85,182 @@ void VexaJSONWriter::value(std::int64_t number) {
 
 namespace {
 
-// The first byte at or after `from` that a JSON string escapes: a control character, a quote or
-// a backslash; text.size() when there is none. Eight bytes are looked at together: of the flags
-// the arithmetic raises, the lowest is always a true one. With `nonASCII`, it also stops at the
-// first byte above 0x7F and says whether that is where it stopped.
-std::size_t nextEscaped(std::string_view text, std::size_t from, bool* nonASCII = nullptr) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    const std::uint64_t highBits = nonASCII ? kHigh : 0;
-    std::size_t at = from;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t quote = word ^ (kOnes * '"');
-        const std::uint64_t backslash = word ^ (kOnes * '\\');
-        const std::uint64_t flags =
-            ((((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-              ((word - kOnes * 0x20) & ~word)) &
-             kHigh) |
-            (word & highBits);
-        if (flags != 0) {
-            at += static_cast<std::size_t>(std::countr_zero(flags) / 8);
-            if (nonASCII) *nonASCII = static_cast<unsigned char>(text[at]) >= 0x80;
-            return at;
-        }
+// Per byte: 1 where a key needs more than copying, as an escape or a check of its UTF-8.
+constexpr std::array<unsigned char, 256> kKeyBytesNeedingCare = [] {
+    std::array<unsigned char, 256> care{};
+    for (std::size_t byte = 0; byte < care.size(); ++byte) {
+        care[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80 ? 1 : 0;
     }
-    for (; at < text.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        if (byte < 0x20 || byte == '"' || byte == '\\') break;
-        if (nonASCII && byte >= 0x80) {
-            *nonASCII = true;
-            return at;
-        }
+    return care;
+}();
+
+}  // namespace
+
+std::size_t VexaJSONWriter::putPlainKey(std::string_view name, std::span<char> entry) {
+    const std::size_t indent = levels_.size() * kIndent;
+    if (levels_.empty() || indent + name.size() + 6 > entry.size()) return 0;
+    std::size_t at = 0;
+    if (!levels_.back().empty) entry[at++] = ',';
+    entry[at++] = '\n';
+    for (std::size_t i = 0; i < indent; ++i) entry[at++] = ' ';
+    entry[at++] = '"';
+    unsigned char care = 0;
+    for (const char c : name) {
+        entry[at++] = c;
+        care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
     }
-    if (nonASCII) *nonASCII = false;
+    if (care != 0) return 0;
+    entry[at++] = '"';
+    entry[at++] = ':';
+    entry[at++] = ' ';
+    levels_.back().empty = false;
     return at;
+}
+
+void VexaJSONWriter::key(std::string_view name) {
+    // A short plain key, which nearly every key of a list of records is (each term of each chunk
+    // is one), is put together with its separator and indent and appended in one step.
+    std::array<char, 96> entry;
+    if (const std::size_t length = putPlainKey(name, entry)) {
+        out_.append(entry.data(), length);
+    } else {
+        beginItem();
+        writeString(name);
+        out_ += ": ";
+    }
+    afterKey_ = true;
+}
+
+void VexaJSONWriter::member(std::string_view name, std::int64_t number) {
+    std::array<char, 96 + 20> entry;
+    const std::size_t length = putPlainKey(name, std::span(entry).first(96));
+    if (length == 0) {
+        key(name);
+        value(number);
+        return;
+    }
+    char* const end = std::to_chars(entry.data() + length, entry.data() + entry.size(), number).ptr;
+    out_.append(entry.data(), end);
+}
+
+namespace {
+
+// One bit per byte of the sixteen at `block` that a JSON string escapes; `high` is set when one
+// of them is above 0x7F.
+unsigned escapesOfSixteen(const char* block, bool& high) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    const __m128i escapes =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                  _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))),
+                     _mm_cmpeq_epi8(_mm_min_epu8(bytes, _mm_set1_epi8(0x1F)), bytes));
+    if (_mm_movemask_epi8(bytes) != 0) high = true;
+    return static_cast<unsigned>(_mm_movemask_epi8(escapes));
+#else
+    unsigned flags = 0;
+    for (unsigned i = 0; i < 16; ++i) {
+        const auto byte = static_cast<unsigned char>(block[i]);
+        if (byte < 0x20 || byte == '"' || byte == '\\') flags |= 1U << i;
+        if (byte >= 0x80) high = true;
+    }
+    return flags;
+#endif
+}
+
+// The escape of a byte that a JSON string escapes, written at `to`; the end of what it wrote.
+char* putEscape(char* to, unsigned char byte) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    char named = 0;
+    switch (byte) {
+        case '"':
+            named = '"';
+            break;
+        case '\\':
+            named = '\\';
+            break;
+        case '\b':
+            named = 'b';
+            break;
+        case '\f':
+            named = 'f';
+            break;
+        case '\n':
+            named = 'n';
+            break;
+        case '\r':
+            named = 'r';
+            break;
+        case '\t':
+            named = 't';
+            break;
+        default:
+            std::memcpy(to, "\\u00", 4);
+            to[4] = kHex[byte >> 4];
+            to[5] = kHex[byte & 0xF];
+            return to + 6;
+    }
+    to[0] = '\\';
+    to[1] = named;
+    return to + 2;
 }
 
 }  // namespace
 
 void VexaJSONWriter::writeString(std::string_view text) {
-    // The first look for an escape also finds where the text stops being plain ASCII, which is
-    // well-formed: only the rest is checked. Ill-formed text is rare; the Json encoder decides how
-    // its replacements look.
-    bool nonASCII = false;
-    std::size_t escaped = nextEscaped(text, 0, &nonASCII);
-    if (escaped < text.size()) {
-        if (!vexa_unicode::isValidUTF8(text.substr(escaped))) {
-            out_ += vexa_json::dumpCompact(Json(std::string(text)));
-            return;
+    // One pass writes the text and tells whether a byte is above 0x7F; only then is it checked for
+    // well-formed UTF-8. Ill-formed text is rare: it is written again as the Json encoder writes
+    // it, which decides how its replacements look.
+    // A block's bytes are copied sixteen at a time from a copy of the block, past what is kept:
+    // a copy of a size known only at run time is a call, and an escape comes every few dozen
+    // bytes. Room is kept for the escaped block and one such copy beyond it.
+    constexpr std::size_t kEscapedBlockAtMost = 16 * 6 + 16;
+    const std::size_t start = out_.size();
+    const char* const from = text.data();
+    const std::size_t size = text.size();
+    // Room for the text, its quotes and a block's escapes; more as escapes take it.
+    out_.resize(start + size + 2 + kEscapedBlockAtMost);
+    out_[start] = '"';
+    std::size_t put = start + 1;
+    bool high = false;
+    std::size_t at = 0;
+    for (; at + 16 <= size; at += 16) {
+        if (put + kEscapedBlockAtMost > out_.size()) {
+            out_.resize(put + (size - at) + 2 + kEscapedBlockAtMost);
         }
-        if (nonASCII) escaped = nextEscaped(text, escaped);
+        char* to = out_.data() + put;
+        unsigned flags = escapesOfSixteen(from + at, high);
+        if (flags == 0) {
+            std::memcpy(to, from + at, 16);
+            put += 16;
+            continue;
+        }
+        std::array<char, 32> block{};
+        std::memcpy(block.data(), from + at, 16);
+        std::size_t copied = 0;
+        for (; flags != 0; flags &= flags - 1) {
+            const auto escaped = static_cast<std::size_t>(std::countr_zero(flags));
+            std::memcpy(to, block.data() + copied, 16);
+            to = putEscape(to + (escaped - copied), static_cast<unsigned char>(block[escaped]));
+            copied = escaped + 1;
+        }
+        std::memcpy(to, block.data() + copied, 16);
+        put = static_cast<std::size_t>(to + (16 - copied) - out_.data());
     }
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_.reserve(out_.size() + text.size() + 2);
-    out_ += '"';
-    std::size_t plain = 0;
-    for (std::size_t i = escaped; i < text.size(); i = nextEscaped(text, i + 1)) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        out_.append(text.substr(plain, i - plain));
-        plain = i + 1;
-        switch (byte) {
-            case '"':
-                out_ += "\\\"";
-                break;
-            case '\\':
-                out_ += "\\\\";
-                break;
-            case '\b':
-                out_ += "\\b";
-                break;
-            case '\f':
-                out_ += "\\f";
-                break;
-            case '\n':
-                out_ += "\\n";
-                break;
-            case '\r':
-                out_ += "\\r";
-                break;
-            case '\t':
-                out_ += "\\t";
-                break;
-            default:
-                out_ += "\\u00";
-                out_ += kHex[byte >> 4];
-                out_ += kHex[byte & 0xF];
+    if (put + (size - at) * 6 + 1 > out_.size()) out_.resize(put + (size - at) * 6 + 1);
+    char* to = out_.data() + put;
+    for (; at < size; ++at) {
+        const auto byte = static_cast<unsigned char>(from[at]);
+        if (byte >= 0x80) high = true;
+        if (byte < 0x20 || byte == '"' || byte == '\\') {
+            to = putEscape(to, byte);
+        } else {
+            *to++ = from[at];
         }
     }
-    out_.append(text.substr(plain));
-    out_ += '"';
+    *to++ = '"';
+    out_.resize(static_cast<std::size_t>(to - out_.data()));
+    if (high && !vexa_unicode::isValidUTF8(text)) {
+        out_.resize(start);
+        out_ += vexa_json::dumpCompact(Json(std::string(text)));
+    }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +22,8 @@ public:
     // Invalid UTF-8 is written with replacement characters, as dumpPretty does.
     void value(std::string_view text);
     void value(std::int64_t number);
+    // key(name) and then value(number), in one step where the key is short and plain.
+    void member(std::string_view name, std::int64_t number);
     // JSON text that this writer wrote earlier at the same depth, copied as it is.
     void rawValue(std::string_view json);
 
@@ -34,6 +37,9 @@ private:
     void beforeValue();
     void end(char closer);
     void writeString(std::string_view text);
+    // The separator, indent and quoted key with its colon at `entry`, and their length; 0 when
+    // the key does not fit or needs escapes or a check of its UTF-8.
+    std::size_t putPlainKey(std::string_view name, std::span<char> entry);
 
     std::string& out_;
     std::vector<Level> levels_;

@@ -115,34 +115,54 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
 // count (at most kLargeCount), with how many there are: well under half their plain size.
 struct LumoRAGSearchIndex::PackedPostings {
-    std::vector<std::string> lists;
-    std::vector<std::uint32_t> sizes;
-    std::vector<std::uint32_t> lastChunks;
+    // What a posting adds to its list reads one entry.
+    struct List {
+        std::string bytes;
+        std::uint32_t size = 0;
+        std::uint32_t lastChunk = 0;
+    };
+    std::vector<List> lists;
 
     // Postings of a term come in chunk order.
     void add(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
-        if (slot >= lists.size()) {
-            lists.resize(slot + 1);
-            sizes.resize(slot + 1, 0);
-            lastChunks.resize(slot + 1, 0);
-        }
-        if (sizes[slot] > 0 && chunk <= lastChunks[slot]) {
-            throw std::logic_error("postings are packed in chunk order");
-        }
-        std::string& list = lists[slot];
-        putVarint(list, chunk - lastChunks[slot]);
-        putVarint(list, count);
-        lastChunks[slot] = chunk;
-        ++sizes[slot];
+        const Posting posting{chunk, count};
+        add(slot, std::span(&posting, 1), 0);
     }
 
-    std::uint32_t size(std::size_t slot) const { return slot < sizes.size() ? sizes[slot] : 0; }
+    // A term's postings, in chunk order, with `base` added to their chunks.
+    void add(std::uint32_t slot, std::span<const Posting> postings, std::uint32_t base) {
+        if (slot >= lists.size()) lists.resize(slot + 1);
+        List& list = lists[slot];
+        // Encoded a piece at a time, so the list grows once per piece rather than per byte.
+        std::array<char, 128> piece;
+        std::size_t filled = 0;
+        for (const Posting& posting : postings) {
+            const std::uint32_t chunk = base + posting.chunk;
+            if (list.size > 0 && chunk <= list.lastChunk) {
+                throw std::logic_error("postings are packed in chunk order");
+            }
+            filled = putVarint(piece.data(), filled, chunk - list.lastChunk);
+            filled = putVarint(piece.data(), filled, posting.count);
+            list.lastChunk = chunk;
+            ++list.size;
+            if (filled > piece.size() - 2 * kVarintBytesAtMost) {
+                list.bytes.append(piece.data(), filled);
+                filled = 0;
+            }
+        }
+        list.bytes.append(piece.data(), filled);
+    }
+
+    std::uint32_t size(std::size_t slot) const {
+        return slot < lists.size() ? lists[slot].size : 0;
+    }
+    std::size_t slotCount() const { return lists.size(); }
 
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= lists.size()) return;
-        into.reserve(sizes[slot]);
-        const std::string& list = lists[slot];
+        into.reserve(lists[slot].size);
+        const std::string& list = lists[slot].bytes;
         std::size_t at = 0;
         std::uint32_t chunk = 0;
         while (at < list.size()) {
@@ -152,12 +172,15 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
 
 private:
-    static void putVarint(std::string& out, std::uint32_t value) {
+    static constexpr std::size_t kVarintBytesAtMost = 5;
+
+    static std::size_t putVarint(char* out, std::size_t at, std::uint32_t value) {
         while (value >= 0x80) {
-            out.push_back(static_cast<char>((value & 0x7F) | 0x80));
+            out[at++] = static_cast<char>((value & 0x7F) | 0x80);
             value >>= 7;
         }
-        out.push_back(static_cast<char>(value));
+        out[at++] = static_cast<char>(value);
+        return at;
     }
     static std::uint32_t takeVarint(const std::string& in, std::size_t& at) {
         std::uint32_t value = 0;
@@ -252,10 +275,8 @@ public:
             for (std::size_t t = 0; t < run.slots.size(); ++t) {
                 const std::uint32_t to = run.postingEnds[t];
                 if (run.slots[t] != kNoSlot) {
-                    for (std::uint32_t p = from; p < to; ++p) {
-                        packed_->add(run.slots[t], run.base + run.postings[p].chunk,
-                                     run.postings[p].count);
-                    }
+                    packed_->add(run.slots[t], std::span(run.postings).subspan(from, to - from),
+                                 run.base);
                 }
                 from = to;
             }
@@ -292,8 +313,9 @@ private:
     using Slots = TextMap<std::uint32_t>;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
     // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
-    // be most of the run's memory.
-    static constexpr std::size_t kWaitingAtMost = 1 << 20;
+    // be most of the run's memory. Those still waiting when the last file is in are placed after
+    // the workers are done, while nothing else runs, so only a few files' worth wait.
+    static constexpr std::size_t kWaitingAtMost = 1 << 16;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -370,7 +392,9 @@ private:
 
     static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
         KnownTerm entry{0, slot, 0};
-        std::memcpy(&entry.head, term.data(), std::min(term.size(), sizeof entry.head));
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
+        std::memcpy(&entry.head, &head, sizeof head);
         const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
         entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
         return entry;
@@ -460,24 +484,56 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     chunks_.reserve(chunks.size());
     std::size_t pairs = 0;
     for (const LumoRAGChunk& chunk : chunks) pairs += chunk.termFrequencies.size();
-    // The run's terms in an open-addressing table of 1 + their slot, or 0. It is made on the
-    // thread that indexed the chunks, which keeps its buffers.
-    thread_local std::vector<std::uint32_t> table;
-    const std::size_t capacity = std::bit_ceil(std::max<std::size_t>(16, 2 * pairs));
+    // The run's terms in an open-addressing table of 1 + their slot in the low half and their
+    // hash's top bits in the high one, or 0. It is made on the thread that indexed the chunks,
+    // which keeps its buffers, and grows with the distinct terms: sized for every pair of a
+    // long file it would be mostly empty, and each look-up a miss of the cache.
+    thread_local std::vector<std::uint64_t> table;
+    std::size_t capacity =
+        std::bit_ceil(std::max<std::size_t>(64, 2 * std::min<std::size_t>(pairs, 1024)));
     table.assign(capacity, 0);
-    std::vector<std::string_view> slotTerms;  // views into the chunks, which outlive this
-    const auto slotOf = [&](std::string_view term) {
-        for (std::size_t at = lumo_text::termHash(term) & (capacity - 1);;
-             at = (at + 1) & (capacity - 1)) {
-            if (table[at] == 0) {
-                slotTerms.push_back(term);
-                terms_.append(term);
-                termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
-                table[at] = static_cast<std::uint32_t>(slotTerms.size());
-                return table[at] - 1;
+    // Views into the chunks, which outlive this, with their first bytes: most terms are eight
+    // bytes or fewer, and those are told apart by their first bytes and size alone.
+    struct SlotTerm {
+        std::uint64_t head;
+        std::uint64_t hash;
+        std::string_view term;
+    };
+    std::vector<SlotTerm> slotTerms;
+    const auto place = [&](std::uint64_t hash, std::uint32_t slot) {
+        std::size_t at = hash & (capacity - 1);
+        while (table[at] != 0) at = (at + 1) & (capacity - 1);
+        table[at] = (hash & 0xFFFFFFFF00000000ULL) | (slot + 1);
+    };
+    const auto slotOf = [&](std::string_view term) -> std::uint32_t {
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min<std::size_t>(term.size(), 8));
+        const std::uint64_t hash = lumo_text::termHash(term);
+        for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+            const std::uint64_t entry = table[at];
+            if (entry == 0) break;
+            if ((entry ^ hash) >> 32 != 0) continue;
+            const auto slot = static_cast<std::uint32_t>(entry) - 1;
+            const SlotTerm& known = slotTerms[slot];
+            if (known.head == head && known.term.size() == term.size() &&
+                (term.size() <= sizeof head || known.term == term)) {
+                return slot;
             }
-            if (slotTerms[table[at] - 1] == term) return table[at] - 1;
         }
+        const auto slot = static_cast<std::uint32_t>(slotTerms.size());
+        slotTerms.push_back({head, hash, term});
+        terms_.append(term);
+        termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+        if (2 * slotTerms.size() > capacity) {
+            capacity *= 4;
+            table.assign(capacity, 0);
+            for (std::uint32_t each = 0; each < slotTerms.size(); ++each) {
+                place(slotTerms[each].hash, each);
+            }
+        } else {
+            place(hash, slot);
+        }
+        return slot;
     };
     std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order
     met.reserve(pairs);
@@ -634,9 +690,9 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         bool asItStands =
             from.keptPostings_ ||
             (from.packedPostings_
-                 ? from.packedPostings_->sizes.size() == from.postings_.size() &&
-                       std::ranges::none_of(from.packedPostings_->sizes,
-                                            [](std::uint32_t size) { return size == 0; })
+                 ? from.packedPostings_->slotCount() == from.postings_.size() &&
+                       std::ranges::none_of(from.packedPostings_->lists,
+                                            [](const auto& list) { return list.size == 0; })
                  : std::ranges::none_of(from.postings_,
                                         [](const auto& list) { return list.empty(); }));
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;

@@ -85,6 +85,14 @@ std::vector<std::string_view> splitLines(std::string_view text) {
 }
 
 bool isHeading(std::string_view line) {
+    // Most lines begin, after ASCII indentation, with an ASCII byte that begins no heading:
+    // those are told without decoding the line's ends.
+    std::size_t at = 0;
+    while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+    if (at == line.size()) return false;
+    if (static_cast<unsigned char>(line[at]) < 0x80 && line[at] != '#' && line[at] != '/') {
+        return false;
+    }
     const std::string_view stripped = vexa_unicode::trimmedLineWhitespace(line);
     return std::any_of(std::begin(kHeadingPrefixes), std::end(kHeadingPrefixes),
                        [&](std::string_view prefix) { return stripped.starts_with(prefix); });

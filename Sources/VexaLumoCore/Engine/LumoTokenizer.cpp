@@ -9,6 +9,10 @@
 #include <functional>
 #include <unordered_map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace lumo_text {
@@ -108,27 +112,47 @@ constexpr std::array<char, 256> kASCIITokenBytes = [] {
     return bytes;
 }();
 
-// The end of the run of ASCII letters and digits at `at`. Eight bytes are looked at together:
-// each byte's range tests are sums that carry into no other byte.
-std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of each of the eight bytes of `word` that is an ASCII letter or digit. Each
+// byte's range tests are sums that carry into no other byte.
+std::uint64_t asciiTokenBytesOf(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     // For 7-bit bytes: the high bit of each byte that lies within [low, high].
     const auto within = [](std::uint64_t bytes, std::uint64_t low, std::uint64_t high) {
-        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHigh;
+        return (bytes + kOnes * (0x80 - low)) & ~(bytes + kOnes * (0x7F - high)) & kHighBits;
     };
+    const std::uint64_t seven = word & ~kHighBits;
+    return (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
+}
+
+// The first byte at or after `at` whose high bit `stops` flags in its word of eight, or for
+// which `stopsOne` holds among the last few.
+template <class Stops, class StopsOne>
+std::size_t firstStop(std::string_view text, std::size_t at, Stops stops, StopsOne stopsOne) {
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
-        const std::uint64_t seven = word & ~kHigh;
-        const std::uint64_t tokenBytes =
-            (within(seven, '0', '9') | within(seven | kOnes * 0x20, 'a', 'z')) & ~word;
-        if (tokenBytes != kHigh) {
-            return at + static_cast<std::size_t>(std::countr_zero(~tokenBytes & kHigh) / 8);
-        }
+        const std::uint64_t flags = stops(word);
+        if (flags != 0) return at + static_cast<std::size_t>(std::countr_zero(flags) / 8);
     }
-    while (at < text.size() && kASCIITokenBytes[static_cast<unsigned char>(text[at])] != 0) ++at;
+    while (at < text.size() && !stopsOne(static_cast<unsigned char>(text[at]))) ++at;
     return at;
+}
+
+// The end of the run of ASCII letters and digits at `at`.
+std::size_t asciiTokenRunEnd(std::string_view text, std::size_t at) {
+    return firstStop(
+        text, at, [](std::uint64_t word) { return ~asciiTokenBytesOf(word) & kHighBits; },
+        [](unsigned char byte) { return kASCIITokenBytes[byte] == 0; });
+}
+
+// The first byte at or after `at` that is an ASCII letter or digit or is above 0x7F: where the
+// run of ASCII bytes that hold no token ends.
+std::size_t asciiGapEnd(std::string_view text, std::size_t at) {
+    return firstStop(
+        text, at, [](std::uint64_t word) { return asciiTokenBytesOf(word) | (word & kHighBits); },
+        [](unsigned char byte) { return byte >= 0x80 || kASCIITokenBytes[byte] != 0; });
 }
 
 // Collects one token's scalars at the arena's end and decides whether it is kept.
@@ -169,6 +193,9 @@ public:
         scalarCount_ += run.size();
     }
 
+    // A token is being collected.
+    bool collecting() const { return scalarCount_ != 0; }
+
     void finish() {
         if (scalarCount_ == 0) return;
         const std::string_view current = std::string_view(out_.bytes).substr(start_);
@@ -198,7 +225,100 @@ private:
     bool mayJoin_ = false;
 };
 
+// A copy of the text with bit 0x20 set in every byte, which lower-cases a letter and leaves a
+// digit as it is, as the arena's bytes: ASCII tokens are views of it.
+void copyLowered(std::string_view text, TokenArena& arena) {
+    arena.clear();
+    arena.bytes.resize(text.size());
+    char* const lowered = arena.bytes.data();
+    std::size_t copied = 0;
+    for (; copied + 8 <= text.size(); copied += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + copied, sizeof word);
+        word |= 0x2020202020202020ULL;
+        std::memcpy(lowered + copied, &word, sizeof word);
+    }
+    for (; copied < text.size(); ++copied) lowered[copied] = static_cast<char>(text[copied] | 0x20);
+}
+
+bool isASCII(std::string_view text) {
+    std::uint64_t high = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, sizeof word);
+        high |= word;
+    }
+    for (; at < text.size(); ++at) high |= static_cast<unsigned char>(text[at]);
+    return (high & kHighBits) == 0;
+}
+
+// One bit per byte of the 64 at `from` in `text`, set for ASCII letters and digits; bytes past
+// the text's end count as neither.
+std::uint64_t tokenBytesOfBlock(std::string_view text, std::size_t from) {
+    std::array<char, 64> padded{};
+    const char* bytes = text.data() + from;
+    if (text.size() - from < padded.size()) {
+        std::memcpy(padded.data(), bytes, text.size() - from);
+        bytes = padded.data();
+    }
+    std::uint64_t tokens = 0;
+#if defined(__SSE2__)
+    for (std::size_t part = 0; part < 4; ++part) {
+        const __m128i read = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+        // Compared as signed bytes, which puts every byte above 0x7F below the ranges.
+        const __m128i lower = _mm_or_si128(read, _mm_set1_epi8(0x20));
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                              _mm_cmplt_epi8(lower, _mm_set1_epi8('z' + 1)));
+        const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(read, _mm_set1_epi8('0' - 1)),
+                                             _mm_cmplt_epi8(read, _mm_set1_epi8('9' + 1)));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letters, digits)));
+        tokens |= static_cast<std::uint64_t>(found) << (16 * part);
+    }
+#else
+    for (std::size_t i = 0; i < 64; ++i) {
+        if (kASCIITokenBytes[static_cast<unsigned char>(bytes[i])] != 0) {
+            tokens |= std::uint64_t{1} << i;
+        }
+    }
+#endif
+    return tokens;
+}
+
+// The tokens of a text with no byte above 0x7F, which is valid UTF-8 in NFC: its runs of letters
+// and digits, found from a bit per byte, 64 bytes at a time.
+void tokenizeASCIIInto(std::string_view text, TokenArena& arena) {
+    copyLowered(text, arena);
+    if (text.empty()) return;
+    std::size_t blockStart = 0;
+    std::uint64_t tokens = tokenBytesOfBlock(text, 0);
+    std::size_t at = 0;  // within the block
+    while (true) {
+        std::uint64_t ahead = tokens & (~std::uint64_t{0} << (at - blockStart));
+        while (ahead == 0) {
+            blockStart += 64;
+            if (blockStart >= text.size()) return;
+            ahead = tokens = tokenBytesOfBlock(text, blockStart);
+        }
+        const std::size_t start = blockStart + static_cast<std::size_t>(std::countr_zero(ahead));
+        std::uint64_t beyond = ~tokens & (~std::uint64_t{0} << (start - blockStart));
+        while (beyond == 0) {
+            blockStart += 64;
+            tokens = blockStart < text.size() ? tokenBytesOfBlock(text, blockStart) : 0;
+            beyond = ~tokens;
+        }
+        at = blockStart + static_cast<std::size_t>(std::countr_zero(beyond));
+        // A run of one letter is dropped; digits sort below letters.
+        if (at - start > 1 || text[start] <= '9') arena.spans.emplace_back(start, at - start);
+        if (at >= text.size()) return;
+    }
+}
+
 void tokenizeInto(std::string_view input, TokenArena& arena) {
+    if (isASCII(input)) {
+        tokenizeASCIIInto(input, arena);
+        return;
+    }
     // Working on the NFC form turns "I" + U+0307 into U+0130 and makes every token's bytes one
     // canonical spelling.
     std::string storage;
@@ -212,6 +332,9 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         text = storage;
     }
 
+    // Most tokens are ASCII runs between ASCII bytes: those are views of the lowered copy.
+    // Tokens with other letters are collected after it.
+    copyLowered(text, arena);
     TokenBuilder builder(arena);
     constexpr std::uint32_t kTokenMask = U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK;
     for (std::size_t at = 0; at < text.size();) {
@@ -219,15 +342,17 @@ void tokenizeInto(std::string_view input, TokenArena& arena) {
         if (lead < 0x80) {
             const std::size_t end = asciiTokenRunEnd(text, at);
             if (end > at) {
-                builder.addASCII(text.substr(at, end - at));
+                if (builder.collecting() ||
+                    (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80)) {
+                    builder.addASCII(text.substr(at, end - at));
+                } else if (end - at > 1 || (lead >= '0' && lead <= '9')) {
+                    arena.spans.emplace_back(at, end - at);
+                }
                 at = end;
             } else {
                 builder.finish();
                 // The ASCII bytes that follow and hold no token end nothing more.
-                do {
-                    ++at;
-                } while (at < text.size() && static_cast<unsigned char>(text[at]) < 0x80 &&
-                         kASCIITokenBytes[static_cast<unsigned char>(text[at])] == 0);
+                at = asciiGapEnd(text, at + 1);
             }
             continue;
         }
@@ -275,7 +400,6 @@ TermCountsOfText countTerms(std::string_view text) {
     TokenArena& arena = arenaOfThread;
     std::vector<DistinctTerm>& distinct = distinctOfThread;
     std::vector<std::uint32_t>& table = tableOfThread;  // 1 + index into `distinct`, or 0
-    arena.clear();
     tokenizeInto(text, arena);
     // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
     // table, then only the distinct terms are sorted.
@@ -284,14 +408,17 @@ TermCountsOfText countTerms(std::string_view text) {
     table.assign(capacity, 0);
     for (std::size_t i = 0; i < arena.spans.size(); ++i) {
         const std::string_view token = arena.token(i);
-        for (std::size_t at = termHash(token) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+        const std::uint64_t prefix = termOrderPrefix(token);
+        const std::size_t hash = termHash(token);
+        for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
             if (table[at] == 0) {
-                distinct.push_back({termOrderPrefix(token), token, 1});
+                distinct.push_back({prefix, token, 1});
                 table[at] = static_cast<std::uint32_t>(distinct.size());
                 break;
             }
             DistinctTerm& met = distinct[table[at] - 1];
-            if (met.term == token) {
+            if (met.prefix == prefix && met.term.size() == token.size() &&
+                (token.size() <= sizeof prefix || met.term == token)) {
                 ++met.count;
                 break;
             }

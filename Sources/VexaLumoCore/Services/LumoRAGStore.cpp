@@ -113,10 +113,7 @@ void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::st
     field("lineOrPage", chunk.lineOrPage, spans ? &spans->lineOrPage : nullptr);
     writer.key("termFrequencies");
     writer.beginObject();
-    for (const auto& [term, count] : chunk.termFrequencies) {
-        writer.key(term);
-        writer.value(count);
-    }
+    for (const auto& [term, count] : chunk.termFrequencies) writer.member(term, count);
     writer.endObject();
     writer.key("tokenCount");
     writer.value(chunk.tokenCount);
@@ -1142,7 +1139,15 @@ namespace {
 // The records of `chunks` written as the items of one list, each as the chunks file holds it,
 // with where each record and its texts are in the text returned.
 std::string encodeRecords(std::span<const LumoRAGChunk> chunks, std::vector<RecordSpans>& spans) {
+    // Room for what the records mostly take, so the text is seldom copied as it grows: a
+    // record's fixed keys and ids, its texts, and a line per term.
+    std::size_t expected = 0;
+    for (const auto& chunk : chunks) {
+        expected += 320 + chunk.content.size() + chunk.content.size() / 8 + chunk.filePath.size() +
+                    chunk.fileName.size() + 20 * chunk.termFrequencies.size();
+    }
     std::string text;
+    text.reserve(expected);
     VexaJSONWriter writer(text);
     writer.beginArray();
     for (const auto& chunk : chunks) writeChunk(writer, chunk, &text, 0, &spans.emplace_back());
