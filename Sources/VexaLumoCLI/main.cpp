@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 
 namespace {
@@ -34,6 +35,8 @@ void reserveHugeHeap() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    reserveHugeHeap();
+    // Only indexing builds such tables; a query's few small pieces would each fault in a whole
+    // huge page.
+    if (argc > 1 && vexa_unicode::lowercased(argv[1]) == "index") reserveHugeHeap();
     return VexaLumoCLI::main(argc, argv);
 }
