@@ -1604,8 +1604,17 @@ void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    const std::string_view raw = textStore().substr(ref.offset, ref.length);
-    if (!ref.escaped) return std::string(raw);
+    // A query reads the texts of its few hits: copied out of the file, as touching them through
+    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
+    std::string copied;
+    const bool copiesOut = table_ && mappedText_;
+    if (copiesOut) {
+        copied.resize(textStore().substr(ref.offset, ref.length).size());
+        mappedText_->copyOut(ref.offset, copied);
+    }
+    const std::string_view raw =
+        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
+    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
     std::string quoted;
     quoted.reserve(raw.size() + 2 + simdjson::SIMDJSON_PADDING);
     quoted.push_back('"');
