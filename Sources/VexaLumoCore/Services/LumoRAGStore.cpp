@@ -1099,12 +1099,14 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
     : storedIDs_(std::move(storedIDs)), spill_(std::make_unique<Spill>()) {
     // A re-index mostly keeps what it stood for.
     entries_.reserve(storedIDs_.size());
+    standInIDs_.reserve(storedIDs_.size());
 }
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
     : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
     entries_.reserve(stored_->numbersByID.size() +
                      static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
+    standInIDs_.reserve(entries_.capacity());
 }
 
 LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
@@ -1152,7 +1154,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
 void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
     if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-        entries_.push_back({chunk.id, chunk.documentID, true, 0, *number});
+        addEntry(chunk.id, chunk.documentID, number);
         return;
     }
     thread_local std::vector<RecordSpans> spans;
@@ -1162,7 +1164,7 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     spans[0].move(0, spill_->size());
     spill_->keep(std::move(record));
     records_.append(chunk, spans[0]);
-    entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
+    addEntry({}, chunk.documentID, std::nullopt);
 }
 
 void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
@@ -1177,15 +1179,30 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
     }
     if (runLeft_ == 0) {
         if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-            entries_.push_back(
-                {std::move(chunk.id), std::move(chunk.documentID), true, 0, *number});
+            addEntry(std::move(chunk.id), chunk.documentID, number);
         } else {
             add(static_cast<const LumoRAGChunk&>(chunk));
         }
         return;
     }
     --runLeft_;
-    entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
+    addEntry({}, chunk.documentID, std::nullopt);
+}
+
+void LumoRAGPendingChunks::addEntry(std::string id, const std::string& documentID,
+                                    std::optional<std::size_t> storedNumber) {
+    if (documentIDs_.empty() || documentIDs_.back() != documentID) {
+        documentIDs_.push_back(documentID);
+    }
+    Entry entry{static_cast<std::uint32_t>(documentIDs_.size() - 1), storedNumber.has_value()};
+    if (storedNumber) {
+        entry.standIn = static_cast<std::uint32_t>(standInIDs_.size());
+        entry.storedNumber = *storedNumber;
+        standInIDs_.push_back(std::move(id));
+    } else {
+        entry.record = recordCount_++;
+    }
+    entries_.push_back(entry);
 }
 
 void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
@@ -1251,9 +1268,9 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // chunks the run read.
     if (!sameAsRead && pending.stored_) {
         const LumoRAGSearchIndex& read = pending.stored_->chunks;
-        for (Entry& entry : pending.entries_) {
+        for (const Entry& entry : pending.entries_) {
             if (!entry.isStored) continue;
-            entry.id = read.text(read.chunk(entry.storedNumber).id);
+            pending.standInIDs_[entry.standIn] = read.text(read.chunk(entry.storedNumber).id);
         }
     }
     // The hash of the stored file up to the end of its last record, and its stamp.
@@ -1304,19 +1321,21 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     }
     const auto storedAt = [&](const Entry& entry) -> std::optional<std::size_t> {
         if (sameAsRead) return entry.storedNumber;
-        const auto found = storedByID.find(entry.id);
+        const auto found = storedByID.find(pending.standInID(entry));
         if (found == storedByID.end()) return std::nullopt;
         return found->second;
     };
     std::unordered_set<std::string> incomplete;
     for (const Entry& entry : pending.entries_) {
-        if (entry.isStored && !storedAt(entry)) incomplete.insert(entry.documentID);
+        if (entry.isStored && !storedAt(entry)) incomplete.insert(pending.documentID(entry));
     }
     LumoRAGCollection saved = collection;
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
         return incomplete.contains(document.id);
     });
-    const auto kept = [&](const Entry& entry) { return !incomplete.contains(entry.documentID); };
+    const auto kept = [&](const Entry& entry) {
+        return !incomplete.contains(pending.documentID(entry));
+    };
 
     if (!copyable) {
         index.chunks = decoded;
@@ -1324,7 +1343,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         for (const Entry& entry : pending.entries_) {
             if (!kept(entry)) continue;
             chunks.push_back(
-                entry.isStored ? decoded[storedByID.at(entry.id)]
+                entry.isStored ? decoded[storedByID.at(pending.standInID(entry))]
                                : Json::parse(pending.record(newRecords.chunk(entry.record).record))
                                      .get<LumoRAGChunk>());
         }
