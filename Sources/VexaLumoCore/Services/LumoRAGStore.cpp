@@ -252,10 +252,7 @@ public:
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
         buffer_.clear();
-        const LumoRAGSearchIndex& records = assembler_.source(source);
-        for (std::size_t c = 0; c < records.size(); ++c) {
-            assembler_.addCopied(source, c, records.chunk(c).record.offset);
-        }
+        assembler_.addWhole(source);
     }
 
     void addNew(const LumoRAGChunk& chunk) {
