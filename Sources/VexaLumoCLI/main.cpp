@@ -1,12 +1,13 @@
 // Entry point of the command-line client `vexalumo`, which first sets up its heap.
 #include <malloc.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 
 namespace {
@@ -15,25 +16,47 @@ namespace {
 // page fault costs far more on some virtual machines than the work on the page. The heap grows
 // in one large step and asks for huge pages there, where the system grants them on request, so
 // thousands of faults become a few. Elsewhere, and past that step, pages fault in as before.
+// The step is free space inside the heap, below a block kept to the end, not room left at its
+// end: the room every heap keeps at its end is one setting for all threads, and the workers'
+// heaps would each keep that much of what their largest file freed.
 void reserveHugeHeap() {
-    constexpr std::size_t kReserve = 64 << 20;
+    constexpr std::size_t kPiece = 16 << 20;
+    constexpr std::size_t kPieces = 4;
+    constexpr std::size_t kFence = 1 << 20;
     constexpr std::uintptr_t kHugePage = 2 << 20;
-    mallopt(M_TOP_PAD, kReserve);
-    // Small blocks come from the free space at the heap's end until it has to grow.
-    const void* const end = sbrk(0);
-    std::array<void*, 16> taken{};
-    std::size_t count = 0;
-    while (count < taken.size() && sbrk(0) == end) taken[count++] = std::malloc(64 << 10);
-    const auto start = reinterpret_cast<std::uintptr_t>(end);
-    for (std::size_t i = 0; i < count; ++i) std::free(taken[i]);
-    const auto from = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const auto to = reinterpret_cast<std::uintptr_t>(sbrk(0)) & ~(kHugePage - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    constexpr int kMapApartFrom = 128 << 10;  // the allocator's own default
+    // Enough that a heap grows in few steps (and faults no more often than with room for the
+    // whole step), little enough that a worker's heap gives back a large file's pieces.
+    constexpr int kRoomAtEnd = 8 << 20;
+    if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece + kHugePage)) == 0) return;
+    std::array<void*, kPieces> pieces{};
+    std::array<std::uintptr_t, kPieces> at{};
+    for (std::size_t i = 0; i < kPieces; ++i) {
+        pieces[i] = std::malloc(kPiece);
+        at[i] = reinterpret_cast<std::uintptr_t>(pieces[i]);
+    }
+    // Larger than any free block this early, so it comes from the heap's end, after the pieces;
+    // only its first page is ever touched.
+    static void* const kept = std::malloc(kFence);
+    const auto [first, last] = std::minmax_element(at.begin(), at.end());
+    // One run of pieces, as the heap gives them when it grows; anything else is left as it is.
+    const bool inOneRun = *first != 0 && *last - *first < kPieces * (kPiece + kHugePage) &&
+                          reinterpret_cast<std::uintptr_t>(kept) > *last;
+    if (inOneRun) {
+        const auto from = (*first + kHugePage - 1) & ~(kHugePage - 1);
+        const auto to = (*last + kPiece) & ~(kHugePage - 1);
+        if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    }
+    for (void* piece : pieces) std::free(piece);
+    mallopt(M_MMAP_THRESHOLD, kMapApartFrom);
+    mallopt(M_TOP_PAD, kRoomAtEnd);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    reserveHugeHeap();
+    // Only indexing builds such tables; a query's few small pieces would each fault in a whole
+    // huge page.
+    if (argc > 1 && vexa_unicode::lowercased(argv[1]) == "index") reserveHugeHeap();
     return VexaLumoCLI::main(argc, argv);
 }

@@ -303,6 +303,20 @@ public:
         return static_cast<std::uint32_t>(index_.chunks_.size() - 1);
     }
 
+    // The index took over a chunk table with its names: they keep their slots.
+    void adoptNames() {
+        const auto fill = [](Slots& slots, const std::vector<std::string>& names) {
+            slots.clear();
+            for (std::size_t at = 0; at < names.size(); ++at) {
+                slots.emplace(names[at], static_cast<std::uint32_t>(at));
+            }
+        };
+        fill(collections_, index_.collectionIDs_);
+        fill(documents_, index_.documentKeys_);
+        fill(fileNames_, index_.fileNames_);
+        hasFileName_ = false;
+    }
+
     TextRef own(std::string_view text) {
         const TextRef ref{index_.ownText_.size(), static_cast<std::uint32_t>(text.size()), false};
         index_.ownText_.append(text);
@@ -660,6 +674,42 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
     toNew_[source][storedChunk] =
         builder_->addBuilt(chunk, from.collectionIDs_[chunk.collection],
                            from.documentKeys_[chunk.document], from.fileNames_[chunk.fileNameSlot]);
+}
+
+void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_.at(source);
+    LumoRAGSearchIndex& index = *index_;
+    if (!index.chunks_.empty()) throw std::logic_error("a source is taken whole only first");
+    // Copied one by one, the names would get their slots as the chunks first use them: the
+    // table is taken as it stands only when its own slots are already so.
+    const auto slotsAsMet = [&](std::uint32_t Chunk::*slot, std::size_t names) {
+        std::size_t met = 0;
+        for (const Chunk& chunk : from.chunks_) {
+            if (chunk.*slot > met) return false;
+            if (chunk.*slot == met) ++met;
+        }
+        return met == names;
+    };
+    if (from.table_ || !slotsAsMet(&Chunk::collection, from.collectionIDs_.size()) ||
+        !slotsAsMet(&Chunk::document, from.documentKeys_.size()) ||
+        !slotsAsMet(&Chunk::fileNameSlot, from.fileNames_.size())) {
+        for (std::size_t c = 0; c < from.size(); ++c) {
+            addCopied(source, c, from.chunk(c).record.offset);
+        }
+        return;
+    }
+    index.chunks_ = std::move(from.chunks_);
+    index.collectionTotals_.assign(from.collectionIDs_.size(), {});
+    for (const Chunk& chunk : index.chunks_) {
+        ++index.collectionTotals_[chunk.collection].count;
+        index.collectionTotals_[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    index.collectionIDs_ = std::move(from.collectionIDs_);
+    index.documentKeys_ = std::move(from.documentKeys_);
+    index.fileNames_ = std::move(from.fileNames_);
+    builder_->adoptNames();
+    std::vector<std::uint32_t>& toNew = toNew_[source];
+    for (std::size_t c = 0; c < toNew.size(); ++c) toNew[c] = static_cast<std::uint32_t>(c);
 }
 
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
@@ -1718,8 +1768,17 @@ void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    const std::string_view raw = textStore().substr(ref.offset, ref.length);
-    if (!ref.escaped) return std::string(raw);
+    // A query reads the texts of its few hits: copied out of the file, as touching them through
+    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
+    std::string copied;
+    const bool copiesOut = table_ && mappedText_;
+    if (copiesOut) {
+        copied.resize(textStore().substr(ref.offset, ref.length).size());
+        mappedText_->copyOut(ref.offset, copied);
+    }
+    const std::string_view raw =
+        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
+    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
     std::string quoted;
     quoted.reserve(raw.size() + 2 + simdjson::SIMDJSON_PADDING);
     quoted.push_back('"');

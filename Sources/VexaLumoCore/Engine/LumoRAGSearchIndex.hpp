@@ -152,6 +152,10 @@ public:
         // The source's chunk, whose record was copied to `recordOffset`. The source need not
         // hold its text.
         void addCopied(std::size_t source, std::size_t chunk, std::size_t recordOffset);
+        // addCopied() of every chunk of the source in its order, each record where the source
+        // has it, as the first chunks and the only ones of that source. Its chunk table is mostly
+        // taken over rather than copied, so that a large index is not held twice.
+        void addWhole(std::size_t source);
         // Throws DecodeError when its ids are not UUIDs, as a load of the file would.
         void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
         // Lets a source's text go once its records are written; its postings stay for finish().

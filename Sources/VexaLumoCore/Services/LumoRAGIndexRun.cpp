@@ -1,5 +1,8 @@
 #include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <any>
 #include <span>
 #include <utility>
@@ -8,12 +11,24 @@
 
 namespace {
 
-// What the worker that chunked one file made of its new chunks: their records, and copies of
-// the chunks when the caller keeps them (encoding leaves only their ids).
+// What the worker that chunked one file made of its new chunks: their records, encoded in runs
+// of kRunChunks one after another, and copies of the chunks when the caller keeps them
+// (encoding leaves only their ids).
 struct PreparedFile {
-    std::optional<LumoRAGPendingChunks::EncodedRun> encoded;
+    std::vector<std::optional<LumoRAGPendingChunks::EncodedRun>> runs;
+    std::size_t chunkCount = 0;
     std::vector<LumoRAGChunk> copies;
 };
+
+// A long file's chunks are encoded a run at a time, each run's texts let go before the next is
+// encoded, so that its records and postings are never all made beside all of its chunks.
+constexpr std::size_t kRunChunks = 1024;
+// A file of this many chunks or more left tens of megabytes free on the heap of the worker that
+// made them, which would keep them to the end of the run: given back at once. Only such rare
+// files make it worth mapping some of that in again later.
+constexpr std::size_t kChunksWorthTrimming = 2048;
+// What the main heap keeps at its end when trimmed: the room it grows into in one step.
+constexpr std::size_t kMainHeapKept = 64 << 20;
 
 }  // namespace
 
@@ -24,28 +39,44 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
     pending.keepRecordsBeside(store.baseDirectory());
     const bool keeps = save.keepsChunks;
     std::vector<LumoRAGChunk> kept;
-    // The copies of the file whose chunks are arriving, and the next one to take.
+    // The copies and runs of the file whose chunks are arriving, and the next chunk's place.
     std::vector<LumoRAGChunk> fileCopies;
     std::size_t nextCopy = 0;
+    std::vector<std::optional<LumoRAGPendingChunks::EncodedRun>> fileRuns;
+    std::size_t fileChunk = 0;
+    std::size_t fileChunks = 0;
     request.prepareChunks = [&pending, keeps](std::span<LumoRAGChunk> chunks) -> std::any {
         PreparedFile prepared;
+        prepared.chunkCount = chunks.size();
         if (keeps) prepared.copies.assign(chunks.begin(), chunks.end());
-        prepared.encoded = pending.encode(chunks);
+        for (std::size_t from = 0; from < chunks.size(); from += kRunChunks) {
+            prepared.runs.push_back(
+                pending.encode(chunks.subspan(from, std::min(kRunChunks, chunks.size() - from))));
+        }
+        if (chunks.size() >= kChunksWorthTrimming) ::malloc_trim(kMainHeapKept);
         return prepared;
     };
     request.onChunk = [&](LumoRAGChunk&& chunk, std::any&& made) {
-        PreparedFile* prepared = std::any_cast<PreparedFile>(&made);
-        if (prepared) {
+        if (PreparedFile* prepared = std::any_cast<PreparedFile>(&made)) {
             fileCopies = std::move(prepared->copies);
             nextCopy = 0;
+            fileRuns = std::move(prepared->runs);
+            fileChunk = 0;
+            fileChunks = prepared->chunkCount;
         }
         // A reused chunk arrives whole; a new one as its ids, its copy taken before encoding.
         if (keeps) {
             kept.push_back(nextCopy < fileCopies.size() ? std::move(fileCopies[nextCopy++])
                                                         : chunk);
         }
-        pending.add(std::move(chunk),
-                    prepared && prepared->encoded ? &*prepared->encoded : nullptr);
+        // A prepared file's chunks arrive one after another, its first with what was made.
+        LumoRAGPendingChunks::EncodedRun* run = nullptr;
+        if (fileChunk < fileChunks) {
+            auto& encoded = fileRuns[fileChunk / kRunChunks];
+            if (fileChunk % kRunChunks == 0 && encoded) run = &*encoded;
+            ++fileChunk;
+        }
+        pending.add(std::move(chunk), run);
     };
 
     // Stand-ins by number are only kept as entries, unless the caller keeps every chunk.

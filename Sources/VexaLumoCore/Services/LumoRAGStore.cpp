@@ -258,10 +258,7 @@ public:
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
         buffer_.clear();
-        const LumoRAGSearchIndex& records = assembler_.source(source);
-        for (std::size_t c = 0; c < records.size(); ++c) {
-            assembler_.addCopied(source, c, records.chunk(c).record.offset);
-        }
+        assembler_.addWhole(source);
     }
 
     void addNew(const LumoRAGChunk& chunk) {
@@ -1113,12 +1110,14 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> store
     : storedIDs_(std::move(storedIDs)), spill_(std::make_unique<Spill>()) {
     // A re-index mostly keeps what it stood for.
     entries_.reserve(storedIDs_.size());
+    standInIDs_.reserve(storedIDs_.size());
 }
 
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
     : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
     entries_.reserve(stored_->numbersByID.size() +
                      static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
+    standInIDs_.reserve(entries_.capacity());
 }
 
 LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
@@ -1174,7 +1173,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
 void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
     if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-        entries_.push_back({chunk.id, chunk.documentID, true, 0, *number});
+        addEntry(chunk.id, chunk.documentID, number);
         return;
     }
     thread_local std::vector<RecordSpans> spans;
@@ -1184,7 +1183,7 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
     spans[0].move(0, spill_->size());
     spill_->keep(std::move(record));
     records_.append(chunk, spans[0]);
-    entries_.push_back({chunk.id, chunk.documentID, false, recordCount_++});
+    addEntry({}, chunk.documentID, std::nullopt);
 }
 
 void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
@@ -1199,15 +1198,30 @@ void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
     }
     if (runLeft_ == 0) {
         if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-            entries_.push_back(
-                {std::move(chunk.id), std::move(chunk.documentID), true, 0, *number});
+            addEntry(std::move(chunk.id), chunk.documentID, number);
         } else {
             add(static_cast<const LumoRAGChunk&>(chunk));
         }
         return;
     }
     --runLeft_;
-    entries_.push_back({std::move(chunk.id), std::move(chunk.documentID), false, recordCount_++});
+    addEntry({}, chunk.documentID, std::nullopt);
+}
+
+void LumoRAGPendingChunks::addEntry(std::string id, const std::string& documentID,
+                                    std::optional<std::size_t> storedNumber) {
+    if (documentIDs_.empty() || documentIDs_.back() != documentID) {
+        documentIDs_.push_back(documentID);
+    }
+    Entry entry{static_cast<std::uint32_t>(documentIDs_.size() - 1), storedNumber.has_value()};
+    if (storedNumber) {
+        entry.standIn = static_cast<std::uint32_t>(standInIDs_.size());
+        entry.storedNumber = *storedNumber;
+        standInIDs_.push_back(std::move(id));
+    } else {
+        entry.record = recordCount_++;
+    }
+    entries_.push_back(entry);
 }
 
 void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
@@ -1217,8 +1231,7 @@ void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
         // Every chunk of a re-index that read the stored ones stands for its number there.
         if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
             stored_->standInNumbers[number]) {
-            entries_.push_back(
-                {LumoRAGStoredChunks::standInID(number), documentID, true, 0, number});
+            addEntry(LumoRAGStoredChunks::standInID(number), documentID, number);
         } else {
             add(LumoRAGChunk{LumoRAGStoredChunks::standInID(number), collectionID, documentID},
                 nullptr);
@@ -1289,9 +1302,9 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // chunks the run read.
     if (!sameAsRead && pending.stored_) {
         const LumoRAGSearchIndex& read = pending.stored_->chunks;
-        for (Entry& entry : pending.entries_) {
+        for (const Entry& entry : pending.entries_) {
             if (!entry.isStored) continue;
-            entry.id = read.text(read.chunk(entry.storedNumber).id);
+            pending.standInIDs_[entry.standIn] = read.text(read.chunk(entry.storedNumber).id);
         }
     }
     // The hash of the stored file up to the end of its last record, and its stamp.
@@ -1342,20 +1355,20 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     }
     const auto storedAt = [&](const Entry& entry) -> std::optional<std::size_t> {
         if (sameAsRead) return entry.storedNumber;
-        const auto found = storedByID.find(entry.id);
+        const auto found = storedByID.find(pending.standInID(entry));
         if (found == storedByID.end()) return std::nullopt;
         return found->second;
     };
     std::unordered_set<std::string> incomplete;
     for (const Entry& entry : pending.entries_) {
-        if (entry.isStored && !storedAt(entry)) incomplete.insert(entry.documentID);
+        if (entry.isStored && !storedAt(entry)) incomplete.insert(pending.documentID(entry));
     }
     LumoRAGCollection saved = collection;
     std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
         return incomplete.contains(document.id);
     });
     const auto kept = [&](const Entry& entry) {
-        return incomplete.empty() || !incomplete.contains(entry.documentID);
+        return incomplete.empty() || !incomplete.contains(pending.documentID(entry));
     };
 
     if (!copyable) {
@@ -1364,7 +1377,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         for (const Entry& entry : pending.entries_) {
             if (!kept(entry)) continue;
             chunks.push_back(
-                entry.isStored ? decoded[storedByID.at(entry.id)]
+                entry.isStored ? decoded[storedByID.at(pending.standInID(entry))]
                                : Json::parse(pending.record(newRecords.chunk(entry.record).record))
                                      .get<LumoRAGChunk>());
         }

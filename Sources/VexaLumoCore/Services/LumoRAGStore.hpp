@@ -140,11 +140,13 @@ public:
 
 private:
     friend class LumoRAGStore;
+    // One per chunk of a large run, held to its end: no text of its own, as the chunks' own
+    // strings were made on the workers' heaps, where they would keep whole pages from reuse.
     struct Entry {
-        std::string id;
-        std::string documentID;
+        std::uint32_t document = 0;  // in documentIDs_
         bool isStored = false;
-        std::uint32_t record = 0;  // among the new records
+        std::uint32_t record = 0;   // among the new records
+        std::uint32_t standIn = 0;  // a stand-in's id in standInIDs_
         // A stand-in's number among the stored chunks the run read (LumoRAGStoredChunks).
         std::size_t storedNumber = 0;
     };
@@ -153,6 +155,13 @@ private:
 
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
+
+    const std::string& documentID(const Entry& entry) const { return documentIDs_[entry.document]; }
+    // Only a stand-in keeps its id, which the save matches against the stored chunks.
+    const std::string& standInID(const Entry& entry) const { return standInIDs_[entry.standIn]; }
+    // `id` is kept only for a stand-in.
+    void addEntry(std::string id, const std::string& documentID,
+                  std::optional<std::size_t> storedNumber);
 
     bool standsForStored(const std::string& id) const { return storedNumber(id).has_value(); }
     // The number of the stored chunk `id` stands for, 0 when the run read none; absent when it
@@ -172,6 +181,9 @@ private:
     std::unordered_set<std::string> storedIDs_;
     std::optional<LumoRAGStoredChunks> stored_;
     std::vector<Entry> entries_;
+    // A document's chunks come one after another: its id is kept once.
+    std::vector<std::string> documentIDs_;
+    std::vector<std::string> standInIDs_;
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
     std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
