@@ -1199,7 +1199,7 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& [term, termSlot] : termSlots_) {
         size += 12 + term.size() + 3 * postings_[termSlot].size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
-            size += packedPostings_->lists[termSlot].size();
+            size += packedPostings_->lists[termSlot].bytes.size();
         }
     }
     if (keptPostings_) {
@@ -1273,7 +1273,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
         std::string_view packedList;
         if (packed > 0 && count == 0) {
-            packedList = packedPostings_->lists[t];
+            packedList = packedPostings_->lists[t].bytes;
         } else if (packed > 0) {
             packedPostings_->unpack(t, unpacked);
             for (const Posting& posting : unpacked) appendPosting(added, lastChunk, posting);
