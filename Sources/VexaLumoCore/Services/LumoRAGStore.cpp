@@ -512,7 +512,8 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
 
 LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
     MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
-    bool keepPostingsInCache) {
+    CacheReading reading) {
+    const bool keepPostingsInCache = reading == CacheReading::keepingPostings;
     std::optional<MappedChunksFile> file = std::move(mapped);
     auto& contents = file->contents;
     const lumo_rag_index_cache::FileStamp stamp = file->stamp;
@@ -533,6 +534,12 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
                 index = LumoRAGSearchIndex::fromBinaryForTerms(owner->indexBytes(), owner,
                                                                std::move(contents), *onlyTerms);
+            } else if (reading == CacheReading::leavingChunkTable && onlyTerms &&
+                       onlyTerms->empty()) {
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryWithoutTerms(owner->indexBytes(), owner,
+                                                                   std::move(contents));
             } else if (keepPostingsInCache) {
                 const auto owner =
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
@@ -880,7 +887,8 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
     std::optional<std::uint64_t> hash;
     if (std::optional<MappedChunksFile> file = mapChunksFile()) {
         hash = file->jsonHash;
-        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{});
+        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{},
+                                       CacheReading::leavingChunkTable);
     }
     const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(
@@ -1326,7 +1334,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         stored = loadChunkIndex(
             std::move(*file),
             mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !mayStayUnchanged && onlyAdds);
+            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded);
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
