@@ -903,23 +903,10 @@ class LumoRAGPendingChunks::Spill {
 public:
     // With `chunksFolder`, the file is made there when it can be, and holds the records as the
     // chunks file would hold them alone, hashed as they are written.
+    // The file is made when the first records are kept: a re-index that changed nothing keeps
+    // none, and makes none.
     explicit Spill(const std::filesystem::path* chunksFolder = nullptr) {
-        // Unnamed and private: it vanishes with the process, whatever ends it.
-        if (chunksFolder) {
-            try {
-                // Made as the save would make it, which follows.
-                vexa_files::createFolders(*chunksFolder);
-                file_.reset(::open(chunksFolder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-                shapedAsChunksFile_ = file_.isValid();
-            } catch (const VexaFileError&) {
-                // Kept in the temporary folder instead; the save says what is wrong.
-            }
-        }
-        std::error_code error;
-        const auto folder = std::filesystem::temp_directory_path(error);
-        if (!error && !file_.isValid()) {
-            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        }
+        if (chunksFolder) chunksFolder_ = *chunksFolder;
     }
 
     ~Spill() { joinWriter(); }
@@ -933,6 +920,8 @@ public:
     // `records` is a list's opening and its items, as encodeRecords() writes them.
     void keep(std::string&& records) {
         if (records.empty()) return;
+        // Before the writer starts, which alone uses the file then.
+        if (!made_) makeFile();
         if (shapedAsChunksFile_) {
             // One list of them all: a run without records adds nothing, and the rest go on
             // after a comma. Both keep every record where the caller counted it.
@@ -985,6 +974,26 @@ private:
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
     static constexpr std::size_t kWriteBackSize = 8 << 20;
+
+    void makeFile() {
+        made_ = true;
+        // Unnamed and private: it vanishes with the process, whatever ends it.
+        if (chunksFolder_) {
+            try {
+                // Made as the save would make it, which follows.
+                vexa_files::createFolders(*chunksFolder_);
+                file_.reset(::open(chunksFolder_->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+                shapedAsChunksFile_ = file_.isValid();
+            } catch (const VexaFileError&) {
+                // Kept in the temporary folder instead; the save says what is wrong.
+            }
+        }
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error);
+        if (!error && !file_.isValid()) {
+            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
+    }
 
     void joinWriter() {
         if (!writer_.joinable()) return;
@@ -1090,6 +1099,8 @@ private:
         }
     }
 
+    std::optional<std::filesystem::path> chunksFolder_;
+    bool made_ = false;
     std::size_t keptSize_ = 0;  // by the caller's count
 
     std::mutex lock_;
