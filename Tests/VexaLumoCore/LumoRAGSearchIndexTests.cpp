@@ -802,34 +802,62 @@ TEST(LumoRAGSearchIndex, TheBinaryFormWrittenInPiecesIsTheWholeOne) {
 
 // An index without postings, as a re-index reads it, passes over the terms of the binary form
 // unread; the chunk table and collection totals it keeps are read and checked as a whole read
-// reads and checks them.
+// reads and checks them, whether it copies the table out or leaves it in the binary form.
 TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps) {
     std::vector<LumoRAGChunk> chunks = handMadeCorpus();
     const auto more = randomCorpus();
     chunks.insert(chunks.end(), more.begin(), more.end());
     const std::string json = Json(chunks).dump();
     const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
-    const auto read = [&](const std::string& form, bool withPostings) {
+    const vexa_test::TemporaryDirectory root;
+    vexa_test::writeFile(root.path() / "rag-chunks.json", json);
+    enum class Reading { whole, bare, leavingTable };
+    const auto read = [&](const std::string& form, Reading reading) {
+        if (reading == Reading::leavingTable) {
+            const auto owner = std::make_shared<std::string>(form);
+            return LumoRAGSearchIndex::fromBinaryWithoutTerms(
+                *owner, owner, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}));
+        }
         return LumoRAGSearchIndex::fromBinary(
             form, std::string(json),
-            withPostings ? std::nullopt : std::optional(std::vector<std::string>{}));
+            reading == Reading::whole ? std::nullopt : std::optional(std::vector<std::string>{}));
     };
 
-    const LumoRAGSearchIndex whole = read(binary, true);
-    const LumoRAGSearchIndex bare = read(binary, false);
-    ASSERT_EQ(bare.size(), whole.size());
-    EXPECT_EQ(bare.chunksPerDocument(), whole.chunksPerDocument());
-    for (std::size_t i = 0; i < bare.size(); ++i) {
-        SCOPED_TRACE(i);
-        const auto a = bare.chunk(i);
-        const auto b = whole.chunk(i);
-        EXPECT_EQ(bare.recordJSON(i), whole.recordJSON(i));
-        EXPECT_EQ(bare.text(a.id), whole.text(b.id));
-        EXPECT_EQ(bare.fileName(a.fileNameSlot), whole.fileName(b.fileNameSlot));
-        EXPECT_EQ(a.tokenCount, b.tokenCount);
-        EXPECT_EQ(a.normSquares, b.normSquares);
-        EXPECT_EQ(bare.collectionID(a.collection), whole.collectionID(b.collection));
-        EXPECT_EQ(bare.documentID(i), whole.documentID(i));
+    const LumoRAGSearchIndex whole = read(binary, Reading::whole);
+    for (const Reading reading : {Reading::bare, Reading::leavingTable}) {
+        SCOPED_TRACE(static_cast<int>(reading));
+        LumoRAGSearchIndex bare = read(binary, reading);
+        ASSERT_EQ(bare.size(), whole.size());
+        EXPECT_EQ(bare.chunksPerDocument(), whole.chunksPerDocument());
+        // Every document kept: nothing changes.
+        std::unordered_set<std::string> keys;
+        for (const auto& [key, count] : whole.chunksPerDocument()) keys.insert(key);
+        bare.retainDocuments(keys);
+        for (std::size_t i = 0; i < bare.size(); ++i) {
+            SCOPED_TRACE(i);
+            const auto a = bare.chunk(i);
+            const auto b = whole.chunk(i);
+            EXPECT_EQ(bare.recordJSON(i), whole.recordJSON(i));
+            EXPECT_EQ(bare.text(a.id), whole.text(b.id));
+            EXPECT_EQ(bare.fileName(a.fileNameSlot), whole.fileName(b.fileNameSlot));
+            EXPECT_EQ(a.tokenCount, b.tokenCount);
+            EXPECT_EQ(a.normSquares, b.normSquares);
+            EXPECT_EQ(bare.collectionID(a.collection), whole.collectionID(b.collection));
+            EXPECT_EQ(bare.collectionOf(i), whole.collectionOf(i));
+            EXPECT_EQ(bare.documentID(i), whole.documentID(i));
+        }
+        // One document dropped: its chunks go, the others stay in order.
+        const std::string dropped = keys.empty() ? std::string() : *keys.begin();
+        keys.erase(dropped);
+        LumoRAGSearchIndex fewer = whole;
+        fewer.retainDocuments(keys);
+        bare.retainDocuments(keys);
+        ASSERT_EQ(bare.size(), fewer.size());
+        EXPECT_EQ(bare.chunksPerDocument(), fewer.chunksPerDocument());
+        for (std::size_t i = 0; i < bare.size(); ++i) {
+            EXPECT_EQ(bare.recordJSON(i), fewer.recordJSON(i)) << i;
+            EXPECT_EQ(bare.documentID(i), fewer.documentID(i)) << i;
+        }
     }
 
     // The form ends with the places of its sections: the totals lie between the fifth and the
@@ -850,14 +878,18 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
          [&](std::string& form) { form[form.size() - kSections + 2 * 8] ^= 0x01; }},
         {"the end cut off", [](std::string& form) { form.pop_back(); }},
         {"cut to less than the sections", [](std::string& form) { form.resize(kSections); }},
+        // The table follows the magic and the chunk count; a chunk's collection slot lies past
+        // its six texts (13 bytes each), token count, norm and term count.
+        {"a chunk's collection slot past the collections",
+         [](std::string& form) { form[8 + 8 + 6 * 13 + 8 + 8 + 4 + 3] = 0x40; }},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.tag);
         std::string damaged = binary;
         item.damage(damaged);
-        for (const bool withPostings : {true, false}) {
-            EXPECT_THROW((void)read(damaged, withPostings), LumoRAGSearchIndex::DecodeError)
-                << withPostings;
+        for (const Reading reading : {Reading::whole, Reading::bare, Reading::leavingTable}) {
+            EXPECT_THROW((void)read(damaged, reading), LumoRAGSearchIndex::DecodeError)
+                << static_cast<int>(reading);
         }
     }
 }

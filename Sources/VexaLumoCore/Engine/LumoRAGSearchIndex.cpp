@@ -1463,6 +1463,57 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binar
     return index;
 }
 
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
+    std::string_view binary, std::shared_ptr<const void> binaryOwner,
+    vexa_files::VexaMappedFile&& json) {
+    LumoRAGSearchIndex index =
+        fromBinaryForTerms(binary, std::move(binaryOwner), std::move(json), {});
+    const MappedTable& table = *index.table_;
+    // Each section read whole, and nothing else in it, as a whole read reads them one after
+    // another.
+    BinaryReader keys(table.documentKeys, index.textStore().size());
+    index.documentKeys_.resize(keys.count(keys.get<std::uint32_t>(), 4));
+    for (auto& key : index.documentKeys_) {
+        key = keys.text();
+        if (key.find('\n') == std::string::npos) fail("bad document key");
+    }
+    BinaryReader names(table.fileNames, 0);
+    std::vector<std::uint64_t> fileNameEnds(names.count(names.get<std::uint32_t>(), 8));
+    names.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
+    names.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
+    if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
+    const std::size_t fileNameCount = fileNameEnds.size();
+    std::vector<Candidates> totals(index.collectionIDs_.size());
+    for (std::size_t c = 0; c < index.table_->chunkCount; ++c) {
+        // Decoded and let go: its texts are checked to lie inside the chunks file.
+        const Chunk chunk = index.chunkOfTable(c);
+        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
+        if (chunk.collection >= index.collectionIDs_.size() ||
+            chunk.document >= index.documentKeys_.size() || chunk.fileNameSlot >= fileNameCount) {
+            fail("bad slot");
+        }
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
+        if (valueAt<std::uint64_t>(index.table_->collectionTotals, slot * 16) !=
+                totals[slot].count ||
+            valueAt<std::uint64_t>(index.table_->collectionTotals, slot * 16 + 8) !=
+                totals[slot].lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    return index;
+}
+
+std::vector<std::string> LumoRAGSearchIndex::tableDocumentKeys() const {
+    BinaryReader in(table_->documentKeys, textStore().size());
+    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
+    for (auto& key : keys) key = in.text();
+    return keys;
+}
+
 LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
     BinaryReader in(table_->chunks.substr(index * kTableChunkBytes, kTableChunkBytes),
                     textStore().size());
@@ -1493,9 +1544,7 @@ void LumoRAGSearchIndex::takeTable() {
     if (!table_) return;
     std::vector<Chunk> chunks(table_->chunkCount);
     for (std::size_t c = 0; c < chunks.size(); ++c) chunks[c] = chunkOfTable(c);
-    BinaryReader in(table_->documentKeys, textStore().size());
-    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
-    for (auto& key : keys) key = in.text();
+    std::vector<std::string> keys = tableDocumentKeys();
     std::vector<std::string> fileNames(fileNameCountIn(table_->fileNames));
     for (std::uint32_t n = 0; n < fileNames.size(); ++n) {
         fileNames[n] = fileNameIn(table_->fileNames, n);
@@ -1795,12 +1844,11 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
 }
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
-    if (table_) throw std::logic_error("a query's index lists no ids");
-    std::vector<std::string> ids(chunks_.size());
+    std::vector<std::string> ids(size());
     const vexa_files::VexaMappedFile* mapped = mappedText_.get();
     if (!mapped) {
-        for (std::size_t c = 0; c < chunks_.size(); ++c) {
-            if (chunks_[c].collection == collection) ids[c] = text(chunks_[c].id);
+        for (std::size_t c = 0; c < ids.size(); ++c) {
+            if (collectionOf(c) == collection) ids[c] = text(textRef(c, TextField::id));
         }
         return ids;
     }
@@ -1810,9 +1858,9 @@ std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) 
     const std::size_t size = mapped->bytes().size();
     std::string block;
     std::size_t blockStart = 0;
-    for (std::size_t c = 0; c < chunks_.size(); ++c) {
-        if (chunks_[c].collection != collection) continue;
-        const TextRef& ref = chunks_[c].id;
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        if (collectionOf(c) != collection) continue;
+        const TextRef ref = textRef(c, TextField::id);
         if (ref.escaped) {
             ids[c] = text(ref);
             continue;
@@ -1835,7 +1883,11 @@ std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view
 
 std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
     std::string_view key;
-    if (table_) {
+    if (table_ && !documentKeys_.empty()) {
+        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
+        if (document >= documentKeys_.size()) fail("bad slot");
+        key = documentKeys_[document];
+    } else if (table_) {
         // Walked to: a query's index reads a document key only when asked.
         BinaryReader in(table_->documentKeys, textStore().size());
         const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
@@ -1869,9 +1921,18 @@ std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view 
 
 std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {
     if (table_) {
-        LumoRAGSearchIndex copy = *this;
-        copy.takeTable();
-        return copy.chunksPerDocument();
+        // Counted from the table's document slots, without copying it out.
+        const std::vector<std::string> keys =
+            documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
+        std::vector<std::int64_t> counts(keys.size(), 0);
+        for (std::size_t c = 0; c < table_->chunkCount; ++c) {
+            const auto document = tableField<std::uint32_t>(c, kTableDocumentAt);
+            if (document >= counts.size()) fail("bad slot");
+            ++counts[document];
+        }
+        std::unordered_map<std::string, std::int64_t> byKey;
+        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
+        return byKey;
     }
     std::vector<std::int64_t> counts(documentKeys_.size(), 0);
     for (const auto& chunk : chunks_) ++counts[chunk.document];
@@ -1883,6 +1944,12 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
     if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
     if (packedPostings_) throw std::logic_error("packed postings keep their chunks");
+    // A table whose every document stays is left as it is, in the binary form.
+    if (table_ && !documentKeys_.empty() &&
+        std::ranges::all_of(documentKeys_,
+                            [&](const std::string& key) { return documentKeys.contains(key); })) {
+        return;
+    }
     takeTable();
     std::vector<bool> keptDocument(documentKeys_.size());
     for (std::size_t i = 0; i < documentKeys_.size(); ++i) {

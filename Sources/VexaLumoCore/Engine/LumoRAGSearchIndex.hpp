@@ -211,6 +211,13 @@ public:
                                                  std::shared_ptr<const void> binaryOwner,
                                                  vexa_files::VexaMappedFile&& json,
                                                  const std::vector<std::string>& terms);
+    // The same for a re-index, which reads no postings and of the chunks only their slots and
+    // a few ids: the chunk table stays in `binary`, checked as a whole load checks it, and only
+    // the document keys are read out, so that neither chunksPerDocument() nor retaining every
+    // document copies it.
+    static LumoRAGSearchIndex fromBinaryWithoutTerms(std::string_view binary,
+                                                     std::shared_ptr<const void> binaryOwner,
+                                                     vexa_files::VexaMappedFile&& json);
     static LumoRAGSearchIndex fromBinaryKeepingPostings(std::string_view binary,
                                                         std::shared_ptr<const void> binaryOwner,
                                                         vexa_files::VexaMappedFile&& json);
@@ -371,6 +378,8 @@ private:
     std::vector<Candidates> collectionTotals() const;
     // Copies a chunk table left in the binary form into chunks_, documentKeys_ and fileNames_.
     void takeTable();
+    // The document keys of a chunk table left in the binary form, as documentKeys_ holds them.
+    std::vector<std::string> tableDocumentKeys() const;
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
     // of records).

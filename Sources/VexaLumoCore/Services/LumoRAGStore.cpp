@@ -512,7 +512,8 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
 
 LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
     MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
-    bool keepPostingsInCache) {
+    CacheReading reading) {
+    const bool keepPostingsInCache = reading == CacheReading::keepingPostings;
     std::optional<MappedChunksFile> file = std::move(mapped);
     auto& contents = file->contents;
     const lumo_rag_index_cache::FileStamp stamp = file->stamp;
@@ -533,6 +534,12 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
                 index = LumoRAGSearchIndex::fromBinaryForTerms(owner->indexBytes(), owner,
                                                                std::move(contents), *onlyTerms);
+            } else if (reading == CacheReading::leavingChunkTable && onlyTerms &&
+                       onlyTerms->empty()) {
+                const auto owner =
+                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+                index = LumoRAGSearchIndex::fromBinaryWithoutTerms(owner->indexBytes(), owner,
+                                                                   std::move(contents));
             } else if (keepPostingsInCache) {
                 const auto owner =
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
@@ -880,7 +887,8 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
     std::optional<std::uint64_t> hash;
     if (std::optional<MappedChunksFile> file = mapChunksFile()) {
         hash = file->jsonHash;
-        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{});
+        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{},
+                                       CacheReading::leavingChunkTable);
     }
     const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(
@@ -895,23 +903,10 @@ class LumoRAGPendingChunks::Spill {
 public:
     // With `chunksFolder`, the file is made there when it can be, and holds the records as the
     // chunks file would hold them alone, hashed as they are written.
+    // The file is made when the first records are kept: a re-index that changed nothing keeps
+    // none, and makes none.
     explicit Spill(const std::filesystem::path* chunksFolder = nullptr) {
-        // Unnamed and private: it vanishes with the process, whatever ends it.
-        if (chunksFolder) {
-            try {
-                // Made as the save would make it, which follows.
-                vexa_files::createFolders(*chunksFolder);
-                file_.reset(::open(chunksFolder->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-                shapedAsChunksFile_ = file_.isValid();
-            } catch (const VexaFileError&) {
-                // Kept in the temporary folder instead; the save says what is wrong.
-            }
-        }
-        std::error_code error;
-        const auto folder = std::filesystem::temp_directory_path(error);
-        if (!error && !file_.isValid()) {
-            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        }
+        if (chunksFolder) chunksFolder_ = *chunksFolder;
     }
 
     ~Spill() { joinWriter(); }
@@ -925,6 +920,8 @@ public:
     // `records` is a list's opening and its items, as encodeRecords() writes them.
     void keep(std::string&& records) {
         if (records.empty()) return;
+        // Before the writer starts, which alone uses the file then.
+        if (!made_) makeFile();
         if (shapedAsChunksFile_) {
             // One list of them all: a run without records adds nothing, and the rest go on
             // after a comma. Both keep every record where the caller counted it.
@@ -977,6 +974,26 @@ private:
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
     static constexpr std::size_t kWriteBackSize = 8 << 20;
+
+    void makeFile() {
+        made_ = true;
+        // Unnamed and private: it vanishes with the process, whatever ends it.
+        if (chunksFolder_) {
+            try {
+                // Made as the save would make it, which follows.
+                vexa_files::createFolders(*chunksFolder_);
+                file_.reset(::open(chunksFolder_->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+                shapedAsChunksFile_ = file_.isValid();
+            } catch (const VexaFileError&) {
+                // Kept in the temporary folder instead; the save says what is wrong.
+            }
+        }
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error);
+        if (!error && !file_.isValid()) {
+            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        }
+    }
 
     void joinWriter() {
         if (!writer_.joinable()) return;
@@ -1082,6 +1099,8 @@ private:
         }
     }
 
+    std::optional<std::filesystem::path> chunksFolder_;
+    bool made_ = false;
     std::size_t keptSize_ = 0;  // by the caller's count
 
     std::mutex lock_;
@@ -1326,7 +1345,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         stored = loadChunkIndex(
             std::move(*file),
             mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !mayStayUnchanged && onlyAdds);
+            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded);
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,

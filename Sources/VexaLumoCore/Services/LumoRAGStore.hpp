@@ -279,11 +279,17 @@ private:
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
-    // `keepPostingsInCache`: when the cache is read, as
-    // LumoRAGSearchIndex::fromBinaryKeepingPostings.
+    // How a load from the cache keeps what it reads.
+    enum class CacheReading {
+        decoded,
+        // As LumoRAGSearchIndex::fromBinaryKeepingPostings.
+        keepingPostings,
+        // With no terms, as LumoRAGSearchIndex::fromBinaryWithoutTerms.
+        leavingChunkTable,
+    };
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
                                       const std::optional<std::vector<std::string>>& onlyTerms,
-                                      bool keepPostingsInCache = false);
+                                      CacheReading reading = CacheReading::decoded);
     // The stamp of the cache written, absent when it could not be.
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
