@@ -92,6 +92,9 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
     run.result = OfflineRAGEngine().indexURLs(request);
     run.result.chunks = std::move(kept);
     run.chunkCount = pending.size();
+    // The workers are gone; what they and the merge freed stays touched, in holes the save can
+    // use only in part (none in the workers' heaps): given back before the save adds its own.
+    ::malloc_trim(kMainHeapKept);
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
         store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
