@@ -1,8 +1,15 @@
 // Indexing: which files are taken, change detection and assembling the collection.
+// Files are hashed with the digest's own functions rather than through a provider: setting up
+// the providers brings megabytes of the library's code and tables into every indexing run, for
+// one algorithm known when building.
+#define OPENSSL_SUPPRESS_DEPRECATED
+
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
+#include <openssl/sha.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
@@ -27,7 +34,6 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -242,49 +248,32 @@ private:
     std::vector<std::string> buffers_;
 };
 
-// Fetched once: looking the algorithm up again for every file takes a lock each time. The first
-// fetch also sets up the library's providers, which takes a few milliseconds.
-const EVP_MD* sha256Algorithm() {
-    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return algorithm;
-}
-
 // SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
 class Sha256Digest {
 public:
-    Sha256Digest() : context_(EVP_MD_CTX_new()) {
-        const EVP_MD* const algorithm = sha256Algorithm();
-        usable_ =
-            context_ && algorithm && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
-    }
+    Sha256Digest() { usable_ = SHA256_Init(&context_) == 1; }
 
     bool update(const char* bytes, std::size_t count) {
-        usable_ = usable_ && EVP_DigestUpdate(context_.get(), bytes, count) == 1;
+        usable_ = usable_ && SHA256_Update(&context_, bytes, count) == 1;
         return usable_;
     }
 
     std::optional<std::string> finishHex() {
-        std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
-        unsigned int length = 0;
-        if (!usable_ || EVP_DigestFinal_ex(context_.get(), value.data(), &length) != 1) {
-            return std::nullopt;
-        }
+        std::array<unsigned char, SHA256_DIGEST_LENGTH> value{};
+        if (!usable_ || SHA256_Final(value.data(), &context_) != 1) return std::nullopt;
         std::string hex;
-        hex.reserve(length * 2);
+        hex.reserve(value.size() * 2);
         // Without a format call per byte: every file of a run is hashed.
         constexpr std::string_view kHexDigits = "0123456789abcdef";
-        for (unsigned int i = 0; i < length; ++i) {
-            hex += kHexDigits[value[i] >> 4];
-            hex += kHexDigits[value[i] & 0x0F];
+        for (const unsigned char byte : value) {
+            hex += kHexDigits[byte >> 4];
+            hex += kHexDigits[byte & 0x0F];
         }
         return hex;
     }
 
 private:
-    struct ContextFree {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context_;
+    SHA256_CTX context_{};
     bool usable_ = false;
 };
 
@@ -959,9 +948,6 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         request.chunkOverlap,
                         request.onChunk ? request.prepareChunks : noPreparing,
                         buffers};
-    // The digest library is set up on a thread of its own while the folders are listed, rather
-    // than by the first worker to hash a file while the others wait for it.
-    std::jthread settingUpDigest([] { (void)sha256Algorithm(); });
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
