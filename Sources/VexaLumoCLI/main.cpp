@@ -25,9 +25,11 @@ void reserveHugeHeap() {
     constexpr std::size_t kFence = 1 << 20;
     constexpr std::uintptr_t kHugePage = 2 << 20;
     constexpr int kMapApartFrom = 128 << 10;  // the allocator's own default
-    // Enough that a heap grows in few steps (and faults no more often than with room for the
-    // whole step), little enough that a worker's heap gives back a large file's pieces.
-    constexpr int kRoomAtEnd = 8 << 20;
+    // Enough that a heap grows in few steps and a worker's heap seldom gives back what the next
+    // file faults in again, little enough that it gives back a large file's pieces: every heap
+    // keeps up to this much touched to the end of the run, which a small folder's run does not
+    // otherwise use.
+    constexpr int kRoomAtEnd = 4 << 20;
     if (mallopt(M_MMAP_THRESHOLD, static_cast<int>(kPiece + kHugePage)) == 0) return;
     std::array<void*, kPieces> pieces{};
     std::array<std::uintptr_t, kPieces> at{};
