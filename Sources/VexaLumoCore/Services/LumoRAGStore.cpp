@@ -914,6 +914,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     // in place after it, once the record that vouches for it can follow.
     std::optional<cache::PreparedCache> preparedCache;
     std::exception_ptr cacheFailure;
+    // So is the collections file, so that once the chunks file is in place only its rename is
+    // left to wait for.
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> syncedCollections;
+    std::exception_ptr collectionsFailure;
+    std::jthread collectionsWriter;
     std::jthread cacheWriter;  // declared last: joined before what it uses goes, on every way out
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
@@ -923,6 +928,16 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
         written = writer->finish(sourceCount);
+        collectionsWriter = std::jthread([&] {
+            try {
+                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(collectionsFile);
+                file->append(collectionsText);
+                file->sync();
+                syncedCollections = std::move(file);
+            } catch (...) {
+                collectionsFailure = std::current_exception();
+            }
+        });
         if (written->index) {
             cacheWriter = std::jthread([&] {
                 try {
@@ -943,7 +958,13 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         });
         reached(IndexSaveStep::chunksReplaced);
     }
-    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
+    if (collectionsWriter.joinable()) {
+        collectionsWriter.join();
+        if (collectionsFailure) std::rethrow_exception(collectionsFailure);
+        syncedCollections->commit();
+    } else {
+        vexa_files::atomicWriteFile(collectionsFile, collectionsText);
+    }
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
