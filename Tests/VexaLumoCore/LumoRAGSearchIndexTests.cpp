@@ -967,6 +967,8 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
         bool reversed;                    // the kept chunks of C come back in reverse order
         std::size_t keptOfC;
         bool addsFresh;
+        // Written again with the same bytes by another program, so the save hashes it itself.
+        bool rewrittenElsewhere = false;
     };
     const Case cases[] = {
         {"new chunks only", {kA, kB, kC}, {kA, kB, kC}, false, 0, true},
@@ -980,6 +982,15 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
          false},
         // Every stored chunk kept in order at the start, then the new ones.
         {"a collection added after the others", {kA, kB}, {kA, kB}, false, 0, true},
+        {"a collection added after the others to a file written elsewhere",
+         {kA, kB},
+         {kA, kB},
+         false,
+         0,
+         true,
+         true},
+        // New, but an unlisted collection's chunks go: the stored start is not kept whole.
+        {"a collection added beside an unlisted one", {kA, kB}, {kA}, false, 0, true},
         // Nothing stored is kept: the new chunks are the whole file.
         {"the first collection", {kA, kB, kC}, {}, false, 0, true},
         {"the first collection in an empty chunks file", {}, {}, false, 0, true},
@@ -1014,6 +1025,10 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                 store.saveRAGIndex({collectionsOf(stored, item.stored), stored},
                                    LumoDataFolderLock(root.path()));
                 store.saveRAGCollections(collectionsOf(chunks, item.listed));
+                if (item.rewrittenElsewhere) {
+                    const auto chunksFile = root.path() / "rag-chunks.json";
+                    vexa_test::writeFile(chunksFile, vexa_test::readFile(chunksFile));
+                }
 
                 std::vector<LumoRAGChunk> collectionChunks;
                 std::unordered_set<std::string> storedIDs;

@@ -183,10 +183,129 @@ std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collecti
 
 }  // namespace
 
+namespace {
+
+// The hash of a file's first `length` bytes, which `read` copies out piece by piece.
+lumo_rag_index_cache::ContentHasher hashStart(
+    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
+    lumo_rag_index_cache::ContentHasher hasher;
+    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
+    for (std::size_t done = 0; done < length;) {
+        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
+        read(done, piece);
+        hasher.update(std::string_view(piece.data(), piece.size()));
+        done += piece.size();
+    }
+    return hasher;
+}
+
+// The hash of the open file `fd`'s first `length` bytes.
+lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length) {
+    return hashStart(length, [&](std::size_t offset, std::span<char> into) {
+        if (!vexa_files::readExactly(fd, offset, into)) {
+            throw VexaFileError("Cannot read the chunks file being extended");
+        }
+    });
+}
+
+// The stored file is sent to the disk in pieces of this size, each while the next is copied, so
+// that the sync before the replace has less left to wait for.
+constexpr std::size_t kWriteBackSize = 8 << 20;
+
+}  // namespace
+
 namespace lumo_persistence_detail {
 
 void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
 void (*wholeChunksReadHook)() = nullptr;
+
+// The stored chunks file's first bytes, copied by the kernel into a new file beside it on a
+// thread of its own while the stored index is read, and hashed there unless their hash is known:
+// a save that keeps every stored record at the start begins its file with them.
+class StoredStartCopy {
+public:
+    struct Copied {
+        std::unique_ptr<vexa_files::VexaAtomicFileWriter> file;
+        VexaFileDescriptor source;
+        std::size_t length = 0;
+        lumo_rag_index_cache::ContentHasher hash;
+    };
+
+    // `source` is the stored file open for reading; `hashed`, the hash of its first `length`
+    // bytes when known. Throws VexaFileError when the new file cannot be made.
+    StoredStartCopy(const std::filesystem::path& chunksFile, VexaFileDescriptor&& source,
+                    std::size_t length,
+                    const std::optional<lumo_rag_index_cache::ContentHasher>& hashed)
+        : chunksFile_(chunksFile),
+          file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile)),
+          source_(std::move(source)),
+          length_(length),
+          hash_(hashed) {
+        copier_ = std::jthread([this](std::stop_token stop) {
+            try {
+                copy(stop);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+    }
+
+    StoredStartCopy(const StoredStartCopy&) = delete;
+    StoredStartCopy& operator=(const StoredStartCopy&) = delete;
+
+    // Waits for the copy and gives it; throws what stopped it.
+    Copied finish() {
+        copier_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        return {std::move(file_), std::move(source_), length_, std::move(*hash_)};
+    }
+
+private:
+    void copy(const std::stop_token& stop) {
+        for (std::size_t done = 0; done < length_ && !stop.stop_requested();) {
+            const std::size_t piece = std::min(kWriteBackSize, length_ - done);
+            file_->appendFrom(source_.get(), piece, done);
+            // Only a hint: a failure shows at the sync before the replace.
+            ::sync_file_range(file_->descriptor(), static_cast<off_t>(done),
+                              static_cast<off_t>(piece), SYNC_FILE_RANGE_WRITE);
+            done += piece;
+        }
+        if (!hash_ && !stop.stop_requested()) hash_.emplace(hashOfStart());
+    }
+
+    lumo_rag_index_cache::ContentHasher hashOfStart() const {
+        // Hashed where the file is mapped, so that its bytes are not copied out once more; a
+        // window at a time, each let go once hashed, so the command's memory stays small.
+        constexpr std::size_t kWindow = 4 << 20;
+        try {
+            const std::optional<vexa_files::VexaMappedFile> mapped =
+                vexa_files::mapWholeFile(chunksFile_, {.populate = false});
+            if (mapped && mapped->bytes().size() >= length_ &&
+                lumo_rag_index_cache::stampOf(source_.get()) ==
+                    std::optional(lumo_rag_index_cache::stampOf(*mapped))) {
+                lumo_rag_index_cache::ContentHasher hasher;
+                for (std::size_t from = 0; from < length_; from += kWindow) {
+                    const std::size_t to = std::min(length_, from + kWindow);
+                    mapped->loadPages(from, to);
+                    hasher.update(mapped->bytes().substr(from, to - from));
+                    mapped->dropPages(from, to);
+                }
+                return hasher;
+            }
+        } catch (const VexaFileError&) {
+            // Read piece by piece instead.
+        }
+        return hashStartOf(source_.get(), length_);
+    }
+
+    const std::filesystem::path chunksFile_;
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
+    VexaFileDescriptor source_;
+    const std::size_t length_;
+    std::optional<lumo_rag_index_cache::ContentHasher> hash_;
+    std::exception_ptr failure_;
+    std::jthread copier_;  // declared last: joined before what it uses goes
+};
 
 // The chunks file written record by record through a small buffer: stored records copied as
 // they are, new ones encoded. It hashes what it writes and assembles the search index of the
@@ -232,14 +351,20 @@ public:
             written_ += piece;
             startWriteBack(false);
         }
-        hasher_.emplace(hashed());
-        // The writer goes on as after the last of them: the list holds elements.
-        writer_.rawValue("");
+        goOnAfterStoredRecords(hashed());
+    }
+
+    // The same with the start copied ahead, which this file becomes.
+    void takeStoredStart(StoredStartCopy::Copied&& copied) {
+        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+        LumoDataFolder::requireReadableSize(path_, copied.length);
+        if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
+        file_ = std::move(copied.file);
+        copiedFrom_ = std::move(copied.source);
         buffer_.clear();
-        const LumoRAGSearchIndex& stored = assembler_.source(0);
-        for (std::size_t c = 0; c < stored.size(); ++c) {
-            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
-        }
+        written_ = copied.length;
+        writeBackFrom_ = copied.length;
+        goOnAfterStoredRecords(copied.hash);
     }
 
     // The records of every chunk of source `source`, in its order, as they start this file,
@@ -308,9 +433,24 @@ public:
         file_->commit();
     }
 
+    // The replaced file the start was copied from, once it is replaced: whoever closes it last
+    // frees its blocks.
+    VexaFileDescriptor takeCopiedSource() { return std::move(copiedFrom_); }
+
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
-    static constexpr std::size_t kWriteBackSize = 8 << 20;
+
+    // After every stored record, in its order, whose bytes hash to `hashed`.
+    void goOnAfterStoredRecords(const lumo_rag_index_cache::ContentHasher& hashed) {
+        hasher_.emplace(hashed);
+        // The writer goes on as after the last of them: the list holds elements.
+        writer_.rawValue("");
+        buffer_.clear();
+        const LumoRAGSearchIndex& stored = assembler_.source(0);
+        for (std::size_t c = 0; c < stored.size(); ++c) {
+            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
+        }
+    }
 
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
@@ -436,24 +576,6 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
 LumoRAGIndex LumoRAGStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
 }
-
-namespace {
-
-// The hash of a file's first `length` bytes, which `read` copies out piece by piece.
-lumo_rag_index_cache::ContentHasher hashStart(
-    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
-    lumo_rag_index_cache::ContentHasher hasher;
-    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
-    for (std::size_t done = 0; done < length;) {
-        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
-        read(done, piece);
-        hasher.update(std::string_view(piece.data(), piece.size()));
-        done += piece.size();
-    }
-    return hasher;
-}
-
-}  // namespace
 
 std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
@@ -792,6 +914,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     // in place after it, once the record that vouches for it can follow.
     std::optional<cache::PreparedCache> preparedCache;
     std::exception_ptr cacheFailure;
+    // So is the collections file, so that once the chunks file is in place only its rename is
+    // left to wait for.
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> syncedCollections;
+    std::exception_ptr collectionsFailure;
+    std::jthread collectionsWriter;
     std::jthread cacheWriter;  // declared last: joined before what it uses goes, on every way out
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
@@ -801,6 +928,16 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
         written = writer->finish(sourceCount);
+        collectionsWriter = std::jthread([&] {
+            try {
+                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(collectionsFile);
+                file->append(collectionsText);
+                file->sync();
+                syncedCollections = std::move(file);
+            } catch (...) {
+                collectionsFailure = std::current_exception();
+            }
+        });
         if (written->index) {
             cacheWriter = std::jthread([&] {
                 try {
@@ -821,7 +958,13 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         });
         reached(IndexSaveStep::chunksReplaced);
     }
-    vexa_files::atomicWriteFile(baseDirectory_ / kCollectionsFile, collectionsText);
+    if (collectionsWriter.joinable()) {
+        collectionsWriter.join();
+        if (collectionsFailure) std::rethrow_exception(collectionsFailure);
+        syncedCollections->commit();
+    } else {
+        vexa_files::atomicWriteFile(collectionsFile, collectionsText);
+    }
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
@@ -874,12 +1017,18 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
-    // What still holds the replaced chunks file (the copy's source) and the replaced cache (the
-    // stored postings) is let go side by side: where the file system discards the blocks it
-    // frees, the last close of a large deleted file waits on the disk.
+    // Let go only now: where the file system discards the blocks it frees, the last close of a
+    // large deleted file waits on the disk, and so would every sync behind it. The replaced
+    // chunks file (the copy's source) goes beside the replaced cache (the stored postings) and
+    // the memory of both indexes, which takes a while to give back.
+    if (!writer) return;
     const std::jthread releasingChunks(
-        [replaced = std::move(writer)]() mutable { replaced.reset(); });
-    if (written) written->index.reset();
+        [replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
+    const std::jthread releasingIndexes(
+        [replaced = std::move(writer), written = std::move(written)]() mutable {
+            written.reset();
+            replaced.reset();
+        });
 }
 
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
@@ -1331,6 +1480,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                             lumo_rag_index_cache::FileStamp>>
         storedStart;
     LumoRAGSearchIndex stored;
+    // The stored file's start, copied while its index is read when the save is likely to keep it.
+    std::optional<lumo_persistence_detail::StoredStartCopy> copiedAhead;
     if (sameAsRead) {
         stored = std::move(pending.stored_->chunks);
         folder_.noteLoad(kChunksFile, std::nullopt);
@@ -1342,6 +1493,24 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         // added after the others): their postings then need not be read, only copied to the new
         // cache.
         const bool onlyAdds = std::ranges::none_of(pending.entries_, &Entry::isStored);
+        // A new collection keeps every stored record where it is.
+        if (!mayStayUnchanged && onlyAdds && storedStart &&
+            std::ranges::none_of(index.collections, [&](const LumoRAGCollection& each) {
+                return each.id == collection.id;
+            })) {
+            const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+            VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
+            if (source.isValid() &&
+                lumo_rag_index_cache::stampOf(source.get()) == storedStart->second) {
+                try {
+                    copiedAhead.emplace(chunksFile, std::move(source),
+                                        storedStart->second.size - kListEnd.size(),
+                                        storedStart->first);
+                } catch (const VexaFileError&) {
+                    // Copied by the save itself, which says what is wrong.
+                }
+            }
+        }
         stored = loadChunkIndex(
             std::move(*file),
             mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
@@ -1453,8 +1622,10 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // Every stored record kept at the start, in order: the stored file's bytes up to the end of
     // the last one start the new file as they are, copied by the kernel, and so does their hash.
     const std::size_t storedCount = stored.size();
+    // Copied ahead for nothing: the save copies what it keeps itself.
+    if (!keepsStoredWhole || storedCount == 0) copiedAhead.reset();
     VexaFileDescriptor storedFile;
-    if (keepsStoredWhole && storedCount > 0 && storedStart) {
+    if (!copiedAhead && keepsStoredWhole && storedCount > 0 && storedStart) {
         storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
         if (storedFile.isValid() &&
             lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
@@ -1483,6 +1654,9 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 } catch (const VexaFileError&) {
                     // Not linked into the folder (another file system, no /proc): copied below.
                 }
+            } else if (copiedAhead) {
+                writer.takeStoredStart(copiedAhead->finish());
+                from = storedCount;
             } else if (storedFile.isValid()) {
                 const std::size_t length = storedStart->second.size - kListEnd.size();
                 // A file the record vouched for was not read: its bytes are hashed only now,
@@ -1490,11 +1664,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 std::future<lumo_rag_index_cache::ContentHasher> hashing;
                 if (!storedStart->first) {
                     hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
-                        return hashStart(length, [&](std::size_t offset, std::span<char> into) {
-                            if (!vexa_files::readExactly(fd, offset, into)) {
-                                throw VexaFileError("Cannot read the chunks file being extended");
-                            }
-                        });
+                        return hashStartOf(fd, length);
                     });
                 }
                 writer.copyStoredStart(std::move(storedFile), length, [&] {
