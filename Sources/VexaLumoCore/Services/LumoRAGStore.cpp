@@ -870,7 +870,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             0};
     }
     try {
-        cache::writeRecord(baseDirectory_, *record);
+        // Where the chunks file and its cache stay, the record only notes the collections file
+        // synced above.
+        cache::writeRecord(
+            baseDirectory_, *record,
+            fillChunks ? cache::RecordDurability::synced : cache::RecordDurability::unsynced);
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
