@@ -597,6 +597,52 @@ TEST(OfflineRAGIndexing, DocumentsSortByNameIgnoringCase) {
     EXPECT_EQ(names, (std::vector<std::string>{"A.md", "a2.md", "b.md", "C.md"}));
 }
 
+// A re-run that reuses every document sorts them as a first run would, whatever order the
+// earlier collection holds them in: files of the same name stay in the walk's order.
+TEST(OfflineRAGIndexing, ReRunSortsDocumentsWhateverOrderTheEarlierOneHolds) {
+    TemporaryDirectory dir;
+    for (const char* name : {"b.md", "C.md", "x/same.md", "y/same.md", "A.md", "z/a2.md"}) {
+        writeFile(dir.path() / name, std::string(name) + " words\n");
+    }
+    const IndexRun first = indexPaths({dir.path()});
+    const auto pathsInOrder = [](const LumoRAGIndexResult& result) {
+        std::vector<std::string> paths;
+        for (const auto& document : result.collection.documents) paths.push_back(document.path);
+        return paths;
+    };
+    const std::vector<std::string> sorted = pathsInOrder(first.result);
+    ASSERT_EQ(sorted.size(), 6u);
+    const auto sameNamed = [&](std::vector<LumoRAGDocument>& documents) {
+        std::vector<std::vector<LumoRAGDocument>::iterator> found;
+        for (auto it = documents.begin(); it != documents.end(); ++it) {
+            if (it->fileName == "same.md") found.push_back(it);
+        }
+        return found;
+    };
+    const struct {
+        const char* label;
+        std::function<void(std::vector<LumoRAGDocument>&)> reorder;
+    } cases[] = {
+        {"as the earlier run left them", [](auto&) {}},
+        {"reversed", [](auto& documents) { std::reverse(documents.begin(), documents.end()); }},
+        {"the two of the same name swapped",
+         [&](auto& documents) {
+             const auto found = sameNamed(documents);
+             ASSERT_EQ(found.size(), 2u);
+             std::iter_swap(found[0], found[1]);
+         }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        Earlier earlier{first.result.collection, first.result.chunks};
+        each.reorder(earlier.collection->documents);
+        const IndexRun second = indexPaths({dir.path()}, earlier);
+        expectConsistent(second.result);
+        EXPECT_EQ(second.result.skippedUnchangedCount, 6);
+        EXPECT_EQ(pathsInOrder(second.result), sorted);
+    }
+}
+
 TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
     TemporaryDirectory dir;
     const fs::path root = dir.path() / "root";

@@ -1,4 +1,6 @@
 // Indexing: which files are taken, change detection and assembling the collection.
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -27,7 +29,6 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 namespace fs = std::filesystem;
 
@@ -827,6 +828,7 @@ public:
                 skipped_ = vexaSaturatingAdd(skipped_, 1);
                 break;
             case FileOutcome::Kind::reused:
+                notePlaceOfEarlier(*outcome.reused);
                 documents_.push_back(*outcome.reused);
                 emitEarlier(outcome.reused->id, *outcome.reusedChunks);
                 unchanged_ = vexaSaturatingAdd(unchanged_, 1);
@@ -877,9 +879,11 @@ public:
     // The collection and the counts, with the documents in the user's order of file names.
     void finish(std::vector<std::string>&& rootPaths, bool stopped) {
         const std::string collation = collationLocaleID();
-        std::stable_sort(documents_.begin(), documents_.end(), [&](const auto& a, const auto& b) {
+        const auto before = [&](const LumoRAGDocument& a, const LumoRAGDocument& b) {
             return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
-        });
+        };
+        if (!takeEarlierOrder(before))
+            std::stable_sort(documents_.begin(), documents_.end(), before);
         const std::optional<LumoRAGCollection>& existing = request_.existingCollection;
         const vexa_json::SysSeconds now = vexa_json::nowSeconds();
         result_.collection = LumoRAGCollection{collectionID_,
@@ -895,6 +899,41 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
+    void notePlaceOfEarlier(const LumoRAGDocument& earlier) {
+        const std::vector<LumoRAGDocument>& earlierDocuments =
+            request_.existingCollection->documents;
+        if (placeOfEarlier_.empty()) placeOfEarlier_.assign(earlierDocuments.size(), kNoPlace);
+        placeOfEarlier_[static_cast<std::size_t>(&earlier - earlierDocuments.data())] =
+            documents_.size();
+    }
+
+    // A re-run that reused every document meets them in the walk's order, and the earlier run
+    // left them sorted: that order is checked pair by pair, equal names in the walk's order as
+    // the stable sort leaves them, and taken when it holds, with a comparison or two per
+    // document rather than a sort's many.
+    template <class Before>
+    bool takeEarlierOrder(const Before& before) {
+        std::vector<std::size_t> order;
+        order.reserve(documents_.size());
+        for (const std::size_t place : placeOfEarlier_) {
+            if (place != kNoPlace) order.push_back(place);
+        }
+        if (order.size() != documents_.size()) return false;
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const LumoRAGDocument& first = documents_[order[k - 1]];
+            const LumoRAGDocument& second = documents_[order[k]];
+            if (before(second, first)) return false;
+            if (order[k - 1] > order[k] && !before(first, second)) return false;
+        }
+        std::vector<LumoRAGDocument> sorted;
+        sorted.reserve(order.size());
+        for (const std::size_t place : order) sorted.push_back(std::move(documents_[place]));
+        documents_ = std::move(sorted);
+        return true;
+    }
+
     void emit(LumoRAGChunk&& chunk, std::any&& prepared = {}) {
         ++chunkCount_;
         if (request_.onChunk) {
@@ -933,6 +972,9 @@ private:
     std::int64_t unchanged_ = 0;
     std::int64_t chunkCount_ = 0;
     std::vector<LumoRAGDocument> documents_;
+    // Each earlier document's place in documents_, by its place in the earlier collection;
+    // empty until one is reused.
+    std::vector<std::size_t> placeOfEarlier_;
     std::unordered_set<std::string> settledPaths_;
 };
 
