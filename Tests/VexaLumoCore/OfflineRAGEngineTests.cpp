@@ -668,20 +668,35 @@ TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
     EXPECT_EQ(run.progress.size(), 2u);
 }
 
-TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
+// Two files indexed once, and a re-run of them stopped once it took the first.
+struct TwoIndexedFiles {
     TemporaryDirectory dir;
     const fs::path a = dir.path() / "a.md";
     const fs::path b = dir.path() / "b.md";
-    writeFile(a, "first words\n");
-    writeFile(b, "second words\n");
-    const IndexRun first = indexPaths({a, b});
-    ASSERT_EQ(first.result.collection.documents.size(), 2u);
-    const Earlier earlier{first.result.collection, first.result.chunks};
+    IndexRun first;
 
-    std::stop_source stopAfterFirst;
-    const IndexRun second = indexPaths(
-        {a, b}, earlier, [&](const LumoRAGIndexProgress&) { stopAfterFirst.request_stop(); },
-        stopAfterFirst.get_token());
+    TwoIndexedFiles() {
+        writeFile(a, "first words\n");
+        writeFile(b, "second words\n");
+        first = indexPaths({a, b});
+    }
+
+    Earlier earlier() const { return {first.result.collection, first.result.chunks}; }
+
+    IndexRun rerunStoppedAfterTheFirst() const {
+        std::stop_source stopAfterFirst;
+        return indexPaths(
+            {a, b}, earlier(), [&](const LumoRAGIndexProgress&) { stopAfterFirst.request_stop(); },
+            stopAfterFirst.get_token());
+    }
+};
+
+TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
+    const TwoIndexedFiles files;
+    const IndexRun& first = files.first;
+    ASSERT_EQ(first.result.collection.documents.size(), 2u);
+
+    const IndexRun second = files.rerunStoppedAfterTheFirst();
     expectConsistent(second.result);
     EXPECT_TRUE(second.result.cancelled);
     EXPECT_EQ(second.progress.size(), 1u);
@@ -691,11 +706,24 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
 
     std::stop_source stopped;
     stopped.request_stop();
-    const IndexRun none = indexPaths({dir.path() / "other"}, earlier, {}, stopped.get_token());
+    const IndexRun none =
+        indexPaths({files.dir.path() / "other"}, files.earlier(), {}, stopped.get_token());
     EXPECT_TRUE(none.result.cancelled);
     EXPECT_TRUE(none.progress.empty());
     EXPECT_EQ(none.result.collection.documents, first.result.collection.documents);
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
+}
+
+TEST(OfflineRAGIndexing, CancelledRunDropsTheEarlierDocumentOfAFileItReachedEmptied) {
+    const TwoIndexedFiles files;
+    ASSERT_EQ(files.first.result.collection.documents.size(), 2u);
+    writeFile(files.a, "  \n");
+
+    const IndexRun second = files.rerunStoppedAfterTheFirst();
+    expectConsistent(second.result);
+    EXPECT_TRUE(second.result.cancelled);
+    EXPECT_EQ(second.progress.size(), 1u);
+    EXPECT_EQ(documentPaths(second.result), (std::vector<std::string>{canonicalText(files.b)}));
 }
 
 // Three files indexed once, each chunk then known by its number (from 10), and the second file

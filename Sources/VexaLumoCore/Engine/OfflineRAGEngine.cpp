@@ -817,8 +817,10 @@ public:
 
     // `outcome` is never a stopped one.
     void take(std::size_t position, const Candidate& file, FileOutcome&& outcome) {
-        settledPaths_.insert(outcome.canonical);
-        settledPaths_.insert(file.canonical);
+        // Only a stopped re-run asks what was settled: the listed paths are told from the file
+        // list then, and only where a file was settled at another path is that path kept.
+        takenUpTo_ = position + 1;
+        if (outcome.canonical != file.canonical) settledElsewhere_.push_back(outcome.canonical);
         switch (outcome.kind) {
             case FileOutcome::Kind::unacceptable:
                 skipped_ = vexaSaturatingAdd(skipped_, 1);
@@ -856,13 +858,19 @@ public:
         }
     }
 
-    // After a stopped re-run: whatever the run did not reach keeps its earlier state.
-    void keepUnreached(const EarlierState& earlier, std::vector<std::string>& rootPaths) {
+    // After a stopped re-run of `files`: whatever the run did not reach keeps its earlier state.
+    void keepUnreached(const EarlierState& earlier, const std::vector<Candidate>& files,
+                       std::vector<std::string>& rootPaths) {
         const LumoRAGCollection& existing = *request_.existingCollection;
+        std::unordered_set<std::string_view> settledPaths(settledElsewhere_.begin(),
+                                                          settledElsewhere_.end());
+        for (std::size_t position = 0; position < takenUpTo_; ++position) {
+            settledPaths.insert(files[position].canonical);
+        }
         std::unordered_set<std::string> kept;
         for (const auto& document : documents_) kept.insert(document.path);
         for (const auto& document : existing.documents) {
-            if (settledPaths_.contains(document.path) || kept.contains(document.path)) continue;
+            if (settledPaths.contains(document.path) || kept.contains(document.path)) continue;
             const auto chunks = earlier.chunks.find(document.id);
             if (chunks == earlier.chunks.end() || chunks->second.empty()) continue;
             kept.insert(document.path);
@@ -975,7 +983,9 @@ private:
     // Each earlier document's place in documents_, by its place in the earlier collection;
     // empty until one is reused.
     std::vector<std::size_t> placeOfEarlier_;
-    std::unordered_set<std::string> settledPaths_;
+    // Files are taken in the list's order: those before this position were.
+    std::size_t takenUpTo_ = 0;
+    std::vector<std::string> settledElsewhere_;
 };
 
 }  // namespace
@@ -1045,7 +1055,8 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     }
     pool.reset();
 
-    if (stopped && request.existingCollection) handOver.keepUnreached(earlier, gathered.rootPaths);
+    if (stopped && request.existingCollection)
+        handOver.keepUnreached(earlier, files, gathered.rootPaths);
     handOver.finish(std::move(gathered.rootPaths), stopped);
     return result;
 }
