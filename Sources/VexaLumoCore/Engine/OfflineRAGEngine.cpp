@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
@@ -22,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaOrderedWork.hpp"
@@ -244,30 +244,40 @@ private:
 };
 
 // Fetched once: looking the algorithm up again for every file takes a lock each time. The first
-// fetch also sets up the library's providers, which takes a few milliseconds.
+// fetch also loads the library and sets up its providers, which takes a few milliseconds.
 const EVP_MD* sha256Algorithm() {
-    static EVP_MD* const algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+    static EVP_MD* const algorithm = [] {
+        const VexaCryptoLibrary* const crypto = VexaCryptoLibrary::sharedIfLoadable();
+        return crypto ? crypto->MD_fetch(nullptr, "SHA256", nullptr) : nullptr;
+    }();
     return algorithm;
 }
 
 // SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
 class Sha256Digest {
 public:
-    Sha256Digest() : context_(EVP_MD_CTX_new()) {
+    Sha256Digest() {
         const EVP_MD* const algorithm = sha256Algorithm();
-        usable_ =
-            context_ && algorithm && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
+        if (algorithm == nullptr) return;  // no library, so no digest: the file is unreadable
+        crypto_ = VexaCryptoLibrary::sharedIfLoadable();
+        context_ = crypto_->MD_CTX_new();
+        usable_ = context_ && crypto_->DigestInit_ex(context_, algorithm, nullptr) == 1;
     }
+    ~Sha256Digest() {
+        if (context_) crypto_->MD_CTX_free(context_);
+    }
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
 
     bool update(const char* bytes, std::size_t count) {
-        usable_ = usable_ && EVP_DigestUpdate(context_.get(), bytes, count) == 1;
+        usable_ = usable_ && crypto_->DigestUpdate(context_, bytes, count) == 1;
         return usable_;
     }
 
     std::optional<std::string> finishHex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
         unsigned int length = 0;
-        if (!usable_ || EVP_DigestFinal_ex(context_.get(), value.data(), &length) != 1) {
+        if (!usable_ || crypto_->DigestFinal_ex(context_, value.data(), &length) != 1) {
             return std::nullopt;
         }
         std::string hex;
@@ -282,10 +292,8 @@ public:
     }
 
 private:
-    struct ContextFree {
-        void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-    };
-    std::unique_ptr<EVP_MD_CTX, ContextFree> context_;
+    const VexaCryptoLibrary* crypto_ = nullptr;
+    EVP_MD_CTX* context_ = nullptr;  // freed through the library
     bool usable_ = false;
 };
 
