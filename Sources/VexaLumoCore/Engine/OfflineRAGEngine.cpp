@@ -690,6 +690,8 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
     return normal;
 }
 
+void OfflineRAGEngine::prepareDigest() { (void)sha256Algorithm(); }
+
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
     // A path that exists resolves in one call, which weakly_canonical makes only after checking
@@ -1021,7 +1023,7 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         buffers};
     // The digest library is set up on a thread of its own while the folders are listed, rather
     // than by the first worker to hash a file while the others wait for it.
-    std::jthread settingUpDigest([] { (void)sha256Algorithm(); });
+    std::jthread settingUpDigest(&OfflineRAGEngine::prepareDigest);
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
