@@ -599,6 +599,9 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
     // Files go to the workers a block at a time: handing over each file on its own cost about
     // as much as checking an unchanged one.
     constexpr std::size_t kBlock = 16;
+    // How far the workers may run ahead of the merge: far enough that they seldom wait for this
+    // thread to be given a core again, and a few hundred small results at most.
+    constexpr std::size_t kFilesAhead = 256;
     const std::size_t blocks = (listed.size() + kBlock - 1) / kBlock;
     const auto checkBlock = [&](std::size_t block) {
         std::vector<Checked> checked;
@@ -610,7 +613,7 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
         return checked;
     };
     std::optional<VexaOrderedWork<std::vector<Checked>>> pool;
-    if (workers > 1 && blocks > 1) pool.emplace(blocks, workers, 64 / kBlock, checkBlock);
+    if (workers > 1 && blocks > 1) pool.emplace(blocks, workers, kFilesAhead / kBlock, checkBlock);
     for (std::size_t block = 0; block < blocks && !walk.stopped; ++block) {
         std::vector<Checked> checked = pool ? pool->next() : checkBlock(block);
         for (std::size_t k = 0; k < kBlock && block * kBlock + k < listed.size(); ++k) {
