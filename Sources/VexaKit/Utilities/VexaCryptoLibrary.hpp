@@ -1,6 +1,8 @@
 // libcrypto's digest, encoding and random functions, resolved from the shared library at run time
 // on first use: loading it binds thousands of symbols, which every command paid for at start,
-// while only file checksums and the sign-in need it. Both call libcrypto only through it.
+// while only hashing and the sign-in need it. A run that hashes files loads it on the thread
+// that sets up the digest, beside the walk. Content hashes, file checksums and the sign-in's
+// PKCE values call libcrypto only through it.
 #pragma once
 
 #include <openssl/evp.h>

@@ -21,12 +21,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaOrderedWork.hpp"
 #include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/LumoSha256.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 
@@ -243,18 +243,58 @@ private:
     std::vector<std::string> buffers_;
 };
 
+// Fetched once: looking the algorithm up again for every file takes a lock each time. The first
+// fetch also loads the library and sets up its providers, which takes a few milliseconds.
+const EVP_MD* sha256Algorithm() {
+    static EVP_MD* const algorithm = [] {
+        const VexaCryptoLibrary* const crypto = VexaCryptoLibrary::sharedIfLoadable();
+        return crypto ? crypto->MD_fetch(nullptr, "SHA256", nullptr) : nullptr;
+    }();
+    return algorithm;
+}
+
 // SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
 class Sha256Digest {
 public:
+    Sha256Digest() {
+        const EVP_MD* const algorithm = sha256Algorithm();
+        if (algorithm == nullptr) return;  // no library, so no digest: the file is unreadable
+        crypto_ = VexaCryptoLibrary::sharedIfLoadable();
+        context_ = crypto_->MD_CTX_new();
+        usable_ = context_ && crypto_->DigestInit_ex(context_, algorithm, nullptr) == 1;
+    }
+    ~Sha256Digest() {
+        if (context_) crypto_->MD_CTX_free(context_);
+    }
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
+
     bool update(const char* bytes, std::size_t count) {
-        hasher_.update(bytes, count);
-        return true;
+        usable_ = usable_ && crypto_->DigestUpdate(context_, bytes, count) == 1;
+        return usable_;
     }
 
-    std::optional<std::string> finishHex() { return hasher_.finishHex(); }
+    std::optional<std::string> finishHex() {
+        std::array<unsigned char, EVP_MAX_MD_SIZE> value{};
+        unsigned int length = 0;
+        if (!usable_ || crypto_->DigestFinal_ex(context_, value.data(), &length) != 1) {
+            return std::nullopt;
+        }
+        std::string hex;
+        hex.reserve(length * 2);
+        // Without a format call per byte: every file of a run is hashed.
+        constexpr std::string_view kHexDigits = "0123456789abcdef";
+        for (unsigned int i = 0; i < length; ++i) {
+            hex += kHexDigits[value[i] >> 4];
+            hex += kHexDigits[value[i] & 0x0F];
+        }
+        return hex;
+    }
 
 private:
-    LumoSha256 hasher_;
+    const VexaCryptoLibrary* crypto_ = nullptr;
+    EVP_MD_CTX* context_ = nullptr;  // freed through the library
+    bool usable_ = false;
 };
 
 // Reads the file `fd` (measured at `measuredSize`) from its start to its end and hashes it: each
@@ -653,6 +693,8 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
     return normal;
 }
 
+void OfflineRAGEngine::prepareDigest() { (void)sha256Algorithm(); }
+
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
     // A path that exists resolves in one call, which weakly_canonical makes only after checking
@@ -982,6 +1024,9 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         request.chunkOverlap,
                         request.onChunk ? request.prepareChunks : noPreparing,
                         buffers};
+    // The digest library is set up on a thread of its own while the folders are listed, rather
+    // than by the first worker to hash a file while the others wait for it.
+    std::jthread settingUpDigest(&OfflineRAGEngine::prepareDigest);
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
