@@ -7,6 +7,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -189,6 +190,8 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         emitError("Path does not exist: " + location.native(), jsonMode, kExitFailure);
     }
 
+    // Beside the reading of the stored files, which the run waits for anyway.
+    const std::jthread preparingDigest(&OfflineRAGEngine::prepareDigest);
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
     const std::string root =

@@ -597,6 +597,52 @@ TEST(OfflineRAGIndexing, DocumentsSortByNameIgnoringCase) {
     EXPECT_EQ(names, (std::vector<std::string>{"A.md", "a2.md", "b.md", "C.md"}));
 }
 
+// A re-run that reuses every document sorts them as a first run would, whatever order the
+// earlier collection holds them in: files of the same name stay in the walk's order.
+TEST(OfflineRAGIndexing, ReRunSortsDocumentsWhateverOrderTheEarlierOneHolds) {
+    TemporaryDirectory dir;
+    for (const char* name : {"b.md", "C.md", "x/same.md", "y/same.md", "A.md", "z/a2.md"}) {
+        writeFile(dir.path() / name, std::string(name) + " words\n");
+    }
+    const IndexRun first = indexPaths({dir.path()});
+    const auto pathsInOrder = [](const LumoRAGIndexResult& result) {
+        std::vector<std::string> paths;
+        for (const auto& document : result.collection.documents) paths.push_back(document.path);
+        return paths;
+    };
+    const std::vector<std::string> sorted = pathsInOrder(first.result);
+    ASSERT_EQ(sorted.size(), 6u);
+    const auto sameNamed = [&](std::vector<LumoRAGDocument>& documents) {
+        std::vector<std::vector<LumoRAGDocument>::iterator> found;
+        for (auto it = documents.begin(); it != documents.end(); ++it) {
+            if (it->fileName == "same.md") found.push_back(it);
+        }
+        return found;
+    };
+    const struct {
+        const char* label;
+        std::function<void(std::vector<LumoRAGDocument>&)> reorder;
+    } cases[] = {
+        {"as the earlier run left them", [](auto&) {}},
+        {"reversed", [](auto& documents) { std::reverse(documents.begin(), documents.end()); }},
+        {"the two of the same name swapped",
+         [&](auto& documents) {
+             const auto found = sameNamed(documents);
+             ASSERT_EQ(found.size(), 2u);
+             std::iter_swap(found[0], found[1]);
+         }},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.label);
+        Earlier earlier{first.result.collection, first.result.chunks};
+        each.reorder(earlier.collection->documents);
+        const IndexRun second = indexPaths({dir.path()}, earlier);
+        expectConsistent(second.result);
+        EXPECT_EQ(second.result.skippedUnchangedCount, 6);
+        EXPECT_EQ(pathsInOrder(second.result), sorted);
+    }
+}
+
 TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
     TemporaryDirectory dir;
     const fs::path root = dir.path() / "root";
@@ -622,20 +668,35 @@ TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
     EXPECT_EQ(run.progress.size(), 2u);
 }
 
-TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
+// Two files indexed once, and a re-run of them stopped once it took the first.
+struct TwoIndexedFiles {
     TemporaryDirectory dir;
     const fs::path a = dir.path() / "a.md";
     const fs::path b = dir.path() / "b.md";
-    writeFile(a, "first words\n");
-    writeFile(b, "second words\n");
-    const IndexRun first = indexPaths({a, b});
-    ASSERT_EQ(first.result.collection.documents.size(), 2u);
-    const Earlier earlier{first.result.collection, first.result.chunks};
+    IndexRun first;
 
-    std::stop_source stopAfterFirst;
-    const IndexRun second = indexPaths(
-        {a, b}, earlier, [&](const LumoRAGIndexProgress&) { stopAfterFirst.request_stop(); },
-        stopAfterFirst.get_token());
+    TwoIndexedFiles() {
+        writeFile(a, "first words\n");
+        writeFile(b, "second words\n");
+        first = indexPaths({a, b});
+    }
+
+    Earlier earlier() const { return {first.result.collection, first.result.chunks}; }
+
+    IndexRun rerunStoppedAfterTheFirst() const {
+        std::stop_source stopAfterFirst;
+        return indexPaths(
+            {a, b}, earlier(), [&](const LumoRAGIndexProgress&) { stopAfterFirst.request_stop(); },
+            stopAfterFirst.get_token());
+    }
+};
+
+TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
+    const TwoIndexedFiles files;
+    const IndexRun& first = files.first;
+    ASSERT_EQ(first.result.collection.documents.size(), 2u);
+
+    const IndexRun second = files.rerunStoppedAfterTheFirst();
     expectConsistent(second.result);
     EXPECT_TRUE(second.result.cancelled);
     EXPECT_EQ(second.progress.size(), 1u);
@@ -645,11 +706,24 @@ TEST(OfflineRAGIndexing, CancelledRunKeepsEarlierDocumentsItDidNotReach) {
 
     std::stop_source stopped;
     stopped.request_stop();
-    const IndexRun none = indexPaths({dir.path() / "other"}, earlier, {}, stopped.get_token());
+    const IndexRun none =
+        indexPaths({files.dir.path() / "other"}, files.earlier(), {}, stopped.get_token());
     EXPECT_TRUE(none.result.cancelled);
     EXPECT_TRUE(none.progress.empty());
     EXPECT_EQ(none.result.collection.documents, first.result.collection.documents);
     EXPECT_EQ(none.result.collection.rootPaths, first.result.collection.rootPaths);
+}
+
+TEST(OfflineRAGIndexing, CancelledRunDropsTheEarlierDocumentOfAFileItReachedEmptied) {
+    const TwoIndexedFiles files;
+    ASSERT_EQ(files.first.result.collection.documents.size(), 2u);
+    writeFile(files.a, "  \n");
+
+    const IndexRun second = files.rerunStoppedAfterTheFirst();
+    expectConsistent(second.result);
+    EXPECT_TRUE(second.result.cancelled);
+    EXPECT_EQ(second.progress.size(), 1u);
+    EXPECT_EQ(documentPaths(second.result), (std::vector<std::string>{canonicalText(files.b)}));
 }
 
 // Three files indexed once, each chunk then known by its number (from 10), and the second file

@@ -1,23 +1,20 @@
 #include "VexaKit/Cloud/VexaBrowserSignIn.hpp"
 
-#include <openssl/evp.h>
-#include <openssl/rand.h>
-#include <openssl/sha.h>
-
 #include <stdexcept>
 #include <vector>
 
 #include "VexaKit/Cloud/VexaLoopbackCallbackListener.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlainError.hpp"
+#include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 
 namespace VexaPKCECrypto {
 
 std::string base64URL(std::string_view bytes) {
     std::string encoded(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(encoded.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()),
-                                       static_cast<int>(bytes.size()));
+    const int length = VexaCryptoLibrary::shared().EncodeBlock(
+        reinterpret_cast<unsigned char*>(encoded.data()),
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     encoded.resize(static_cast<std::size_t>(length));
     std::string out;
     out.reserve(encoded.size());
@@ -36,7 +33,8 @@ std::string base64URL(std::string_view bytes) {
 std::string randomBase64URL(std::size_t byteCount) {
     std::vector<unsigned char> bytes(byteCount, 0);
     // A predictable verifier or state would defeat the point; never fall back to a weaker source.
-    if (byteCount > 0 && RAND_bytes(bytes.data(), static_cast<int>(byteCount)) != 1) {
+    if (byteCount > 0 &&
+        VexaCryptoLibrary::shared().RAND_bytes(bytes.data(), static_cast<int>(byteCount)) != 1) {
         throw VexaPlainError("The system's secure random generator failed.");
     }
     return base64URL(std::string_view(reinterpret_cast<const char*>(bytes.data()), byteCount));
@@ -44,7 +42,8 @@ std::string randomBase64URL(std::size_t byteCount) {
 
 std::string sha256Base64URL(std::string_view text) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
-    SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
+    VexaCryptoLibrary::shared().SHA256(reinterpret_cast<const unsigned char*>(text.data()),
+                                       text.size(), digest);
     return base64URL(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 

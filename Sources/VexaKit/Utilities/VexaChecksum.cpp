@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 
 #include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 namespace VexaChecksum {
@@ -34,14 +34,16 @@ constexpr std::int64_t kLargestBuffer = 16 * 1024 * 1024;
 
 class Sha256Hasher {
 public:
-    Sha256Hasher() : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free) {
-        if (!context_ || EVP_DigestInit_ex(context_.get(), EVP_sha256(), nullptr) != 1) {
+    Sha256Hasher()
+        : crypto_(VexaCryptoLibrary::shared()),
+          context_(crypto_.MD_CTX_new(), crypto_.MD_CTX_free) {
+        if (!context_ || crypto_.DigestInit_ex(context_.get(), crypto_.sha256(), nullptr) != 1) {
             throw VexaPlainError("SHA-256 is unavailable");
         }
     }
 
     void update(const void* bytes, std::size_t count) {
-        if (count > 0 && EVP_DigestUpdate(context_.get(), bytes, count) != 1) {
+        if (count > 0 && crypto_.DigestUpdate(context_.get(), bytes, count) != 1) {
             throw VexaPlainError("SHA-256 update failed");
         }
     }
@@ -49,7 +51,7 @@ public:
     std::string finalHex() {
         std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
         unsigned int length = 0;
-        if (EVP_DigestFinal_ex(context_.get(), digest.data(), &length) != 1) {
+        if (crypto_.DigestFinal_ex(context_.get(), digest.data(), &length) != 1) {
             throw VexaPlainError("SHA-256 finish failed");
         }
         std::string hex;
@@ -59,6 +61,7 @@ public:
     }
 
 private:
+    const VexaCryptoLibrary& crypto_;
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
 };
 

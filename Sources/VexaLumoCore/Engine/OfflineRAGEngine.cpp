@@ -1,15 +1,9 @@
 // Indexing: which files are taken, change detection and assembling the collection.
-// Files are hashed with the digest's own functions rather than through a provider: setting up
-// the providers brings megabytes of the library's code and tables into every indexing run, for
-// one algorithm known when building.
-#define OPENSSL_SUPPRESS_DEPRECATED
-
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
-#include <openssl/sha.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unicode/locid.h>
@@ -27,6 +21,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaOrderedWork.hpp"
@@ -248,19 +243,25 @@ private:
     std::vector<std::string> buffers_;
 };
 
-// SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold.
+// SHA-256 of bytes handed in pieces, as the lower-case hex the stored documents hold. The
+// digest's own functions rather than a fetched algorithm: setting up the library's providers
+// brings megabytes of its code and tables into every indexing run, for one algorithm known when
+// building.
 class Sha256Digest {
 public:
-    Sha256Digest() { usable_ = SHA256_Init(&context_) == 1; }
+    Sha256Digest() : crypto_(VexaCryptoLibrary::sharedIfLoadable()) {
+        // No library, so no digest: the file is unreadable.
+        usable_ = crypto_ != nullptr && crypto_->SHA256_Init(&context_) == 1;
+    }
 
     bool update(const char* bytes, std::size_t count) {
-        usable_ = usable_ && SHA256_Update(&context_, bytes, count) == 1;
+        usable_ = usable_ && crypto_->SHA256_Update(&context_, bytes, count) == 1;
         return usable_;
     }
 
     std::optional<std::string> finishHex() {
         std::array<unsigned char, SHA256_DIGEST_LENGTH> value{};
-        if (!usable_ || SHA256_Final(value.data(), &context_) != 1) return std::nullopt;
+        if (!usable_ || crypto_->SHA256_Final(value.data(), &context_) != 1) return std::nullopt;
         std::string hex;
         hex.reserve(value.size() * 2);
         // Without a format call per byte: every file of a run is hashed.
@@ -273,6 +274,7 @@ public:
     }
 
 private:
+    const VexaCryptoLibrary* crypto_ = nullptr;
     SHA256_CTX context_{};
     bool usable_ = false;
 };
@@ -619,6 +621,9 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
     // Files go to the workers a block at a time: handing over each file on its own cost about
     // as much as checking an unchanged one.
     constexpr std::size_t kBlock = 16;
+    // How far the workers may run ahead of the merge: far enough that they seldom wait for this
+    // thread to be given a core again, and a few hundred small results at most.
+    constexpr std::size_t kFilesAhead = 256;
     const std::size_t blocks = (listed.size() + kBlock - 1) / kBlock;
     const auto checkBlock = [&](std::size_t block) {
         std::vector<Checked> checked;
@@ -630,7 +635,7 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
         return checked;
     };
     std::optional<VexaOrderedWork<std::vector<Checked>>> pool;
-    if (workers > 1 && blocks > 1) pool.emplace(blocks, workers, 64 / kBlock, checkBlock);
+    if (workers > 1 && blocks > 1) pool.emplace(blocks, workers, kFilesAhead / kBlock, checkBlock);
     for (std::size_t block = 0; block < blocks && !walk.stopped; ++block) {
         std::vector<Checked> checked = pool ? pool->next() : checkBlock(block);
         for (std::size_t k = 0; k < kBlock && block * kBlock + k < listed.size(); ++k) {
@@ -669,6 +674,8 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
     if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
     return normal;
 }
+
+void OfflineRAGEngine::prepareDigest() { (void)VexaCryptoLibrary::sharedIfLoadable(); }
 
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
@@ -805,8 +812,10 @@ public:
 
     // `outcome` is never a stopped one.
     void take(std::size_t position, const Candidate& file, FileOutcome&& outcome) {
-        settledPaths_.insert(outcome.canonical);
-        settledPaths_.insert(file.canonical);
+        // Only a stopped re-run asks what was settled: the listed paths are told from the file
+        // list then, and only where a file was settled at another path is that path kept.
+        takenUpTo_ = position + 1;
+        if (outcome.canonical != file.canonical) settledElsewhere_.push_back(outcome.canonical);
         switch (outcome.kind) {
             case FileOutcome::Kind::unacceptable:
                 skipped_ = vexaSaturatingAdd(skipped_, 1);
@@ -816,6 +825,7 @@ public:
                 skipped_ = vexaSaturatingAdd(skipped_, 1);
                 break;
             case FileOutcome::Kind::reused:
+                notePlaceOfEarlier(*outcome.reused);
                 documents_.push_back(*outcome.reused);
                 emitEarlier(outcome.reused->id, *outcome.reusedChunks);
                 unchanged_ = vexaSaturatingAdd(unchanged_, 1);
@@ -843,13 +853,19 @@ public:
         }
     }
 
-    // After a stopped re-run: whatever the run did not reach keeps its earlier state.
-    void keepUnreached(const EarlierState& earlier, std::vector<std::string>& rootPaths) {
+    // After a stopped re-run of `files`: whatever the run did not reach keeps its earlier state.
+    void keepUnreached(const EarlierState& earlier, const std::vector<Candidate>& files,
+                       std::vector<std::string>& rootPaths) {
         const LumoRAGCollection& existing = *request_.existingCollection;
+        std::unordered_set<std::string_view> settledPaths(settledElsewhere_.begin(),
+                                                          settledElsewhere_.end());
+        for (std::size_t position = 0; position < takenUpTo_; ++position) {
+            settledPaths.insert(files[position].canonical);
+        }
         std::unordered_set<std::string> kept;
         for (const auto& document : documents_) kept.insert(document.path);
         for (const auto& document : existing.documents) {
-            if (settledPaths_.contains(document.path) || kept.contains(document.path)) continue;
+            if (settledPaths.contains(document.path) || kept.contains(document.path)) continue;
             const auto chunks = earlier.chunks.find(document.id);
             if (chunks == earlier.chunks.end() || chunks->second.empty()) continue;
             kept.insert(document.path);
@@ -866,9 +882,11 @@ public:
     // The collection and the counts, with the documents in the user's order of file names.
     void finish(std::vector<std::string>&& rootPaths, bool stopped) {
         const std::string collation = collationLocaleID();
-        std::stable_sort(documents_.begin(), documents_.end(), [&](const auto& a, const auto& b) {
+        const auto before = [&](const LumoRAGDocument& a, const LumoRAGDocument& b) {
             return vexa_unicode::compareLocalized(a.fileName, b.fileName, true, collation) < 0;
-        });
+        };
+        if (!takeEarlierOrder(before))
+            std::stable_sort(documents_.begin(), documents_.end(), before);
         const std::optional<LumoRAGCollection>& existing = request_.existingCollection;
         const vexa_json::SysSeconds now = vexa_json::nowSeconds();
         result_.collection = LumoRAGCollection{collectionID_,
@@ -884,6 +902,41 @@ public:
     }
 
 private:
+    static constexpr std::size_t kNoPlace = static_cast<std::size_t>(-1);
+
+    void notePlaceOfEarlier(const LumoRAGDocument& earlier) {
+        const std::vector<LumoRAGDocument>& earlierDocuments =
+            request_.existingCollection->documents;
+        if (placeOfEarlier_.empty()) placeOfEarlier_.assign(earlierDocuments.size(), kNoPlace);
+        placeOfEarlier_[static_cast<std::size_t>(&earlier - earlierDocuments.data())] =
+            documents_.size();
+    }
+
+    // A re-run that reused every document meets them in the walk's order, and the earlier run
+    // left them sorted: that order is checked pair by pair, equal names in the walk's order as
+    // the stable sort leaves them, and taken when it holds, with a comparison or two per
+    // document rather than a sort's many.
+    template <class Before>
+    bool takeEarlierOrder(const Before& before) {
+        std::vector<std::size_t> order;
+        order.reserve(documents_.size());
+        for (const std::size_t place : placeOfEarlier_) {
+            if (place != kNoPlace) order.push_back(place);
+        }
+        if (order.size() != documents_.size()) return false;
+        for (std::size_t k = 1; k < order.size(); ++k) {
+            const LumoRAGDocument& first = documents_[order[k - 1]];
+            const LumoRAGDocument& second = documents_[order[k]];
+            if (before(second, first)) return false;
+            if (order[k - 1] > order[k] && !before(first, second)) return false;
+        }
+        std::vector<LumoRAGDocument> sorted;
+        sorted.reserve(order.size());
+        for (const std::size_t place : order) sorted.push_back(std::move(documents_[place]));
+        documents_ = std::move(sorted);
+        return true;
+    }
+
     void emit(LumoRAGChunk&& chunk, std::any&& prepared = {}) {
         ++chunkCount_;
         if (request_.onChunk) {
@@ -922,7 +975,12 @@ private:
     std::int64_t unchanged_ = 0;
     std::int64_t chunkCount_ = 0;
     std::vector<LumoRAGDocument> documents_;
-    std::unordered_set<std::string> settledPaths_;
+    // Each earlier document's place in documents_, by its place in the earlier collection;
+    // empty until one is reused.
+    std::vector<std::size_t> placeOfEarlier_;
+    // Files are taken in the list's order: those before this position were.
+    std::size_t takenUpTo_ = 0;
+    std::vector<std::string> settledElsewhere_;
 };
 
 }  // namespace
@@ -948,6 +1006,9 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
                         request.chunkOverlap,
                         request.onChunk ? request.prepareChunks : noPreparing,
                         buffers};
+    // The digest library is loaded on a thread of its own while the folders are listed, rather
+    // than by the first worker to hash a file while the others wait for it.
+    std::jthread settingUpDigest(&OfflineRAGEngine::prepareDigest);
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
@@ -989,7 +1050,8 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     }
     pool.reset();
 
-    if (stopped && request.existingCollection) handOver.keepUnreached(earlier, gathered.rootPaths);
+    if (stopped && request.existingCollection)
+        handOver.keepUnreached(earlier, files, gathered.rootPaths);
     handOver.finish(std::move(gathered.rootPaths), stopped);
     return result;
 }

@@ -100,6 +100,11 @@ public:
     // text, so ill-formed UTF-8 becomes U+FFFD; the same folder then always gives the same text.
     static std::string rootPathText(std::string_view canonical);
 
+    // Loads the digest library, which takes a few milliseconds, once per
+    // process: a caller with other work first does it on a thread of its own beside that work,
+    // so a run's workers need not wait for it.
+    static void prepareDigest();
+
     OfflineRAGEngine() = default;
 
     static std::vector<std::string> tokenize(std::string_view text);

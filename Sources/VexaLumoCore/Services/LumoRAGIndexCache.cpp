@@ -144,7 +144,8 @@ std::optional<WriterRecord> readRecord(const std::filesystem::path& folder) {
     }
 }
 
-void writeRecord(const std::filesystem::path& folder, const WriterRecord& record) {
+void writeRecord(const std::filesystem::path& folder, const WriterRecord& record,
+                 RecordDurability durability) {
     Json json{{"generation", record.generation}, {"chunks", encodeStamp(record.chunks)}};
     json["chunks"]["hash"] = record.chunksHash;
     std::int64_t latest = record.chunks.changedNanoseconds;
@@ -160,7 +161,11 @@ void writeRecord(const std::filesystem::path& folder, const WriterRecord& record
         latest = std::max(latest, record.summary->collections.changedNanoseconds);
     }
     waitPast(latest);
-    vexa_files::atomicWriteFile(folder / kRecordFileName, json.dump() + "\n");
+    using Writer = vexa_files::VexaAtomicFileWriter;
+    Writer writer(folder / kRecordFileName);
+    writer.append(json.dump() + "\n");
+    writer.commit(durability == RecordDurability::synced ? Writer::Durability::synced
+                                                         : Writer::Durability::unsynced);
 }
 
 std::uint64_t newGeneration() {

@@ -1013,7 +1013,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             0};
     }
     try {
-        cache::writeRecord(baseDirectory_, *record);
+        // Where the chunks file and its cache stay, the record only notes the collections file
+        // synced above.
+        cache::writeRecord(
+            baseDirectory_, *record,
+            fillChunks ? cache::RecordDurability::synced : cache::RecordDurability::unsynced);
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
@@ -1285,7 +1289,6 @@ LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
     : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
     entries_.reserve(stored_->numbersByID.size() +
                      static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
-    standInIDs_.reserve(entries_.capacity());
 }
 
 LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
@@ -1383,9 +1386,11 @@ void LumoRAGPendingChunks::addEntry(std::string id, const std::string& documentI
     }
     Entry entry{static_cast<std::uint32_t>(documentIDs_.size() - 1), storedNumber.has_value()};
     if (storedNumber) {
-        entry.standIn = static_cast<std::uint32_t>(standInIDs_.size());
+        entry.standIn = standInCount_++;
         entry.storedNumber = *storedNumber;
-        standInIDs_.push_back(std::move(id));
+        // A stand-in for a stored chunk the run read takes that chunk's id, and only when the
+        // save must match it against a file that changed meanwhile.
+        if (!stored_) standInIDs_.push_back(std::move(id));
     } else {
         entry.record = recordCount_++;
     }
@@ -1399,7 +1404,7 @@ void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
         // Every chunk of a re-index that read the stored ones stands for its number there.
         if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
             stored_->standInNumbers[number]) {
-            addEntry(LumoRAGStoredChunks::standInID(number), documentID, number);
+            addEntry({}, documentID, number);
         } else {
             add(LumoRAGChunk{LumoRAGStoredChunks::standInID(number), collectionID, documentID},
                 nullptr);
@@ -1470,6 +1475,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // chunks the run read.
     if (!sameAsRead && pending.stored_) {
         const LumoRAGSearchIndex& read = pending.stored_->chunks;
+        pending.standInIDs_.resize(pending.standInCount_);
         for (const Entry& entry : pending.entries_) {
             if (!entry.isStored) continue;
             pending.standInIDs_[entry.standIn] = read.text(read.chunk(entry.storedNumber).id);

@@ -157,7 +157,8 @@ private:
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 
     const std::string& documentID(const Entry& entry) const { return documentIDs_[entry.document]; }
-    // Only a stand-in keeps its id, which the save matches against the stored chunks.
+    // Only a stand-in keeps its id, which the save matches against the stored chunks: with the
+    // stored chunks the run read, once the save has taken their ids.
     const std::string& standInID(const Entry& entry) const { return standInIDs_[entry.standIn]; }
     // `id` is kept only for a stand-in.
     void addEntry(std::string id, const std::string& documentID,
@@ -184,6 +185,7 @@ private:
     // A document's chunks come one after another: its id is kept once.
     std::vector<std::string> documentIDs_;
     std::vector<std::string> standInIDs_;
+    std::uint32_t standInCount_ = 0;
     LumoRAGSearchIndex::Appender records_;
     std::uint32_t recordCount_ = 0;
     std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
