@@ -132,7 +132,7 @@ std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
 std::vector<std::string> termsOf(std::string_view query) {
     std::vector<std::string> terms;
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
-        terms.push_back(term);
+        terms.emplace_back(term);
     }
     return terms;
 }
@@ -919,7 +919,7 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
     const auto vocabulary = [](const std::vector<LumoRAGChunk>& all) {
         std::set<std::string> terms;
         for (const auto& chunk : all) {
-            for (const auto& [term, count] : chunk.termFrequencies) terms.insert(term);
+            for (const auto& [term, count] : chunk.termFrequencies) terms.emplace(term);
         }
         return terms;
     };
