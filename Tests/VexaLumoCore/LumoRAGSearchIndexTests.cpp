@@ -183,6 +183,10 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
           std::pair{"everywhere", everywhereCorpus()}}) {
         const std::string json = encoded(corpus);
         const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
+        // The only holder of its records, so every text it cites comes from what it keeps.
+        const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
+            std::make_shared<const std::vector<LumoRAGChunk>>(corpus));
+        EXPECT_THROW((void)fromShared.toBinary(), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
         for (const auto& query : queries) {
             const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(json, termsOf(query));
@@ -193,6 +197,7 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
                                  std::to_string(filter ? filter->size() : 99));
                     const auto want = engine.search(query, corpus, filter, topK);
                     expectSameCitations(engine.search(query, fromRecords, filter, topK), want);
+                    expectSameCitations(engine.search(query, fromShared, filter, topK), want);
                     expectSameCitations(engine.search(query, fromJSON, filter, topK), want);
                     expectSameCitations(engine.search(query, narrowed, filter, topK), want);
                 }
