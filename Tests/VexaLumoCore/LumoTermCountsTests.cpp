@@ -65,6 +65,16 @@ TEST_P(LumoTermCountsCases, KeepsEveryTermAndCountInByteOrder) {
     const LumoTermCounts copied = counts;  // NOLINT(performance-unnecessary-copy-initialization)
     EXPECT_EQ(copied, counts);
     EXPECT_EQ(listed(copied), listed(counts));
+
+    LumoTermCounts source = counts;
+    const LumoTermCounts moved = std::move(source);
+    EXPECT_EQ(moved, counts);
+    // NOLINTNEXTLINE(bugprone-use-after-move): a moved-from one is empty and usable
+    EXPECT_TRUE(source.empty());
+    EXPECT_EQ(source.begin(), source.end());
+    EXPECT_EQ(LumoTermCounts(source), LumoTermCounts());
+    source = LumoTermCounts(want);
+    EXPECT_EQ(source, counts);
 }
 
 TEST_P(LumoTermCountsCases, BuiltOneTermAtATimeEqualsBuiltWhole) {

@@ -102,9 +102,20 @@ public:
     // NOLINTNEXTLINE(google-explicit-constructor): a map of counts is this, in another form
     LumoTermCounts(const std::map<std::string, std::int64_t>& counts);
     LumoTermCounts(const LumoTermCounts& other);
-    LumoTermCounts(LumoTermCounts&& other) noexcept = default;
+    // A moved-from one is empty, as a moved-from list is.
+    LumoTermCounts(LumoTermCounts&& other) noexcept
+        : block_(std::move(other.block_)),
+          size_(std::exchange(other.size_, 0)),
+          endWidth_(other.endWidth_),
+          countWidth_(other.countWidth_) {}
     LumoTermCounts& operator=(const LumoTermCounts& other);
-    LumoTermCounts& operator=(LumoTermCounts&& other) noexcept = default;
+    LumoTermCounts& operator=(LumoTermCounts&& other) noexcept {
+        block_ = std::move(other.block_);
+        size_ = std::exchange(other.size_, 0);
+        endWidth_ = other.endWidth_;
+        countWidth_ = other.countWidth_;
+        return *this;
+    }
     ~LumoTermCounts() = default;
 
     // Entries in strictly increasing term order, as a sorted count gives them.
