@@ -442,7 +442,10 @@ void run(const Options& options) {
     });
 
     // Queries over a loaded index, and over the same chunks in FTS5.
-    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromChunks(first.chunks);
+    // Over the run's records as the app's vault holds them: shared with the index, which reads
+    // their texts where they are.
+    const auto records = std::make_shared<const std::vector<LumoRAGChunk>>(std::move(first.chunks));
+    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromSharedChunks(records);
     std::size_t engineHits = 0;
     const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
         engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
@@ -519,7 +522,7 @@ void run(const Options& options) {
     }
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
-               options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
+               options.folder.string(), first.indexedFileCount, records->size(), bytes / 1e6,
                mebibytes(chunksFileBytes));
     fmt::print(
         "{} queries, each searched once as a command; builds, queries in process, status "

@@ -257,7 +257,7 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     // with postings for the query's own terms only.
     std::vector<std::string> terms;
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
-        terms.push_back(term);
+        terms.emplace_back(term);
     }
     const LumoRAGSearchIndex index = store.loadRAGSearchIndex(terms);
     const std::vector<LumoCitation> citations =

@@ -132,7 +132,7 @@ std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
 std::vector<std::string> termsOf(std::string_view query) {
     std::vector<std::string> terms;
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
-        terms.push_back(term);
+        terms.emplace_back(term);
     }
     return terms;
 }
@@ -183,6 +183,10 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
           std::pair{"everywhere", everywhereCorpus()}}) {
         const std::string json = encoded(corpus);
         const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
+        // The only holder of its records, so every text it cites comes from what it keeps.
+        const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
+            std::make_shared<const std::vector<LumoRAGChunk>>(corpus));
+        EXPECT_THROW((void)fromShared.toBinary(), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
         for (const auto& query : queries) {
             const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(json, termsOf(query));
@@ -193,6 +197,7 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
                                  std::to_string(filter ? filter->size() : 99));
                     const auto want = engine.search(query, corpus, filter, topK);
                     expectSameCitations(engine.search(query, fromRecords, filter, topK), want);
+                    expectSameCitations(engine.search(query, fromShared, filter, topK), want);
                     expectSameCitations(engine.search(query, fromJSON, filter, topK), want);
                     expectSameCitations(engine.search(query, narrowed, filter, topK), want);
                 }
@@ -919,7 +924,7 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
     const auto vocabulary = [](const std::vector<LumoRAGChunk>& all) {
         std::set<std::string> terms;
         for (const auto& chunk : all) {
-            for (const auto& [term, count] : chunk.termFrequencies) terms.insert(term);
+            for (const auto& [term, count] : chunk.termFrequencies) terms.emplace(term);
         }
         return terms;
     };

@@ -2,16 +2,14 @@
 
 #include <utility>
 
-LumoVaultChunks::LumoVaultChunks()
-    : searchIndex_(std::make_shared<const LumoRAGSearchIndex>(LumoRAGSearchIndex::fromChunks({}))) {
-}
+LumoVaultChunks::LumoVaultChunks() : LumoVaultChunks(std::vector<LumoRAGChunk>()) {}
 
 LumoVaultChunks::LumoVaultChunks(std::vector<LumoRAGChunk> chunks)
-    : chunks_(std::move(chunks)),
-      searchIndex_(
-          std::make_shared<const LumoRAGSearchIndex>(LumoRAGSearchIndex::fromChunks(chunks_))) {
-    for (std::size_t at = 0; at < chunks_.size(); ++at) {
-        byDocument_[chunks_[at].documentID].push_back(static_cast<std::uint32_t>(at));
+    : chunks_(std::make_shared<const std::vector<LumoRAGChunk>>(std::move(chunks))),
+      searchIndex_(std::make_shared<const LumoRAGSearchIndex>(
+          LumoRAGSearchIndex::fromSharedChunks(chunks_))) {
+    for (std::size_t at = 0; at < chunks_->size(); ++at) {
+        byDocument_[(*chunks_)[at].documentID].push_back(static_cast<std::uint32_t>(at));
     }
 }
 
@@ -22,7 +20,7 @@ std::vector<LumoRAGChunk> LumoVaultChunks::copiedChunksOf(std::string_view docum
     const auto positions = byDocument_.find(documentID);
     if (positions == byDocument_.end()) return found;
     found.reserve(positions->second.size());
-    for (const std::uint32_t at : positions->second) found.push_back(copy(chunks_[at]));
+    for (const std::uint32_t at : positions->second) found.push_back(copy((*chunks_)[at]));
     return found;
 }
 

@@ -22,8 +22,8 @@ public:
     // Takes the chunks and builds the rest from them: the time goes here, off the main thread.
     explicit LumoVaultChunks(std::vector<LumoRAGChunk> chunks);
 
-    const std::vector<LumoRAGChunk>& chunks() const { return chunks_; }
-    std::size_t size() const { return chunks_.size(); }
+    const std::vector<LumoRAGChunk>& chunks() const { return *chunks_; }
+    std::size_t size() const { return chunks_->size(); }
     // Shared with the gateway and with searches under way, which keep it while a newer state
     // replaces this one.
     const std::shared_ptr<const LumoRAGSearchIndex>& searchIndex() const { return searchIndex_; }
@@ -44,7 +44,8 @@ private:
     template <class Copy>
     std::vector<LumoRAGChunk> copiedChunksOf(std::string_view documentID, Copy copy) const;
 
-    std::vector<LumoRAGChunk> chunks_;
+    // Shared with the search index, which reads its texts there and may outlive this.
+    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks_;
     std::shared_ptr<const LumoRAGSearchIndex> searchIndex_;
     // Positions in chunks_, per document id.
     std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>

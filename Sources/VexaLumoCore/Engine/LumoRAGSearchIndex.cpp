@@ -814,29 +814,72 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
 LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
     std::span<const LumoRAGChunk> chunks,
     const std::optional<std::vector<std::string>>& onlyTerms) {
+    return fromRecords(chunks, onlyTerms, nullptr);
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromSharedChunks(
+    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks,
+    const std::optional<std::vector<std::string>>& onlyTerms) {
+    if (!chunks) chunks = std::make_shared<const std::vector<LumoRAGChunk>>();
+    const std::span<const LumoRAGChunk> records(*chunks);
+    return fromRecords(records, onlyTerms, std::move(chunks));
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
+    std::span<const LumoRAGChunk> chunks, const std::optional<std::vector<std::string>>& onlyTerms,
+    std::shared_ptr<const std::vector<LumoRAGChunk>> shared) {
     LumoRAGSearchIndex index;
-    // Both grow to their whole size here, where every chunk is held too: once, not by doubling.
-    std::size_t textSize = 0;
-    for (const auto& record : chunks) {
-        textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
-                    record.lineOrPage.size() + record.content.size();
+    index.sharedChunks_ = std::move(shared);
+    const bool copies = !index.sharedChunks_;
+    if (copies) {
+        // It grows to its whole size here, where every chunk is held too: once, not by doubling.
+        std::size_t textSize = 0;
+        for (const auto& record : chunks) {
+            textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
+                        record.lineOrPage.size() + record.content.size();
+        }
+        index.ownText_.reserve(textSize);
     }
-    index.ownText_.reserve(textSize);
     index.chunks_.reserve(chunks.size());
     Builder builder(index, onlyTerms);
     std::vector<TermCount> terms;
-    for (const auto& record : chunks) {
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const LumoRAGChunk& record = chunks[c];
+        const auto textOf = [&](TextField field, std::string_view text) {
+            if (copies) return builder.own(text);
+            return TextRef{c * kSharedFields + static_cast<std::size_t>(field),
+                           static_cast<std::uint32_t>(text.size()), false};
+        };
         Chunk chunk;
-        chunk.id = builder.own(record.id);
-        chunk.filePath = builder.own(record.filePath);
-        chunk.fileName = builder.own(record.fileName);
-        chunk.lineOrPage = builder.own(record.lineOrPage);
-        chunk.content = builder.own(record.content);
+        chunk.id = textOf(TextField::id, record.id);
+        chunk.filePath = textOf(TextField::filePath, record.filePath);
+        chunk.fileName = textOf(TextField::fileName, record.fileName);
+        chunk.lineOrPage = textOf(TextField::lineOrPage, record.lineOrPage);
+        chunk.content = textOf(TextField::content, record.content);
         chunk.tokenCount = record.tokenCount;
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
         builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
     }
     return index;
+}
+
+std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
+    const LumoRAGChunk& record = (*sharedChunks_)[ref.offset / kSharedFields];
+    switch (static_cast<TextField>(ref.offset % kSharedFields)) {
+        case TextField::id:
+            return record.id;
+        case TextField::filePath:
+            return record.filePath;
+        case TextField::fileName:
+            return record.fileName;
+        case TextField::lineOrPage:
+            return record.lineOrPage;
+        case TextField::content:
+            return record.content;
+        case TextField::record:
+            break;
+    }
+    return {};
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
@@ -1223,6 +1266,7 @@ void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>
 void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     if (onlyTerms_) throw std::logic_error("only a whole index is written");
     if (table_) throw std::logic_error("a query's index is not written");
+    if (sharedChunks_) throw std::logic_error("an index over shared records is not written");
     BinarySections sections{};
     writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
@@ -1817,6 +1861,7 @@ void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
+    if (sharedChunks_) return std::string(sharedText(ref));
     // A query reads the texts of its few hits: copied out of the file, as touching them through
     // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
     std::string copied;

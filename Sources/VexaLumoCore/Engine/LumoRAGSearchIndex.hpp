@@ -176,6 +176,12 @@ public:
     static LumoRAGSearchIndex fromChunks(
         std::span<const LumoRAGChunk> chunks,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // The same over records it shares rather than copies: their texts are read where the records
+    // hold them, so an owner that keeps the records anyway (the vault) holds the texts once. Such
+    // an index has no binary form.
+    static LumoRAGSearchIndex fromSharedChunks(
+        std::shared_ptr<const std::vector<LumoRAGChunk>> chunks,
+        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
     // The text of rag-chunks.json, kept as the index's text store. Throws DecodeError for anything
     // but an array of chunk records with exactly the record's fields.
     static LumoRAGSearchIndex fromJSON(
@@ -340,6 +346,13 @@ private:
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
     }
+    // Builds from records whose texts it copies, or, with `shared`, reads in them.
+    static LumoRAGSearchIndex fromRecords(std::span<const LumoRAGChunk> chunks,
+                                          const std::optional<std::vector<std::string>>& onlyTerms,
+                                          std::shared_ptr<const std::vector<LumoRAGChunk>> shared);
+    // A text of a shared record: its TextRef's offset tells the record and the field.
+    static constexpr std::size_t kSharedFields = 6;
+    std::string_view sharedText(const TextRef& ref) const;
     // A record written at `spans`, with its terms.
     static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
                           std::string_view collectionID, std::string_view documentID);
@@ -385,6 +398,8 @@ private:
     // of records).
     std::shared_ptr<const vexa_files::VexaMappedFile> mappedText_;
     std::string ownText_;
+    // The records an index from fromSharedChunks() reads its texts in.
+    std::shared_ptr<const std::vector<LumoRAGChunk>> sharedChunks_;
     std::vector<Chunk> chunks_;
     // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
     std::vector<Candidates> collectionTotals_;

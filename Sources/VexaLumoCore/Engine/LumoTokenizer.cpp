@@ -428,10 +428,9 @@ TermCountsOfText countTerms(std::string_view text) {
     std::sort(distinct.begin(), distinct.end(), [](const DistinctTerm& a, const DistinctTerm& b) {
         return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
     });
-    std::vector<LumoTermCounts::value_type> entries;
-    entries.reserve(distinct.size());
-    for (const DistinctTerm& met : distinct) entries.emplace_back(std::string(met.term), met.count);
-    return {LumoTermCounts::fromSorted(std::move(entries)),
+    return {LumoTermCounts::fromSorted(
+                distinct.size(), [&](std::size_t i) { return distinct[i].term; },
+                [&](std::size_t i) { return distinct[i].count; }),
             static_cast<std::int64_t>(arena.spans.size())};
 }
 

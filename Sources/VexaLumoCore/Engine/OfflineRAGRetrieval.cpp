@@ -63,7 +63,7 @@ struct QueryTerms {
 QueryTerms queryTermsOf(const std::vector<std::string>& tokens) {
     QueryTerms query;
     for (const auto& [term, count] : lumo_text::termFrequencies(tokens)) {
-        query.terms.push_back(term);
+        query.terms.emplace_back(term);
         query.counts.push_back(static_cast<double>(count));
     }
     return query;

@@ -1,6 +1,7 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaSaturating.hpp"
@@ -73,7 +74,7 @@ void from_json(const Json& json, LumoRAGCollection& collection) {
 
 void to_json(Json& json, const LumoTermCounts& counts) {
     json = Json::object();
-    for (const auto& [term, count] : counts) json[term] = count;
+    for (const auto& [term, count] : counts) json[std::string(term)] = count;
 }
 
 void to_json(Json& json, const LumoRAGChunk& chunk) {
