@@ -1193,9 +1193,12 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
     run.records = encodeRecords(chunks, run.spans);
-    // Let go here, on the thread that made them, of what the records now hold.
+    // Let go here, on the thread that made them, of what the records now hold. Moved out first:
+    // a string assigned an empty one keeps its buffer, and the texts' buffers would be freed
+    // only where the chunk is, by the thread that adds it.
     for (auto& chunk : chunks) {
-        chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};
+        LumoRAGChunk spent = std::move(chunk);
+        chunk = LumoRAGChunk{std::move(spent.id), {}, std::move(spent.documentID)};
     }
     return run;
 }
