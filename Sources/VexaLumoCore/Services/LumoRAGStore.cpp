@@ -1198,7 +1198,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     // only where the chunk is, by the thread that adds it.
     for (auto& chunk : chunks) {
         LumoRAGChunk spent = std::move(chunk);
-        chunk = LumoRAGChunk{std::move(spent.id), {}, std::move(spent.documentID)};
+        chunk = LumoRAGChunk{{}, {}, std::move(spent.documentID)};
     }
     return run;
 }

@@ -123,7 +123,8 @@ public:
     LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept;
     LumoRAGPendingChunks& operator=(LumoRAGPendingChunks&&) noexcept;
     // What add() needs of the chunks, which may be made on any thread, several at once; absent
-    // when one of them stands for a stored record. Of each chunk it leaves only the ids.
+    // when one of them stands for a stored record. Of each chunk it leaves only its document id,
+    // all that add() reads of a run's chunks.
     std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
     void add(const LumoRAGChunk& chunk);
     // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
