@@ -153,6 +153,17 @@ struct LumoRAGSearchIndex::PackedPostings {
         list.bytes.append(piece.data(), filled);
     }
 
+    // Hints for add(slot, ...) soon: the list's entry, and the end of its bytes.
+    void prefetchList(std::uint32_t slot) const {
+        if (slot < lists.size()) __builtin_prefetch(&lists[slot], 1);
+    }
+    void prefetchListEnd(std::uint32_t slot) const {
+        if (slot < lists.size()) {
+            const std::string& bytes = lists[slot].bytes;
+            __builtin_prefetch(bytes.data() + bytes.size(), 1);
+        }
+    }
+
     std::uint32_t size(std::size_t slot) const {
         return slot < lists.size() ? lists[slot].size : 0;
     }
@@ -254,13 +265,18 @@ public:
                            std::move(run.postings_),
                            std::move(run.postingEnds_),
                            std::move(run.largeCounts_)};
-        waiting.slots.reserve(run.termEnds_.size());
+        const std::size_t termTotal = run.termEnds_.size();
+        waiting.slots.reserve(termTotal);
         std::uint32_t termStart = 0;
-        for (const std::uint32_t termEnd : run.termEnds_) {
+        for (std::size_t t = 0; t < termTotal; ++t) {
+            // The table is far larger than the caches and a run's terms are scattered over it:
+            // each look-up would wait for its entry in turn.
+            if (t + kLookAhead < termTotal) prefetchKnown(run.termHashes_[t + kLookAhead]);
+            const std::uint32_t termEnd = run.termEnds_[t];
             const std::string_view term =
                 std::string_view(run.terms_).substr(termStart, termEnd - termStart);
             termStart = termEnd;
-            waiting.slots.push_back(slotOfTerm(term).value_or(kNoSlot));
+            waiting.slots.push_back(slotOfTerm(term, run.termHashes_[t]).value_or(kNoSlot));
         }
         waitingPostings_ += waiting.postings.size();
         waiting_.push_back(std::move(waiting));
@@ -273,6 +289,14 @@ public:
         for (WaitingRun& run : waiting_) {
             std::uint32_t from = 0;
             for (std::size_t t = 0; t < run.slots.size(); ++t) {
+                // As with the look-ups, the lists a run adds to are scattered: each is fetched
+                // ahead, and its bytes' end once its entry is near.
+                if (t + kLookAhead < run.slots.size()) {
+                    packed_->prefetchList(run.slots[t + kLookAhead]);
+                }
+                if (t + kLookAhead / 2 < run.slots.size()) {
+                    packed_->prefetchListEnd(run.slots[t + kLookAhead / 2]);
+                }
                 const std::uint32_t to = run.postingEnds[t];
                 if (run.slots[t] != kNoSlot) {
                     packed_->add(run.slots[t], std::span(run.postings).subspan(from, to - from),
@@ -330,6 +354,8 @@ private:
     // be most of the run's memory. Those still waiting when the last file is in are placed after
     // the workers are done, while nothing else runs, so only a few files' worth wait.
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
+    // How many terms ahead of its look-up a term's entry is fetched.
+    static constexpr std::size_t kLookAhead = 16;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -380,9 +406,12 @@ private:
 
     // Absent for a term the index keeps no postings for.
     std::optional<std::uint32_t> slotOfTerm(std::string_view term) {
+        return slotOfTerm(term, lumo_text::termHash(term));
+    }
+    // `hash` is lumo_text::termHash(term).
+    std::optional<std::uint32_t> slotOfTerm(std::string_view term, std::size_t hash) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
         if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
-        const std::size_t hash = lumo_text::termHash(term);
         const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
         const std::size_t mask = known_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -402,6 +431,10 @@ private:
                 return entry.slot;
             }
         }
+    }
+
+    void prefetchKnown(std::size_t hash) const {
+        if (!known_.empty()) __builtin_prefetch(&known_[hash & (known_.size() - 1)]);
     }
 
     static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
@@ -538,6 +571,7 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
         slotTerms.push_back({head, hash, term});
         terms_.append(term);
         termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+        termHashes_.push_back(hash);
         if (2 * slotTerms.size() > capacity) {
             capacity *= 4;
             table.assign(capacity, 0);
@@ -1303,7 +1337,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     std::vector<std::uint64_t> termPlaces(terms.size());
     std::vector<Posting> unpacked;
     std::string added;
+    // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
+    // few terms ahead, its text once the node that holds it is near.
+    constexpr std::size_t kAhead = 16;
+    const auto prefetchTerm = [&](std::size_t t) {
+        if (t + kAhead < terms.size()) __builtin_prefetch(terms[t + kAhead]);
+        if (t + kAhead / 2 < terms.size()) __builtin_prefetch(terms[t + kAhead / 2]->data());
+    };
+    const auto prefetchPacked = [&](std::size_t t) {
+        if (packedPostings_ && t + kAhead / 2 < packedPostings_->lists.size()) {
+            __builtin_prefetch(packedPostings_->lists[t + kAhead / 2].bytes.data());
+        }
+    };
     for (std::size_t t = 0; t < terms.size(); ++t) {
+        prefetchTerm(t);
+        prefetchPacked(t);
         termPlaces[t] = writer.position();
         // The list goes on from the postings kept in a binary form, then from those in
         // postings_, then from packed ones; packed ones that start it are already in its form.
@@ -1359,6 +1407,13 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     });
     std::vector<std::uint64_t> samples;
     for (std::size_t i = 0; i < byTerm.size(); ++i) {
+        if (i + kAhead < byTerm.size()) {
+            __builtin_prefetch(terms[byTerm[i + kAhead].second]);
+            __builtin_prefetch(&termPlaces[byTerm[i + kAhead].second]);
+        }
+        if (i + kAhead / 2 < byTerm.size()) {
+            __builtin_prefetch(terms[byTerm[i + kAhead / 2].second]->data());
+        }
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
         const std::uint32_t t = byTerm[i].second;
         writer.text(*terms[t]);

@@ -103,6 +103,7 @@ public:
         // The terms in the order a chunk-by-chunk pass meets them first, back to back.
         std::string terms_;
         std::vector<std::uint32_t> termEnds_;
+        std::vector<std::uint64_t> termHashes_;  // lumo_text::termHash() of each
         // Each term's postings in chunk order, the terms one after another; a count too large
         // for a posting is kept by its posting's place.
         std::vector<Posting> postings_;

@@ -1,5 +1,6 @@
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <xxhash.h>
 
@@ -258,9 +259,19 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileS
     // The body's size and hash are known once it is written: the header goes in after it.
     file_->append(headerBytes());
     ContentHasher bodyHasher;
+    // The disk starts on what is written while the rest is made, so that the sync below has
+    // little left to wait for. Only a hint: a failure shows at that sync.
+    constexpr std::size_t kWriteBackSize = 8 << 20;
+    std::size_t writeBackFrom = 0;
     writeIndex([&](std::string_view piece) {
         bodyHasher.update(piece);
         file_->append(piece);
+        if (file_->size() - writeBackFrom >= kWriteBackSize) {
+            ::sync_file_range(file_->descriptor(), static_cast<off_t>(writeBackFrom),
+                              static_cast<off_t>(file_->size() - writeBackFrom),
+                              SYNC_FILE_RANGE_WRITE);
+            writeBackFrom = file_->size();
+        }
     });
     header.bodySize = file_->size() - sizeof header;
     header.bodyHash = bodyHasher.digest();

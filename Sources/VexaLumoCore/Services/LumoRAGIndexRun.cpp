@@ -13,7 +13,7 @@ namespace {
 
 // What the worker that chunked one file made of its new chunks: their records, encoded in runs
 // of kRunChunks one after another, and copies of the chunks when the caller keeps them
-// (encoding leaves only their ids).
+// (encoding leaves only their document ids).
 struct PreparedFile {
     std::vector<std::optional<LumoRAGPendingChunks::EncodedRun>> runs;
     std::size_t chunkCount = 0;
@@ -64,7 +64,8 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
             fileChunk = 0;
             fileChunks = prepared->chunkCount;
         }
-        // A reused chunk arrives whole; a new one as its ids, its copy taken before encoding.
+        // A reused chunk arrives whole; a new one as its document id, its copy taken before
+        // encoding.
         if (keeps) {
             kept.push_back(nextCopy < fileCopies.size() ? std::move(fileCopies[nextCopy++])
                                                         : chunk);

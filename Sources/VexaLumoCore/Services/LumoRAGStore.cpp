@@ -722,12 +722,13 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
 
 std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
     const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
-    const LumoRAGSearchIndex& index) const {
+    const LumoRAGSearchIndex& index, const std::function<void()>& written) const {
     try {
         return lumo_rag_index_cache::PreparedCache(
             baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
+                if (written) written();
             });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.
@@ -913,6 +914,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     // The cache of the new chunks file is made while that file is synced and replaced, and put
     // in place after it, once the record that vouches for it can follow.
     std::optional<cache::PreparedCache> preparedCache;
+    // The written index's chunks per document, for the status; the index itself is let go on the
+    // cache's thread as soon as the cache is made, beside the syncs here.
+    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts;
     std::exception_ptr cacheFailure;
     // So is the collections file, so that once the chunks file is in place only its rename is
     // left to wait for.
@@ -939,15 +943,22 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             }
         });
         if (written->index) {
-            cacheWriter = std::jthread([&] {
+            cacheWriter = std::jthread([&, index = std::make_unique<LumoRAGSearchIndex>(
+                                               std::move(*written->index))]() mutable {
+                std::jthread releasing;
+                const auto release = [&] {
+                    writtenCounts = index->chunksPerDocument();
+                    releasing = std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
+                };
                 try {
                     preparedCache =
                         prepareChunkIndexCache({written->size, written->modifiedNanoseconds, 0, 0},
-                                               written->hash, generation, *written->index);
+                                               written->hash, generation, *index, release);
                 } catch (...) {
                     cacheFailure = std::current_exception();
                 }
             });
+            written->index.reset();
         }
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
@@ -975,11 +986,12 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     reached(IndexSaveStep::finished);
 
     // What the status shows of the files just written, from the chunks they hold.
-    const auto summaryOf = [&](const LumoRAGSearchIndex& chunks) -> std::optional<cache::Summary> {
+    const auto summaryOf = [&](const std::unordered_map<std::string, std::int64_t>& chunkCounts)
+        -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
         if (!collectionsStamp) return std::nullopt;
         return cache::Summary{*collectionsStamp, collections.size(),
-                              chunksOfCompleteDocuments(collections, chunks.chunksPerDocument())};
+                              chunksOfCompleteDocuments(collections, chunkCounts)};
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
@@ -988,7 +1000,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         // still vouches for them; it notes the collections written now.
         record = cache::readRecord(baseDirectory_);
         if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
-        record->summary = summaryOf(*chunksInPlace);
+        record->summary = summaryOf(chunksInPlace->chunksPerDocument());
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
@@ -1009,7 +1021,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             *chunksStamp,
             written->hash,
             cacheStamp,
-            written->index && cacheStamp ? summaryOf(*written->index) : std::nullopt,
+            writtenCounts && cacheStamp ? summaryOf(*writtenCounts) : std::nullopt,
             0};
     }
     try {
@@ -1024,7 +1036,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     // Let go only now: where the file system discards the blocks it frees, the last close of a
     // large deleted file waits on the disk, and so would every sync behind it. The replaced
     // chunks file (the copy's source) goes beside the replaced cache (the stored postings) and
-    // the memory of both indexes, which takes a while to give back.
+    // the memory of the stored index, which takes a while to give back.
     if (!writer) return;
     const std::jthread releasingChunks(
         [replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
@@ -1334,9 +1346,12 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
     run.records = encodeRecords(chunks, run.spans);
-    // Let go here, on the thread that made them, of what the records now hold.
+    // Let go here, on the thread that made them, of what the records now hold. Moved out first:
+    // a string assigned an empty one keeps its buffer, and the texts' buffers would be freed
+    // only where the chunk is, by the thread that adds it.
     for (auto& chunk : chunks) {
-        chunk = LumoRAGChunk{std::move(chunk.id), {}, std::move(chunk.documentID)};
+        LumoRAGChunk spent = std::move(chunk);
+        chunk = LumoRAGChunk{{}, {}, std::move(spent.documentID)};
     }
     return run;
 }

@@ -123,7 +123,8 @@ public:
     LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept;
     LumoRAGPendingChunks& operator=(LumoRAGPendingChunks&&) noexcept;
     // What add() needs of the chunks, which may be made on any thread, several at once; absent
-    // when one of them stands for a stored record. Of each chunk it leaves only the ids.
+    // when one of them stands for a stored record. Of each chunk it leaves only its document id,
+    // all that add() reads of a run's chunks.
     std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
     void add(const LumoRAGChunk& chunk);
     // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
@@ -297,9 +298,11 @@ private:
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
         std::uint64_t generation, const LumoRAGSearchIndex& index);
     // The same cache, written and synced but not yet in place; absent when it could not be.
+    // `written` is called once the index is written, before the sync, which no longer needs it.
     std::optional<lumo_rag_index_cache::PreparedCache> prepareChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
-        std::uint64_t generation, const LumoRAGSearchIndex& index) const;
+        std::uint64_t generation, const LumoRAGSearchIndex& index,
+        const std::function<void()>& written = {}) const;
     // Writes the record of the chunks file and its cache as they are now, checked or written
     // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
     // be written is left out.
