@@ -1,32 +1,7 @@
 #include "VexaKit/Cloud/VexaCurlLibrary.hpp"
 
-#include <optional>
-
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/System/VexaDynamicLibrary.hpp"
-
-namespace {
-
-// What the first load left behind: the library, or the reason it could not be loaded.
-struct SharedLoad {
-    std::optional<VexaCurlLibrary> library;
-    std::optional<VexaHTTPError> failure;
-};
-
-const SharedLoad& sharedLoad() {
-    static const SharedLoad load = [] {
-        SharedLoad result;
-        try {
-            result.library.emplace(VexaCurlLibrary::kFileName);
-        } catch (const VexaHTTPError& error) {
-            result.failure = error;
-        }
-        return result;
-    }();
-    return load;
-}
-
-}  // namespace
 
 VexaCurlLibrary::VexaCurlLibrary(const std::string& fileName) {
     const auto fail = [&](const std::string& reason) {
@@ -66,12 +41,9 @@ VexaCurlLibrary::VexaCurlLibrary(const std::string& fileName) {
 }
 
 const VexaCurlLibrary& VexaCurlLibrary::shared() {
-    const SharedLoad& load = sharedLoad();
-    if (!load.library) throw *load.failure;
-    return *load.library;
+    return VexaSharedLibraryLoad<VexaCurlLibrary, VexaHTTPError>::get();
 }
 
 const VexaCurlLibrary* VexaCurlLibrary::sharedIfLoadable() {
-    const SharedLoad& load = sharedLoad();
-    return load.library ? &*load.library : nullptr;
+    return VexaSharedLibraryLoad<VexaCurlLibrary, VexaHTTPError>::ifLoadable();
 }

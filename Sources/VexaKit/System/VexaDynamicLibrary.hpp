@@ -1,9 +1,10 @@
 // A shared library or plug-in module opened at run time with dlopen, for the parts that load a
-// heavy library only on first use (libcurl for HTTP, the PDF text module). Closed when dropped,
-// unless kept loaded for the rest of the process.
+// heavy library only on first use (libcurl for HTTP, libcrypto for digests, the PDF text module).
+// Closed when dropped, unless kept loaded for the rest of the process.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -36,4 +37,39 @@ private:
         void operator()(void* handle) const;
     };
     std::unique_ptr<void, Closer> handle_;
+};
+
+// The process's one instance of a wrapper over a library opened on first use: made from
+// `Library::kFileName` by the first call from any thread. A load that failed keeps its `Error`,
+// which every later call to get() throws again; the load is not retried.
+template <class Library, class Error>
+class VexaSharedLibraryLoad {
+public:
+    static const Library& get() {
+        const State& state = load();
+        if (!state.library) throw *state.failure;
+        return *state.library;
+    }
+    static const Library* ifLoadable() {
+        const State& state = load();
+        return state.library ? &*state.library : nullptr;
+    }
+
+private:
+    struct State {
+        std::optional<Library> library;
+        std::optional<Error> failure;
+    };
+    static const State& load() {
+        static const State state = [] {
+            State result;
+            try {
+                result.library.emplace(Library::kFileName);
+            } catch (const Error& error) {
+                result.failure = error;
+            }
+            return result;
+        }();
+        return state;
+    }
 };

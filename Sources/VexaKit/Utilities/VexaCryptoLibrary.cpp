@@ -1,32 +1,7 @@
 #include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 
-#include <optional>
-
 #include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/System/VexaDynamicLibrary.hpp"
-
-namespace {
-
-// What the first load left behind: the library, or the reason it could not be loaded.
-struct SharedLoad {
-    std::optional<VexaCryptoLibrary> library;
-    std::optional<VexaPlainError> failure;
-};
-
-const SharedLoad& sharedLoad() {
-    static const SharedLoad load = [] {
-        SharedLoad result;
-        try {
-            result.library.emplace(VexaCryptoLibrary::kFileName);
-        } catch (const VexaPlainError& error) {
-            result.failure = error;
-        }
-        return result;
-    }();
-    return load;
-}
-
-}  // namespace
 
 VexaCryptoLibrary::VexaCryptoLibrary(const std::string& fileName) {
     try {
@@ -50,12 +25,9 @@ VexaCryptoLibrary::VexaCryptoLibrary(const std::string& fileName) {
 }
 
 const VexaCryptoLibrary& VexaCryptoLibrary::shared() {
-    const SharedLoad& load = sharedLoad();
-    if (!load.library) throw *load.failure;
-    return *load.library;
+    return VexaSharedLibraryLoad<VexaCryptoLibrary, VexaPlainError>::get();
 }
 
 const VexaCryptoLibrary* VexaCryptoLibrary::sharedIfLoadable() {
-    const SharedLoad& load = sharedLoad();
-    return load.library ? &*load.library : nullptr;
+    return VexaSharedLibraryLoad<VexaCryptoLibrary, VexaPlainError>::ifLoadable();
 }
