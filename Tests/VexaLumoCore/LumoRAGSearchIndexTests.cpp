@@ -187,6 +187,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
             std::make_shared<const std::vector<LumoRAGChunk>>(corpus));
         EXPECT_THROW((void)fromShared.toBinary(), std::logic_error);
+        // Its postings stay packed, so the searches below rank from lists read out of them.
+        EXPECT_THROW((void)fromShared.postings("cache"), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
         for (const auto& query : queries) {
             const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(json, termsOf(query));

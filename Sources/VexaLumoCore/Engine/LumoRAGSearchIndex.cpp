@@ -172,13 +172,13 @@ struct LumoRAGSearchIndex::PackedPostings {
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= lists.size()) return;
-        into.reserve(lists[slot].size);
-        const std::string& list = lists[slot].bytes;
-        std::size_t at = 0;
+        // Queries read out their terms' lists each time, so this is on their path.
+        into.resize(lists[slot].size);
+        const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
         std::uint32_t chunk = 0;
-        while (at < list.size()) {
-            chunk += takeVarint(list, at);
-            into.push_back({chunk, takeVarint(list, at)});
+        for (Posting& posting : into) {
+            chunk += takeVarint(at);
+            posting = {chunk, takeVarint(at)};
         }
     }
 
@@ -193,10 +193,12 @@ private:
         out[at++] = static_cast<char>(value);
         return at;
     }
-    static std::uint32_t takeVarint(const std::string& in, std::size_t& at) {
-        std::uint32_t value = 0;
-        for (int shift = 0;; shift += 7) {
-            const auto byte = static_cast<unsigned char>(in[at++]);
+    static std::uint32_t takeVarint(const unsigned char*& at) {
+        std::uint32_t value = *at++;
+        if (value < 0x80) return value;
+        value &= 0x7F;
+        for (int shift = 7;; shift += 7) {
+            const unsigned char byte = *at++;
             value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0) return value;
         }
@@ -875,7 +877,9 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         index.ownText_.reserve(textSize);
     }
     index.chunks_.reserve(chunks.size());
-    Builder builder(index, onlyTerms);
+    // An index over shared records has no binary form and is only queried, so its postings stay
+    // packed: their plain lists, with the slack of growing, would be its largest part.
+    Builder builder(index, onlyTerms, !copies);
     std::vector<TermCount> terms;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const LumoRAGChunk& record = chunks[c];
@@ -894,6 +898,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
         builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
     }
+    index.packedPostings_ = builder.packedPostings();
     return index;
 }
 
@@ -2011,6 +2016,17 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     if (packedPostings_) throw std::logic_error("packed postings answer no query");
     const auto found = termSlots_.find(term);
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
+}
+
+const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
+    std::string_view term, std::vector<Posting>& unpacked) const {
+    if (!packedPostings_ || !sharedChunks_) return postings(term);
+    if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
+    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
+    const auto found = termSlots_.find(term);
+    if (found == termSlots_.end()) return nullptr;
+    packedPostings_->unpack(found->second, unpacked);
+    return &unpacked;
 }
 
 std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {

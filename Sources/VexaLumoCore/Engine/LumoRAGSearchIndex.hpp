@@ -321,6 +321,9 @@ public:
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
     // Null when no chunk holds the term.
     const std::vector<Posting>* postings(std::string_view term) const;
+    // The same for an index whose postings may be packed, which are read out into `unpacked`.
+    const std::vector<Posting>* postings(std::string_view term,
+                                         std::vector<Posting>& unpacked) const;
     std::int64_t count(const Posting& posting, std::string_view term) const;
     bool coversTerm(std::string_view term) const;
 
@@ -423,7 +426,8 @@ private:
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out: a large
-    // first index holds them all at once. postings_ then holds empty lists.
+    // first index holds them all at once; and those of an index over shared records, which
+    // queries read out term by term. postings_ then holds empty lists.
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {

@@ -400,11 +400,12 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
 
     // The matched chunks in input order, then their counts from the query terms' postings.
     std::vector<const std::vector<LumoRAGSearchIndex::Posting>*> postings(termCount);
+    std::vector<std::vector<LumoRAGSearchIndex::Posting>> unpacked(termCount);
     IndexSource source{index, {}};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
-        postings[t] = index.postings(queryTerms.terms[t]);
+        postings[t] = index.postings(queryTerms.terms[t], unpacked[t]);
         if (!postings[t]) continue;
         for (const auto& posting : *postings[t]) {
             if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
