@@ -402,22 +402,37 @@ void run(const Options& options) {
     const fs::path chunksFile = dataHome / "Trelvin" / "VexaLumo" / "rag-chunks.json";
     const OfflineRAGEngine engine;
 
-    // Indexing in process, then the same files into FTS5: read, inserted, committed on disk.
-    // Builds take the median of a few rounds, each side alike.
+    // Indexing in process; builds take the median of a few rounds. The first round's result is
+    // the one queried, and the FTS5 reference is filled from it.
     std::vector<double> indexRounds;
-    LumoRAGIndexResult first;
-    for (int round = 0; round < options.rounds; ++round) {
-        first = {};
+    const auto indexFolder = [&] {
         const auto start = Clock::now();
-        first = engine.indexURLs({.urls = {options.folder},
-                                  .collectionName = "bench",
-                                  .chunkChars = options.chunkChars,
-                                  .chunkOverlap = options.chunkOverlap});
+        LumoRAGIndexResult result = engine.indexURLs({.urls = {options.folder},
+                                                      .collectionName = "bench",
+                                                      .chunkChars = options.chunkChars,
+                                                      .chunkOverlap = options.chunkOverlap});
         indexRounds.push_back(secondsSince(start));
-    }
-    const double indexSeconds = median(indexRounds);
+        return result;
+    };
+    LumoRAGIndexResult first = indexFolder();
     const auto bytes = static_cast<double>(first.collection.totalBytes());
 
+    // Queries over the run's records as the app's vault holds them: shared with the index,
+    // which reads their texts where they are.
+    const auto records = std::make_shared<const std::vector<LumoRAGChunk>>(std::move(first.chunks));
+    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromSharedChunks(records);
+    std::size_t engineHits = 0;
+    const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
+        engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
+    });
+    // The engine's own peak: one index, held with its query index, and its queries. The rounds
+    // that only time the build and the FTS5 reference come after it: the reference's memory is
+    // its own, and a dropped round's freed heap is the allocator's to reuse, not the index's.
+    const long inProcessPeakKiB = peakMemoryKiB();
+    for (int round = 1; round < options.rounds; ++round) indexFolder();
+    const double indexSeconds = median(indexRounds);
+
+    // The same files into FTS5: read, inserted, committed on disk; then its queries.
     const auto openDatabase = [&](const std::string& name) {
         sqlite3* raw = nullptr;
         if (sqlite3_open((work.path / name).c_str(), &raw) != SQLITE_OK) {
@@ -438,17 +453,7 @@ void run(const Options& options) {
     const double ftsBuildSeconds = median(ftsBuildRounds);
     const Database db = openDatabase("fts.db");
     fillTable(db.get(), "chunks", [&](auto&& insert) {
-        for (const auto& chunk : first.chunks) insert(chunk.content);
-    });
-
-    // Queries over a loaded index, and over the same chunks in FTS5.
-    // Over the run's records as the app's vault holds them: shared with the index, which reads
-    // their texts where they are.
-    const auto records = std::make_shared<const std::vector<LumoRAGChunk>>(std::move(first.chunks));
-    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromSharedChunks(records);
-    std::size_t engineHits = 0;
-    const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
-        engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
+        for (const auto& chunk : *records) insert(chunk.content);
     });
     const Statement select =
         prepare(db.get(), std::string(kSelect) + "?1 ORDER BY bm25(chunks) LIMIT ?2");
@@ -463,7 +468,6 @@ void run(const Options& options) {
         check(code, db.get(), "query");
         sqlite3_reset(select.get());
     });
-    const long inProcessPeakKiB = peakMemoryKiB();
 
     // The command-line client on the same folder.
     const std::string cli = options.cli.string();
