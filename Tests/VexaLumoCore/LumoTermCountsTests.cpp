@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -28,6 +29,9 @@ struct Case {
     std::string_view tag;
     Entries entries;
 };
+
+// A failure names its case rather than dumping the object's bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.tag; }
 
 // Counts and term lengths on both sides of every width the block may pick.
 const Case kCases[] = {
