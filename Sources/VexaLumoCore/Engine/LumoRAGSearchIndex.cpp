@@ -358,6 +358,7 @@ private:
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
     // How many terms ahead of its look-up a term's entry is fetched.
     static constexpr std::size_t kLookAhead = 16;
+    static constexpr std::size_t kChunksAtFirst = 1024;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -375,7 +376,14 @@ private:
     };
 
     void push(const Chunk& chunk) {
-        index_.chunks_.push_back(chunk);
+        // The chunk table is a first index's largest block, of a size known only at its end:
+        // grown by half again rather than doubled, so that less of it lies past its last chunk,
+        // which on the index command's huge-page heap is touched as far as the page reaches.
+        std::vector<Chunk>& chunks = index_.chunks_;
+        if (chunks.size() == chunks.capacity()) {
+            chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
+        }
+        chunks.push_back(chunk);
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
