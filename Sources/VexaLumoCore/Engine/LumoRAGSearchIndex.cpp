@@ -358,6 +358,7 @@ private:
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
     // How many terms ahead of its look-up a term's entry is fetched.
     static constexpr std::size_t kLookAhead = 16;
+    static constexpr std::size_t kChunksAtFirst = 1024;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
     struct KnownTerm {
@@ -375,7 +376,14 @@ private:
     };
 
     void push(const Chunk& chunk) {
-        index_.chunks_.push_back(chunk);
+        // The chunk table is a first index's largest block, of a size known only at its end:
+        // grown by half again rather than doubled, so that less of it lies past its last chunk,
+        // which on the index command's huge-page heap is touched as far as the page reaches.
+        std::vector<Chunk>& chunks = index_.chunks_;
+        if (chunks.size() == chunks.capacity()) {
+            chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
+        }
+        chunks.push_back(chunk);
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
@@ -1070,17 +1078,12 @@ public:
 
     template <class T>
     void put(T value) {
-        out_.append(reinterpret_cast<const char*>(&value), sizeof value);
-        handOverIfFull();
+        append(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
     }
-    void raw(std::string_view bytes) {
-        out_.append(bytes);
-        handOverIfFull();
-    }
+    void raw(std::string_view bytes) { append(bytes); }
     void text(std::string_view value) {
         put(static_cast<std::uint32_t>(value.size()));
-        out_.append(value);
-        handOverIfFull();
+        append(value);
     }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
@@ -1088,19 +1091,32 @@ public:
         put(static_cast<std::uint8_t>(value.escaped ? 1 : 0));
     }
     void finish() {
-        if (emit_ && !out_.empty()) (*emit_)(out_);
-        if (emit_) out_.clear();
+        if (emit_) handOver();
     }
     // Bytes written so far, handed over or not.
     std::uint64_t position() const { return handedOver_ + out_.size(); }
 
 private:
-    void handOverIfFull() {
-        if (emit_ && out_.size() >= pieceSize_) {
-            (*emit_)(out_);
-            handedOver_ += out_.size();
-            out_.clear();
+    // A piece never grows past its size, which would double its buffer, and bytes as large as a
+    // piece (a common term's postings) are handed over where they lie, without a copy.
+    void append(std::string_view bytes) {
+        if (!emit_ || bytes.empty()) {
+            out_.append(bytes);
+            return;
         }
+        if (out_.size() + bytes.size() > pieceSize_) handOver();
+        if (bytes.size() >= pieceSize_) {
+            (*emit_)(bytes);
+            handedOver_ += bytes.size();
+        } else {
+            out_.append(bytes);
+        }
+    }
+    void handOver() {
+        if (out_.empty()) return;
+        (*emit_)(out_);
+        handedOver_ += out_.size();
+        out_.clear();
     }
 
     std::string& out_;
@@ -1296,7 +1312,7 @@ std::string LumoRAGSearchIndex::toBinary() const {
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
-    piece.reserve(pieceSize + 64);
+    piece.reserve(pieceSize);
     BinaryWriter writer(piece, &emit, pieceSize);
     writeBinary(writer);
     writer.finish();
