@@ -807,6 +807,38 @@ TEST(LumoRAGSearchIndex, TheBinaryFormWrittenInPiecesIsTheWholeOne) {
     }
 }
 
+// A save that keeps the stored postings in the mapped cache lets go of its pages once read and
+// behind its write of them: what it writes is still the form it read, lists of every length,
+// spread over megabytes, included.
+TEST(LumoRAGSearchIndex, PostingsKeptInAMappedCacheAreWrittenAgainAsTheyWere) {
+    std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    for (int i = 0; i < 4'000; ++i) {
+        std::string content;
+        for (int w = 0; w < 80; ++w)
+            content += "t" + std::to_string((i * 7 + w * 131) % 9'000) + " ";
+        chunks.push_back(chunkOf(i % 2 ? kA : kB, "/spread/" + std::to_string(i % 50) + ".md",
+                                 "L" + std::to_string(i) + "-L9", content + "common"));
+    }
+    const std::string json = encoded(chunks);
+    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    ASSERT_GT(binary.size(), std::size_t{1} << 20);
+    const vexa_test::TemporaryDirectory root;
+    vexa_test::writeFile(root.path() / "rag-chunks.json", json);
+    vexa_test::writeFile(root.path() / "cache", binary);
+    for (const bool pagesLetGo : {false, true}) {
+        SCOPED_TRACE(pagesLetGo);
+        const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
+            *vexa_files::mapWholeFile(root.path() / "cache", {}));
+        const LumoRAGSearchIndex kept = LumoRAGSearchIndex::fromBinaryKeepingPostings(
+            cache->bytes(), cache, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}),
+            pagesLetGo ? cache.get() : nullptr);
+        ASSERT_TRUE(kept.keepsPostingsInBinary());
+        EXPECT_TRUE(kept.toBinary() == binary);
+        // Written twice: pages let go come back from the file as they were.
+        EXPECT_TRUE(kept.toBinary() == binary);
+    }
+}
+
 // An index without postings, as a re-index reads it, passes over the terms of the binary form
 // unread; the chunk table and collection totals it keeps are read and checked as a whole read
 // reads and checks them, whether it copies the table out or leaves it in the binary form.

@@ -1370,6 +1370,16 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
             __builtin_prefetch(packedPostings_->lists[t + kAhead / 2].bytes.data());
         }
     };
+    // Lists kept in a mapped file are read once, front to back: the pages ahead are mapped in a
+    // step at a time, and those behind let go.
+    const vexa_files::VexaMappedFile* const keptFile =
+        keptPostings_ ? keptPostings_->file : nullptr;
+    constexpr std::size_t kKeptStep = 512 << 10;
+    std::size_t keptLoadedTo = 0;
+    std::size_t keptDroppedTo = 0;
+    const auto keptPlace = [&](std::string_view list) {
+        return static_cast<std::size_t>(list.data() - keptFile->bytes().data());
+    };
     for (std::size_t t = 0; t < terms.size(); ++t) {
         prefetchTerm(t);
         prefetchPacked(t);
@@ -1399,7 +1409,15 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.text(*terms[t]);
         writer.put(static_cast<std::uint32_t>(count));
         writer.put(static_cast<std::uint32_t>(bytes));
+        if (keptFile && !kept.empty() && keptPlace(kept) + kept.size() > keptLoadedTo) {
+            keptLoadedTo = keptPlace(kept) + kept.size() + kKeptStep;
+            keptFile->loadPages(keptPlace(kept), keptLoadedTo);
+        }
         writer.raw(kept);
+        if (keptFile && !kept.empty() && keptPlace(kept) > keptDroppedTo + kKeptStep) {
+            keptFile->dropPages(keptDroppedTo, keptPlace(kept));
+            keptDroppedTo = keptPlace(kept);
+        }
         writer.raw(added);
         writer.raw(packedList);
     }
@@ -1466,9 +1484,10 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     std::string_view binary, std::shared_ptr<const void> binaryOwner,
-    vexa_files::VexaMappedFile&& json) {
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner));
+    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner),
+               binaryFile);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
 }
@@ -1745,7 +1764,8 @@ LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
 void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,
                                     std::size_t textSize,
                                     const std::optional<std::vector<std::string>>& onlyTerms,
-                                    std::shared_ptr<const void> postingsOwner) {
+                                    std::shared_ptr<const void> postingsOwner,
+                                    const vexa_files::VexaMappedFile* postingsFile) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
@@ -1803,6 +1823,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     if (postingsOwner) {
         kept = std::make_shared<KeptPostings>();
         kept->owner = std::move(postingsOwner);
+        kept->file = postingsFile;
         kept->lists.reserve(termCount);
     }
     std::vector<std::uint64_t> termPlaces(termCount);
@@ -1908,6 +1929,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     for (const std::uint64_t key : keptLarge) {
         if (!index.largeCounts_.contains(key)) fail("missing large count");
     }
+    // Everything else was copied out, and the postings are read again only when written.
+    if (kept && postingsFile) postingsFile->dropPages(0, postingsFile->bytes().size());
     index.keptPostings_ = std::move(kept);
 }
 

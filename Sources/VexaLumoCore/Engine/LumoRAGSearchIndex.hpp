@@ -225,9 +225,11 @@ public:
     static LumoRAGSearchIndex fromBinaryWithoutTerms(std::string_view binary,
                                                      std::shared_ptr<const void> binaryOwner,
                                                      vexa_files::VexaMappedFile&& json);
-    static LumoRAGSearchIndex fromBinaryKeepingPostings(std::string_view binary,
-                                                        std::shared_ptr<const void> binaryOwner,
-                                                        vexa_files::VexaMappedFile&& json);
+    // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
+    // read, and so are those of the postings behind their write, so they need not stay in memory.
+    static LumoRAGSearchIndex fromBinaryKeepingPostings(
+        std::string_view binary, std::shared_ptr<const void> binaryOwner,
+        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr);
     bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
     // chunksPerDocument() of the index in the binary form, read from its chunk table's document
@@ -363,10 +365,12 @@ private:
     // Fill `index` from its textStore(), or from the binary form checked against that text.
     static void parseJSON(LumoRAGSearchIndex& index,
                           const std::optional<std::vector<std::string>>& onlyTerms);
-    // With `postingsOwner`, which keeps `binary`, the postings are checked and left there.
+    // With `postingsOwner`, which keeps `binary`, the postings are checked and left there; with
+    // `postingsFile` too, the mapping that holds them, whose pages are then let go.
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
                            const std::optional<std::vector<std::string>>& onlyTerms,
-                           std::shared_ptr<const void> postingsOwner = nullptr);
+                           std::shared_ptr<const void> postingsOwner = nullptr,
+                           const vexa_files::VexaMappedFile* postingsFile = nullptr);
     // The rest of readBinary for an index that keeps no postings, once the places of the
     // documents, file names and terms sections were read.
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
@@ -419,6 +423,8 @@ private:
     // slot's entries in postings_.
     struct KeptPostings {
         std::shared_ptr<const void> owner;
+        // The owner's mapping that holds the lists, when known.
+        const vexa_files::VexaMappedFile* file = nullptr;
         std::vector<std::string_view> lists;
         // Per list, its postings and its last chunk, which the postings after it go on from.
         std::vector<std::uint32_t> counts;

@@ -109,6 +109,8 @@ public:
     Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor)
         : file_(std::move(file)), generation_(generation), wasVouchedFor_(wasVouchedFor) {}
     std::string_view indexBytes() const;
+    // The mapping that holds them.
+    const vexa_files::VexaMappedFile& file() const { return file_; }
     // The generation its header names, and the stamp of the file mapped.
     std::uint64_t generation() const { return generation_; }
     FileStamp stamp() const { return stampOf(file_); }

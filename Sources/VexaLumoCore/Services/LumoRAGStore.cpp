@@ -276,7 +276,7 @@ private:
     lumo_rag_index_cache::ContentHasher hashOfStart() const {
         // Hashed where the file is mapped, so that its bytes are not copied out once more; a
         // window at a time, each let go once hashed, so the command's memory stays small.
-        constexpr std::size_t kWindow = 4 << 20;
+        constexpr std::size_t kWindow = 512 << 10;
         try {
             const std::optional<vexa_files::VexaMappedFile> mapped =
                 vexa_files::mapWholeFile(chunksFile_, {.populate = false});
@@ -665,8 +665,8 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
             } else if (keepPostingsInCache) {
                 const auto owner =
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-                index = LumoRAGSearchIndex::fromBinaryKeepingPostings(owner->indexBytes(), owner,
-                                                                      std::move(contents));
+                index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                    owner->indexBytes(), owner, std::move(contents), &owner->file());
             } else {
                 if (!onlyTerms) readWholeChunks();
                 index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
