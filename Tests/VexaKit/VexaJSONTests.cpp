@@ -87,6 +87,36 @@ TEST(VexaJSONIdentifiers, UUIDsAreUpperCaseVersion4AndUnique) {
     EXPECT_EQ(canonicalUUID("0f8fad5bxd9cb-469f-a165-70867728950e"), std::nullopt);
 }
 
+TEST(VexaJSONIdentifiers, UUIDTextsAreToldApartFromOthers) {
+    const struct {
+        std::string_view text;
+        const char* canonical;  // null: no UUID
+    } cases[] = {
+        {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"0f8fad5b-D9CB-469f-A165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"", nullptr},
+        {"0f8fad5b-d9cb-469f-a165-70867728950", nullptr},
+        {"0f8fad5b-d9cb-469f-a165-70867728950ee", nullptr},
+        {"0f8fad5bxd9cb-469f-a165-70867728950e", nullptr},
+        {"0f8fad5b-d9cbx469f-a165-70867728950e", nullptr},
+        {"0f8fad5b-d9cb-469fxa165-70867728950e", nullptr},
+        {"0f8fad5b-d9cb-469f-a165x70867728950e", nullptr},
+        {"0f8fad5b0d9cb-469f-a165-70867728950e", nullptr},
+        {"0f8fad5-bd9cb-469f-a165-70867728950e", nullptr},
+        {"gf8fad5b-d9cb-469f-a165-70867728950e", nullptr},
+        {"0f8fad5b-d9cb-469f-a165-70867728950g", nullptr},
+        {"0f8fad5b-d9cb-469f-a165-7086772895-e", nullptr},
+        {"{f8fad5b-d9cb-469f-a165-70867728950}", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(isUUID(c.text), c.canonical != nullptr);
+        EXPECT_EQ(canonicalUUID(c.text),
+                  c.canonical ? std::optional<std::string>(c.canonical) : std::nullopt);
+    }
+}
+
 TEST(VexaJSONWriting, NonFiniteNumbersAreRefusedAndKeysSorted) {
     EXPECT_THROW(dumpPretty(Json{{"a", {1.0, std::nan("")}}}), VexaEncodingError);
     EXPECT_THROW(dumpCompact(Json{{"x", std::numeric_limits<double>::infinity()}}),

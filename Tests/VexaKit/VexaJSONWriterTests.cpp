@@ -3,29 +3,45 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 
 namespace {
 
-// Drives the writer through a Json value's structure, keys in the object's own order; with
-// `members`, a key and its number go in together.
-void write(VexaJSONWriter& writer, const Json& value, bool members = false) {
+// How a test hands an object's integer members to the writer.
+enum class Members { asKeyAndValue, oneByOne, allAtOnce };
+
+// Drives the writer through a Json value's structure, keys in the object's own order; integer
+// members go in as `members` says, all at once meaning each run of them in one step.
+void write(VexaJSONWriter& writer, const Json& value, Members members = Members::asKeyAndValue) {
     if (value.is_array()) {
         writer.beginArray();
         for (const auto& element : value) write(writer, element, members);
         writer.endArray();
     } else if (value.is_object()) {
         writer.beginObject();
+        std::vector<std::pair<std::string, std::int64_t>> run;
+        const auto flush = [&] {
+            writer.members(run);
+            run.clear();
+        };
         for (const auto& [key, member] : value.items()) {
-            if (members && member.is_number_integer()) {
+            if (members == Members::allAtOnce && member.is_number_integer()) {
+                run.emplace_back(key, member.get<std::int64_t>());
+                continue;
+            }
+            flush();
+            if (members == Members::oneByOne && member.is_number_integer()) {
                 writer.member(key, member.get<std::int64_t>());
                 continue;
             }
             writer.key(key);
             write(writer, member, members);
         }
+        flush();
         writer.endObject();
     } else if (value.is_string()) {
         writer.value(value.get_ref<const std::string&>());
@@ -38,6 +54,13 @@ std::string allControlCharacters() {
     std::string text;
     for (char c = 0; c < 0x20; ++c) text += c;
     return text + "\x7f";
+}
+
+// `depth` objects, one inside the other, each with counts before and after the next.
+Json deeplyNested(int depth) {
+    Json value{{"a", 1}, {"b", -20}};
+    for (int level = 0; level < depth; ++level) value = Json{{"a", level}, {"b", value}, {"c", 3}};
+    return value;
 }
 
 TEST(VexaJSONWriter, WritesWhatThePrettyDumpWrites) {
@@ -61,13 +84,30 @@ TEST(VexaJSONWriter, WritesWhatThePrettyDumpWrites) {
                       std::string("escape\n then \x80"), std::string("0123456789abcdef\xff"),
                       std::string("\xc3\xa9\" then \xc3"), std::string("tab\there\t\xed\xa0")})},
         {"keys sort bytewise", Json{{"fileName", 1}, {"filePath", 2}, {"Z", 3}, {"a", 4}}},
+        {"counts among other members",
+         Json::array({Json{{"a", "text"},
+                           {"counts", Json{{"0", 0},
+                                           {"9", 9},
+                                           {"max", std::numeric_limits<std::int64_t>::max()},
+                                           {"min", std::numeric_limits<std::int64_t>::min()},
+                                           {"minus", -1},
+                                           {"q\"", 1},
+                                           {"ten", 10},
+                                           {"z", 2},
+                                           {"\u00e7ok", 3},
+                                           {"\u00e7ok\u00e7", 12}}},
+                           {"z", 7}}})},
+        {"counts deeper than an indent of one piece", deeplyNested(40)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string written;
-        VexaJSONWriter writer(written);
-        write(writer, c.value);
-        EXPECT_EQ(written, vexa_json::dumpPretty(c.value));
+        for (const Members members :
+             {Members::asKeyAndValue, Members::oneByOne, Members::allAtOnce}) {
+            std::string written;
+            VexaJSONWriter writer(written);
+            write(writer, c.value, members);
+            EXPECT_EQ(written, vexa_json::dumpPretty(c.value)) << static_cast<int>(members);
+        }
     }
 }
 
@@ -108,13 +148,14 @@ TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
                           {std::string(60, 'w') + text, 4}},
                      Json{{"nested", Json{{text, Json::array({text, "\u00e7" + text})}}}},
                      std::string(at, '\\') + text + text});
-                for (const bool members : {false, true}) {
+                for (const Members members :
+                     {Members::asKeyAndValue, Members::oneByOne, Members::allAtOnce}) {
                     std::string written;
                     VexaJSONWriter writer(written);
                     write(writer, value, members);
                     ASSERT_EQ(written, vexa_json::dumpPretty(value))
                         << static_cast<int>(special) << " at " << at << " of " << length
-                        << (members ? " as members" : "");
+                        << " members " << static_cast<int>(members);
                 }
             }
         }

@@ -178,19 +178,19 @@ std::string makeUUID() {
     return text;
 }
 
-std::optional<std::string> canonicalUUID(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
-    std::string canonical(text);
-    for (std::size_t i = 0; i < canonical.size(); ++i) {
+bool isUUID(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
         const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash) {
-            if (canonical[i] != '-') return std::nullopt;
-        } else if (!vexa_ascii::isHexDigit(canonical[i])) {
-            return std::nullopt;
-        } else {
-            canonical[i] = vexa_ascii::uppercased(canonical[i]);
-        }
+        if (dash ? text[i] != '-' : !vexa_ascii::isHexDigit(text[i])) return false;
     }
+    return true;
+}
+
+std::optional<std::string> canonicalUUID(std::string_view text) {
+    if (!isUUID(text)) return std::nullopt;
+    std::string canonical(text);
+    for (char& c : canonical) c = vexa_ascii::uppercased(c);
     return canonical;
 }
 

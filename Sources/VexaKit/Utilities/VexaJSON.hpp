@@ -162,6 +162,8 @@ T valueOr(const Json& object, std::string_view key, T fallback) {
 std::string makeUUID();
 // Canonical upper-case form of a UUID text in either case; absent when the text is no UUID.
 std::optional<std::string> canonicalUUID(std::string_view text);
+// Whether canonicalUUID(text) has a value, without making it.
+bool isUUID(std::string_view text);
 
 // Throws VexaEncodingError when the value holds a NaN or infinity anywhere.
 void requireFinite(const Json& value);

@@ -13,12 +13,6 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
-namespace {
-
-constexpr std::size_t kIndent = 2;
-
-}  // namespace
-
 void VexaJSONWriter::beginItem() {
     if (levels_.empty()) return;
     // Written in one step: a list of records writes this before every key.
@@ -141,6 +135,29 @@ void VexaJSONWriter::member(std::string_view name, std::int64_t number) {
     }
     char* const end = std::to_chars(entry.data() + length, entry.data() + entry.size(), number).ptr;
     out_.append(entry.data(), end);
+}
+
+std::size_t VexaJSONWriter::putPlainMember(const std::array<char, kLeadRoom>& lead,
+                                           std::size_t leadFrom, std::size_t leadSize,
+                                           std::string_view name, std::int64_t number, char* to) {
+    // The whole lead is copied at its fixed size; what follows it overwrites the rest.
+    std::memcpy(to, lead.data() + leadFrom, kLeadCopy);
+    char* at = to + (leadSize - leadFrom);
+    unsigned char care = 0;
+    for (const char c : name) {
+        *at++ = c;
+        care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
+    }
+    if (care != 0) return 0;
+    std::memcpy(at, "\": ", 3);
+    at += 3;
+    // Most counts of terms are a single digit.
+    if (number >= 0 && number < 10) {
+        *at++ = static_cast<char>('0' + number);
+    } else {
+        at = std::to_chars(at, at + 20, number).ptr;
+    }
+    return static_cast<std::size_t>(at - to);
 }
 
 namespace {

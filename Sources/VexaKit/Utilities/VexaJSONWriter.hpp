@@ -2,6 +2,7 @@
 // same value, so that a large list of records is encoded without first becoming a Json value.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,10 +25,21 @@ public:
     void value(std::int64_t number);
     // key(name) and then value(number), in one step where the key is short and plain.
     void member(std::string_view name, std::int64_t number);
+    // member(name, number) for each pair of `entries` in turn, with room made once for them all:
+    // a list of records can be mostly such members, written a few bytes at a time.
+    template <class Entries>
+    void members(const Entries& entries);
     // JSON text that this writer wrote earlier at the same depth, copied as it is.
     void rawValue(std::string_view json);
 
 private:
+    // The lead is copied kLeadCopy bytes at a time, from its first or second byte.
+    static constexpr std::size_t kLeadCopy = 64;
+    static constexpr std::size_t kLeadRoom = kLeadCopy + 1;
+    static constexpr std::size_t kMemberRoom = kLeadCopy + 3 + 20;
+    static constexpr std::size_t kIndent = 2;
+    static constexpr std::size_t kMembersGrowth = 1024;
+
     struct Level {
         bool empty = true;
     };
@@ -40,8 +52,47 @@ private:
     // The separator, indent and quoted key with its colon at `entry`, and their length; 0 when
     // the key does not fit or needs escapes or a check of its UTF-8.
     std::size_t putPlainKey(std::string_view name, std::span<char> entry);
+    // What member() writes, at `to` with room for kMemberRoom more bytes than the key, after
+    // `lead` (the separator, indent and opening quote, with room for a fixed-size copy) from
+    // `leadFrom` on; its length, or 0 when the key is not plain.
+    static std::size_t putPlainMember(const std::array<char, kLeadRoom>& lead, std::size_t leadFrom,
+                                      std::size_t leadSize, std::string_view name,
+                                      std::int64_t number, char* to);
 
     std::string& out_;
     std::vector<Level> levels_;
     bool afterKey_ = false;
 };
+
+template <class Entries>
+void VexaJSONWriter::members(const Entries& entries) {
+    const std::size_t indent = levels_.size() * kIndent;
+    std::array<char, kLeadRoom> lead{};
+    const std::size_t leadSize = 2 + indent + 1;
+    if (levels_.empty() || leadSize > kLeadCopy) {
+        for (const auto& [name, number] : entries) member(name, number);
+        return;
+    }
+    lead[0] = ',';
+    lead[1] = '\n';
+    for (std::size_t i = 0; i < indent; ++i) lead[2 + i] = ' ';
+    lead[2 + indent] = '"';
+    // The text grows by a few members at a time, never a byte at a time.
+    std::size_t put = out_.size();
+    for (const auto& [name, number] : entries) {
+        if (put + name.size() + kMemberRoom > out_.size()) {
+            out_.resize(put + name.size() + kMemberRoom + kMembersGrowth);
+        }
+        const std::size_t leadFrom = levels_.back().empty ? 1 : 0;
+        if (const std::size_t length =
+                putPlainMember(lead, leadFrom, leadSize, name, number, out_.data() + put)) {
+            levels_.back().empty = false;
+            put += length;
+            continue;
+        }
+        out_.resize(put);
+        member(name, number);
+        put = out_.size();
+    }
+    out_.resize(put);
+}

@@ -531,7 +531,7 @@ struct CanonicalIDs {
 std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
     auto collection = vexa_json::canonicalUUID(record.collectionID);
     auto document = vexa_json::canonicalUUID(record.documentID);
-    if (!collection || !document || !vexa_json::canonicalUUID(record.id)) return std::nullopt;
+    if (!collection || !document || !vexa_json::isUUID(record.id)) return std::nullopt;
     return CanonicalIDs{std::move(*collection), std::move(*document)};
 }
 
@@ -621,8 +621,7 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
         if (fileNames_.empty() || chunk.fileName != fileNames_.back()) {
             fileNames_.push_back(chunk.fileName);
         }
-        const bool canonical =
-            owners_.back().canonical && vexa_json::canonicalUUID(chunk.id).has_value();
+        const bool canonical = owners_.back().canonical && vexa_json::isUUID(chunk.id);
         chunks_.push_back({chunk.tokenCount, squares, termCount,
                            static_cast<std::uint32_t>(owners_.size() - 1),
                            static_cast<std::uint32_t>(fileNames_.size() - 1), canonical});

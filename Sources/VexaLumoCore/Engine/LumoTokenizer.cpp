@@ -391,14 +391,22 @@ struct DistinctTerm {
     std::int64_t count;
 };
 
+// A distinct term's place in the count's order: its prefix, and where it is among them.
+struct OrderedTerm {
+    std::uint64_t prefix;
+    std::uint32_t at;
+};
+
 TermCountsOfText countTerms(std::string_view text) {
     // Every chunk of an index run comes through here, so the buffers stay with the thread;
     // references to them spare each use a look-up of the thread's storage.
     thread_local TokenArena arenaOfThread;
     thread_local std::vector<DistinctTerm> distinctOfThread;
     thread_local std::vector<std::uint32_t> tableOfThread;
+    thread_local std::vector<OrderedTerm> orderOfThread;
     TokenArena& arena = arenaOfThread;
     std::vector<DistinctTerm>& distinct = distinctOfThread;
+    std::vector<OrderedTerm>& order = orderOfThread;
     std::vector<std::uint32_t>& table = tableOfThread;  // 1 + index into `distinct`, or 0
     tokenizeInto(text, arena);
     // Tokens are in NFC already, so only equal bytes are one term: counted in an open-addressing
@@ -424,13 +432,19 @@ TermCountsOfText countTerms(std::string_view text) {
             }
         }
     }
-    // Distinct terms, so their bytes alone decide the order.
-    std::sort(distinct.begin(), distinct.end(), [](const DistinctTerm& a, const DistinctTerm& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix : a.term < b.term;
+    // Distinct terms, so their bytes alone decide the order. What is sorted is half the size of
+    // a term's entry: a chunk's terms are sorted, and mostly moved rather than compared.
+    order.resize(distinct.size());
+    for (std::size_t i = 0; i < distinct.size(); ++i) {
+        order[i] = {distinct[i].prefix, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin(), order.end(), [&](const OrderedTerm& a, const OrderedTerm& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix
+                                    : distinct[a.at].term < distinct[b.at].term;
     });
     return {LumoTermCounts::fromSorted(
-                distinct.size(), [&](std::size_t i) { return distinct[i].term; },
-                [&](std::size_t i) { return distinct[i].count; }),
+                order.size(), [&](std::size_t i) { return distinct[order[i].at].term; },
+                [&](std::size_t i) { return distinct[order[i].at].count; }),
             static_cast<std::int64_t>(arena.spans.size())};
 }
 

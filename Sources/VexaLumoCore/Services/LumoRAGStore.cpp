@@ -113,7 +113,7 @@ void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::st
     field("lineOrPage", chunk.lineOrPage, spans ? &spans->lineOrPage : nullptr);
     writer.key("termFrequencies");
     writer.beginObject();
-    for (const auto& [term, count] : chunk.termFrequencies) writer.member(term, count);
+    writer.members(chunk.termFrequencies);
     writer.endObject();
     writer.key("tokenCount");
     writer.value(chunk.tokenCount);
