@@ -164,17 +164,59 @@ struct LumoRAGSearchIndex::PackedPostings {
         }
     }
 
+    // The lists of chunks that can be read twice go into one block instead: a first pass
+    // measures each list and a second writes it in place, so no list keeps the slack of growing
+    // or a header of its own. Per slot, its list's end in the block and its size.
+    std::string block;
+    std::vector<std::size_t> blockEnds;
+    std::vector<std::uint32_t> blockSizes;
+
+    // The first pass: a term's postings come in chunk order, as with add().
+    void measure(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
+        if (slot >= blockEnds.size()) {
+            blockEnds.resize(slot + 1);
+            blockSizes.resize(slot + 1);
+            lastChunks_.resize(slot + 1);
+        }
+        if (blockSizes[slot] > 0 && chunk <= lastChunks_[slot]) {
+            throw std::logic_error("postings are packed in chunk order");
+        }
+        blockEnds[slot] += varintSize(chunk - lastChunks_[slot]) + varintSize(count);
+        lastChunks_[slot] = chunk;
+        ++blockSizes[slot];
+    }
+    // Between the passes: each list's end becomes its start, where the second pass writes it.
+    void startFilling() {
+        std::size_t total = 0;
+        for (std::size_t& end : blockEnds) total += std::exchange(end, total);
+        block.assign(total, '\0');
+        std::ranges::fill(lastChunks_, 0);
+    }
+    // The second pass, given the same postings in the same order: each list's start moves on to
+    // its end.
+    void fill(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
+        std::size_t& at = blockEnds[slot];
+        at = putVarint(block.data(), at, chunk - lastChunks_[slot]);
+        at = putVarint(block.data(), at, count);
+        lastChunks_[slot] = chunk;
+    }
+    void finishFilling() { lastChunks_ = {}; }
+
     std::uint32_t size(std::size_t slot) const {
+        if (!blockSizes.empty()) return slot < blockSizes.size() ? blockSizes[slot] : 0;
         return slot < lists.size() ? lists[slot].size : 0;
     }
-    std::size_t slotCount() const { return lists.size(); }
+    std::size_t slotCount() const { return blockSizes.empty() ? lists.size() : blockSizes.size(); }
 
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
-        if (slot >= lists.size()) return;
+        if (slot >= slotCount()) return;
         // Queries read out their terms' lists each time, so this is on their path.
-        into.resize(lists[slot].size);
-        const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
+        into.resize(size(slot));
+        const char* const bytes = blockSizes.empty() ? lists[slot].bytes.data()
+                                  : slot == 0        ? block.data()
+                                                     : block.data() + blockEnds[slot - 1];
+        const auto* at = reinterpret_cast<const unsigned char*>(bytes);
         std::uint32_t chunk = 0;
         for (Posting& posting : into) {
             chunk += takeVarint(at);
@@ -184,6 +226,14 @@ struct LumoRAGSearchIndex::PackedPostings {
 
 private:
     static constexpr std::size_t kVarintBytesAtMost = 5;
+
+    static std::size_t varintSize(std::uint32_t value) {
+        std::size_t size = 1;
+        for (; value >= 0x80; value >>= 7) ++size;
+        return size;
+    }
+
+    std::vector<std::uint32_t> lastChunks_;  // while the block is built
 
     static std::size_t putVarint(char* out, std::size_t at, std::uint32_t value) {
         while (value >= 0x80) {
@@ -207,10 +257,15 @@ private:
 
 class LumoRAGSearchIndex::Builder {
 public:
-    // `packs`: the postings go into packedPostings() rather than the index's lists.
+    // Where the postings go: the index's lists, or packedPostings(), packed as they come or in
+    // one block (add() only measures them then, and a second pass fills them in).
+    enum class Packing { none, asTheyCome, inOneBlock };
+
     Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
-            bool packs = false)
-        : index_(index), packed_(packs ? std::make_shared<PackedPostings>() : nullptr) {
+            Packing packing = Packing::none)
+        : index_(index),
+          packed_(packing != Packing::none ? std::make_shared<PackedPostings>() : nullptr),
+          inOneBlock_(packing == Packing::inOneBlock) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
@@ -230,9 +285,7 @@ public:
             const double component = lumo_rag_scoring::logWeight(count);
             squares += component * component;
             ++termCount;
-            if (const auto termSlot = slotOfTerm(term)) {
-                addPosting(index_.postings_[*termSlot], *termSlot, chunkIndex, count);
-            }
+            if (const auto termSlot = slotOfTerm(term)) addPosting(*termSlot, chunkIndex, count);
         }
         chunk.normSquares = squares;
         chunk.termCount = termCount;
@@ -284,6 +337,19 @@ public:
         waiting_.push_back(std::move(waiting));
         if (waitingPostings_ >= kWaitingAtMost) placeWaitingPostings();
     }
+
+    // Packing in one block: after every chunk was added, the same chunks' terms are given
+    // again in the same order, fill() by fill().
+    void startFillingBlock() { packed_->startFilling(); }
+    void fillBlock(std::uint32_t chunk, std::span<const TermCount> terms) {
+        for (const auto& [term, count] : terms) {
+            if (count < 1) continue;
+            if (const auto termSlot = slotOfTerm(term)) {
+                packed_->fill(*termSlot, chunk, keptCount(count));
+            }
+        }
+    }
+    void finishBlock() { packed_->finishFilling(); }
 
     // Packs the waiting postings into their terms' lists, run by run, so each list stays in
     // chunk order.
@@ -419,10 +485,13 @@ private:
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             KnownTerm& entry = known_[at];
             if (entry.slot == kNoSlot) {
-                const auto [found, added] = index_.termSlots_.emplace(
-                    std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
+                // Postings packed in one block need no list of their own.
+                const std::size_t next =
+                    inOneBlock_ ? index_.termSlots_.size() : index_.postings_.size();
+                const auto [found, added] =
+                    index_.termSlots_.emplace(std::string(term), static_cast<std::uint32_t>(next));
                 if (!added) throw std::logic_error("a term with a slot the builder did not give");
-                index_.postings_.emplace_back();
+                if (!inOneBlock_) index_.postings_.emplace_back();
                 termOfSlot_.push_back(&found->first);
                 entry = wanted;
                 entry.slot = found->second;
@@ -468,16 +537,21 @@ private:
         }
     }
 
-    void addPosting(std::vector<Posting>& postings, std::uint32_t termSlot, std::uint32_t chunk,
-                    std::int64_t count) {
+    static std::uint32_t keptCount(std::int64_t count) {
+        return static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount));
+    }
+
+    void addPosting(std::uint32_t termSlot, std::uint32_t chunk, std::int64_t count) {
         if (count >= kLargeCount) {
             index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunk] = count;
         }
-        const auto kept = static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount));
-        if (packed_) {
+        const std::uint32_t kept = keptCount(count);
+        if (inOneBlock_) {
+            packed_->measure(termSlot, chunk, kept);
+        } else if (packed_) {
             packed_->add(termSlot, chunk, kept);
         } else {
-            postings.push_back({chunk, kept});
+            index_.postings_[termSlot].push_back({chunk, kept});
         }
     }
 
@@ -493,6 +567,7 @@ private:
 
     LumoRAGSearchIndex& index_;
     const std::shared_ptr<PackedPostings> packed_;
+    const bool inOneBlock_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;
@@ -653,7 +728,7 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
 
 LumoRAGSearchIndex::Appender::Appender()
     : index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt, true)) {}
+      builder_(std::make_unique<Builder>(*index_, std::nullopt, Builder::Packing::asTheyCome)) {}
 
 LumoRAGSearchIndex::Appender::~Appender() = default;
 LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
@@ -878,8 +953,10 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
     }
     index.chunks_.reserve(chunks.size());
     // An index over shared records has no binary form and is only queried, so its postings stay
-    // packed: their plain lists, with the slack of growing, would be its largest part.
-    Builder builder(index, onlyTerms, !copies);
+    // packed: their plain lists, with the slack of growing, would be its largest part. The records
+    // stay, so they are read twice and the postings packed in one block.
+    Builder builder(index, onlyTerms,
+                    copies ? Builder::Packing::none : Builder::Packing::inOneBlock);
     std::vector<TermCount> terms;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const LumoRAGChunk& record = chunks[c];
@@ -897,6 +974,14 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         chunk.tokenCount = record.tokenCount;
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
         builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
+    }
+    if (!copies) {
+        builder.startFillingBlock();
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            terms.assign(chunks[c].termFrequencies.begin(), chunks[c].termFrequencies.end());
+            builder.fillBlock(static_cast<std::uint32_t>(c), terms);
+        }
+        builder.finishBlock();
     }
     index.packedPostings_ = builder.packedPostings();
     return index;
@@ -1279,7 +1364,9 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
-        size += 12 + term.size() + 3 * postings_[termSlot].size();
+        // An index whose postings are packed in one block keeps no lists (nor a binary form).
+        if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
+        size += 12 + term.size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
         }
