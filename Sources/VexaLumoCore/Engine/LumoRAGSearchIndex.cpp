@@ -110,6 +110,42 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
     return static_cast<std::int64_t>(real);
 }
 
+// A term's entry in an open-addressing table by lumo_text::termHash: most terms fit in `head`,
+// so a lookup mostly reads this entry alone.
+struct KnownTerm {
+    std::uint64_t head;  // the first bytes, zeros past the end
+    std::uint32_t slot;
+    std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
+};
+
+constexpr std::uint32_t kNoTermSlot = UINT32_MAX;
+
+KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
+    KnownTerm entry{0, slot, 0};
+    const std::uint64_t head =
+        lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
+    std::memcpy(&entry.head, &head, sizeof head);
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+    entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+    return entry;
+}
+
+// The entry of `term` (`hash` its termHash) in `table`, a power of two in size and never full,
+// or the free one where it would go; termOf(slot) is the term of a slot.
+template <class Table, class TermOf>
+auto& knownEntry(Table& table, std::string_view term, std::size_t hash, const TermOf& termOf) {
+    const KnownTerm wanted = knownTerm(term, hash, kNoTermSlot);
+    const std::size_t mask = table.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        auto& entry = table[at];
+        if (entry.slot == kNoTermSlot) return entry;
+        if (entry.head == wanted.head && entry.check == wanted.check &&
+            (term.size() <= sizeof entry.head || termOf(entry.slot) == term)) {
+            return entry;
+        }
+    }
+}
+
 }  // namespace
 
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
@@ -202,6 +238,31 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
     void finishFilling() { lastChunks_ = {}; }
 
+    // With the block, its terms by slot (their bytes back to back, and each one's end) and the
+    // table the builder looked them up in, where queries look them up too: the index keeps no
+    // map of its own.
+    std::string terms;
+    std::vector<std::uint32_t> termEnds;
+    std::vector<KnownTerm> termTable;
+
+    std::string_view term(std::uint32_t slot) const {
+        const std::uint32_t from = slot == 0 ? 0 : termEnds[slot - 1];
+        return std::string_view(terms).substr(from, termEnds[slot] - from);
+    }
+    std::uint32_t addTerm(std::string_view term) {
+        if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
+        terms.append(term);
+        termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
+        return static_cast<std::uint32_t>(termEnds.size() - 1);
+    }
+    std::optional<std::uint32_t> slotOf(std::string_view wanted) const {
+        if (termTable.empty()) return std::nullopt;
+        const KnownTerm& entry = knownEntry(termTable, wanted, lumo_text::termHash(wanted),
+                                            [&](std::uint32_t slot) { return term(slot); });
+        if (entry.slot == kNoTermSlot) return std::nullopt;
+        return entry.slot;
+    }
+
     std::uint32_t size(std::size_t slot) const {
         if (!blockSizes.empty()) return slot < blockSizes.size() ? blockSizes[slot] : 0;
         return slot < lists.size() ? lists[slot].size : 0;
@@ -275,7 +336,7 @@ public:
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
              std::string_view fileName, std::span<const TermCount> terms) {
         placeWaitingPostings();
-        const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
+        const auto chunkIndex = static_cast<std::uint32_t>(index_.size());
         setOwner(chunk, collectionID, documentID);
         chunk.fileNameSlot = fileNameSlot(fileName);
         double squares = 0;
@@ -417,20 +478,13 @@ public:
 
 private:
     using Slots = TextMap<std::uint32_t>;
-    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
+    static constexpr std::uint32_t kNoSlot = kNoTermSlot;
     // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
     // be most of the run's memory. Those still waiting when the last file is in are placed after
     // the workers are done, while nothing else runs, so only a few files' worth wait.
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
     // How many terms ahead of its look-up a term's entry is fetched.
     static constexpr std::size_t kLookAhead = 16;
-
-    // Most terms fit in `head`, so a lookup mostly reads this entry alone.
-    struct KnownTerm {
-        std::uint64_t head;  // the first bytes, zeros past the end
-        std::uint32_t slot;
-        std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
-    };
 
     struct WaitingRun {
         std::uint32_t base = 0;            // the run's first chunk
@@ -441,7 +495,12 @@ private:
     };
 
     void push(const Chunk& chunk) {
-        index_.chunks_.push_back(chunk);
+        if (index_.sharedChunks_) {
+            index_.sharedFacts_.push_back({chunk.tokenCount, chunk.normSquares, chunk.termCount,
+                                           chunk.collection, chunk.document, chunk.fileNameSlot});
+        } else {
+            index_.chunks_.push_back(chunk);
+        }
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
@@ -450,7 +509,7 @@ private:
 
     // A document's chunks mostly come one after another.
     void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
-        if (index_.chunks_.empty() || collectionID != lastCollectionID_ ||
+        if (index_.size() == 0 || collectionID != lastCollectionID_ ||
             documentID != lastDocumentID_) {
             lastCollectionID_ = collectionID;
             lastDocumentID_ = documentID;
@@ -479,61 +538,57 @@ private:
     // `hash` is lumo_text::termHash(term).
     std::optional<std::uint32_t> slotOfTerm(std::string_view term, std::size_t hash) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
-        const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
-        const std::size_t mask = known_.size() - 1;
-        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-            KnownTerm& entry = known_[at];
-            if (entry.slot == kNoSlot) {
-                // Postings packed in one block need no list of their own.
-                const std::size_t next =
-                    inOneBlock_ ? index_.termSlots_.size() : index_.postings_.size();
-                const auto [found, added] =
-                    index_.termSlots_.emplace(std::string(term), static_cast<std::uint32_t>(next));
-                if (!added) throw std::logic_error("a term with a slot the builder did not give");
-                if (!inOneBlock_) index_.postings_.emplace_back();
-                termOfSlot_.push_back(&found->first);
-                entry = wanted;
-                entry.slot = found->second;
-                return found->second;
-            }
-            if (entry.head == wanted.head && entry.check == wanted.check &&
-                (term.size() <= sizeof entry.head || *termOfSlot_[entry.slot] == term)) {
-                return entry.slot;
-            }
+        if (10 * (termTotal() + 1) > 7 * known().size()) growKnown();
+        KnownTerm& entry =
+            knownEntry(known(), term, hash, [&](std::uint32_t slot) { return termOf(slot); });
+        if (entry.slot != kNoSlot) return entry.slot;
+        std::uint32_t slot = 0;
+        if (inOneBlock_) {
+            // Postings packed in one block need no list of their own, and their terms are kept
+            // with them.
+            slot = packed_->addTerm(term);
+        } else {
+            const auto [found, added] = index_.termSlots_.emplace(
+                std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
+            if (!added) throw std::logic_error("a term with a slot the builder did not give");
+            index_.postings_.emplace_back();
+            termOfSlot_.push_back(&found->first);
+            slot = found->second;
         }
+        entry = knownTerm(term, hash, slot);
+        return slot;
     }
 
-    void prefetchKnown(std::size_t hash) const {
-        if (!known_.empty()) __builtin_prefetch(&known_[hash & (known_.size() - 1)]);
+    std::vector<KnownTerm>& known() { return inOneBlock_ ? packed_->termTable : known_; }
+    std::size_t termTotal() const {
+        return inOneBlock_ ? packed_->termEnds.size() : termOfSlot_.size();
+    }
+    std::string_view termOf(std::uint32_t slot) const {
+        return inOneBlock_ ? packed_->term(slot) : std::string_view(*termOfSlot_[slot]);
     }
 
-    static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
-        KnownTerm entry{0, slot, 0};
-        const std::uint64_t head =
-            lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
-        std::memcpy(&entry.head, &head, sizeof head);
-        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
-        entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
-        return entry;
+    void prefetchKnown(std::size_t hash) {
+        const std::vector<KnownTerm>& table = known();
+        if (!table.empty()) __builtin_prefetch(&table[hash & (table.size() - 1)]);
     }
 
     // Room for every term at most 70% full; the first time, the index's own terms.
     void growKnown() {
-        if (known_.empty() && !index_.termSlots_.empty()) {
+        if (!inOneBlock_ && known_.empty() && !index_.termSlots_.empty()) {
             termOfSlot_.resize(index_.postings_.size());
             for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = &term;
         }
-        std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
-        while (7 * capacity < 10 * (termOfSlot_.size() + 1)) capacity *= 2;
-        known_.assign(capacity, KnownTerm{0, kNoSlot, 0});
+        std::vector<KnownTerm>& table = known();
+        std::size_t capacity = std::max<std::size_t>(table.size(), 1024);
+        while (7 * capacity < 10 * (termTotal() + 1)) capacity *= 2;
+        table.assign(capacity, KnownTerm{0, kNoSlot, 0});
         const std::size_t mask = capacity - 1;
-        for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
-            const std::string_view term = *termOfSlot_[slot];
+        for (std::size_t slot = 0; slot < termTotal(); ++slot) {
+            const std::string_view term = termOf(static_cast<std::uint32_t>(slot));
             const std::size_t hash = lumo_text::termHash(term);
             std::size_t at = hash & mask;
-            while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
-            known_[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
+            while (table[at].slot != kNoSlot) at = (at + 1) & mask;
+            table[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
         }
     }
 
@@ -951,7 +1006,11 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         }
         index.ownText_.reserve(textSize);
     }
-    index.chunks_.reserve(chunks.size());
+    if (copies) {
+        index.chunks_.reserve(chunks.size());
+    } else {
+        index.sharedFacts_.reserve(chunks.size());
+    }
     // An index over shared records has no binary form and is only queried, so its postings stay
     // packed: their plain lists, with the slack of growing, would be its largest part. The records
     // stay, so they are read twice and the postings packed in one block.
@@ -961,9 +1020,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const LumoRAGChunk& record = chunks[c];
         const auto textOf = [&](TextField field, std::string_view text) {
-            if (copies) return builder.own(text);
-            return TextRef{c * kSharedFields + static_cast<std::size_t>(field),
-                           static_cast<std::uint32_t>(text.size()), false};
+            return copies ? builder.own(text) : sharedRef(record, c, field);
         };
         Chunk chunk;
         chunk.id = textOf(TextField::id, record.id);
@@ -987,9 +1044,34 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
     return index;
 }
 
-std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
-    const LumoRAGChunk& record = (*sharedChunks_)[ref.offset / kSharedFields];
-    switch (static_cast<TextField>(ref.offset % kSharedFields)) {
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::sharedRef(const LumoRAGChunk& record,
+                                                          std::size_t index, TextField field) {
+    // Records built in memory have no stored form.
+    if (field == TextField::record) return {};
+    return {index * kSharedFields + static_cast<std::size_t>(field),
+            static_cast<std::uint32_t>(recordText(record, field).size()), false};
+}
+
+LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) const {
+    const LumoRAGChunk& record = (*sharedChunks_)[index];
+    const SharedChunk& facts = sharedFacts_[index];
+    Chunk chunk;
+    chunk.id = sharedRef(record, index, TextField::id);
+    chunk.filePath = sharedRef(record, index, TextField::filePath);
+    chunk.fileName = sharedRef(record, index, TextField::fileName);
+    chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
+    chunk.content = sharedRef(record, index, TextField::content);
+    chunk.tokenCount = facts.tokenCount;
+    chunk.normSquares = facts.normSquares;
+    chunk.termCount = facts.termCount;
+    chunk.collection = facts.collection;
+    chunk.document = facts.document;
+    chunk.fileNameSlot = facts.fileNameSlot;
+    return chunk;
+}
+
+std::string_view LumoRAGSearchIndex::recordText(const LumoRAGChunk& record, TextField field) {
+    switch (field) {
         case TextField::id:
             return record.id;
         case TextField::filePath:
@@ -1004,6 +1086,11 @@ std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
             break;
     }
     return {};
+}
+
+std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
+    return recordText((*sharedChunks_)[ref.offset / kSharedFields],
+                      static_cast<TextField>(ref.offset % kSharedFields));
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
@@ -1713,6 +1800,7 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) co
 
 LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
     const auto at = static_cast<std::size_t>(field);
+    if (sharedChunks_) return sharedRef((*sharedChunks_)[index], index, field);
     if (!table_) {
         const Chunk& chunk = chunks_[index];
         const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
@@ -2087,7 +2175,7 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
         if (document >= keys) fail("bad slot");
         for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
     } else {
-        key = documentKeys_[chunks_[index].document];
+        key = documentKeys_[documentOf(index)];
     }
     return key.substr(key.find('\n') + 1);
 }
@@ -2110,15 +2198,18 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     if (!packedPostings_ || !sharedChunks_) return postings(term);
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
-    const auto found = termSlots_.find(term);
-    if (found == termSlots_.end()) return nullptr;
-    packedPostings_->unpack(found->second, unpacked);
+    const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
+    if (!slot) return nullptr;
+    packedPostings_->unpack(*slot, unpacked);
     return &unpacked;
 }
 
 std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {
     if (posting.count != kLargeCount) return posting.count;
-    const auto termSlot = termSlots_.find(term)->second;
+    // Postings packed in one block keep their terms themselves.
+    const std::uint32_t termSlot = packedPostings_ && sharedChunks_
+                                       ? packedPostings_->slotOf(term).value()
+                                       : termSlots_.find(term)->second;
     return largeCounts_.at((std::uint64_t{termSlot} << 32) | posting.chunk);
 }
 
@@ -2138,7 +2229,7 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
         return byKey;
     }
     std::vector<std::int64_t> counts(documentKeys_.size(), 0);
-    for (const auto& chunk : chunks_) ++counts[chunk.document];
+    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
     std::unordered_map<std::string, std::int64_t> byKey;
     for (std::size_t i = 0; i < counts.size(); ++i) byKey.emplace(documentKeys_[i], counts[i]);
     return byKey;
