@@ -202,7 +202,9 @@ struct LumoRAGSearchIndex::PackedPostings {
 
     // The lists of chunks that can be read twice go into one block instead: a first pass
     // measures each list and a second writes it in place, so no list keeps the slack of growing
-    // or a header of its own. Per slot, its list's end in the block and its size.
+    // or a header of its own. Per slot, its list's end in the block and its size. Most counts
+    // are 1, so a posting there is the chunk's distance shifted up by a bit that says so, and
+    // only another count follows it.
     std::string block;
     std::vector<std::size_t> blockEnds;
     std::vector<std::uint32_t> blockSizes;
@@ -217,7 +219,7 @@ struct LumoRAGSearchIndex::PackedPostings {
         if (blockSizes[slot] > 0 && chunk <= lastChunks_[slot]) {
             throw std::logic_error("postings are packed in chunk order");
         }
-        blockEnds[slot] += varintSize(chunk - lastChunks_[slot]) + varintSize(count);
+        blockEnds[slot] += blockPostingSize(chunk - lastChunks_[slot], count);
         lastChunks_[slot] = chunk;
         ++blockSizes[slot];
     }
@@ -232,8 +234,9 @@ struct LumoRAGSearchIndex::PackedPostings {
     // its end.
     void fill(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
         std::size_t& at = blockEnds[slot];
-        at = putVarint(block.data(), at, chunk - lastChunks_[slot]);
-        at = putVarint(block.data(), at, count);
+        const std::uint64_t distance = chunk - lastChunks_[slot];
+        at = putVarint(block.data(), at, (distance << 1) | (count == 1 ? 1 : 0));
+        if (count != 1) at = putVarint(block.data(), at, count);
         lastChunks_[slot] = chunk;
     }
     void finishFilling() { lastChunks_ = {}; }
@@ -274,29 +277,39 @@ struct LumoRAGSearchIndex::PackedPostings {
         if (slot >= slotCount()) return;
         // Queries read out their terms' lists each time, so this is on their path.
         into.resize(size(slot));
-        const char* const bytes = blockSizes.empty() ? lists[slot].bytes.data()
-                                  : slot == 0        ? block.data()
-                                                     : block.data() + blockEnds[slot - 1];
-        const auto* at = reinterpret_cast<const unsigned char*>(bytes);
         std::uint32_t chunk = 0;
+        if (!blockSizes.empty()) {
+            const auto* at = reinterpret_cast<const unsigned char*>(
+                slot == 0 ? block.data() : block.data() + blockEnds[slot - 1]);
+            for (Posting& posting : into) {
+                const std::uint64_t entry = takeVarint<std::uint64_t>(at);
+                chunk += static_cast<std::uint32_t>(entry >> 1);
+                posting = {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
+            }
+            return;
+        }
+        const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
         for (Posting& posting : into) {
-            chunk += takeVarint(at);
-            posting = {chunk, takeVarint(at)};
+            chunk += takeVarint<std::uint32_t>(at);
+            posting = {chunk, takeVarint<std::uint32_t>(at)};
         }
     }
 
 private:
     static constexpr std::size_t kVarintBytesAtMost = 5;
 
-    static std::size_t varintSize(std::uint32_t value) {
+    static std::size_t varintSize(std::uint64_t value) {
         std::size_t size = 1;
         for (; value >= 0x80; value >>= 7) ++size;
         return size;
     }
+    static std::size_t blockPostingSize(std::uint64_t distance, std::uint32_t count) {
+        return varintSize((distance << 1) | 1) + (count == 1 ? 0 : varintSize(count));
+    }
 
     std::vector<std::uint32_t> lastChunks_;  // while the block is built
 
-    static std::size_t putVarint(char* out, std::size_t at, std::uint32_t value) {
+    static std::size_t putVarint(char* out, std::size_t at, std::uint64_t value) {
         while (value >= 0x80) {
             out[at++] = static_cast<char>((value & 0x7F) | 0x80);
             value >>= 7;
@@ -304,13 +317,14 @@ private:
         out[at++] = static_cast<char>(value);
         return at;
     }
-    static std::uint32_t takeVarint(const unsigned char*& at) {
-        std::uint32_t value = *at++;
+    template <class Value>
+    static Value takeVarint(const unsigned char*& at) {
+        Value value = *at++;
         if (value < 0x80) return value;
         value &= 0x7F;
         for (int shift = 7;; shift += 7) {
             const unsigned char byte = *at++;
-            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            value |= static_cast<Value>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0) return value;
         }
     }
