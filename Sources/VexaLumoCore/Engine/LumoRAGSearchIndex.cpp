@@ -110,42 +110,6 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
     return static_cast<std::int64_t>(real);
 }
 
-// A term's entry in an open-addressing table by lumo_text::termHash: most terms fit in `head`,
-// so a lookup mostly reads this entry alone.
-struct KnownTerm {
-    std::uint64_t head;  // the first bytes, zeros past the end
-    std::uint32_t slot;
-    std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
-};
-
-constexpr std::uint32_t kNoTermSlot = UINT32_MAX;
-
-KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
-    KnownTerm entry{0, slot, 0};
-    const std::uint64_t head =
-        lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
-    std::memcpy(&entry.head, &head, sizeof head);
-    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
-    entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
-    return entry;
-}
-
-// The entry of `term` (`hash` its termHash) in `table`, a power of two in size and never full,
-// or the free one where it would go; termOf(slot) is the term of a slot.
-template <class Table, class TermOf>
-auto& knownEntry(Table& table, std::string_view term, std::size_t hash, const TermOf& termOf) {
-    const KnownTerm wanted = knownTerm(term, hash, kNoTermSlot);
-    const std::size_t mask = table.size() - 1;
-    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
-        auto& entry = table[at];
-        if (entry.slot == kNoTermSlot) return entry;
-        if (entry.head == wanted.head && entry.check == wanted.check &&
-            (term.size() <= sizeof entry.head || termOf(entry.slot) == term)) {
-            return entry;
-        }
-    }
-}
-
 }  // namespace
 
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
@@ -246,22 +210,33 @@ struct LumoRAGSearchIndex::PackedPostings {
     // map of its own.
     std::string terms;
     std::vector<std::uint32_t> termEnds;
-    std::vector<KnownTerm> termTable;
+    // Per entry, a slot and a check of its term: the size (at most 255) in the top byte and 24
+    // bits of the hash; at most 70% full.
+    struct TermEntry {
+        std::uint32_t slot;
+        std::uint32_t check;
+    };
+    std::vector<TermEntry> termTable;
 
     std::string_view term(std::uint32_t slot) const {
         const std::uint32_t from = slot == 0 ? 0 : termEnds[slot - 1];
         return std::string_view(terms).substr(from, termEnds[slot] - from);
     }
-    std::uint32_t addTerm(std::string_view term) {
-        if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
-        terms.append(term);
-        termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
-        return static_cast<std::uint32_t>(termEnds.size() - 1);
+    // The slot of `term` (`hash` its lumo_text::termHash), the next one when it is new.
+    std::uint32_t slotAdding(std::string_view term, std::size_t hash) {
+        if (10 * (termEnds.size() + 1) > 7 * termTable.size()) growTable();
+        TermEntry& entry = entryOf(*this, termTable, term, hash);
+        if (entry.slot == kNoTermSlot) {
+            if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
+            terms.append(term);
+            termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
+            entry = {static_cast<std::uint32_t>(termEnds.size() - 1), checkOf(term, hash)};
+        }
+        return entry.slot;
     }
     std::optional<std::uint32_t> slotOf(std::string_view wanted) const {
         if (termTable.empty()) return std::nullopt;
-        const KnownTerm& entry = knownEntry(termTable, wanted, lumo_text::termHash(wanted),
-                                            [&](std::uint32_t slot) { return term(slot); });
+        const TermEntry& entry = entryOf(*this, termTable, wanted, lumo_text::termHash(wanted));
         if (entry.slot == kNoTermSlot) return std::nullopt;
         return entry.slot;
     }
@@ -308,6 +283,39 @@ private:
     }
 
     std::vector<std::uint32_t> lastChunks_;  // while the block is built
+    static constexpr std::uint32_t kNoTermSlot = UINT32_MAX;
+
+    static std::uint32_t checkOf(std::string_view term, std::size_t hash) {
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+        return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+    }
+    // The entry of `term` in `table`, or the free one where it would go.
+    template <class Table>
+    static auto entryOf(const PackedPostings& postings, Table& table, std::string_view term,
+                        std::size_t hash) -> decltype(table[0]) {
+        const std::uint32_t check = checkOf(term, hash);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            auto& entry = table[at];
+            if (entry.slot == kNoTermSlot ||
+                (entry.check == check && postings.term(entry.slot) == term)) {
+                return entry;
+            }
+        }
+    }
+    void growTable() {
+        std::size_t capacity = std::max<std::size_t>(termTable.size(), 1024);
+        while (7 * capacity < 10 * (termEnds.size() + 1)) capacity *= 2;
+        termTable.assign(capacity, TermEntry{kNoTermSlot, 0});
+        const std::size_t mask = capacity - 1;
+        for (std::uint32_t slot = 0; slot < termEnds.size(); ++slot) {
+            const std::string_view text = term(slot);
+            const std::size_t hash = lumo_text::termHash(text);
+            std::size_t at = hash & mask;
+            while (termTable[at].slot != kNoTermSlot) at = (at + 1) & mask;
+            termTable[at] = {slot, checkOf(text, hash)};
+        }
+    }
 
     static std::size_t putVarint(char* out, std::size_t at, std::uint64_t value) {
         while (value >= 0x80) {
@@ -492,13 +500,20 @@ public:
 
 private:
     using Slots = TextMap<std::uint32_t>;
-    static constexpr std::uint32_t kNoSlot = kNoTermSlot;
+    static constexpr std::uint32_t kNoSlot = UINT32_MAX;
     // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
     // be most of the run's memory. Those still waiting when the last file is in are placed after
     // the workers are done, while nothing else runs, so only a few files' worth wait.
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
     // How many terms ahead of its look-up a term's entry is fetched.
     static constexpr std::size_t kLookAhead = 16;
+
+    // Most terms fit in `head`, so a lookup mostly reads this entry alone.
+    struct KnownTerm {
+        std::uint64_t head;  // the first bytes, zeros past the end
+        std::uint32_t slot;
+        std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
+    };
 
     struct WaitingRun {
         std::uint32_t base = 0;            // the run's first chunk
@@ -552,57 +567,61 @@ private:
     // `hash` is lumo_text::termHash(term).
     std::optional<std::uint32_t> slotOfTerm(std::string_view term, std::size_t hash) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        if (10 * (termTotal() + 1) > 7 * known().size()) growKnown();
-        KnownTerm& entry =
-            knownEntry(known(), term, hash, [&](std::uint32_t slot) { return termOf(slot); });
-        if (entry.slot != kNoSlot) return entry.slot;
-        std::uint32_t slot = 0;
-        if (inOneBlock_) {
-            // Postings packed in one block need no list of their own, and their terms are kept
-            // with them.
-            slot = packed_->addTerm(term);
-        } else {
-            const auto [found, added] = index_.termSlots_.emplace(
-                std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
-            if (!added) throw std::logic_error("a term with a slot the builder did not give");
-            index_.postings_.emplace_back();
-            termOfSlot_.push_back(&found->first);
-            slot = found->second;
+        // Postings packed in one block need no list of their own, and their terms are kept with
+        // them.
+        if (inOneBlock_) return packed_->slotAdding(term, hash);
+        if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
+        const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
+        const std::size_t mask = known_.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            KnownTerm& entry = known_[at];
+            if (entry.slot == kNoSlot) {
+                const auto [found, added] = index_.termSlots_.emplace(
+                    std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
+                if (!added) throw std::logic_error("a term with a slot the builder did not give");
+                index_.postings_.emplace_back();
+                termOfSlot_.push_back(&found->first);
+                entry = wanted;
+                entry.slot = found->second;
+                return found->second;
+            }
+            if (entry.head == wanted.head && entry.check == wanted.check &&
+                (term.size() <= sizeof entry.head || *termOfSlot_[entry.slot] == term)) {
+                return entry.slot;
+            }
         }
-        entry = knownTerm(term, hash, slot);
-        return slot;
     }
 
-    std::vector<KnownTerm>& known() { return inOneBlock_ ? packed_->termTable : known_; }
-    std::size_t termTotal() const {
-        return inOneBlock_ ? packed_->termEnds.size() : termOfSlot_.size();
-    }
-    std::string_view termOf(std::uint32_t slot) const {
-        return inOneBlock_ ? packed_->term(slot) : std::string_view(*termOfSlot_[slot]);
+    void prefetchKnown(std::size_t hash) const {
+        if (!known_.empty()) __builtin_prefetch(&known_[hash & (known_.size() - 1)]);
     }
 
-    void prefetchKnown(std::size_t hash) {
-        const std::vector<KnownTerm>& table = known();
-        if (!table.empty()) __builtin_prefetch(&table[hash & (table.size() - 1)]);
+    static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {
+        KnownTerm entry{0, slot, 0};
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
+        std::memcpy(&entry.head, &head, sizeof head);
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+        entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+        return entry;
     }
 
     // Room for every term at most 70% full; the first time, the index's own terms.
     void growKnown() {
-        if (!inOneBlock_ && known_.empty() && !index_.termSlots_.empty()) {
+        if (known_.empty() && !index_.termSlots_.empty()) {
             termOfSlot_.resize(index_.postings_.size());
             for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = &term;
         }
-        std::vector<KnownTerm>& table = known();
-        std::size_t capacity = std::max<std::size_t>(table.size(), 1024);
-        while (7 * capacity < 10 * (termTotal() + 1)) capacity *= 2;
-        table.assign(capacity, KnownTerm{0, kNoSlot, 0});
+        std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
+        while (7 * capacity < 10 * (termOfSlot_.size() + 1)) capacity *= 2;
+        known_.assign(capacity, KnownTerm{0, kNoSlot, 0});
         const std::size_t mask = capacity - 1;
-        for (std::size_t slot = 0; slot < termTotal(); ++slot) {
-            const std::string_view term = termOf(static_cast<std::uint32_t>(slot));
+        for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
+            const std::string_view term = *termOfSlot_[slot];
             const std::size_t hash = lumo_text::termHash(term);
             std::size_t at = hash & mask;
-            while (table[at].slot != kNoSlot) at = (at + 1) & mask;
-            table[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
+            while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
+            known_[at] = knownTerm(term, hash, static_cast<std::uint32_t>(slot));
         }
     }
 
