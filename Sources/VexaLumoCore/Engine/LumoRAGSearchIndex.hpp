@@ -454,8 +454,9 @@ private:
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out: a large
-    // first index holds them all at once; and those of an index over shared records, which
-    // queries read out term by term. postings_ then holds empty lists.
+    // first index holds them all at once (postings_ then holds empty lists); and those of an
+    // index over shared records, with their terms, which queries read out term by term (termSlots_
+    // and postings_ are empty then).
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
