@@ -123,6 +123,20 @@ std::vector<LumoRAGChunk> everywhereCorpus() {
     return chunks;
 }
 
+// Terms far apart, counted once and more: chunks that lie a byte, two and three bytes of
+// distance from the one before in their postings.
+std::vector<LumoRAGChunk> sparseCorpus() {
+    std::vector<LumoRAGChunk> chunks;
+    for (int i = 0; i < 9'000; ++i) {
+        std::string content = "filler" + std::to_string(i % 50);
+        if (i == 3 || i == 70 || i == 8'990) content += " rare";
+        if (i == 40 || i == 8'999) content += " rare rare rare";
+        chunks.push_back(chunkOf(i % 2 == 0 ? kA : kB, "/s/" + std::to_string(i % 11) + ".md",
+                                 "L" + std::to_string(i) + "-L" + std::to_string(i), content));
+    }
+    return chunks;
+}
+
 std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
     Json list = Json::array();
     for (const auto& chunk : chunks) list.push_back(chunk);
@@ -169,6 +183,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         "\u03bb\u03cc\u03b3\u03bf\u03c2 \u00fc\u00dfer",
         "internationalizationa",
         "internationalizationb internationaliza",
+        "rare",
+        "rare filler7",
     };
     const std::vector<std::optional<std::set<std::string>>> filters{
         std::nullopt,
@@ -180,7 +196,7 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
     const OfflineRAGEngine engine;
     for (const auto& [tag, corpus] :
          {std::pair{"hand-made", handMadeCorpus()}, std::pair{"random", randomCorpus()},
-          std::pair{"everywhere", everywhereCorpus()}}) {
+          std::pair{"everywhere", everywhereCorpus()}, std::pair{"sparse", sparseCorpus()}}) {
         const std::string json = encoded(corpus);
         const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
         // The only holder of its records, so every text it cites comes from what it keeps.

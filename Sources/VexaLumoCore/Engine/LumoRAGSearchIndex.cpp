@@ -164,28 +164,160 @@ struct LumoRAGSearchIndex::PackedPostings {
         }
     }
 
+    // The lists of chunks that can be read twice go into one block instead: a first pass
+    // measures each list and a second writes it in place, so no list keeps the slack of growing
+    // or a header of its own. Per slot, its list's end in the block and its size. Most counts
+    // are 1, so a posting there is the chunk's distance shifted up by a bit that says so, and
+    // only another count follows it.
+    std::string block;
+    std::vector<std::size_t> blockEnds;
+    std::vector<std::uint32_t> blockSizes;
+
+    // The first pass: a term's postings come in chunk order, as with add().
+    void measure(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
+        if (slot >= blockEnds.size()) {
+            blockEnds.resize(slot + 1);
+            blockSizes.resize(slot + 1);
+            lastChunks_.resize(slot + 1);
+        }
+        if (blockSizes[slot] > 0 && chunk <= lastChunks_[slot]) {
+            throw std::logic_error("postings are packed in chunk order");
+        }
+        blockEnds[slot] += blockPostingSize(chunk - lastChunks_[slot], count);
+        lastChunks_[slot] = chunk;
+        ++blockSizes[slot];
+    }
+    // Between the passes: each list's end becomes its start, where the second pass writes it.
+    void startFilling() {
+        std::size_t total = 0;
+        for (std::size_t& end : blockEnds) total += std::exchange(end, total);
+        block.assign(total, '\0');
+        std::ranges::fill(lastChunks_, 0);
+    }
+    // The second pass, given the same postings in the same order: each list's start moves on to
+    // its end.
+    void fill(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
+        std::size_t& at = blockEnds[slot];
+        const std::uint64_t distance = chunk - lastChunks_[slot];
+        at = putVarint(block.data(), at, (distance << 1) | (count == 1 ? 1 : 0));
+        if (count != 1) at = putVarint(block.data(), at, count);
+        lastChunks_[slot] = chunk;
+    }
+    void finishFilling() { lastChunks_ = {}; }
+
+    // With the block, its terms by slot (their bytes back to back, and each one's end) and the
+    // table the builder looked them up in, where queries look them up too: the index keeps no
+    // map of its own.
+    std::string terms;
+    std::vector<std::uint32_t> termEnds;
+    // Per entry, a slot and a check of its term: the size (at most 255) in the top byte and 24
+    // bits of the hash; at most 70% full.
+    struct TermEntry {
+        std::uint32_t slot;
+        std::uint32_t check;
+    };
+    std::vector<TermEntry> termTable;
+
+    std::string_view term(std::uint32_t slot) const {
+        const std::uint32_t from = slot == 0 ? 0 : termEnds[slot - 1];
+        return std::string_view(terms).substr(from, termEnds[slot] - from);
+    }
+    // The slot of `term` (`hash` its lumo_text::termHash), the next one when it is new.
+    std::uint32_t slotAdding(std::string_view term, std::size_t hash) {
+        if (10 * (termEnds.size() + 1) > 7 * termTable.size()) growTable();
+        TermEntry& entry = entryOf(*this, termTable, term, hash);
+        if (entry.slot == kNoTermSlot) {
+            if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
+            terms.append(term);
+            termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
+            entry = {static_cast<std::uint32_t>(termEnds.size() - 1), checkOf(term, hash)};
+        }
+        return entry.slot;
+    }
+    std::optional<std::uint32_t> slotOf(std::string_view wanted) const {
+        if (termTable.empty()) return std::nullopt;
+        const TermEntry& entry = entryOf(*this, termTable, wanted, lumo_text::termHash(wanted));
+        if (entry.slot == kNoTermSlot) return std::nullopt;
+        return entry.slot;
+    }
+
     std::uint32_t size(std::size_t slot) const {
+        if (!blockSizes.empty()) return slot < blockSizes.size() ? blockSizes[slot] : 0;
         return slot < lists.size() ? lists[slot].size : 0;
     }
-    std::size_t slotCount() const { return lists.size(); }
+    std::size_t slotCount() const { return blockSizes.empty() ? lists.size() : blockSizes.size(); }
 
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
-        if (slot >= lists.size()) return;
+        if (slot >= slotCount()) return;
         // Queries read out their terms' lists each time, so this is on their path.
-        into.resize(lists[slot].size);
-        const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
+        into.resize(size(slot));
         std::uint32_t chunk = 0;
+        if (!blockSizes.empty()) {
+            const auto* at = reinterpret_cast<const unsigned char*>(
+                slot == 0 ? block.data() : block.data() + blockEnds[slot - 1]);
+            for (Posting& posting : into) {
+                const std::uint64_t entry = takeVarint<std::uint64_t>(at);
+                chunk += static_cast<std::uint32_t>(entry >> 1);
+                posting = {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
+            }
+            return;
+        }
+        const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
         for (Posting& posting : into) {
-            chunk += takeVarint(at);
-            posting = {chunk, takeVarint(at)};
+            chunk += takeVarint<std::uint32_t>(at);
+            posting = {chunk, takeVarint<std::uint32_t>(at)};
         }
     }
 
 private:
     static constexpr std::size_t kVarintBytesAtMost = 5;
 
-    static std::size_t putVarint(char* out, std::size_t at, std::uint32_t value) {
+    static std::size_t varintSize(std::uint64_t value) {
+        std::size_t size = 1;
+        for (; value >= 0x80; value >>= 7) ++size;
+        return size;
+    }
+    static std::size_t blockPostingSize(std::uint64_t distance, std::uint32_t count) {
+        return varintSize((distance << 1) | 1) + (count == 1 ? 0 : varintSize(count));
+    }
+
+    std::vector<std::uint32_t> lastChunks_;  // while the block is built
+    static constexpr std::uint32_t kNoTermSlot = UINT32_MAX;
+
+    static std::uint32_t checkOf(std::string_view term, std::size_t hash) {
+        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+        return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+    }
+    // The entry of `term` in `table`, or the free one where it would go.
+    template <class Table>
+    static auto entryOf(const PackedPostings& postings, Table& table, std::string_view term,
+                        std::size_t hash) -> decltype(table[0]) {
+        const std::uint32_t check = checkOf(term, hash);
+        const std::size_t mask = table.size() - 1;
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            auto& entry = table[at];
+            if (entry.slot == kNoTermSlot ||
+                (entry.check == check && postings.term(entry.slot) == term)) {
+                return entry;
+            }
+        }
+    }
+    void growTable() {
+        std::size_t capacity = std::max<std::size_t>(termTable.size(), 1024);
+        while (7 * capacity < 10 * (termEnds.size() + 1)) capacity *= 2;
+        termTable.assign(capacity, TermEntry{kNoTermSlot, 0});
+        const std::size_t mask = capacity - 1;
+        for (std::uint32_t slot = 0; slot < termEnds.size(); ++slot) {
+            const std::string_view text = term(slot);
+            const std::size_t hash = lumo_text::termHash(text);
+            std::size_t at = hash & mask;
+            while (termTable[at].slot != kNoTermSlot) at = (at + 1) & mask;
+            termTable[at] = {slot, checkOf(text, hash)};
+        }
+    }
+
+    static std::size_t putVarint(char* out, std::size_t at, std::uint64_t value) {
         while (value >= 0x80) {
             out[at++] = static_cast<char>((value & 0x7F) | 0x80);
             value >>= 7;
@@ -193,13 +325,14 @@ private:
         out[at++] = static_cast<char>(value);
         return at;
     }
-    static std::uint32_t takeVarint(const unsigned char*& at) {
-        std::uint32_t value = *at++;
+    template <class Value>
+    static Value takeVarint(const unsigned char*& at) {
+        Value value = *at++;
         if (value < 0x80) return value;
         value &= 0x7F;
         for (int shift = 7;; shift += 7) {
             const unsigned char byte = *at++;
-            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+            value |= static_cast<Value>(byte & 0x7F) << shift;
             if ((byte & 0x80) == 0) return value;
         }
     }
@@ -207,10 +340,15 @@ private:
 
 class LumoRAGSearchIndex::Builder {
 public:
-    // `packs`: the postings go into packedPostings() rather than the index's lists.
+    // Where the postings go: the index's lists, or packedPostings(), packed as they come or in
+    // one block (add() only measures them then, and a second pass fills them in).
+    enum class Packing { none, asTheyCome, inOneBlock };
+
     Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
-            bool packs = false)
-        : index_(index), packed_(packs ? std::make_shared<PackedPostings>() : nullptr) {
+            Packing packing = Packing::none)
+        : index_(index),
+          packed_(packing != Packing::none ? std::make_shared<PackedPostings>() : nullptr),
+          inOneBlock_(packing == Packing::inOneBlock) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
@@ -220,7 +358,7 @@ public:
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
              std::string_view fileName, std::span<const TermCount> terms) {
         placeWaitingPostings();
-        const auto chunkIndex = static_cast<std::uint32_t>(index_.chunks_.size());
+        const auto chunkIndex = static_cast<std::uint32_t>(index_.size());
         setOwner(chunk, collectionID, documentID);
         chunk.fileNameSlot = fileNameSlot(fileName);
         double squares = 0;
@@ -230,9 +368,7 @@ public:
             const double component = lumo_rag_scoring::logWeight(count);
             squares += component * component;
             ++termCount;
-            if (const auto termSlot = slotOfTerm(term)) {
-                addPosting(index_.postings_[*termSlot], *termSlot, chunkIndex, count);
-            }
+            if (const auto termSlot = slotOfTerm(term)) addPosting(*termSlot, chunkIndex, count);
         }
         chunk.normSquares = squares;
         chunk.termCount = termCount;
@@ -284,6 +420,19 @@ public:
         waiting_.push_back(std::move(waiting));
         if (waitingPostings_ >= kWaitingAtMost) placeWaitingPostings();
     }
+
+    // Packing in one block: after every chunk was added, the same chunks' terms are given
+    // again in the same order, fill() by fill().
+    void startFillingBlock() { packed_->startFilling(); }
+    void fillBlock(std::uint32_t chunk, std::span<const TermCount> terms) {
+        for (const auto& [term, count] : terms) {
+            if (count < 1) continue;
+            if (const auto termSlot = slotOfTerm(term)) {
+                packed_->fill(*termSlot, chunk, keptCount(count));
+            }
+        }
+    }
+    void finishBlock() { packed_->finishFilling(); }
 
     // Packs the waiting postings into their terms' lists, run by run, so each list stays in
     // chunk order.
@@ -376,14 +525,20 @@ private:
     };
 
     void push(const Chunk& chunk) {
-        // The chunk table is a first index's largest block, of a size known only at its end:
-        // grown by half again rather than doubled, so that less of it lies past its last chunk,
-        // which on the index command's huge-page heap is touched as far as the page reaches.
-        std::vector<Chunk>& chunks = index_.chunks_;
-        if (chunks.size() == chunks.capacity()) {
-            chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
+        if (index_.sharedChunks_) {
+            index_.sharedFacts_.push_back({chunk.tokenCount, chunk.normSquares, chunk.termCount,
+                                           chunk.collection, chunk.document, chunk.fileNameSlot});
+        } else {
+            // The chunk table is a first index's largest block, of a size known only at its end:
+            // grown by half again rather than doubled, so that less of it lies past its last
+            // chunk, which on the index command's huge-page heap is touched as far as the page
+            // reaches.
+            std::vector<Chunk>& chunks = index_.chunks_;
+            if (chunks.size() == chunks.capacity()) {
+                chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
+            }
+            chunks.push_back(chunk);
         }
-        chunks.push_back(chunk);
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
@@ -392,7 +547,7 @@ private:
 
     // A document's chunks mostly come one after another.
     void setOwner(Chunk& chunk, std::string_view collectionID, std::string_view documentID) {
-        if (index_.chunks_.empty() || collectionID != lastCollectionID_ ||
+        if (index_.size() == 0 || collectionID != lastCollectionID_ ||
             documentID != lastDocumentID_) {
             lastCollectionID_ = collectionID;
             lastDocumentID_ = documentID;
@@ -421,6 +576,9 @@ private:
     // `hash` is lumo_text::termHash(term).
     std::optional<std::uint32_t> slotOfTerm(std::string_view term, std::size_t hash) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
+        // Postings packed in one block need no list of their own, and their terms are kept with
+        // them.
+        if (inOneBlock_) return packed_->slotAdding(term, hash);
         if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
         const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
         const std::size_t mask = known_.size() - 1;
@@ -476,16 +634,21 @@ private:
         }
     }
 
-    void addPosting(std::vector<Posting>& postings, std::uint32_t termSlot, std::uint32_t chunk,
-                    std::int64_t count) {
+    static std::uint32_t keptCount(std::int64_t count) {
+        return static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount));
+    }
+
+    void addPosting(std::uint32_t termSlot, std::uint32_t chunk, std::int64_t count) {
         if (count >= kLargeCount) {
             index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunk] = count;
         }
-        const auto kept = static_cast<std::uint32_t>(std::min<std::int64_t>(count, kLargeCount));
-        if (packed_) {
+        const std::uint32_t kept = keptCount(count);
+        if (inOneBlock_) {
+            packed_->measure(termSlot, chunk, kept);
+        } else if (packed_) {
             packed_->add(termSlot, chunk, kept);
         } else {
-            postings.push_back({chunk, kept});
+            index_.postings_[termSlot].push_back({chunk, kept});
         }
     }
 
@@ -501,6 +664,7 @@ private:
 
     LumoRAGSearchIndex& index_;
     const std::shared_ptr<PackedPostings> packed_;
+    const bool inOneBlock_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;
@@ -660,7 +824,7 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
 
 LumoRAGSearchIndex::Appender::Appender()
     : index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt, true)) {}
+      builder_(std::make_unique<Builder>(*index_, std::nullopt, Builder::Packing::asTheyCome)) {}
 
 LumoRAGSearchIndex::Appender::~Appender() = default;
 LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
@@ -883,17 +1047,21 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         }
         index.ownText_.reserve(textSize);
     }
-    index.chunks_.reserve(chunks.size());
+    if (copies) {
+        index.chunks_.reserve(chunks.size());
+    } else {
+        index.sharedFacts_.reserve(chunks.size());
+    }
     // An index over shared records has no binary form and is only queried, so its postings stay
-    // packed: their plain lists, with the slack of growing, would be its largest part.
-    Builder builder(index, onlyTerms, !copies);
+    // packed: their plain lists, with the slack of growing, would be its largest part. The records
+    // stay, so they are read twice and the postings packed in one block.
+    Builder builder(index, onlyTerms,
+                    copies ? Builder::Packing::none : Builder::Packing::inOneBlock);
     std::vector<TermCount> terms;
     for (std::size_t c = 0; c < chunks.size(); ++c) {
         const LumoRAGChunk& record = chunks[c];
         const auto textOf = [&](TextField field, std::string_view text) {
-            if (copies) return builder.own(text);
-            return TextRef{c * kSharedFields + static_cast<std::size_t>(field),
-                           static_cast<std::uint32_t>(text.size()), false};
+            return copies ? builder.own(text) : sharedRef(record, c, field);
         };
         Chunk chunk;
         chunk.id = textOf(TextField::id, record.id);
@@ -905,13 +1073,46 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
         builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
     }
+    if (!copies) {
+        builder.startFillingBlock();
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            terms.assign(chunks[c].termFrequencies.begin(), chunks[c].termFrequencies.end());
+            builder.fillBlock(static_cast<std::uint32_t>(c), terms);
+        }
+        builder.finishBlock();
+    }
     index.packedPostings_ = builder.packedPostings();
     return index;
 }
 
-std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
-    const LumoRAGChunk& record = (*sharedChunks_)[ref.offset / kSharedFields];
-    switch (static_cast<TextField>(ref.offset % kSharedFields)) {
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::sharedRef(const LumoRAGChunk& record,
+                                                          std::size_t index, TextField field) {
+    // Records built in memory have no stored form.
+    if (field == TextField::record) return {};
+    return {index * kSharedFields + static_cast<std::size_t>(field),
+            static_cast<std::uint32_t>(recordText(record, field).size()), false};
+}
+
+LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) const {
+    const LumoRAGChunk& record = (*sharedChunks_)[index];
+    const SharedChunk& facts = sharedFacts_[index];
+    Chunk chunk;
+    chunk.id = sharedRef(record, index, TextField::id);
+    chunk.filePath = sharedRef(record, index, TextField::filePath);
+    chunk.fileName = sharedRef(record, index, TextField::fileName);
+    chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
+    chunk.content = sharedRef(record, index, TextField::content);
+    chunk.tokenCount = facts.tokenCount;
+    chunk.normSquares = facts.normSquares;
+    chunk.termCount = facts.termCount;
+    chunk.collection = facts.collection;
+    chunk.document = facts.document;
+    chunk.fileNameSlot = facts.fileNameSlot;
+    return chunk;
+}
+
+std::string_view LumoRAGSearchIndex::recordText(const LumoRAGChunk& record, TextField field) {
+    switch (field) {
         case TextField::id:
             return record.id;
         case TextField::filePath:
@@ -926,6 +1127,11 @@ std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
             break;
     }
     return {};
+}
+
+std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
+    return recordText((*sharedChunks_)[ref.offset / kSharedFields],
+                      static_cast<TextField>(ref.offset % kSharedFields));
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
@@ -1294,7 +1500,9 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     for (const auto& [term, termSlot] : termSlots_) {
-        size += 12 + term.size() + 3 * postings_[termSlot].size();
+        // An index whose postings are packed in one block keeps no lists (nor a binary form).
+        if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
+        size += 12 + term.size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
         }
@@ -1660,6 +1868,7 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) co
 
 LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
     const auto at = static_cast<std::size_t>(field);
+    if (sharedChunks_) return sharedRef((*sharedChunks_)[index], index, field);
     if (!table_) {
         const Chunk& chunk = chunks_[index];
         const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
@@ -2038,7 +2247,7 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
         if (document >= keys) fail("bad slot");
         for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
     } else {
-        key = documentKeys_[chunks_[index].document];
+        key = documentKeys_[documentOf(index)];
     }
     return key.substr(key.find('\n') + 1);
 }
@@ -2061,15 +2270,18 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     if (!packedPostings_ || !sharedChunks_) return postings(term);
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
-    const auto found = termSlots_.find(term);
-    if (found == termSlots_.end()) return nullptr;
-    packedPostings_->unpack(found->second, unpacked);
+    const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
+    if (!slot) return nullptr;
+    packedPostings_->unpack(*slot, unpacked);
     return &unpacked;
 }
 
 std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {
     if (posting.count != kLargeCount) return posting.count;
-    const auto termSlot = termSlots_.find(term)->second;
+    // Postings packed in one block keep their terms themselves.
+    const std::uint32_t termSlot = packedPostings_ && sharedChunks_
+                                       ? packedPostings_->slotOf(term).value()
+                                       : termSlots_.find(term)->second;
     return largeCounts_.at((std::uint64_t{termSlot} << 32) | posting.chunk);
 }
 
@@ -2089,7 +2301,7 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
         return byKey;
     }
     std::vector<std::int64_t> counts(documentKeys_.size(), 0);
-    for (const auto& chunk : chunks_) ++counts[chunk.document];
+    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
     std::unordered_map<std::string, std::int64_t> byKey;
     for (std::size_t i = 0; i < counts.size(); ++i) byKey.emplace(documentKeys_[i], counts[i]);
     return byKey;

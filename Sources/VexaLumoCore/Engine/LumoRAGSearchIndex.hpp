@@ -237,29 +237,39 @@ public:
     static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
         std::string_view binary);
 
-    std::size_t size() const { return table_ ? table_->chunkCount : chunks_.size(); }
+    std::size_t size() const {
+        return table_ ? table_->chunkCount : sharedChunks_ ? sharedFacts_.size() : chunks_.size();
+    }
     // A copy of the chunk; loops over many chunks read the single fields below instead.
-    Chunk chunk(std::size_t index) const { return table_ ? chunkOfTable(index) : chunks_[index]; }
+    Chunk chunk(std::size_t index) const {
+        return table_ ? chunkOfTable(index) : sharedChunks_ ? chunkOfShared(index) : chunks_[index];
+    }
     // One field of a chunk, read where the chunk is kept (in a query's load, the mapped chunk
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
-        return table_ ? tableField<std::int64_t>(index, kTableTokenCountAt)
-                      : chunks_[index].tokenCount;
+        return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)
+               : sharedChunks_ ? sharedFacts_[index].tokenCount
+                               : chunks_[index].tokenCount;
     }
     double normSquares(std::size_t index) const {
-        return table_ ? tableField<double>(index, kTableNormAt) : chunks_[index].normSquares;
+        return table_          ? tableField<double>(index, kTableNormAt)
+               : sharedChunks_ ? sharedFacts_[index].normSquares
+                               : chunks_[index].normSquares;
     }
     std::uint32_t termCount(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableTermCountAt)
-                      : chunks_[index].termCount;
+        return table_          ? tableField<std::uint32_t>(index, kTableTermCountAt)
+               : sharedChunks_ ? sharedFacts_[index].termCount
+                               : chunks_[index].termCount;
     }
     std::uint32_t collectionOf(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableCollectionAt)
-                      : chunks_[index].collection;
+        return table_          ? tableField<std::uint32_t>(index, kTableCollectionAt)
+               : sharedChunks_ ? sharedFacts_[index].collection
+                               : chunks_[index].collection;
     }
     std::uint32_t fileNameSlot(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableFileNameAt)
-                      : chunks_[index].fileNameSlot;
+        return table_          ? tableField<std::uint32_t>(index, kTableFileNameAt)
+               : sharedChunks_ ? sharedFacts_[index].fileNameSlot
+                               : chunks_[index].fileNameSlot;
     }
     // The file name of a Chunk::fileNameSlot, decoded.
     std::string_view fileName(std::uint32_t slot) const;
@@ -359,6 +369,22 @@ private:
     // A text of a shared record: its TextRef's offset tells the record and the field.
     static constexpr std::size_t kSharedFields = 6;
     std::string_view sharedText(const TextRef& ref) const;
+    // Of a chunk of shared records, what ranking reads of every match, in one place; its texts
+    // are where the record has them.
+    struct SharedChunk {
+        std::int64_t tokenCount = 0;
+        double normSquares = 0;
+        std::uint32_t termCount = 0;
+        std::uint32_t collection = 0;
+        std::uint32_t document = 0;
+        std::uint32_t fileNameSlot = 0;
+    };
+    static std::string_view recordText(const LumoRAGChunk& record, TextField field);
+    static TextRef sharedRef(const LumoRAGChunk& record, std::size_t index, TextField field);
+    Chunk chunkOfShared(std::size_t index) const;
+    std::uint32_t documentOf(std::size_t index) const {
+        return sharedChunks_ ? sharedFacts_[index].document : chunks_[index].document;
+    }
     // A record written at `spans`, with its terms.
     static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
                           std::string_view collectionID, std::string_view documentID);
@@ -408,6 +434,8 @@ private:
     std::string ownText_;
     // The records an index from fromSharedChunks() reads its texts in.
     std::shared_ptr<const std::vector<LumoRAGChunk>> sharedChunks_;
+    // Per chunk: for shared records, sharedFacts_; for any other, chunks_.
+    std::vector<SharedChunk> sharedFacts_;
     std::vector<Chunk> chunks_;
     // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
     std::vector<Candidates> collectionTotals_;
@@ -432,8 +460,9 @@ private:
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out: a large
-    // first index holds them all at once; and those of an index over shared records, which
-    // queries read out term by term. postings_ then holds empty lists.
+    // first index holds them all at once (postings_ then holds empty lists); and those of an
+    // index over shared records, with their terms, which queries read out term by term (termSlots_
+    // and postings_ are empty then).
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
