@@ -306,6 +306,9 @@ std::optional<std::size_t> readHashing(int fd, std::int64_t measuredSize, std::s
         if (count == 0) return total;
         total += count;
         if (total > limit || !digest.update(into, count)) return std::nullopt;
+        // Short of the byte asked for past the measured size: the file ends at that size, which
+        // a further read would only confirm, at the cost of a call per file.
+        if (count < want && total == expected) return total;
     }
 }
 
