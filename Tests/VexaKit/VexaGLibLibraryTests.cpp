@@ -3,44 +3,25 @@
 #include <string>
 #include <string_view>
 
+#include "Support/VexaLibraryLoadCases.hpp"
 #include "VexaKit/Cloud/VexaSecretLibrary.hpp"
-#include "VexaKit/Localization/VexaPlainError.hpp"
 #include "VexaKit/Utilities/VexaGLibLibrary.hpp"
 
 namespace {
 
-struct Case {
-    std::string_view fileName;
-    std::string_view reason;  // part of the loader's own reason
-};
-
-template <class Library>
-void expectRefused(const Case& c) {
-    SCOPED_TRACE(c.fileName);
-    try {
-        Library library{std::string(c.fileName)};
-        ADD_FAILURE() << "the library loaded";
-    } catch (const VexaPlainError& error) {
-        const std::string message = error.what();
-        EXPECT_TRUE(message.starts_with(std::string(c.fileName) + " could not be loaded: "))
-            << message;
-        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-    }
-}
-
 TEST(VexaGLibLibrary, ALibraryThatCannotServeNamesItselfAndTheLoadersReason) {
-    constexpr Case kGLib[] = {
+    constexpr vexa_test::LibraryRefusalCase kGLib[] = {
         {"libvexa-no-such-library.so.0", "No such file"},
         // Loads, but holds none of the functions.
         {"libm.so.6", "g_free"},
     };
-    for (const Case& c : kGLib) expectRefused<VexaGLibLibrary>(c);
-    constexpr Case kSecret[] = {
+    for (const auto& c : kGLib) vexa_test::expectLibraryRefused<VexaGLibLibrary>(c);
+    constexpr vexa_test::LibraryRefusalCase kSecret[] = {
         {"libvexa-no-such-library.so.0", "No such file"},
         // GLib itself, without libsecret's functions.
         {"libglib-2.0.so.0", "secret_value_new"},
     };
-    for (const Case& c : kSecret) expectRefused<VexaSecretLibrary>(c);
+    for (const auto& c : kSecret) vexa_test::expectLibraryRefused<VexaSecretLibrary>(c);
 }
 
 TEST(VexaGLibLibrary, TheProcessWideLibrariesAreLoadedOnceAndWork) {
