@@ -4,33 +4,18 @@
 #include <string>
 #include <string_view>
 
-#include "VexaKit/Localization/VexaPlainError.hpp"
+#include "Support/VexaLibraryLoadCases.hpp"
 #include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
 
 namespace {
 
 TEST(VexaCryptoLibrary, ALibraryThatCannotServeNamesItselfAndTheLoadersReason) {
-    struct Case {
-        std::string_view fileName;
-        std::string_view reason;  // part of the loader's own reason
-    };
-    constexpr Case kCases[] = {
+    constexpr vexa_test::LibraryRefusalCase kCases[] = {
         {"libvexa-no-such-library.so.3", "No such file"},
         // Loads, but holds none of libcrypto's functions.
         {"libm.so.6", "EVP_sha256"},
     };
-    for (const Case& c : kCases) {
-        SCOPED_TRACE(c.fileName);
-        try {
-            VexaCryptoLibrary library{std::string(c.fileName)};
-            ADD_FAILURE() << "the library loaded";
-        } catch (const VexaPlainError& error) {
-            const std::string message = error.what();
-            EXPECT_TRUE(message.starts_with(std::string(c.fileName) + " could not be loaded: "))
-                << message;
-            EXPECT_NE(message.find(c.reason), std::string::npos) << message;
-        }
-    }
+    for (const auto& c : kCases) vexa_test::expectLibraryRefused<VexaCryptoLibrary>(c);
 }
 
 TEST(VexaCryptoLibrary, TheProcessWideLibraryIsLoadedOnceAndHashes) {

@@ -668,6 +668,44 @@ TEST(OfflineRAGIndexing, LinkSwappedDuringTheRunIsSkippedWhenItLeavesTheRoot) {
     EXPECT_EQ(run.progress.size(), 2u);
 }
 
+// A folder of the root that becomes a link out of it after the walk listed a file in it: the file
+// is never read through the link, whatever the number of workers.
+TEST(OfflineRAGIndexing, FolderSwappedForALinkOutOfTheRootIsNotReadThrough) {
+    for (const int workers : {1, 2}) {
+        SCOPED_TRACE(workers);
+        TemporaryDirectory dir;
+        const fs::path root = dir.path() / "root";
+        writeFile(root / "a.md", "first words\n");
+        writeFile(root / "sub" / "doc.md", "inside words\n");
+        writeFile(dir.path() / "outside" / "doc.md", "secret words\n");
+
+        bool swapped = false;
+        const LumoRAGIndexResult result = OfflineRAGEngine().indexURLs(
+            {.urls = {root / "a.md", root},
+             .collectionName = "Notes",
+             .chunkChars = 900,
+             .chunkOverlap = 100,
+             .onProgress =
+                 [&](const LumoRAGIndexProgress&) {
+                     if (swapped) return;
+                     swapped = true;
+                     fs::rename(root / "sub", dir.path() / "moved");
+                     fs::create_symlink(dir.path() / "outside", root / "sub");
+                 },
+             .workerCount = workers});
+        ASSERT_TRUE(swapped);
+        expectConsistent(result);
+        for (const auto& chunk : result.chunks) {
+            EXPECT_EQ(chunk.content.find("secret"), std::string::npos) << chunk.filePath;
+        }
+        // One worker reaches the file only after the swap; two may have read it before.
+        if (workers == 1) {
+            EXPECT_EQ(documentPaths(result),
+                      (std::vector<std::string>{canonicalText(root / "a.md")}));
+        }
+    }
+}
+
 // Two files indexed once, and a re-run of them stopped once it took the first.
 struct TwoIndexedFiles {
     TemporaryDirectory dir;

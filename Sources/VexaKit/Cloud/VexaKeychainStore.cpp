@@ -1,12 +1,10 @@
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 
-#include <gio/gio.h>
-#include <libsecret/secret.h>
-
 #include <cstdint>
 #include <memory>
 #include <utility>
 
+#include "VexaKit/Cloud/VexaSecretLibrary.hpp"
 #include "VexaKit/Localization/VexaLanguageCatalog.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
@@ -38,8 +36,11 @@ const SecretSchema* genericPasswordSchema() {
     return &schema;
 }
 
+// Only the library that made a value releases it.
 struct SecretValueUnref {
-    void operator()(SecretValue* value) const noexcept { secret_value_unref(value); }
+    void operator()(SecretValue* value) const noexcept {
+        VexaSecretLibrary::sharedIfLoadable()->value_unref(value);
+    }
 };
 // libsecret keeps the bytes in non-swappable memory and wipes them on release.
 using SecretValueHandle = std::unique_ptr<SecretValue, SecretValueUnref>;
@@ -47,10 +48,12 @@ using SecretValueHandle = std::unique_ptr<SecretValue, SecretValueUnref>;
 // The attribute table of one item; the table borrows the texts this object holds.
 class ItemAttributes {
 public:
-    ItemAttributes(std::string_view service, std::string_view account)
-        : service_(service), account_(account), table_(g_hash_table_new(g_str_hash, g_str_equal)) {
-        g_hash_table_insert(table_.get(), const_cast<char*>(kServiceAttribute), service_.data());
-        g_hash_table_insert(table_.get(), const_cast<char*>(kAccountAttribute), account_.data());
+    ItemAttributes(const VexaGLibLibrary& glib, std::string_view service, std::string_view account)
+        : service_(service),
+          account_(account),
+          table_(glib.hash_table_new(glib.str_hash, glib.str_equal)) {
+        glib.hash_table_insert(table_.get(), const_cast<char*>(kServiceAttribute), service_.data());
+        glib.hash_table_insert(table_.get(), const_cast<char*>(kAccountAttribute), account_.data());
     }
     ItemAttributes(const ItemAttributes&) = delete;
     ItemAttributes& operator=(const ItemAttributes&) = delete;
@@ -74,11 +77,12 @@ bool areValidItemNames(std::string_view service, std::string_view account) {
 }
 
 bool meansServiceUnavailable(const GError* error) {
-    if (error->domain == G_IO_ERROR) {
+    const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+    if (error->domain == glib.io_error_quark()) {
         // Cancelled prompts and errors relayed from the service are answers, not absence.
         return error->code != G_IO_ERROR_CANCELLED && error->code != G_IO_ERROR_DBUS_ERROR;
     }
-    if (error->domain != G_DBUS_ERROR) return false;
+    if (error->domain != glib.dbus_error_quark()) return false;
     switch (error->code) {
         case G_DBUS_ERROR_SERVICE_UNKNOWN:
         case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
@@ -102,8 +106,8 @@ VexaKeychainError saveError(const GError* error) {
     }
     const auto kind = meansServiceUnavailable(error) ? VexaKeychainError::Kind::serviceUnavailable
                                                      : VexaKeychainError::Kind::saveFailed;
-    return VexaKeychainError(kind, g_quark_to_string(error->domain), error->code,
-                             error->message != nullptr ? error->message : "");
+    return VexaKeychainError(kind, VexaGLibLibrary::shared().quark_to_string(error->domain),
+                             error->code, error->message != nullptr ? error->message : "");
 }
 
 // The Secret Service's own English message goes in as a template value.
@@ -156,15 +160,20 @@ void VexaKeychainStore::save(std::string_view secret, std::string_view service,
     if (!areValidItemNames(service, account)) {
         throw VexaKeychainError(VexaKeychainError::Kind::invalidItemName, {}, 0, {});
     }
-    const ItemAttributes attributes(service, account);
-    const SecretValueHandle value(secret_value_new(
+    // Without the client library no Secret Service can be reached.
+    const VexaSecretLibrary* const library = VexaSecretLibrary::sharedIfLoadable();
+    if (library == nullptr) {
+        throw VexaKeychainError(VexaKeychainError::Kind::serviceUnavailable, {}, 0, {});
+    }
+    const ItemAttributes attributes(VexaGLibLibrary::shared(), service, account);
+    const SecretValueHandle value(library->value_new(
         secret.empty() ? "" : secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
     const std::string label = std::string(service) + " / " + std::string(account);
 
     // One CreateItem call with "replace": the service swaps the item atomically, so the old
     // secret survives a failed save (a delete followed by an add would lose it).
     VexaGErrorSlot error;
-    const gboolean stored = secret_password_storev_binary_sync(
+    const gboolean stored = library->password_storev_binary_sync(
         genericPasswordSchema(), attributes.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
         value.get(), nullptr, error.out());
     if (!stored) throw saveError(error.get());
@@ -173,14 +182,16 @@ void VexaKeychainStore::save(std::string_view secret, std::string_view service,
 std::optional<std::string> VexaKeychainStore::load(std::string_view service,
                                                    std::string_view account) {
     if (!areValidItemNames(service, account)) return std::nullopt;
-    const ItemAttributes attributes(service, account);
+    const VexaSecretLibrary* const library = VexaSecretLibrary::sharedIfLoadable();
+    if (library == nullptr) return std::nullopt;
+    const ItemAttributes attributes(VexaGLibLibrary::shared(), service, account);
     VexaGErrorSlot error;
-    const SecretValueHandle value(secret_password_lookupv_binary_sync(
+    const SecretValueHandle value(library->password_lookupv_binary_sync(
         genericPasswordSchema(), attributes.get(), nullptr, error.out()));
     if (!value) return std::nullopt;
 
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = library->value_get(value.get(), &length);
     const std::string_view data = bytes != nullptr ? std::string_view(bytes, length) : "";
     if (!vexa_unicode::isValidUTF8(data)) return std::nullopt;
     return std::string(data);
@@ -188,7 +199,10 @@ std::optional<std::string> VexaKeychainStore::load(std::string_view service,
 
 void VexaKeychainStore::deleteItem(std::string_view service, std::string_view account) {
     if (!areValidItemNames(service, account)) return;
-    const ItemAttributes attributes(service, account);
+    const VexaSecretLibrary* const library = VexaSecretLibrary::sharedIfLoadable();
+    if (library == nullptr) return;
+    const ItemAttributes attributes(VexaGLibLibrary::shared(), service, account);
     VexaGErrorSlot ignored;
-    secret_password_clearv_sync(genericPasswordSchema(), attributes.get(), nullptr, ignored.out());
+    library->password_clearv_sync(genericPasswordSchema(), attributes.get(), nullptr,
+                                  ignored.out());
 }

@@ -35,10 +35,14 @@ struct SignalTarget {
 };
 
 struct GMainContextUnref {
-    void operator()(GMainContext* context) const noexcept { g_main_context_unref(context); }
+    void operator()(GMainContext* context) const noexcept {
+        VexaGLibLibrary::shared().main_context_unref(context);
+    }
 };
 struct GMainLoopUnref {
-    void operator()(GMainLoop* loop) const noexcept { g_main_loop_unref(loop); }
+    void operator()(GMainLoop* loop) const noexcept {
+        VexaGLibLibrary::shared().main_loop_unref(loop);
+    }
 };
 
 // A bus that does not answer in this time is broken; the observer is kept either way.
@@ -52,10 +56,11 @@ bool isUTF8(std::string_view text) {
 void onPosted(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
               GVariant* parameters, gpointer userData) {
     const auto* target = static_cast<const SignalTarget*>(userData);
-    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ss)"))) return;
+    const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+    if (!glib.variant_is_of_type(parameters, vexaVariantType("(ss)"))) return;
     const gchar* name = nullptr;
     const gchar* object = nullptr;
-    g_variant_get(parameters, "(&s&s)", &name, &object);
+    glib.variant_get(parameters, "(&s&s)", &name, &object);
     if (target->name != name) return;
     std::optional<std::string> delivered;
     if (object[0] != '\0') delivered = std::string(object);
@@ -109,24 +114,26 @@ struct VexaDistributedNotificationCenter::Impl {
     ~Impl() {
         if (!loopThread.joinable()) return;
         // Once this has run the loop is running, so the quit below cannot come before it starts.
-        runOnWorker([this] {
+        const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+        runOnWorker([this, &glib] {
             for (auto& [token, subscription] : subscriptions) {
-                g_dbus_connection_signal_unsubscribe(subscription.bus.get(), subscription.id);
+                glib.dbus_connection_signal_unsubscribe(subscription.bus.get(), subscription.id);
             }
         });
-        g_main_loop_quit(loop.get());
+        glib.main_loop_quit(loop.get());
         loopThread.join();
     }
 
     // Starts the loop thread on first use; the caller holds `lock`.
     void ensureWorker() {
         if (context) return;
-        context.reset(g_main_context_new());
-        loop.reset(g_main_loop_new(context.get(), FALSE));
-        loopThread = std::thread([context = context.get(), loop = loop.get()] {
-            g_main_context_push_thread_default(context);
-            g_main_loop_run(loop);
-            g_main_context_pop_thread_default(context);
+        const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+        context.reset(glib.main_context_new());
+        loop.reset(glib.main_loop_new(context.get(), FALSE));
+        loopThread = std::thread([&glib, context = context.get(), loop = loop.get()] {
+            glib.main_context_push_thread_default(context);
+            glib.main_loop_run(loop);
+            glib.main_context_pop_thread_default(context);
         });
         worker = loopThread.get_id();
     }
@@ -143,7 +150,7 @@ struct VexaDistributedNotificationCenter::Impl {
         };
         Call call{std::move(task), {}};
         auto finished = call.done.get_future();
-        g_main_context_invoke(
+        VexaGLibLibrary::shared().main_context_invoke(
             context.get(),
             [](gpointer data) -> gboolean {
                 auto* pending = static_cast<Call*>(data);
@@ -179,10 +186,11 @@ void VexaDistributedNotificationCenter::post(std::string_view name,
     const std::string path(kObjectPath);
     const std::string interface(kInterface);
     const std::string signal(kSignalName);
-    if (g_dbus_connection_emit_signal(
+    const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+    if (glib.dbus_connection_emit_signal(
             bus.get(), nullptr, path.c_str(), interface.c_str(), signal.c_str(),
-            g_variant_new("(ss)", nameCopy.c_str(), objectCopy.c_str()), nullptr)) {
-        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+            glib.variant_new("(ss)", nameCopy.c_str(), objectCopy.c_str()), nullptr)) {
+        glib.dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
     }
 }
 
@@ -213,18 +221,19 @@ VexaDistributedNotificationCenter::ObserverToken VexaDistributedNotificationCent
         const std::string interface(kInterface);
         const std::string signal(kSignalName);
         // The bus itself filters on the first argument, so other names never reach us.
-        subscription.id = g_dbus_connection_signal_subscribe(
+        subscription.id = VexaGLibLibrary::shared().dbus_connection_signal_subscribe(
             subscription.bus.get(), nullptr, interface.c_str(), signal.c_str(), path.c_str(),
             name.c_str(), G_DBUS_SIGNAL_FLAGS_NONE, onPosted, subscription.target.get(), nullptr);
     });
     // The match rule goes out without a reply, so a notice another process sends right after we
     // return could reach the daemon first. The daemon handles one connection's messages in order:
     // once a call sent after the rule has been answered, the rule is in force.
-    if (auto* reply = g_dbus_connection_call_sync(
+    const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+    if (auto* reply = glib.dbus_connection_call_sync(
             subscription.bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
             "org.freedesktop.DBus", "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
             kSubscribeConfirmationMilliseconds, nullptr, nullptr)) {
-        g_variant_unref(reply);
+        glib.variant_unref(reply);
     }
     std::lock_guard guard(impl_->lock);
     impl_->subscriptions.emplace(token, std::move(subscription));
@@ -245,6 +254,8 @@ void VexaDistributedNotificationCenter::removeObserver(ObserverToken token) {
         impl_->subscriptions.erase(found);
     }
     // The target stays alive until the loop thread has dropped the subscription.
-    impl_->runOnWorker(
-        [&] { g_dbus_connection_signal_unsubscribe(removed->bus.get(), removed->id); });
+    impl_->runOnWorker([&] {
+        VexaGLibLibrary::shared().dbus_connection_signal_unsubscribe(removed->bus.get(),
+                                                                     removed->id);
+    });
 }

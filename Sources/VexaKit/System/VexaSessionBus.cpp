@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "VexaKit/Localization/VexaPlainError.hpp"
+
 namespace vexa_session_bus {
 
 bool isConfigured() {
@@ -19,14 +21,21 @@ VexaGObject<GDBusConnection> connection(std::string* failure) {
         if (failure) *failure = "no session bus address is set";
         return nullptr;
     }
+    const VexaGLibLibrary* glib = nullptr;
+    try {
+        glib = &VexaGLibLibrary::shared();
+    } catch (const VexaPlainError& error) {
+        if (failure) *failure = error.what();
+        return nullptr;
+    }
     VexaGErrorSlot error;
-    VexaGObject<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+    VexaGObject<GDBusConnection> bus(glib->bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!bus) {
         if (failure) *failure = error ? error.get()->message : "the session bus cannot be reached";
         return nullptr;
     }
     // The shared connection would otherwise end this process when the bus goes away.
-    g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+    glib->dbus_connection_set_exit_on_close(bus.get(), FALSE);
     return bus;
 }
 

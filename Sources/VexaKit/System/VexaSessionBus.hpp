@@ -17,7 +17,8 @@ bool isConfigured();
 
 // A reference to the process's shared session-bus connection, which does not end the process
 // when the bus goes away; null when no bus is configured or it cannot be reached, with the
-// reason in `failure` when one is asked for.
+// reason in `failure` when one is asked for. GIO is loaded only for a configured bus, and a GIO
+// that cannot be loaded counts as a bus that cannot be reached.
 VexaGObject<GDBusConnection> connection(std::string* failure = nullptr);
 
 }  // namespace vexa_session_bus

@@ -145,17 +145,18 @@ void requestActivation(VexaSuiteApp app) {
     const std::string name = bundleIdentifier(app);
     std::string objectPath = "/" + name;
     std::replace(objectPath.begin(), objectPath.end(), '.', '/');
-    VexaGObject<GDBusMessage> message(g_dbus_message_new_method_call(
+    const VexaGLibLibrary& glib = VexaGLibLibrary::shared();
+    VexaGObject<GDBusMessage> message(glib.dbus_message_new_method_call(
         name.c_str(), objectPath.c_str(), "org.freedesktop.Application", "Activate"));
     VexaGErrorSlot error;
-    GVariant* platformData = g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0);
-    g_dbus_message_set_body(message.get(), g_variant_new_tuple(&platformData, 1));
-    g_dbus_message_set_flags(message.get(),
-                             static_cast<GDBusMessageFlags>(G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED |
-                                                            G_DBUS_MESSAGE_FLAGS_NO_AUTO_START));
-    if (g_dbus_connection_send_message(bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
-                                       nullptr, error.out())) {
-        g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
+    GVariant* platformData = glib.variant_new_array(vexaVariantType("{sv}"), nullptr, 0);
+    glib.dbus_message_set_body(message.get(), glib.variant_new_tuple(&platformData, 1));
+    glib.dbus_message_set_flags(
+        message.get(), static_cast<GDBusMessageFlags>(G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED |
+                                                      G_DBUS_MESSAGE_FLAGS_NO_AUTO_START));
+    if (glib.dbus_connection_send_message(bus.get(), message.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE,
+                                          nullptr, error.out())) {
+        glib.dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
     }
 }
 

@@ -1,7 +1,5 @@
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 
-#include <gio/gio.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -42,11 +40,13 @@ bool sessionBusIsConfigured() {
 // rarely used action keeps no bus connection alive.
 bool showItemOverDBus(const fs::path& item) {
     if (!sessionBusIsConfigured()) return false;
+    const VexaGLibLibrary* const glib = VexaGLibLibrary::sharedIfLoadable();
+    if (glib == nullptr) return false;
     VexaGErrorSlot error;
     const VexaGString address(
-        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+        glib->dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
     if (!address) return false;
-    const VexaGObject<GDBusConnection> bus(g_dbus_connection_new_for_address_sync(
+    const VexaGObject<GDBusConnection> bus(glib->dbus_connection_new_for_address_sync(
         address.get(),
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
@@ -54,11 +54,11 @@ bool showItemOverDBus(const fs::path& item) {
     if (!bus) return false;
     const std::string uri = fileURI(item);
     const char* const uris[] = {uri.c_str(), nullptr};
-    const VexaGVariant reply(g_dbus_connection_call_sync(
+    const VexaGVariant reply(glib->dbus_connection_call_sync(
         bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-        "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr,
+        "org.freedesktop.FileManager1", "ShowItems", glib->variant_new("(^ass)", uris, ""), nullptr,
         G_DBUS_CALL_FLAGS_NONE, 5'000, nullptr, error.out()));
-    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+    glib->dbus_connection_close_sync(bus.get(), nullptr, nullptr);
     return reply != nullptr;
 }
 

@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unicode/locid.h>
 #include <unistd.h>
 
@@ -73,12 +75,32 @@ bool hasNulByte(std::string_view head) {
     return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
 }
 
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
+
+// `path` opened through a lookup that follows no link on any part of it, so that the file opened
+// is the one at that very path; invalid where such a lookup fails (a link on the way, or a
+// kernel without it), and then opened as before.
+VexaFileDescriptor openFollowingNoLink(const std::string& path) {
+    struct open_how how {};
+    how.flags = kOpenFlags;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    return VexaFileDescriptor(
+        static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
+}
+
 // The file at a canonical path, opened for reading if it is still a regular file: the path was
 // measured a moment ago, and whatever took its place since is refused without waiting for it (a
-// FIFO would block open() until a writer came) and without following a link there.
-VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes) {
-    VexaFileDescriptor fd(
-        ::open(canonical.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK));
+// FIFO would block open() until a writer came) and without following a link there. With
+// `reachedWithoutLinks`, the lookup is first tried without following a link on the way, and
+// that tells whether it did.
+VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes,
+                                   bool* reachedWithoutLinks = nullptr) {
+    VexaFileDescriptor fd;
+    if (reachedWithoutLinks) {
+        fd = openFollowingNoLink(canonical);
+        *reachedWithoutLinks = fd.isValid();
+    }
+    if (!fd.isValid()) fd.reset(::open(canonical.c_str(), kOpenFlags));
     if (fd.isValid() && (::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode))) {
         fd.reset();
     }
@@ -211,12 +233,18 @@ struct FileContent {
     std::string sha256;
 };
 
-bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string& canonical) {
+// `reachedWithoutLinks`: `fd` was opened at `canonical` through no link (openRegularFile said
+// so), which is the path the descriptor names then, without asking /proc.
+bool descriptorStillInsideRoot(int fd, const Candidate& file, const std::string& canonical,
+                               bool reachedWithoutLinks) {
     std::array<char, 4'096> target{};
-    const std::string link = fmt::format("/proc/self/fd/{}", fd);
-    const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
-    if (length < 0) return true;  // no /proc: the canonical path was checked already
-    const std::string_view opened(target.data(), static_cast<std::size_t>(length));
+    std::string_view opened = canonical;
+    if (!reachedWithoutLinks) {
+        const std::string link = fmt::format("/proc/self/fd/{}", fd);
+        const ssize_t length = ::readlink(link.c_str(), target.data(), target.size());
+        if (length < 0) return true;  // no /proc: the canonical path was checked already
+        opened = std::string_view(target.data(), static_cast<std::size_t>(length));
+    }
     if (opened != canonical) return false;
     return file.singleFileRoot ? opened == file.rootPath : isInsideRoot(opened, file.rootPath);
 }
@@ -306,16 +334,21 @@ std::optional<std::size_t> readHashing(int fd, std::int64_t measuredSize, std::s
         if (count == 0) return total;
         total += count;
         if (total > limit || !digest.update(into, count)) return std::nullopt;
+        // Short of the byte asked for past the measured size: the file ends at that size, which
+        // a further read would only confirm, at the cost of a call per file.
+        if (count < want && total == expected) return total;
     }
 }
 
-// `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes`; the bytes
-// are read into `buffer`.
+// `fd` is the file at `canonical` opened by openRegularFile, which filled `attributes` and
+// `reachedWithoutLinks`; the bytes are read into `buffer`.
 std::optional<FileContent> readWithDigest(const VexaFileDescriptor& fd,
-                                          const struct stat& attributes,
+                                          const struct stat& attributes, bool reachedWithoutLinks,
                                           const std::string& canonical, const Candidate& file,
                                           std::string&& buffer) {
-    if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
+    if (!descriptorStillInsideRoot(fd.get(), file, canonical, reachedWithoutLinks)) {
+        return std::nullopt;
+    }
     Sha256Digest digest;
     FileContent content{std::move(buffer), {}};
     content.bytes.clear();
@@ -347,9 +380,12 @@ struct FileDigest {
 // the core's cache between the copy and the hash.
 std::optional<FileDigest> digestWithoutKeeping(const VexaFileDescriptor& fd,
                                                const struct stat& attributes,
+                                               bool reachedWithoutLinks,
                                                const std::string& canonical,
                                                const Candidate& file) {
-    if (!descriptorStillInsideRoot(fd.get(), file, canonical)) return std::nullopt;
+    if (!descriptorStillInsideRoot(fd.get(), file, canonical, reachedWithoutLinks)) {
+        return std::nullopt;
+    }
     Sha256Digest digest;
     std::array<char, 65'536> piece;
     static_assert(piece.size() >= kNulProbeBytes);
@@ -434,9 +470,10 @@ struct FileWork {
         const bool listedThere = canonical == file.canonical;
         struct stat attributes {};
         VexaFileDescriptor fd;
+        bool reachedWithoutLinks = false;
         std::optional<std::int64_t> size;
         if (listedThere) {
-            fd = openRegularFile(canonical, attributes);
+            fd = openRegularFile(canonical, attributes, &reachedWithoutLinks);
             // Told apart as measuring first would have: unacceptable, or there but unreadable.
             if (!fd.isValid()) {
                 size = acceptedFileSize(canonical);
@@ -445,7 +482,7 @@ struct FileWork {
             }
         } else {
             size = acceptedFileSize(canonical);
-            if (size) fd = openRegularFile(canonical, attributes);
+            if (size) fd = openRegularFile(canonical, attributes, &reachedWithoutLinks);
         }
         if (!size) {
             outcome.kind = FileOutcome::Kind::unacceptable;
@@ -453,7 +490,8 @@ struct FileWork {
         }
         outcome.size = size.value_or(0);
         std::optional<FileContent> content =
-            fd.isValid() ? readWithDigest(fd, attributes, canonical, file, buffers.take())
+            fd.isValid() ? readWithDigest(fd, attributes, reachedWithoutLinks, canonical, file,
+                                          buffers.take())
                          : std::nullopt;
         if (!content) {
             outcome.kind = FileOutcome::Kind::unreadable;
@@ -495,10 +533,12 @@ struct FileWork {
     // answer is the one isSafeFileAt gives.
     Checked checkEarlierTextFile(const Candidate& file) const {
         struct stat attributes {};
-        const VexaFileDescriptor fd = openRegularFile(file.canonical, attributes);
+        bool reachedWithoutLinks = false;
+        const VexaFileDescriptor fd =
+            openRegularFile(file.canonical, attributes, &reachedWithoutLinks);
         if (!fd.isValid() || !isAcceptedSize(attributes.st_size)) return {};
         const std::optional<FileDigest> digest =
-            digestWithoutKeeping(fd, attributes, file.canonical, file);
+            digestWithoutKeeping(fd, attributes, reachedWithoutLinks, file.canonical, file);
         // The file's work tells what is wrong with reading it, as it would after the check alone.
         if (!digest) return {isAcceptedTextFile(file.canonical)};
         Checked checked{!digest->startsWithNulByte};
