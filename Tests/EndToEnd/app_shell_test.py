@@ -282,7 +282,9 @@ def check_menu_bar_only(program):
         vexa_e2e.wait_for("the gateway", lambda: health(port))
         # The popover stays open and its button now names the port.
         toggle = desktop.find(app, "push button", ":%d" % port)
-        assert (data_file(session, "settings.json") or {}).get("gatewayEnabled") is True
+        # The settings are saved off the main thread, so the file may lag the port a little.
+        vexa_e2e.wait_for("the gateway setting saved", lambda: (
+            data_file(session, "settings.json") or {}).get("gatewayEnabled") is True)
         desktop.click(toggle)
         vexa_e2e.wait_for("the gateway to stop", lambda: not health(port))
         desktop.find(app, "push button", "Gateway")
