@@ -28,6 +28,13 @@ std::string documentKey(std::string_view collectionID, std::string_view document
 
 [[noreturn]] void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
 
+// What a term table's entry keeps to rule out most other terms without reading theirs: the
+// size (at most 255) in the top byte, and 24 bits of `hash`, the term's lumo_text::termHash.
+std::uint32_t termCheck(std::string_view term, std::size_t hash) {
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+    return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+}
+
 // A chunk's length as the ranking counts it.
 std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
@@ -230,7 +237,7 @@ struct LumoRAGSearchIndex::PackedPostings {
             if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
             terms.append(term);
             termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
-            entry = {static_cast<std::uint32_t>(termEnds.size() - 1), checkOf(term, hash)};
+            entry = {static_cast<std::uint32_t>(termEnds.size() - 1), termCheck(term, hash)};
         }
         return entry.slot;
     }
@@ -285,15 +292,11 @@ private:
     std::vector<std::uint32_t> lastChunks_;  // while the block is built
     static constexpr std::uint32_t kNoTermSlot = UINT32_MAX;
 
-    static std::uint32_t checkOf(std::string_view term, std::size_t hash) {
-        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
-        return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
-    }
     // The entry of `term` in `table`, or the free one where it would go.
     template <class Table>
     static auto entryOf(const PackedPostings& postings, Table& table, std::string_view term,
                         std::size_t hash) -> decltype(table[0]) {
-        const std::uint32_t check = checkOf(term, hash);
+        const std::uint32_t check = termCheck(term, hash);
         const std::size_t mask = table.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             auto& entry = table[at];
@@ -313,7 +316,7 @@ private:
             const std::size_t hash = lumo_text::termHash(text);
             std::size_t at = hash & mask;
             while (termTable[at].slot != kNoTermSlot) at = (at + 1) & mask;
-            termTable[at] = {slot, checkOf(text, hash)};
+            termTable[at] = {slot, termCheck(text, hash)};
         }
     }
 
@@ -513,7 +516,7 @@ private:
     struct KnownTerm {
         std::uint64_t head;  // the first bytes, zeros past the end
         std::uint32_t slot;
-        std::uint32_t check;  // the size (at most 255) in the top byte, and 24 bits of the hash
+        std::uint32_t check;  // termCheck of the term
     };
 
     struct WaitingRun {
@@ -610,8 +613,7 @@ private:
         const std::uint64_t head =
             lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
         std::memcpy(&entry.head, &head, sizeof head);
-        const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
-        entry.check = (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+        entry.check = termCheck(term, hash);
         return entry;
     }
 
