@@ -35,9 +35,12 @@ std::uint32_t termCheck(std::string_view term, std::size_t hash) {
     return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
 }
 
-// A chunk's length as the ranking counts it.
+// A chunk's length as the ranking counts it, from its token count.
+std::uint64_t lengthOf(std::int64_t tokenCount) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(tokenCount, 1));
+}
 std::uint64_t lengthOf(const LumoRAGSearchIndex::Chunk& chunk) {
-    return static_cast<std::uint64_t>(std::max<std::int64_t>(chunk.tokenCount, 1));
+    return lengthOf(chunk.tokenCount);
 }
 
 bool isJSONSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
@@ -1833,21 +1836,31 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
     if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
     const std::size_t fileNameCount = fileNameEnds.size();
     std::vector<Candidates> totals(index.collectionIDs_.size());
-    for (std::size_t c = 0; c < index.table_->chunkCount; ++c) {
-        // Decoded and let go: its texts are checked to lie inside the chunks file.
-        const Chunk chunk = index.chunkOfTable(c);
-        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
-        if (chunk.collection >= index.collectionIDs_.size() ||
-            chunk.document >= index.documentKeys_.size() || chunk.fileNameSlot >= fileNameCount) {
+    const std::size_t textSize = index.textStore().size();
+    // Each record checked as BinaryReader::chunk() checks it, its fields read in place: this
+    // pass over every chunk is most of an unchanged re-index's reading of the stored chunks.
+    for (std::size_t c = 0; c < table.chunkCount; ++c) {
+        const std::string_view record = table.chunks.substr(c * kTableChunkBytes, kTableChunkBytes);
+        for (std::size_t at = 0; at < 6 * kTableTextBytes; at += kTableTextBytes) {
+            const auto offset = valueAt<std::uint64_t>(record, at);
+            const auto length = valueAt<std::uint32_t>(record, at + 8);
+            const auto escaped = valueAt<std::uint8_t>(record, at + 12);
+            if (offset > textSize || length > textSize - offset || escaped > 1) fail("bad text");
+        }
+        const auto norm = valueAt<double>(record, kTableNormAt);
+        if (!std::isfinite(norm) || norm < 0) fail("bad norm");
+        const auto collection = valueAt<std::uint32_t>(record, kTableCollectionAt);
+        if (collection >= index.collectionIDs_.size() ||
+            valueAt<std::uint32_t>(record, kTableDocumentAt) >= index.documentKeys_.size() ||
+            valueAt<std::uint32_t>(record, kTableFileNameAt) >= fileNameCount) {
             fail("bad slot");
         }
-        ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk);
+        ++totals[collection].count;
+        totals[collection].lengthSum += lengthOf(valueAt<std::int64_t>(record, kTableTokenCountAt));
     }
     for (std::size_t slot = 0; slot < totals.size(); ++slot) {
-        if (valueAt<std::uint64_t>(index.table_->collectionTotals, slot * 16) !=
-                totals[slot].count ||
-            valueAt<std::uint64_t>(index.table_->collectionTotals, slot * 16 + 8) !=
+        if (valueAt<std::uint64_t>(table.collectionTotals, slot * 16) != totals[slot].count ||
+            valueAt<std::uint64_t>(table.collectionTotals, slot * 16 + 8) !=
                 totals[slot].lengthSum) {
             fail("bad collection totals");
         }
