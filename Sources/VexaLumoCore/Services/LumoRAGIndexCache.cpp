@@ -106,14 +106,16 @@ FileStamp decodeStamp(const Json& json) {
 }
 
 // The file system stamps files from the coarse clock: once it has passed `changed`, every file
-// made from now on is stamped later.
+// made from now on is stamped later. Looked at in short steps: the tick it waits for is due at
+// any moment, and a step as long as a tick would mostly be overslept (every save waits here).
 void waitPast(std::int64_t changed) {
-    constexpr int kMostTries = 50;
+    constexpr auto kStep = std::chrono::microseconds(100);
+    constexpr int kMostTries = 500;
     for (int tries = 0; tries < kMostTries; ++tries) {
         struct timespec now {};
         ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
         if (nanoseconds(now) > changed) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(kStep);
     }
 }
 
