@@ -897,6 +897,13 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) folder_.prepareReplacing(kChunksFile);
     folder_.prepareReplacing(kCollectionsFile);
+    // Chunks left in place are counted for the status while the collections file is synced.
+    std::future<std::uint64_t> chunksInPlaceCount;
+    if (!fillChunks && chunksInPlace) {
+        chunksInPlaceCount = std::async(std::launch::async, [&] {
+            return chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument());
+        });
+    }
     const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
     const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
     // A save cut short after it replaced the chunks file is finished first: the collections it
@@ -986,12 +993,10 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     reached(IndexSaveStep::finished);
 
     // What the status shows of the files just written, from the chunks they hold.
-    const auto summaryOf = [&](const std::unordered_map<std::string, std::int64_t>& chunkCounts)
-        -> std::optional<cache::Summary> {
+    const auto summaryOf = [&](std::uint64_t chunkCount) -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
         if (!collectionsStamp) return std::nullopt;
-        return cache::Summary{*collectionsStamp, collections.size(),
-                              chunksOfCompleteDocuments(collections, chunkCounts)};
+        return cache::Summary{*collectionsStamp, collections.size(), chunkCount};
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
@@ -1000,7 +1005,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         // still vouches for them; it notes the collections written now.
         record = cache::readRecord(baseDirectory_);
         if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
-        record->summary = summaryOf(chunksInPlace->chunksPerDocument());
+        record->summary = summaryOf(chunksInPlaceCount.get());
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
@@ -1021,7 +1026,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             *chunksStamp,
             written->hash,
             cacheStamp,
-            writtenCounts && cacheStamp ? summaryOf(*writtenCounts) : std::nullopt,
+            writtenCounts && cacheStamp
+                ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))
+                : std::nullopt,
             0};
     }
     try {
