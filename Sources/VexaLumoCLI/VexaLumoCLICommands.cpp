@@ -139,6 +139,12 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
         if (slot) {
             const std::size_t count = known.chunks.size();
             stored.standInNumbers.assign(count, false);
+            // Each document kept has as many chunks as it counts: their lists need not grow.
+            numbersByDocument.reserve(existing->documents.size());
+            for (const LumoRAGDocument& document : existing->documents) {
+                numbersByDocument[document.id].reserve(
+                    static_cast<std::size_t>(document.chunkCount));
+            }
             // A document's chunks mostly lie together: one look-up per run of them.
             std::vector<std::size_t>* numbers = nullptr;
             std::string_view documentID;
