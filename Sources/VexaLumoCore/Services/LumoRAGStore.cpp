@@ -141,6 +141,19 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
 // index save writes the list whole. Keys go in the tree's sorted order.
 std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
     std::string text;
+    // Sized up front (keys, indentation, numbers and dates about kDocumentBytes a document):
+    // grown by doubling, a large list is copied and its pages faulted in several times over.
+    constexpr std::size_t kDocumentBytes = 224;
+    std::size_t size = 4;
+    for (const auto& collection : collections) {
+        size += 2 * kDocumentBytes + collection.id.size() + collection.name.size();
+        for (const auto& root : collection.rootPaths) size += 8 + root.size();
+        for (const auto& document : collection.documents) {
+            size += kDocumentBytes + document.fileName.size() + document.id.size() +
+                    document.path.size() + document.sha256.size();
+        }
+    }
+    text.reserve(size);
     VexaJSONWriter writer(text);
     const auto field = [&](std::string_view name, const auto& value) {
         writer.key(name);
