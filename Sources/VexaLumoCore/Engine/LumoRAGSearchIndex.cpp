@@ -591,20 +591,21 @@ private:
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             KnownTerm& entry = known_[at];
             if (entry.slot == kNoSlot) {
-                const auto termSlot = static_cast<std::uint32_t>(index_.postings_.size());
-                // Packed postings keep their terms with them, back to back, rather than as the
-                // keys of a map: a node and a string each.
+                // Packed postings keep their terms with them, back to back, and need no list
+                // of the index's own: rather than a map's node, a string and an empty list each.
+                std::uint32_t termSlot = 0;
                 if (packed_) {
-                    packed_->appendTerm(term);
+                    termSlot = packed_->appendTerm(term);
                 } else {
+                    termSlot = static_cast<std::uint32_t>(index_.postings_.size());
                     const auto [found, added] =
                         index_.termSlots_.emplace(std::string(term), termSlot);
                     if (!added) {
                         throw std::logic_error("a term with a slot the builder did not give");
                     }
                     termOfSlot_.push_back(&found->first);
+                    index_.postings_.emplace_back();
                 }
-                index_.postings_.emplace_back();
                 entry = wanted;
                 entry.slot = termSlot;
                 return termSlot;
@@ -970,7 +971,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         bool asItStands =
             from.keptPostings_ ||
             (from.packedPostings_
-                 ? from.packedPostings_->slotCount() == from.postings_.size() &&
+                 ? from.packedPostings_->slotCount() == from.termCount() &&
                        std::ranges::none_of(from.packedPostings_->lists,
                                             [](const auto& list) { return list.size == 0; })
                  : std::ranges::none_of(from.postings_,
@@ -1530,7 +1531,8 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& key : documentKeys_) size += 4 + key.size();
     const std::vector<std::string_view> terms = termsBySlot();
     for (std::size_t termSlot = 0; termSlot < terms.size(); ++termSlot) {
-        size += 3 * postings_[termSlot].size() + 12 + terms[termSlot].size();
+        if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
+        size += 12 + terms[termSlot].size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
         }
@@ -1624,8 +1626,10 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
         added.clear();
-        for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
-        count += postings_[t].size();
+        if (t < postings_.size()) {
+            for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
+            count += postings_[t].size();
+        }
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
         std::string_view packedList;
         if (packed > 0 && count == 0) {
@@ -2275,8 +2279,12 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
     return key.substr(key.find('\n') + 1);
 }
 
+std::size_t LumoRAGSearchIndex::termCount() const {
+    return std::max(postings_.size(), packedPostings_ ? packedPostings_->termEnds.size() : 0);
+}
+
 std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot() const {
-    std::vector<std::string_view> terms(postings_.size());
+    std::vector<std::string_view> terms(termCount());
     if (packedPostings_) {
         const std::size_t kept = std::min(terms.size(), packedPostings_->termEnds.size());
         for (std::size_t t = 0; t < kept; ++t) {

@@ -402,7 +402,9 @@ private:
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
                                        const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
-    // Each slot's term, from the map or from packed postings that keep their terms.
+    // The slots, and each slot's term, from the map or from packed postings that keep their
+    // terms (and leave postings_ empty).
+    std::size_t termCount() const;
     std::vector<std::string_view> termsBySlot() const;
     Chunk chunkOfTable(std::size_t index) const;
 
@@ -461,10 +463,9 @@ private:
         std::vector<std::uint32_t> lastChunks;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
-    // The postings of an appended index, packed until the binary form writes them out, with its
-    // terms: a large first index holds them all at once (termSlots_ is empty then and postings_
-    // holds empty lists); and those of an index over shared records, with their terms, which
-    // queries read out term by term (termSlots_ and postings_ are empty then).
+    // The postings of an appended index, packed until the binary form writes them out (a large
+    // first index holds them all at once), and those of an index over shared records, which
+    // queries read out term by term: both with their terms, and termSlots_ and postings_ empty.
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
