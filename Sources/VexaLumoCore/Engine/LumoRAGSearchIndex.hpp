@@ -35,12 +35,19 @@ public:
         std::uint32_t count;  // kLargeCount: the count is kept in largeCounts_
     };
 
-    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped.
-    struct TextRef {
-        std::size_t offset = 0;
+    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped. Twelve
+    // bytes, the flag kept in the offset's top bit: a chunk has six, and a large index's chunk
+    // table is most of its memory.
+    struct [[gnu::packed, gnu::aligned(4)]] TextRef {
+        TextRef() = default;
+        TextRef(std::size_t at, std::uint32_t size, bool isEscaped)
+            : offset(at), escaped(isEscaped ? 1 : 0), length(size) {}
+
+        std::uint64_t offset : 63 = 0;
+        std::uint64_t escaped : 1 = 0;
         std::uint32_t length = 0;
-        bool escaped = false;
     };
+    static_assert(sizeof(TextRef) == 12);
 
     struct Chunk {
         TextRef id, filePath, fileName, lineOrPage, content;
