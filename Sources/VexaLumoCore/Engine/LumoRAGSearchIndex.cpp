@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <ranges>
 #include <utility>
 
 #include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
@@ -215,9 +216,9 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
     void finishFilling() { lastChunks_ = {}; }
 
-    // With the block, its terms by slot (their bytes back to back, and each one's end) and the
-    // table the builder looked them up in, where queries look them up too: the index keeps no
-    // map of its own.
+    // The terms by slot, their bytes back to back and each one's end: the index keeps no map of
+    // its own. With the block, also the table the builder looked them up in, where queries look
+    // them up too; packed as they come, the builder's own table finds them.
     std::string terms;
     std::vector<std::uint32_t> termEnds;
     // Per entry, a slot and a check of its term: the size (at most 255) in the top byte and 24
@@ -236,13 +237,15 @@ struct LumoRAGSearchIndex::PackedPostings {
     std::uint32_t slotAdding(std::string_view term, std::size_t hash) {
         if (10 * (termEnds.size() + 1) > 7 * termTable.size()) growTable();
         TermEntry& entry = entryOf(*this, termTable, term, hash);
-        if (entry.slot == kNoTermSlot) {
-            if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
-            terms.append(term);
-            termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
-            entry = {static_cast<std::uint32_t>(termEnds.size() - 1), termCheck(term, hash)};
-        }
+        if (entry.slot == kNoTermSlot) entry = {appendTerm(term), termCheck(term, hash)};
         return entry.slot;
+    }
+    // The next slot's term.
+    std::uint32_t appendTerm(std::string_view term) {
+        if (terms.size() + term.size() > UINT32_MAX) throw std::length_error("too many terms");
+        terms.append(term);
+        termEnds.push_back(static_cast<std::uint32_t>(terms.size()));
+        return static_cast<std::uint32_t>(termEnds.size() - 1);
     }
     std::optional<std::uint32_t> slotOf(std::string_view wanted) const {
         if (termTable.empty()) return std::nullopt;
@@ -585,26 +588,44 @@ private:
         // Postings packed in one block need no list of their own, and their terms are kept with
         // them.
         if (inOneBlock_) return packed_->slotAdding(term, hash);
-        if (10 * (termOfSlot_.size() + 1) > 7 * known_.size()) growKnown();
+        if (10 * (knownCount() + 1) > 7 * known_.size()) growKnown();
         const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
         const std::size_t mask = known_.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             KnownTerm& entry = known_[at];
             if (entry.slot == kNoSlot) {
-                const auto [found, added] = index_.termSlots_.emplace(
-                    std::string(term), static_cast<std::uint32_t>(index_.postings_.size()));
-                if (!added) throw std::logic_error("a term with a slot the builder did not give");
-                index_.postings_.emplace_back();
-                termOfSlot_.push_back(&found->first);
+                // Packed postings keep their terms with them, back to back, and need no list
+                // of the index's own: rather than a map's node, a string and an empty list each.
+                std::uint32_t termSlot = 0;
+                if (packed_) {
+                    termSlot = packed_->appendTerm(term);
+                } else {
+                    termSlot = static_cast<std::uint32_t>(index_.postings_.size());
+                    const auto [found, added] =
+                        index_.termSlots_.emplace(std::string(term), termSlot);
+                    if (!added) {
+                        throw std::logic_error("a term with a slot the builder did not give");
+                    }
+                    termOfSlot_.push_back(&found->first);
+                    index_.postings_.emplace_back();
+                }
                 entry = wanted;
-                entry.slot = found->second;
-                return found->second;
+                entry.slot = termSlot;
+                return termSlot;
             }
             if (entry.head == wanted.head && entry.check == wanted.check &&
-                (term.size() <= sizeof entry.head || *termOfSlot_[entry.slot] == term)) {
+                (term.size() <= sizeof entry.head || termOfSlot(entry.slot) == term)) {
                 return entry.slot;
             }
         }
+    }
+
+    // The terms the table holds, and the one in a slot.
+    std::size_t knownCount() const {
+        return packed_ ? packed_->termEnds.size() : termOfSlot_.size();
+    }
+    std::string_view termOfSlot(std::uint32_t termSlot) const {
+        return packed_ ? packed_->term(termSlot) : std::string_view(*termOfSlot_[termSlot]);
     }
 
     void prefetchKnown(std::size_t hash) const {
@@ -627,11 +648,11 @@ private:
             for (const auto& [term, termSlot] : index_.termSlots_) termOfSlot_[termSlot] = &term;
         }
         std::size_t capacity = std::max<std::size_t>(known_.size(), 1024);
-        while (7 * capacity < 10 * (termOfSlot_.size() + 1)) capacity *= 2;
+        while (7 * capacity < 10 * (knownCount() + 1)) capacity *= 2;
         known_.assign(capacity, KnownTerm{0, kNoSlot, 0});
         const std::size_t mask = capacity - 1;
-        for (std::size_t slot = 0; slot < termOfSlot_.size(); ++slot) {
-            const std::string_view term = *termOfSlot_[slot];
+        for (std::size_t slot = 0; slot < knownCount(); ++slot) {
+            const std::string_view term = termOfSlot(static_cast<std::uint32_t>(slot));
             const std::size_t hash = lumo_text::termHash(term);
             std::size_t at = hash & mask;
             while (known_[at].slot != kNoSlot) at = (at + 1) & mask;
@@ -684,7 +705,8 @@ private:
     std::size_t waitingPostings_ = 0;
     // The index's terms by slot and their slots in an open-addressing table by termHash: every
     // chunk's terms are looked up, and the index's own map would visit a node or two for each.
-    // The terms are the map's keys, which stay where they are while it grows.
+    // The terms are the map's keys, which stay where they are while it grows, or those of the
+    // packed postings.
     std::vector<KnownTerm> known_;
     std::vector<const std::string*> termOfSlot_;
 };
@@ -952,7 +974,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         bool asItStands =
             from.keptPostings_ ||
             (from.packedPostings_
-                 ? from.packedPostings_->slotCount() == from.postings_.size() &&
+                 ? from.packedPostings_->slotCount() == from.termCount() &&
                        std::ranges::none_of(from.packedPostings_->lists,
                                             [](const auto& list) { return list.size == 0; })
                  : std::ranges::none_of(from.postings_,
@@ -965,6 +987,13 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             index.keptPostings_ = std::move(from.keptPostings_);
             index.packedPostings_ = std::move(from.packedPostings_);
             from = LumoRAGSearchIndex();
+            // The sources after it would look its terms up in the map, which packed postings
+            // that keep their own terms leave empty: such a source comes last, as a run's new
+            // records do.
+            if (index.packedPostings_ && !index.packedPostings_->termEnds.empty() &&
+                std::ranges::any_of(std::views::iota(first + 1, sources_.size()), contributes)) {
+                throw std::logic_error("appended records taken whole are the last source");
+            }
         }
     }
     // A source that gives no chunk gives no posting either.
@@ -978,8 +1007,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     for (std::size_t s = 0; s < sources_.size(); ++s) {
         LumoRAGSearchIndex& from = sources_[s];
         const std::vector<std::uint32_t>& toNew = toNew_[s];
-        std::vector<const std::string*> terms(from.postings_.size());
-        for (const auto& [term, termSlot] : from.termSlots_) terms[termSlot] = &term;
+        const std::vector<std::string_view> terms = from.termsBySlot();
         std::vector<Posting> list;
         for (std::size_t t = 0; t < terms.size(); ++t) {
             if (from.packedPostings_) {
@@ -992,10 +1020,10 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
                 const std::uint32_t chunk = toNew[posting.chunk];
                 if (chunk == kLargeCount) continue;
                 if (!newSlot) {
-                    auto found = index.termSlots_.find(*terms[t]);
+                    auto found = index.termSlots_.find(terms[t]);
                     if (found == index.termSlots_.end()) {
                         found = index.termSlots_
-                                    .emplace(*terms[t],
+                                    .emplace(std::string(terms[t]),
                                              static_cast<std::uint32_t>(index.postings_.size()))
                                     .first;
                         index.postings_.emplace_back();
@@ -1504,10 +1532,10 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& id : collectionIDs_) size += 4 + id.size();
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
-    for (const auto& [term, termSlot] : termSlots_) {
-        // An index whose postings are packed in one block keeps no lists (nor a binary form).
+    const std::vector<std::string_view> terms = termsBySlot();
+    for (std::size_t termSlot = 0; termSlot < terms.size(); ++termSlot) {
         if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
-        size += 12 + term.size();
+        size += 12 + terms[termSlot].size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
         }
@@ -1563,19 +1591,17 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     }
     for (const auto& name : fileNames_) writer.raw(name);
     // Terms in slot order, so large counts keep their keys.
-    std::vector<const std::string*> terms(postings_.size());
-    for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = &term;
+    const std::vector<std::string_view> terms = termsBySlot();
     sections.terms = writer.position();
     writer.put(static_cast<std::uint32_t>(terms.size()));
     std::vector<std::uint64_t> termPlaces(terms.size());
     std::vector<Posting> unpacked;
     std::string added;
     // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
-    // few terms ahead, its text once the node that holds it is near.
+    // few terms ahead.
     constexpr std::size_t kAhead = 16;
     const auto prefetchTerm = [&](std::size_t t) {
-        if (t + kAhead < terms.size()) __builtin_prefetch(terms[t + kAhead]);
-        if (t + kAhead / 2 < terms.size()) __builtin_prefetch(terms[t + kAhead / 2]->data());
+        if (t + kAhead / 2 < terms.size()) __builtin_prefetch(terms[t + kAhead / 2].data());
     };
     const auto prefetchPacked = [&](std::size_t t) {
         if (packedPostings_ && t + kAhead / 2 < packedPostings_->lists.size()) {
@@ -1603,8 +1629,10 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
         added.clear();
-        for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
-        count += postings_[t].size();
+        if (t < postings_.size()) {
+            for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
+            count += postings_[t].size();
+        }
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
         std::string_view packedList;
         if (packed > 0 && count == 0) {
@@ -1618,7 +1646,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.text(*terms[t]);
+        writer.text(terms[t]);
         writer.put(static_cast<std::uint32_t>(count));
         writer.put(static_cast<std::uint32_t>(bytes));
         if (keptFile && !kept.empty() && keptPlace(kept) + kept.size() > keptLoadedTo) {
@@ -1651,23 +1679,20 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     // Sorted on the terms' leading bytes first, which spares most comparisons a visit to them.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size());
     for (std::uint32_t t = 0; t < byTerm.size(); ++t) {
-        byTerm[t] = {lumo_text::termOrderPrefix(*terms[t]), t};
+        byTerm[t] = {lumo_text::termOrderPrefix(terms[t]), t};
     }
     std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : *terms[a.second] < *terms[b.second];
+        return a.first != b.first ? a.first < b.first : terms[a.second] < terms[b.second];
     });
     std::vector<std::uint64_t> samples;
     for (std::size_t i = 0; i < byTerm.size(); ++i) {
-        if (i + kAhead < byTerm.size()) {
-            __builtin_prefetch(terms[byTerm[i + kAhead].second]);
-            __builtin_prefetch(&termPlaces[byTerm[i + kAhead].second]);
-        }
+        if (i + kAhead < byTerm.size()) __builtin_prefetch(&termPlaces[byTerm[i + kAhead].second]);
         if (i + kAhead / 2 < byTerm.size()) {
-            __builtin_prefetch(terms[byTerm[i + kAhead / 2].second]->data());
+            __builtin_prefetch(terms[byTerm[i + kAhead / 2].second].data());
         }
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
         const std::uint32_t t = byTerm[i].second;
-        writer.text(*terms[t]);
+        writer.text(terms[t]);
         writer.put(termPlaces[t]);
         writer.put(t);
     }
@@ -2265,6 +2290,22 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
         key = documentKeys_[documentOf(index)];
     }
     return key.substr(key.find('\n') + 1);
+}
+
+std::size_t LumoRAGSearchIndex::termCount() const {
+    return std::max(postings_.size(), packedPostings_ ? packedPostings_->termEnds.size() : 0);
+}
+
+std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot() const {
+    std::vector<std::string_view> terms(termCount());
+    if (packedPostings_) {
+        const std::size_t kept = std::min(terms.size(), packedPostings_->termEnds.size());
+        for (std::size_t t = 0; t < kept; ++t) {
+            terms[t] = packedPostings_->term(static_cast<std::uint32_t>(t));
+        }
+    }
+    for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = term;
+    return terms;
 }
 
 bool LumoRAGSearchIndex::coversTerm(std::string_view term) const {

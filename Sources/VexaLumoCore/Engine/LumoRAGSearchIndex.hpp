@@ -35,12 +35,19 @@ public:
         std::uint32_t count;  // kLargeCount: the count is kept in largeCounts_
     };
 
-    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped.
-    struct TextRef {
-        std::size_t offset = 0;
+    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped. Twelve
+    // bytes, the flag kept in the offset's top bit: a chunk has six, and a large index's chunk
+    // table is most of its memory.
+    struct [[gnu::packed, gnu::aligned(4)]] TextRef {
+        TextRef() = default;
+        TextRef(std::size_t at, std::uint32_t size, bool isEscaped)
+            : offset(at), escaped(isEscaped ? 1 : 0), length(size) {}
+
+        std::uint64_t offset : 63 = 0;
+        std::uint64_t escaped : 1 = 0;
         std::uint32_t length = 0;
-        bool escaped = false;
     };
+    static_assert(sizeof(TextRef) == 12);
 
     struct Chunk {
         TextRef id, filePath, fileName, lineOrPage, content;
@@ -402,6 +409,10 @@ private:
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
                                        const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
+    // The slots, and each slot's term, from the map or from packed postings that keep their
+    // terms (and leave postings_ empty).
+    std::size_t termCount() const;
+    std::vector<std::string_view> termsBySlot() const;
     Chunk chunkOfTable(std::size_t index) const;
 
     // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
@@ -459,10 +470,9 @@ private:
         std::vector<std::uint32_t> lastChunks;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
-    // The postings of an appended index, packed until the binary form writes them out: a large
-    // first index holds them all at once (postings_ then holds empty lists); and those of an
-    // index over shared records, with their terms, which queries read out term by term (termSlots_
-    // and postings_ are empty then).
+    // The postings of an appended index, packed until the binary form writes them out (a large
+    // first index holds them all at once), and those of an index over shared records, which
+    // queries read out term by term: both with their terms, and termSlots_ and postings_ empty.
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
