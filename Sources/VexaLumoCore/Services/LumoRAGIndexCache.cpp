@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+// For the layout of the streaming state, which a saved state is checked against.
+#define XXH_STATIC_LINKING_ONLY
 #include <xxhash.h>
 
 #include <algorithm>
@@ -58,6 +60,77 @@ void ContentHasher::update(std::string_view bytes) {
 
 std::uint64_t ContentHasher::digest() const {
     return XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+}
+
+namespace {
+
+// A saved state: the library's version, then the fields a fresh state takes over to go on from
+// it, then the buffered bytes; all as hexadecimal digits.
+struct SavedStateHead {
+    std::uint32_t version;
+    std::uint32_t bufferedSize;
+    std::uint64_t nbStripesSoFar;
+    std::uint64_t totalLen;
+    std::uint64_t acc[8];
+};
+
+}  // namespace
+
+std::optional<std::string> ContentHasher::savedState() const {
+    // The state's layout is the one this build was made with.
+    if (XXH_versionNumber() != XXH_VERSION_NUMBER) return std::nullopt;
+    const auto& state = *static_cast<const XXH3_state_t*>(state_);
+    SavedStateHead head{
+        XXH_versionNumber(), state.bufferedSize, state.nbStripesSoFar, state.totalLen, {}};
+    std::memcpy(head.acc, state.acc, sizeof head.acc);
+    std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
+    bytes.append(reinterpret_cast<const char*>(state.buffer), state.bufferedSize);
+    std::string text;
+    text.reserve(2 * bytes.size());
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        text.push_back(kDigits[value >> 4]);
+        text.push_back(kDigits[value & 15]);
+    }
+    return text;
+}
+
+std::optional<ContentHasher> ContentHasher::restored(std::string_view saved, std::uint64_t length) {
+    if (saved.size() % 2 != 0 || saved.size() / 2 < sizeof(SavedStateHead) ||
+        saved.size() / 2 > sizeof(SavedStateHead) + XXH3_INTERNALBUFFER_SIZE) {
+        return std::nullopt;
+    }
+    std::string bytes(saved.size() / 2, '\0');
+    const auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const int high = digit(saved[2 * i]);
+        const int low = digit(saved[2 * i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes[i] = static_cast<char>(high * 16 + low);
+    }
+    SavedStateHead head{};
+    std::memcpy(&head, bytes.data(), sizeof head);
+    ContentHasher hasher;
+    auto& state = *static_cast<XXH3_state_t*>(hasher.state_);
+    // Only fields a fresh state can take over: the rest, such as where the secret is, stay its
+    // own. A stripe count past the block would read past the secret.
+    if (head.version != XXH_VERSION_NUMBER || XXH_versionNumber() != XXH_VERSION_NUMBER ||
+        head.totalLen != length || head.bufferedSize != bytes.size() - sizeof head ||
+        head.bufferedSize > XXH3_INTERNALBUFFER_SIZE || (length > 0 && head.bufferedSize == 0) ||
+        head.bufferedSize > length || head.nbStripesSoFar >= state.nbStripesPerBlock) {
+        return std::nullopt;
+    }
+    std::memcpy(state.acc, head.acc, sizeof head.acc);
+    std::memcpy(state.buffer, bytes.data() + sizeof head, head.bufferedSize);
+    state.bufferedSize = head.bufferedSize;
+    state.nbStripesSoFar = static_cast<std::size_t>(head.nbStripesSoFar);
+    state.totalLen = head.totalLen;
+    return hasher;
 }
 
 namespace {
@@ -131,6 +204,10 @@ std::optional<WriterRecord> readRecord(const std::filesystem::path& folder) {
         record.generation = json.at("generation").get<std::uint64_t>();
         record.chunks = decodeStamp(json.at("chunks"));
         record.chunksHash = json.at("chunks").at("hash").get<std::uint64_t>();
+        if (const auto state = json.at("chunks").find("startState");
+            state != json.at("chunks").end()) {
+            record.chunksStartState = state->get<std::string>();
+        }
         if (const auto cache = json.find("cache"); cache != json.end()) {
             record.cache = decodeStamp(*cache);
         }
@@ -151,6 +228,7 @@ void writeRecord(const std::filesystem::path& folder, const WriterRecord& record
                  RecordDurability durability) {
     Json json{{"generation", record.generation}, {"chunks", encodeStamp(record.chunks)}};
     json["chunks"]["hash"] = record.chunksHash;
+    if (record.chunksStartState) json["chunks"]["startState"] = *record.chunksStartState;
     std::int64_t latest = record.chunks.changedNanoseconds;
     if (record.cache) {
         json["cache"] = encodeStamp(*record.cache);

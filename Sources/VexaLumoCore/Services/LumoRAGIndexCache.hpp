@@ -59,6 +59,9 @@ struct WriterRecord {
     std::uint64_t generation = 0;
     FileStamp chunks;
     std::uint64_t chunksHash = 0;
+    // The hash state of the chunks file's bytes before its closing "\n]\n" (savedState), so that
+    // a save that keeps them at the start of its file need not hash them again.
+    std::optional<std::string> chunksStartState;
     std::optional<FileStamp> cache;
     std::optional<Summary> summary;
     // The record file's own change time, set when it is read.
@@ -98,6 +101,13 @@ public:
 
     void update(std::string_view bytes);
     std::uint64_t digest() const;
+
+    // The state reached, as text that a later run of this build can go on from; absent when the
+    // hash library in use is not the version this build was made with.
+    std::optional<std::string> savedState() const;
+    // The state `saved` tells after `length` bytes; absent when it is not one this build saved
+    // after that many (another version of the hash library's, torn, or another program's).
+    static std::optional<ContentHasher> restored(std::string_view saved, std::uint64_t length);
 
 private:
     void* state_;

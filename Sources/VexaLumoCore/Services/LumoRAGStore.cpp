@@ -421,18 +421,29 @@ public:
         std::optional<LumoRAGSearchIndex> index;
         // The finished file's, which its replace keeps: a cache of it can be made before then.
         std::int64_t modifiedNanoseconds = 0;
+        // The hash state before the list's end, for a later save that keeps every record.
+        std::optional<std::string> startState;
     };
 
     // Ends the file and gives what it holds; `replace` then puts it in place.
     Written finish(std::size_t sourceCount) {
         writer_.endArray();
         buffer_ += '\n';
+        std::optional<std::string> startState;
+        if (std::string_view(buffer_).ends_with(LumoRAGStore::kListEnd)) {
+            const std::string end(LumoRAGStore::kListEnd);
+            buffer_.resize(buffer_.size() - end.size());
+            flush();
+            startState = hasher_->savedState();
+            buffer_ = end;
+        }
         flush();
         startWriteBack(true);
         const std::optional<lumo_rag_index_cache::FileStamp> stamp =
             lumo_rag_index_cache::stampOf(file_->descriptor());
         if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
-        Written written{written_, hasher_->digest(), std::nullopt, stamp->modifiedNanoseconds};
+        Written written{written_, hasher_->digest(), std::nullopt, stamp->modifiedNanoseconds,
+                        std::move(startState)};
         // The copied texts are written: only their postings are still needed.
         for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (assembled_) written.index = assembler_.finish();
@@ -615,8 +626,18 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
         const std::uint64_t hash = record->chunksHash;
+        // The hash state of all but the end, when the record keeps one that goes on to its hash.
+        std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd;
+        if (record->chunksStartState && end == kListEnd) {
+            if (const auto restored = lumo_rag_index_cache::ContentHasher::restored(
+                    *record->chunksStartState, bytes.size() - end.size())) {
+                lumo_rag_index_cache::ContentHasher whole(*restored);
+                whole.update(end);
+                if (whole.digest() == hash) beforeEnd.emplace(*restored);
+            }
+        }
         return MappedChunksFile{std::move(*contents), stamp,          hash,
-                                std::nullopt,         std::move(end), std::move(record)};
+                                std::move(beforeEnd), std::move(end), std::move(record)};
     }
     try {
         // The last bytes are hashed apart, so that the hash of what comes before them can go on
@@ -774,11 +795,13 @@ void LumoRAGStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunk
             !syncIfStamped(cacheFile, cache)) {
             return;
         }
-        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, cache, {}, 0};
-        // What the status shows still holds for the same chunks.
+        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, std::nullopt,
+                                                  cache,      {},     0};
+        // What the status shows still holds for the same chunks, and so does their hash state.
         if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
             old && old->chunks == chunks && old->chunksHash == chunksHash) {
             record.summary = old->summary;
+            record.chunksStartState = old->chunksStartState;
         }
         lumo_rag_index_cache::writeRecord(baseDirectory_, record);
     } catch (const VexaFileError&) {
@@ -1038,6 +1061,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             generation,
             *chunksStamp,
             written->hash,
+            written->startState,
             cacheStamp,
             writtenCounts && cacheStamp
                 ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))

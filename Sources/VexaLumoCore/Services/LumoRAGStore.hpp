@@ -263,16 +263,17 @@ public:
     };
     RAGCounts countRAG();
 
-private:
     // How a chunks file written here ends: its list closes on a line of its own.
     static constexpr std::string_view kListEnd = "\n]\n";
 
+private:
     struct MappedChunksFile {
         vexa_files::VexaMappedFile contents;
         lumo_rag_index_cache::FileStamp stamp;
         std::uint64_t jsonHash = 0;
         // The hash of all but the file's last few bytes, and those bytes. The hash is absent
-        // when the file was not read: the record vouched for its content hash.
+        // when the file was not read (the record vouched for its content hash) and the record
+        // kept no state of it.
         std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeEnd;
         std::string end;
         // The record that vouched for the file, which may vouch for its cache too.
