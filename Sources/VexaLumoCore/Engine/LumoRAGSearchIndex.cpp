@@ -254,20 +254,27 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
     std::size_t slotCount() const { return blockSizes.empty() ? lists.size() : blockSizes.size(); }
 
+    // A slot's list in the block once it is filled, which queries read in place.
+    std::string_view blockList(std::size_t slot) const {
+        if (slot >= blockEnds.size()) return {};
+        const std::size_t from = slot == 0 ? 0 : blockEnds[slot - 1];
+        return std::string_view(block).substr(from, blockEnds[slot] - from);
+    }
+    // The posting at `at` in a block list whose last one was of `chunk`; both move on past it.
+    static Posting takeBlockPosting(const unsigned char*& at, std::uint32_t& chunk) {
+        const std::uint64_t entry = takeVarint<std::uint64_t>(at);
+        chunk += static_cast<std::uint32_t>(entry >> 1);
+        return {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
+    }
+
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= slotCount()) return;
-        // Queries read out their terms' lists each time, so this is on their path.
         into.resize(size(slot));
         std::uint32_t chunk = 0;
         if (!blockSizes.empty()) {
-            const auto* at = reinterpret_cast<const unsigned char*>(
-                slot == 0 ? block.data() : block.data() + blockEnds[slot - 1]);
-            for (Posting& posting : into) {
-                const std::uint64_t entry = takeVarint<std::uint64_t>(at);
-                chunk += static_cast<std::uint32_t>(entry >> 1);
-                posting = {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
-            }
+            auto* at = reinterpret_cast<const unsigned char*>(blockList(slot).data());
+            for (Posting& posting : into) posting = takeBlockPosting(at, chunk);
             return;
         }
         const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
@@ -2267,15 +2274,37 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
 
-const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
-    std::string_view term, std::vector<Posting>& unpacked) const {
-    if (!packedPostings_ || !sharedChunks_) return postings(term);
+std::optional<LumoRAGSearchIndex::PostingReader> LumoRAGSearchIndex::postingReader(
+    std::string_view term) const {
+    PostingReader reader;
+    if (!packedPostings_ || !sharedChunks_) {
+        const std::vector<Posting>* plain = postings(term);
+        if (!plain) return std::nullopt;
+        reader.plain_ = *plain;
+        return reader;
+    }
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
     const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
-    if (!slot) return nullptr;
-    packedPostings_->unpack(*slot, unpacked);
-    return &unpacked;
+    if (!slot) return std::nullopt;
+    const std::string_view bytes = packedPostings_->blockList(*slot);
+    reader.packed_ = reinterpret_cast<const unsigned char*>(bytes.data());
+    reader.packedEnd_ = reader.packed_ + bytes.size();
+    return reader;
+}
+
+std::size_t LumoRAGSearchIndex::PostingReader::read(std::span<Posting> batch) {
+    if (!packed_) {
+        const std::size_t taken = std::min(batch.size(), plain_.size());
+        std::copy_n(plain_.begin(), taken, batch.begin());
+        plain_ = plain_.subspan(taken);
+        return taken;
+    }
+    std::size_t filled = 0;
+    while (filled < batch.size() && packed_ != packedEnd_) {
+        batch[filled++] = PackedPostings::takeBlockPosting(packed_, chunk_);
+    }
+    return filled;
 }
 
 std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {

@@ -333,9 +333,22 @@ public:
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
     // Null when no chunk holds the term.
     const std::vector<Posting>* postings(std::string_view term) const;
-    // The same for an index whose postings may be packed, which are read out into `unpacked`.
-    const std::vector<Posting>* postings(std::string_view term,
-                                         std::vector<Posting>& unpacked) const;
+    // A term's postings in chunk order, read a batch at a time where the index keeps them,
+    // packed or not: a query of a common term holds no copy of its long list.
+    class PostingReader {
+    public:
+        // The next postings into `batch`, as many as fit; 0 once all were read.
+        std::size_t read(std::span<Posting> batch);
+
+    private:
+        friend class LumoRAGSearchIndex;
+        std::span<const Posting> plain_;
+        const unsigned char* packed_ = nullptr;
+        const unsigned char* packedEnd_ = nullptr;
+        std::uint32_t chunk_ = 0;
+    };
+    // Absent when no chunk holds the term.
+    std::optional<PostingReader> postingReader(std::string_view term) const;
     std::int64_t count(const Posting& posting, std::string_view term) const;
     bool coversTerm(std::string_view term) const;
 
