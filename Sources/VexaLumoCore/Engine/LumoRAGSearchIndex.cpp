@@ -173,26 +173,24 @@ struct LumoRAGSearchIndex::PackedPostings {
 
     // The lists of chunks that can be read twice go into one block instead: a first pass
     // measures each list and a second writes it in place, so no list keeps the slack of growing
-    // or a header of its own. Per slot, its list's end in the block and its size. Most counts
-    // are 1, so a posting there is the chunk's distance shifted up by a bit that says so, and
-    // only another count follows it.
+    // or a header of its own. Per slot, its list's end in the block. Most counts are 1, so a
+    // posting there is the chunk's distance shifted up by a bit that says so, and only another
+    // count follows it.
     std::string block;
     std::vector<std::size_t> blockEnds;
-    std::vector<std::uint32_t> blockSizes;
 
     // The first pass: a term's postings come in chunk order, as with add().
     void measure(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
         if (slot >= blockEnds.size()) {
             blockEnds.resize(slot + 1);
-            blockSizes.resize(slot + 1);
             lastChunks_.resize(slot + 1);
         }
-        if (blockSizes[slot] > 0 && chunk <= lastChunks_[slot]) {
+        // Every posting measures at least a byte, so a list measured so far has one.
+        if (blockEnds[slot] > 0 && chunk <= lastChunks_[slot]) {
             throw std::logic_error("postings are packed in chunk order");
         }
         blockEnds[slot] += blockPostingSize(chunk - lastChunks_[slot], count);
         lastChunks_[slot] = chunk;
-        ++blockSizes[slot];
     }
     // Between the passes: each list's end becomes its start, where the second pass writes it.
     void startFilling() {
@@ -248,11 +246,12 @@ struct LumoRAGSearchIndex::PackedPostings {
         return entry.slot;
     }
 
+    // Of lists packed as they came; a block's lists are only read through.
     std::uint32_t size(std::size_t slot) const {
-        if (!blockSizes.empty()) return slot < blockSizes.size() ? blockSizes[slot] : 0;
+        if (!blockEnds.empty()) throw std::logic_error("a block's lists keep no size");
         return slot < lists.size() ? lists[slot].size : 0;
     }
-    std::size_t slotCount() const { return blockSizes.empty() ? lists.size() : blockSizes.size(); }
+    std::size_t slotCount() const { return blockEnds.empty() ? lists.size() : blockEnds.size(); }
 
     // A slot's list in the block once it is filled, which queries read in place.
     std::string_view blockList(std::size_t slot) const {
@@ -270,13 +269,16 @@ struct LumoRAGSearchIndex::PackedPostings {
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= slotCount()) return;
-        into.resize(size(slot));
         std::uint32_t chunk = 0;
-        if (!blockSizes.empty()) {
-            auto* at = reinterpret_cast<const unsigned char*>(blockList(slot).data());
-            for (Posting& posting : into) posting = takeBlockPosting(at, chunk);
+        if (!blockEnds.empty()) {
+            const std::string_view list = blockList(slot);
+            auto* at = reinterpret_cast<const unsigned char*>(list.data());
+            while (at != reinterpret_cast<const unsigned char*>(list.data() + list.size())) {
+                into.push_back(takeBlockPosting(at, chunk));
+            }
             return;
         }
+        into.resize(size(slot));
         const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
         for (Posting& posting : into) {
             chunk += takeVarint<std::uint32_t>(at);
@@ -536,8 +538,8 @@ private:
 
     void push(const Chunk& chunk) {
         if (index_.sharedChunks_) {
-            index_.sharedFacts_.push_back({chunk.tokenCount, chunk.normSquares, chunk.termCount,
-                                           chunk.collection, chunk.document, chunk.fileNameSlot});
+            index_.sharedFacts_.push_back({chunk.normSquares, chunk.termCount, chunk.collection,
+                                           chunk.document, chunk.fileNameSlot});
         } else {
             // The chunk table is a first index's largest block, of a size known only at its end:
             // grown by half again rather than doubled, so that less of it lies past its last
@@ -1111,7 +1113,7 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) c
     chunk.fileName = sharedRef(record, index, TextField::fileName);
     chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
     chunk.content = sharedRef(record, index, TextField::content);
-    chunk.tokenCount = facts.tokenCount;
+    chunk.tokenCount = record.tokenCount;
     chunk.normSquares = facts.normSquares;
     chunk.termCount = facts.termCount;
     chunk.collection = facts.collection;

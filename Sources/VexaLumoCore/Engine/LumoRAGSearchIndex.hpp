@@ -248,7 +248,7 @@ public:
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
         return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)
-               : sharedChunks_ ? sharedFacts_[index].tokenCount
+               : sharedChunks_ ? (*sharedChunks_)[index].tokenCount
                                : chunks_[index].tokenCount;
     }
     double normSquares(std::size_t index) const {
@@ -383,9 +383,8 @@ private:
     static constexpr std::size_t kSharedFields = 6;
     std::string_view sharedText(const TextRef& ref) const;
     // Of a chunk of shared records, what ranking reads of every match, in one place; its texts
-    // are where the record has them.
+    // and its length are where the record has them.
     struct SharedChunk {
-        std::int64_t tokenCount = 0;
         double normSquares = 0;
         std::uint32_t termCount = 0;
         std::uint32_t collection = 0;
