@@ -464,6 +464,8 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
             matches.termCounts[slot[posting.chunk] * termCount + t] = posting.count;
         });
     }
+    // One entry per chunk of the index: let go before the ranking's own arrays are made.
+    std::vector<std::uint32_t>().swap(slot);
     return Ranking(queryTerms, matches, source).run(topK);
 }
 
