@@ -175,9 +175,10 @@ struct LumoRAGSearchIndex::PackedPostings {
     // measures each list and a second writes it in place, so no list keeps the slack of growing
     // or a header of its own. Per slot, its list's end in the block. Most counts are 1, so a
     // posting there is the chunk's distance shifted up by a bit that says so, and only another
-    // count follows it.
+    // count follows it. The ends are 32-bit, as a list's length is in the binary form: a block
+    // past 4 GiB would take records of tens of gigabytes held in memory.
     std::string block;
-    std::vector<std::size_t> blockEnds;
+    std::vector<std::uint32_t> blockEnds;
 
     // The first pass: a term's postings come in chunk order, as with add().
     void measure(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
@@ -189,23 +190,30 @@ struct LumoRAGSearchIndex::PackedPostings {
         if (blockEnds[slot] > 0 && chunk <= lastChunks_[slot]) {
             throw std::logic_error("postings are packed in chunk order");
         }
-        blockEnds[slot] += blockPostingSize(chunk - lastChunks_[slot], count);
+        const std::uint64_t end =
+            blockEnds[slot] + blockPostingSize(chunk - lastChunks_[slot], count);
+        if (end > UINT32_MAX) throw std::length_error("the postings outgrow their block");
+        blockEnds[slot] = static_cast<std::uint32_t>(end);
         lastChunks_[slot] = chunk;
     }
     // Between the passes: each list's end becomes its start, where the second pass writes it.
     void startFilling() {
-        std::size_t total = 0;
-        for (std::size_t& end : blockEnds) total += std::exchange(end, total);
+        std::uint64_t total = 0;
+        for (std::uint32_t& end : blockEnds) {
+            total += std::exchange(end, static_cast<std::uint32_t>(total));
+            if (total > UINT32_MAX) throw std::length_error("the postings outgrow their block");
+        }
         block.assign(total, '\0');
         std::ranges::fill(lastChunks_, 0);
     }
     // The second pass, given the same postings in the same order: each list's start moves on to
     // its end.
     void fill(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
-        std::size_t& at = blockEnds[slot];
+        std::size_t at = blockEnds[slot];
         const std::uint64_t distance = chunk - lastChunks_[slot];
         at = putVarint(block.data(), at, (distance << 1) | (count == 1 ? 1 : 0));
         if (count != 1) at = putVarint(block.data(), at, count);
+        blockEnds[slot] = static_cast<std::uint32_t>(at);
         lastChunks_[slot] = chunk;
     }
     void finishFilling() { lastChunks_ = {}; }
