@@ -296,12 +296,17 @@ struct IndexSource {
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    // A posting's count as the index keeps it; a count too large for it is looked up.
-    using Count = std::uint32_t;
+    // A match's count of a query term, 16 bits wide as a chunk's counts nearly always are; a
+    // larger one is kept by its place in the matches' counts, as the index keeps it.
+    using Count = std::uint16_t;
+    static constexpr Count kLargerCount = UINT16_MAX;
     std::int64_t count(std::size_t m, std::size_t t, Count count) const {
-        return index.count({chunks[m], count}, terms[t]);
+        if (count != kLargerCount) return count;
+        const std::uint32_t kept = largerCounts.at(m * terms.size() + t);
+        return index.count({chunks[m], kept}, terms[t]);
     }
     const std::vector<std::string>& terms;
+    std::unordered_map<std::size_t, std::uint32_t> largerCounts;
 
     std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
     std::string text(std::size_t m, Field field) const {
@@ -432,7 +437,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
             }
         }
     };
-    IndexSource source{index, {}, queryTerms.terms};
+    IndexSource source{index, {}, queryTerms.terms, {}};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
@@ -461,7 +466,10 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     matches.termCounts.assign(matches.count * termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
         forEachPosting(t, [&](const LumoRAGSearchIndex::Posting& posting) {
-            matches.termCounts[slot[posting.chunk] * termCount + t] = posting.count;
+            const std::size_t at = slot[posting.chunk] * termCount + t;
+            if (posting.count >= IndexSource::kLargerCount) source.largerCounts[at] = posting.count;
+            matches.termCounts[at] = static_cast<IndexSource::Count>(
+                std::min<std::uint32_t>(posting.count, IndexSource::kLargerCount));
         });
     }
     // One entry per chunk of the index: let go before the ranking's own arrays are made.
