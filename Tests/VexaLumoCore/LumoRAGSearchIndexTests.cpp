@@ -149,6 +149,9 @@ std::vector<LumoRAGChunk> countedCorpus() {
                                      "tally cache filler" + std::to_string(i));
         chunk.termFrequencies["tally"] = kCounts[i];
         if (i % 4 == 0) chunk.termFrequencies["cache"] = kCounts[std::size(kCounts) - 1 - i];
+        // Lengths past 32 bits, and one below 0, as a stored file may hold them.
+        if (i % 3 == 1) chunk.tokenCount = kCounts[i];
+        if (i == 5) chunk.tokenCount = -4;
         chunks.push_back(chunk);
     }
     return chunks;

@@ -279,7 +279,10 @@ struct LumoRAGSearchIndex::PackedPostings {
         if (slot >= slotCount()) return;
         std::uint32_t chunk = 0;
         if (!blockEnds.empty()) {
+            // Queries read out their terms' lists each time, so this is on their path. A posting
+            // takes a byte at least, which bounds how many the list holds.
             const std::string_view list = blockList(slot);
+            into.reserve(list.size());
             auto* at = reinterpret_cast<const unsigned char*>(list.data());
             while (at != reinterpret_cast<const unsigned char*>(list.data() + list.size())) {
                 into.push_back(takeBlockPosting(at, chunk));
@@ -546,8 +549,15 @@ private:
 
     void push(const Chunk& chunk) {
         if (index_.sharedChunks_) {
-            index_.sharedFacts_.push_back({chunk.normSquares, chunk.termCount, chunk.collection,
-                                           chunk.document, chunk.fileNameSlot});
+            const bool fits = chunk.tokenCount >= 0 && chunk.tokenCount < kTokenCountOfRecord;
+            index_.sharedFacts_.push_back(
+                {chunk.normSquares,
+                 fits ? static_cast<std::uint32_t>(chunk.tokenCount) : kTokenCountOfRecord,
+                 chunk.termCount, chunk.document, chunk.fileNameSlot});
+            // A document's key holds its collection's id, so its chunks share the collection.
+            std::vector<std::uint32_t>& collections = index_.sharedCollections_;
+            if (collections.size() <= chunk.document) collections.resize(chunk.document + 1);
+            collections[chunk.document] = chunk.collection;
         } else {
             // The chunk table is a first index's largest block, of a size known only at its end:
             // grown by half again rather than doubled, so that less of it lies past its last
@@ -1124,7 +1134,7 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) c
     chunk.tokenCount = record.tokenCount;
     chunk.normSquares = facts.normSquares;
     chunk.termCount = facts.termCount;
-    chunk.collection = facts.collection;
+    chunk.collection = sharedCollections_[facts.document];
     chunk.document = facts.document;
     chunk.fileNameSlot = facts.fileNameSlot;
     return chunk;
@@ -2284,37 +2294,15 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
 
-std::optional<LumoRAGSearchIndex::PostingReader> LumoRAGSearchIndex::postingReader(
-    std::string_view term) const {
-    PostingReader reader;
-    if (!packedPostings_ || !sharedChunks_) {
-        const std::vector<Posting>* plain = postings(term);
-        if (!plain) return std::nullopt;
-        reader.plain_ = *plain;
-        return reader;
-    }
+const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
+    std::string_view term, std::vector<Posting>& unpacked) const {
+    if (!packedPostings_ || !sharedChunks_) return postings(term);
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
     const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
-    if (!slot) return std::nullopt;
-    const std::string_view bytes = packedPostings_->blockList(*slot);
-    reader.packed_ = reinterpret_cast<const unsigned char*>(bytes.data());
-    reader.packedEnd_ = reader.packed_ + bytes.size();
-    return reader;
-}
-
-std::size_t LumoRAGSearchIndex::PostingReader::read(std::span<Posting> batch) {
-    if (!packed_) {
-        const std::size_t taken = std::min(batch.size(), plain_.size());
-        std::copy_n(plain_.begin(), taken, batch.begin());
-        plain_ = plain_.subspan(taken);
-        return taken;
-    }
-    std::size_t filled = 0;
-    while (filled < batch.size() && packed_ != packedEnd_) {
-        batch[filled++] = PackedPostings::takeBlockPosting(packed_, chunk_);
-    }
-    return filled;
+    if (!slot) return nullptr;
+    packedPostings_->unpack(*slot, unpacked);
+    return &unpacked;
 }
 
 std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {

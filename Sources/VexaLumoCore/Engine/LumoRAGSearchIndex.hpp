@@ -248,7 +248,7 @@ public:
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
         return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)
-               : sharedChunks_ ? (*sharedChunks_)[index].tokenCount
+               : sharedChunks_ ? sharedTokenCount(index)
                                : chunks_[index].tokenCount;
     }
     double normSquares(std::size_t index) const {
@@ -263,7 +263,7 @@ public:
     }
     std::uint32_t collectionOf(std::size_t index) const {
         return table_          ? tableField<std::uint32_t>(index, kTableCollectionAt)
-               : sharedChunks_ ? sharedFacts_[index].collection
+               : sharedChunks_ ? sharedCollections_[sharedFacts_[index].document]
                                : chunks_[index].collection;
     }
     std::uint32_t fileNameSlot(std::size_t index) const {
@@ -333,22 +333,9 @@ public:
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
     // Null when no chunk holds the term.
     const std::vector<Posting>* postings(std::string_view term) const;
-    // A term's postings in chunk order, read a batch at a time where the index keeps them,
-    // packed or not: a query of a common term holds no copy of its long list.
-    class PostingReader {
-    public:
-        // The next postings into `batch`, as many as fit; 0 once all were read.
-        std::size_t read(std::span<Posting> batch);
-
-    private:
-        friend class LumoRAGSearchIndex;
-        std::span<const Posting> plain_;
-        const unsigned char* packed_ = nullptr;
-        const unsigned char* packedEnd_ = nullptr;
-        std::uint32_t chunk_ = 0;
-    };
-    // Absent when no chunk holds the term.
-    std::optional<PostingReader> postingReader(std::string_view term) const;
+    // The same for an index whose postings may be packed, which are read out into `unpacked`.
+    const std::vector<Posting>* postings(std::string_view term,
+                                         std::vector<Posting>& unpacked) const;
     std::int64_t count(const Posting& posting, std::string_view term) const;
     bool coversTerm(std::string_view term) const;
 
@@ -382,15 +369,21 @@ private:
     // A text of a shared record: its TextRef's offset tells the record and the field.
     static constexpr std::size_t kSharedFields = 6;
     std::string_view sharedText(const TextRef& ref) const;
-    // Of a chunk of shared records, what ranking reads of every match, in one place; its texts
-    // and its length are where the record has them.
+    // Of a chunk of shared records, what ranking reads of every match, in one place, in 24
+    // bytes: its texts are where the record has them, its collection is its document's, and its
+    // length is the record's when it does not fit 32 bits.
     struct SharedChunk {
         double normSquares = 0;
+        std::uint32_t tokenCount = 0;
         std::uint32_t termCount = 0;
-        std::uint32_t collection = 0;
         std::uint32_t document = 0;
         std::uint32_t fileNameSlot = 0;
     };
+    static constexpr std::uint32_t kTokenCountOfRecord = UINT32_MAX;
+    std::int64_t sharedTokenCount(std::size_t index) const {
+        const std::uint32_t kept = sharedFacts_[index].tokenCount;
+        return kept != kTokenCountOfRecord ? kept : (*sharedChunks_)[index].tokenCount;
+    }
     static std::string_view recordText(const LumoRAGChunk& record, TextField field);
     static TextRef sharedRef(const LumoRAGChunk& record, std::size_t index, TextField field);
     Chunk chunkOfShared(std::size_t index) const;
@@ -448,6 +441,8 @@ private:
     std::shared_ptr<const std::vector<LumoRAGChunk>> sharedChunks_;
     // Per chunk: for shared records, sharedFacts_; for any other, chunks_.
     std::vector<SharedChunk> sharedFacts_;
+    // For shared records, per document slot, its collection slot.
+    std::vector<std::uint32_t> sharedCollections_;
     std::vector<Chunk> chunks_;
     // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
     std::vector<Candidates> collectionTotals_;

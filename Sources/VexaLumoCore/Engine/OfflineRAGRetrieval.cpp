@@ -8,7 +8,6 @@
 #include <functional>
 #include <optional>
 #include <queue>
-#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -87,8 +86,11 @@ template <class Source>
 class Ranking {
 public:
     using Count = typename Source::Count;
-    Ranking(const QueryTerms& query, const Matches<Count>& matches, Source& source)
-        : query_(query), matches_(matches), source_(source) {}
+    // `scratch`: room the caller is done with, which the ranking takes for its own list of
+    // matches rather than making another.
+    Ranking(const QueryTerms& query, const Matches<Count>& matches, Source& source,
+            std::vector<std::uint32_t>&& scratch = {})
+        : query_(query), matches_(matches), source_(source), scratch_(std::move(scratch)) {}
 
     std::vector<LumoCitation> run(int topK) {
         const std::size_t termCount = query_.terms.size();
@@ -165,8 +167,9 @@ private:
     // score could not reach it even with a perfect cosine and the bonus is passed over.
     std::vector<ScoredCandidate> shortlist(std::size_t topK) {
         const auto wanted = std::min(topK, matches_.count);
-        // Match numbers fit the index's 32-bit chunk numbers; half the room of size_t.
-        std::vector<std::uint32_t> byBM25(matches_.count);
+        // Match numbers fit 32 bits: the records or the index's chunks they number do.
+        std::vector<std::uint32_t> byBM25 = std::move(scratch_);
+        byBM25.resize(matches_.count);
         for (std::size_t m = 0; m < byBM25.size(); ++m) byBM25[m] = static_cast<std::uint32_t>(m);
         std::nth_element(byBM25.begin(), byBM25.begin() + static_cast<long>(wanted - 1),
                          byBM25.end(),
@@ -243,6 +246,7 @@ private:
     const QueryTerms& query_;
     const Matches<Count>& matches_;
     Source& source_;
+    std::vector<std::uint32_t> scratch_;
     std::vector<double> idf_;
     std::vector<double> queryWeight_;
     double queryNorm_ = 0;
@@ -296,10 +300,10 @@ struct IndexSource {
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    // A match's count of a query term, 16 bits wide as a chunk's counts nearly always are; a
+    // A match's count of a query term, a byte wide as a chunk's counts nearly always are; a
     // larger one is kept by its place in the matches' counts, as the index keeps it.
-    using Count = std::uint16_t;
-    static constexpr Count kLargerCount = UINT16_MAX;
+    using Count = std::uint8_t;
+    static constexpr Count kLargerCount = UINT8_MAX;
     std::int64_t count(std::size_t m, std::size_t t, Count count) const {
         if (count != kLargerCount) return count;
         const std::uint32_t kept = largerCounts.at(m * terms.size() + t);
@@ -420,27 +424,21 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     matches.lengthSum = static_cast<double>(candidates.lengthSum);
     if (matches.candidateCount == 0) return {};
 
-    // The query terms' postings are read where the index keeps them, twice: first the matched
-    // chunks in input order, then their counts.
-    std::vector<std::optional<LumoRAGSearchIndex::PostingReader>> readers(termCount);
-    for (std::size_t t = 0; t < termCount; ++t) {
-        readers[t] = index.postingReader(queryTerms.terms[t]);
-    }
-    std::array<LumoRAGSearchIndex::Posting, 256> batch;
+    // The matched chunks in input order, then their counts from the query terms' postings.
+    std::vector<const std::vector<LumoRAGSearchIndex::Posting>*> postings(termCount);
+    std::vector<std::vector<LumoRAGSearchIndex::Posting>> unpacked(termCount);
     const auto forEachPosting = [&](std::size_t t, auto&& visit) {
-        if (!readers[t]) return;
-        LumoRAGSearchIndex::PostingReader reader = *readers[t];
-        for (std::size_t got = 0; (got = reader.read(batch)) > 0;) {
-            for (const auto& posting : std::span(batch).first(got)) {
-                if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
-                visit(posting);
-            }
+        if (!postings[t]) return;
+        for (const auto& posting : *postings[t]) {
+            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
+            visit(posting);
         }
     };
     IndexSource source{index, {}, queryTerms.terms, {}};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
+        postings[t] = index.postings(queryTerms.terms[t], unpacked[t]);
         forEachPosting(t, [&](const LumoRAGSearchIndex::Posting& posting) {
             ++matches.documentFrequency[t];
             if (slot[posting.chunk] == UINT32_MAX) {
@@ -472,9 +470,8 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
                 std::min<std::uint32_t>(posting.count, IndexSource::kLargerCount));
         });
     }
-    // One entry per chunk of the index: let go before the ranking's own arrays are made.
-    std::vector<std::uint32_t>().swap(slot);
-    return Ranking(queryTerms, matches, source).run(topK);
+    // The slots, one per chunk of the index, are room enough for the ranking's list of matches.
+    return Ranking(queryTerms, matches, source, std::move(slot)).run(topK);
 }
 
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {
