@@ -138,6 +138,26 @@ std::vector<LumoRAGChunk> sparseCorpus() {
     return chunks;
 }
 
+// Counts at each edge of the widths a count is kept in, as a posting or as a match's count.
+std::vector<LumoRAGChunk> countedCorpus() {
+    constexpr std::int64_t kCounts[] = {
+        1,      2,      254,           255,           256,           65'534,
+        65'535, 65'536, 4'294'966'295, 4'294'967'294, 4'294'967'295, 4'294'967'296};
+    std::vector<LumoRAGChunk> chunks;
+    for (std::size_t i = 0; i < std::size(kCounts); ++i) {
+        LumoRAGChunk chunk = chunkOf(i % 2 == 0 ? kA : kB, "/c/" + std::to_string(i % 3) + ".md",
+                                     "L" + std::to_string(i) + "-L" + std::to_string(i),
+                                     "tally cache filler" + std::to_string(i));
+        chunk.termFrequencies["tally"] = kCounts[i];
+        if (i % 4 == 0) chunk.termFrequencies["cache"] = kCounts[std::size(kCounts) - 1 - i];
+        // Lengths past 32 bits, and one below 0, as a stored file may hold them.
+        if (i % 3 == 1) chunk.tokenCount = kCounts[i];
+        if (i == 5) chunk.tokenCount = -4;
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
 std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
     Json list = Json::array();
     for (const auto& chunk : chunks) list.push_back(chunk);
@@ -186,6 +206,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         "internationalizationb internationaliza",
         "rare",
         "rare filler7",
+        "tally",
+        "tally cache filler3",
     };
     const std::vector<std::optional<std::set<std::string>>> filters{
         std::nullopt,
@@ -197,7 +219,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
     const OfflineRAGEngine engine;
     for (const auto& [tag, corpus] :
          {std::pair{"hand-made", handMadeCorpus()}, std::pair{"random", randomCorpus()},
-          std::pair{"everywhere", everywhereCorpus()}, std::pair{"sparse", sparseCorpus()}}) {
+          std::pair{"everywhere", everywhereCorpus()}, std::pair{"sparse", sparseCorpus()},
+          std::pair{"counted", countedCorpus()}}) {
         const std::string json = encoded(corpus);
         const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
         // The only holder of its records, so every text it cites comes from what it keeps.

@@ -177,41 +177,47 @@ struct LumoRAGSearchIndex::PackedPostings {
 
     // The lists of chunks that can be read twice go into one block instead: a first pass
     // measures each list and a second writes it in place, so no list keeps the slack of growing
-    // or a header of its own. Per slot, its list's end in the block and its size. Most counts
-    // are 1, so a posting there is the chunk's distance shifted up by a bit that says so, and
-    // only another count follows it.
+    // or a header of its own. Per slot, its list's end in the block. Most counts are 1, so a
+    // posting there is the chunk's distance shifted up by a bit that says so, and only another
+    // count follows it. The ends are 32-bit, as a list's length is in the binary form: a block
+    // past 4 GiB would take records of tens of gigabytes held in memory.
     std::string block;
-    std::vector<std::size_t> blockEnds;
-    std::vector<std::uint32_t> blockSizes;
+    std::vector<std::uint32_t> blockEnds;
 
     // The first pass: a term's postings come in chunk order, as with add().
     void measure(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
         if (slot >= blockEnds.size()) {
             blockEnds.resize(slot + 1);
-            blockSizes.resize(slot + 1);
             lastChunks_.resize(slot + 1);
         }
-        if (blockSizes[slot] > 0 && chunk <= lastChunks_[slot]) {
+        // Every posting measures at least a byte, so a list measured so far has one.
+        if (blockEnds[slot] > 0 && chunk <= lastChunks_[slot]) {
             throw std::logic_error("postings are packed in chunk order");
         }
-        blockEnds[slot] += blockPostingSize(chunk - lastChunks_[slot], count);
+        const std::uint64_t end =
+            blockEnds[slot] + blockPostingSize(chunk - lastChunks_[slot], count);
+        if (end > UINT32_MAX) throw std::length_error("the postings outgrow their block");
+        blockEnds[slot] = static_cast<std::uint32_t>(end);
         lastChunks_[slot] = chunk;
-        ++blockSizes[slot];
     }
     // Between the passes: each list's end becomes its start, where the second pass writes it.
     void startFilling() {
-        std::size_t total = 0;
-        for (std::size_t& end : blockEnds) total += std::exchange(end, total);
+        std::uint64_t total = 0;
+        for (std::uint32_t& end : blockEnds) {
+            total += std::exchange(end, static_cast<std::uint32_t>(total));
+            if (total > UINT32_MAX) throw std::length_error("the postings outgrow their block");
+        }
         block.assign(total, '\0');
         std::ranges::fill(lastChunks_, 0);
     }
     // The second pass, given the same postings in the same order: each list's start moves on to
     // its end.
     void fill(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
-        std::size_t& at = blockEnds[slot];
+        std::size_t at = blockEnds[slot];
         const std::uint64_t distance = chunk - lastChunks_[slot];
         at = putVarint(block.data(), at, (distance << 1) | (count == 1 ? 1 : 0));
         if (count != 1) at = putVarint(block.data(), at, count);
+        blockEnds[slot] = static_cast<std::uint32_t>(at);
         lastChunks_[slot] = chunk;
     }
     void finishFilling() { lastChunks_ = {}; }
@@ -254,28 +260,42 @@ struct LumoRAGSearchIndex::PackedPostings {
         return entry.slot;
     }
 
+    // Of lists packed as they came; a block's lists are only read through.
     std::uint32_t size(std::size_t slot) const {
-        if (!blockSizes.empty()) return slot < blockSizes.size() ? blockSizes[slot] : 0;
+        if (!blockEnds.empty()) throw std::logic_error("a block's lists keep no size");
         return slot < lists.size() ? lists[slot].size : 0;
     }
-    std::size_t slotCount() const { return blockSizes.empty() ? lists.size() : blockSizes.size(); }
+    std::size_t slotCount() const { return blockEnds.empty() ? lists.size() : blockEnds.size(); }
+
+    // A slot's list in the block once it is filled, which queries read in place.
+    std::string_view blockList(std::size_t slot) const {
+        if (slot >= blockEnds.size()) return {};
+        const std::size_t from = slot == 0 ? 0 : blockEnds[slot - 1];
+        return std::string_view(block).substr(from, blockEnds[slot] - from);
+    }
+    // The posting at `at` in a block list whose last one was of `chunk`; both move on past it.
+    static Posting takeBlockPosting(const unsigned char*& at, std::uint32_t& chunk) {
+        const std::uint64_t entry = takeVarint<std::uint64_t>(at);
+        chunk += static_cast<std::uint32_t>(entry >> 1);
+        return {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
+    }
 
     void unpack(std::size_t slot, std::vector<Posting>& into) const {
         into.clear();
         if (slot >= slotCount()) return;
-        // Queries read out their terms' lists each time, so this is on their path.
-        into.resize(size(slot));
         std::uint32_t chunk = 0;
-        if (!blockSizes.empty()) {
-            const auto* at = reinterpret_cast<const unsigned char*>(
-                slot == 0 ? block.data() : block.data() + blockEnds[slot - 1]);
-            for (Posting& posting : into) {
-                const std::uint64_t entry = takeVarint<std::uint64_t>(at);
-                chunk += static_cast<std::uint32_t>(entry >> 1);
-                posting = {chunk, (entry & 1) != 0 ? 1 : takeVarint<std::uint32_t>(at)};
+        if (!blockEnds.empty()) {
+            // Queries read out their terms' lists each time, so this is on their path. A posting
+            // takes a byte at least, which bounds how many the list holds.
+            const std::string_view list = blockList(slot);
+            into.reserve(list.size());
+            auto* at = reinterpret_cast<const unsigned char*>(list.data());
+            while (at != reinterpret_cast<const unsigned char*>(list.data() + list.size())) {
+                into.push_back(takeBlockPosting(at, chunk));
             }
             return;
         }
+        into.resize(size(slot));
         const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
         for (Posting& posting : into) {
             chunk += takeVarint<std::uint32_t>(at);
@@ -535,8 +555,15 @@ private:
 
     void push(const Chunk& chunk) {
         if (index_.sharedChunks_) {
-            index_.sharedFacts_.push_back({chunk.tokenCount, chunk.normSquares, chunk.termCount,
-                                           chunk.collection, chunk.document, chunk.fileNameSlot});
+            const bool fits = chunk.tokenCount >= 0 && chunk.tokenCount < kTokenCountOfRecord;
+            index_.sharedFacts_.push_back(
+                {chunk.normSquares,
+                 fits ? static_cast<std::uint32_t>(chunk.tokenCount) : kTokenCountOfRecord,
+                 chunk.termCount, chunk.document, chunk.fileNameSlot});
+            // A document's key holds its collection's id, so its chunks share the collection.
+            std::vector<std::uint32_t>& collections = index_.sharedCollections_;
+            if (collections.size() <= chunk.document) collections.resize(chunk.document + 1);
+            collections[chunk.document] = chunk.collection;
         } else {
             // The chunk table is a first index's largest block, of a size known only at its end:
             // grown by half again rather than doubled, so that less of it lies past its last
@@ -1135,10 +1162,10 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) c
     chunk.fileName = sharedRef(record, index, TextField::fileName);
     chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
     chunk.content = sharedRef(record, index, TextField::content);
-    chunk.tokenCount = facts.tokenCount;
+    chunk.tokenCount = record.tokenCount;
     chunk.normSquares = facts.normSquares;
     chunk.termCount = facts.termCount;
-    chunk.collection = facts.collection;
+    chunk.collection = sharedCollections_[facts.document];
     chunk.document = facts.document;
     chunk.fileNameSlot = facts.fileNameSlot;
     return chunk;

@@ -255,7 +255,7 @@ public:
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
         return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)
-               : sharedChunks_ ? sharedFacts_[index].tokenCount
+               : sharedChunks_ ? sharedTokenCount(index)
                                : chunks_[index].tokenCount;
     }
     double normSquares(std::size_t index) const {
@@ -270,7 +270,7 @@ public:
     }
     std::uint32_t collectionOf(std::size_t index) const {
         return table_          ? tableField<std::uint32_t>(index, kTableCollectionAt)
-               : sharedChunks_ ? sharedFacts_[index].collection
+               : sharedChunks_ ? sharedCollections_[sharedFacts_[index].document]
                                : chunks_[index].collection;
     }
     std::uint32_t fileNameSlot(std::size_t index) const {
@@ -376,16 +376,21 @@ private:
     // A text of a shared record: its TextRef's offset tells the record and the field.
     static constexpr std::size_t kSharedFields = 6;
     std::string_view sharedText(const TextRef& ref) const;
-    // Of a chunk of shared records, what ranking reads of every match, in one place; its texts
-    // are where the record has them.
+    // Of a chunk of shared records, what ranking reads of every match, in one place, in 24
+    // bytes: its texts are where the record has them, its collection is its document's, and its
+    // length is the record's when it does not fit 32 bits.
     struct SharedChunk {
-        std::int64_t tokenCount = 0;
         double normSquares = 0;
+        std::uint32_t tokenCount = 0;
         std::uint32_t termCount = 0;
-        std::uint32_t collection = 0;
         std::uint32_t document = 0;
         std::uint32_t fileNameSlot = 0;
     };
+    static constexpr std::uint32_t kTokenCountOfRecord = UINT32_MAX;
+    std::int64_t sharedTokenCount(std::size_t index) const {
+        const std::uint32_t kept = sharedFacts_[index].tokenCount;
+        return kept != kTokenCountOfRecord ? kept : (*sharedChunks_)[index].tokenCount;
+    }
     static std::string_view recordText(const LumoRAGChunk& record, TextField field);
     static TextRef sharedRef(const LumoRAGChunk& record, std::size_t index, TextField field);
     Chunk chunkOfShared(std::size_t index) const;
@@ -447,6 +452,8 @@ private:
     std::shared_ptr<const std::vector<LumoRAGChunk>> sharedChunks_;
     // Per chunk: for shared records, sharedFacts_; for any other, chunks_.
     std::vector<SharedChunk> sharedFacts_;
+    // For shared records, per document slot, its collection slot.
+    std::vector<std::uint32_t> sharedCollections_;
     std::vector<Chunk> chunks_;
     // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
     std::vector<Candidates> collectionTotals_;

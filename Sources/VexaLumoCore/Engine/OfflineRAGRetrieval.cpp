@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -70,21 +71,26 @@ QueryTerms queryTermsOf(const std::vector<std::string>& tokens) {
 }
 
 // What the ranking needs to know of the candidates that hold a query term, numbered in input
-// order: their query-term counts (one row each, in query-term order) and, through `Source`,
-// their length, norm and texts.
+// order: their query-term counts (one row each, in query-term order, as `Count`, which the
+// source turns into the count) and, through the source, their length, norm and texts.
+template <class Count>
 struct Matches {
     std::size_t candidateCount = 0;
     double lengthSum = 0;
     std::vector<std::int64_t> documentFrequency;
     std::size_t count = 0;
-    std::vector<std::int64_t> termCounts;
+    std::vector<Count> termCounts;
 };
 
 template <class Source>
 class Ranking {
 public:
-    Ranking(const QueryTerms& query, const Matches& matches, Source& source)
-        : query_(query), matches_(matches), source_(source) {}
+    using Count = typename Source::Count;
+    // `scratch`: room the caller is done with, which the ranking takes for its own list of
+    // matches rather than making another.
+    Ranking(const QueryTerms& query, const Matches<Count>& matches, Source& source,
+            std::vector<std::uint32_t>&& scratch = {})
+        : query_(query), matches_(matches), source_(source), scratch_(std::move(scratch)) {}
 
     std::vector<LumoCitation> run(int topK) {
         const std::size_t termCount = query_.terms.size();
@@ -106,14 +112,15 @@ public:
         dot_.assign(matches_.count, 0);
         double bestBM25 = 0;
         for (std::size_t m = 0; m < matches_.count; ++m) {
-            const std::int64_t* tf = row(m);
+            const Count* row = this->row(m);
             const double length = static_cast<double>(std::max<std::int64_t>(source_.length(m), 1));
             for (std::size_t t = 0; t < termCount; ++t) {
-                if (tf[t] <= 0) continue;
-                const double count = static_cast<double>(tf[t]);
+                if (row[t] <= 0) continue;
+                const std::int64_t tf = source_.count(m, t, row[t]);
+                const double count = static_cast<double>(tf);
                 bm25_[m] += idf_[t] * count * (kK1 + 1.0) /
                             (count + kK1 * ((1.0 - kB) + kB * length / averageLength));
-                dot_[m] += logWeight(tf[t]) * idf_[t] * queryWeight_[t];
+                dot_[m] += logWeight(tf) * idf_[t] * queryWeight_[t];
             }
             bestBM25 = std::max(bestBM25, bm25_[m]);
         }
@@ -133,12 +140,12 @@ public:
     }
 
 private:
-    const std::int64_t* row(std::size_t m) const {
+    const Count* row(std::size_t m) const {
         return matches_.termCounts.data() + m * query_.terms.size();
     }
 
     double finalScore(std::size_t m) {
-        const double squares = source_.normSquares(m, query_.terms, idf_, row(m));
+        const double squares = source_.normSquares(m, query_, idf_, row(m));
         const double cosine = dot_[m] / (queryNorm_ * std::sqrt(std::max(squares, kNormFloor)));
         auto [cached, fresh] = fileNameHasTerm_.try_emplace(source_.fileNameKey(m), false);
         if (fresh) {
@@ -160,11 +167,13 @@ private:
     // score could not reach it even with a perfect cosine and the bonus is passed over.
     std::vector<ScoredCandidate> shortlist(std::size_t topK) {
         const auto wanted = std::min(topK, matches_.count);
-        std::vector<std::size_t> byBM25(matches_.count);
-        for (std::size_t m = 0; m < byBM25.size(); ++m) byBM25[m] = m;
+        // Match numbers fit 32 bits: the records or the index's chunks they number do.
+        std::vector<std::uint32_t> byBM25 = std::move(scratch_);
+        byBM25.resize(matches_.count);
+        for (std::size_t m = 0; m < byBM25.size(); ++m) byBM25[m] = static_cast<std::uint32_t>(m);
         std::nth_element(byBM25.begin(), byBM25.begin() + static_cast<long>(wanted - 1),
                          byBM25.end(),
-                         [&](std::size_t a, std::size_t b) { return bm25_[a] > bm25_[b]; });
+                         [&](std::uint32_t a, std::uint32_t b) { return bm25_[a] > bm25_[b]; });
         std::vector<bool> scored(matches_.count, false);
         std::vector<ScoredCandidate> ranked;
         std::priority_queue<double, std::vector<double>, std::greater<>> best;
@@ -235,8 +244,9 @@ private:
     }
 
     const QueryTerms& query_;
-    const Matches& matches_;
+    const Matches<Count>& matches_;
     Source& source_;
+    std::vector<std::uint32_t> scratch_;
     std::vector<double> idf_;
     std::vector<double> queryWeight_;
     double queryNorm_ = 0;
@@ -251,6 +261,9 @@ private:
 struct RecordSource {
     std::vector<const LumoRAGChunk*> chunks;
 
+    using Count = std::int64_t;
+    static std::int64_t count(std::size_t, std::size_t, Count count) { return count; }
+
     std::int64_t length(std::size_t m) const { return chunks[m]->tokenCount; }
     const std::string& fileName(std::size_t m) const { return chunks[m]->fileName; }
     // The records outlive the ranking.
@@ -263,8 +276,9 @@ struct RecordSource {
 
     // Query terms weigh their idf, all others 1. Both lists are in byte order, so one merge
     // walk finds the query terms.
-    double normSquares(std::size_t m, const std::vector<std::string>& terms,
-                       const std::vector<double>& idf, const std::int64_t*) const {
+    double normSquares(std::size_t m, const QueryTerms& query, const std::vector<double>& idf,
+                       const Count*) const {
+        const std::vector<std::string>& terms = query.terms;
         double squares = 0;
         std::size_t next = 0;
         for (const auto& [term, count] : chunks[m]->termFrequencies) {
@@ -286,6 +300,18 @@ struct IndexSource {
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
+    // A match's count of a query term, a byte wide as a chunk's counts nearly always are; a
+    // larger one is kept by its place in the matches' counts, as the index keeps it.
+    using Count = std::uint8_t;
+    static constexpr Count kLargerCount = UINT8_MAX;
+    std::int64_t count(std::size_t m, std::size_t t, Count count) const {
+        if (count != kLargerCount) return count;
+        const std::uint32_t kept = largerCounts.at(m * terms.size() + t);
+        return index.count({chunks[m], kept}, terms[t]);
+    }
+    const std::vector<std::string>& terms;
+    std::unordered_map<std::size_t, std::uint32_t> largerCounts;
+
     std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
     std::string text(std::size_t m, Field field) const {
         return index.text(index.textRef(chunks[m], field));
@@ -300,14 +326,14 @@ struct IndexSource {
     std::string lineOrPage(std::size_t m) const { return text(m, Field::lineOrPage); }
     std::string content(std::size_t m) const { return text(m, Field::content); }
 
-    double normSquares(std::size_t m, const std::vector<std::string>& terms,
-                       const std::vector<double>& idf, const std::int64_t* tf) const {
+    double normSquares(std::size_t m, const QueryTerms& query, const std::vector<double>& idf,
+                       const Count* row) const {
         double others = index.normSquares(chunks[m]);
         double weighed = 0;
         std::uint32_t present = 0;
-        for (std::size_t t = 0; t < terms.size(); ++t) {
-            if (tf[t] < 1) continue;
-            const double component = logWeight(tf[t]);
+        for (std::size_t t = 0; t < query.terms.size(); ++t) {
+            if (row[t] < 1) continue;
+            const double component = logWeight(count(m, t, row[t]));
             others -= component * component;
             weighed += component * idf[t] * component * idf[t];
             ++present;
@@ -339,7 +365,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
 
     // One pass over the candidates: corpus size and length, document frequencies, and the
     // query-term counts of every chunk that holds a query term.
-    Matches matches;
+    Matches<RecordSource::Count> matches;
     matches.documentFrequency.assign(termCount, 0);
     RecordSource source;
     std::vector<std::int64_t> counts(termCount);
@@ -391,7 +417,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
 
     const QueryTerms queryTerms = queryTermsOf(queryTokens);
     const std::size_t termCount = queryTerms.terms.size();
-    Matches matches;
+    Matches<IndexSource::Count> matches;
     // Summed as whole numbers: the same sum as adding each chunk's length in turn.
     const LumoRAGSearchIndex::Candidates candidates = index.candidates(wanted);
     matches.candidateCount = candidates.count;
@@ -401,20 +427,25 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     // The matched chunks in input order, then their counts from the query terms' postings.
     std::vector<const std::vector<LumoRAGSearchIndex::Posting>*> postings(termCount);
     std::vector<std::vector<LumoRAGSearchIndex::Posting>> unpacked(termCount);
-    IndexSource source{index, {}};
+    const auto forEachPosting = [&](std::size_t t, auto&& visit) {
+        if (!postings[t]) return;
+        for (const auto& posting : *postings[t]) {
+            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
+            visit(posting);
+        }
+    };
+    IndexSource source{index, {}, queryTerms.terms, {}};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
         postings[t] = index.postings(queryTerms.terms[t], unpacked[t]);
-        if (!postings[t]) continue;
-        for (const auto& posting : *postings[t]) {
-            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
+        forEachPosting(t, [&](const LumoRAGSearchIndex::Posting& posting) {
             ++matches.documentFrequency[t];
             if (slot[posting.chunk] == UINT32_MAX) {
                 slot[posting.chunk] = 0;
                 source.chunks.push_back(posting.chunk);
             }
-        }
+        });
     }
     if (source.chunks.empty()) return {};
     // In input order: sorted when few, read off the marks when sorting would cost more.
@@ -432,14 +463,15 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     matches.count = source.chunks.size();
     matches.termCounts.assign(matches.count * termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
-        if (!postings[t]) continue;
-        for (const auto& posting : *postings[t]) {
-            if (posting.count < 1 || !isCandidate(posting.chunk)) continue;
-            matches.termCounts[slot[posting.chunk] * termCount + t] =
-                index.count(posting, queryTerms.terms[t]);
-        }
+        forEachPosting(t, [&](const LumoRAGSearchIndex::Posting& posting) {
+            const std::size_t at = slot[posting.chunk] * termCount + t;
+            if (posting.count >= IndexSource::kLargerCount) source.largerCounts[at] = posting.count;
+            matches.termCounts[at] = static_cast<IndexSource::Count>(
+                std::min<std::uint32_t>(posting.count, IndexSource::kLargerCount));
+        });
     }
-    return Ranking(queryTerms, matches, source).run(topK);
+    // The slots, one per chunk of the index, are room enough for the ranking's list of matches.
+    return Ranking(queryTerms, matches, source, std::move(slot)).run(topK);
 }
 
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {
