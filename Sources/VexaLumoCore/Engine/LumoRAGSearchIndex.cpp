@@ -1017,9 +1017,12 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             // The sources after it would look its terms up in the map, which packed postings
             // that keep their own terms leave empty: such a source comes last, as a run's new
             // records do.
-            if (index.packedPostings_ && !index.packedPostings_->termEnds.empty() &&
-                std::ranges::any_of(std::views::iota(first + 1, sources_.size()), contributes)) {
-                throw std::logic_error("appended records taken whole are the last source");
+            if (index.packedPostings_ && !index.packedPostings_->termEnds.empty()) {
+                for (std::size_t s = first + 1; s < sources_.size(); ++s) {
+                    if (contributes(s)) {
+                        throw std::logic_error("appended records taken whole are the last source");
+                    }
+                }
             }
         }
     }
