@@ -10,7 +10,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <ranges>
 #include <utility>
 
 #include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
@@ -1891,17 +1890,12 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
     if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
     const std::size_t fileNameCount = fileNameEnds.size();
     std::vector<Candidates> totals(index.collectionIDs_.size());
-    const std::size_t textSize = index.textStore().size();
     // Each record checked as BinaryReader::chunk() checks it, its fields read in place: this
     // pass over every chunk is most of an unchanged re-index's reading of the stored chunks.
     for (std::size_t c = 0; c < table.chunkCount; ++c) {
         const std::string_view record = table.chunks.substr(c * kTableChunkBytes, kTableChunkBytes);
-        for (std::size_t at = 0; at < 6 * kTableTextBytes; at += kTableTextBytes) {
-            const auto offset = valueAt<std::uint64_t>(record, at);
-            const auto length = valueAt<std::uint32_t>(record, at + 8);
-            const auto escaped = valueAt<std::uint8_t>(record, at + 12);
-            if (offset > textSize || length > textSize - offset || escaped > 1) fail("bad text");
-        }
+        BinaryReader texts(record.substr(0, 6 * kTableTextBytes), index.textStore().size());
+        for (int field = 0; field < 6; ++field) texts.ref();
         const auto norm = valueAt<double>(record, kTableNormAt);
         if (!std::isfinite(norm) || norm < 0) fail("bad norm");
         const auto collection = valueAt<std::uint32_t>(record, kTableCollectionAt);

@@ -431,11 +431,10 @@ public:
         buffer_ += '\n';
         std::optional<std::string> startState;
         if (std::string_view(buffer_).ends_with(LumoRAGStore::kListEnd)) {
-            const std::string end(LumoRAGStore::kListEnd);
-            buffer_.resize(buffer_.size() - end.size());
+            buffer_.resize(buffer_.size() - LumoRAGStore::kListEnd.size());
             flush();
             startState = hasher_->savedState();
-            buffer_ = end;
+            buffer_ = LumoRAGStore::kListEnd;
         }
         flush();
         startWriteBack(true);
