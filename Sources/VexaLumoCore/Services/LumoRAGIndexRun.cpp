@@ -95,7 +95,9 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
     run.chunkCount = pending.size();
     // The workers are gone; what they and the merge freed stays touched, in holes the save can
     // use only in part (none in the workers' heaps): given back before the save adds its own.
-    ::malloc_trim(kMainHeapKept);
+    // A run that chunked no file freed little, and giving it back would break up the heap's
+    // huge pages, which the save would then fault in again a small page at a time.
+    if (run.result.indexedFileCount > 0) ::malloc_trim(kMainHeapKept);
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
         store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
