@@ -44,12 +44,21 @@ void reserveHugeHeap() {
     // One run of pieces, as the heap gives them when it grows; anything else is left as it is.
     const bool inOneRun = *first != 0 && *last - *first < kPieces * (kPiece + kHugePage) &&
                           reinterpret_cast<std::uintptr_t>(kept) > *last;
+    std::uintptr_t from = 0;
     if (inOneRun) {
-        const auto from = (*first + kHugePage - 1) & ~(kHugePage - 1);
+        from = (*first + kHugePage - 1) & ~(kHugePage - 1);
         const auto to = (*last + kPiece) & ~(kHugePage - 1);
         if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
     }
     for (void* piece : pieces) std::free(piece);
+    // A small run's pieces would all come from the step's start, below its first huge page,
+    // and fault in there a page at a time: that part is taken and never touched, so that they
+    // come from huge pages from the start.
+    constexpr std::uintptr_t kChunkHeader = 2 * sizeof(std::size_t);
+    if (inOneRun && from - *first > kChunkHeader) {
+        static void* const head = std::malloc(from - *first - kChunkHeader);
+        (void)head;
+    }
     mallopt(M_MMAP_THRESHOLD, kMapApartFrom);
     mallopt(M_TOP_PAD, kRoomAtEnd);
 }
