@@ -197,7 +197,10 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
     }
 
     // Beside the reading of the stored files, which the run waits for anyway.
-    const std::jthread preparingDigest(&OfflineRAGEngine::prepareDigest);
+    const std::jthread preparing([] {
+        OfflineRAGEngine::prepareDigest();
+        OfflineRAGEngine::prepareFileNameOrder();
+    });
     LumoPersistenceStore store;
     const LumoSettings settings = store.loadSettings();
     const std::string root =

@@ -717,6 +717,12 @@ fs::path OfflineRAGEngine::standardizedPath(const fs::path& location) {
 
 void OfflineRAGEngine::prepareDigest() { (void)VexaCryptoLibrary::sharedIfLoadable(); }
 
+void OfflineRAGEngine::prepareFileNameOrder() {
+    // Each thread makes its own collator, but the collation data the first one loads is kept
+    // for the whole process.
+    (void)vexa_unicode::compareLocalized("", "", true, collationLocaleID());
+}
+
 std::string OfflineRAGEngine::canonicalPath(const fs::path& location) {
     const fs::path plain = standardizedPath(location);
     // A path that exists resolves in one call, which weakly_canonical makes only after checking

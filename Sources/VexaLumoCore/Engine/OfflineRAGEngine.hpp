@@ -104,6 +104,9 @@ public:
     // process: a caller with other work first does it on a thread of its own beside that work,
     // so a run's workers need not wait for it.
     static void prepareDigest();
+    // The same for the collation that orders a collection's documents by file name: set up on
+    // any thread, it is then made at once on the run's own.
+    static void prepareFileNameOrder();
 
     OfflineRAGEngine() = default;
 
