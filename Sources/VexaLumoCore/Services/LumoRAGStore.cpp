@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSONDocument.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
@@ -1192,6 +1193,9 @@ private:
                 vexa_files::createFolders(*chunksFolder_);
                 file_.reset(::open(chunksFolder_->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
                 shapedAsChunksFile_ = file_.isValid();
+                // What is written is made durable while the run goes on: the disk then spends the
+                // run, not the save's sync, on the file's blocks and the flush behind them.
+                if (shapedAsChunksFile_) syncing_.emplace(file_.get());
             } catch (const VexaFileError&) {
                 // Kept in the temporary folder instead; the save says what is wrong.
             }
@@ -1212,6 +1216,8 @@ private:
         changed_.notify_all();
         writer_.join();
         stopped_ = true;
+        // A sync under way goes on: the save's own sync waits for it, after the work between.
+        if (syncing_) syncing_->stop();
     }
 
     // Waits for every kept record to be written, then rethrows what writing them threw.
@@ -1298,6 +1304,7 @@ private:
                               static_cast<off_t>(writtenSize_ - writeBackFrom_),
                               SYNC_FILE_RANGE_WRITE);
             writeBackFrom_ = writtenSize_;
+            if (syncing_) syncing_->request();
         }
     }
 
@@ -1329,6 +1336,8 @@ private:
     std::exception_ptr error_;
     std::string window_;  // records read back from the temporary file, from windowStart_
     std::size_t windowStart_ = 0;
+
+    std::optional<VexaBackgroundSync> syncing_;  // the writer's, once the file is made
 
     std::jthread writer_;
 };
