@@ -1341,10 +1341,22 @@ class LumoRAGSearchIndex::BinaryWriter {
 public:
     BinaryWriter(std::string& out, const std::function<void(std::string_view)>* emit = nullptr,
                  std::size_t pieceSize = 0)
-        : out_(out), emit_(emit), pieceSize_(pieceSize) {}
+        : out_(out), emit_(emit), pieceSize_(pieceSize) {
+        // Handed over piece by piece, the bytes are gathered in the caller's string at its full
+        // size, so that a small value is put with one copy and no growth check.
+        if (emit_) {
+            out_.resize(pieceSize_);
+            room_ = pieceSize_;
+        }
+    }
 
     template <class T>
     void put(T value) {
+        if (filled_ + sizeof value <= room_) {
+            std::memcpy(out_.data() + filled_, &value, sizeof value);
+            filled_ += sizeof value;
+            return;
+        }
         append(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
     }
     void raw(std::string_view bytes) { append(bytes); }
@@ -1361,34 +1373,39 @@ public:
         if (emit_) handOver();
     }
     // Bytes written so far, handed over or not.
-    std::uint64_t position() const { return handedOver_ + out_.size(); }
+    std::uint64_t position() const { return emit_ ? handedOver_ + filled_ : out_.size(); }
 
 private:
-    // A piece never grows past its size, which would double its buffer, and bytes as large as a
-    // piece (a common term's postings) are handed over where they lie, without a copy.
+    // A piece never grows past its size, and bytes as large as a piece (a common term's
+    // postings) are handed over where they lie, without a copy.
     void append(std::string_view bytes) {
-        if (!emit_ || bytes.empty()) {
+        if (!emit_) {
             out_.append(bytes);
             return;
         }
-        if (out_.size() + bytes.size() > pieceSize_) handOver();
+        if (bytes.empty()) return;
+        if (filled_ + bytes.size() > pieceSize_) handOver();
         if (bytes.size() >= pieceSize_) {
             (*emit_)(bytes);
             handedOver_ += bytes.size();
         } else {
-            out_.append(bytes);
+            std::memcpy(out_.data() + filled_, bytes.data(), bytes.size());
+            filled_ += bytes.size();
         }
     }
     void handOver() {
-        if (out_.empty()) return;
-        (*emit_)(out_);
-        handedOver_ += out_.size();
-        out_.clear();
+        if (filled_ == 0) return;
+        (*emit_)(std::string_view(out_).substr(0, filled_));
+        handedOver_ += filled_;
+        filled_ = 0;
     }
 
     std::string& out_;
     const std::function<void(std::string_view)>* emit_;
     std::size_t pieceSize_;
+    // While handing over: the bytes of the piece in out_, and how many more a put may add.
+    std::size_t filled_ = 0;
+    std::size_t room_ = 0;
     std::uint64_t handedOver_ = 0;
 };
 
@@ -1581,7 +1598,6 @@ std::string LumoRAGSearchIndex::toBinary() const {
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
-    piece.reserve(pieceSize);
     BinaryWriter writer(piece, &emit, pieceSize);
     writeBinary(writer);
     writer.finish();
