@@ -15,7 +15,7 @@ VexaBackgroundSync::VexaBackgroundSync(int fd) {
             {
                 std::unique_lock lock(lock_);
                 changed_.wait(lock, [&] { return stopped_ || requested_; });
-                if (stopped_) return;
+                if (!requested_) return;
                 requested_ = false;
             }
             ::fdatasync(file.get());

@@ -12,7 +12,7 @@ public:
     // Over a descriptor of its own for the open file `fd`, which the writer may close meanwhile.
     // Without one, it does nothing.
     explicit VexaBackgroundSync(int fd);
-    // Waits for a sync under way.
+    // Waits for the syncs asked for.
     ~VexaBackgroundSync();
     VexaBackgroundSync(const VexaBackgroundSync&) = delete;
     VexaBackgroundSync& operator=(const VexaBackgroundSync&) = delete;
@@ -20,7 +20,8 @@ public:
     // A sync of what the file holds now, once the one under way is done. Only a head start: a
     // failure shows at the writer's own sync.
     void request();
-    // No sync starts after this; one under way goes on, and the writer's own sync waits for it.
+    // No more requests follow: the thread ends once the syncs asked for are done. The writer's
+    // own sync need not wait for that.
     void stop();
 
 private:

@@ -1183,6 +1183,7 @@ private:
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
     static constexpr std::size_t kWriteBackSize = 8 << 20;
+    static constexpr std::size_t kSyncStep = 2 << 20;
 
     void makeFile() {
         made_ = true;
@@ -1216,8 +1217,11 @@ private:
         changed_.notify_all();
         writer_.join();
         stopped_ = true;
-        // A sync under way goes on: the save's own sync waits for it, after the work between.
-        if (syncing_) syncing_->stop();
+        // The rest is synced during the work before the save's own sync.
+        if (syncing_) {
+            syncing_->request();
+            syncing_->stop();
+        }
     }
 
     // Waits for every kept record to be written, then rethrows what writing them threw.
@@ -1304,7 +1308,10 @@ private:
                               static_cast<off_t>(writtenSize_ - writeBackFrom_),
                               SYNC_FILE_RANGE_WRITE);
             writeBackFrom_ = writtenSize_;
-            if (syncing_) syncing_->request();
+        }
+        if (syncing_ && writtenSize_ - syncAskedAt_ >= kSyncStep) {
+            syncAskedAt_ = writtenSize_;
+            syncing_->request();
         }
     }
 
@@ -1338,6 +1345,7 @@ private:
     std::size_t windowStart_ = 0;
 
     std::optional<VexaBackgroundSync> syncing_;  // the writer's, once the file is made
+    std::size_t syncAskedAt_ = 0;
 
     std::jthread writer_;
 };
