@@ -910,14 +910,18 @@ LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sourc
     : sources_(std::move(sources)),
       index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
-    std::size_t most = 0;
     for (const auto& source : sources_) {
         if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
         toNew_.emplace_back(source.chunks_.size(), kLargeCount);
-        most += source.chunks_.size();
+        chunksAtMost_ += source.chunks_.size();
     }
-    // A save mostly keeps what its sources hold.
-    index_->chunks_.reserve(most);
+}
+
+void LumoRAGSearchIndex::Assembler::reserveChunks() {
+    // A save mostly keeps what its sources hold. Only once a chunk is added one by one: a source
+    // taken whole brings its own table, and a table made for nothing would fault in a first
+    // index's largest block again, at the end of the save.
+    if (index_->chunks_.capacity() == 0) index_->chunks_.reserve(chunksAtMost_);
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;
@@ -926,6 +930,7 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
                                               std::size_t recordOffset) {
     const LumoRAGSearchIndex& from = sources_.at(source);
     Chunk chunk = from.chunks_.at(storedChunk);
+    reserveChunks();
     const std::size_t start = chunk.record.offset;
     for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                          &chunk.content, &chunk.record}) {
@@ -975,6 +980,7 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) fail("not a UUID");
+    reserveChunks();
     addRecord(*builder_, record, spans, ids->collection, ids->document);
 }
 
