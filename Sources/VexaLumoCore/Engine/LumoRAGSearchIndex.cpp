@@ -910,14 +910,18 @@ LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sourc
     : sources_(std::move(sources)),
       index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
-    std::size_t most = 0;
     for (const auto& source : sources_) {
         if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
         toNew_.emplace_back(source.chunks_.size(), kLargeCount);
-        most += source.chunks_.size();
+        chunksAtMost_ += source.chunks_.size();
     }
-    // A save mostly keeps what its sources hold.
-    index_->chunks_.reserve(most);
+}
+
+void LumoRAGSearchIndex::Assembler::reserveChunks() {
+    // A save mostly keeps what its sources hold. Only once a chunk is added one by one: a source
+    // taken whole brings its own table, and a table made for nothing would fault in a first
+    // index's largest block again, at the end of the save.
+    if (index_->chunks_.capacity() == 0) index_->chunks_.reserve(chunksAtMost_);
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;
@@ -926,6 +930,7 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
                                               std::size_t recordOffset) {
     const LumoRAGSearchIndex& from = sources_.at(source);
     Chunk chunk = from.chunks_.at(storedChunk);
+    reserveChunks();
     const std::size_t start = chunk.record.offset;
     for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                          &chunk.content, &chunk.record}) {
@@ -975,6 +980,7 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
 void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) fail("not a UUID");
+    reserveChunks();
     addRecord(*builder_, record, spans, ids->collection, ids->document);
 }
 
@@ -1341,10 +1347,22 @@ class LumoRAGSearchIndex::BinaryWriter {
 public:
     BinaryWriter(std::string& out, const std::function<void(std::string_view)>* emit = nullptr,
                  std::size_t pieceSize = 0)
-        : out_(out), emit_(emit), pieceSize_(pieceSize) {}
+        : out_(out), emit_(emit), pieceSize_(pieceSize) {
+        // Handed over piece by piece, the bytes are gathered in the caller's string at its full
+        // size, so that a small value is put with one copy and no growth check.
+        if (emit_) {
+            out_.resize(pieceSize_);
+            room_ = pieceSize_;
+        }
+    }
 
     template <class T>
     void put(T value) {
+        if (filled_ + sizeof value <= room_) {
+            std::memcpy(out_.data() + filled_, &value, sizeof value);
+            filled_ += sizeof value;
+            return;
+        }
         append(std::string_view(reinterpret_cast<const char*>(&value), sizeof value));
     }
     void raw(std::string_view bytes) { append(bytes); }
@@ -1361,34 +1379,39 @@ public:
         if (emit_) handOver();
     }
     // Bytes written so far, handed over or not.
-    std::uint64_t position() const { return handedOver_ + out_.size(); }
+    std::uint64_t position() const { return emit_ ? handedOver_ + filled_ : out_.size(); }
 
 private:
-    // A piece never grows past its size, which would double its buffer, and bytes as large as a
-    // piece (a common term's postings) are handed over where they lie, without a copy.
+    // A piece never grows past its size, and bytes as large as a piece (a common term's
+    // postings) are handed over where they lie, without a copy.
     void append(std::string_view bytes) {
-        if (!emit_ || bytes.empty()) {
+        if (!emit_) {
             out_.append(bytes);
             return;
         }
-        if (out_.size() + bytes.size() > pieceSize_) handOver();
+        if (bytes.empty()) return;
+        if (filled_ + bytes.size() > pieceSize_) handOver();
         if (bytes.size() >= pieceSize_) {
             (*emit_)(bytes);
             handedOver_ += bytes.size();
         } else {
-            out_.append(bytes);
+            std::memcpy(out_.data() + filled_, bytes.data(), bytes.size());
+            filled_ += bytes.size();
         }
     }
     void handOver() {
-        if (out_.empty()) return;
-        (*emit_)(out_);
-        handedOver_ += out_.size();
-        out_.clear();
+        if (filled_ == 0) return;
+        (*emit_)(std::string_view(out_).substr(0, filled_));
+        handedOver_ += filled_;
+        filled_ = 0;
     }
 
     std::string& out_;
     const std::function<void(std::string_view)>* emit_;
     std::size_t pieceSize_;
+    // While handing over: the bytes of the piece in out_, and how many more a put may add.
+    std::size_t filled_ = 0;
+    std::size_t room_ = 0;
     std::uint64_t handedOver_ = 0;
 };
 
@@ -1581,7 +1604,6 @@ std::string LumoRAGSearchIndex::toBinary() const {
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
-    piece.reserve(pieceSize);
     BinaryWriter writer(piece, &emit, pieceSize);
     writeBinary(writer);
     writer.finish();

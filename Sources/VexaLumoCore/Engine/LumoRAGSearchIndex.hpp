@@ -171,10 +171,13 @@ public:
         LumoRAGSearchIndex finish();
 
     private:
+        void reserveChunks();
+
         std::vector<LumoRAGSearchIndex> sources_;
         std::unique_ptr<LumoRAGSearchIndex> index_;
         std::unique_ptr<Builder> builder_;
         std::vector<std::vector<std::uint32_t>> toNew_;
+        std::size_t chunksAtMost_ = 0;
     };
 
     LumoRAGSearchIndex() = default;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 
 namespace lumo_rag_index_cache {
@@ -339,10 +340,12 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileS
     // The body's size and hash are known once it is written: the header goes in after it.
     file_->append(headerBytes());
     ContentHasher bodyHasher;
-    // The disk starts on what is written while the rest is made, so that the sync below has
-    // little left to wait for. Only a hint: a failure shows at that sync.
-    constexpr std::size_t kWriteBackSize = 8 << 20;
+    // The disk starts on what is written while the rest is made, and makes it durable, so that
+    // the sync below has little left to wait for: it is the last wait before the record that
+    // vouches for the cache. Only a hint: a failure shows at that sync.
+    constexpr std::size_t kWriteBackSize = 2 << 20;
     std::size_t writeBackFrom = 0;
+    std::optional<VexaBackgroundSync> syncing;  // for a cache that takes more than a step
     writeIndex([&](std::string_view piece) {
         bodyHasher.update(piece);
         file_->append(piece);
@@ -351,8 +354,11 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileS
                               static_cast<off_t>(file_->size() - writeBackFrom),
                               SYNC_FILE_RANGE_WRITE);
             writeBackFrom = file_->size();
+            if (!syncing) syncing.emplace(file_->descriptor());
+            syncing->request();
         }
     });
+    if (syncing) syncing->stop();
     header.bodySize = file_->size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
     file_->overwrite(0, headerBytes());

@@ -20,6 +20,7 @@
 #include <unordered_set>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSONDocument.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
@@ -1182,6 +1183,7 @@ private:
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
     static constexpr std::size_t kWriteBackSize = 8 << 20;
+    static constexpr std::size_t kSyncStep = 2 << 20;
 
     void makeFile() {
         made_ = true;
@@ -1192,6 +1194,9 @@ private:
                 vexa_files::createFolders(*chunksFolder_);
                 file_.reset(::open(chunksFolder_->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
                 shapedAsChunksFile_ = file_.isValid();
+                // What is written is made durable while the run goes on: the disk then spends the
+                // run, not the save's sync, on the file's blocks and the flush behind them.
+                if (shapedAsChunksFile_) syncing_.emplace(file_.get());
             } catch (const VexaFileError&) {
                 // Kept in the temporary folder instead; the save says what is wrong.
             }
@@ -1212,6 +1217,11 @@ private:
         changed_.notify_all();
         writer_.join();
         stopped_ = true;
+        // The rest is synced during the work before the save's own sync.
+        if (syncing_) {
+            syncing_->request();
+            syncing_->stop();
+        }
     }
 
     // Waits for every kept record to be written, then rethrows what writing them threw.
@@ -1299,6 +1309,10 @@ private:
                               SYNC_FILE_RANGE_WRITE);
             writeBackFrom_ = writtenSize_;
         }
+        if (syncing_ && writtenSize_ - syncAskedAt_ >= kSyncStep) {
+            syncAskedAt_ = writtenSize_;
+            syncing_->request();
+        }
     }
 
     void readBack(char* into, std::size_t offset, std::size_t length) const {
@@ -1329,6 +1343,9 @@ private:
     std::exception_ptr error_;
     std::string window_;  // records read back from the temporary file, from windowStart_
     std::size_t windowStart_ = 0;
+
+    std::optional<VexaBackgroundSync> syncing_;  // the writer's, once the file is made
+    std::size_t syncAskedAt_ = 0;
 
     std::jthread writer_;
 };
