@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <string>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 
 VexaBackgroundSync::VexaBackgroundSync(int fd) {
-    VexaFileDescriptor own(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    // An open of its own, not a duplicate: the kernel reports a write-back error once per open
+    // file, so a sync here that met one would otherwise hide it from the writer's own sync.
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    VexaFileDescriptor own(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!own.isValid()) return;
     syncer_ = std::jthread([this, file = std::move(own)] {
         for (;;) {

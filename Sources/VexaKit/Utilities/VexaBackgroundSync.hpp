@@ -9,7 +9,7 @@
 
 class VexaBackgroundSync {
 public:
-    // Over a descriptor of its own for the open file `fd`, which the writer may close meanwhile.
+    // Over an open of its own of the file open as `fd`, which the writer may close meanwhile.
     // Without one, it does nothing.
     explicit VexaBackgroundSync(int fd);
     // Waits for the syncs asked for.
