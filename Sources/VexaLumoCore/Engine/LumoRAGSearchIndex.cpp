@@ -918,6 +918,7 @@ LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sourc
     }
     // A save mostly keeps what its sources hold.
     index_->chunks_.reserve(most);
+    reserved_ = most;
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;
@@ -959,6 +960,8 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
         return;
     }
     index.chunks_ = std::move(from.chunks_);
+    // Room for the chunks the other sources add, as the table had before it was taken over.
+    index.chunks_.reserve(reserved_);
     index.collectionTotals_.assign(from.collectionIDs_.size(), {});
     for (const Chunk& chunk : index.chunks_) {
         ++index.collectionTotals_[chunk.collection].count;

@@ -175,6 +175,7 @@ public:
         std::unique_ptr<LumoRAGSearchIndex> index_;
         std::unique_ptr<Builder> builder_;
         std::vector<std::vector<std::uint32_t>> toNew_;
+        std::size_t reserved_ = 0;
     };
 
     LumoRAGSearchIndex() = default;

@@ -469,10 +469,8 @@ private:
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
         buffer_.clear();
-        const LumoRAGSearchIndex& stored = assembler_.source(0);
-        for (std::size_t c = 0; c < stored.size(); ++c) {
-            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
-        }
+        // Each where the stored file has it: the stored chunk table is taken over as it is.
+        assembler_.addWhole(0);
     }
 
     void flushIfFull() {
