@@ -1033,6 +1033,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
+    // The cache replaced below, held open to the end: its blocks are then freed beside those of
+    // the replaced chunks file, not by the rename, which the syncs after it would wait for.
+    VexaFileDescriptor replacedCache;
     if (!fillChunks) {
         // The chunks file and its cache stay as they were, and so does their record when it
         // still vouches for them; it notes the collections written now.
@@ -1050,7 +1053,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         }
         std::optional<cache::FileStamp> cacheStamp;
         try {
-            if (preparedCache) cacheStamp = preparedCache->install();
+            if (preparedCache) {
+                replacedCache.reset(
+                    ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
+                cacheStamp = preparedCache->install();
+            }
         } catch (const VexaFileError&) {
             // The cache only saves time; without it every load parses the JSON.
         }
@@ -1081,11 +1088,12 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     if (!writer) return;
     const std::jthread releasingChunks(
         [replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
-    const std::jthread releasingIndexes(
-        [replaced = std::move(writer), written = std::move(written)]() mutable {
-            written.reset();
-            replaced.reset();
-        });
+    const std::jthread releasingIndexes([replaced = std::move(writer), written = std::move(written),
+                                         cacheFile = std::move(replacedCache)]() mutable {
+        cacheFile.reset();
+        written.reset();
+        replaced.reset();
+    });
 }
 
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
