@@ -1072,6 +1072,23 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                 : std::nullopt,
             0};
     }
+    // Let go once every file but the record is synced, beside the record's wait for the clock
+    // and its write: where the file system discards the blocks it frees, the last close of a
+    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes
+    // beside the replaced cache and the memory of the stored index, which takes a while to give
+    // back.
+    std::jthread releasingChunks;
+    std::jthread releasingIndexes;
+    if (writer) {
+        releasingChunks =
+            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
+        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
+                                         cacheFile = std::move(replacedCache)]() mutable {
+            cacheFile.reset();
+            written.reset();
+            replaced.reset();
+        });
+    }
     try {
         // Where the chunks file and its cache stay, the record only notes the collections file
         // synced above.
@@ -1081,19 +1098,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
-    // Let go only now: where the file system discards the blocks it frees, the last close of a
-    // large deleted file waits on the disk, and so would every sync behind it. The replaced
-    // chunks file (the copy's source) goes beside the replaced cache (the stored postings) and
-    // the memory of the stored index, which takes a while to give back.
-    if (!writer) return;
-    const std::jthread releasingChunks(
-        [replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
-    const std::jthread releasingIndexes([replaced = std::move(writer), written = std::move(written),
-                                         cacheFile = std::move(replacedCache)]() mutable {
-        cacheFile.reset();
-        written.reset();
-        replaced.reset();
-    });
 }
 
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
