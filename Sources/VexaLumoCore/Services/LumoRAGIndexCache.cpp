@@ -326,12 +326,19 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
 PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                              std::uint64_t jsonHash, std::uint64_t generation,
                              const IndexWriter& writeIndex)
+    : PreparedCache(
+          cacheFile,
+          [&] {
+              return DescribedFile{stamp, jsonHash};
+          },
+          generation, writeIndex) {}
+
+PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
+                             const std::function<DescribedFile()>& describedFile,
+                             std::uint64_t generation, const IndexWriter& writeIndex)
     : cacheFile_(cacheFile), file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(cacheFile)) {
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
-    header.jsonSize = stamp.size;
-    header.jsonModified = stamp.modifiedNanoseconds;
-    header.jsonHash = jsonHash;
     header.generation = generation;
     const auto headerBytes = [&] {
         return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
@@ -355,6 +362,10 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileS
     });
     header.bodySize = file_->size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
+    const DescribedFile described = describedFile();
+    header.jsonSize = described.stamp.size;
+    header.jsonModified = described.stamp.modifiedNanoseconds;
+    header.jsonHash = described.jsonHash;
     file_->overwrite(0, headerBytes());
     file_->sync();
 }
