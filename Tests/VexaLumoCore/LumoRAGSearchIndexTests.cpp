@@ -714,6 +714,24 @@ TEST(LumoRAGSearchIndex, ASavedHashStateGoesOnAsTheWholeHashOrIsRefused) {
         restored->update(std::string_view(bytes).substr(prefix));
         EXPECT_EQ(restored->digest(), lumo_rag_index_cache::contentHash(bytes));
     }
+    // Only a few bytes more, as a list's end after the records: the digest then reads the bytes
+    // before them from the state's buffer too, wherever in the buffer the state stopped.
+    std::vector<std::size_t> wrong;
+    for (std::size_t prefix = 4096; prefix < 4096 + 2 * 256; ++prefix) {
+        for (const std::size_t rest : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
+            ContentHasher start;
+            start.update(std::string_view(bytes).substr(0, prefix));
+            std::optional<ContentHasher> restored =
+                ContentHasher::restored(start.savedState().value_or(""), prefix);
+            if (restored) restored->update(std::string_view(bytes).substr(prefix, rest));
+            if (!restored ||
+                restored->digest() != lumo_rag_index_cache::contentHash(
+                                          std::string_view(bytes).substr(0, prefix + rest))) {
+                wrong.push_back(prefix);
+            }
+        }
+    }
+    EXPECT_EQ(wrong, std::vector<std::size_t>{});
 
     ContentHasher start;
     start.update(std::string_view(bytes).substr(0, 5000));

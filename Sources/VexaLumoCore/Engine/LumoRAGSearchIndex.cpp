@@ -964,6 +964,8 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
         return;
     }
     index.chunks_ = std::move(from.chunks_);
+    // Room for the chunks the other sources add, as the table had before it was taken over.
+    index.chunks_.reserve(chunksAtMost_);
     index.collectionTotals_.assign(from.collectionIDs_.size(), {});
     for (const Chunk& chunk : index.chunks_) {
         ++index.collectionTotals_[chunk.collection].count;
@@ -1370,6 +1372,24 @@ public:
         put(static_cast<std::uint32_t>(value.size()));
         append(value);
     }
+    // text() and then put() of each value, in one piece when the text is short: the terms'
+    // entries are many and small.
+    template <class... T>
+    void textThen(std::string_view value, T... values) {
+        constexpr std::size_t kShort = 64;
+        if (value.size() > kShort) {
+            text(value);
+            (put(values), ...);
+            return;
+        }
+        std::array<char, 4 + kShort + (sizeof(T) + ...)> entry;
+        const auto length = static_cast<std::uint32_t>(value.size());
+        std::memcpy(entry.data(), &length, sizeof length);
+        std::memcpy(entry.data() + sizeof length, value.data(), value.size());
+        std::size_t at = sizeof length + value.size();
+        ((std::memcpy(entry.data() + at, &values, sizeof values), at += sizeof values), ...);
+        append(std::string_view(entry.data(), at));
+    }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
         put(value.length);
@@ -1383,21 +1403,28 @@ public:
 
 private:
     // A piece never grows past its size, and bytes as large as a piece (a common term's
-    // postings) are handed over where they lie, without a copy.
+    // postings) are handed over where they lie, without a copy. Smaller ones fill each piece to
+    // its size, so that the file is written in whole pieces whatever the sizes of the entries.
     void append(std::string_view bytes) {
         if (!emit_) {
             out_.append(bytes);
             return;
         }
         if (bytes.empty()) return;
-        if (filled_ + bytes.size() > pieceSize_) handOver();
         if (bytes.size() >= pieceSize_) {
+            handOver();
             (*emit_)(bytes);
             handedOver_ += bytes.size();
-        } else {
-            std::memcpy(out_.data() + filled_, bytes.data(), bytes.size());
-            filled_ += bytes.size();
+            return;
         }
+        if (const std::size_t room = pieceSize_ - filled_; bytes.size() > room) {
+            std::memcpy(out_.data() + filled_, bytes.data(), room);
+            filled_ += room;
+            handOver();
+            bytes.remove_prefix(room);
+        }
+        std::memcpy(out_.data() + filled_, bytes.data(), bytes.size());
+        filled_ += bytes.size();
     }
     void handOver() {
         if (filled_ == 0) return;
@@ -1532,23 +1559,25 @@ public:
     TextRef ref() {
         const auto offset = get<std::uint64_t>();
         const auto length = get<std::uint32_t>();
-        const auto escaped = get<std::uint8_t>();
-        if (offset > textSize_ || length > textSize_ - offset || escaped > 1) fail("bad text");
-        return {static_cast<std::size_t>(offset), length, escaped == 1};
+        return checkedRef(offset, length, get<std::uint8_t>());
     }
-    // A record of the chunk table.
+    // A record of the chunk table, whose bounds are checked once for all its fields.
     Chunk chunk() {
+        const std::string_view row = take(kTableChunkBytes);
         Chunk chunk;
+        std::size_t at = 0;
         for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                              &chunk.content, &chunk.record}) {
-            *ref = this->ref();
+            *ref = checkedRef(valueAt<std::uint64_t>(row, at), valueAt<std::uint32_t>(row, at + 8),
+                              valueAt<std::uint8_t>(row, at + 12));
+            at += kTableTextBytes;
         }
-        chunk.tokenCount = get<std::int64_t>();
-        chunk.normSquares = get<double>();
-        chunk.termCount = get<std::uint32_t>();
-        chunk.collection = get<std::uint32_t>();
-        chunk.document = get<std::uint32_t>();
-        chunk.fileNameSlot = get<std::uint32_t>();
+        chunk.tokenCount = valueAt<std::int64_t>(row, kTableTokenCountAt);
+        chunk.normSquares = valueAt<double>(row, kTableNormAt);
+        chunk.termCount = valueAt<std::uint32_t>(row, kTableTermCountAt);
+        chunk.collection = valueAt<std::uint32_t>(row, kTableCollectionAt);
+        chunk.document = valueAt<std::uint32_t>(row, kTableDocumentAt);
+        chunk.fileNameSlot = valueAt<std::uint32_t>(row, kTableFileNameAt);
         return chunk;
     }
     // A count of entries of at least `entryBytes` each, which the rest must be able to hold.
@@ -1572,6 +1601,11 @@ public:
     std::size_t left() const { return rest_.size(); }
 
 private:
+    TextRef checkedRef(std::uint64_t offset, std::uint32_t length, std::uint8_t escaped) const {
+        if (offset > textSize_ || length > textSize_ - offset || escaped > 1) fail("bad text");
+        return {static_cast<std::size_t>(offset), length, escaped == 1};
+    }
+
     std::string_view rest_;
     const std::size_t textSize_;
 };
@@ -1616,17 +1650,27 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     BinarySections sections{};
     writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
+    // A record at a time, not a field at a time: the table is most of what is written.
+    std::array<char, kTableChunkBytes> row{};
     for (const auto& chunk : chunks_) {
+        std::size_t at = 0;
+        const auto place = [&](auto value) {
+            std::memcpy(row.data() + at, &value, sizeof value);
+            at += sizeof value;
+        };
         for (const TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                                    &chunk.content, &chunk.record}) {
-            writer.ref(*ref);
+            place(static_cast<std::uint64_t>(ref->offset));
+            place(ref->length);
+            place(static_cast<std::uint8_t>(ref->escaped ? 1 : 0));
         }
-        writer.put(chunk.tokenCount);
-        writer.put(chunk.normSquares);
-        writer.put(chunk.termCount);
-        writer.put(chunk.collection);
-        writer.put(chunk.document);
-        writer.put(chunk.fileNameSlot);
+        place(chunk.tokenCount);
+        place(chunk.normSquares);
+        place(chunk.termCount);
+        place(chunk.collection);
+        place(chunk.document);
+        place(chunk.fileNameSlot);
+        writer.raw(std::string_view(row.data(), row.size()));
     }
     writer.put(static_cast<std::uint32_t>(collectionIDs_.size()));
     for (const auto& id : collectionIDs_) writer.text(id);
@@ -1697,9 +1741,8 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.text(terms[t]);
-        writer.put(static_cast<std::uint32_t>(count));
-        writer.put(static_cast<std::uint32_t>(bytes));
+        writer.textThen(terms[t], static_cast<std::uint32_t>(count),
+                        static_cast<std::uint32_t>(bytes));
         if (keptFile && !kept.empty() && keptPlace(kept) + kept.size() > keptLoadedTo) {
             keptLoadedTo = keptPlace(kept) + kept.size() + kKeptStep;
             keptFile->loadPages(keptPlace(kept), keptLoadedTo);
@@ -1743,9 +1786,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         }
         if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
         const std::uint32_t t = byTerm[i].second;
-        writer.text(terms[t]);
-        writer.put(termPlaces[t]);
-        writer.put(t);
+        writer.textThen(terms[t], termPlaces[t], t);
     }
     sections.samples = writer.position();
     for (const std::uint64_t sample : samples) writer.put(sample);

@@ -45,6 +45,8 @@ std::uint64_t contentHash(std::string_view json) { return XXH3_64bits(json.data(
 ContentHasher::ContentHasher() : state_(XXH3_createState()) {
     if (!state_) throw std::bad_alloc();
     XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_));
+    // A saved state may hold the whole buffer, parts of which a short input never fills.
+    std::memset(static_cast<XXH3_state_t*>(state_)->buffer, 0, XXH3_INTERNALBUFFER_SIZE);
 }
 
 ContentHasher::ContentHasher(const ContentHasher& other) : state_(XXH3_createState()) {
@@ -66,7 +68,9 @@ std::uint64_t ContentHasher::digest() const {
 namespace {
 
 // A saved state: the library's version, then the fields a fresh state takes over to go on from
-// it, then the buffered bytes; all as hexadecimal digits.
+// it, then the buffered bytes, or the whole buffer once it has been consumed: a digest after
+// fewer than a stripe's bytes more reads the stripe before them from the buffer's end; all as
+// hexadecimal digits.
 struct SavedStateHead {
     std::uint32_t version;
     std::uint32_t bufferedSize;
@@ -85,7 +89,9 @@ std::optional<std::string> ContentHasher::savedState() const {
         XXH_versionNumber(), state.bufferedSize, state.nbStripesSoFar, state.totalLen, {}};
     std::memcpy(head.acc, state.acc, sizeof head.acc);
     std::string bytes(reinterpret_cast<const char*>(&head), sizeof head);
-    bytes.append(reinterpret_cast<const char*>(state.buffer), state.bufferedSize);
+    bytes.append(
+        reinterpret_cast<const char*>(state.buffer),
+        state.totalLen > XXH3_INTERNALBUFFER_SIZE ? XXH3_INTERNALBUFFER_SIZE : state.bufferedSize);
     std::string text;
     text.reserve(2 * bytes.size());
     constexpr std::string_view kDigits = "0123456789abcdef";
@@ -118,16 +124,20 @@ std::optional<ContentHasher> ContentHasher::restored(std::string_view saved, std
     std::memcpy(&head, bytes.data(), sizeof head);
     ContentHasher hasher;
     auto& state = *static_cast<XXH3_state_t*>(hasher.state_);
+    // The buffered bytes alone, or the whole buffer of a state that has consumed it.
+    const std::size_t kept = bytes.size() - sizeof head;
+    const bool keepsWholeBuffer =
+        kept == XXH3_INTERNALBUFFER_SIZE && length > XXH3_INTERNALBUFFER_SIZE;
     // Only fields a fresh state can take over: the rest, such as where the secret is, stay its
     // own. A stripe count past the block would read past the secret.
     if (head.version != XXH_VERSION_NUMBER || XXH_versionNumber() != XXH_VERSION_NUMBER ||
-        head.totalLen != length || head.bufferedSize != bytes.size() - sizeof head ||
+        head.totalLen != length || (kept != head.bufferedSize && !keepsWholeBuffer) ||
         head.bufferedSize > XXH3_INTERNALBUFFER_SIZE || (length > 0 && head.bufferedSize == 0) ||
         head.bufferedSize > length || head.nbStripesSoFar >= state.nbStripesPerBlock) {
         return std::nullopt;
     }
     std::memcpy(state.acc, head.acc, sizeof head.acc);
-    std::memcpy(state.buffer, bytes.data() + sizeof head, head.bufferedSize);
+    std::memcpy(state.buffer, bytes.data() + sizeof head, kept);
     state.bufferedSize = head.bufferedSize;
     state.nbStripesSoFar = static_cast<std::size_t>(head.nbStripesSoFar);
     state.totalLen = head.totalLen;
@@ -327,12 +337,19 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
 PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                              std::uint64_t jsonHash, std::uint64_t generation,
                              const IndexWriter& writeIndex)
+    : PreparedCache(
+          cacheFile,
+          [&] {
+              return DescribedFile{stamp, jsonHash};
+          },
+          generation, writeIndex) {}
+
+PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
+                             const std::function<DescribedFile()>& describedFile,
+                             std::uint64_t generation, const IndexWriter& writeIndex)
     : cacheFile_(cacheFile), file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(cacheFile)) {
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
-    header.jsonSize = stamp.size;
-    header.jsonModified = stamp.modifiedNanoseconds;
-    header.jsonHash = jsonHash;
     header.generation = generation;
     const auto headerBytes = [&] {
         return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
@@ -361,6 +378,10 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileS
     if (syncing) syncing->stop();
     header.bodySize = file_->size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
+    const DescribedFile described = describedFile();
+    header.jsonSize = described.stamp.size;
+    header.jsonModified = described.stamp.modifiedNanoseconds;
+    header.jsonHash = described.jsonHash;
     file_->overwrite(0, headerBytes());
     file_->sync();
 }

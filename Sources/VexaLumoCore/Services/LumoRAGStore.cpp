@@ -267,6 +267,9 @@ public:
     StoredStartCopy(const StoredStartCopy&) = delete;
     StoredStartCopy& operator=(const StoredStartCopy&) = delete;
 
+    // How much of the stored file it copies.
+    std::size_t length() const { return length_; }
+
     // Waits for the copy and gives it; throws what stopped it.
     Copied finish() {
         copier_.join();
@@ -368,17 +371,17 @@ public:
         goOnAfterStoredRecords(hashed());
     }
 
-    // The same with the start copied ahead, which this file becomes.
-    void takeStoredStart(StoredStartCopy::Copied&& copied) {
+    // The same with the start being copied ahead, which this file becomes: the records after it
+    // are added, and their index made, while the copy goes on. `copy` is waited for when the
+    // file is first written to, and must outlive that.
+    void takeStoredStart(StoredStartCopy& copy) {
         if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
-        LumoDataFolder::requireReadableSize(path_, copied.length);
-        if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
-        file_ = std::move(copied.file);
-        copiedFrom_ = std::move(copied.source);
+        LumoDataFolder::requireReadableSize(path_, copy.length());
+        copying_ = &copy;
         buffer_.clear();
-        written_ = copied.length;
-        writeBackFrom_ = copied.length;
-        goOnAfterStoredRecords(copied.hash);
+        written_ = copy.length();
+        writeBackFrom_ = copy.length();
+        addStoredRecords();
     }
 
     // The records of every chunk of source `source`, in its order, as they start this file,
@@ -400,6 +403,17 @@ public:
         assembler_.addWhole(source);
     }
 
+    // The search index of the file as it will be once finished, all its records added: it can
+    // be written out while the file is still being made. Absent when a record would not load.
+    // Only once, before finish().
+    std::optional<LumoRAGSearchIndex> finishIndex(std::size_t sourceCount) {
+        // The copied texts are written, or copied by the kernel: only their postings are still
+        // needed.
+        for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
+        if (!assembled_) return std::nullopt;
+        return assembler_.finish();
+    }
+
     void addNew(const LumoRAGChunk& chunk) {
         RecordSpans spans;
         writeChunk(writer_, chunk, &buffer_, written_, &spans);
@@ -419,7 +433,6 @@ public:
     struct Written {
         std::uint64_t size = 0;
         std::uint64_t hash = 0;
-        std::optional<LumoRAGSearchIndex> index;
         // The finished file's, which its replace keeps: a cache of it can be made before then.
         std::int64_t modifiedNanoseconds = 0;
         // The hash state before the list's end, for a later save that keeps every record.
@@ -427,7 +440,8 @@ public:
     };
 
     // Ends the file and gives what it holds; `replace` then puts it in place.
-    Written finish(std::size_t sourceCount) {
+    Written finish() {
+        takeCopiedStart();
         writer_.endArray();
         buffer_ += '\n';
         std::optional<std::string> startState;
@@ -442,12 +456,7 @@ public:
         const std::optional<lumo_rag_index_cache::FileStamp> stamp =
             lumo_rag_index_cache::stampOf(file_->descriptor());
         if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
-        Written written{written_, hasher_->digest(), std::nullopt, stamp->modifiedNanoseconds,
-                        std::move(startState)};
-        // The copied texts are written: only their postings are still needed.
-        for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
-        if (assembled_) written.index = assembler_.finish();
-        return written;
+        return {written_, hasher_->digest(), stamp->modifiedNanoseconds, std::move(startState)};
     }
 
     // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
@@ -467,19 +476,30 @@ private:
     // After every stored record, in its order, whose bytes hash to `hashed`.
     void goOnAfterStoredRecords(const lumo_rag_index_cache::ContentHasher& hashed) {
         hasher_.emplace(hashed);
+        addStoredRecords();
+    }
+    void addStoredRecords() {
         // The writer goes on as after the last of them: the list holds elements.
         writer_.rawValue("");
         buffer_.clear();
-        const LumoRAGSearchIndex& stored = assembler_.source(0);
-        for (std::size_t c = 0; c < stored.size(); ++c) {
-            assembler_.addCopied(0, c, stored.chunk(c).record.offset);
-        }
+        // Each where the stored file has it: the stored chunk table is taken over as it is.
+        assembler_.addWhole(0);
     }
 
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
     }
+    // The stored start copied ahead becomes this file once the copy is done.
+    void takeCopiedStart() {
+        if (!copying_) return;
+        StoredStartCopy::Copied copied = std::exchange(copying_, nullptr)->finish();
+        if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
+        file_ = std::move(copied.file);
+        copiedFrom_ = std::move(copied.source);
+        hasher_.emplace(copied.hash);
+    }
     void flush() {
+        takeCopiedStart();
         // Stopped as soon as it outgrows what a load reads, not once it is written whole.
         LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
         file_->append(buffer_);
@@ -508,6 +528,7 @@ private:
     std::size_t writeBackFrom_ = 0;
     std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
     VexaFileDescriptor copiedFrom_;
+    StoredStartCopy* copying_ = nullptr;
     bool assembled_ = true;
 };
 
@@ -746,8 +767,11 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
     const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
     const LumoRAGSearchIndex& index) {
     try {
-        std::optional<lumo_rag_index_cache::PreparedCache> prepared =
-            prepareChunkIndexCache(stamp, jsonHash, generation, index);
+        std::optional<lumo_rag_index_cache::PreparedCache> prepared = prepareChunkIndexCache(
+            [&] {
+                return lumo_rag_index_cache::DescribedFile{stamp, jsonHash};
+            },
+            generation, index);
         return prepared ? prepared->install() : std::nullopt;
     } catch (const VexaFileError&) {
         return std::nullopt;
@@ -755,11 +779,12 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
 }
 
 std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
-    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
-    const LumoRAGSearchIndex& index, const std::function<void()>& written) const {
+    const std::function<lumo_rag_index_cache::DescribedFile()>& describedFile,
+    std::uint64_t generation, const LumoRAGSearchIndex& index,
+    const std::function<void()>& written) const {
     try {
         return lumo_rag_index_cache::PreparedCache(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
+            baseDirectory_ / lumo_rag_index_cache::kFileName, describedFile, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
                 if (written) written();
@@ -974,7 +999,30 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         writer =
             std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
-        written = writer->finish(sourceCount);
+        // The cache is written as soon as its index is made, while the stored records may still
+        // be being copied into the chunks file: only its header waits for that file's stamp and
+        // hash. Left unset when the file fails, the promise stops the cache.
+        std::promise<cache::DescribedFile> described;
+        if (std::optional<LumoRAGSearchIndex> index = writer->finishIndex(sourceCount)) {
+            cacheWriter = std::jthread(
+                [&, later = described.get_future(),
+                 index = std::make_unique<LumoRAGSearchIndex>(std::move(*index))]() mutable {
+                    std::jthread releasing;
+                    const auto release = [&] {
+                        writtenCounts = index->chunksPerDocument();
+                        releasing =
+                            std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
+                    };
+                    try {
+                        preparedCache = prepareChunkIndexCache([&] { return later.get(); },
+                                                               generation, *index, release);
+                    } catch (...) {
+                        cacheFailure = std::current_exception();
+                    }
+                });
+        }
+        written = writer->finish();
+        described.set_value({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
         collectionsWriter = std::jthread([&] {
             try {
                 auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(collectionsFile);
@@ -985,24 +1033,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                 collectionsFailure = std::current_exception();
             }
         });
-        if (written->index) {
-            cacheWriter = std::jthread([&, index = std::make_unique<LumoRAGSearchIndex>(
-                                               std::move(*written->index))]() mutable {
-                std::jthread releasing;
-                const auto release = [&] {
-                    writtenCounts = index->chunksPerDocument();
-                    releasing = std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
-                };
-                try {
-                    preparedCache =
-                        prepareChunkIndexCache({written->size, written->modifiedNanoseconds, 0, 0},
-                                               written->hash, generation, *index, release);
-                } catch (...) {
-                    cacheFailure = std::current_exception();
-                }
-            });
-            written->index.reset();
-        }
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
@@ -1036,6 +1066,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     };
     const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
     std::optional<cache::WriterRecord> record;
+    // The cache replaced below, held open to the end: its blocks are then freed beside those of
+    // the replaced chunks file, not by the rename, which the syncs after it would wait for.
+    VexaFileDescriptor replacedCache;
     if (!fillChunks) {
         // The chunks file and its cache stay as they were, and so does their record when it
         // still vouches for them; it notes the collections written now.
@@ -1053,7 +1086,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         }
         std::optional<cache::FileStamp> cacheStamp;
         try {
-            if (preparedCache) cacheStamp = preparedCache->install();
+            if (preparedCache) {
+                replacedCache.reset(
+                    ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
+                cacheStamp = preparedCache->install();
+            }
         } catch (const VexaFileError&) {
             // The cache only saves time; without it every load parses the JSON.
         }
@@ -1068,6 +1105,23 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                 : std::nullopt,
             0};
     }
+    // Let go once every file but the record is synced, beside the record's wait for the clock
+    // and its write: where the file system discards the blocks it frees, the last close of a
+    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes
+    // beside the replaced cache and the memory of the stored index, which takes a while to give
+    // back.
+    std::jthread releasingChunks;
+    std::jthread releasingIndexes;
+    if (writer) {
+        releasingChunks =
+            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
+        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
+                                         cacheFile = std::move(replacedCache)]() mutable {
+            cacheFile.reset();
+            written.reset();
+            replaced.reset();
+        });
+    }
     try {
         // Where the chunks file and its cache stay, the record only notes the collections file
         // synced above.
@@ -1077,18 +1131,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } catch (const VexaFileError&) {
         // Without it the next load hashes the files, as it would after another program's save.
     }
-    // Let go only now: where the file system discards the blocks it frees, the last close of a
-    // large deleted file waits on the disk, and so would every sync behind it. The replaced
-    // chunks file (the copy's source) goes beside the replaced cache (the stored postings) and
-    // the memory of the stored index, which takes a while to give back.
-    if (!writer) return;
-    const std::jthread releasingChunks(
-        [replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
-    const std::jthread releasingIndexes(
-        [replaced = std::move(writer), written = std::move(written)]() mutable {
-            written.reset();
-            replaced.reset();
-        });
 }
 
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
@@ -1736,7 +1778,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                     // Not linked into the folder (another file system, no /proc): copied below.
                 }
             } else if (copiedAhead) {
-                writer.takeStoredStart(copiedAhead->finish());
+                writer.takeStoredStart(*copiedAhead);
                 from = storedCount;
             } else if (storedFile.isValid()) {
                 const std::size_t length = storedStart->second.size - kListEnd.size();
