@@ -79,7 +79,7 @@ void VexaJSONWriter::members(const Entries& entries) {
     lead[2 + indent] = '"';
     // The text grows by a few members at a time, never a byte at a time.
     std::size_t put = out_.size();
-    for (const auto& [name, number] : entries) {
+    const auto write = [&](std::string_view name, std::int64_t number) {
         if (put + name.size() + kMemberRoom > out_.size()) {
             out_.resize(put + name.size() + kMemberRoom + kMembersGrowth);
         }
@@ -88,11 +88,17 @@ void VexaJSONWriter::members(const Entries& entries) {
                 putPlainMember(lead, leadFrom, leadSize, name, number, out_.data() + put)) {
             levels_.back().empty = false;
             put += length;
-            continue;
+            return;
         }
         out_.resize(put);
         member(name, number);
         put = out_.size();
+    };
+    // Entries that walk themselves do it without an iterator's work per entry.
+    if constexpr (requires { entries.forEach(write); }) {
+        entries.forEach(write);
+    } else {
+        for (const auto& [name, number] : entries) write(name, number);
     }
     out_.resize(put);
 }
