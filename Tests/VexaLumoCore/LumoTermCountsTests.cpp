@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaLumoCore/Models/LumoTermCounts.hpp"
 
 namespace {
@@ -45,6 +47,8 @@ const Case kCases[] = {
     {"terms past one byte of ends", {{std::string(200, 'x'), 1}, {std::string(100, 'y'), 2}}},
     {"terms past two bytes of ends", {{std::string(70'000, 'x'), 1}, {"z", 9}}},
     {"multibyte terms", {{"caf\u00e9", 2}, {"\u00e7ay", 1}, {"\u00fcz\u00fcm", 4}}},
+    {"terms that JSON escapes",
+     {{"0", 1}, {"a\"b", 2}, {"back\\slash", 3}, {"ill\xff", 4}, {"x\x01", 5}}},
     {"terms of every short length",
      [] {
          Entries entries;
@@ -103,6 +107,16 @@ TEST_P(LumoTermCountsCases, BuiltOneTermAtATimeEqualsBuiltWhole) {
     }
     EXPECT_EQ(grown, LumoTermCounts(GetParam().entries));
     EXPECT_EQ(listed(grown), listed(LumoTermCounts(GetParam().entries)));
+}
+
+TEST_P(LumoTermCountsCases, WriteAsTheJSONMembersOfTheirMap) {
+    const Entries& want = GetParam().entries;
+    std::string written;
+    VexaJSONWriter writer(written);
+    writer.beginObject();
+    writer.members(LumoTermCounts(want));
+    writer.endObject();
+    EXPECT_EQ(written, vexa_json::dumpPretty(Json(want)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, LumoTermCountsCases, testing::ValuesIn(kCases),

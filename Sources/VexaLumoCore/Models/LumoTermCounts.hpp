@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaShortCopy.hpp"
+
 class LumoTermCounts {
 public:
     // What it is built from; iteration gives views of the terms instead.
@@ -129,6 +131,13 @@ public:
     template <class Visit>
     void forEach(Visit&& visit) const;
 
+    // Every term's bytes back to back, in order.
+    std::string_view termBytes() const {
+        return size_ == 0
+                   ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(terms()), termEnd(size_ - 1));
+    }
+
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
     std::size_t size() const { return size_; }
@@ -211,31 +220,6 @@ private:
     // fromSorted()'s ends and counts, for a block of these widths.
     template <std::size_t EndWidth, std::size_t CountWidth, class TermAt, class CountAt>
     void fillOfWidths(TermAt& termAt, CountAt& countAt);
-    // Copies `size` bytes in a few fixed-size moves when they are few, as a term mostly is: a
-    // copy of a size known only at run time is a call.
-    static void copyTerm(unsigned char* to, const char* from, std::size_t size) {
-        // Two moves of a word that overlap where the size is less than twice the word's.
-        const auto firstAndLast = [&](auto word) {
-            constexpr std::size_t kWord = sizeof word;
-            decltype(word) last;
-            std::memcpy(&word, from, kWord);
-            std::memcpy(&last, from + size - kWord, kWord);
-            std::memcpy(to, &word, kWord);
-            std::memcpy(to + size - kWord, &last, kWord);
-        };
-        if (size > 16) {
-            std::memcpy(to, from, size);
-        } else if (size >= 8) {
-            firstAndLast(std::uint64_t{});
-        } else if (size >= 4) {
-            firstAndLast(std::uint32_t{});
-        } else if (size > 0) {
-            to[0] = static_cast<unsigned char>(from[0]);
-            to[size / 2] = static_cast<unsigned char>(from[size / 2]);
-            to[size - 1] = static_cast<unsigned char>(from[size - 1]);
-        }
-    }
-
     std::size_t termEnd(std::size_t at) const {
         return static_cast<std::size_t>(readUnsigned(block_.get() + at * endWidth_, endWidth_));
     }
@@ -307,7 +291,7 @@ void LumoTermCounts::fillOfWidths(TermAt& termAt, CountAt& countAt) {
     std::size_t end = 0;
     for (std::size_t i = 0; i < size_; ++i) {
         const std::string_view term = termAt(i);
-        copyTerm(termsAt + end, term.data(), term.size());
+        vexaCopyShort(termsAt + end, term.data(), term.size());
         end += term.size();
         write(block + i * endWidth, endWidth, end);
         write(countsAt + i * countWidth, countWidth, static_cast<std::uint64_t>(countAt(i)));
