@@ -167,12 +167,21 @@ void VexaJSONWriter::member(std::string_view name, std::int64_t number) {
 std::size_t VexaJSONWriter::putPlainMember(const std::array<char, kLeadRoom>& lead,
                                            std::size_t leadFrom, std::size_t leadSize,
                                            std::string_view name, std::int64_t number, char* to,
-                                           bool knownPlain) {
-    if (!knownPlain && !isPlainKeyAt(name.data(), name.size())) return 0;
+                                           const char* plainUntil) {
+    if (!plainUntil && !isPlainKeyAt(name.data(), name.size())) return 0;
     // The whole lead is copied at its fixed size; what follows it overwrites the rest.
     std::memcpy(to, lead.data() + leadFrom, kLeadCopy);
     char* at = to + (leadSize - leadFrom);
-    vexaCopyShort(at, name.data(), name.size());
+    // A short key with bytes to read past it is copied with them at one fixed size, which the
+    // room after the key holds; the next copy overwrites what is past it.
+    constexpr std::size_t kKeyCopy = 16;
+    static_assert(kMemberRoom >= kLeadCopy + kKeyCopy);
+    if (plainUntil && name.size() <= kKeyCopy &&
+        plainUntil - name.data() >= static_cast<std::ptrdiff_t>(kKeyCopy)) {
+        std::memcpy(at, name.data(), kKeyCopy);
+    } else {
+        vexaCopyShort(at, name.data(), name.size());
+    }
     at += name.size();
     std::memcpy(at, "\": ", 3);
     at += 3;

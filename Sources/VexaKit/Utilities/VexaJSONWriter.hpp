@@ -54,11 +54,11 @@ private:
     std::size_t putPlainKey(std::string_view name, std::span<char> entry);
     // What member() writes, at `to` with room for kMemberRoom more bytes than the key, after
     // `lead` (the separator, indent and opening quote, with room for a fixed-size copy) from
-    // `leadFrom` on; its length, or 0 when the key is not plain. `knownPlain`: the key was
-    // found plain already.
+    // `leadFrom` on; its length, or 0 when the key is not plain. With `plainUntil`, the key was
+    // found plain already among bytes that may be read up to there.
     static std::size_t putPlainMember(const std::array<char, kLeadRoom>& lead, std::size_t leadFrom,
                                       std::size_t leadSize, std::string_view name,
-                                      std::int64_t number, char* to, bool knownPlain);
+                                      std::int64_t number, char* to, const char* plainUntil);
     // No byte of `text` needs more than copying into a key.
     static bool isPlainKey(std::string_view text);
 
@@ -81,9 +81,10 @@ void VexaJSONWriter::members(const Entries& entries) {
     for (std::size_t i = 0; i < indent; ++i) lead[2 + i] = ' ';
     lead[2 + indent] = '"';
     // Entries that hold their names' bytes back to back have them all checked in one go.
-    bool namesPlain = false;
+    const char* namesPlainUntil = nullptr;
     if constexpr (requires { std::string_view(entries.termBytes()); }) {
-        namesPlain = isPlainKey(entries.termBytes());
+        const std::string_view names = entries.termBytes();
+        if (isPlainKey(names)) namesPlainUntil = names.data() + names.size();
     }
     // The text grows by a few members at a time, never a byte at a time.
     std::size_t put = out_.size();
@@ -93,7 +94,7 @@ void VexaJSONWriter::members(const Entries& entries) {
         }
         const std::size_t leadFrom = levels_.back().empty ? 1 : 0;
         if (const std::size_t length = putPlainMember(lead, leadFrom, leadSize, name, number,
-                                                      out_.data() + put, namesPlain)) {
+                                                      out_.data() + put, namesPlainUntil)) {
             levels_.back().empty = false;
             put += length;
             return;
