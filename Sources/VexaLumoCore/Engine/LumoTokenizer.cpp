@@ -439,7 +439,7 @@ void sortDistinct(std::vector<OrderedTerm>& order, const std::vector<DistinctTer
         for (const OrderedTerm& term : order) bucketed[next[firstByte(term)]++] = term;
         order.swap(bucketed);
     }
-    // A term never passes one of a lower bucket, so this stays within each bucket.
+    // Once bucketed, a term never passes one of a lower bucket: this stays within each bucket.
     for (std::size_t next = 1; next < order.size(); ++next) {
         const OrderedTerm moving = order[next];
         std::size_t place = next;

@@ -217,9 +217,10 @@ private:
     // forEach() for a block of these widths.
     template <std::size_t EndWidth, std::size_t CountWidth, class Visit>
     void forEachOfWidths(Visit& visit) const;
-    // fromSorted()'s ends and counts, for a block of these widths.
+    // fromSorted()'s ends, counts and terms, for a block of these widths.
     template <std::size_t EndWidth, std::size_t CountWidth, class TermAt, class CountAt>
     void fillOfWidths(TermAt& termAt, CountAt& countAt);
+
     std::size_t termEnd(std::size_t at) const {
         return static_cast<std::size_t>(readUnsigned(block_.get() + at * endWidth_, endWidth_));
     }
@@ -267,7 +268,8 @@ LumoTermCounts LumoTermCounts::fromSorted(std::size_t size, TermAt&& termAt, Cou
     counts.countWidth_ = static_cast<std::uint8_t>(widthOfCount(least, largest));
     const std::size_t headBytes = size * (std::size_t{counts.endWidth_} + counts.countWidth_);
     counts.block_ = std::make_unique_for_overwrite<unsigned char[]>(headBytes + termBytes);
-    // A chunk's terms take fewer than 64 KiB and are counted fewer than 128 times each.
+    // Nearly every chunk's terms take fewer than 64 KiB and are counted fewer than 128 times
+    // each: those widths are written without a test of the width per entry.
     if (counts.countWidth_ == 1 && counts.endWidth_ <= 2) {
         if (counts.endWidth_ == 1) {
             counts.fillOfWidths<1, 1>(termAt, countAt);
