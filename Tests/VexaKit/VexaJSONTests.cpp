@@ -117,6 +117,18 @@ TEST(VexaJSONIdentifiers, UUIDTextsAreToldApartFromOthers) {
     }
 }
 
+TEST(VexaJSONIdentifiers, MadeUUIDsAreCanonicalRandomVersionFourTexts) {
+    const std::string first = makeUUID();
+    for (int i = 0; i < 100; ++i) {
+        const std::string made = makeUUID();
+        SCOPED_TRACE(made);
+        EXPECT_EQ(canonicalUUID(made), made);
+        EXPECT_EQ(made[14], '4');
+        EXPECT_NE(std::string_view("89AB").find(made[19]), std::string_view::npos);
+        EXPECT_NE(made, first);
+    }
+}
+
 TEST(VexaJSONWriting, NonFiniteNumbersAreRefusedAndKeysSorted) {
     EXPECT_THROW(dumpPretty(Json{{"a", {1.0, std::nan("")}}}), VexaEncodingError);
     EXPECT_THROW(dumpCompact(Json{{"x", std::numeric_limits<double>::infinity()}}),

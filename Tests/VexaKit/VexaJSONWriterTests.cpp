@@ -132,11 +132,22 @@ TEST(VexaJSONWriter, EscapesWhereverTheyFallInLongText) {
     }
 }
 
+// The writer gives what the pretty dump gives, however the integer members are handed to it.
+void expectWrittenInEveryWay(const Json& value) {
+    for (const Members members : {Members::asKeyAndValue, Members::oneByOne, Members::allAtOnce}) {
+        std::string written;
+        VexaJSONWriter writer(written);
+        write(writer, value, members);
+        ASSERT_EQ(written, vexa_json::dumpPretty(value))
+            << " members " << static_cast<int>(members);
+    }
+}
+
 TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
     // Plain keys take a shorter way than keys with an escape or a non-ASCII byte, and texts are
     // written a block of bytes at a time: each escaped byte at each place of three blocks, in
     // keys of the first and of later members and in texts, at two depths.
-    for (const char special : {'"', '\\', '\n', '\x01', '\x1f', '\x7f'}) {
+    for (const char special : {'"', '\\', '\n', '\x01', '\x1f', ' ', '\x7f'}) {
         for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string text(length, 'k');
@@ -148,33 +159,29 @@ TEST(VexaJSONWriter, EscapesKeysAndTextsWhereverTheyFall) {
                           {std::string(60, 'w') + text, 4}},
                      Json{{"nested", Json{{text, Json::array({text, "\u00e7" + text})}}}},
                      std::string(at, '\\') + text + text});
-                for (const Members members :
-                     {Members::asKeyAndValue, Members::oneByOne, Members::allAtOnce}) {
-                    std::string written;
-                    VexaJSONWriter writer(written);
-                    write(writer, value, members);
-                    ASSERT_EQ(written, vexa_json::dumpPretty(value))
-                        << static_cast<int>(special) << " at " << at << " of " << length
-                        << " members " << static_cast<int>(members);
-                }
+                SCOPED_TRACE(testing::Message()
+                             << static_cast<int>(special) << " at " << at << " of " << length);
+                ASSERT_NO_FATAL_FAILURE(expectWrittenInEveryWay(value));
             }
         }
     }
 }
 
 TEST(VexaJSONWriter, ReplacesIllFormedUTF8WhereverItFalls) {
-    // Only text with a byte above 0x7F is checked, and such a byte may sit in any block.
+    // Only text with a byte above 0x7F is checked, and such a byte may sit in any block of a
+    // text or at any place of a key.
     for (const std::string_view illFormed : {"\x80", "\xff", "\xc3", "\xed\xa0\x80", "\xe2\x82"}) {
         for (std::size_t length = 1; length <= 40; ++length) {
             for (std::size_t at = 0; at < length; ++at) {
                 std::string text(length, 'a');
+                std::string key = text;
                 text[at] = '"';
                 text.insert(at, illFormed);
-                const Json value = Json::array({text, Json{{"k", "\u00e7" + text}}});
-                std::string written;
-                VexaJSONWriter writer(written);
-                write(writer, value);
-                ASSERT_EQ(written, vexa_json::dumpPretty(value)) << "at " << at << " of " << length;
+                key.insert(at, illFormed);
+                const Json value =
+                    Json::array({text, Json{{"k", "\u00e7" + text}}, Json{{"k", 1}, {key, 2}}});
+                SCOPED_TRACE(testing::Message() << "at " << at << " of " << length);
+                ASSERT_NO_FATAL_FAILURE(expectWrittenInEveryWay(value));
             }
         }
     }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaLumoCore/Models/LumoTermCounts.hpp"
 
 namespace {
@@ -45,6 +47,17 @@ const Case kCases[] = {
     {"terms past one byte of ends", {{std::string(200, 'x'), 1}, {std::string(100, 'y'), 2}}},
     {"terms past two bytes of ends", {{std::string(70'000, 'x'), 1}, {"z", 9}}},
     {"multibyte terms", {{"caf\u00e9", 2}, {"\u00e7ay", 1}, {"\u00fcz\u00fcm", 4}}},
+    {"terms that JSON escapes",
+     {{"0", 1}, {"a\"b", 2}, {"back\\slash", 3}, {"ill\xff", 4}, {"x\x01", 5}}},
+    {"terms of every short length",
+     [] {
+         Entries entries;
+         for (std::size_t size = 1; size <= 20; ++size) {
+             entries[std::string(size, static_cast<char>('a' + size))] = 1;
+             entries[std::string(size - 1, 'z') + "0"] = static_cast<std::int64_t>(size);
+         }
+         return entries;
+     }()},
 };
 
 class LumoTermCountsCases : public testing::TestWithParam<Case> {};
@@ -56,6 +69,11 @@ TEST_P(LumoTermCountsCases, KeepsEveryTermAndCountInByteOrder) {
               (std::vector<std::pair<std::string, std::int64_t>>(want.begin(), want.end())));
     EXPECT_EQ(counts.size(), want.size());
     EXPECT_EQ(counts.empty(), want.empty());
+    std::vector<std::pair<std::string, std::int64_t>> visited;
+    counts.forEach([&](std::string_view term, std::int64_t count) {
+        visited.emplace_back(std::string(term), count);
+    });
+    EXPECT_EQ(visited, listed(counts));
     for (const auto& [term, count] : want) {
         ASSERT_NE(counts.find(term), counts.end()) << term.size();
         EXPECT_EQ(counts.find(term)->second, count);
@@ -89,6 +107,16 @@ TEST_P(LumoTermCountsCases, BuiltOneTermAtATimeEqualsBuiltWhole) {
     }
     EXPECT_EQ(grown, LumoTermCounts(GetParam().entries));
     EXPECT_EQ(listed(grown), listed(LumoTermCounts(GetParam().entries)));
+}
+
+TEST_P(LumoTermCountsCases, WriteAsTheJSONMembersOfTheirMap) {
+    const Entries& want = GetParam().entries;
+    std::string written;
+    VexaJSONWriter writer(written);
+    writer.beginObject();
+    writer.members(LumoTermCounts(want));
+    writer.endObject();
+    EXPECT_EQ(written, vexa_json::dumpPretty(Json(want)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, LumoTermCountsCases, testing::ValuesIn(kCases),

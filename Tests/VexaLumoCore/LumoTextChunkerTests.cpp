@@ -184,6 +184,23 @@ TEST(LumoTextChunker, LineLengthsCountCharactersNotBytes) {
     EXPECT_EQ(locations(chunks), (std::vector<std::string>{"L1-L2", "L3-L3"}));
 }
 
+TEST(LumoTextChunker, ACharacterThatIsNotASCIICountsOnceWhereverItFalls) {
+    // Lines are told to be ASCII as they are split, several bytes at a time: one two-byte
+    // character at each place of a line of 149 characters, first in the text and last (where it
+    // falls among the last few bytes). Two such lines fill a window of 300 exactly.
+    const std::string plain(149, 'x');
+    for (std::size_t at = 0; at < plain.size(); ++at) {
+        const std::string accented = std::string(at, 'x') + "\u00e9" + std::string(148 - at, 'x');
+        SCOPED_TRACE(at);
+        EXPECT_EQ(locations(lumo_text_chunker::chunkTextByLines(joinLines({plain, accented}),
+                                                                kOrigin, 300, 0)),
+                  (std::vector<std::string>{"L1-L2"}));
+        EXPECT_EQ(locations(lumo_text_chunker::chunkTextByLines(
+                      joinLines({accented, plain, "end words"}), kOrigin, 300, 0)),
+                  (std::vector<std::string>{"L1-L2", "L3-L3"}));
+    }
+}
+
 TEST(LumoTextChunker, ParagraphSplitterBreaksAfterSentenceEnds) {
     const std::string exact(300, 'x');
     EXPECT_EQ(lumo_text_chunker::splitTextParagraphAware(exact, 300, 0),

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <string_view>
@@ -168,6 +169,46 @@ TEST(LumoTokenizer, TermPrefixesOrderLikeTheBytesOfTheirFirstEight) {
                       lumo_text::termOrderPrefix(std::string(std::min<std::size_t>(at, 8), 'm')));
             EXPECT_EQ(lumo_text::termOrderPrefix(std::string_view(low).substr(0, at)) < lowPrefix,
                       at < 8);
+        }
+    }
+}
+
+TEST(LumoTokenizer, CountsOfManyDistinctTermsKeepTheirByteOrder) {
+    // A chunk's distinct terms are put in order by their first byte and then by insertion, or
+    // sorted when many share one: sets of terms around those sizes, in a scrambled order, with
+    // first bytes alike or apart, long terms alike in their first eight bytes, and terms that
+    // begin with letters that are not ASCII.
+    const auto word = [](std::size_t kind, std::size_t i) {
+        const std::string number = std::to_string(i);
+        switch (kind) {
+            case 0:
+                return "s" + number + "x";
+            case 1:
+                return std::string(1, static_cast<char>('a' + i % 26)) + number;
+            case 2:
+                return "internationalization" + number;
+            default:
+                constexpr std::string_view kFirst[] = {"\u00e9", "\u00df", "\u03c3", "z", "0"};
+                return std::string(kFirst[i % std::size(kFirst)]) + "q" + number;
+        }
+    };
+    for (std::size_t kind = 0; kind < 4; ++kind) {
+        for (const std::size_t count : {1, 2, 31, 32, 33, 40, 300}) {
+            std::vector<std::string> words;
+            for (std::size_t i = 0; i < count; ++i) words.push_back(word(kind, i));
+            std::string text;
+            std::size_t scramble = 12345;
+            for (std::size_t i = 0; i < 2 * count; ++i) {
+                scramble = scramble * 6364136223846793005ULL + 1442695040888963407ULL;
+                text += words[(scramble >> 33) % count] + " ";
+            }
+            SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << count << " terms");
+            const Tokens tokens = OfflineRAGEngine::tokenize(text);
+            const lumo_text::TermCountsOfText counted = lumo_text::countTerms(text);
+            EXPECT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(tokens));
+            EXPECT_TRUE(
+                std::is_sorted(counted.counts.begin(), counted.counts.end(),
+                               [](const auto& a, const auto& b) { return a.first < b.first; }));
         }
     }
 }

@@ -168,23 +168,49 @@ std::string makeUUID() {
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     static constexpr std::string_view kDigits = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(36);
+    // Written in place and made a text once: every chunk of an index run takes one.
+    std::array<char, 36> text;
+    std::size_t at = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
-        text.push_back(kDigits[bytes[i] >> 4]);
-        text.push_back(kDigits[bytes[i] & 0x0F]);
+        if (i == 4 || i == 6 || i == 8 || i == 10) text[at++] = '-';
+        text[at++] = kDigits[bytes[i] >> 4];
+        text[at++] = kDigits[bytes[i] & 0x0F];
     }
-    return text;
+    return std::string(text.data(), text.size());
 }
 
-bool isUUID(std::string_view text) {
-    if (text.size() != 36) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-        if (dash ? text[i] != '-' : !vexa_ascii::isHexDigit(text[i])) return false;
+namespace {
+
+// Per byte: 1 for a hex digit, 2 for a dash.
+constexpr std::array<unsigned char, 256> kUUIDByteKinds = [] {
+    std::array<unsigned char, 256> kinds{};
+    for (std::size_t byte = 0; byte < kinds.size(); ++byte) {
+        if (vexa_ascii::isHexDigit(static_cast<char>(byte))) kinds[byte] = 1;
     }
-    return true;
+    kinds['-'] = 2;
+    return kinds;
+}();
+
+// Per place of a UUID's text: the kind of byte it holds.
+constexpr std::array<unsigned char, 36> kUUIDPlaceKinds = [] {
+    std::array<unsigned char, 36> kinds{};
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        kinds[i] = i == 8 || i == 13 || i == 18 || i == 23 ? 2 : 1;
+    }
+    return kinds;
+}();
+
+}  // namespace
+
+bool isUUID(std::string_view text) {
+    if (text.size() != kUUIDPlaceKinds.size()) return false;
+    // Every place is looked at, without a branch per byte: most texts asked about are UUIDs (the
+    // ids of every chunk of an index run).
+    unsigned char wrong = 0;
+    for (std::size_t i = 0; i < kUUIDPlaceKinds.size(); ++i) {
+        wrong |= kUUIDByteKinds[static_cast<unsigned char>(text[i])] ^ kUUIDPlaceKinds[i];
+    }
+    return wrong == 0;
 }
 
 std::optional<std::string> canonicalUUID(std::string_view text) {

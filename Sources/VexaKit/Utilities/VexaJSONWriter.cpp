@@ -11,6 +11,7 @@
 #endif
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaShortCopy.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 void VexaJSONWriter::beginItem() {
@@ -79,31 +80,57 @@ void VexaJSONWriter::value(std::int64_t number) {
 
 namespace {
 
-// Per byte: 1 where a key needs more than copying, as an escape or a check of its UTF-8.
-constexpr std::array<unsigned char, 256> kKeyBytesNeedingCare = [] {
-    std::array<unsigned char, 256> care{};
-    for (std::size_t byte = 0; byte < care.size(); ++byte) {
-        care[byte] = byte < 0x20 || byte == '"' || byte == '\\' || byte >= 0x80 ? 1 : 0;
+// Yes when none of the `size` bytes at `bytes` needs more than copying into a key, as an escape
+// (below 0x20, '"' and '\\') or a check of its UTF-8 (above 0x7F) does. Looked at a word at a
+// time: each test tells whether any byte of the word is of its kind.
+bool isPlainKeyAt(const char* bytes, std::size_t size) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    const auto anyZero = [](std::uint64_t word) { return (word - kOnes) & ~word & kHigh; };
+    const auto careIn = [&](std::uint64_t word) {
+        const std::uint64_t below = (word - kOnes * 0x20) & ~word & kHigh;
+        return (word & kHigh) | below | anyZero(word ^ (kOnes * '"')) |
+               anyZero(word ^ (kOnes * '\\'));
+    };
+    const auto load = [&](std::size_t at, auto word) {
+        std::memcpy(&word, bytes + at, sizeof word);
+        return static_cast<std::uint64_t>(word);
+    };
+    if (size >= 8) {
+        std::uint64_t care = careIn(load(size - 8, std::uint64_t{}));
+        for (std::size_t at = 0; at + 8 < size; at += 8) care |= careIn(load(at, std::uint64_t{}));
+        return care == 0;
     }
-    return care;
-}();
+    // Fewer bytes are read as a word of them (two loads that overlap, or three bytes) and a
+    // plain byte in the rest.
+    std::uint64_t word = kOnes * 'a';
+    if (size >= 4) {
+        word = load(0, std::uint32_t{}) | load(size - 4, std::uint32_t{}) << 32;
+    } else if (size > 0) {
+        const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+        word = (word & ~std::uint64_t{0xFFFFFF}) | byte(0) | byte(size / 2) << 8 |
+               std::uint64_t{byte(size - 1)} << 16;
+    }
+    return careIn(word) == 0;
+}
 
 }  // namespace
+
+bool VexaJSONWriter::isPlainKey(std::string_view text) {
+    return isPlainKeyAt(text.data(), text.size());
+}
 
 std::size_t VexaJSONWriter::putPlainKey(std::string_view name, std::span<char> entry) {
     const std::size_t indent = levels_.size() * kIndent;
     if (levels_.empty() || indent + name.size() + 6 > entry.size()) return 0;
+    if (!isPlainKeyAt(name.data(), name.size())) return 0;
     std::size_t at = 0;
     if (!levels_.back().empty) entry[at++] = ',';
     entry[at++] = '\n';
     for (std::size_t i = 0; i < indent; ++i) entry[at++] = ' ';
     entry[at++] = '"';
-    unsigned char care = 0;
-    for (const char c : name) {
-        entry[at++] = c;
-        care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
-    }
-    if (care != 0) return 0;
+    vexaCopyShort(entry.data() + at, name.data(), name.size());
+    at += name.size();
     entry[at++] = '"';
     entry[at++] = ':';
     entry[at++] = ' ';
@@ -139,16 +166,23 @@ void VexaJSONWriter::member(std::string_view name, std::int64_t number) {
 
 std::size_t VexaJSONWriter::putPlainMember(const std::array<char, kLeadRoom>& lead,
                                            std::size_t leadFrom, std::size_t leadSize,
-                                           std::string_view name, std::int64_t number, char* to) {
+                                           std::string_view name, std::int64_t number, char* to,
+                                           const char* plainUntil) {
+    if (!plainUntil && !isPlainKeyAt(name.data(), name.size())) return 0;
     // The whole lead is copied at its fixed size; what follows it overwrites the rest.
     std::memcpy(to, lead.data() + leadFrom, kLeadCopy);
     char* at = to + (leadSize - leadFrom);
-    unsigned char care = 0;
-    for (const char c : name) {
-        *at++ = c;
-        care |= kKeyBytesNeedingCare[static_cast<unsigned char>(c)];
+    // A short key with bytes to read past it is copied with them at one fixed size, which the
+    // room after the key holds; the next copy overwrites what is past it.
+    constexpr std::size_t kKeyCopy = 16;
+    static_assert(kMemberRoom >= kLeadCopy + kKeyCopy);
+    if (plainUntil && name.size() <= kKeyCopy &&
+        plainUntil - name.data() >= static_cast<std::ptrdiff_t>(kKeyCopy)) {
+        std::memcpy(at, name.data(), kKeyCopy);
+    } else {
+        vexaCopyShort(at, name.data(), name.size());
     }
-    if (care != 0) return 0;
+    at += name.size();
     std::memcpy(at, "\": ", 3);
     at += 3;
     // Most counts of terms are a single digit.

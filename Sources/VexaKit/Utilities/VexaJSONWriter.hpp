@@ -54,10 +54,13 @@ private:
     std::size_t putPlainKey(std::string_view name, std::span<char> entry);
     // What member() writes, at `to` with room for kMemberRoom more bytes than the key, after
     // `lead` (the separator, indent and opening quote, with room for a fixed-size copy) from
-    // `leadFrom` on; its length, or 0 when the key is not plain.
+    // `leadFrom` on; its length, or 0 when the key is not plain. With `plainUntil`, the key was
+    // found plain already among bytes that may be read up to there.
     static std::size_t putPlainMember(const std::array<char, kLeadRoom>& lead, std::size_t leadFrom,
                                       std::size_t leadSize, std::string_view name,
-                                      std::int64_t number, char* to);
+                                      std::int64_t number, char* to, const char* plainUntil);
+    // No byte of `text` needs more than copying into a key.
+    static bool isPlainKey(std::string_view text);
 
     std::string& out_;
     std::vector<Level> levels_;
@@ -77,22 +80,34 @@ void VexaJSONWriter::members(const Entries& entries) {
     lead[1] = '\n';
     for (std::size_t i = 0; i < indent; ++i) lead[2 + i] = ' ';
     lead[2 + indent] = '"';
+    // Entries that hold their names' bytes back to back have them all checked in one go.
+    const char* namesPlainUntil = nullptr;
+    if constexpr (requires { std::string_view(entries.termBytes()); }) {
+        const std::string_view names = entries.termBytes();
+        if (isPlainKey(names)) namesPlainUntil = names.data() + names.size();
+    }
     // The text grows by a few members at a time, never a byte at a time.
     std::size_t put = out_.size();
-    for (const auto& [name, number] : entries) {
+    const auto write = [&](std::string_view name, std::int64_t number) {
         if (put + name.size() + kMemberRoom > out_.size()) {
             out_.resize(put + name.size() + kMemberRoom + kMembersGrowth);
         }
         const std::size_t leadFrom = levels_.back().empty ? 1 : 0;
-        if (const std::size_t length =
-                putPlainMember(lead, leadFrom, leadSize, name, number, out_.data() + put)) {
+        if (const std::size_t length = putPlainMember(lead, leadFrom, leadSize, name, number,
+                                                      out_.data() + put, namesPlainUntil)) {
             levels_.back().empty = false;
             put += length;
-            continue;
+            return;
         }
         out_.resize(put);
         member(name, number);
         put = out_.size();
+    };
+    // Entries that walk themselves do it without an iterator's work per entry.
+    if constexpr (requires { entries.forEach(write); }) {
+        entries.forEach(write);
+    } else {
+        for (const auto& [name, number] : entries) write(name, number);
     }
     out_.resize(put);
 }

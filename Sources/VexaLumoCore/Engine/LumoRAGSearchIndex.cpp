@@ -828,13 +828,13 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
         }
         double squares = 0;
         std::uint32_t termCount = 0;
-        for (const auto& [term, count] : chunk.termFrequencies) {
-            if (count < 1) continue;
+        chunk.termFrequencies.forEach([&](std::string_view term, std::int64_t count) {
+            if (count < 1) return;
             const double component = lumo_rag_scoring::logWeight(count);
             squares += component * component;
             ++termCount;
             met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
-        }
+        });
         if (fileNames_.empty() || chunk.fileName != fileNames_.back()) {
             fileNames_.push_back(chunk.fileName);
         }

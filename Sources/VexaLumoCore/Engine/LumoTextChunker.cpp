@@ -34,13 +34,14 @@ std::optional<LumoRAGChunk> makeChunk(std::string_view content, const ChunkOrigi
 // The first byte at or after `at` that may begin a newline character: a byte below 0x0E, or the
 // lead byte of U+0085 (0xC2) or of U+2028 and U+2029 (0xE2). Eight bytes are looked at together:
 // of the flags the arithmetic raises, the lowest is always a true one. Within the last seven
-// bytes it gives `at` itself.
-std::size_t nextNewlineCandidate(std::string_view text, std::size_t at) {
+// bytes it gives `at` itself. The words it looked at are added to `seen`.
+std::size_t nextNewlineCandidate(std::string_view text, std::size_t at, std::uint64_t& seen) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     for (; at + 8 <= text.size(); at += 8) {
         std::uint64_t word = 0;
         std::memcpy(&word, text.data() + at, sizeof word);
+        seen |= word;
         const std::uint64_t controls = (word - kOnes * 0x0E) & ~word & kHigh;
         const std::uint64_t lead = (word | kOnes * 0x20) ^ (kOnes * 0xE2);  // 0xC2 or 0xE2
         const std::uint64_t leads = (lead - kOnes) & ~lead & kHigh;
@@ -51,15 +52,33 @@ std::size_t nextNewlineCandidate(std::string_view text, std::size_t at) {
     return at;
 }
 
-// Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029.
-std::vector<std::string_view> splitLines(std::string_view text) {
-    std::vector<std::string_view> lines;
+// A line with its count of characters.
+struct Line {
+    std::string_view text;
+    std::size_t characters;
+};
+
+// Splits at every newline character on its own: LF, VT, FF, CR, U+0085, U+2028 and U+2029. Each
+// byte is looked at as it is split, so a line seen to be ASCII is counted by its size: no CR is
+// left within a line to join the LF after it.
+std::vector<Line> splitLines(std::string_view text) {
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::vector<Line> lines;
     std::size_t lineStart = 0;
     std::size_t at = 0;
+    // The bytes looked at since the line began: more than the line's at times, never fewer.
+    std::uint64_t seen = 0;
+    const auto addLine = [&](std::size_t end) {
+        const std::string_view line = text.substr(lineStart, end - lineStart);
+        lines.push_back(
+            {line, (seen & kHigh) == 0 ? line.size() : vexa_unicode::graphemeCount(line)});
+        seen = 0;
+    };
     while (at < text.size()) {
-        at = nextNewlineCandidate(text, at);
+        at = nextNewlineCandidate(text, at, seen);
         if (at == text.size()) break;
         const auto byte = static_cast<unsigned char>(text[at]);
+        seen |= byte;
         std::size_t separatorLength = 0;
         if (byte >= 0x0A && byte <= 0x0D) {
             separatorLength = 1;
@@ -76,11 +95,11 @@ std::vector<std::string_view> splitLines(std::string_view text) {
             ++at;
             continue;
         }
-        lines.push_back(text.substr(lineStart, at - lineStart));
+        addLine(at);
         at += separatorLength;
         lineStart = at;
     }
-    lines.push_back(text.substr(lineStart));
+    addLine(text.size());
     return lines;
 }
 
@@ -116,10 +135,7 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
     const auto size = static_cast<std::size_t>(effectiveChunkChars(chunkChars));
     const auto overlap =
         static_cast<std::size_t>(effectiveChunkOverlap(chunkOverlap, static_cast<int>(size)));
-    const std::vector<std::string_view> lines = splitLines(text);
-    std::vector<std::size_t> lineCharacters(lines.size());
-    std::transform(lines.begin(), lines.end(), lineCharacters.begin(),
-                   [](std::string_view line) { return vexa_unicode::graphemeCount(line); });
+    const std::vector<Line> lines = splitLines(text);
 
     std::vector<LumoRAGChunk> chunks;
     std::string window;
@@ -128,8 +144,8 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
         std::size_t running = 0;
         std::size_t end = start;
         while (end < lines.size()) {
-            if (end > start && running >= size / 2 && isHeading(lines[end])) break;
-            running += lineCharacters[end] + 1;
+            if (end > start && running >= size / 2 && isHeading(lines[end].text)) break;
+            running += lines[end].characters + 1;
             if (end > start && running > size) break;
             ++end;
         }
@@ -137,20 +153,20 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
         // Lines that a lone LF separates in the text are joined there already.
         std::string_view joined;
         if (end > start) {
-            const char* first = lines[start].data();
-            const char* last = lines[end - 1].data() + lines[end - 1].size();
+            const char* first = lines[start].text.data();
+            const char* last = lines[end - 1].text.data() + lines[end - 1].text.size();
             joined = std::string_view(first, static_cast<std::size_t>(last - first));
         }
         bool joinedByLF = true;
         for (std::size_t i = start; joinedByLF && i + 1 < end; ++i) {
-            const char* after = lines[i].data() + lines[i].size();
-            joinedByLF = after + 1 == lines[i + 1].data() && *after == '\n';
+            const char* after = lines[i].text.data() + lines[i].text.size();
+            joinedByLF = after + 1 == lines[i + 1].text.data() && *after == '\n';
         }
         if (!joinedByLF) {
             window.clear();
             for (std::size_t i = start; i < end; ++i) {
                 if (i > start) window.push_back('\n');
-                window.append(lines[i]);
+                window.append(lines[i].text);
             }
             joined = window;
         }
@@ -166,7 +182,7 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
         std::size_t carried = 0;
         while (next > start + 1 && carried < overlap) {
             --next;
-            carried += lineCharacters[next] + 1;
+            carried += lines[next].characters + 1;
         }
         start = next;
     }

@@ -397,6 +397,60 @@ struct OrderedTerm {
     std::uint32_t at;
 };
 
+namespace {
+
+// Puts `order` in the terms' byte order. A chunk's terms are a few dozen: spread over buckets by
+// their first byte, they leave a few per bucket, which insertion puts in order with far fewer
+// mispredicted branches than a comparison sort of them all.
+void sortDistinct(std::vector<OrderedTerm>& order, const std::vector<DistinctTerm>& distinct) {
+    const auto before = [&](const OrderedTerm& a, const OrderedTerm& b) {
+        return a.prefix != b.prefix ? a.prefix < b.prefix
+                                    : distinct[a.at].term < distinct[b.at].term;
+    };
+    // Past this many in one bucket, insertion would take longer than a sort.
+    constexpr std::size_t kInsertedAtMost = 32;
+    const auto firstByte = [](const OrderedTerm& term) {
+        return static_cast<std::size_t>(term.prefix >> 56);
+    };
+    if (order.size() > kInsertedAtMost) {
+        // Only the first bytes the terms begin with are counted: mostly letters and digits.
+        std::size_t lowest = 255;
+        std::size_t highest = 0;
+        for (const OrderedTerm& term : order) {
+            lowest = std::min(lowest, firstByte(term));
+            highest = std::max(highest, firstByte(term));
+        }
+        std::array<std::uint32_t, 256> next;
+        std::fill(next.begin() + static_cast<std::ptrdiff_t>(lowest),
+                  next.begin() + static_cast<std::ptrdiff_t>(highest) + 1, 0);
+        std::uint32_t largest = 0;
+        for (const OrderedTerm& term : order) largest = std::max(largest, ++next[firstByte(term)]);
+        if (largest > kInsertedAtMost) {
+            std::sort(order.begin(), order.end(), before);
+            return;
+        }
+        std::uint32_t start = 0;
+        for (std::size_t byte = lowest; byte <= highest; ++byte) {
+            start += std::exchange(next[byte], start);
+        }
+        thread_local std::vector<OrderedTerm> bucketedOfThread;
+        std::vector<OrderedTerm>& bucketed = bucketedOfThread;
+        bucketed.resize(order.size());
+        for (const OrderedTerm& term : order) bucketed[next[firstByte(term)]++] = term;
+        order.swap(bucketed);
+    }
+    // Once bucketed, a term never passes one of a lower bucket: this stays within each bucket.
+    for (std::size_t next = 1; next < order.size(); ++next) {
+        const OrderedTerm moving = order[next];
+        std::size_t place = next;
+        for (; place > 0 && before(moving, order[place - 1]); --place)
+            order[place] = order[place - 1];
+        order[place] = moving;
+    }
+}
+
+}  // namespace
+
 TermCountsOfText countTerms(std::string_view text) {
     // Every chunk of an index run comes through here, so the buffers stay with the thread;
     // references to them spare each use a look-up of the thread's storage.
@@ -438,10 +492,7 @@ TermCountsOfText countTerms(std::string_view text) {
     for (std::size_t i = 0; i < distinct.size(); ++i) {
         order[i] = {distinct[i].prefix, static_cast<std::uint32_t>(i)};
     }
-    std::sort(order.begin(), order.end(), [&](const OrderedTerm& a, const OrderedTerm& b) {
-        return a.prefix != b.prefix ? a.prefix < b.prefix
-                                    : distinct[a.at].term < distinct[b.at].term;
-    });
+    sortDistinct(order, distinct);
     return {LumoTermCounts::fromSorted(
                 order.size(), [&](std::size_t i) { return distinct[order[i].at].term; },
                 [&](std::size_t i) { return distinct[order[i].at].count; }),

@@ -19,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaShortCopy.hpp"
+
 class LumoTermCounts {
 public:
     // What it is built from; iteration gives views of the terms instead.
@@ -124,6 +126,18 @@ public:
     template <class TermAt, class CountAt>
     static LumoTermCounts fromSorted(std::size_t size, TermAt&& termAt, CountAt&& countAt);
 
+    // visit(term, count) for each entry in order, with the block's widths read once rather than
+    // per entry: what the chunks file's writer and the index read of every chunk.
+    template <class Visit>
+    void forEach(Visit&& visit) const;
+
+    // Every term's bytes back to back, in order.
+    std::string_view termBytes() const {
+        return size_ == 0
+                   ? std::string_view()
+                   : std::string_view(reinterpret_cast<const char*>(terms()), termEnd(size_ - 1));
+    }
+
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size_}; }
     std::size_t size() const { return size_; }
@@ -200,6 +214,13 @@ private:
         }
     }
 
+    // forEach() for a block of these widths.
+    template <std::size_t EndWidth, std::size_t CountWidth, class Visit>
+    void forEachOfWidths(Visit& visit) const;
+    // fromSorted()'s ends, counts and terms, for a block of these widths.
+    template <std::size_t EndWidth, std::size_t CountWidth, class TermAt, class CountAt>
+    void fillOfWidths(TermAt& termAt, CountAt& countAt);
+
     std::size_t termEnd(std::size_t at) const {
         return static_cast<std::size_t>(readUnsigned(block_.get() + at * endWidth_, endWidth_));
     }
@@ -247,17 +268,62 @@ LumoTermCounts LumoTermCounts::fromSorted(std::size_t size, TermAt&& termAt, Cou
     counts.countWidth_ = static_cast<std::uint8_t>(widthOfCount(least, largest));
     const std::size_t headBytes = size * (std::size_t{counts.endWidth_} + counts.countWidth_);
     counts.block_ = std::make_unique_for_overwrite<unsigned char[]>(headBytes + termBytes);
-    unsigned char* const block = counts.block_.get();
-    unsigned char* const countsAt = block + size * counts.endWidth_;
-    unsigned char* const termsAt = block + headBytes;
-    std::size_t end = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        const std::string_view term = termAt(i);
-        if (!term.empty()) std::memcpy(termsAt + end, term.data(), term.size());
-        end += term.size();
-        write(block + i * counts.endWidth_, counts.endWidth_, end);
-        write(countsAt + i * counts.countWidth_, counts.countWidth_,
-              static_cast<std::uint64_t>(countAt(i)));
+    // Nearly every chunk's terms take fewer than 64 KiB and are counted fewer than 128 times
+    // each: those widths are written without a test of the width per entry.
+    if (counts.countWidth_ == 1 && counts.endWidth_ <= 2) {
+        if (counts.endWidth_ == 1) {
+            counts.fillOfWidths<1, 1>(termAt, countAt);
+        } else {
+            counts.fillOfWidths<2, 1>(termAt, countAt);
+        }
+    } else {
+        counts.fillOfWidths<0, 0>(termAt, countAt);
     }
     return counts;
+}
+
+template <std::size_t EndWidth, std::size_t CountWidth, class TermAt, class CountAt>
+void LumoTermCounts::fillOfWidths(TermAt& termAt, CountAt& countAt) {
+    // 0: the block's own width, read at run time.
+    const std::size_t endWidth = EndWidth != 0 ? EndWidth : endWidth_;
+    const std::size_t countWidth = CountWidth != 0 ? CountWidth : countWidth_;
+    unsigned char* const block = block_.get();
+    unsigned char* const countsAt = block + size_ * endWidth;
+    unsigned char* const termsAt = countsAt + size_ * countWidth;
+    std::size_t end = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+        const std::string_view term = termAt(i);
+        vexaCopyShort(termsAt + end, term.data(), term.size());
+        end += term.size();
+        write(block + i * endWidth, endWidth, end);
+        write(countsAt + i * countWidth, countWidth, static_cast<std::uint64_t>(countAt(i)));
+    }
+}
+
+template <class Visit>
+void LumoTermCounts::forEach(Visit&& visit) const {
+    if (countWidth_ == 1 && endWidth_ == 1) {
+        forEachOfWidths<1, 1>(visit);
+    } else if (countWidth_ == 1 && endWidth_ == 2) {
+        forEachOfWidths<2, 1>(visit);
+    } else {
+        forEachOfWidths<0, 0>(visit);
+    }
+}
+
+template <std::size_t EndWidth, std::size_t CountWidth, class Visit>
+void LumoTermCounts::forEachOfWidths(Visit& visit) const {
+    if (size_ == 0) return;
+    const std::size_t endWidth = EndWidth != 0 ? EndWidth : endWidth_;
+    const std::size_t countWidth = CountWidth != 0 ? CountWidth : countWidth_;
+    const unsigned char* const ends = block_.get();
+    const unsigned char* const countsAt = ends + size_ * endWidth;
+    const char* const termsAt = reinterpret_cast<const char*>(countsAt + size_ * countWidth);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < size_; ++i) {
+        const auto end = static_cast<std::size_t>(readUnsigned(ends + i * endWidth, endWidth));
+        visit(std::string_view(termsAt + from, end - from),
+              readSigned(countsAt + i * countWidth, countWidth));
+        from = end;
+    }
 }
