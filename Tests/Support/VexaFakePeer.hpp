@@ -54,12 +54,15 @@ public:
     int port() const { return port_; }
     std::string baseURL() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
-    // Every logged entry, requests and stream events alike, oldest first.
+    // Every logged entry, requests and stream events alike, oldest first. A last line without
+    // its newline is one the fake is still writing (a large request's comes in pieces): it is
+    // left for the next look.
     std::vector<Json> logEntries() const {
         std::vector<Json> entries;
         std::ifstream input(logFile_);
         std::string line;
         while (std::getline(input, line)) {
+            if (input.eof()) break;
             if (!line.empty()) entries.push_back(Json::parse(line));
         }
         return entries;
