@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Support/VexaFilePermissions.hpp"
@@ -113,6 +114,17 @@ TEST(LumoDataFolderLock, WhatCannotBeOpenedAsTheLockFileIsNamedWithHowToRecover)
     }
 }
 
+// A temporary file as a writer of `file` leaves it in `folder`, last changed long ago when `old`.
+fs::path leaveTemporaryFile(const fs::path& folder, std::string_view file, bool old) {
+    const fs::path path = folder / ("." + std::string(file) + "." + vexa_json::makeUUID() + ".tmp");
+    vexa_test::writeFile(path, "partial");
+    if (old) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() -
+                                      2 * LumoDataFolderLock::kUnlockedTemporaryFileAge);
+    }
+    return path;
+}
+
 // A kill mid-save leaves a temporary file as large as the file it was to replace: whoever takes
 // the lock next clears it away, whether or not its own save then completes.
 TEST(LumoDataFolderLock, TakingItSweepsWhatWritersKilledMidSaveLeft) {
@@ -131,19 +143,51 @@ TEST(LumoDataFolderLock, TakingItSweepsWhatWritersKilledMidSaveLeft) {
         {"conversations.json", true, true}, {"mcp-servers.json", true, true},
         {"arena-history.json", true, true}, {"notes.md", true, false},
     };
-    const auto old =
-        fs::file_time_type::clock::now() - 2 * LumoDataFolderLock::kUnlockedTemporaryFileAge;
     std::vector<fs::path> paths;
     for (const auto& leftover : leftovers) {
-        paths.push_back(root.path() /
-                        ("." + std::string(leftover.file) + "." + vexa_json::makeUUID() + ".tmp"));
-        vexa_test::writeFile(paths.back(), "partial");
-        if (leftover.old) fs::last_write_time(paths.back(), old);
+        paths.push_back(leaveTemporaryFile(root.path(), leftover.file, leftover.old));
     }
     const LumoDataFolderLock lock(root.path());
     for (std::size_t i = 0; i < paths.size(); ++i) {
         EXPECT_EQ(fs::exists(paths[i]), !leftovers[i].swept)
             << leftovers[i].file << (leftovers[i].old ? ", old" : ", fresh");
+    }
+}
+
+// A data file may be a link to a file elsewhere: its writers' temporary files lie beside the
+// link's end, and are swept there by the same rules as those in the data folder.
+TEST(LumoDataFolderLock, ItSweepsBesideTheFilesTheDataFilesLinkTo) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path data = root.path() / "data";
+    const fs::path elsewhere = root.path() / "elsewhere";
+    fs::create_directories(data);
+    fs::create_directories(elsewhere);
+    for (const char* name : {"rag-chunks.json", "settings.json"}) {
+        fs::create_symlink(elsewhere / name, data / name);
+    }
+    struct Leftover {
+        fs::path folder;
+        const char* file;
+        bool old;
+        bool swept;
+    };
+    const Leftover leftovers[] = {
+        {elsewhere, "rag-chunks.json", false, true},
+        {elsewhere, "settings.json", false, false},
+        {elsewhere, "settings.json", true, true},
+        {data, "rag-collections.json", false, true},
+        {data, "conversations.json", false, false},
+        {data, "conversations.json", true, true},
+        // The data folder's own collections file is no link: this one belongs to no data file.
+        {elsewhere, "rag-collections.json", false, false},
+    };
+    std::vector<fs::path> paths;
+    for (const auto& leftover : leftovers) {
+        paths.push_back(leaveTemporaryFile(leftover.folder, leftover.file, leftover.old));
+    }
+    const LumoDataFolderLock lock(data);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(fs::exists(paths[i]), !leftovers[i].swept) << paths[i];
     }
 }
 

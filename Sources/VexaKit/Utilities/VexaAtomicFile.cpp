@@ -440,28 +440,58 @@ void requireReplaceable(const std::filesystem::path& path) {
 
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& linkOrFile,
                                       std::chrono::seconds minimumAge) {
-    std::filesystem::path path;
-    try {
-        path = replacedFile(linkOrFile);
-    } catch (const VexaFileError&) {
-        return 0;  // a loop of links: no writer could have written there
+    const VexaTemporaryFileSweep file{linkOrFile, minimumAge};
+    return removeStaleTemporaryFiles(std::span(&file, 1));
+}
+
+std::size_t removeStaleTemporaryFiles(std::span<const VexaTemporaryFileSweep> files) {
+    // Where each file's temporary files lie: beside the end of its links.
+    struct Target {
+        std::filesystem::path folder;
+        std::string name;
+        std::chrono::seconds minimumAge;
+    };
+    std::vector<Target> targets;
+    targets.reserve(files.size());
+    for (const VexaTemporaryFileSweep& file : files) {
+        std::filesystem::path path;
+        try {
+            path = replacedFile(file.path);
+        } catch (const VexaFileError&) {
+            continue;  // a loop of links: no writer could have written there
+        }
+        targets.push_back(
+            {path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path(),
+             path.filename().native(), file.minimumAge});
     }
-    const auto folder =
-        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
-    const std::string target = path.filename().native();
     const auto now = std::chrono::system_clock::now();
     std::size_t removed = 0;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
-         it.increment(error)) {
-        const auto& entry = it->path();
-        if (!isTemporaryFileName(entry.filename().native(), target)) continue;
-        struct stat info {};
-        if (::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        const auto changed =
-            std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
-        if (now - changed < minimumAge) continue;
-        if (::unlink(entry.c_str()) == 0) ++removed;
+    std::vector<bool> listed(targets.size(), false);
+    for (std::size_t first = 0; first < targets.size(); ++first) {
+        if (listed[first]) continue;
+        const std::filesystem::path& folder = targets[first].folder;
+        std::vector<const Target*> here;
+        for (std::size_t t = first; t < targets.size(); ++t) {
+            if (!listed[t] && targets[t].folder == folder) {
+                listed[t] = true;
+                here.push_back(&targets[t]);
+            }
+        }
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            const auto& entry = it->path();
+            const auto owner = std::ranges::find_if(here, [&](const Target* target) {
+                return isTemporaryFileName(entry.filename().native(), target->name);
+            });
+            if (owner == here.end()) continue;
+            struct stat info {};
+            if (::lstat(entry.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+            const auto changed =
+                std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
+            if (now - changed < (*owner)->minimumAge) continue;
+            if (::unlink(entry.c_str()) == 0) ++removed;
+        }
     }
     return removed;
 }

@@ -135,6 +135,13 @@ void requireReplaceable(const std::filesystem::path& path);
 // removed; never throws.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
                                       std::chrono::seconds minimumAge);
+// A file whose dead writers' temporary files are swept, and how old they must be.
+struct VexaTemporaryFileSweep {
+    std::filesystem::path path;
+    std::chrono::seconds minimumAge;
+};
+// The same for several files, each folder listed once however many of them lie in it.
+std::size_t removeStaleTemporaryFiles(std::span<const VexaTemporaryFileSweep> files);
 
 // What a small file must be, beyond regular and within the size limit.
 struct VexaSmallFileRules {

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -36,14 +37,20 @@ constexpr std::chrono::milliseconds kRetryInterval{20};
 // A kill mid-save leaves a temporary file as large as the file it was to replace, until a
 // holder of the lock clears it away.
 void removeDeadWritersFiles(const std::filesystem::path& dataFolder) {
+    using lumo_data_files::kWrittenUnderLock, lumo_data_files::kWrittenWithoutLock;
+    // Swept in one listing of the folder, not one per name.
+    std::array<vexa_files::VexaTemporaryFileSweep,
+               kWrittenUnderLock.size() + kWrittenWithoutLock.size()>
+        files;
+    std::size_t next = 0;
     // No other holder is writing these now, so every temporary file of theirs is a dead one's.
-    for (const std::string_view name : lumo_data_files::kWrittenUnderLock) {
-        vexa_files::removeStaleTemporaryFiles(dataFolder / name, std::chrono::seconds(0));
+    for (const std::string_view name : kWrittenUnderLock) {
+        files[next++] = {dataFolder / name, std::chrono::seconds(0)};
     }
-    for (const std::string_view name : lumo_data_files::kWrittenWithoutLock) {
-        vexa_files::removeStaleTemporaryFiles(dataFolder / name,
-                                              LumoDataFolderLock::kUnlockedTemporaryFileAge);
+    for (const std::string_view name : kWrittenWithoutLock) {
+        files[next++] = {dataFolder / name, LumoDataFolderLock::kUnlockedTemporaryFileAge};
     }
+    vexa_files::removeStaleTemporaryFiles(files);
 }
 
 }  // namespace
