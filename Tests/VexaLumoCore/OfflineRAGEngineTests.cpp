@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <any>
 #include <atomic>
 #include <chrono>
@@ -213,6 +214,32 @@ TEST(OfflineRAGIndexing, ExtensionTestIgnoresLetterCase) {
     const IndexRun run = indexPaths({dir.path()});
     EXPECT_EQ(run.result.indexedFileCount, 2);
     EXPECT_EQ(run.result.skippedSecurityOrSizeCount, 0);
+}
+
+// The walk tells a name's extension without making its path: it must take exactly the names
+// whose path has a supported extension, and count the others as skipped.
+TEST(OfflineRAGIndexing, ExtensionOfAListedNameIsThePathsExtension) {
+    TemporaryDirectory dir;
+    const std::vector<std::string> names{
+        "a.md", ".md",   "..md",     "notes.",  "README",     "x.MD",      "y.tar.json",
+        "z.md.png", ".hidden.txt", "...", "a..py", "b.pyc", "c.Yml", "d.m d"};
+    std::set<std::string> expected;
+    for (const auto& name : names) {
+        writeFile(dir.path() / name, "plain words\n");
+        std::string extension = fs::path(name).extension().native();
+        if (!extension.empty()) extension.erase(0, 1);
+        std::ranges::transform(extension, extension.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (OfflineRAGEngine::supportedExtensions().contains(extension)) {
+            expected.insert(canonicalText(dir.path() / name));
+        }
+    }
+    ASSERT_EQ(expected.size(), 7u);  // a.md, ..md, x.MD, y.tar.json, .hidden.txt, a..py, c.Yml
+    const IndexRun run = indexPaths({dir.path()});
+    const std::vector<std::string> paths = documentPaths(run.result);
+    EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()), expected);
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount,
+              static_cast<std::int64_t>(names.size() - expected.size()));
 }
 
 TEST(OfflineRAGIndexing, LinkNamedPdfIsReadAsTheFileItPointsAt) {

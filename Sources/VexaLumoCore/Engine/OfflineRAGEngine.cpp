@@ -45,9 +45,8 @@ bool isInsideRoot(std::string_view path, std::string_view root) {
            (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
 }
 
-std::string lowerCasedExtension(const fs::path& location) {
-    std::string extension = location.extension().native();
-    if (!extension.empty()) extension.erase(0, 1);
+// An extension without its dot, in lower case.
+std::string lowerCased(std::string extension) {
     const bool ascii = std::all_of(extension.begin(), extension.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) return vexa_unicode::lowercased(extension);
@@ -55,6 +54,21 @@ std::string lowerCasedExtension(const fs::path& location) {
         return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
     });
     return extension;
+}
+
+std::string lowerCasedExtension(const fs::path& location) {
+    std::string extension = location.extension().native();
+    if (!extension.empty()) extension.erase(0, 1);
+    return lowerCased(std::move(extension));
+}
+
+// What lowerCasedExtension() gives for a path whose last part is `name`, without making the
+// path: none for a name of one or two dots or one whose only dot leads it.
+std::string lowerCasedExtensionOfName(std::string_view name) {
+    if (name.size() <= 2 && name.starts_with('.')) return {};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    return lowerCased(std::string(name.substr(dot + 1)));
 }
 
 bool isAcceptedSize(std::int64_t size) {
@@ -613,10 +627,20 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
             const std::string name = entry->d_name;
             if (name == "." || name == "..") continue;
             if (skippedNames.contains(name)) continue;
+            unsigned char kind = entry->d_type;
+            // A file that is neither a folder nor a link, whose name no check would take: counted
+            // as the check counts it, without listing it. A folder of a few indexable files among
+            // many others (a build tree, a system folder) would otherwise keep a listing entry
+            // for every file in it until the run ends.
+            if (kind != DT_DIR && kind != DT_LNK && kind != DT_UNKNOWN &&
+                !OfflineRAGEngine::supportedExtensions().contains(
+                    lowerCasedExtensionOfName(name))) {
+                walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+                continue;
+            }
             const fs::path location = current.location / name;
 
-            bool isLink = entry->d_type == DT_LNK;
-            unsigned char kind = entry->d_type;
+            bool isLink = kind == DT_LNK;
             bool isRegular = kind == DT_REG;
             if (kind == DT_UNKNOWN) {
                 struct stat attributes {};
