@@ -883,6 +883,12 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
         EXPECT_EQ(store.loadRAGCollections()[2].name, "after");
         EXPECT_TRUE(cacheIsCurrent(root.path()));
         EXPECT_EQ(store.countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
+        // The record is stamped after the collections file it notes, so that it vouches for it.
+        const auto record = lumo_rag_index_cache::readRecord(root.path());
+        ASSERT_TRUE(record && record->summary);
+        EXPECT_TRUE(record->vouchesFor(
+            record->summary->collections,
+            lumo_rag_index_cache::stampOf(root.path() / "rag-collections.json")));
     }
 }
 

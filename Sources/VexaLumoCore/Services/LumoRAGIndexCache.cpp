@@ -252,12 +252,25 @@ void writeRecord(const std::filesystem::path& folder, const WriterRecord& record
         json["collections"] = std::move(summary);
         latest = std::max(latest, record.summary->collections.changedNanoseconds);
     }
-    waitPast(latest);
     using Writer = vexa_files::VexaAtomicFileWriter;
-    Writer writer(folder / kRecordFileName);
-    writer.append(json.dump() + "\n");
-    writer.commit(durability == RecordDurability::synced ? Writer::Durability::synced
-                                                         : Writer::Durability::unsynced);
+    const std::filesystem::path path = folder / kRecordFileName;
+    const std::string text = json.dump() + "\n";
+    const auto write = [&] {
+        Writer writer(path);
+        writer.append(text);
+        writer.commit(durability == RecordDurability::synced ? Writer::Durability::synced
+                                                             : Writer::Durability::unsynced);
+    };
+    // A file system that stamps changes finer than the clock's tick stamps a record written at
+    // once later than the files it notes, which its own stamp shows; only elsewhere is the tick
+    // waited out and the record written again. A record that waits for the disk is written once.
+    if (durability == RecordDurability::unsynced) {
+        write();
+        const std::optional<FileStamp> written = stampOf(path);
+        if (written && written->changedNanoseconds > latest) return;
+    }
+    waitPast(latest);
+    write();
 }
 
 std::uint64_t newGeneration() {
