@@ -254,23 +254,21 @@ void writeRecord(const std::filesystem::path& folder, const WriterRecord& record
     }
     using Writer = vexa_files::VexaAtomicFileWriter;
     const std::filesystem::path path = folder / kRecordFileName;
-    const std::string text = json.dump() + "\n";
-    const auto write = [&] {
-        Writer writer(path);
-        writer.append(text);
-        writer.commit(durability == RecordDurability::synced ? Writer::Durability::synced
-                                                             : Writer::Durability::unsynced);
-    };
-    // A file system that stamps changes finer than the clock's tick stamps a record written at
-    // once later than the files it notes, which its own stamp shows; only elsewhere is the tick
-    // waited out and the record written again. A record that waits for the disk is written once.
-    if (durability == RecordDurability::unsynced) {
-        write();
-        const std::optional<FileStamp> written = stampOf(path);
-        if (written && written->changedNanoseconds > latest) return;
-    }
+    Writer writer(path);
+    writer.append(json.dump() + "\n");
+    writer.commit(durability == RecordDurability::synced ? Writer::Durability::synced
+                                                         : Writer::Durability::unsynced);
+    // A file system that stamps changes finer than the clock's tick stamps the record later than
+    // the files it notes; elsewhere it may share their tick, and it is stamped again once that
+    // tick is over (a change of its mode to the same mode). A crash that loses that stamp leaves
+    // a record that vouches for less, and loads then hash those files.
+    struct stat written {};
+    if (::stat(path.c_str(), &written) != 0) return;
+    if (nanoseconds(written.st_ctim) > latest) return;
     waitPast(latest);
-    write();
+    if (::chmod(path.c_str(), written.st_mode & 07777) != 0) {
+        throw VexaFileError("The index record could not be stamped: " + path.native());
+    }
 }
 
 std::uint64_t newGeneration() {

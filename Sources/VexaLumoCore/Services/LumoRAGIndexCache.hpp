@@ -80,8 +80,9 @@ std::optional<WriterRecord> readRecord(const std::filesystem::path& folder);
 // Whether writing the record waits for the disk. A record written once the files it vouches for
 // are synced need not: one a crash loses or tears is no record, and loads then hash the files.
 enum class RecordDurability { synced, unsynced };
-// Replaces the record so that it is stamped after the stamps it notes and can vouch for them,
-// waiting out their clock tick where the file system's stamps are no finer. Throws VexaFileError.
+// Replaces the record, stamped after the stamps it notes so that it can vouch for them: where
+// the file system's stamps are no finer than its clock's tick, once that tick is over. Throws
+// VexaFileError.
 void writeRecord(const std::filesystem::path& folder, const WriterRecord& record,
                  RecordDurability durability = RecordDurability::synced);
 // A new generation for a cache and the record that goes with it.
