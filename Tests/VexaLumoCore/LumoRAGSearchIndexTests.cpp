@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -827,6 +828,42 @@ TEST(LumoRAGSearchIndex, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) 
         start->update(std::string_view(written).substr(written.size() - 3));
         EXPECT_EQ(start->digest(), record->chunksHash);
         EXPECT_TRUE(cacheIsCurrent(root.path()));
+    }
+}
+
+// A record vouches only for stamps older than its own, so it is stamped after the newest it
+// notes: at once where the file system's stamps are finer than its clock's tick (or the stamps
+// are old), after waiting out their tick where the record's own stamp shows no later.
+TEST(LumoRAGSearchIndex, ARecordIsStampedAfterEveryStampItNotes) {
+    using lumo_rag_index_cache::RecordDurability;
+    const auto now = [] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    };
+    const struct {
+        const char* tag;
+        std::int64_t changedFromNow;
+        RecordDurability durability;
+    } cases[] = {
+        {"old stamps, synced", -1'000'000'000, RecordDurability::synced},
+        {"old stamps, unsynced", -1'000'000'000, RecordDurability::unsynced},
+        // Later than any stamp the record can get without waiting.
+        {"a stamp of the coming tick, synced", 3'000'000, RecordDurability::synced},
+        {"a stamp of the coming tick, unsynced", 3'000'000, RecordDurability::unsynced},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const vexa_test::TemporaryDirectory root;
+        lumo_rag_index_cache::WriterRecord record;
+        record.generation = 7;
+        record.chunks = {10, now(), now() + item.changedFromNow, 1};
+        lumo_rag_index_cache::writeRecord(root.path(), record, item.durability);
+        const auto read = lumo_rag_index_cache::readRecord(root.path());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->generation, 7u);
+        EXPECT_EQ(read->chunks, record.chunks);
+        EXPECT_TRUE(read->vouchesFor(record.chunks, record.chunks));
     }
 }
 
