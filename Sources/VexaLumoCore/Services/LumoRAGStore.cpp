@@ -160,8 +160,15 @@ std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collecti
         writer.key(name);
         writer.value(value);
     };
+    // Documents indexed in one run mostly share their second: formatted once for a run of them.
+    std::optional<vexa_json::SysSeconds> formattedTime;
+    std::string formatted;
     const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
-        field(name, vexa_json::formatISO8601(time));
+        if (formattedTime != time) {
+            formatted = vexa_json::formatISO8601(time);
+            formattedTime = time;
+        }
+        field(name, formatted);
     };
     writer.beginArray();
     for (const auto& collection : collections) {
@@ -1674,10 +1681,15 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     for (const Entry& entry : pending.entries_) {
         if (entry.isStored && !storedAt(entry)) incomplete.insert(pending.documentID(entry));
     }
-    LumoRAGCollection saved = collection;
-    std::erase_if(saved.documents, [&](const LumoRAGDocument& document) {
-        return incomplete.contains(document.id);
-    });
+    // Copied only to leave out what is incomplete: hundreds of documents' texts otherwise.
+    std::optional<LumoRAGCollection> trimmed;
+    if (!incomplete.empty()) {
+        trimmed = collection;
+        std::erase_if(trimmed->documents, [&](const LumoRAGDocument& document) {
+            return incomplete.contains(document.id);
+        });
+    }
+    const LumoRAGCollection& saved = trimmed ? *trimmed : collection;
     const auto kept = [&](const Entry& entry) {
         return incomplete.empty() || !incomplete.contains(pending.documentID(entry));
     };
