@@ -1015,6 +1015,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
                                         [](const auto& list) { return list.empty(); }));
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
         if (asItStands) {
+            // Postings kept in a binary form bring their terms with them, and no map.
             index.termSlots_ = std::move(from.termSlots_);
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
@@ -1039,6 +1040,22 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             throw std::logic_error("postings kept in binary form are only taken whole");
         }
     }
+    // A term's slot in the result: a term the postings kept in a binary form hold keeps its own,
+    // and the others get theirs after the last, in the order they come.
+    const auto slotAdding = [&](std::string_view term) {
+        if (index.keptPostings_) {
+            if (const auto kept = index.keptPostings_->slotOf(term)) return *kept;
+        }
+        auto found = index.termSlots_.find(term);
+        if (found == index.termSlots_.end()) {
+            found =
+                index.termSlots_
+                    .emplace(std::string(term), static_cast<std::uint32_t>(index.postings_.size()))
+                    .first;
+            index.postings_.emplace_back();
+        }
+        return found->second;
+    };
     // The sources' postings in the new numbering, term by term in slot order so that the result
     // does not depend on hashing; each list is let go once moved.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
@@ -1056,17 +1073,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             for (const auto& posting : list) {
                 const std::uint32_t chunk = toNew[posting.chunk];
                 if (chunk == kLargeCount) continue;
-                if (!newSlot) {
-                    auto found = index.termSlots_.find(terms[t]);
-                    if (found == index.termSlots_.end()) {
-                        found = index.termSlots_
-                                    .emplace(std::string(terms[t]),
-                                             static_cast<std::uint32_t>(index.postings_.size()))
-                                    .first;
-                        index.postings_.emplace_back();
-                    }
-                    newSlot = found->second;
-                }
+                if (!newSlot) newSlot = slotAdding(terms[t]);
                 index.postings_[*newSlot].push_back({chunk, posting.count});
                 if (posting.count == kLargeCount) {
                     index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
@@ -1713,6 +1720,18 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     const auto keptPlace = [&](std::string_view list) {
         return static_cast<std::size_t>(list.data() - keptFile->bytes().data());
     };
+    const auto reachKept = [&](std::string_view bytes) {
+        if (keptFile && !bytes.empty() && keptPlace(bytes) + bytes.size() > keptLoadedTo) {
+            keptLoadedTo = keptPlace(bytes) + bytes.size() + kKeptStep;
+            keptFile->loadPages(keptPlace(bytes), keptLoadedTo);
+        }
+    };
+    const auto passKept = [&](std::string_view bytes) {
+        if (keptFile && !bytes.empty() && keptPlace(bytes) > keptDroppedTo + kKeptStep) {
+            keptFile->dropPages(keptDroppedTo, keptPlace(bytes));
+            keptDroppedTo = keptPlace(bytes);
+        }
+    };
     for (std::size_t t = 0; t < terms.size(); ++t) {
         prefetchTerm(t);
         prefetchPacked(t);
@@ -1743,15 +1762,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         }
         writer.textThen(terms[t], static_cast<std::uint32_t>(count),
                         static_cast<std::uint32_t>(bytes));
-        if (keptFile && !kept.empty() && keptPlace(kept) + kept.size() > keptLoadedTo) {
-            keptLoadedTo = keptPlace(kept) + kept.size() + kKeptStep;
-            keptFile->loadPages(keptPlace(kept), keptLoadedTo);
-        }
+        reachKept(kept);
         writer.raw(kept);
-        if (keptFile && !kept.empty() && keptPlace(kept) > keptDroppedTo + kKeptStep) {
-            keptFile->dropPages(keptDroppedTo, keptPlace(kept));
-            keptDroppedTo = keptPlace(kept);
-        }
+        passKept(kept);
         writer.raw(added);
         writer.raw(packedList);
     }
@@ -1770,24 +1783,59 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(totals.lengthSum);
     }
     sections.directory = writer.position();
-    // Sorted on the terms' leading bytes first, which spares most comparisons a visit to them.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size());
-    for (std::uint32_t t = 0; t < byTerm.size(); ++t) {
-        byTerm[t] = {lumo_text::termOrderPrefix(terms[t]), t};
+    std::vector<std::uint64_t> samples;
+    std::size_t listedCount = 0;
+    const auto list = [&](std::string_view term, std::uint32_t t) {
+        if (listedCount++ % kSampleEvery == 0) {
+            samples.push_back(writer.position() - sections.directory);
+        }
+        writer.textThen(term, termPlaces[t], t);
+    };
+    // The terms kept in a binary form are in order already, in its directory: only the others
+    // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
+    // comparisons a visit to them.
+    const std::size_t keptCount = keptPostings_ ? keptPostings_->sortedSlots.size() : 0;
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size() - keptCount);
+    for (std::size_t t = keptCount; t < terms.size(); ++t) {
+        byTerm[t - keptCount] = {lumo_text::termOrderPrefix(terms[t]),
+                                 static_cast<std::uint32_t>(t)};
     }
     std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : terms[a.second] < terms[b.second];
     });
-    std::vector<std::uint64_t> samples;
-    for (std::size_t i = 0; i < byTerm.size(); ++i) {
-        if (i + kAhead < byTerm.size()) __builtin_prefetch(&termPlaces[byTerm[i + kAhead].second]);
-        if (i + kAhead / 2 < byTerm.size()) {
-            __builtin_prefetch(terms[byTerm[i + kAhead / 2].second].data());
+    std::size_t next = 0;
+    // The sorted terms before `bound`; all that are left without it.
+    const auto listSortedBefore = [&](std::optional<std::string_view> bound) {
+        for (; next < byTerm.size(); ++next) {
+            if (next + kAhead < byTerm.size()) {
+                __builtin_prefetch(&termPlaces[byTerm[next + kAhead].second]);
+            }
+            if (next + kAhead / 2 < byTerm.size()) {
+                __builtin_prefetch(terms[byTerm[next + kAhead / 2].second].data());
+            }
+            const std::uint32_t t = byTerm[next].second;
+            if (bound && !(terms[t] < *bound)) return;
+            list(terms[t], t);
         }
-        if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
-        const std::uint32_t t = byTerm[i].second;
-        writer.textThen(terms[t], termPlaces[t], t);
+    };
+    if (keptPostings_) {
+        // Read front to back, with the texts of its entries, which are the terms', checked when
+        // it was read.
+        BinaryReader stored(keptPostings_->directory, 0);
+        for (std::size_t i = 0; i < keptCount; ++i) {
+            const std::string_view term = stored.text();
+            reachKept(term);
+            (void)stored.get<std::uint64_t>();
+            const auto t = stored.get<std::uint32_t>();
+            listSortedBefore(term);
+            if (next < byTerm.size() && terms[byTerm[next].second] == term) {
+                throw std::logic_error("a term kept in binary form has a second slot");
+            }
+            list(term, t);
+            passKept(term);
+        }
     }
+    listSortedBefore(std::nullopt);
     sections.samples = writer.position();
     for (const std::uint64_t sample : samples) writer.put(sample);
     writer.put(sections);
@@ -2149,18 +2197,21 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    if (!index.onlyTerms_) {
-        // All of them: the table is not rehashed as it fills.
-        index.termSlots_.reserve(termCount);
-        index.postings_.reserve(termCount);
-    }
     std::shared_ptr<KeptPostings> kept;
     if (postingsOwner) {
         kept = std::make_shared<KeptPostings>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
         kept->lists.reserve(termCount);
+        kept->counts.reserve(termCount);
+        kept->lastChunks.reserve(termCount);
+        kept->terms.reserve(termCount);
+        kept->sortedSlots.reserve(termCount);
+    } else if (!index.onlyTerms_) {
+        // All of them: the table is not rehashed as it fills.
+        index.termSlots_.reserve(termCount);
     }
+    if (!index.onlyTerms_) index.postings_.reserve(termCount);
     std::vector<std::uint64_t> termPlaces(termCount);
     // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
     // once the large counts are read.
@@ -2186,13 +2237,16 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             kept->lists.push_back(list);
             kept->counts.push_back(postingCount);
             kept->lastChunks.push_back(lastChunk);
+            kept->terms.push_back(term);
         } else {
             postings.reserve(postingCount);
             forEachPosting(list, postingCount, chunkCount,
                            [&](const Posting& posting) { postings.push_back(posting); });
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
-        if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
+        // Kept terms are told apart by the directory below, which lists each slot once in
+        // strictly increasing order.
+        if (!kept && !index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
             fail("repeated term");
         }
         index.postings_.push_back(std::move(postings));
@@ -2239,8 +2293,10 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         listed[termSlot] = true;
         if (i > 0 && term <= lastTerm) fail("term directory out of order");
         lastTerm = term;
+        if (kept) kept->sortedSlots.push_back(termSlot);
     }
     const std::uint64_t samplesPlace = binary.size() - in.left();
+    if (kept) kept->directory = binary.substr(directoryPlace, samplesPlace - directoryPlace);
     for (const std::uint64_t sample : samples) {
         if (in.get<std::uint64_t>() != sample) fail("bad term samples");
     }
@@ -2383,9 +2439,18 @@ std::size_t LumoRAGSearchIndex::termCount() const {
     return std::max(postings_.size(), packedPostings_ ? packedPostings_->termEnds.size() : 0);
 }
 
+std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::string_view term) const {
+    const auto found = std::ranges::lower_bound(sortedSlots, term, {},
+                                                [&](std::uint32_t slot) { return terms[slot]; });
+    if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
+    return *found;
+}
+
 std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot() const {
     std::vector<std::string_view> terms(termCount());
-    if (packedPostings_) {
+    if (keptPostings_) {
+        std::ranges::copy(keptPostings_->terms, terms.begin());
+    } else if (packedPostings_) {
         const std::size_t kept = std::min(terms.size(), packedPostings_->termEnds.size());
         for (std::size_t t = 0; t < kept; ++t) {
             terms[t] = packedPostings_->term(static_cast<std::uint32_t>(t));

@@ -417,8 +417,8 @@ private:
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
                                        const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
-    // The slots, and each slot's term, from the map or from packed postings that keep their
-    // terms (and leave postings_ empty).
+    // The slots, and each slot's term, from the map, from packed postings that keep their terms
+    // (and leave postings_ empty) or from postings kept in a binary form.
     std::size_t termCount() const;
     std::vector<std::string_view> termsBySlot() const;
     Chunk chunkOfTable(std::size_t index) const;
@@ -463,6 +463,8 @@ private:
     std::vector<std::string> collectionIDs_;
     std::vector<std::string> documentKeys_;
     std::vector<std::string> fileNames_;
+    // With postings kept in a binary form, only the terms it does not hold, in the slots after
+    // its own.
     TextMap<std::uint32_t> termSlots_;
     std::vector<std::vector<Posting>> postings_;
     // Counts too large for a posting, by term slot and chunk.
@@ -478,6 +480,15 @@ private:
         // Per list, its postings and its last chunk, which the postings after it go on from.
         std::vector<std::uint32_t> counts;
         std::vector<std::uint32_t> lastChunks;
+        // Per slot, its term there, and the slots in the order of the form's term directory,
+        // which is the terms' order: such an index keeps its terms in no map of its own.
+        std::vector<std::string_view> terms;
+        std::vector<std::uint32_t> sortedSlots;
+        // The directory itself, which the binary form of the result goes on from.
+        std::string_view directory;
+
+        // The slot of `term` among these, found in the directory's order.
+        std::optional<std::uint32_t> slotOf(std::string_view term) const;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out (a large
