@@ -1340,6 +1340,8 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
     struct Case {
         std::string tag;
         std::vector<std::string> contents;  // one new chunk each
+        // When not 0, the first new chunk's count of a stored term and of a new one.
+        std::int64_t largeCount = 0;
     };
     const Case cases[] = {
         {"before every stored term", {"0000 aaaa"}},
@@ -1351,6 +1353,9 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
         {"a stored term's prefix and extension", {"delt deltas kapp kappas"}},
         {"new and stored, repeated across chunks",
          {"aaaa delta zzzzzz charlie", "charlie delta mu nu", "nu aaaa"}},
+        // "heavy" has an earlier slot than "beta", and "cache" the first.
+        {"stored terms met in another order than their slots", {"beta heavy cache"}},
+        {"counted past 32 bits", {"heavy aaaa", "heavy aaaa delta"}, 7'000'000'000},
     };
     const vexa_test::TemporaryDirectory root;
     for (const auto& item : cases) {
@@ -1358,6 +1363,10 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
         std::vector<LumoRAGChunk> fresh;
         for (const auto& content : item.contents) {
             fresh.push_back(chunkOf(kB, "/new/" + item.tag + ".md", "L1-L2", content));
+        }
+        if (item.largeCount != 0) {
+            fresh[0].termFrequencies["heavy"] = item.largeCount;
+            fresh[0].termFrequencies["aaaa"] = item.largeCount + 1;
         }
         std::vector<LumoRAGChunk> all = stored;
         all.insert(all.end(), fresh.begin(), fresh.end());
@@ -1392,7 +1401,10 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
                 const auto* got = read.postings(term);
                 const auto* want = parsed.postings(term);
                 ASSERT_TRUE(got && want) << term;
-                EXPECT_EQ(got->size(), want->size()) << term;
+                ASSERT_EQ(got->size(), want->size()) << term;
+                for (std::size_t p = 0; p < got->size(); ++p) {
+                    EXPECT_EQ(read.count((*got)[p], term), parsed.count((*want)[p], term)) << term;
+                }
             }
         }
     }

@@ -1048,18 +1048,29 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         }
         auto found = index.termSlots_.find(term);
         if (found == index.termSlots_.end()) {
+            const std::size_t slot = index.keptTermCount() + index.postings_.size();
             found =
-                index.termSlots_
-                    .emplace(std::string(term), static_cast<std::uint32_t>(index.postings_.size()))
-                    .first;
+                index.termSlots_.emplace(std::string(term), static_cast<std::uint32_t>(slot)).first;
             index.postings_.emplace_back();
         }
         return found->second;
+    };
+    const auto addPosting = [&](std::uint32_t slot, const Posting& posting) {
+        if (slot < index.keptTermCount()) {
+            index.addedToKept_.emplace_back(slot, posting);
+        } else {
+            index.postings_[slot - index.keptTermCount()].push_back(posting);
+        }
     };
     // The sources' postings in the new numbering, term by term in slot order so that the result
     // does not depend on hashing; each list is let go once moved.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
         LumoRAGSearchIndex& from = sources_[s];
+        // Taken whole or giving no chunk, as checked above.
+        if (from.keptPostings_) {
+            from = LumoRAGSearchIndex();
+            continue;
+        }
         const std::vector<std::uint32_t>& toNew = toNew_[s];
         const std::vector<std::string_view> terms = from.termsBySlot();
         std::vector<Posting> list;
@@ -1074,7 +1085,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
                 const std::uint32_t chunk = toNew[posting.chunk];
                 if (chunk == kLargeCount) continue;
                 if (!newSlot) newSlot = slotAdding(terms[t]);
-                index.postings_[*newSlot].push_back({chunk, posting.count});
+                addPosting(*newSlot, {chunk, posting.count});
                 if (posting.count == kLargeCount) {
                     index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
                         from.largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
@@ -1083,12 +1094,15 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         }
         from = LumoRAGSearchIndex();
     }
+    const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
     for (auto& list : index.postings_) {
-        const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
         if (!std::is_sorted(list.begin(), list.end(), byChunk)) {
             std::sort(list.begin(), list.end(), byChunk);
         }
     }
+    std::ranges::sort(index.addedToKept_, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : byChunk(a.second, b.second);
+    });
     LumoRAGSearchIndex result = std::move(index);
     builder_.reset();
     index_.reset();
@@ -1626,8 +1640,12 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     const std::vector<std::string_view> terms = termsBySlot();
+    const std::size_t kept = keptTermCount();
+    size += 3 * addedToKept_.size();
     for (std::size_t termSlot = 0; termSlot < terms.size(); ++termSlot) {
-        if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
+        if (termSlot >= kept && termSlot - kept < postings_.size()) {
+            size += 3 * postings_[termSlot - kept].size();
+        }
         size += 12 + terms[termSlot].size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
@@ -1693,17 +1711,24 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     }
     for (const auto& name : fileNames_) writer.raw(name);
     // Terms in slot order, so large counts keep their keys.
-    const std::vector<std::string_view> terms = termsBySlot();
+    // Postings kept in a binary form keep their terms there: only the others are gathered.
+    const std::size_t keptCount = keptTermCount();
+    const std::vector<std::string_view> others = termsBySlot(keptCount);
+    const std::size_t termTotal = keptCount + others.size();
+    const auto termAt = [&](std::size_t t) {
+        return t < keptCount ? keptPostings_->terms[t] : others[t - keptCount];
+    };
+    std::size_t nextAdded = 0;
     sections.terms = writer.position();
-    writer.put(static_cast<std::uint32_t>(terms.size()));
-    std::vector<std::uint64_t> termPlaces(terms.size());
+    writer.put(static_cast<std::uint32_t>(termTotal));
+    std::vector<std::uint64_t> termPlaces(termTotal);
     std::vector<Posting> unpacked;
     std::string added;
     // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
     // few terms ahead.
     constexpr std::size_t kAhead = 16;
     const auto prefetchTerm = [&](std::size_t t) {
-        if (t + kAhead / 2 < terms.size()) __builtin_prefetch(terms[t + kAhead / 2].data());
+        if (t + kAhead / 2 < termTotal) __builtin_prefetch(termAt(t + kAhead / 2).data());
     };
     const auto prefetchPacked = [&](std::size_t t) {
         if (packedPostings_ && t + kAhead / 2 < packedPostings_->lists.size()) {
@@ -1732,7 +1757,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
             keptDroppedTo = keptPlace(bytes);
         }
     };
-    for (std::size_t t = 0; t < terms.size(); ++t) {
+    for (std::size_t t = 0; t < termTotal; ++t) {
         prefetchTerm(t);
         prefetchPacked(t);
         termPlaces[t] = writer.position();
@@ -1743,9 +1768,14 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
         added.clear();
-        if (t < postings_.size()) {
-            for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
-            count += postings_[t].size();
+        if (t >= keptCount && t - keptCount < postings_.size()) {
+            const std::vector<Posting>& list = postings_[t - keptCount];
+            for (const Posting& posting : list) appendPosting(added, lastChunk, posting);
+            count += list.size();
+        }
+        for (; nextAdded < addedToKept_.size() && addedToKept_[nextAdded].first == t; ++nextAdded) {
+            appendPosting(added, lastChunk, addedToKept_[nextAdded].second);
+            ++count;
         }
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
         std::string_view packedList;
@@ -1760,7 +1790,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.textThen(terms[t], static_cast<std::uint32_t>(count),
+        writer.textThen(termAt(t), static_cast<std::uint32_t>(count),
                         static_cast<std::uint32_t>(bytes));
         reachKept(kept);
         writer.raw(kept);
@@ -1794,14 +1824,13 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     // The terms kept in a binary form are in order already, in its directory: only the others
     // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
     // comparisons a visit to them.
-    const std::size_t keptCount = keptPostings_ ? keptPostings_->sortedSlots.size() : 0;
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size() - keptCount);
-    for (std::size_t t = keptCount; t < terms.size(); ++t) {
-        byTerm[t - keptCount] = {lumo_text::termOrderPrefix(terms[t]),
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(others.size());
+    for (std::size_t t = keptCount; t < termTotal; ++t) {
+        byTerm[t - keptCount] = {lumo_text::termOrderPrefix(termAt(t)),
                                  static_cast<std::uint32_t>(t)};
     }
     std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : terms[a.second] < terms[b.second];
+        return a.first != b.first ? a.first < b.first : termAt(a.second) < termAt(b.second);
     });
     std::size_t next = 0;
     // The sorted terms before `bound`; all that are left without it.
@@ -1811,11 +1840,11 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
                 __builtin_prefetch(&termPlaces[byTerm[next + kAhead].second]);
             }
             if (next + kAhead / 2 < byTerm.size()) {
-                __builtin_prefetch(terms[byTerm[next + kAhead / 2].second].data());
+                __builtin_prefetch(termAt(byTerm[next + kAhead / 2].second).data());
             }
             const std::uint32_t t = byTerm[next].second;
-            if (bound && !(terms[t] < *bound)) return;
-            list(terms[t], t);
+            if (bound && !(termAt(t) < *bound)) return;
+            list(termAt(t), t);
         }
     };
     if (keptPostings_) {
@@ -1828,7 +1857,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
             (void)stored.get<std::uint64_t>();
             const auto t = stored.get<std::uint32_t>();
             listSortedBefore(term);
-            if (next < byTerm.size() && terms[byTerm[next].second] == term) {
+            if (next < byTerm.size() && termAt(byTerm[next].second) == term) {
                 throw std::logic_error("a term kept in binary form has a second slot");
             }
             list(term, t);
@@ -2211,7 +2240,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         // All of them: the table is not rehashed as it fills.
         index.termSlots_.reserve(termCount);
     }
-    if (!index.onlyTerms_) index.postings_.reserve(termCount);
+    if (!index.onlyTerms_ && !kept) index.postings_.reserve(termCount);
     std::vector<std::uint64_t> termPlaces(termCount);
     // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
     // once the large counts are read.
@@ -2227,7 +2256,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (noTerms || !index.coversTerm(term)) continue;
         std::vector<Posting> postings;
         if (kept) {
-            const auto slot = static_cast<std::uint64_t>(index.postings_.size());
+            const auto slot = static_cast<std::uint64_t>(kept->lists.size());
             const std::uint32_t lastChunk =
                 forEachPosting(list, postingCount, chunkCount, [&](const Posting& posting) {
                     if (posting.count == kLargeCount) {
@@ -2243,10 +2272,14 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             forEachPosting(list, postingCount, chunkCount,
                            [&](const Posting& posting) { postings.push_back(posting); });
         }
+        if (kept) {
+            // Told apart by the directory below, which lists each slot once in strictly
+            // increasing order.
+            keptSlot[t] = static_cast<std::uint32_t>(kept->lists.size() - 1);
+            continue;
+        }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
-        // Kept terms are told apart by the directory below, which lists each slot once in
-        // strictly increasing order.
-        if (!kept && !index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
+        if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
             fail("repeated term");
         }
         index.postings_.push_back(std::move(postings));
@@ -2436,7 +2469,8 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
 }
 
 std::size_t LumoRAGSearchIndex::termCount() const {
-    return std::max(postings_.size(), packedPostings_ ? packedPostings_->termEnds.size() : 0);
+    return std::max(keptTermCount() + postings_.size(),
+                    packedPostings_ ? packedPostings_->termEnds.size() : 0);
 }
 
 std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::string_view term) const {
@@ -2446,17 +2480,21 @@ std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::strin
     return *found;
 }
 
-std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot() const {
-    std::vector<std::string_view> terms(termCount());
+std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot(std::size_t from) const {
+    std::vector<std::string_view> terms(termCount() - std::min(from, termCount()));
     if (keptPostings_) {
-        std::ranges::copy(keptPostings_->terms, terms.begin());
+        for (std::size_t t = from; t < keptPostings_->terms.size(); ++t) {
+            terms[t - from] = keptPostings_->terms[t];
+        }
     } else if (packedPostings_) {
-        const std::size_t kept = std::min(terms.size(), packedPostings_->termEnds.size());
-        for (std::size_t t = 0; t < kept; ++t) {
-            terms[t] = packedPostings_->term(static_cast<std::uint32_t>(t));
+        const std::size_t kept = std::min(termCount(), packedPostings_->termEnds.size());
+        for (std::size_t t = from; t < kept; ++t) {
+            terms[t - from] = packedPostings_->term(static_cast<std::uint32_t>(t));
         }
     }
-    for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = term;
+    for (const auto& [term, termSlot] : termSlots_) {
+        if (termSlot >= from) terms[termSlot - from] = term;
+    }
     return terms;
 }
 

@@ -420,7 +420,9 @@ private:
     // The slots, and each slot's term, from the map, from packed postings that keep their terms
     // (and leave postings_ empty) or from postings kept in a binary form.
     std::size_t termCount() const;
-    std::vector<std::string_view> termsBySlot() const;
+    // From slot `from` on.
+    std::vector<std::string_view> termsBySlot(std::size_t from = 0) const;
+    std::size_t keptTermCount() const { return keptPostings_ ? keptPostings_->lists.size() : 0; }
     Chunk chunkOfTable(std::size_t index) const;
 
     // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
@@ -466,7 +468,11 @@ private:
     // With postings kept in a binary form, only the terms it does not hold, in the slots after
     // its own.
     TextMap<std::uint32_t> termSlots_;
+    // With postings kept in a binary form, only those of the slots after its own, from
+    // keptTermCount() on: an add touches few of a large index's many terms.
     std::vector<std::vector<Posting>> postings_;
+    // And those added to its own slots, by slot and chunk.
+    std::vector<std::pair<std::uint32_t, Posting>> addedToKept_;
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
