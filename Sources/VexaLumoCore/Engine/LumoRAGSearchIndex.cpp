@@ -2241,6 +2241,22 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         index.termSlots_.reserve(termCount);
     }
     if (!index.onlyTerms_ && !kept) index.postings_.reserve(termCount);
+    // Postings left in a mapping are read once here, front to back, and the pages read are let
+    // go a step at a time, with those of the chunk table and names, copied out already: a large
+    // cache need not be in memory whole. The terms are copied out too, back to back, for the
+    // directory's checks and the look-ups of an add, which read them in no order of slots.
+    const std::size_t binaryAt =
+        postingsFile ? static_cast<std::size_t>(binary.data() - postingsFile->bytes().data()) : 0;
+    std::size_t droppedTo = 0;
+    const auto letGoBefore = [&](std::size_t place) {
+        constexpr std::size_t kStep = 1 << 20;
+        if (!kept || !postingsFile || place < droppedTo + kStep) return;
+        postingsFile->dropPages(binaryAt + droppedTo, binaryAt + place);
+        droppedTo = place;
+    };
+    letGoBefore(termsPlace);
+    std::vector<std::size_t> keptTermEnds;
+    if (kept) keptTermEnds.reserve(termCount);
     std::vector<std::uint64_t> termPlaces(termCount);
     // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
     // once the large counts are read.
@@ -2266,7 +2282,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             kept->lists.push_back(list);
             kept->counts.push_back(postingCount);
             kept->lastChunks.push_back(lastChunk);
-            kept->terms.push_back(term);
+            kept->termBytes.append(term);
+            keptTermEnds.push_back(kept->termBytes.size());
         } else {
             postings.reserve(postingCount);
             forEachPosting(list, postingCount, chunkCount,
@@ -2276,6 +2293,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             // Told apart by the directory below, which lists each slot once in strictly
             // increasing order.
             keptSlot[t] = static_cast<std::uint32_t>(kept->lists.size() - 1);
+            letGoBefore(binary.size() - in.left());
             continue;
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
@@ -2283,6 +2301,13 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             fail("repeated term");
         }
         index.postings_.push_back(std::move(postings));
+    }
+    if (kept) {
+        std::size_t start = 0;
+        for (const std::size_t end : keptTermEnds) {
+            kept->terms.push_back(std::string_view(kept->termBytes).substr(start, end - start));
+            start = end;
+        }
     }
     const std::uint64_t largePlace = binary.size() - in.left();
     const std::size_t largeCount = in.count(in.get<std::uint64_t>(), 16);
@@ -2321,12 +2346,18 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (termSlot >= termCount || listed[termSlot] || termPlaces[termSlot] != place) {
             fail("bad term directory");
         }
-        BinaryReader entry(binary.substr(place), textSize);
-        if (entry.text() != term) fail("bad term directory");
+        // The slot's entry lies at `place`: a kept term is the one copied from there.
+        if (kept ? kept->terms[termSlot] != term
+                 : BinaryReader(binary.substr(place), textSize).text() != term) {
+            fail("bad term directory");
+        }
         listed[termSlot] = true;
         if (i > 0 && term <= lastTerm) fail("term directory out of order");
         lastTerm = term;
-        if (kept) kept->sortedSlots.push_back(termSlot);
+        if (kept) {
+            kept->sortedSlots.push_back(termSlot);
+            letGoBefore(binary.size() - in.left());
+        }
     }
     const std::uint64_t samplesPlace = binary.size() - in.left();
     if (kept) kept->directory = binary.substr(directoryPlace, samplesPlace - directoryPlace);

@@ -219,8 +219,8 @@ public:
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
     // The same for an index read only to be written again with more chunks after its own (by an
     // Assembler that keeps it whole, at the start): the postings, checked as ever, stay in
-    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them. Such
-    // an index answers no query.
+    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them; the
+    // terms are copied out back to back, with no map. Such an index answers no query.
     // The same for a query of `terms`: the chunk table stays in `binary`, which `binaryOwner`
     // keeps, and only the terms' dictionary entries and postings are read, so a query costs what
     // it touches. Retaining documents copies the chunk table out first.
@@ -486,8 +486,10 @@ private:
         // Per list, its postings and its last chunk, which the postings after it go on from.
         std::vector<std::uint32_t> counts;
         std::vector<std::uint32_t> lastChunks;
-        // Per slot, its term there, and the slots in the order of the form's term directory,
-        // which is the terms' order: such an index keeps its terms in no map of its own.
+        // Per slot, its term, and the slots in the order of the form's term directory, which is
+        // the terms' order: such an index keeps its terms in no map of its own. The terms are
+        // copied out of the form, back to back, so that its pages need not stay.
+        std::string termBytes;
         std::vector<std::string_view> terms;
         std::vector<std::uint32_t> sortedSlots;
         // The directory itself, which the binary form of the result goes on from.
