@@ -1890,10 +1890,11 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     std::string_view binary, std::shared_ptr<const void> binaryOwner,
-    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile,
+    std::size_t chunksToFollow) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner),
-               binaryFile);
+    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner), binaryFile,
+               chunksToFollow);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
 }
@@ -2177,13 +2178,16 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
                                     std::size_t textSize,
                                     const std::optional<std::vector<std::string>>& onlyTerms,
                                     std::shared_ptr<const void> postingsOwner,
-                                    const vexa_files::VexaMappedFile* postingsFile) {
+                                    const vexa_files::VexaMappedFile* postingsFile,
+                                    std::size_t chunksToFollow) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
 
     const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
+    // Moved, the table would be held twice for a moment, and its new place faulted in again.
+    index.chunks_.reserve(chunkCount + std::min<std::size_t>(chunksToFollow, kLargeCount));
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
         chunk = in.chunk();

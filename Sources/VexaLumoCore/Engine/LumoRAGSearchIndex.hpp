@@ -237,9 +237,12 @@ public:
                                                      vexa_files::VexaMappedFile&& json);
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
+    // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
+    // that it is not moved when they come.
     static LumoRAGSearchIndex fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
-        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr);
+        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
+        std::size_t chunksToFollow = 0);
     bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
     // chunksPerDocument() of the index in the binary form, read from its chunk table's document
@@ -411,7 +414,8 @@ private:
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
                            const std::optional<std::vector<std::string>>& onlyTerms,
                            std::shared_ptr<const void> postingsOwner = nullptr,
-                           const vexa_files::VexaMappedFile* postingsFile = nullptr);
+                           const vexa_files::VexaMappedFile* postingsFile = nullptr,
+                           std::size_t chunksToFollow = 0);
     // The rest of readBinary for an index that keeps no postings, once the places of the
     // documents, file names and terms sections were read.
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
