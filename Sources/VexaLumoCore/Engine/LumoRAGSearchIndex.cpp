@@ -2183,6 +2183,21 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
+    // Postings left in a mapping are read once here, front to back, and the pages read are let
+    // go a step at a time, the chunk table's and the names' too once copied out: a large cache
+    // need not be in memory whole, nor beside the table copied from it. The terms are copied
+    // out as well, back to back, for the directory's checks and the look-ups of an add, which
+    // read them in no order of slots.
+    const bool letsPagesGo = postingsOwner && postingsFile;
+    const std::size_t binaryAt =
+        postingsFile ? static_cast<std::size_t>(binary.data() - postingsFile->bytes().data()) : 0;
+    std::size_t droppedTo = 0;
+    const auto letGoBefore = [&](std::size_t place) {
+        constexpr std::size_t kStep = 1 << 20;
+        if (!letsPagesGo || place < droppedTo + kStep) return;
+        postingsFile->dropPages(binaryAt + droppedTo, binaryAt + place);
+        droppedTo = place;
+    };
 
     const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
@@ -2192,6 +2207,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     for (auto& chunk : index.chunks_) {
         chunk = in.chunk();
         if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
+        letGoBefore(binary.size() - in.left());
     }
     const auto readTexts = [&](std::vector<std::string>& texts) {
         texts.resize(in.count(in.get<std::uint32_t>(), 4));
@@ -2245,19 +2261,6 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         index.termSlots_.reserve(termCount);
     }
     if (!index.onlyTerms_ && !kept) index.postings_.reserve(termCount);
-    // Postings left in a mapping are read once here, front to back, and the pages read are let
-    // go a step at a time, with those of the chunk table and names, copied out already: a large
-    // cache need not be in memory whole. The terms are copied out too, back to back, for the
-    // directory's checks and the look-ups of an add, which read them in no order of slots.
-    const std::size_t binaryAt =
-        postingsFile ? static_cast<std::size_t>(binary.data() - postingsFile->bytes().data()) : 0;
-    std::size_t droppedTo = 0;
-    const auto letGoBefore = [&](std::size_t place) {
-        constexpr std::size_t kStep = 1 << 20;
-        if (!kept || !postingsFile || place < droppedTo + kStep) return;
-        postingsFile->dropPages(binaryAt + droppedTo, binaryAt + place);
-        droppedTo = place;
-    };
     letGoBefore(termsPlace);
     std::vector<std::size_t> keptTermEnds;
     if (kept) keptTermEnds.reserve(termCount);
