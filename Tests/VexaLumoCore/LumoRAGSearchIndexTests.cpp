@@ -1099,6 +1099,19 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
         {"the terms placed elsewhere",
          [&](std::string& form) { form[form.size() - kSections + 2 * 8] ^= 0x01; }},
         {"the end cut off", [](std::string& form) { form.pop_back(); }},
+        // The file names follow their count as the ends of each, then the names themselves.
+        {"file names ending past the last one's end",
+         [&](std::string& form) {
+             std::uint32_t count = 0;
+             std::memcpy(&count, form.data() + place(1), 4);
+             ASSERT_GE(count, 3U);
+             std::uint64_t last = 0;
+             std::memcpy(&last, form.data() + place(1) + 4 + (count - 1) * 8, 8);
+             for (std::uint32_t n = 0; n + 1 < count; ++n) {
+                 const std::uint64_t past = last + 1;
+                 std::memcpy(form.data() + place(1) + 4 + n * 8, &past, 8);
+             }
+         }},
         {"cut to less than the sections", [](std::string& form) { form.resize(kSections); }},
         // The table follows the magic and the chunk count; a chunk's collection slot lies past
         // its six texts (13 bytes each), token count, norm and term count.

@@ -2219,6 +2219,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     const std::uint64_t fileNamesPlace = binary.size() - in.left();
     std::vector<std::uint64_t> fileNameEnds(in.count(in.get<std::uint32_t>(), 8));
     in.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    // The last end bounds the others only when they are in order.
+    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
     const std::string_view fileNames = in.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
     index.fileNames_.resize(fileNameEnds.size());
     std::uint64_t from = 0;
