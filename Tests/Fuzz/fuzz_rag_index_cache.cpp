@@ -1,8 +1,14 @@
 // Bytes through the reader of the search-index cache: it must never crash or read outside the
-// chunks text it is given, and an index it takes must answer searches. Each input is tried as a
+// chunks text it is given, an index it takes must answer searches, and taken as an add takes it,
+// its postings left in the bytes, it must write the same bytes again. Each input is tried as a
 // cache on its own and as changes made to a valid cache of a small chunks file.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +46,20 @@ const std::string kJSON = R"([
 ]
 )";
 
+// The chunks file as a file, which a load that keeps the postings maps: an unnamed one in memory,
+// opened again by its descriptor's name.
+const std::string& chunksFile() {
+    static const std::string path = [] {
+        const int fd = ::memfd_create("rag-chunks.json", MFD_CLOEXEC);
+        if (fd < 0 ||
+            ::write(fd, kJSON.data(), kJSON.size()) != static_cast<ssize_t>(kJSON.size())) {
+            std::abort();
+        }
+        return "/proc/self/fd/" + std::to_string(fd);
+    }();
+    return path;
+}
+
 const std::string& validCache() {
     static const std::string bytes = LumoRAGSearchIndex::fromJSON(std::string(kJSON)).toBinary();
     return bytes;
@@ -67,6 +87,15 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             }
             (void)index->recordJSON(c);
             (void)index->documentID(c);
+        }
+        if (!terms) {
+            // A whole load's checks, made without a map of the terms: it takes what the whole
+            // load takes, and the postings it leaves in the bytes go back as they were.
+            const auto owner = std::make_shared<const std::string>(bytes);
+            const LumoRAGSearchIndex kept = LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                *owner, owner, *vexa_files::mapWholeFile(chunksFile()));
+            vexa_fuzz::require(kept.toBinary() == bytes,
+                               "a cache kept in its bytes is written again otherwise", inputSize);
         }
         if (terms && terms->empty()) continue;  // no postings to search
         const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);

@@ -165,6 +165,13 @@ std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
     return vexa_json::dumpPretty(list) + "\n";
 }
 
+// The binary form ends with the places of its seven sections; the place of the `n`th.
+std::size_t sectionPlace(std::string_view binary, std::size_t n) {
+    std::uint64_t value = 0;
+    std::memcpy(&value, binary.data() + binary.size() - 7 * 8 + n * 8, 8);
+    return static_cast<std::size_t>(value);
+}
+
 std::vector<std::string> termsOf(std::string_view query) {
     std::vector<std::string> terms;
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
@@ -1125,11 +1132,7 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
     // The form ends with the places of its sections: the totals lie between the fifth and the
     // sixth.
     constexpr std::size_t kSections = 7 * 8;
-    const auto place = [&](std::size_t n) {
-        std::uint64_t value = 0;
-        std::memcpy(&value, binary.data() + binary.size() - kSections + n * 8, 8);
-        return static_cast<std::size_t>(value);
-    };
+    const auto place = [&](std::size_t n) { return sectionPlace(binary, n); };
     struct Case {
         std::string tag;
         std::function<void(std::string&)> damage;
@@ -1139,6 +1142,19 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
         {"the terms placed elsewhere",
          [&](std::string& form) { form[form.size() - kSections + 2 * 8] ^= 0x01; }},
         {"the end cut off", [](std::string& form) { form.pop_back(); }},
+        // The file names follow their count as the ends of each, then the names themselves.
+        {"file names ending past the last one's end",
+         [&](std::string& form) {
+             std::uint32_t count = 0;
+             std::memcpy(&count, form.data() + place(1), 4);
+             ASSERT_GE(count, 3U);
+             std::uint64_t last = 0;
+             std::memcpy(&last, form.data() + place(1) + 4 + (count - 1) * 8, 8);
+             for (std::uint32_t n = 0; n + 1 < count; ++n) {
+                 const std::uint64_t past = last + 1;
+                 std::memcpy(form.data() + place(1) + 4 + n * 8, &past, 8);
+             }
+         }},
         {"cut to less than the sections", [](std::string& form) { form.resize(kSections); }},
         // The table follows the magic and the chunk count; a chunk's collection slot lies past
         // its six texts (13 bytes each), token count, norm and term count.
@@ -1368,6 +1384,156 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                         << entry.path();
                 }
             }
+}
+
+// An add keeps the stored postings in the mapped cache, with the stored terms in its directory's
+// order rather than in a map: a new chunk's term is looked up there, only a term it lacks gets a
+// slot of its own, and the new directory merges the two. Whatever the new terms' places among
+// the stored ones, the cache is the one a parse of the whole file makes.
+TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
+    std::vector<LumoRAGChunk> stored = handMadeCorpus();
+    stored.push_back(chunkOf(kA, "/s/words.md", "L1-L1", "beta delta gamma kappa mu"));
+    struct Case {
+        std::string tag;
+        std::vector<std::string> contents;  // one new chunk each
+        // When not 0, the first new chunk's count of a stored term and of a new one.
+        std::int64_t largeCount = 0;
+    };
+    const Case cases[] = {
+        {"before every stored term", {"0000 aaaa"}},
+        {"after every stored term", {"\xef\xbf\xbd\xef\xbf\xbd zzzzzz"}},
+        {"between stored terms", {"charlie epsilon lambda"}},
+        {"equal to stored terms", {"delta gamma cache"}},
+        // The first eight bytes are most comparisons' whole: terms that share them.
+        {"sharing a stored term's first bytes", {"internationalizationc internationaliza"}},
+        {"a stored term's prefix and extension", {"delt deltas kapp kappas"}},
+        {"new and stored, repeated across chunks",
+         {"aaaa delta zzzzzz charlie", "charlie delta mu nu", "nu aaaa"}},
+        // "heavy" has an earlier slot than "beta", and "cache" the first.
+        {"stored terms met in another order than their slots", {"beta heavy cache"}},
+        {"counted past 32 bits", {"heavy aaaa", "heavy aaaa delta"}, 7'000'000'000},
+    };
+    const vexa_test::TemporaryDirectory root;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        std::vector<LumoRAGChunk> fresh;
+        for (const auto& content : item.contents) {
+            fresh.push_back(chunkOf(kB, "/new/" + item.tag + ".md", "L1-L2", content));
+        }
+        if (item.largeCount != 0) {
+            fresh[0].termFrequencies["heavy"] = item.largeCount;
+            fresh[0].termFrequencies["aaaa"] = item.largeCount + 1;
+        }
+        std::vector<LumoRAGChunk> all = stored;
+        all.insert(all.end(), fresh.begin(), fresh.end());
+        const std::string storedJSON = encoded(stored);
+        const std::string allJSON = encoded(all);
+        const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(allJSON));
+        vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
+        vexa_test::writeFile(root.path() / "cache",
+                             LumoRAGSearchIndex::fromJSON(std::string(storedJSON)).toBinary());
+        const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
+            *vexa_files::mapWholeFile(root.path() / "cache", {}));
+        std::vector<LumoRAGSearchIndex> sources;
+        sources.push_back(LumoRAGSearchIndex::fromBinaryKeepingPostings(
+            cache->bytes(), cache, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}),
+            cache.get()));
+        sources.push_back(LumoRAGSearchIndex::fromJSON(encoded(fresh)));
+        LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+        assembler.addWhole(0);
+        for (std::size_t c = 0; c < fresh.size(); ++c) {
+            const std::size_t at = stored.size() + c;
+            ASSERT_EQ(parsed.text(parsed.chunk(at).id), fresh[c].id);
+            assembler.addCopied(1, c, parsed.chunk(at).record.offset);
+        }
+        const std::string assembled = assembler.finish().toBinary();
+        EXPECT_TRUE(assembled == parsed.toBinary());
+        // And it reads back as the whole index, every term found.
+        const LumoRAGSearchIndex read =
+            LumoRAGSearchIndex::fromBinary(assembled, std::string(allJSON));
+        for (const auto& chunk : all) {
+            for (const auto& [term, count] : chunk.termFrequencies) {
+                if (count < 1) continue;
+                const auto* got = read.postings(term);
+                const auto* want = parsed.postings(term);
+                ASSERT_TRUE(got && want) << term;
+                ASSERT_EQ(got->size(), want->size()) << term;
+                for (std::size_t p = 0; p < got->size(); ++p) {
+                    EXPECT_EQ(read.count((*got)[p], term), parsed.count((*want)[p], term)) << term;
+                }
+            }
+        }
+    }
+}
+
+// The stored directory is what tells the stored terms apart once no map holds them: a directory
+// out of order, one that lists a slot twice or a term that comes twice is refused, with every
+// posting kept in the cache or read out.
+TEST(LumoRAGSearchIndex, ACacheWhoseTermDirectoryIsOutOfPlaceIsRefused) {
+    const std::string json = encoded({chunkOf(kA, "/d/a.md", "L1-L1", "beta delta zeta common"),
+                                      chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")});
+    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    // The directory lies between the sixth section and the seventh; each entry is its term, the
+    // term's place and its slot.
+    const auto place = [&](std::size_t n) { return sectionPlace(binary, n); };
+    struct Entry {
+        std::size_t at;
+        std::size_t size;
+        std::string term;
+    };
+    std::vector<Entry> directory;
+    for (std::size_t at = place(5); at < place(6);) {
+        std::uint32_t length = 0;
+        std::memcpy(&length, binary.data() + at, 4);
+        directory.push_back({at, 4 + length + 8 + 4, binary.substr(at + 4, length)});
+        at += directory.back().size;
+    }
+    const auto entryOf = [&](std::string_view term) {
+        return *std::ranges::find(directory, term, &Entry::term);
+    };
+    const auto replaceAll = [](std::string& form, std::string_view from, std::string_view to) {
+        for (std::size_t at = form.find(from); at != std::string::npos; at = form.find(from, at)) {
+            form.replace(at, from.size(), to);
+        }
+    };
+    struct Case {
+        std::string tag;
+        std::function<void(std::string&)> damage;
+    };
+    const Case cases[] = {
+        // Whole entries of terms as long, each still naming its own term's place and slot.
+        {"two entries swapped",
+         [&](std::string& form) {
+             const Entry beta = entryOf("beta");
+             const Entry zeta = entryOf("zeta");
+             const std::string first = form.substr(beta.at, beta.size);
+             form.replace(beta.at, beta.size, form.substr(zeta.at, zeta.size));
+             form.replace(zeta.at, zeta.size, first);
+         }},
+        {"a slot listed twice",
+         [&](std::string& form) {
+             const Entry beta = entryOf("beta");
+             const Entry zeta = entryOf("zeta");
+             form.replace(zeta.at, zeta.size, form.substr(beta.at, beta.size));
+         }},
+        // In the terms and in the directory alike.
+        {"a term that comes twice", [&](std::string& form) { replaceAll(form, "zeta", "beta"); }},
+    };
+    const vexa_test::TemporaryDirectory root;
+    vexa_test::writeFile(root.path() / "rag-chunks.json", json);
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        std::string damaged = binary;
+        item.damage(damaged);
+        ASSERT_NE(damaged, binary);
+        EXPECT_THROW((void)LumoRAGSearchIndex::fromBinary(damaged, std::string(json)),
+                     LumoRAGSearchIndex::DecodeError);
+        const auto owner = std::make_shared<const std::string>(damaged);
+        EXPECT_THROW(
+            (void)LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                *owner, owner, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {})),
+            LumoRAGSearchIndex::DecodeError);
+    }
 }
 
 }  // namespace

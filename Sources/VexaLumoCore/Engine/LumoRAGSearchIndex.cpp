@@ -1015,6 +1015,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
                                         [](const auto& list) { return list.empty(); }));
         for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
         if (asItStands) {
+            // Postings kept in a binary form bring their terms with them, and no map.
             index.termSlots_ = std::move(from.termSlots_);
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
@@ -1039,10 +1040,37 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             throw std::logic_error("postings kept in binary form are only taken whole");
         }
     }
+    // A term's slot in the result: a term the postings kept in a binary form hold keeps its own,
+    // and the others get theirs after the last, in the order they come.
+    const auto slotAdding = [&](std::string_view term) {
+        if (index.keptPostings_) {
+            if (const auto kept = index.keptPostings_->slotOf(term)) return *kept;
+        }
+        auto found = index.termSlots_.find(term);
+        if (found == index.termSlots_.end()) {
+            const std::size_t slot = index.keptTermCount() + index.postings_.size();
+            found =
+                index.termSlots_.emplace(std::string(term), static_cast<std::uint32_t>(slot)).first;
+            index.postings_.emplace_back();
+        }
+        return found->second;
+    };
+    const auto addPosting = [&](std::uint32_t slot, const Posting& posting) {
+        if (slot < index.keptTermCount()) {
+            index.addedToKept_.emplace_back(slot, posting);
+        } else {
+            index.postings_[slot - index.keptTermCount()].push_back(posting);
+        }
+    };
     // The sources' postings in the new numbering, term by term in slot order so that the result
     // does not depend on hashing; each list is let go once moved.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
         LumoRAGSearchIndex& from = sources_[s];
+        // Taken whole or giving no chunk, as checked above.
+        if (from.keptPostings_) {
+            from = LumoRAGSearchIndex();
+            continue;
+        }
         const std::vector<std::uint32_t>& toNew = toNew_[s];
         const std::vector<std::string_view> terms = from.termsBySlot();
         std::vector<Posting> list;
@@ -1056,18 +1084,8 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             for (const auto& posting : list) {
                 const std::uint32_t chunk = toNew[posting.chunk];
                 if (chunk == kLargeCount) continue;
-                if (!newSlot) {
-                    auto found = index.termSlots_.find(terms[t]);
-                    if (found == index.termSlots_.end()) {
-                        found = index.termSlots_
-                                    .emplace(std::string(terms[t]),
-                                             static_cast<std::uint32_t>(index.postings_.size()))
-                                    .first;
-                        index.postings_.emplace_back();
-                    }
-                    newSlot = found->second;
-                }
-                index.postings_[*newSlot].push_back({chunk, posting.count});
+                if (!newSlot) newSlot = slotAdding(terms[t]);
+                addPosting(*newSlot, {chunk, posting.count});
                 if (posting.count == kLargeCount) {
                     index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
                         from.largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
@@ -1076,12 +1094,15 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
         }
         from = LumoRAGSearchIndex();
     }
+    const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
     for (auto& list : index.postings_) {
-        const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
         if (!std::is_sorted(list.begin(), list.end(), byChunk)) {
             std::sort(list.begin(), list.end(), byChunk);
         }
     }
+    std::ranges::sort(index.addedToKept_, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : byChunk(a.second, b.second);
+    });
     LumoRAGSearchIndex result = std::move(index);
     builder_.reset();
     index_.reset();
@@ -1619,8 +1640,12 @@ std::string LumoRAGSearchIndex::toBinary() const {
     for (const auto& name : fileNames_) size += 8 + name.size();
     for (const auto& key : documentKeys_) size += 4 + key.size();
     const std::vector<std::string_view> terms = termsBySlot();
+    const std::size_t kept = keptTermCount();
+    size += 3 * addedToKept_.size();
     for (std::size_t termSlot = 0; termSlot < terms.size(); ++termSlot) {
-        if (termSlot < postings_.size()) size += 3 * postings_[termSlot].size();
+        if (termSlot >= kept && termSlot - kept < postings_.size()) {
+            size += 3 * postings_[termSlot - kept].size();
+        }
         size += 12 + terms[termSlot].size();
         if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
             size += packedPostings_->lists[termSlot].bytes.size();
@@ -1686,17 +1711,24 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     }
     for (const auto& name : fileNames_) writer.raw(name);
     // Terms in slot order, so large counts keep their keys.
-    const std::vector<std::string_view> terms = termsBySlot();
+    // Postings kept in a binary form keep their terms there: only the others are gathered.
+    const std::size_t keptCount = keptTermCount();
+    const std::vector<std::string_view> others = termsBySlot(keptCount);
+    const std::size_t termTotal = keptCount + others.size();
+    const auto termAt = [&](std::size_t t) {
+        return t < keptCount ? keptPostings_->terms[t] : others[t - keptCount];
+    };
+    std::size_t nextAdded = 0;
     sections.terms = writer.position();
-    writer.put(static_cast<std::uint32_t>(terms.size()));
-    std::vector<std::uint64_t> termPlaces(terms.size());
+    writer.put(static_cast<std::uint32_t>(termTotal));
+    std::vector<std::uint64_t> termPlaces(termTotal);
     std::vector<Posting> unpacked;
     std::string added;
     // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
     // few terms ahead.
     constexpr std::size_t kAhead = 16;
     const auto prefetchTerm = [&](std::size_t t) {
-        if (t + kAhead / 2 < terms.size()) __builtin_prefetch(terms[t + kAhead / 2].data());
+        if (t + kAhead / 2 < termTotal) __builtin_prefetch(termAt(t + kAhead / 2).data());
     };
     const auto prefetchPacked = [&](std::size_t t) {
         if (packedPostings_ && t + kAhead / 2 < packedPostings_->lists.size()) {
@@ -1713,7 +1745,19 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     const auto keptPlace = [&](std::string_view list) {
         return static_cast<std::size_t>(list.data() - keptFile->bytes().data());
     };
-    for (std::size_t t = 0; t < terms.size(); ++t) {
+    const auto reachKept = [&](std::string_view bytes) {
+        if (keptFile && !bytes.empty() && keptPlace(bytes) + bytes.size() > keptLoadedTo) {
+            keptLoadedTo = keptPlace(bytes) + bytes.size() + kKeptStep;
+            keptFile->loadPages(keptPlace(bytes), keptLoadedTo);
+        }
+    };
+    const auto passKept = [&](std::string_view bytes) {
+        if (keptFile && !bytes.empty() && keptPlace(bytes) > keptDroppedTo + kKeptStep) {
+            keptFile->dropPages(keptDroppedTo, keptPlace(bytes));
+            keptDroppedTo = keptPlace(bytes);
+        }
+    };
+    for (std::size_t t = 0; t < termTotal; ++t) {
         prefetchTerm(t);
         prefetchPacked(t);
         termPlaces[t] = writer.position();
@@ -1724,9 +1768,14 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
         added.clear();
-        if (t < postings_.size()) {
-            for (const Posting& posting : postings_[t]) appendPosting(added, lastChunk, posting);
-            count += postings_[t].size();
+        if (t >= keptCount && t - keptCount < postings_.size()) {
+            const std::vector<Posting>& list = postings_[t - keptCount];
+            for (const Posting& posting : list) appendPosting(added, lastChunk, posting);
+            count += list.size();
+        }
+        for (; nextAdded < addedToKept_.size() && addedToKept_[nextAdded].first == t; ++nextAdded) {
+            appendPosting(added, lastChunk, addedToKept_[nextAdded].second);
+            ++count;
         }
         const std::uint32_t packed = packedPostings_ ? packedPostings_->size(t) : 0;
         std::string_view packedList;
@@ -1741,17 +1790,11 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.textThen(terms[t], static_cast<std::uint32_t>(count),
+        writer.textThen(termAt(t), static_cast<std::uint32_t>(count),
                         static_cast<std::uint32_t>(bytes));
-        if (keptFile && !kept.empty() && keptPlace(kept) + kept.size() > keptLoadedTo) {
-            keptLoadedTo = keptPlace(kept) + kept.size() + kKeptStep;
-            keptFile->loadPages(keptPlace(kept), keptLoadedTo);
-        }
+        reachKept(kept);
         writer.raw(kept);
-        if (keptFile && !kept.empty() && keptPlace(kept) > keptDroppedTo + kKeptStep) {
-            keptFile->dropPages(keptDroppedTo, keptPlace(kept));
-            keptDroppedTo = keptPlace(kept);
-        }
+        passKept(kept);
         writer.raw(added);
         writer.raw(packedList);
     }
@@ -1770,24 +1813,58 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(totals.lengthSum);
     }
     sections.directory = writer.position();
-    // Sorted on the terms' leading bytes first, which spares most comparisons a visit to them.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(terms.size());
-    for (std::uint32_t t = 0; t < byTerm.size(); ++t) {
-        byTerm[t] = {lumo_text::termOrderPrefix(terms[t]), t};
+    std::vector<std::uint64_t> samples;
+    std::size_t listedCount = 0;
+    const auto list = [&](std::string_view term, std::uint32_t t) {
+        if (listedCount++ % kSampleEvery == 0) {
+            samples.push_back(writer.position() - sections.directory);
+        }
+        writer.textThen(term, termPlaces[t], t);
+    };
+    // The terms kept in a binary form are in order already, in its directory: only the others
+    // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
+    // comparisons a visit to them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(others.size());
+    for (std::size_t t = keptCount; t < termTotal; ++t) {
+        byTerm[t - keptCount] = {lumo_text::termOrderPrefix(termAt(t)),
+                                 static_cast<std::uint32_t>(t)};
     }
     std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
-        return a.first != b.first ? a.first < b.first : terms[a.second] < terms[b.second];
+        return a.first != b.first ? a.first < b.first : termAt(a.second) < termAt(b.second);
     });
-    std::vector<std::uint64_t> samples;
-    for (std::size_t i = 0; i < byTerm.size(); ++i) {
-        if (i + kAhead < byTerm.size()) __builtin_prefetch(&termPlaces[byTerm[i + kAhead].second]);
-        if (i + kAhead / 2 < byTerm.size()) {
-            __builtin_prefetch(terms[byTerm[i + kAhead / 2].second].data());
+    std::size_t next = 0;
+    // The sorted terms before `bound`; all that are left without it.
+    const auto listSortedBefore = [&](std::optional<std::string_view> bound) {
+        for (; next < byTerm.size(); ++next) {
+            if (next + kAhead < byTerm.size()) {
+                __builtin_prefetch(&termPlaces[byTerm[next + kAhead].second]);
+            }
+            if (next + kAhead / 2 < byTerm.size()) {
+                __builtin_prefetch(termAt(byTerm[next + kAhead / 2].second).data());
+            }
+            const std::uint32_t t = byTerm[next].second;
+            if (bound && !(termAt(t) < *bound)) return;
+            list(termAt(t), t);
         }
-        if (i % kSampleEvery == 0) samples.push_back(writer.position() - sections.directory);
-        const std::uint32_t t = byTerm[i].second;
-        writer.textThen(terms[t], termPlaces[t], t);
+    };
+    if (keptPostings_) {
+        // Read front to back, with the texts of its entries, which are the terms', checked when
+        // it was read.
+        BinaryReader stored(keptPostings_->directory, 0);
+        for (std::size_t i = 0; i < keptCount; ++i) {
+            const std::string_view term = stored.text();
+            reachKept(term);
+            (void)stored.get<std::uint64_t>();
+            const auto t = stored.get<std::uint32_t>();
+            listSortedBefore(term);
+            if (next < byTerm.size() && termAt(byTerm[next].second) == term) {
+                throw std::logic_error("a term kept in binary form has a second slot");
+            }
+            list(term, t);
+            passKept(term);
+        }
     }
+    listSortedBefore(std::nullopt);
     sections.samples = writer.position();
     for (const std::uint64_t sample : samples) writer.put(sample);
     writer.put(sections);
@@ -1813,10 +1890,11 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     std::string_view binary, std::shared_ptr<const void> binaryOwner,
-    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile,
+    std::size_t chunksToFollow) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner),
-               binaryFile);
+    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner), binaryFile,
+               chunksToFollow);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
 }
@@ -2100,17 +2178,36 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
                                     std::size_t textSize,
                                     const std::optional<std::vector<std::string>>& onlyTerms,
                                     std::shared_ptr<const void> postingsOwner,
-                                    const vexa_files::VexaMappedFile* postingsFile) {
+                                    const vexa_files::VexaMappedFile* postingsFile,
+                                    std::size_t chunksToFollow) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
     BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
+    // Postings left in a mapping are read once here, front to back, and the pages read are let
+    // go a step at a time, the chunk table's and the names' too once copied out: a large cache
+    // need not be in memory whole, nor beside the table copied from it. The terms are copied
+    // out as well, back to back, for the directory's checks and the look-ups of an add, which
+    // read them in no order of slots.
+    const bool letsPagesGo = postingsOwner && postingsFile;
+    const std::size_t binaryAt =
+        postingsFile ? static_cast<std::size_t>(binary.data() - postingsFile->bytes().data()) : 0;
+    std::size_t droppedTo = 0;
+    const auto letGoBefore = [&](std::size_t place) {
+        constexpr std::size_t kStep = 1 << 20;
+        if (!letsPagesGo || place < droppedTo + kStep) return;
+        postingsFile->dropPages(binaryAt + droppedTo, binaryAt + place);
+        droppedTo = place;
+    };
 
     const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
     if (chunkCount >= kLargeCount) fail("too many chunks");
+    // Moved, the table would be held twice for a moment, and its new place faulted in again.
+    index.chunks_.reserve(chunkCount + std::min<std::size_t>(chunksToFollow, kLargeCount));
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
         chunk = in.chunk();
         if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
+        letGoBefore(binary.size() - in.left());
     }
     const auto readTexts = [&](std::vector<std::string>& texts) {
         texts.resize(in.count(in.get<std::uint32_t>(), 4));
@@ -2122,6 +2219,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     const std::uint64_t fileNamesPlace = binary.size() - in.left();
     std::vector<std::uint64_t> fileNameEnds(in.count(in.get<std::uint32_t>(), 8));
     in.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    // The last end bounds the others only when they are in order.
+    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
     const std::string_view fileNames = in.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
     index.fileNames_.resize(fileNameEnds.size());
     std::uint64_t from = 0;
@@ -2149,18 +2248,24 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    if (!index.onlyTerms_) {
-        // All of them: the table is not rehashed as it fills.
-        index.termSlots_.reserve(termCount);
-        index.postings_.reserve(termCount);
-    }
     std::shared_ptr<KeptPostings> kept;
     if (postingsOwner) {
         kept = std::make_shared<KeptPostings>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
         kept->lists.reserve(termCount);
+        kept->counts.reserve(termCount);
+        kept->lastChunks.reserve(termCount);
+        kept->terms.reserve(termCount);
+        kept->sortedSlots.reserve(termCount);
+    } else if (!index.onlyTerms_) {
+        // All of them: the table is not rehashed as it fills.
+        index.termSlots_.reserve(termCount);
     }
+    if (!index.onlyTerms_ && !kept) index.postings_.reserve(termCount);
+    letGoBefore(termsPlace);
+    std::vector<std::size_t> keptTermEnds;
+    if (kept) keptTermEnds.reserve(termCount);
     std::vector<std::uint64_t> termPlaces(termCount);
     // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
     // once the large counts are read.
@@ -2176,7 +2281,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (noTerms || !index.coversTerm(term)) continue;
         std::vector<Posting> postings;
         if (kept) {
-            const auto slot = static_cast<std::uint64_t>(index.postings_.size());
+            const auto slot = static_cast<std::uint64_t>(kept->lists.size());
             const std::uint32_t lastChunk =
                 forEachPosting(list, postingCount, chunkCount, [&](const Posting& posting) {
                     if (posting.count == kLargeCount) {
@@ -2186,16 +2291,32 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
             kept->lists.push_back(list);
             kept->counts.push_back(postingCount);
             kept->lastChunks.push_back(lastChunk);
+            kept->termBytes.append(term);
+            keptTermEnds.push_back(kept->termBytes.size());
         } else {
             postings.reserve(postingCount);
             forEachPosting(list, postingCount, chunkCount,
                            [&](const Posting& posting) { postings.push_back(posting); });
+        }
+        if (kept) {
+            // Told apart by the directory below, which lists each slot once in strictly
+            // increasing order.
+            keptSlot[t] = static_cast<std::uint32_t>(kept->lists.size() - 1);
+            letGoBefore(binary.size() - in.left());
+            continue;
         }
         keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
         if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
             fail("repeated term");
         }
         index.postings_.push_back(std::move(postings));
+    }
+    if (kept) {
+        std::size_t start = 0;
+        for (const std::size_t end : keptTermEnds) {
+            kept->terms.push_back(std::string_view(kept->termBytes).substr(start, end - start));
+            start = end;
+        }
     }
     const std::uint64_t largePlace = binary.size() - in.left();
     const std::size_t largeCount = in.count(in.get<std::uint64_t>(), 16);
@@ -2234,13 +2355,21 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (termSlot >= termCount || listed[termSlot] || termPlaces[termSlot] != place) {
             fail("bad term directory");
         }
-        BinaryReader entry(binary.substr(place), textSize);
-        if (entry.text() != term) fail("bad term directory");
+        // The slot's entry lies at `place`: a kept term is the one copied from there.
+        if (kept ? kept->terms[termSlot] != term
+                 : BinaryReader(binary.substr(place), textSize).text() != term) {
+            fail("bad term directory");
+        }
         listed[termSlot] = true;
         if (i > 0 && term <= lastTerm) fail("term directory out of order");
         lastTerm = term;
+        if (kept) {
+            kept->sortedSlots.push_back(termSlot);
+            letGoBefore(binary.size() - in.left());
+        }
     }
     const std::uint64_t samplesPlace = binary.size() - in.left();
+    if (kept) kept->directory = binary.substr(directoryPlace, samplesPlace - directoryPlace);
     for (const std::uint64_t sample : samples) {
         if (in.get<std::uint64_t>() != sample) fail("bad term samples");
     }
@@ -2380,18 +2509,32 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
 }
 
 std::size_t LumoRAGSearchIndex::termCount() const {
-    return std::max(postings_.size(), packedPostings_ ? packedPostings_->termEnds.size() : 0);
+    return std::max(keptTermCount() + postings_.size(),
+                    packedPostings_ ? packedPostings_->termEnds.size() : 0);
 }
 
-std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot() const {
-    std::vector<std::string_view> terms(termCount());
-    if (packedPostings_) {
-        const std::size_t kept = std::min(terms.size(), packedPostings_->termEnds.size());
-        for (std::size_t t = 0; t < kept; ++t) {
-            terms[t] = packedPostings_->term(static_cast<std::uint32_t>(t));
+std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::string_view term) const {
+    const auto found = std::ranges::lower_bound(sortedSlots, term, {},
+                                                [&](std::uint32_t slot) { return terms[slot]; });
+    if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
+    return *found;
+}
+
+std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot(std::size_t from) const {
+    std::vector<std::string_view> terms(termCount() - std::min(from, termCount()));
+    if (keptPostings_) {
+        for (std::size_t t = from; t < keptPostings_->terms.size(); ++t) {
+            terms[t - from] = keptPostings_->terms[t];
+        }
+    } else if (packedPostings_) {
+        const std::size_t kept = std::min(termCount(), packedPostings_->termEnds.size());
+        for (std::size_t t = from; t < kept; ++t) {
+            terms[t - from] = packedPostings_->term(static_cast<std::uint32_t>(t));
         }
     }
-    for (const auto& [term, termSlot] : termSlots_) terms[termSlot] = term;
+    for (const auto& [term, termSlot] : termSlots_) {
+        if (termSlot >= from) terms[termSlot - from] = term;
+    }
     return terms;
 }
 

@@ -219,8 +219,8 @@ public:
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
     // The same for an index read only to be written again with more chunks after its own (by an
     // Assembler that keeps it whole, at the start): the postings, checked as ever, stay in
-    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them. Such
-    // an index answers no query.
+    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them; the
+    // terms are copied out back to back, with no map. Such an index answers no query.
     // The same for a query of `terms`: the chunk table stays in `binary`, which `binaryOwner`
     // keeps, and only the terms' dictionary entries and postings are read, so a query costs what
     // it touches. Retaining documents copies the chunk table out first.
@@ -237,9 +237,12 @@ public:
                                                      vexa_files::VexaMappedFile&& json);
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
+    // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
+    // that it is not moved when they come.
     static LumoRAGSearchIndex fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
-        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr);
+        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
+        std::size_t chunksToFollow = 0);
     bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
     // chunksPerDocument() of the index in the binary form, read from its chunk table's document
@@ -411,16 +414,19 @@ private:
     static void readBinary(LumoRAGSearchIndex& index, std::string_view binary, std::size_t textSize,
                            const std::optional<std::vector<std::string>>& onlyTerms,
                            std::shared_ptr<const void> postingsOwner = nullptr,
-                           const vexa_files::VexaMappedFile* postingsFile = nullptr);
+                           const vexa_files::VexaMappedFile* postingsFile = nullptr,
+                           std::size_t chunksToFollow = 0);
     // The rest of readBinary for an index that keeps no postings, once the places of the
     // documents, file names and terms sections were read.
     static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
                                        const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
-    // The slots, and each slot's term, from the map or from packed postings that keep their
-    // terms (and leave postings_ empty).
+    // The slots, and each slot's term, from the map, from packed postings that keep their terms
+    // (and leave postings_ empty) or from postings kept in a binary form.
     std::size_t termCount() const;
-    std::vector<std::string_view> termsBySlot() const;
+    // From slot `from` on.
+    std::vector<std::string_view> termsBySlot(std::size_t from = 0) const;
+    std::size_t keptTermCount() const { return keptPostings_ ? keptPostings_->lists.size() : 0; }
     Chunk chunkOfTable(std::size_t index) const;
 
     // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
@@ -463,8 +469,14 @@ private:
     std::vector<std::string> collectionIDs_;
     std::vector<std::string> documentKeys_;
     std::vector<std::string> fileNames_;
+    // With postings kept in a binary form, only the terms it does not hold, in the slots after
+    // its own.
     TextMap<std::uint32_t> termSlots_;
+    // With postings kept in a binary form, only those of the slots after its own, from
+    // keptTermCount() on: an add touches few of a large index's many terms.
     std::vector<std::vector<Posting>> postings_;
+    // And those added to its own slots, by slot and chunk.
+    std::vector<std::pair<std::uint32_t, Posting>> addedToKept_;
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
@@ -478,6 +490,17 @@ private:
         // Per list, its postings and its last chunk, which the postings after it go on from.
         std::vector<std::uint32_t> counts;
         std::vector<std::uint32_t> lastChunks;
+        // Per slot, its term, and the slots in the order of the form's term directory, which is
+        // the terms' order: such an index keeps its terms in no map of its own. The terms are
+        // copied out of the form, back to back, so that its pages need not stay.
+        std::string termBytes;
+        std::vector<std::string_view> terms;
+        std::vector<std::uint32_t> sortedSlots;
+        // The directory itself, which the binary form of the result goes on from.
+        std::string_view directory;
+
+        // The slot of `term` among these, found in the directory's order.
+        std::optional<std::uint32_t> slotOf(std::string_view term) const;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
     // The postings of an appended index, packed until the binary form writes them out (a large

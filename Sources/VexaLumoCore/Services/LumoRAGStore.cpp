@@ -696,7 +696,7 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
 
 LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
     MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
-    CacheReading reading) {
+    CacheReading reading, std::size_t chunksToFollow) {
     const bool keepPostingsInCache = reading == CacheReading::keepingPostings;
     std::optional<MappedChunksFile> file = std::move(mapped);
     auto& contents = file->contents;
@@ -728,7 +728,8 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
                 const auto owner =
                     std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
                 index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                    owner->indexBytes(), owner, std::move(contents), &owner->file());
+                    owner->indexBytes(), owner, std::move(contents), &owner->file(),
+                    chunksToFollow);
             } else {
                 if (!onlyTerms) readWholeChunks();
                 index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
@@ -1644,7 +1645,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         stored = loadChunkIndex(
             std::move(*file),
             mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded);
+            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded,
+            pending.recordCount_);
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,

@@ -291,9 +291,11 @@ private:
         // With no terms, as LumoRAGSearchIndex::fromBinaryWithoutTerms.
         leavingChunkTable,
     };
+    // `chunksToFollow`: as LumoRAGSearchIndex::fromBinaryKeepingPostings takes it.
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
                                       const std::optional<std::vector<std::string>>& onlyTerms,
-                                      CacheReading reading = CacheReading::decoded);
+                                      CacheReading reading = CacheReading::decoded,
+                                      std::size_t chunksToFollow = 0);
     // The stamp of the cache written, absent when it could not be.
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
