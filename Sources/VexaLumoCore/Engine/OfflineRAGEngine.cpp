@@ -45,8 +45,14 @@ bool isInsideRoot(std::string_view path, std::string_view root) {
            (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
 }
 
-// An extension without its dot, in lower case.
-std::string lowerCased(std::string extension) {
+// The extension of a file's name, as std::filesystem::path::extension() has it but without its
+// dot, in lower case: none for a name of one or two dots or one whose only dot leads it. Taken
+// from the name alone, so that a walk need not make a path for every name it lists.
+std::string lowerCasedExtensionOfName(std::string_view name) {
+    if (name.size() <= 2 && name.starts_with('.')) return {};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string extension(name.substr(dot + 1));
     const bool ascii = std::all_of(extension.begin(), extension.end(),
                                    [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (!ascii) return vexa_unicode::lowercased(extension);
@@ -57,18 +63,7 @@ std::string lowerCased(std::string extension) {
 }
 
 std::string lowerCasedExtension(const fs::path& location) {
-    std::string extension = location.extension().native();
-    if (!extension.empty()) extension.erase(0, 1);
-    return lowerCased(std::move(extension));
-}
-
-// What lowerCasedExtension() gives for a path whose last part is `name`, without making the
-// path: none for a name of one or two dots or one whose only dot leads it.
-std::string lowerCasedExtensionOfName(std::string_view name) {
-    if (name.size() <= 2 && name.starts_with('.')) return {};
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    return lowerCased(std::string(name.substr(dot + 1)));
+    return lowerCasedExtensionOfName(location.filename().native());
 }
 
 bool isAcceptedSize(std::int64_t size) {
