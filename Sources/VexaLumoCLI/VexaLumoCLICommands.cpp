@@ -161,6 +161,10 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
         // What the save need not read again if the file is the same then.
         stored.chunks = std::move(known.chunks);
         stored.chunksFileHash = known.wholeFileHash;
+    } else {
+        // A new collection goes after every stored record, which the save then copies as it
+        // is: the copy can go on beside the run.
+        store.rag().copyStoredRecordsAhead();
     }
 
     const bool reindexes = existing.has_value();

@@ -339,6 +339,60 @@ TEST(VexaLumoCLIIndex, AReindexKeepsTheUnchangedChunksWhenAnotherWriterSavedMean
         << "the unchanged file keeps its chunk";
 }
 
+// The client adds a folder after an earlier one, and begins copying the stored records before it
+// waits for the lock; the app saves meanwhile: a collection of its own (a larger file), or the
+// earlier chunk with one word changed (a file of the same size). The records the client began
+// copying are no longer the file's, and what the app saved is kept beside the new chunks.
+TEST(VexaLumoCLIIndex, AFolderAddedWhileAnotherWriterSavesKeepsWhatThatWriterSaved) {
+    for (const bool sameSize : {false, true}) {
+        SCOPED_TRACE(sameSize ? "a word changed" : "a collection added");
+        IndexFixture fixture;
+        const fs::path earlier = fixture.sandbox.workFolder() / "earlier";
+        cli_test::writeCorpus(earlier, {{"birds.md", "Birds sing at dawn.\n"}});
+        ASSERT_EQ(fixture.sandbox.run({"index", earlier.string()}).exitCode, 0);
+        auto store = fixture.sandbox.store();
+
+        std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
+        const auto child =
+            launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
+        LumoRAGIndex index = store.loadRAGIndex();
+        ASSERT_EQ(index.chunks.size(), 1u);
+        if (sameSize) {
+            index.chunks[0].content = "Birds sing at dusk.";
+        } else {
+            LumoRAGChunk appChunk;
+            appChunk.id = "ABCDEFAB-2222-4222-8222-222222222222";
+            appChunk.collectionID = "ABCDEFAB-1111-4111-8111-111111111111";
+            appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
+            appChunk.content = "kept";
+            index.collections.push_back(
+                {appChunk.collectionID,
+                 "From the app",
+                 {"/elsewhere"},
+                 {{appChunk.documentID, "/elsewhere/a.txt", "a.txt", "00", 1, 4, {}}},
+                 {},
+                 {}});
+            index.chunks.push_back(appChunk);
+        }
+        const auto sizeBefore = fs::file_size(fixture.sandbox.dataFolder() / "rag-chunks.json");
+        store.saveRAGIndex(index, *lock);
+        EXPECT_EQ(fs::file_size(fixture.sandbox.dataFolder() / "rag-chunks.json") == sizeBefore,
+                  sameSize);
+        lock.reset();
+
+        const std::string output = readToEnd(child->standardOutput().get());
+        EXPECT_EQ(child->waitForExit(), 0);
+        EXPECT_EQ(output, "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).\n");
+        const LumoRAGIndex saved = store.loadRAGIndex();
+        ASSERT_EQ(saved.collections.size(), index.collections.size() + 1);
+        EXPECT_EQ(saved.collections[0].name, "corpus");
+        ASSERT_EQ(saved.chunks.size(), index.chunks.size() + 2);
+        EXPECT_TRUE(std::equal(index.chunks.begin(), index.chunks.end(), saved.chunks.begin()));
+        // So does the cache saved with them, which a search reads.
+        EXPECT_EQ(store.rag().loadRAGSearchIndex().size(), saved.chunks.size());
+    }
+}
+
 // The app deletes the collection while the client re-indexes it: the client's save must not
 // bring it back.
 TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {

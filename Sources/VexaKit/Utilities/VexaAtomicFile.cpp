@@ -199,39 +199,9 @@ void VexaAtomicFileWriter::append(std::string_view bytes) {
 
 void VexaAtomicFileWriter::appendFrom(int fd, std::size_t length, std::size_t offset) {
     if (committed_) throw std::logic_error("the file was written already");
-    loff_t from = static_cast<loff_t>(offset);
-    const loff_t end = static_cast<loff_t>(offset + length);
-    bool kernelCopies = true;
-    std::vector<char> buffer;
-    while (from < end) {
-        const std::size_t want = static_cast<std::size_t>(end - from);
-        if (kernelCopies) {
-            const ssize_t copied = ::copy_file_range(fd, &from, fd_.get(), nullptr, want, 0);
-            if (copied > 0) {
-                size_ += static_cast<std::size_t>(copied);
-                synced_ = false;
-                continue;
-            }
-            if (copied < 0 && errno == EINTR) continue;
-            // Another file system, or one that does not copy: the bytes pass through here.
-            if (copied < 0 &&
-                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
-                kernelCopies = false;
-                continue;
-            }
-            if (copied == 0) errno = EIO;  // shorter than promised
-            fail("copy", temporary_);
-        }
-        buffer.resize(std::min<std::size_t>(want, 1 << 20));
-        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), from);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got == 0) errno = EIO;
-            fail("copy", temporary_);
-        }
-        append(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-        from += got;
-    }
+    synced_ = false;
+    if (!appendCopy(fd, offset, length, fd_.get())) fail("copy", temporary_);
+    size_ += length;
 }
 
 void VexaAtomicFileWriter::overwrite(std::size_t offset, std::string_view bytes) {
@@ -354,6 +324,45 @@ bool readExactly(int fd, std::size_t offset, std::span<char> into) {
             return false;
         }
         done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool appendCopy(int from, std::size_t offset, std::size_t length, int to) {
+    loff_t at = static_cast<loff_t>(offset);
+    const loff_t end = static_cast<loff_t>(offset + length);
+    bool kernelCopies = true;
+    std::vector<char> buffer;
+    while (at < end) {
+        const std::size_t want = static_cast<std::size_t>(end - at);
+        if (kernelCopies) {
+            const ssize_t copied = ::copy_file_range(from, &at, to, nullptr, want, 0);
+            if (copied > 0) continue;
+            if (copied < 0 && errno == EINTR) continue;
+            // Another file system, or one that does not copy: the bytes pass through here.
+            if (copied < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL)) {
+                kernelCopies = false;
+                continue;
+            }
+            if (copied == 0) errno = EIO;  // shorter than promised
+            return false;
+        }
+        buffer.resize(std::min<std::size_t>(want, 1 << 20));
+        const ssize_t got = ::pread(from, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            if (got == 0) errno = EIO;
+            return false;
+        }
+        for (ssize_t written = 0; written < got;) {
+            const ssize_t result = ::write(to, buffer.data() + written,
+                                           static_cast<std::size_t>(got - written));
+            if (result < 0 && errno == EINTR) continue;
+            if (result < 0) return false;
+            written += result;
+        }
+        at += got;
     }
     return true;
 }

@@ -125,6 +125,12 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& path,
 // when the file ends first (errno EIO) or a read fails (errno as it left it).
 bool readExactly(int fd, std::size_t offset, std::span<char> into);
 
+// Appends `length` bytes of the open file `from` at `offset` to the end of the file open as `to`,
+// copied by the kernel where the file system can, through a buffer where it cannot. False when
+// `from` ends first (errno EIO) or a read or write fails (errno as it left it); some bytes may
+// have been appended then.
+bool appendCopy(int from, std::size_t offset, std::size_t length, int to);
+
 // Throws VexaFileError when something is at `path` that readWholeFile could not read (no
 // permission, a folder, a FIFO): a save must not replace what it never saw.
 void requireReplaceable(const std::filesystem::path& path);

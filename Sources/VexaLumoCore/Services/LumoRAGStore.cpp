@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -242,7 +243,9 @@ void (*wholeChunksReadHook)() = nullptr;
 
 // The stored chunks file's first bytes, copied by the kernel into a new file beside it on a
 // thread of its own while the stored index is read, and hashed there unless their hash is known:
-// a save that keeps every stored record at the start begins its file with them.
+// a save that keeps every stored record at the start begins its file with them. Copied before
+// the lock is held, they go into an unnamed file, which no sweep of dead writers' files can take
+// and which vanishes with the process; it is named only once the save takes it.
 class StoredStartCopy {
 public:
     struct Copied {
@@ -251,17 +254,28 @@ public:
         std::size_t length = 0;
         lumo_rag_index_cache::ContentHasher hash;
     };
+    enum class Into { temporaryFile, unnamedFile };
 
     // `source` is the stored file open for reading; `hashed`, the hash of its first `length`
     // bytes when known. Throws VexaFileError when the new file cannot be made.
     StoredStartCopy(const std::filesystem::path& chunksFile, VexaFileDescriptor&& source,
                     std::size_t length,
-                    const std::optional<lumo_rag_index_cache::ContentHasher>& hashed)
+                    const std::optional<lumo_rag_index_cache::ContentHasher>& hashed,
+                    Into into = Into::temporaryFile)
         : chunksFile_(chunksFile),
-          file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile)),
           source_(std::move(source)),
+          sourceStamp_(lumo_rag_index_cache::stampOf(source_.get())),
           length_(length),
           hash_(hashed) {
+        if (into == Into::temporaryFile) {
+            file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile);
+        } else {
+            const std::filesystem::path folder = chunksFile.parent_path();
+            unnamed_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+            if (!unnamed_.isValid()) {
+                throw VexaFileError(fmt::format("Cannot create a file in {}", folder.string()));
+            }
+        }
         copier_ = std::jthread([this](std::stop_token stop) {
             try {
                 copy(stop);
@@ -276,22 +290,43 @@ public:
 
     // How much of the stored file it copies.
     std::size_t length() const { return length_; }
+    // Whether it copies the file with that stamp.
+    bool copies(const lumo_rag_index_cache::FileStamp& stamp) const {
+        return sourceStamp_ == std::optional(stamp);
+    }
 
     // Waits for the copy and gives it; throws what stopped it.
     Copied finish() {
         copier_.join();
         if (failure_) std::rethrow_exception(failure_);
+        if (!file_) {
+            try {
+                file_ =
+                    std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile_, unnamed_.get());
+            } catch (const VexaFileError&) {
+                // Not to be named (no /proc): copied once more, into a file named from the start.
+                file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile_);
+                file_->appendFrom(unnamed_.get(), length_);
+            }
+            unnamed_.reset();
+        }
         return {std::move(file_), std::move(source_), length_, std::move(*hash_)};
     }
 
 private:
     void copy(const std::stop_token& stop) {
+        const int into = file_ ? file_->descriptor() : unnamed_.get();
         for (std::size_t done = 0; done < length_ && !stop.stop_requested();) {
             const std::size_t piece = std::min(kWriteBackSize, length_ - done);
-            file_->appendFrom(source_.get(), piece, done);
+            if (file_) {
+                file_->appendFrom(source_.get(), piece, done);
+            } else if (!vexa_files::appendCopy(source_.get(), done, piece, into)) {
+                throw VexaFileError(fmt::format("Cannot copy {}: {}", chunksFile_.string(),
+                                                std::strerror(errno)));
+            }
             // Only a hint: a failure shows at the sync before the replace.
-            ::sync_file_range(file_->descriptor(), static_cast<off_t>(done),
-                              static_cast<off_t>(piece), SYNC_FILE_RANGE_WRITE);
+            ::sync_file_range(into, static_cast<off_t>(done), static_cast<off_t>(piece),
+                              SYNC_FILE_RANGE_WRITE);
             done += piece;
         }
         if (!hash_ && !stop.stop_requested()) hash_.emplace(hashOfStart());
@@ -324,7 +359,9 @@ private:
 
     const std::filesystem::path chunksFile_;
     std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
+    VexaFileDescriptor unnamed_;  // the copy until it is named, when it is made unnamed
     VexaFileDescriptor source_;
+    const std::optional<lumo_rag_index_cache::FileStamp> sourceStamp_;
     const std::size_t length_;
     std::optional<lumo_rag_index_cache::ContentHasher> hash_;
     std::exception_ptr failure_;
@@ -629,6 +666,55 @@ LumoRAGIndex LumoRAGStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
 }
 
+namespace {
+
+// The hash state of all but the list's end of a chunks file of `size` bytes that ends with `end`,
+// when the record that vouches for the file keeps one that goes on to the file's hash.
+std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
+    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end) {
+    if (!record.chunksStartState || end != LumoRAGStore::kListEnd) return std::nullopt;
+    const auto restored =
+        lumo_rag_index_cache::ContentHasher::restored(*record.chunksStartState, size - end.size());
+    if (!restored) return std::nullopt;
+    lumo_rag_index_cache::ContentHasher whole(*restored);
+    whole.update(end);
+    if (whole.digest() != record.chunksHash) return std::nullopt;
+    return restored;
+}
+
+}  // namespace
+
+LumoRAGStore::LumoRAGStore(LumoDataFolder& folder)
+    : folder_(folder), baseDirectory_(folder.baseDirectory()) {}
+
+LumoRAGStore::~LumoRAGStore() = default;
+
+void LumoRAGStore::copyStoredRecordsAhead() {
+    copyingAhead_.reset();
+    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+    // Not through a link: the copy is made beside the file it replaces.
+    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.isValid()) return;
+    const std::optional<lumo_rag_index_cache::FileStamp> stamp =
+        lumo_rag_index_cache::stampOf(source.get());
+    if (!stamp || stamp->size < kListEnd.size()) return;
+    const std::optional<lumo_rag_index_cache::WriterRecord> record =
+        lumo_rag_index_cache::readRecord(baseDirectory_);
+    if (!record || !record->vouchesFor(record->chunks, *stamp)) return;
+    std::string end(kListEnd.size(), '\0');
+    if (!vexa_files::readExactly(source.get(), stamp->size - end.size(), end)) return;
+    const std::optional<lumo_rag_index_cache::ContentHasher> hashed =
+        hashBeforeListEnd(*record, stamp->size, end);
+    if (!hashed) return;
+    try {
+        copyingAhead_ = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
+            chunksFile, std::move(source), stamp->size - end.size(), hashed,
+            lumo_persistence_detail::StoredStartCopy::Into::unnamedFile);
+    } catch (const VexaFileError&) {
+        // The save copies the records itself, and says what is wrong.
+    }
+}
+
 std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
     std::optional<vexa_files::VexaMappedFile> contents;
@@ -653,18 +739,9 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     if (record && record->vouchesFor(record->chunks, stamp)) {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
-        const std::uint64_t hash = record->chunksHash;
-        // The hash state of all but the end, when the record keeps one that goes on to its hash.
-        std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd;
-        if (record->chunksStartState && end == kListEnd) {
-            if (const auto restored = lumo_rag_index_cache::ContentHasher::restored(
-                    *record->chunksStartState, bytes.size() - end.size())) {
-                lumo_rag_index_cache::ContentHasher whole(*restored);
-                whole.update(end);
-                if (whole.digest() == hash) beforeEnd.emplace(*restored);
-            }
-        }
-        return MappedChunksFile{std::move(*contents), stamp,          hash,
+        std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd =
+            hashBeforeListEnd(*record, bytes.size(), end);
+        return MappedChunksFile{std::move(*contents), stamp, record->chunksHash,
                                 std::move(beforeEnd), std::move(end), std::move(record)};
     }
     try {
@@ -1611,8 +1688,10 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                             lumo_rag_index_cache::FileStamp>>
         storedStart;
     LumoRAGSearchIndex stored;
-    // The stored file's start, copied while its index is read when the save is likely to keep it.
-    std::optional<lumo_persistence_detail::StoredStartCopy> copiedAhead;
+    // The stored file's start, copied while its index is read when the save is likely to keep it;
+    // or before, for a run that was to make a new collection.
+    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> begunAhead = std::move(copyingAhead_);
+    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copiedAhead;
     if (sameAsRead) {
         stored = std::move(pending.stored_->chunks);
         folder_.noteLoad(kChunksFile, std::nullopt);
@@ -1630,13 +1709,16 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 return each.id == collection.id;
             })) {
             const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-            VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
-            if (source.isValid() &&
-                lumo_rag_index_cache::stampOf(source.get()) == storedStart->second) {
+            const std::size_t length = storedStart->second.size - kListEnd.size();
+            if (begunAhead && begunAhead->copies(storedStart->second) &&
+                begunAhead->length() == length) {
+                copiedAhead = std::move(begunAhead);
+            } else if (VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
+                       source.isValid() &&
+                       lumo_rag_index_cache::stampOf(source.get()) == storedStart->second) {
                 try {
-                    copiedAhead.emplace(chunksFile, std::move(source),
-                                        storedStart->second.size - kListEnd.size(),
-                                        storedStart->first);
+                    copiedAhead = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
+                        chunksFile, std::move(source), length, storedStart->first);
                 } catch (const VexaFileError&) {
                     // Copied by the save itself, which says what is wrong.
                 }
@@ -1648,6 +1730,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded,
             pending.recordCount_);
     }
+    // Copied ahead for nothing: stopped now rather than beside the save.
+    begunAhead.reset();
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.

@@ -31,6 +31,7 @@
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
 class ChunksFileWriter;
+class StoredStartCopy;
 
 // The points between the writes of an index save, in their order.
 enum class IndexSaveStep {
@@ -207,8 +208,8 @@ enum class LumoRAGCollectionExpectation {
 
 class LumoRAGStore {
 public:
-    explicit LumoRAGStore(LumoDataFolder& folder)
-        : folder_(folder), baseDirectory_(folder.baseDirectory()) {}
+    explicit LumoRAGStore(LumoDataFolder& folder);
+    ~LumoRAGStore();
 
     // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
     std::vector<LumoRAGCollection> loadRAGCollections();
@@ -244,6 +245,12 @@ public:
         const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
         const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
         LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
+    // For a run that is to save a new collection: the save keeps every stored record where it
+    // is, so their copy into the new chunks file can begin now, before the run and outside the
+    // lock, into an unnamed file of the folder. The next save takes it when the chunks file it
+    // finds under the lock is the very file copied, and lets it go otherwise. Only when the
+    // record vouches for the chunks file and for the hash of its records; nothing otherwise.
+    void copyStoredRecordsAhead();
     // The same with the chunks held as pending records.
     void replaceRAGCollection(
         const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
@@ -349,4 +356,6 @@ private:
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
+    // Begun by copyStoredRecordsAhead(), for the next save.
+    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copyingAhead_;
 };
