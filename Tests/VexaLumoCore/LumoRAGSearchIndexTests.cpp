@@ -172,6 +172,16 @@ std::size_t sectionPlace(std::string_view binary, std::size_t n) {
     return static_cast<std::size_t>(value);
 }
 
+// The cache `root`/cache read as an add reads it, its postings left in the mapped file, over
+// `root`/rag-chunks.json; with `pagesLetGo`, the file's pages are let go once read.
+LumoRAGSearchIndex keptFromFiles(const std::filesystem::path& root, bool pagesLetGo = true) {
+    const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
+        *vexa_files::mapWholeFile(root / "cache", {}));
+    return LumoRAGSearchIndex::fromBinaryKeepingPostings(
+        cache->bytes(), cache, *vexa_files::mapWholeFile(root / "rag-chunks.json", {}),
+        pagesLetGo ? cache.get() : nullptr);
+}
+
 std::vector<std::string> termsOf(std::string_view query) {
     std::vector<std::string> terms;
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
@@ -1057,11 +1067,7 @@ TEST(LumoRAGSearchIndex, PostingsKeptInAMappedCacheAreWrittenAgainAsTheyWere) {
     vexa_test::writeFile(root.path() / "cache", binary);
     for (const bool pagesLetGo : {false, true}) {
         SCOPED_TRACE(pagesLetGo);
-        const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
-            *vexa_files::mapWholeFile(root.path() / "cache", {}));
-        const LumoRAGSearchIndex kept = LumoRAGSearchIndex::fromBinaryKeepingPostings(
-            cache->bytes(), cache, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}),
-            pagesLetGo ? cache.get() : nullptr);
+        const LumoRAGSearchIndex kept = keptFromFiles(root.path(), pagesLetGo);
         ASSERT_TRUE(kept.keepsPostingsInBinary());
         EXPECT_TRUE(kept.toBinary() == binary);
         // Written twice: pages let go come back from the file as they were.
@@ -1432,12 +1438,8 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
         vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
         vexa_test::writeFile(root.path() / "cache",
                              LumoRAGSearchIndex::fromJSON(std::string(storedJSON)).toBinary());
-        const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
-            *vexa_files::mapWholeFile(root.path() / "cache", {}));
         std::vector<LumoRAGSearchIndex> sources;
-        sources.push_back(LumoRAGSearchIndex::fromBinaryKeepingPostings(
-            cache->bytes(), cache, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}),
-            cache.get()));
+        sources.push_back(keptFromFiles(root.path()));
         sources.push_back(LumoRAGSearchIndex::fromJSON(encoded(fresh)));
         LumoRAGSearchIndex::Assembler assembler(std::move(sources));
         assembler.addWhole(0);
@@ -1463,6 +1465,50 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
                 }
             }
         }
+    }
+}
+
+// An add decodes, and checks as a whole load does, only the stored lists its new postings go on
+// from; the others go back as they were, damage and all, for the next whole load to find.
+TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTheyWere) {
+    const std::vector<LumoRAGChunk> stored = {
+        chunkOf(kA, "/d/a.md", "L1-L1", "beta delta zeta common"),
+        chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")};
+    const std::string json = encoded(stored);
+    std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    // The terms' entries lie in the third section: a term, its posting count, its list's length
+    // and the list, whose first chunk becomes one no table holds.
+    const std::string entry = std::string("\x04\0\0\0", 4) + "zeta";
+    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
+    ASSERT_LT(at, sectionPlace(binary, 3));
+    binary[at + entry.size() + 8] = 0x7F;
+    ASSERT_THROW((void)LumoRAGSearchIndex::fromBinary(binary, std::string(json)),
+                 LumoRAGSearchIndex::DecodeError);
+
+    const vexa_test::TemporaryDirectory root;
+    vexa_test::writeFile(root.path() / "rag-chunks.json", json);
+    vexa_test::writeFile(root.path() / "cache", binary);
+    for (const bool addsToTheDamagedList : {true, false}) {
+        SCOPED_TRACE(addsToTheDamagedList);
+        const LumoRAGChunk fresh =
+            chunkOf(kB, "/new/c.md", "L1-L2", addsToTheDamagedList ? "zeta omega" : "omega beta");
+        std::vector<LumoRAGSearchIndex> sources;
+        sources.push_back(keptFromFiles(root.path()));
+        sources.push_back(LumoRAGSearchIndex::fromJSON(encoded({fresh})));
+        LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+        assembler.addWhole(0);
+        const std::string all = encoded({stored[0], stored[1], fresh});
+        const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(all));
+        assembler.addCopied(1, 0, parsed.chunk(2).record.offset);
+        if (addsToTheDamagedList) {
+            EXPECT_THROW((void)assembler.finish(), LumoRAGSearchIndex::DecodeError);
+            continue;
+        }
+        const std::string assembled = assembler.finish().toBinary();
+        EXPECT_NE(assembled.find(binary.substr(at, entry.size() + 9)), std::string::npos)
+            << "the damaged list goes back as it was";
+        EXPECT_THROW((void)LumoRAGSearchIndex::fromBinary(assembled, std::string(all)),
+                     LumoRAGSearchIndex::DecodeError);
     }
 }
 

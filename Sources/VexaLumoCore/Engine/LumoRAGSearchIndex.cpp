@@ -28,6 +28,43 @@ std::string documentKey(std::string_view collectionID, std::string_view document
 
 [[noreturn]] void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
 
+// A varint of at most 32 bits at `at`, which it passes; throws DecodeError when it is cut short
+// or longer.
+[[gnu::noinline]] std::uint32_t longVarint(const unsigned char*& at, const unsigned char* end) {
+    std::uint32_t value = 0;
+    for (int shift = 0; shift < 35; shift += 7) {
+        if (at == end) fail("bad posting");
+        const unsigned char byte = *at++;
+        if (shift == 28 && byte > 0x0F) fail("bad posting");
+        value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
+        if ((byte & 0x80) == 0) return value;
+    }
+    fail("bad posting");
+}
+
+// Hands each of the `count` postings in `list` to `onPosting`; throws DecodeError unless they
+// fill it exactly and each names one of `chunkCount` chunks. Gives the last chunk.
+template <class OnPosting>
+std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size_t chunkCount,
+                             OnPosting&& onPosting) {
+    const auto* at = reinterpret_cast<const unsigned char*>(list.data());
+    const auto* const end = at + list.size();
+    // Mostly a single byte: a small gap or count.
+    const auto varint = [&]() -> std::uint32_t {
+        if (at != end && *at < 0x80) return *at++;
+        return longVarint(at, end);
+    };
+    std::uint32_t chunk = 0;
+    for (std::size_t p = 0; p < count; ++p) {
+        chunk += varint();
+        const std::uint32_t postingCount = varint();
+        if (chunk >= chunkCount) fail("bad posting");
+        onPosting(LumoRAGSearchIndex::Posting{chunk, postingCount});
+    }
+    if (at != end) fail("bad posting");
+    return chunk;
+}
+
 // What a term table's entry keeps to rule out most other terms without reading theirs: the
 // size (at most 255) in the top byte, and 24 bits of `hash`, the term's lumo_text::termHash.
 std::uint32_t termCheck(std::string_view term, std::size_t hash) {
@@ -1103,6 +1140,21 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     std::ranges::sort(index.addedToKept_, [&](const auto& a, const auto& b) {
         return a.first != b.first ? a.first < b.first : byChunk(a.second, b.second);
     });
+    // Only the kept lists that postings are added to are decoded, and checked as a whole load
+    // checks them: the others are written back as they are. Throws DecodeError.
+    index.addedToKeptLast_.clear();
+    for (std::size_t a = 0; a < index.addedToKept_.size(); ++a) {
+        const std::uint32_t slot = index.addedToKept_[a].first;
+        if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
+        const KeptPostings& kept = *index.keptPostings_;
+        index.addedToKeptLast_.push_back(forEachPosting(
+            kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {
+                if (posting.count == kLargeCount &&
+                    !index.largeCounts_.contains((std::uint64_t{slot} << 32) | posting.chunk)) {
+                    fail("missing large count");
+                }
+            }));
+    }
     LumoRAGSearchIndex result = std::move(index);
     builder_.reset();
     index_.reset();
@@ -1527,33 +1579,6 @@ void appendPosting(std::string& out, std::uint32_t& lastChunk,
     lastChunk = posting.chunk;
 }
 
-// Hands each of the `count` postings in `list` to `onPosting`; throws DecodeError unless they
-// fill it exactly and each names one of `chunkCount` chunks. Gives the last chunk.
-template <class OnPosting>
-std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size_t chunkCount,
-                             OnPosting&& onPosting) {
-    std::size_t at = 0;
-    const auto varint = [&] {
-        std::uint32_t value = 0;
-        for (int shift = 0; shift < 35; shift += 7) {
-            if (at == list.size()) fail("bad posting");
-            const auto byte = static_cast<unsigned char>(list[at++]);
-            if (shift == 28 && byte > 0x0F) fail("bad posting");
-            value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
-            if ((byte & 0x80) == 0) return value;
-        }
-        fail("bad posting");
-    };
-    std::uint32_t chunk = 0;
-    for (std::size_t p = 0; p < count; ++p) {
-        chunk += varint();
-        const std::uint32_t postingCount = varint();
-        if (chunk >= chunkCount) fail("bad posting");
-        onPosting(LumoRAGSearchIndex::Posting{chunk, postingCount});
-    }
-    if (at != list.size()) fail("bad posting");
-    return chunk;
-}
 
 }  // namespace
 
@@ -1719,6 +1744,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         return t < keptCount ? keptPostings_->terms[t] : others[t - keptCount];
     };
     std::size_t nextAdded = 0;
+    std::size_t nextAddedList = 0;
     sections.terms = writer.position();
     writer.put(static_cast<std::uint32_t>(termTotal));
     std::vector<std::uint64_t> termPlaces(termTotal);
@@ -1766,7 +1792,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         const bool keeps = keptPostings_ && t < keptPostings_->lists.size();
         const std::string_view kept = keeps ? keptPostings_->lists[t] : std::string_view();
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
-        std::uint32_t lastChunk = keeps ? keptPostings_->lastChunks[t] : 0;
+        const bool addsToKept = keeps && nextAdded < addedToKept_.size() &&
+                                addedToKept_[nextAdded].first == t;
+        std::uint32_t lastChunk = addsToKept ? addedToKeptLast_.at(nextAddedList++) : 0;
         added.clear();
         if (t >= keptCount && t - keptCount < postings_.size()) {
             const std::vector<Posting>& list = postings_[t - keptCount];
@@ -2255,7 +2283,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         kept->file = postingsFile;
         kept->lists.reserve(termCount);
         kept->counts.reserve(termCount);
-        kept->lastChunks.reserve(termCount);
+        kept->chunkCount = chunkCount;
         kept->terms.reserve(termCount);
         kept->sortedSlots.reserve(termCount);
     } else if (!index.onlyTerms_) {
@@ -2267,9 +2295,6 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     std::vector<std::size_t> keptTermEnds;
     if (kept) keptTermEnds.reserve(termCount);
     std::vector<std::uint64_t> termPlaces(termCount);
-    // Postings kept in the binary form whose counts are large, by kept slot and chunk: checked
-    // once the large counts are read.
-    std::vector<std::uint64_t> keptLarge;
     for (std::size_t t = 0; t < termCount; ++t) {
         termPlaces[t] = binary.size() - in.left();
         const std::string_view term = in.text();
@@ -2281,16 +2306,8 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (noTerms || !index.coversTerm(term)) continue;
         std::vector<Posting> postings;
         if (kept) {
-            const auto slot = static_cast<std::uint64_t>(kept->lists.size());
-            const std::uint32_t lastChunk =
-                forEachPosting(list, postingCount, chunkCount, [&](const Posting& posting) {
-                    if (posting.count == kLargeCount) {
-                        keptLarge.push_back((slot << 32) | posting.chunk);
-                    }
-                });
             kept->lists.push_back(list);
             kept->counts.push_back(postingCount);
-            kept->lastChunks.push_back(lastChunk);
             kept->termBytes.append(term);
             keptTermEnds.push_back(kept->termBytes.size());
         } else {
@@ -2389,9 +2406,6 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     };
     for (std::size_t t = 0; t < index.postings_.size(); ++t) {
         for (const auto& posting : index.postings_[t]) checkLarge(t, posting);
-    }
-    for (const std::uint64_t key : keptLarge) {
-        if (!index.largeCounts_.contains(key)) fail("missing large count");
     }
     // Everything else was copied out, and the postings are read again only when written.
     if (kept && postingsFile) postingsFile->dropPages(0, postingsFile->bytes().size());

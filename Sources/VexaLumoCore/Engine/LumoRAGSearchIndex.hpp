@@ -218,9 +218,11 @@ public:
         std::string_view binary, vexa_files::VexaMappedFile&& json,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
     // The same for an index read only to be written again with more chunks after its own (by an
-    // Assembler that keeps it whole, at the start): the postings, checked as ever, stay in
-    // `binary`, which `binaryOwner` keeps, until the binary form of the result copies them; the
-    // terms are copied out back to back, with no map. Such an index answers no query.
+    // Assembler that keeps it whole, at the start): the postings stay in `binary`, which
+    // `binaryOwner` keeps, until the binary form of the result copies them; the terms are copied
+    // out back to back, with no map. A list is decoded and checked only once the Assembler adds
+    // postings to it (its finish() throws DecodeError then); the others are copied as they are,
+    // as a query would find them. Such an index answers no query.
     // The same for a query of `terms`: the chunk table stays in `binary`, which `binaryOwner`
     // keeps, and only the terms' dictionary entries and postings are read, so a query costs what
     // it touches. Retaining documents copies the chunk table out first.
@@ -475,8 +477,10 @@ private:
     // With postings kept in a binary form, only those of the slots after its own, from
     // keptTermCount() on: an add touches few of a large index's many terms.
     std::vector<std::vector<Posting>> postings_;
-    // And those added to its own slots, by slot and chunk.
+    // And those added to its own slots, by slot and chunk; and per slot they are added to, in
+    // that order, the last chunk of its kept list.
     std::vector<std::pair<std::uint32_t, Posting>> addedToKept_;
+    std::vector<std::uint32_t> addedToKeptLast_;
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
@@ -487,9 +491,11 @@ private:
         // The owner's mapping that holds the lists, when known.
         const vexa_files::VexaMappedFile* file = nullptr;
         std::vector<std::string_view> lists;
-        // Per list, its postings and its last chunk, which the postings after it go on from.
+        // Per list, its postings. A list is decoded (and checked) only once postings are added
+        // to it, which go on from its last chunk: an add of a few files touches a few lists.
         std::vector<std::uint32_t> counts;
-        std::vector<std::uint32_t> lastChunks;
+        // The chunks the lists name: those of the index they were read with.
+        std::size_t chunkCount = 0;
         // Per slot, its term, and the slots in the order of the form's term directory, which is
         // the terms' order: such an index keeps its terms in no map of its own. The terms are
         // copied out of the form, back to back, so that its pages need not stay.

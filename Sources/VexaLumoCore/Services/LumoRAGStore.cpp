@@ -455,7 +455,14 @@ public:
         // needed.
         for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
         if (!assembled_) return std::nullopt;
-        return assembler_.finish();
+        try {
+            return assembler_.finish();
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            // A stored list that the new postings go on from would not load: the next load
+            // parses the file, and makes the cache again.
+            forgoCache();
+            return std::nullopt;
+        }
     }
 
     void addNew(const LumoRAGChunk& chunk) {
