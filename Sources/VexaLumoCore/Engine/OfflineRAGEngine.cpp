@@ -1086,8 +1086,10 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     }
     std::optional<VexaOrderedWork<FileOutcome>> pool;
     if (workers > 1 && unsettled.size() > 1) {
-        // A window wide enough that a long file holds up the merge, not the other workers.
-        pool.emplace(unsettled.size(), workers, workers * 8,
+        // A window wide enough that a long file holds up the merge, not the other workers: the
+        // files of a large tree differ in length by thousands of times, and a worker that waits
+        // for a long one is a core idle.
+        pool.emplace(unsettled.size(), workers, workers * 32,
                      [&](std::size_t position) { return work(files[unsettled[position]], stop); });
     }
 
