@@ -43,6 +43,39 @@ TEST(VexaOrderedWork, HandsBackEveryResultInOrderWithinTheWindow) {
     }
 }
 
+// Weighed results hold workers back once those waiting weigh the budget, however wide the window;
+// the consumer's next position is started even then, so a result heavier than the whole budget
+// comes through too.
+TEST(VexaOrderedWork, WeighedResultsKeepWorkersWithinTheBudget) {
+    struct Case {
+        std::size_t workers, weight, budget;
+    };
+    for (const Case item : {Case{4, 10, 30}, Case{2, 10, 1}, Case{3, 1'000, 30}, Case{1, 5, 5}}) {
+        SCOPED_TRACE(testing::Message() << item.workers << " workers, each result " << item.weight
+                                        << ", budget " << item.budget);
+        constexpr std::size_t kCount = 300;
+        std::atomic<std::size_t> taken{0};
+        std::atomic<std::size_t> farthest{0};
+        VexaOrderedWork<std::size_t> work(
+            kCount, item.workers, kCount,
+            [&](std::size_t position) {
+                farthest = std::max(farthest.load(), position - std::min(position, taken.load()));
+                unevenPause(position);
+                return position;
+            },
+            [&](const std::size_t&) { return item.weight; }, item.budget);
+        for (std::size_t position = 0; position < kCount; ++position) {
+            // A slow consumer, so that the workers would run far ahead if nothing held them.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+            ASSERT_EQ(work.next(), position);
+            taken = position + 1;
+        }
+        // Waiting results under the budget, one per worker in hand, and `taken` a step behind.
+        const std::size_t waiting = (item.budget + item.weight - 1) / item.weight;
+        EXPECT_LE(farthest.load(), waiting + item.workers + 1);
+    }
+}
+
 TEST(VexaOrderedWork, RethrowsAtThePositionThatThrewAndStopsWhenDropped) {
     VexaOrderedWork<int> work(1000, 4, 4, [](std::size_t position) {
         unevenPause(position);

@@ -1,6 +1,7 @@
 // Runs one function over positions 0 … count-1 on a few worker threads of its own and hands
 // the results back in position order, so the consumer merges them exactly as a serial loop
-// would. Workers stay at most a window ahead of the consumer, which bounds memory.
+// would. Workers stay at most a window ahead of the consumer, which bounds memory; results of
+// uneven size can be bounded by their weight too.
 #pragma once
 
 #include <algorithm>
@@ -17,12 +18,18 @@ template <class Result>
 class VexaOrderedWork {
 public:
     using Work = std::function<Result(std::size_t position)>;
+    using Weigh = std::function<std::size_t(const Result&)>;
 
-    // `workers` threads start at once; `window` results may wait for the consumer at most.
-    VexaOrderedWork(std::size_t count, std::size_t workers, std::size_t window, Work work)
+    // `workers` threads start at once; `window` results may wait for the consumer at most. With
+    // `weigh`, no worker starts on a position after the consumer's next one either while the
+    // results waiting for the consumer weigh `budget` or more.
+    VexaOrderedWork(std::size_t count, std::size_t workers, std::size_t window, Work work,
+                    Weigh weigh = {}, std::size_t budget = 0)
         : count_(count),
           window_(std::max<std::size_t>(window, 1)),
           work_(std::move(work)),
+          weigh_(std::move(weigh)),
+          budget_(budget),
           slots_(count) {
         workers = std::min(std::max<std::size_t>(workers, 1), count);
         threads_.reserve(workers);
@@ -54,10 +61,16 @@ public:
         Slot slot = std::move(*slots_[position]);
         slots_[position].reset();
         ++taken_;
-        // One more position fits in the window: one waiting worker may take it.
+        waitingWeight_ -= slot.weight;
+        // One more position fits in the window: one waiting worker may take it; a weight let go
+        // may make room for several.
         const bool wakeWorker = idleWorkers_ > 0;
         lock.unlock();
-        if (wakeWorker) space_.notify_one();
+        if (wakeWorker && slot.weight > 0) {
+            space_.notify_all();
+        } else if (wakeWorker) {
+            space_.notify_one();
+        }
         if (slot.error) std::rethrow_exception(slot.error);
         return std::move(*slot.result);
     }
@@ -66,6 +79,7 @@ private:
     struct Slot {
         std::optional<Result> result;
         std::exception_ptr error;
+        std::size_t weight = 0;
     };
 
     void run() {
@@ -74,8 +88,11 @@ private:
             {
                 std::unique_lock lock(lock_);
                 ++idleWorkers_;
+                // The consumer's next position is always handed out, whatever waits.
                 space_.wait(lock, [&] {
-                    return closed_ || handedOut_ >= count_ || handedOut_ < taken_ + window_;
+                    return closed_ || handedOut_ >= count_ ||
+                           (handedOut_ < taken_ + window_ &&
+                            (handedOut_ == taken_ || !weigh_ || waitingWeight_ < budget_));
                 });
                 --idleWorkers_;
                 if (closed_ || handedOut_ >= count_) return;
@@ -84,12 +101,14 @@ private:
             Slot slot;
             try {
                 slot.result.emplace(work_(position));
+                if (weigh_) slot.weight = weigh_(*slot.result);
             } catch (...) {
                 slot.error = std::current_exception();
             }
             bool wakeConsumer = false;
             {
                 const std::lock_guard lock(lock_);
+                waitingWeight_ += slot.weight;
                 slots_[position].emplace(std::move(slot));
                 wakeConsumer = consumerWaits_ && position == taken_;
             }
@@ -100,6 +119,9 @@ private:
     const std::size_t count_;
     const std::size_t window_;
     const Work work_;
+    const Weigh weigh_;
+    const std::size_t budget_;
+    std::size_t waitingWeight_ = 0;  // of the results the consumer has not taken
     std::mutex lock_;
     // Each side is woken only when it waits and the other did what it waits for: waking every
     // thread on every result costs more than the merge itself.

@@ -1088,9 +1088,18 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     if (workers > 1 && unsettled.size() > 1) {
         // A window wide enough that a long file holds up the merge, not the other workers: the
         // files of a large tree differ in length by thousands of times, and a worker that waits
-        // for a long one is a core idle.
-        pool.emplace(unsettled.size(), workers, workers * 32,
-                     [&](std::size_t position) { return work(files[unsettled[position]], stop); });
+        // for a long one is a core idle. The files whose chunks wait for the merge are bounded by
+        // their size too, so that a folder of large files holds no more than a few of them.
+        constexpr std::size_t kWaitingBytes = 64 << 20;
+        pool.emplace(
+            unsettled.size(), workers, workers * 32,
+            [&](std::size_t position) { return work(files[unsettled[position]], stop); },
+            [](const FileOutcome& outcome) {
+                return outcome.kind == FileOutcome::Kind::chunked
+                           ? static_cast<std::size_t>(std::max<std::int64_t>(outcome.size, 0))
+                           : std::size_t{0};
+            },
+            kWaitingBytes);
     }
 
     for (std::size_t position = 0; position < files.size() && !stopped; ++position) {
