@@ -1,7 +1,8 @@
 // Bytes through the reader of the search-index cache: it must never crash or read outside the
 // chunks text it is given, an index it takes must answer searches, and taken as an add takes it,
-// its postings left in the bytes, it must write the same bytes again. Each input is tried as a
-// cache on its own and as changes made to a valid cache of a small chunks file.
+// its postings left in the bytes, it must write the same bytes again, and with one more chunk
+// make a cache that a whole load takes. Each input is tried as a cache on its own and as changes
+// made to a valid cache of a small chunks file.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -45,6 +46,20 @@ const std::string kJSON = R"([
   }
 ]
 )";
+
+// A chunk an add appends, in the chunks file's form: it goes on from stored lists, one of them
+// with a large count, and brings a term of its own.
+const std::string kAddedRecord = R"(  {
+    "collectionID": "AAAAAAAA-0000-4000-8000-00000000000A",
+    "content": "timeout heavy fresh",
+    "documentID": "BBBBBBBB-0000-4000-8000-00000000000B",
+    "fileName": "new.md",
+    "filePath": "/docs/new.md",
+    "id": "CCCCCCCC-0000-4000-8000-00000000000C",
+    "lineOrPage": "L1-L1",
+    "termFrequencies": {"fresh": 1, "heavy": 7000000000, "timeout": 1},
+    "tokenCount": 3
+  })";
 
 // The chunks file as a file, which a load that keeps the postings maps: an unnamed one in memory,
 // opened again by its descriptor's name.
@@ -96,6 +111,24 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
                 *owner, owner, *vexa_files::mapWholeFile(chunksFile()));
             vexa_fuzz::require(kept.toBinary() == bytes,
                                "a cache kept in its bytes is written again otherwise", inputSize);
+            // An add of one chunk over it: the lists it goes on from are checked then, and
+            // pass, as the whole load passed them; the result is a cache a whole load takes.
+            static const std::string kAll =
+                kJSON.substr(0, kJSON.size() - 3) + ",\n" + kAddedRecord + "\n]\n";
+            static const LumoRAGSearchIndex kAllParsed = LumoRAGSearchIndex::fromJSON(std::string(kAll));
+            std::vector<LumoRAGSearchIndex> sources;
+            sources.push_back(LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                *owner, owner, *vexa_files::mapWholeFile(chunksFile())));
+            sources.push_back(LumoRAGSearchIndex::fromJSON("[\n" + kAddedRecord + "\n]\n"));
+            LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+            assembler.addWhole(0);
+            assembler.addCopied(1, 0, kAllParsed.chunk(kAllParsed.size() - 1).record.offset);
+            const std::string added = assembler.finish().toBinary();
+            const LumoRAGSearchIndex read = LumoRAGSearchIndex::fromBinary(added, std::string(kAll));
+            const auto* before = index->postings("timeout");
+            const auto* after = read.postings("timeout");
+            vexa_fuzz::require(after && after->size() == (before ? before->size() : 0) + 1,
+                               "an add loses or makes a posting", inputSize);
         }
         if (terms && terms->empty()) continue;  // no postings to search
         const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
