@@ -1579,7 +1579,6 @@ void appendPosting(std::string& out, std::uint32_t& lastChunk,
     lastChunk = posting.chunk;
 }
 
-
 }  // namespace
 
 class LumoRAGSearchIndex::BinaryReader {
