@@ -61,12 +61,14 @@ public:
         Slot slot = std::move(*slots_[position]);
         slots_[position].reset();
         ++taken_;
+        // One more position fits in the window: one waiting worker may take it; the weight that
+        // brings the waiting results back under the budget may make room for several.
+        const bool wasOverBudget = weigh_ && waitingWeight_ >= budget_;
         waitingWeight_ -= slot.weight;
-        // One more position fits in the window: one waiting worker may take it; a weight let go
-        // may make room for several.
+        const bool roomForSeveral = wasOverBudget && waitingWeight_ < budget_;
         const bool wakeWorker = idleWorkers_ > 0;
         lock.unlock();
-        if (wakeWorker && slot.weight > 0) {
+        if (wakeWorker && roomForSeveral) {
             space_.notify_all();
         } else if (wakeWorker) {
             space_.notify_one();
