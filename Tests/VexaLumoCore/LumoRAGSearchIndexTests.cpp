@@ -475,6 +475,75 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
     }
 }
 
+// Many more ties than a search returns: the ones it returns are the first by path, then
+// location, each as NFC, then input order, whether the texts come from records, from memory or
+// out of the chunks file, where some lie together and some far apart.
+TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenInput) {
+    const std::vector<std::string> paths{"/t/caf\u00e9.md",   "/t/cafe\u0301.md", "/t/quote\"d.md",
+                                         "/t/back\\slash.md", "/t/a.md",          "/t/Z.md",
+                                         "/t/\u00e7.md"};
+    std::mt19937 random(20'261'220);
+    std::vector<LumoRAGChunk> chunks;
+    std::vector<bool> isTied;
+    const auto add = [&](LumoRAGChunk chunk, bool tied) {
+        chunks.push_back(std::move(chunk));
+        isTied.push_back(tied);
+    };
+    for (int i = 0; i < 1'200; ++i) {
+        // Between them: small chunks that one read spans, and larger ones that part reads, so
+        // that some reads take a few ties and others as many as a read may span.
+        if (i % 600 == 300) {
+            add(chunkOf(kA, "/f/filler.md", "L1-L1", std::string(40'000, 'x') + " filler"), false);
+        } else if (i < 300 && i % 37 == 0) {
+            add(chunkOf(kB, "/f/other.md", "L1-L1", std::string(2'000, 'o') + " other"), false);
+        } else if (i % 5 == 0) {
+            add(chunkOf(kB, "/f/other.md", "L1-L1", std::string(20, 'o') + " other"), false);
+        }
+        const std::string location = "L" + std::to_string(random() % 30) + "-L40";
+        LumoRAGChunk chunk =
+            chunkOf(i % 2 == 0 ? kA : kB, paths[random() % paths.size()], location,
+                    "tied " + std::to_string(i) + " " + std::string(50 + i % 7 * 40, 'y'));
+        // Alike in what the score weighs, whatever the text.
+        chunk.termFrequencies = {{"tied", 1}, {"y", 1}};
+        chunk.tokenCount = 2;
+        add(std::move(chunk), true);
+    }
+    std::vector<std::size_t> tied;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        if (isTied[i]) tied.push_back(i);
+    }
+    std::stable_sort(tied.begin(), tied.end(), [&](std::size_t a, std::size_t b) {
+        const auto key = [&](std::size_t c) {
+            return std::pair{lumo_text::nfc(chunks[c].filePath),
+                             lumo_text::nfc(chunks[c].lineOrPage)};
+        };
+        return key(a) < key(b);
+    });
+
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore store(root.path());
+    store.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
+                       LumoDataFolderLock(store.baseDirectory()));
+    // As a query loads it: its chunk table left in the cache, its texts read out of the file.
+    const LumoRAGSearchIndex fromFiles = store.loadRAGSearchIndex(termsOf("tied"));
+    const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(encoded(chunks));
+    const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
+        std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
+    const OfflineRAGEngine engine;
+    for (const int topK : {1, 7, 120, 2'000}) {
+        SCOPED_TRACE(topK);
+        const auto want = engine.search("tied", chunks, std::nullopt, topK);
+        ASSERT_EQ(want.size(), std::min<std::size_t>(tied.size(), topK));
+        for (std::size_t i = 0; i < want.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(want[i].excerpt, chunks[tied[i]].content);
+        }
+        for (const LumoRAGSearchIndex* index : {&fromFiles, &fromJSON, &fromShared}) {
+            expectSameCitations(engine.search("tied", *index, std::nullopt, topK), want);
+        }
+    }
+}
+
 // A save may hold chunks no listed document claims; a load that takes the collections on the
 // record's word still leaves them out, as one that reads the collections does.
 TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsWord) {

@@ -2436,19 +2436,10 @@ void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::
     if (!totals.atEnd()) fail("bad sections");
 }
 
-std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    if (sharedChunks_) return std::string(sharedText(ref));
-    // A query reads the texts of its few hits: copied out of the file, as touching them through
-    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
-    std::string copied;
-    const bool copiesOut = table_ && mappedText_;
-    if (copiesOut) {
-        copied.resize(textStore().substr(ref.offset, ref.length).size());
-        mappedText_->copyOut(ref.offset, copied);
-    }
-    const std::string_view raw =
-        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
-    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
+namespace {
+
+// A text that its record holds JSON-escaped, decoded.
+std::string decodedText(std::string_view raw) {
     std::string quoted;
     quoted.reserve(raw.size() + 2 + simdjson::SIMDJSON_PADDING);
     quoted.push_back('"');
@@ -2462,6 +2453,106 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
         return std::string(raw);  // checked when loaded, so this does not happen
     }
     return std::string(decoded);
+}
+
+std::string_view decodedView(std::string_view raw, bool escaped, std::string& room) {
+    if (!escaped) return raw;
+    room = decodedText(raw);
+    return room;
+}
+
+}  // namespace
+
+std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
+    if (sharedChunks_) return std::string(sharedText(ref));
+    // A query reads the texts of its few hits: copied out of the file, as touching them through
+    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
+    std::string copied;
+    const bool copiesOut = table_ && mappedText_;
+    if (copiesOut) {
+        copied.resize(textStore().substr(ref.offset, ref.length).size());
+        mappedText_->copyOut(ref.offset, copied);
+    }
+    const std::string_view raw =
+        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
+    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
+    return decodedText(raw);
+}
+
+void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
+                                        std::array<TextField, 2> fields,
+                                        const TextPairVisitor& visit) const {
+    std::string firstRoom, secondRoom;
+    if (sharedChunks_ || !table_ || !mappedText_) {
+        for (std::size_t i = 0; i < chunks.size(); ++i) {
+            const TextRef first = textRef(chunks[i], fields[0]);
+            const TextRef second = textRef(chunks[i], fields[1]);
+            if (sharedChunks_) {
+                visit(i, sharedText(first), sharedText(second));
+                continue;
+            }
+            const std::string_view store = textStore();
+            visit(i,
+                  decodedView(store.substr(first.offset, first.length), first.escaped, firstRoom),
+                  decodedView(store.substr(second.offset, second.length), second.escaped,
+                              secondRoom));
+        }
+        return;
+    }
+    // A chunk's two texts come in one read, and so do the next chunk's where little lies between
+    // them: a read costs about as much as copying a kilobyte more, and a search should read
+    // little more of the file than the texts it uses.
+    constexpr std::size_t kGap = 1 << 10;
+    constexpr std::size_t kWindow = 256 << 10;
+    const std::size_t storeSize = textStore().size();
+    struct Place {
+        std::size_t begin, end;
+    };
+    const auto placeOf = [&](std::uint32_t chunk) {
+        const TextRef first = textRef(chunk, fields[0]);
+        const TextRef second = textRef(chunk, fields[1]);
+        const auto endOf = [&](const TextRef& ref) {
+            return std::min<std::size_t>(ref.offset + ref.length, storeSize);
+        };
+        return Place{std::min<std::size_t>(first.offset, second.offset),
+                     std::max(endOf(first), endOf(second))};
+    };
+    // By where their texts begin, so that a window's texts all lie past its start.
+    std::vector<std::pair<std::size_t, std::uint32_t>> byPlace;
+    byPlace.reserve(chunks.size());
+    for (std::uint32_t i = 0; i < chunks.size(); ++i) {
+        byPlace.emplace_back(placeOf(chunks[i]).begin, i);
+    }
+    std::sort(byPlace.begin(), byPlace.end());
+    std::vector<std::uint32_t> order;
+    order.reserve(byPlace.size());
+    for (const auto& [begin, i] : byPlace) order.push_back(i);
+    std::vector<std::pair<std::size_t, std::uint32_t>>().swap(byPlace);
+    std::string window;
+    for (std::size_t from = 0; from < order.size();) {
+        const Place start = placeOf(chunks[order[from]]);
+        std::size_t end = start.end;
+        std::size_t to = from + 1;
+        for (; to < order.size(); ++to) {
+            const Place next = placeOf(chunks[order[to]]);
+            if (next.begin > end + kGap || std::max(end, next.end) - start.begin > kWindow) break;
+            end = std::max(end, next.end);
+        }
+        window.resize(end - start.begin);
+        mappedText_->copyOut(start.begin, window);
+        const std::string_view read(window);
+        const auto raw = [&](const TextRef& ref) {
+            return read.substr(std::clamp<std::size_t>(ref.offset, start.begin, end) - start.begin,
+                               ref.length);
+        };
+        for (std::size_t k = from; k < to; ++k) {
+            const TextRef first = textRef(chunks[order[k]], fields[0]);
+            const TextRef second = textRef(chunks[order[k]], fields[1]);
+            visit(order[k], decodedView(raw(first), first.escaped, firstRoom),
+                  decodedView(raw(second), second.escaped, secondRoom));
+        }
+        from = to;
+    }
 }
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {

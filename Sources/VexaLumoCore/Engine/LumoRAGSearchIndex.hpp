@@ -298,6 +298,12 @@ public:
     };
     Candidates candidates(const std::vector<bool>& wanted) const;
     std::string text(const TextRef& ref) const;
+    // Two fields' texts of each of `chunks`, for work over many chunks at once: `visit(i, first,
+    // second)` for the i-th of them, in no given order. Texts read from the chunks file come in
+    // the order they lie in, those close together in one read; each lasts only for its call.
+    using TextPairVisitor = std::function<void(std::size_t, std::string_view, std::string_view)>;
+    void visitTextPairs(std::span<const std::uint32_t> chunks, std::array<TextField, 2> fields,
+                        const TextPairVisitor& visit) const;
     const std::string& collectionID(std::uint32_t collection) const {
         return collectionIDs_[collection];
     }

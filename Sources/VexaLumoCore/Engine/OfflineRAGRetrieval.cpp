@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <queue>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -197,26 +198,41 @@ private:
     }
 
     // Orders tied candidates by path, then location, each compared as NFC by scalar value
-    // (which is UTF-8 byte order), then by input order.
+    // (which is UTF-8 byte order), then by input order; only the first `kept` of them need be
+    // in place, which a large group of ties spares holding every candidate's texts.
     void orderTies(std::vector<ScoredCandidate>::iterator first,
-                   std::vector<ScoredCandidate>::iterator last) {
+                   std::vector<ScoredCandidate>::iterator last, std::size_t kept) {
         struct Keyed {
             ScoredCandidate candidate;
             std::string path;
             std::string location;
         };
-        std::vector<Keyed> keyed;
-        keyed.reserve(static_cast<std::size_t>(last - first));
-        for (auto it = first; it != last; ++it) {
-            keyed.push_back({*it, lumo_text::nfc(source_.filePath(it->matched)),
-                             lumo_text::nfc(source_.lineOrPage(it->matched))});
-        }
-        std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        const auto before = [](const Keyed& a, const Keyed& b) {
             if (a.path != b.path) return a.path < b.path;
             if (a.location != b.location) return a.location < b.location;
             return a.candidate.matched < b.candidate.matched;
-        });
-        for (auto& entry : keyed) *first++ = entry.candidate;
+        };
+        std::vector<std::size_t> matched;
+        matched.reserve(static_cast<std::size_t>(last - first));
+        for (auto it = first; it != last; ++it) matched.push_back(it->matched);
+        // The best `kept` so far, the last of them on top.
+        std::vector<Keyed> best;
+        best.reserve(kept + 1);
+        source_.visitPathsAndLocations(
+            matched, [&](std::size_t i, std::string_view path, std::string_view location) {
+                Keyed keyed{first[static_cast<long>(i)], lumo_text::nfc(path), {}};
+                if (best.size() == kept && keyed.path > best.front().path) return;
+                keyed.location = lumo_text::nfc(location);
+                if (best.size() == kept && !before(keyed, best.front())) return;
+                best.push_back(std::move(keyed));
+                std::push_heap(best.begin(), best.end(), before);
+                if (best.size() > kept) {
+                    std::pop_heap(best.begin(), best.end(), before);
+                    best.pop_back();
+                }
+            });
+        std::sort_heap(best.begin(), best.end(), before);
+        for (const auto& entry : best) *first++ = entry.candidate;
     }
 
     // Sorts best first and keeps `count`. Scores within the tolerance of a group's best score
@@ -233,11 +249,14 @@ private:
                              candidates.end());
         }
         std::sort(candidates.begin(), candidates.end(), higherScoreFirst);
-        for (auto group = candidates.begin(); group != candidates.end();) {
+        const auto cut = candidates.begin() + static_cast<long>(std::min(count, candidates.size()));
+        for (auto group = candidates.begin(); group < cut;) {
             const double best = group->score;
             auto end = std::find_if(group, candidates.end(),
                                     [&](const auto& c) { return best - c.score > kTieTolerance; });
-            if (end - group > 1) orderTies(group, end);
+            if (end - group > 1) {
+                orderTies(group, end, static_cast<std::size_t>(std::min(end, cut) - group));
+            }
             group = end;
         }
         if (candidates.size() > count) candidates.resize(count);
@@ -273,6 +292,12 @@ struct RecordSource {
     const std::string& filePath(std::size_t m) const { return chunks[m]->filePath; }
     const std::string& lineOrPage(std::size_t m) const { return chunks[m]->lineOrPage; }
     const std::string& content(std::size_t m) const { return chunks[m]->content; }
+    template <class Visit>
+    void visitPathsAndLocations(std::span<const std::size_t> matched, Visit&& visit) const {
+        for (std::size_t i = 0; i < matched.size(); ++i) {
+            visit(i, chunks[matched[i]]->filePath, chunks[matched[i]]->lineOrPage);
+        }
+    }
 
     // Query terms weigh their idf, all others 1. Both lists are in byte order, so one merge
     // walk finds the query terms.
@@ -325,6 +350,13 @@ struct IndexSource {
     std::string filePath(std::size_t m) const { return text(m, Field::filePath); }
     std::string lineOrPage(std::size_t m) const { return text(m, Field::lineOrPage); }
     std::string content(std::size_t m) const { return text(m, Field::content); }
+    template <class Visit>
+    void visitPathsAndLocations(std::span<const std::size_t> matched, Visit&& visit) const {
+        std::vector<std::uint32_t> of;
+        of.reserve(matched.size());
+        for (const std::size_t m : matched) of.push_back(chunks[m]);
+        index.visitTextPairs(of, {Field::filePath, Field::lineOrPage}, visit);
+    }
 
     double normSquares(std::size_t m, const QueryTerms& query, const std::vector<double>& idf,
                        const Count* row) const {
