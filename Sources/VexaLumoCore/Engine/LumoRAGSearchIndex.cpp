@@ -2507,48 +2507,43 @@ void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
     const std::size_t storeSize = textStore().size();
     struct Place {
         std::size_t begin, end;
+        std::uint32_t i;
     };
-    const auto placeOf = [&](std::uint32_t chunk) {
-        const TextRef first = textRef(chunk, fields[0]);
-        const TextRef second = textRef(chunk, fields[1]);
+    std::vector<Place> places;
+    places.reserve(chunks.size());
+    for (std::uint32_t i = 0; i < chunks.size(); ++i) {
+        const TextRef first = textRef(chunks[i], fields[0]);
+        const TextRef second = textRef(chunks[i], fields[1]);
         const auto endOf = [&](const TextRef& ref) {
             return std::min<std::size_t>(ref.offset + ref.length, storeSize);
         };
-        return Place{std::min<std::size_t>(first.offset, second.offset),
-                     std::max(endOf(first), endOf(second))};
-    };
-    // By where their texts begin, so that a window's texts all lie past its start.
-    std::vector<std::pair<std::size_t, std::uint32_t>> byPlace;
-    byPlace.reserve(chunks.size());
-    for (std::uint32_t i = 0; i < chunks.size(); ++i) {
-        byPlace.emplace_back(placeOf(chunks[i]).begin, i);
+        places.push_back({std::min<std::size_t>(first.offset, second.offset),
+                          std::max(endOf(first), endOf(second)), i});
     }
-    std::sort(byPlace.begin(), byPlace.end());
-    std::vector<std::uint32_t> order;
-    order.reserve(byPlace.size());
-    for (const auto& [begin, i] : byPlace) order.push_back(i);
-    std::vector<std::pair<std::size_t, std::uint32_t>>().swap(byPlace);
+    // By where their texts begin, so that a window's texts all lie past its start.
+    std::sort(places.begin(), places.end(),
+              [](const Place& a, const Place& b) { return a.begin < b.begin; });
     std::string window;
-    for (std::size_t from = 0; from < order.size();) {
-        const Place start = placeOf(chunks[order[from]]);
-        std::size_t end = start.end;
+    for (std::size_t from = 0; from < places.size();) {
+        const std::size_t begin = places[from].begin;
+        std::size_t end = places[from].end;
         std::size_t to = from + 1;
-        for (; to < order.size(); ++to) {
-            const Place next = placeOf(chunks[order[to]]);
-            if (next.begin > end + kGap || std::max(end, next.end) - start.begin > kWindow) break;
+        for (; to < places.size(); ++to) {
+            const Place& next = places[to];
+            if (next.begin > end + kGap || std::max(end, next.end) - begin > kWindow) break;
             end = std::max(end, next.end);
         }
-        window.resize(end - start.begin);
-        mappedText_->copyOut(start.begin, window);
+        window.resize(end - begin);
+        mappedText_->copyOut(begin, window);
         const std::string_view read(window);
         const auto raw = [&](const TextRef& ref) {
-            return read.substr(std::clamp<std::size_t>(ref.offset, start.begin, end) - start.begin,
-                               ref.length);
+            return read.substr(std::clamp<std::size_t>(ref.offset, begin, end) - begin, ref.length);
         };
         for (std::size_t k = from; k < to; ++k) {
-            const TextRef first = textRef(chunks[order[k]], fields[0]);
-            const TextRef second = textRef(chunks[order[k]], fields[1]);
-            visit(order[k], decodedView(raw(first), first.escaped, firstRoom),
+            const std::uint32_t i = places[k].i;
+            const TextRef first = textRef(chunks[i], fields[0]);
+            const TextRef second = textRef(chunks[i], fields[1]);
+            visit(i, decodedView(raw(first), first.escaped, firstRoom),
                   decodedView(raw(second), second.escaped, secondRoom));
         }
         from = to;
