@@ -446,8 +446,7 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     return &unpacked;
 }
 
-std::int64_t LumoRAGSearchIndex::count(const Posting& posting, std::string_view term) const {
-    if (posting.count != kLargeCount) return posting.count;
+std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_view term) const {
     // Postings packed in one block keep their terms themselves.
     const std::uint32_t termSlot = packedPostings_ && sharedChunks_
                                        ? packedPostings_->slotOf(term).value()

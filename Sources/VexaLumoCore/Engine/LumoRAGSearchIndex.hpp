@@ -357,7 +357,9 @@ public:
     // The same for an index whose postings may be packed, which are read out into `unpacked`.
     const std::vector<Posting>* postings(std::string_view term,
                                          std::vector<Posting>& unpacked) const;
-    std::int64_t count(const Posting& posting, std::string_view term) const;
+    std::int64_t count(const Posting& posting, std::string_view term) const {
+        return posting.count != kLargeCount ? posting.count : largeCount(posting, term);
+    }
     bool coversTerm(std::string_view term) const;
 
     // Chunks per "collection id\ndocument id", and keeping only the chunks of the given keys.
@@ -376,6 +378,8 @@ private:
     using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
+    // The count of a posting that holds kLargeCount, kept in largeCounts_.
+    std::int64_t largeCount(const Posting& posting, std::string_view term) const;
     struct PackedPostings;
     class BinaryReader;
     class BinaryWriter;

@@ -325,17 +325,13 @@ struct IndexSource {
     const LumoRAGSearchIndex& index;
     std::vector<std::uint32_t> chunks;
 
-    // A match's count of a query term, a byte wide as a chunk's counts nearly always are; a
-    // larger one is kept by its place in the matches' counts, as the index keeps it.
-    using Count = std::uint8_t;
-    static constexpr Count kLargerCount = UINT8_MAX;
+    // A match's count of a query term as its posting has it: a count too large for a posting is
+    // the index's to tell.
+    using Count = std::uint32_t;
     std::int64_t count(std::size_t m, std::size_t t, Count count) const {
-        if (count != kLargerCount) return count;
-        const std::uint32_t kept = largerCounts.at(m * terms.size() + t);
-        return index.count({chunks[m], kept}, terms[t]);
+        return index.count({chunks[m], count}, terms[t]);
     }
     const std::vector<std::string>& terms;
-    std::unordered_map<std::size_t, std::uint32_t> largerCounts;
 
     std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
     std::string text(std::size_t m, Field field) const {
@@ -466,7 +462,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
             visit(posting);
         }
     };
-    IndexSource source{index, {}, queryTerms.terms, {}};
+    IndexSource source{index, {}, queryTerms.terms};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
@@ -496,10 +492,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     matches.termCounts.assign(matches.count * termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
         forEachPosting(t, [&](const LumoRAGSearchIndex::Posting& posting) {
-            const std::size_t at = slot[posting.chunk] * termCount + t;
-            if (posting.count >= IndexSource::kLargerCount) source.largerCounts[at] = posting.count;
-            matches.termCounts[at] = static_cast<IndexSource::Count>(
-                std::min<std::uint32_t>(posting.count, IndexSource::kLargerCount));
+            matches.termCounts[slot[posting.chunk] * termCount + t] = posting.count;
         });
     }
     // The slots, one per chunk of the index, are room enough for the ranking's list of matches.
