@@ -1,7 +1,7 @@
 // The one object callers hold for user data on disk and in the keychain: six JSON files in the
 // data folder (shared by the app and the command-line client), and the family stores it owns and
-// hands out (settings(), conversations(), tools(), rag(), secrets()), which share its data folder.
-// Its own load, save, secret and export methods forward to those pieces.
+// hands out (settings(), conversations(), tools(), arena(), rag(), secrets()), which share its data
+// folder. Its own load, save, secret and export methods forward to those pieces.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +18,7 @@
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoArenaHistoryStore.hpp"
 #include "VexaLumoCore/Services/LumoConversationStore.hpp"
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
@@ -29,7 +30,7 @@
 class LumoPersistenceStore {
 public:
     static constexpr std::string_view keychainService = LumoSecretStore::keychainService;
-    static constexpr std::size_t maxArenaHistory = LumoToolStore::maxArenaHistory;
+    static constexpr std::size_t maxArenaHistory = LumoArenaHistoryStore::maxArenaHistory;
     static constexpr std::size_t maxSettingsBytes = LumoDataFolder::maxSettingsBytes;
     static constexpr std::size_t maxConversationsBytes = LumoDataFolder::maxConversationsBytes;
     static constexpr std::size_t maxRAGCollectionsBytes = LumoDataFolder::maxRAGCollectionsBytes;
@@ -103,10 +104,10 @@ public:
     void saveMCPServers(const std::vector<LumoMCPServerConfig>& servers) {
         tools_.saveMCPServers(servers);
     }
-    std::vector<LumoArenaComparison> loadArenaHistory() { return tools_.loadArenaHistory(); }
+    std::vector<LumoArenaComparison> loadArenaHistory() { return arena_.loadArenaHistory(); }
     // Keeps the first 40 comparisons of the list (the caller keeps it newest first).
     void saveArenaHistory(const std::vector<LumoArenaComparison>& comparisons) {
-        tools_.saveArenaHistory(comparisons);
+        arena_.saveArenaHistory(comparisons);
     }
 
     // Trimmed; a blank key deletes the item. Throws VexaKeychainError.
@@ -128,6 +129,7 @@ public:
     LumoSettingsStore& settings() { return settings_; }
     LumoConversationStore& conversations() { return conversations_; }
     LumoToolStore& tools() { return tools_; }
+    LumoArenaHistoryStore& arena() { return arena_; }
     LumoRAGStore& rag() { return rag_; }
     LumoSecretStore& secrets() { return secrets_; }
 
@@ -139,6 +141,7 @@ private:
     LumoSettingsStore settings_{folder_};
     LumoConversationStore conversations_{folder_};
     LumoToolStore tools_{folder_};
+    LumoArenaHistoryStore arena_{folder_};
     LumoRAGStore rag_{folder_};
     LumoSecretStore secrets_;
 };
