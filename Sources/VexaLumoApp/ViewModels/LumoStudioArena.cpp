@@ -81,8 +81,8 @@ void LumoStudioArena::setHistory(std::vector<LumoArenaComparison> history) {
 void LumoStudioArena::keepNewest() {
     // The file keeps the newest 40; memory keeps the same, so a vote never goes to a
     // comparison that can no longer be saved.
-    if (history_.size() > LumoPersistenceStore::maxArenaHistory)
-        history_.resize(LumoPersistenceStore::maxArenaHistory);
+    if (history_.size() > LumoArenaHistoryStore::maxArenaHistory)
+        history_.resize(LumoArenaHistoryStore::maxArenaHistory);
 }
 
 void LumoStudioArena::save() {
@@ -92,7 +92,7 @@ void LumoStudioArena::save() {
     }
     context_.saveLoggingFailure(
         lumo_data_files::kArenaHistory, "Failed to save arena history: ",
-        [store = &context_.store, history = history_] { store->saveArenaHistory(history); },
+        [store = &context_.store, history = history_] { store->arena().saveArenaHistory(history); },
         "arena");
 }
 

@@ -272,7 +272,7 @@ void LumoStudioModels::deleteOllamaModel(const QString& nameText) {
 
 void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
     try {
-        context_.store.saveAPIKey(key, kind);
+        context_.store.secrets().saveAPIKey(key, kind);
     } catch (const std::exception& error) {
         context_.showToast(vexaUserText(error, context_.language()), true);
         return;
@@ -340,7 +340,7 @@ void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver
 }
 
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
-    context_.store.deleteAPIKey(kind);
+    context_.store.secrets().deleteAPIKey(kind);
     savedAPIKeys_.erase(kind);
     emit keychainChanged();
     refreshSavedAPIKeys();

@@ -60,7 +60,8 @@ void LumoStudioTools::save() {
     }
     context_.saveLoggingFailure(
         lumo_data_files::kMCPServers, "Failed to save MCP servers: ",
-        [store = &context_.store, servers = servers_] { store->saveMCPServers(servers); }, "mcp");
+        [store = &context_.store, servers = servers_] { store->tools().saveMCPServers(servers); },
+        "mcp");
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {
@@ -141,7 +142,7 @@ void LumoStudioTools::deleteMCPServer(const QString& idText) {
     setServers(std::move(servers));
     // A deleted server's secrets would otherwise stay in the keychain with nothing to reach
     // or remove them; a blank value deletes the item.
-    for (const std::string& key : keys) context_.store.saveMCPSecret("", id, key);
+    for (const std::string& key : keys) context_.store.secrets().saveMCPSecret("", id, key);
 }
 
 void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {

@@ -102,8 +102,8 @@ void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string&
 }  // namespace
 
 LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store) {
-    Stored stored{store.loadRAGCollections(), nullptr};
-    stored.chunks = std::make_shared<const LumoVaultChunks>(store.loadRAGChunks());
+    Stored stored{store.rag().loadRAGCollections(), nullptr};
+    stored.chunks = std::make_shared<const LumoVaultChunks>(store.rag().loadRAGChunks());
     return stored;
 }
 
@@ -168,7 +168,7 @@ LumoStudioVault::Change LumoStudioVault::mergeChange(
             // Only this collection's records are written anew; the others are copied as stored.
             .onFiles =
                 [collection, chunks](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
-                    store.replaceRAGCollection(collection, *chunks, {}, lock);
+                    store.rag().replaceRAGCollection(collection, *chunks, {}, lock);
                 }};
 }
 
@@ -187,13 +187,14 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::erase_if(index.chunks,
                       [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
     };
-    apply(
-        {.onCollections =
-             [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
-         .onIndex = removeFrom,
-         // The other collections' records are copied as stored, not read back whole.
-         .onFiles = [id](LumoPersistenceStore& store,
-                         const LumoDataFolderLock& lock) { store.removeRAGCollection(id, lock); }});
+    apply({.onCollections =
+               [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
+           .onIndex = removeFrom,
+           // The other collections' records are copied as stored, not read back whole.
+           .onFiles =
+               [id](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
+                   store.rag().removeRAGCollection(id, lock);
+               }});
 }
 
 void LumoStudioVault::reloadFromStore() {
@@ -209,7 +210,7 @@ void LumoStudioVault::reloadFromStore() {
         return;
     }
     queueStep({.replacement = [store = &context_.store, changes = unsaved_] {
-        LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
+        LumoRAGIndex index{store->rag().loadRAGCollections(), store->rag().loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
     }});
@@ -251,7 +252,7 @@ void LumoStudioVault::saveChange(Change change) {
                 // client saved stays.
                 const LumoDataFolderLock lock(store->baseDirectory());
                 for (const Change& each : changes) each.onFiles(*store, lock);
-                return store->loadRAGCollections();
+                return store->rag().loadRAGCollections();
             },
             [this](const std::vector<LumoRAGCollection>& saved) { takeSaved(saved); },
             [this, changes](const std::exception_ptr& error) { takeSaveFailure(changes, error); });

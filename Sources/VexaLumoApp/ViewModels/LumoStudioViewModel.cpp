@@ -47,7 +47,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       inferenceEngine_(makeEngine(environment)),
       gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
       streamBuffer_(this),
-      settingsRecord_(store_.loadSettings()),
+      settingsRecord_(store_.settings().loadSettings()),
       grounding_{
           .whenBuilt = [this](std::function<void()> step) { vault_.whenBuilt(std::move(step)); },
           .searchIndex = [this] { return vault_.sharedSearchIndex(); },
@@ -203,7 +203,7 @@ QVariant LumoStudioViewModel::toastMessageValue() const {
 void LumoStudioViewModel::persistSettings() {
     saveLoggingFailure(lumo_data_files::kSettings,
                        "Failed to save settings: ", [store = &store_, settings = settingsRecord_] {
-                           store->saveSettings(settings);
+                           store->settings().saveSettings(settings);
                        });
     gateway_.syncGatewayContext();
 }
@@ -217,7 +217,7 @@ void LumoStudioViewModel::persistConversations() {
     // Shared records: the writer reads them while the list here changes on.
     saveLoggingFailure(lumo_data_files::kConversations, "Failed to save conversations: ",
                        [store = &store_, snapshot = conversations_.snapshot()] {
-                           store->saveSharedConversations(snapshot);
+                           store->conversations().saveSharedConversations(snapshot);
                        });
 }
 
@@ -305,16 +305,16 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
 
 LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& store) {
     return LumoStudioStoredData{
-        .conversations = store.loadConversations(),
+        .conversations = store.conversations().loadConversations(),
         .vault = LumoStudioVault::loadStored(store),
-        .mcpServers = store.loadMCPServers(),
-        .arenaHistory = store.loadArenaHistory(),
+        .mcpServers = store.tools().loadMCPServers(),
+        .arenaHistory = store.arena().loadArenaHistory(),
     };
 }
 
 std::optional<std::string> LumoStudioViewModel::readAPIKey(LumoProviderKind provider) {
     if (beforeReadingAPIKey_) beforeReadingAPIKey_();
-    return store_.loadAPIKey(provider);
+    return store_.secrets().loadAPIKey(provider);
 }
 
 void LumoStudioViewModel::loadStoredData(std::function<void()> beforeReadingData) {
