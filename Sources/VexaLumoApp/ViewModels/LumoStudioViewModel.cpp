@@ -54,16 +54,16 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
           .engine = ragEngine_,
           .settings = settingsRecord_},
       settings_(areaContext_, [this] { persistSettings(); }),
-      models_(areaContext_, memoryEngine_, telemetryBus_, inferenceEngine_),
+      models_(areaContext_, store_.secrets(), memoryEngine_, telemetryBus_, inferenceEngine_),
       conversations_(areaContext_, streamBuffer_, [this] { persistConversations(); }),
       chat_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_,
             [this] { publishLiveSuiteTile(); }),
       quickAsk_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_),
       vault_(
-          areaContext_, ragEngine_, conversations_, [this] { persistConversations(); },
+          areaContext_, store_, ragEngine_, conversations_, [this] { persistConversations(); },
           std::move(environment.beforeBuildingRAGIndex)),
-      tools_(areaContext_, mcpEngine_, telemetryBus_),
-      arena_(areaContext_, streamBuffer_, inferenceEngine_),
+      tools_(areaContext_, store_.tools(), store_.secrets(), mcpEngine_, telemetryBus_),
+      arena_(areaContext_, store_.arena(), streamBuffer_, inferenceEngine_),
       gateway_(areaContext_, *gatewayServer_,
                {.collections = [this]() -> const std::vector<LumoRAGCollection>& {
                     return vault_.ragCollections();
@@ -119,7 +119,6 @@ LumoStudioViewModel::~LumoStudioViewModel() {
 LumoStudioAreaContext LumoStudioViewModel::makeAreaContext() {
     return {
         .owner = *this,
-        .store = store_,
         .logger = logger_,
         .settings = settingsRecord_,
         .updateSettings =
@@ -306,7 +305,7 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
 LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& store) {
     return LumoStudioStoredData{
         .conversations = store.conversations().loadConversations(),
-        .vault = LumoStudioVault::loadStored(store),
+        .vault = LumoStudioVault::loadStored(store.rag()),
         .mcpServers = store.tools().loadMCPServers(),
         .arenaHistory = store.arena().loadArenaHistory(),
     };
