@@ -130,7 +130,7 @@ void writeHistory(const fs::path& dataFolder, int conversationCount, std::size_t
           LumoProviderKind::openAICompatible, LumoProviderKind::trelvinCredits}) {
         settings.setEndpoint(endpoint, kind);
     }
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     constexpr std::size_t kMessageBytes = 2000;
     const std::size_t messagesEach =
         std::max<std::size_t>(1, totalBytes / kMessageBytes / conversationCount);
@@ -153,7 +153,7 @@ void writeHistory(const fs::path& dataFolder, int conversationCount, std::size_t
         }
         conversations.push_back(std::move(conversation));
     }
-    store.saveConversations(conversations);
+    store.conversations().saveConversations(conversations);
 }
 
 using stall_bench::Heartbeat;

@@ -162,9 +162,9 @@ void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words&
           LumoProviderKind::openAICompatible, LumoProviderKind::trelvinCredits}) {
         settings.setEndpoint("http://127.0.0.1:9", kind);
     }
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     const LumoDataFolderLock lock(dataFolder);
-    store.saveRAGIndex(index, lock);
+    store.rag().saveRAGIndex(index, lock);
 }
 
 using stall_bench::Heartbeat;

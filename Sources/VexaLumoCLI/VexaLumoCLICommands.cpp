@@ -88,9 +88,9 @@ void addDataFileWarnings(Json& record, const LumoPersistenceStore& store) {
 
 void VexaLumoCLI::runStatus(bool jsonMode) {
     LumoPersistenceStore store;
-    const LumoSettings settings = store.loadSettings();
+    const LumoSettings settings = store.settings().loadSettings();
     // What the files hold, as they hold it.
-    const auto [collectionCount, chunkCount] = store.countRAG();
+    const auto [collectionCount, chunkCount] = store.rag().countRAG();
     const std::string provider(toRaw(settings.selectedProvider));
     const std::string summary =
         fmt::format("VexaLumo: {}/{} · {} RAG collection(s), {} chunk(s).", provider,
@@ -129,9 +129,9 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
         return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
     };
     // A folder no collection holds yet needs none of the stored chunks.
-    if (std::vector<LumoRAGCollection> collections = store.loadRAGCollections();
+    if (std::vector<LumoRAGCollection> collections = store.rag().loadRAGCollections();
         std::ranges::any_of(collections, holdsRoot)) {
-        LumoRAGStoredIndex known = store.loadRAGStoredIndex(std::move(collections));
+        LumoRAGStoredIndex known = store.rag().loadRAGStoredIndex(std::move(collections));
         const auto found = std::ranges::find_if(known.collections, holdsRoot);
         if (found != known.collections.end()) existing = std::move(*found);
         const std::optional<std::uint32_t> slot =
@@ -206,7 +206,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         OfflineRAGEngine::prepareFileNameOrder();
     });
     LumoPersistenceStore store;
-    const LumoSettings settings = store.loadSettings();
+    const LumoSettings settings = store.settings().loadSettings();
     const std::string root =
         OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));
     const std::optional<std::string> name = optionValue("--name", args);
@@ -272,7 +272,7 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
         terms.emplace_back(term);
     }
-    const LumoRAGSearchIndex index = store.loadRAGSearchIndex(terms);
+    const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(terms);
     const std::vector<LumoCitation> citations =
         OfflineRAGEngine().search(query, index, std::nullopt, limit);
 
@@ -308,12 +308,12 @@ void VexaLumoCLI::runAsk(const std::vector<std::string>& args, bool jsonMode) {
     }
 
     LumoPersistenceStore store;
-    const LumoSettings settings = store.loadSettings();
+    const LumoSettings settings = store.settings().loadSettings();
     // Always both turns, an empty system prompt included; the knowledge base is not consulted.
     LumoChatRequest request = lumo_chat_request::buildGroundedChatRequest(
         lumo_chat_request::defaultsFrom(settings),
         {.turns = {{"user", prompt}}, .model = modelOverride});
-    request.apiKey = store.loadAPIKey(request.provider);
+    request.apiKey = store.secrets().loadAPIKey(request.provider);
 
     // The cloud provider signs in with the account token all of the maker's apps share; the
     // balance it reports has nowhere to show here.

@@ -55,7 +55,7 @@ std::optional<std::uint16_t> readPort(std::string_view text) {
 
 LumoGatewayRuntimeContext loadContext(const Options& options) {
     LumoPersistenceStore store(options.data);
-    const LumoSettings settings = store.loadSettings();
+    const LumoSettings settings = store.settings().loadSettings();
     LumoGatewayRuntimeContext context;
     context.provider = options.provider.value_or(settings.selectedProvider);
     context.endpoint = options.endpoint;
@@ -70,8 +70,8 @@ LumoGatewayRuntimeContext loadContext(const Options& options) {
     context.ragTopK = settings.ragTopK;
     context.activeCollectionIDs = {options.activeCollections.begin(),
                                    options.activeCollections.end()};
-    context.collections = store.loadRAGCollections();
-    context.chunks = store.loadRAGChunks();
+    context.collections = store.rag().loadRAGCollections();
+    context.chunks = store.rag().loadRAGChunks();
     return context;
 }
 

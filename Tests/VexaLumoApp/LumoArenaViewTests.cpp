@@ -149,7 +149,7 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return child("arenaDrawerSlot")->width() == 281; }));
     }
     std::vector<LumoArenaComparison> storedHistory() const {
-        return store().loadArenaHistory();
+        return store().arena().loadArenaHistory();
     }
 
     std::unique_ptr<LumoStudioViewModel> studio_;

@@ -48,7 +48,8 @@ std::string body(const std::vector<Json>& models, const std::string& version) {
 class LumoCentralizedCatalogViewTest : public vexa_test::QmlTest {
 protected:
     void TearDown() override {
-        if (studio_ && savesKey_) studio_->store().deleteAPIKey(LumoProviderKind::openAICompatible);
+        if (studio_ && savesKey_)
+            studio_->store().secrets().deleteAPIKey(LumoProviderKind::openAICompatible);
         if (root_) root_->setParentItem(nullptr);
         window_.reset();
         root_.reset();
@@ -204,7 +205,7 @@ TEST_F(LumoCentralizedCatalogViewTest, TheStoredKeyNeverGoesInTheClearAndANewOri
            body({catalogModel("plain/m", "plain"), catalogModel("other/m", "other")}, "v1")}}}));
     if (HasFatalFailure()) return;
     savesKey_ = true;
-    studio_->store().saveAPIKey("sk-catalog-test", LumoProviderKind::openAICompatible);
+    studio_->store().secrets().saveAPIKey("sk-catalog-test", LumoProviderKind::openAICompatible);
     const LumoSettings before = studio_->settingsRecord();
 
     clickRow("plain/m");

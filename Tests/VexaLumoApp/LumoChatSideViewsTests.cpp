@@ -102,7 +102,7 @@ protected:
     }
 
     void storeConversations(const std::vector<LumoConversation>& list) {
-        store().saveConversations(list);
+        store().conversations().saveConversations(list);
     }
 
     // The titles of the rows shown, top to bottom.
@@ -182,7 +182,7 @@ TEST_F(LumoChatSideViewsTest, RenameFromTheRowMenuSavesTheTrimmedTitle) {
     type("  T  ");
     QTest::keyClick(window_.get(), Qt::Key_Return);
     EXPECT_EQ(studio_->conversations()->find(chat.id)->title, "T");
-    EXPECT_EQ(store().loadConversations().front().title, "T");
+    EXPECT_EQ(store().conversations().loadConversations().front().title, "T");
     EXPECT_EQ(toast(), "Renamed conversation");
     VEXA_TRY_VERIFY(find("renameField") == nullptr, vexa_test::kGuiWaitMs);
     EXPECT_FALSE(child("conversationRow-0")->property("isRenaming").toBool());
@@ -216,7 +216,7 @@ TEST_F(LumoChatSideViewsTest, PinFromTheContextMenuMovesTheRowUpAndKeepsItsUpdat
     EXPECT_EQ(text("pinItem"), "Pin");
     click(child("pinItem"));
     VEXA_TRY_COMPARE(rowTitles(), (QStringList{"Older", "Newer"}), vexa_test::kGuiWaitMs);
-    const LumoConversation saved = store().loadConversations().back();
+    const LumoConversation saved = store().conversations().loadConversations().back();
     EXPECT_TRUE(saved.isPinned);
     EXPECT_EQ(saved.updatedAt, older.updatedAt);
     // The same row moved: its delegate was not made anew.
@@ -275,7 +275,7 @@ TEST_F(LumoChatSideViewsTest, RowsShowBadgeCountAndAgeAndMarkTheSelection) {
 
     click(vexa_test::findItem(plain, "conversationSelectButton"));
     EXPECT_EQ(studio_->conversations()->selectedConversationID(),
-              store().loadConversations().back().id);
+              store().conversations().loadConversations().back().id);
     EXPECT_TRUE(plain->property("isSelected").toBool());
     EXPECT_FALSE(grounded->property("isSelected").toBool());
 
@@ -294,7 +294,7 @@ TEST_F(LumoChatSideViewsTest, DeletingTheOnlyChatLeavesOneNewChatSelected) {
     VEXA_TRY_VERIFY(find("deleteItem") != nullptr, vexa_test::kGuiWaitMs);
     click(child("deleteItem"));
     VEXA_TRY_COMPARE(rowTitles(), (QStringList{"New Chat"}), vexa_test::kGuiWaitMs);
-    const std::vector<LumoConversation> saved = store().loadConversations();
+    const std::vector<LumoConversation> saved = store().conversations().loadConversations();
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved.front().title, "New Chat");
     EXPECT_EQ(studio_->conversations()->selectedConversationID(), saved.front().id);
@@ -302,7 +302,7 @@ TEST_F(LumoChatSideViewsTest, DeletingTheOnlyChatLeavesOneNewChatSelected) {
 
     click(child("newChatButton"));
     VEXA_TRY_COMPARE(rowTitles(), (QStringList{"New Chat", "New Chat"}), vexa_test::kGuiWaitMs);
-    EXPECT_EQ(store().loadConversations().size(), 2u);
+    EXPECT_EQ(store().conversations().loadConversations().size(), 2u);
 }
 
 TEST_F(LumoChatSideViewsTest, FooterShowsProviderStatusAndModelAndRefreshes) {

@@ -409,7 +409,7 @@ TEST_F(LumoChatWorkspaceViewTest,
         collection.name = name;
         collections.push_back(collection);
     }
-    LumoPersistenceStore(dataFolder()).saveRAGCollections(collections);
+    LumoPersistenceStore(dataFolder()).rag().saveRAGCollections(collections);
     // The chips come in with the stored data, while the studio builds the tab between frames.
     studio_ = makeStudioWhileLoading();
     ASSERT_NE(show("MainLumoStudioView", {1400, 800}), nullptr);

@@ -284,7 +284,7 @@ TEST_F(LumoQuickAskPanelViewTest, ModelMenuDotAndRowsFollowTheRuntimeAndPickAMod
     EXPECT_EQ(studio_->settingsRecord().selectedModel, "llama3:8b");
     EXPECT_EQ(menu->property("title").toString(), "llama3:8b");
     EXPECT_EQ(menu->property("statusDotColor").value<QColor>(), QColor("#3EE6A8"));
-    EXPECT_EQ(store().loadSettings().selectedModel, "llama3:8b");
+    EXPECT_EQ(store().settings().loadSettings().selectedModel, "llama3:8b");
 
     // Without discovered models only the presets are offered.
     models.setDiscoveredModels({});
@@ -358,8 +358,7 @@ TEST_F(LumoQuickAskPanelViewTest, ContinueInStudioMidStreamMovesTheExchangeAndEm
     EXPECT_TRUE(shows("quickAskHint"));
 
     // The new conversation leads the stored list, after the one the studio starts with.
-    const std::vector<LumoConversation> saved =
-        store().loadConversations();
+    const std::vector<LumoConversation> saved = store().conversations().loadConversations();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].id, studio_->conversations()->selectedConversationID());
     ASSERT_EQ(saved[0].messages.size(), 2u);

@@ -213,7 +213,7 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
     EXPECT_TRUE(
         child("collectionCard-1")->property("card").value<LumoRAGCollectionCardItem>().isSelected);
     EXPECT_TRUE(child("collectionReindex", child("collectionCard-0"))->isEnabled());
-    ASSERT_TRUE(waitFor([&] { return store().loadRAGCollections().size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return store().rag().loadRAGCollections().size() == 2; }));
 
     click(child("collectionDelete", child("collectionCard-1")));
     EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed RAG collection");
@@ -223,8 +223,8 @@ TEST_F(LumoRAGVaultViewTest, ReindexKeepsThePlaceAndDeleteLeavesNoTraceOnDisk) {
         std::ifstream file(dataFile("rag-collections.json"));
         const std::string saved((std::istreambuf_iterator<char>(file)), {});
         if (saved.empty() || saved.find(docsID) != std::string::npos) return false;
-        if (store().loadRAGCollections().size() != 1) return false;
-        for (const LumoConversation& conversation : store().loadConversations()) {
+        if (store().rag().loadRAGCollections().size() != 1) return false;
+        for (const LumoConversation& conversation : store().conversations().loadConversations()) {
             for (const std::string& id : conversation.activeCollectionIDs) {
                 if (id == docsID) return false;
             }
@@ -259,7 +259,7 @@ TEST_F(LumoRAGVaultViewTest, ACardDeletedDuringItsReindexNeverComesBack) {
     EXPECT_TRUE(child("noCollections")->isVisible());
     EXPECT_EQ(text("collectionCount"), "0");
     EXPECT_FALSE(child("vaultDocuments")->isVisible());
-    ASSERT_TRUE(waitFor([&] { return store().loadRAGCollections().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return store().rag().loadRAGCollections().empty(); }));
 }
 
 // A collection of three documents with chunks whose texts and places a test chooses; real ids,

@@ -38,7 +38,8 @@ protected:
     void TearDown() override {
         // The session's keyring is shared by every test process running at once: only the test
         // that saves a key removes it, so no other test's clean-up races its save.
-        if (studio_ && savesKey_) studio_->store().deleteAPIKey(LumoProviderKind::lmStudio);
+        if (studio_ && savesKey_)
+            studio_->store().secrets().deleteAPIKey(LumoProviderKind::lmStudio);
         if (root_) root_->setParentItem(nullptr);
         window_.reset();
         root_.reset();
@@ -175,7 +176,7 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     ASSERT_TRUE(save->isEnabled());
     click(save);
 
-    EXPECT_EQ(studio_->store().loadAPIKey(LumoProviderKind::lmStudio), "sk-t");
+    EXPECT_EQ(studio_->store().secrets().loadAPIKey(LumoProviderKind::lmStudio), "sk-t");
     EXPECT_EQ(studio_->toastMessageValue().toString(),
               "Saved API key securely in the system keyring");
     EXPECT_FALSE(studio_->toastIsError());
@@ -190,7 +191,7 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     // A draft typed before Clear stays in its field.
     typeInto(field, "draft");
     click(child("clearKeyButton", lmStudio));
-    EXPECT_FALSE(studio_->store().loadAPIKey(LumoProviderKind::lmStudio));
+    EXPECT_FALSE(studio_->store().secrets().loadAPIKey(LumoProviderKind::lmStudio));
     EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from the system keyring");
     EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
     EXPECT_FALSE(child("clearKeyButton", lmStudio)->isVisible());

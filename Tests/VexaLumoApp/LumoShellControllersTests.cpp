@@ -322,7 +322,7 @@ TEST_F(LumoShellTest, TheStartUpWorkRunsOnceTheStudioWindowIsUp) {
     settings.setEndpoint(runtime->baseURL(), LumoProviderKind::ollama);
     settings.gatewayEnabled = true;
     settings.gatewayPort = 0;
-    LumoPersistenceStore(data_.path() / "VexaLumo").saveSettings(settings);
+    LumoPersistenceStore(data_.path() / "VexaLumo").settings().saveSettings(settings);
     LumoStudioViewModel::Environment asked = environment();
     asked.startUpWhenAsked = true;
     VexaLumoAppDelegate delegate(std::move(asked), defaults_);

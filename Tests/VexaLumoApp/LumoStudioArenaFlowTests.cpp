@@ -70,7 +70,7 @@ TEST_F(LumoStudioArenaFlowTest, SideAFailsSideBAnswersAndTheComparisonKeepsBoth)
     EXPECT_EQ(comparison.responseB, "B answer");
     EXPECT_FALSE(comparison.metricsA);
     EXPECT_TRUE(comparison.metricsB);
-    EXPECT_EQ(store().loadArenaHistory().front(), comparison);
+    EXPECT_EQ(store().arena().loadArenaHistory().front(), comparison);
     for (const char* path : {"/api/chat", "/v1/chat/completions"}) {
         const Json messages = body(requestsTo(path).at(0))["messages"];
         ASSERT_EQ(messages.size(), 2u);
@@ -82,8 +82,7 @@ TEST_F(LumoStudioArenaFlowTest, SideAFailsSideBAnswersAndTheComparisonKeepsBoth)
     arena.pickArenaWinner(LumoArenaWinner::modelB);
     EXPECT_EQ(studio->toastMessageValue().toString(), "Arena winner saved: model-b");
     EXPECT_EQ(arena.winSummary(), (lumo_arena::WinSummary{0, 1, 0}));
-    EXPECT_EQ(store().loadArenaHistory().front().winner,
-              LumoArenaWinner::modelB);
+    EXPECT_EQ(store().arena().loadArenaHistory().front().winner, LumoArenaWinner::modelB);
 }
 
 TEST_F(LumoStudioArenaFlowTest, FortyFiveRacesKeepFortyInMemoryAndInTheFile) {
@@ -99,7 +98,7 @@ TEST_F(LumoStudioArenaFlowTest, FortyFiveRacesKeepFortyInMemoryAndInTheFile) {
     ASSERT_EQ(arena.history().size(), 40u);
     EXPECT_EQ(arena.history().front().prompt, "race 45");
     EXPECT_EQ(arena.history().back().prompt, "race 6");
-    EXPECT_EQ(store().loadArenaHistory().size(), 40u);
+    EXPECT_EQ(store().arena().loadArenaHistory().size(), 40u);
 
     // Loading, deleting and voting work on what both places hold.
     const std::string oldest = arena.history().back().id;
@@ -108,8 +107,7 @@ TEST_F(LumoStudioArenaFlowTest, FortyFiveRacesKeepFortyInMemoryAndInTheFile) {
     EXPECT_FALSE(studio->streamBuffer()->arenaIsStreamingA());
     arena.pickArenaWinner(LumoArenaWinner::tie);
     EXPECT_EQ(studio->toastMessageValue().toString(), "Arena winner saved: Tie");
-    EXPECT_EQ(store().loadArenaHistory().back().winner,
-              LumoArenaWinner::tie);
+    EXPECT_EQ(store().arena().loadArenaHistory().back().winner, LumoArenaWinner::tie);
     arena.deleteArenaComparison(QString::fromStdString(oldest));
     EXPECT_EQ(arena.currentComparisonID(), std::nullopt);
     EXPECT_EQ(arena.history().size(), 39u);

@@ -100,7 +100,7 @@ TEST_F(LumoStudioChatFlowTest, AnswerStreamsIntoTheConversationWithTitleAndNoEmp
               (Json::array({{{"role", "user"}, {"content", "first\nquestion"}}})));
     EXPECT_EQ(body(chats[0])["model"], "llama3");
     // What reached the disk is the finished answer.
-    const auto stored = store().loadConversations();
+    const auto stored = store().conversations().loadConversations();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].messages.back().content, "Hello");
 
@@ -118,8 +118,8 @@ TEST_F(LumoStudioChatFlowTest, GroundingFollowsTheSystemPromptAfterABlankLine) {
         LumoRAGIndexRequest{.urls = {docs.path()}, .collectionName = "docs"});
     {
         LumoPersistenceStore store(dataFolder());
-        store.saveRAGCollections({indexed.collection});
-        store.saveRAGChunks(indexed.chunks);
+        store.rag().saveRAGCollections({indexed.collection});
+        store.rag().saveRAGChunks(indexed.chunks);
     }
     startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}),
                  [](LumoSettings& settings) { settings.systemPrompt = "Answer kindly."; });

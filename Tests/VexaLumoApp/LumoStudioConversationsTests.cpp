@@ -8,6 +8,7 @@
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ protected:
 
     // Stores the list and makes a studio on it.
     std::unique_ptr<LumoStudioViewModel> studioWith(const std::vector<LumoConversation>& list) {
-        store().saveConversations(list);
+        store().conversations().saveConversations(list);
         return makeStudio();
     }
 
@@ -60,7 +61,7 @@ protected:
     }
 
     // What conversations.json holds now.
-    std::vector<LumoConversation> saved() { return store().loadConversations(); }
+    std::vector<LumoConversation> saved() { return store().conversations().loadConversations(); }
 
     static std::string toast(const LumoStudioViewModel& studio) {
         return studio.toastMessage().value_or("");
@@ -195,7 +196,7 @@ TEST_F(LumoStudioConversationsTest, ANewChatTakesTheSettingsAndTheSelectedChatsC
     LumoSettings settings;
     settings.selectedModel = "llama3";
     settings.systemPrompt = "Be brief.";
-    store().saveSettings(settings);
+    store().settings().saveSettings(settings);
     const auto studio = studioWith({grounded});
     LumoStudioConversations& model = *studio->conversations();
 
@@ -329,8 +330,7 @@ TEST_F(LumoStudioConversationsTest, ExportWritesTheMarkdownUnderTheProposedName)
 
     const std::filesystem::path file = data_.path() / "a-b-c.md";
     model.exportCurrentConversationMarkdown(QUrl::fromLocalFile(QString::fromStdString(file)));
-    EXPECT_EQ(vexa_files::readWholeFile(file),
-              LumoPersistenceStore::exportConversationMarkdown(named));
+    EXPECT_EQ(vexa_files::readWholeFile(file), lumo_markdown_export::conversationMarkdown(named));
     EXPECT_EQ(toast(*studio), "Exported a-b-c.md");
     EXPECT_FALSE(studio->toastIsError());
     EXPECT_EQ(logLines(VexaLogLevel::info).front(),

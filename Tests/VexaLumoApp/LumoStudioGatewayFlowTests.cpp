@@ -77,7 +77,7 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
     EXPECT_TRUE(
         logged("gateway: Loopback Suite AI Gateway listening on http://" + address + "/v1"));
     EXPECT_EQ(gateway.gatewayBaseURLString(), "http://" + address + "/v1");
-    EXPECT_TRUE(store().loadSettings().gatewayEnabled);
+    EXPECT_TRUE(store().settings().loadSettings().gatewayEnabled);
 
     const Json health = Json::parse(runCurl({"-s", address + "/health"}));
     EXPECT_EQ(health.at("status"), "ok") << health.dump();
@@ -89,7 +89,7 @@ TEST_F(LumoStudioGatewayFlowTest, PortZeroStartsOnAFreePortThatAnswersCurl) {
     gateway.toggleGateway();
     EXPECT_FALSE(gateway.isGatewayRunning());
     EXPECT_EQ(gateway.gatewayBoundPort(), port);
-    EXPECT_FALSE(store().loadSettings().gatewayEnabled);
+    EXPECT_FALSE(store().settings().loadSettings().gatewayEnabled);
     EXPECT_TRUE(logged("gateway: Loopback Suite AI Gateway stopped"));
     EXPECT_EQ(vexa_test::exchangeWithLoopback(port, ""), "<no connection>");
 }

@@ -47,7 +47,7 @@ TEST_F(LumoStudioModelsFlowTest, TheCreditsProviderReplacesLocalModelNames) {
         const auto studio = makeStudio();
         studio->models()->selectProvider(c.provider);
         EXPECT_EQ(studio->settingsRecord().selectedModel, c.want) << c.model;
-        const LumoSettings saved = store().loadSettings();
+        const LumoSettings saved = store().settings().loadSettings();
         EXPECT_EQ(saved.selectedProvider, c.provider);
         EXPECT_EQ(saved.selectedModel, c.want);
         waitForRefreshes(*studio);

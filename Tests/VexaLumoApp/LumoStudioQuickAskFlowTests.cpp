@@ -80,7 +80,7 @@ TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArr
     QTest::qWait(1500);
     EXPECT_EQ(studio->streamBuffer()->quickContent(), "");
     EXPECT_EQ(studio->conversations()->selectedConversation()->messages[1].content, answer);
-    EXPECT_EQ(store().loadConversations().front().messages.size(), 2u);
+    EXPECT_EQ(store().conversations().loadConversations().front().messages.size(), 2u);
 }
 
 TEST_F(LumoStudioQuickAskFlowTest, AGroundedPromptNeverWaitsForAnIndexBuildOnTheMainThread) {

@@ -53,7 +53,7 @@ protected:
             settings.setEndpoint(endpoint, kind);
         }
         if (adjust) adjust(settings);
-        LumoPersistenceStore(dataFolder()).saveSettings(settings);
+        LumoPersistenceStore(dataFolder()).settings().saveSettings(settings);
     }
 
     // Starts the scripted runtime with `script` and saves settings that point at it.

@@ -117,7 +117,7 @@ TEST_F(LumoStudioToolsFlowTest, TheAddFormAndPresetsAreCheckedAndSaved) {
 
     tools.toggleMCPServer("no-such-id");
     tools.toggleMCPServer(QString::fromStdString(tools.mcpServers().front().id));
-    const auto saved = store().loadMCPServers();
+    const auto saved = store().tools().loadMCPServers();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_FALSE(saved.front().isEnabled);
     EXPECT_EQ(saved.back().arguments, (Pieces{"-y", "@modelcontextprotocol/server-memory"}));
@@ -198,7 +198,7 @@ TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     tools.deleteMCPServer(id);
     VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(tools.mcpServers().empty());
-    EXPECT_TRUE(store().loadMCPServers().empty());
+    EXPECT_TRUE(store().tools().loadMCPServers().empty());
     EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));
 }
 
@@ -209,15 +209,15 @@ TEST_F(LumoStudioToolsFlowTest, DeletingAServerDeletesItsKeychainValues) {
     const std::string id = tools.mcpServers().front().id;
     LumoPersistenceStore& store = studio->store();
     try {
-        store.saveMCPSecret("secret-one", id, "TOKEN_ONE");
-        store.saveMCPSecret("secret-two", id, "TOKEN_TWO");
+        store.secrets().saveMCPSecret("secret-one", id, "TOKEN_ONE");
+        store.secrets().saveMCPSecret("secret-two", id, "TOKEN_TWO");
     } catch (const std::exception& error) {
         GTEST_SKIP() << "no Secret Service here: " << error.what();
     }
-    ASSERT_EQ(store.loadMCPSecret(id, "TOKEN_ONE"), "secret-one");
+    ASSERT_EQ(store.secrets().loadMCPSecret(id, "TOKEN_ONE"), "secret-one");
     tools.deleteMCPServer(QString::fromStdString(id));
-    EXPECT_EQ(store.loadMCPSecret(id, "TOKEN_ONE"), std::nullopt);
-    EXPECT_EQ(store.loadMCPSecret(id, "TOKEN_TWO"), std::nullopt);
+    EXPECT_EQ(store.secrets().loadMCPSecret(id, "TOKEN_ONE"), std::nullopt);
+    EXPECT_EQ(store.secrets().loadMCPSecret(id, "TOKEN_TWO"), std::nullopt);
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ protected:
     // index built from the chunks as stored.
     std::vector<Hit> storedAnswer(std::string_view query,
                                   const std::optional<std::string>& collection) {
-        const LumoRAGIndex files = store().loadRAGIndex();
+        const LumoRAGIndex files = store().rag().loadRAGIndex();
         const LumoRAGSearchIndex index = LumoRAGSearchIndex::fromChunks(files.chunks);
         std::optional<std::set<std::string>> scope;
         if (collection) scope = std::set<std::string>{*collection};
@@ -141,7 +141,7 @@ TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStor
         SCOPED_TRACE(change.name);
         change.make();
         settle(vault, saved, ++saves);
-        const LumoRAGIndex files = store().loadRAGIndex();
+        const LumoRAGIndex files = store().rag().loadRAGIndex();
         EXPECT_EQ(vault.ragCollections(), files.collections);
         EXPECT_EQ(vault.ragChunks(), files.chunks);
         EXPECT_EQ(vault.chunkCount(), static_cast<int>(files.chunks.size()));
@@ -272,7 +272,7 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
         EXPECT_TRUE(OfflineRAGEngine()
                         .search("harbour ships knots", vault.searchIndex(), std::nullopt, 4)
                         .empty());
-        EXPECT_EQ(namesOf(store().loadRAGCollections()), std::vector<std::string>{"Garden"});
+        EXPECT_EQ(namesOf(store().rag().loadRAGCollections()), std::vector<std::string>{"Garden"});
         EXPECT_TRUE(studio->conversations()->find(chat)->activeCollectionIDs.empty());
     }
 }
@@ -302,7 +302,7 @@ TEST_F(LumoStudioVaultBuildTest, AnOlderBuildNeverReplacesANewerState) {
     settle(vault, saved, 2);
     QTest::qWait(200);
     EXPECT_EQ(vault.chunkCount(), both);
-    EXPECT_EQ(vault.ragChunks(), store().loadRAGIndex().chunks);
+    EXPECT_EQ(vault.ragChunks(), store().rag().loadRAGIndex().chunks);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.back(), both);

@@ -95,8 +95,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(studio->conversations()->selectedConversation()->activeCollectionIDs,
               std::vector<std::string>{collection.id});
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
-    VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 1,
-                    vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(store().rag().loadRAGCollections().size() == 1, vexa_test::kGuiWaitMs);
 
     // A re-index keeps the collection, and attaches it only once.
     vault.reindexCollection(QString::fromStdString(collection.id));
@@ -136,8 +135,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
-    VEXA_TRY_VERIFY(store().loadRAGCollections().empty(),
-                    vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(store().rag().loadRAGCollections().empty(), vexa_test::kGuiWaitMs);
 }
 
 TEST_F(LumoStudioVaultFlowTest, AttachGroundsTheChatWhereAttachWasPressed) {
@@ -186,8 +184,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     search();
     EXPECT_TRUE(vault.playgroundResults().empty());
 
-    VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 2,
-                    vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(store().rag().loadRAGCollections().size() == 2, vexa_test::kGuiWaitMs);
     vault.reloadRAGFromDisk();
     VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_EQ(vault.selectedCollectionID(), vault.ragCollections().front().id);
@@ -200,7 +197,7 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
         waitForRun(*studio);
         studio->vault()->indexFolderOrFiles({files_.path() / "a.md"});
         waitForRun(*studio);
-        VEXA_TRY_VERIFY(store().loadRAGCollections().size() == 2, 10000);
+        VEXA_TRY_VERIFY(store().rag().loadRAGCollections().size() == 2, 10000);
     }
     std::map<std::string, std::string> saved;
     for (const char* name : {"rag-collections.json", "rag-chunks.json"}) {

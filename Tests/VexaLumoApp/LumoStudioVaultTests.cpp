@@ -51,8 +51,8 @@ protected:
         LumoRAGIndexResult removed = indexed("Removed", "a kettle of hawks circles the ridge");
         std::vector<LumoRAGChunk> chunks = kept.chunks;
         chunks.insert(chunks.end(), removed.chunks.begin(), removed.chunks.end());
-        store().saveRAGIndex({{removed.collection, kept.collection}, chunks},
-                             LumoDataFolderLock(dataFolder()));
+        store().rag().saveRAGIndex({{removed.collection, kept.collection}, chunks},
+                                   LumoDataFolderLock(dataFolder()));
         return {std::move(kept), std::move(removed)};
     }
 
@@ -96,7 +96,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     waitForSaves(saved, 3);
     waitForBuilds(vault);
     for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());
-    const LumoRAGIndex files = store().loadRAGIndex();
+    const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());
 
@@ -104,7 +104,8 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Alpha"}));
     EXPECT_TRUE(hits(vault, "hawks").empty());
     waitForSaves(saved, 4);
-    EXPECT_EQ(collectionNames(store().loadRAGCollections()), (std::vector<std::string>{"Alpha"}));
+    EXPECT_EQ(collectionNames(store().rag().loadRAGCollections()),
+              (std::vector<std::string>{"Alpha"}));
 }
 
 TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwhile) {
@@ -120,14 +121,14 @@ TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwh
         QTest::qWait(300);
         EXPECT_EQ(saved.count(), 0);
         LumoPersistenceStore clientStore(dataFolder());
-        LumoRAGIndex files = clientStore.loadRAGIndex();
+        LumoRAGIndex files = clientStore.rag().loadRAGIndex();
         files.replaceCollection(client.collection, client.chunks);
-        clientStore.saveRAGIndex(files, lock);
+        clientStore.rag().saveRAGIndex(files, lock);
     }
     waitForSaves(saved, 1);
     waitForBuilds(vault);
     EXPECT_TRUE(saved.front().front().toBool());
-    EXPECT_EQ(collectionNames(store().loadRAGCollections()),
+    EXPECT_EQ(collectionNames(store().rag().loadRAGCollections()),
               (std::vector<std::string>{"FromApp", "FromClient"}));
     // The merged files are what the studio shows and searches from then on.
     EXPECT_EQ(collectionNames(vault.ragCollections()),
@@ -159,7 +160,7 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
     waitForSaves(saved, 2);
     EXPECT_TRUE(saved.back().front().toBool());
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Next", "Kept"}));
-    EXPECT_EQ(collectionNames(store().loadRAGCollections()),
+    EXPECT_EQ(collectionNames(store().rag().loadRAGCollections()),
               (std::vector<std::string>{"Next", "Kept"}));
 }
 
@@ -182,7 +183,8 @@ private:
 // and the studio shows what it held.
 TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBack) {
     const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
-    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    store().rag().saveRAGIndex({{stored.collection}, stored.chunks},
+                               LumoDataFolderLock(dataFolder()));
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();
     waitForBuilds(vault);
@@ -201,7 +203,7 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
               (std::vector<std::string>{"Picked", "Stored"}));
     EXPECT_EQ(hits(vault, "hawks").size(), 1u);
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
-    const LumoRAGIndex files = store().loadRAGIndex();
+    const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());
 }
@@ -232,7 +234,7 @@ TEST_F(LumoStudioVaultTest, DeletingACollectionCopiesTheOtherRecordsAsStored) {
     EXPECT_EQ(collectionNames(vault.ragCollections()), std::vector<std::string>{"Kept"});
     EXPECT_TRUE(hits(vault, "hawks").empty());
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
-    const LumoRAGIndex files = store().loadRAGIndex();
+    const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());
 }
@@ -276,7 +278,8 @@ TEST_F(LumoStudioVaultTest, AReplacedSearchIndexOutlivesTheGatewaysHoldOnIt) {
 // would be rebuilt under the run.
 TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
     const LumoRAGIndexResult stored = indexed("Stored", "the walrus sleeps on ice floes");
-    store().saveRAGIndex({{stored.collection}, stored.chunks}, LumoDataFolderLock(dataFolder()));
+    store().rag().saveRAGIndex({{stored.collection}, stored.chunks},
+                               LumoDataFolderLock(dataFolder()));
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();
     waitForBuilds(vault);
@@ -288,9 +291,9 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
         const LumoDataFolderLock lock(dataFolder());
         vault.indexFolderOrFiles({sourceFolder("Picked", "the narwhal dives under the ice")});
         LumoPersistenceStore clientStore(dataFolder());
-        LumoRAGIndex files = clientStore.loadRAGIndex();
+        LumoRAGIndex files = clientStore.rag().loadRAGIndex();
         files.replaceCollection(client.collection, client.chunks);
-        clientStore.saveRAGIndex(files, lock);
+        clientStore.rag().saveRAGIndex(files, lock);
         vault.reloadRAGFromDisk();
         waitForBuilds(vault);
         EXPECT_TRUE(vault.isIndexingRAG());
@@ -304,7 +307,7 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
     waitForBuilds(vault);
     EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
     EXPECT_EQ(hits(vault, "hawks").size(), 1u);
-    const LumoRAGIndex files = store().loadRAGIndex();
+    const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunks());
 }

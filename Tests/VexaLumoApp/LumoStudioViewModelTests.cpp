@@ -48,15 +48,15 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsLoadedAndBothArenaSidesTakeTheSettin
         settings.selectedModel = "gemma3:4b";
         settings.selectedProvider = LumoProviderKind::lmStudio;
         settings.gatewayPort = 11440;
-        store.saveSettings(settings);
+        store.settings().saveSettings(settings);
         LumoConversation first, second;
         first.id = vexa_json::makeUUID();
         second.id = vexa_json::makeUUID();
-        store.saveConversations({first, second});
+        store.conversations().saveConversations({first, second});
         LumoRAGCollection collection;
         collection.id = vexa_json::makeUUID();
         collection.name = "Docs";
-        store.saveRAGCollections({collection});
+        store.rag().saveRAGCollections({collection});
     }
     const auto studio = makeStudio();
     EXPECT_EQ(studio->conversations()->all().size(), 2u);
@@ -110,10 +110,10 @@ StoredData storeSomeOfEverything(const std::filesystem::path& folder) {
     data.arenaHistory = {comparison};
 
     LumoPersistenceStore store(folder);
-    store.saveConversations(data.conversations);
-    store.saveRAGIndex(data.knowledgeBase, LumoDataFolderLock(folder));
-    store.saveMCPServers(data.servers);
-    store.saveArenaHistory(data.arenaHistory);
+    store.conversations().saveConversations(data.conversations);
+    store.rag().saveRAGIndex(data.knowledgeBase, LumoDataFolderLock(folder));
+    store.tools().saveMCPServers(data.servers);
+    store.arena().saveArenaHistory(data.arenaHistory);
     return data;
 }
 
@@ -269,10 +269,11 @@ TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return indexSaved.count() >= 1; }, 60'000));
     EXPECT_TRUE(indexSaved.front().front().toBool());
     LumoPersistenceStore files = store();
-    EXPECT_EQ(idsOf(files.loadConversations()), wantChats);
-    EXPECT_EQ(idsOf(files.loadMCPServers()), idsOf(studio->tools()->mcpServers()));
-    EXPECT_EQ(idsOf(files.loadArenaHistory()), idsOf(studio->arena()->history()));
-    EXPECT_EQ(idsOf(files.loadRAGIndex().collections), idsOf(studio->vault()->ragCollections()));
+    EXPECT_EQ(idsOf(files.conversations().loadConversations()), wantChats);
+    EXPECT_EQ(idsOf(files.tools().loadMCPServers()), idsOf(studio->tools()->mcpServers()));
+    EXPECT_EQ(idsOf(files.arena().loadArenaHistory()), idsOf(studio->arena()->history()));
+    EXPECT_EQ(idsOf(files.rag().loadRAGIndex().collections),
+              idsOf(studio->vault()->ragCollections()));
     EXPECT_TRUE(errorLines().empty()) << errorLines().front();
 }
 
@@ -293,24 +294,24 @@ TEST_F(LumoStudioViewModelTest, AQuitBeforeTheStoredDataIsInSavesWhatWasMadeWith
 
     studio->prepareForTermination();
     LumoPersistenceStore files(dataFolder());
-    const std::vector<std::string> savedChats = idsOf(files.loadConversations());
+    const std::vector<std::string> savedChats = idsOf(files.conversations().loadConversations());
     ASSERT_FALSE(savedChats.empty());
     EXPECT_EQ(savedChats.front(), madeChat.id);
     EXPECT_TRUE(
         std::ranges::includes(std::set(savedChats.begin(), savedChats.end()),
                               std::set{stored.conversations[0].id, stored.conversations[1].id}));
-    const std::vector<LumoMCPServerConfig> servers = files.loadMCPServers();
+    const std::vector<LumoMCPServerConfig> servers = files.tools().loadMCPServers();
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_EQ(servers[0], stored.servers[0]);
     EXPECT_EQ(servers[1].name, "made server");
-    EXPECT_EQ(idsOf(files.loadArenaHistory()),
+    EXPECT_EQ(idsOf(files.arena().loadArenaHistory()),
               (std::vector<std::string>{race.id, stored.arenaHistory[0].id}));
 }
 
 TEST_F(LumoStudioViewModelTest, TurkishSettingsNameTheFirstChatInTurkish) {
     LumoSettings settings;
     settings.language = VexaLanguage::tr;
-    LumoPersistenceStore(dataFolder()).saveSettings(settings);
+    LumoPersistenceStore(dataFolder()).settings().saveSettings(settings);
     const auto studio = makeStudio();
     EXPECT_EQ(studio->conversations()->all().front().title, "Yeni Sohbet");
 }
@@ -323,7 +324,7 @@ TEST_F(LumoStudioViewModelTest, SettingsSettersSaveTheNormalisedValue) {
     studio->settings()->setRagTopK(99);  // no change, no save, no signal
     EXPECT_EQ(changed.count(), 2);
     EXPECT_EQ(studio->settings()->ragTopK(), 15);
-    const LumoSettings saved = store().loadSettings();
+    const LumoSettings saved = store().settings().loadSettings();
     EXPECT_EQ(saved.selectedModel, "llama3");
     EXPECT_EQ(saved.ragTopK, 15);
 
@@ -779,9 +780,9 @@ TEST_F(LumoStudioViewModelTest, SettingsRowsShowSavedKeysWithoutAskingTheKeyring
     // A key from an earlier session, for the one provider no other test stores a key for: the
     // session's keyring is shared by the test processes running at once.
     constexpr LumoProviderKind kKeyed = LumoProviderKind::ollama;
-    LumoPersistenceStore(dataFolder()).saveAPIKey("sk-earlier", kKeyed);
+    LumoPersistenceStore(dataFolder()).secrets().saveAPIKey("sk-earlier", kKeyed);
     const auto removeKey =
-        qScopeGuard([&] { LumoPersistenceStore(dataFolder()).deleteAPIKey(kKeyed); });
+        qScopeGuard([&] { LumoPersistenceStore(dataFolder()).secrets().deleteAPIKey(kKeyed); });
     KeyReadCounter counter;
     const auto studio = std::make_unique<LumoStudioViewModel>(
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),

@@ -44,7 +44,7 @@ TEST(VexaLumoCLIAsk, SendsTheSystemAndUserTurnsWithStoredSamplingAndPrintsTheTri
         {{{"message", {{"role", "assistant"}, {"content", "  \n<think>hmm</think>Hello"}}}},
          {{"message", {{"content", " there \n"}}}, {"done", true}}}));
     const CLISandbox sandbox;
-    sandbox.store().saveSettings(ollamaSettings(*peer, "Be brief."));
+    sandbox.store().settings().saveSettings(ollamaSettings(*peer, "Be brief."));
 
     const auto run = sandbox.run({"ask", "hi"});
     EXPECT_EQ(run.exitCode, 0) << run.stderr;
@@ -67,7 +67,7 @@ TEST(VexaLumoCLIAsk, AModelOverrideAndAnEmptySystemPromptStillSendTwoTurnsAndLea
         FakePeer::runtime(ollamaAnswer({{{"message", {{"content", answer}}}}, {{"done", true}}}));
     const CLISandbox sandbox;
     const LumoSettings settings = ollamaSettings(*peer, "");
-    sandbox.store().saveSettings(settings);
+    sandbox.store().settings().saveSettings(settings);
 
     const auto run = sandbox.run({"ask", "-v", "what", "--model", "mistral:7b", "is", "--json"});
     EXPECT_EQ(run.exitCode, 0) << run.stderr;
@@ -80,7 +80,7 @@ TEST(VexaLumoCLIAsk, AModelOverrideAndAnEmptySystemPromptStillSendTwoTurnsAndLea
     EXPECT_EQ(body["model"], "mistral:7b");
     EXPECT_EQ(body["messages"], (Json{{{"role", "system"}, {"content", ""}},
                                       {{"role", "user"}, {"content", "-v what is"}}}));
-    EXPECT_EQ(sandbox.store().loadSettings(), settings);
+    EXPECT_EQ(sandbox.store().settings().loadSettings(), settings);
 }
 
 TEST(VexaLumoCLIAsk, ARuntimeFailureExitsWithOneAndItsDescriptionInEitherMode) {
@@ -88,7 +88,7 @@ TEST(VexaLumoCLIAsk, ARuntimeFailureExitsWithOneAndItsDescriptionInEitherMode) {
         {"routes",
          {{"POST /api/chat", Json::array({{{"status", 500}, {"body", "model not loaded"}}})}}}});
     const CLISandbox sandbox;
-    sandbox.store().saveSettings(ollamaSettings(*peer, "x"));
+    sandbox.store().settings().saveSettings(ollamaSettings(*peer, "x"));
 
     const auto text = sandbox.run({"ask", "hi"});
     EXPECT_EQ(text.exitCode, 1);
@@ -108,7 +108,7 @@ TEST(VexaLumoCLIAsk, AnUnreachableRuntimeIsARuntimeFailure) {
     LumoSettings settings;
     // Port 9 (discard) on loopback: nothing listens there in the test environment.
     settings.setEndpoint("http://127.0.0.1:9", LumoProviderKind::ollama);
-    sandbox.store().saveSettings(settings);
+    sandbox.store().settings().saveSettings(settings);
     const auto run = sandbox.run({"ask", "hi", "--json"});
     EXPECT_EQ(run.exitCode, 1);
     const Json error = Json::parse(run.stdout);
@@ -134,14 +134,14 @@ TEST(VexaLumoCLIAsk, TheProvidersKeyFromTheKeychainAuthorizesTheRequestAndStaysO
     settings.setEndpoint(peer->baseURL(), LumoProviderKind::mlxServer);
     settings.selectedModel = "mlx-community/Qwen3-8B";
     auto store = sandbox.store();
-    store.saveSettings(settings);
-    store.saveAPIKey("sk-cli-test", LumoProviderKind::mlxServer);
+    store.settings().saveSettings(settings);
+    store.secrets().saveAPIKey("sk-cli-test", LumoProviderKind::mlxServer);
 
     const auto run = sandbox.run({"ask", "hi", "--json"});
     // The runtime now refuses the key, quoting it: neither output repeats it.
     const auto text = sandbox.run({"ask", "hi"});
     const auto json = sandbox.run({"ask", "hi", "--json"});
-    store.deleteAPIKey(LumoProviderKind::mlxServer);
+    store.secrets().deleteAPIKey(LumoProviderKind::mlxServer);
     EXPECT_EQ(run.exitCode, 0) << run.stdout << run.stderr;
     EXPECT_EQ(run.stdout,
               R"({"answer":"ok","model":"mlx-community\/Qwen3-8B","ok":true,"summary":"ok"})"

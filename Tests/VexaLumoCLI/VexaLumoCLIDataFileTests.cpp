@@ -186,7 +186,7 @@ TEST(VexaLumoCLIDataFiles, AnIndexOverADamagedRetrievalFileSavesNothingAndSaysWh
     // Repaired, the same run keeps both collections and adds its own.
     for (const auto& [name, bytes] : saved) vexa_test::writeFile(folder / name, bytes);
     ASSERT_EQ(sandbox.run({"index", "gamma"}).exitCode, 0);
-    const LumoRAGIndex index = sandbox.store().loadRAGIndex();
+    const LumoRAGIndex index = sandbox.store().rag().loadRAGIndex();
     ASSERT_EQ(index.collections.size(), 3u);
     EXPECT_EQ(index.chunks.size(), 4u);
 }
@@ -199,7 +199,7 @@ TEST(VexaLumoCLIDataFiles, AFolderNameThatIsNotUTF8KeepsOneCollectionAcrossRuns)
         const auto result = sandbox.run({"index", folder.native()});
         EXPECT_EQ(result.exitCode, 0) << result.stderr;
     }
-    const auto collections = sandbox.store().loadRAGCollections();
+    const auto collections = sandbox.store().rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 1u);
     EXPECT_EQ(collections[0].rootPaths,
               std::vector<std::string>{fs::canonical(sandbox.workFolder()).native() +
@@ -342,7 +342,7 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     cli_test::writeCorpus(sandbox.workFolder(), files);
     ASSERT_EQ(sandbox.run({"index", "kept"}).exitCode, 0);
     auto store = sandbox.store();
-    const LumoRAGCollection kept = store.loadRAGCollections().at(0);
+    const LumoRAGCollection kept = store.rag().loadRAGCollections().at(0);
 
     VexaLaunchOptions options;
     options.workingDirectory = sandbox.workFolder();
@@ -370,12 +370,12 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
         child->kill();
         child->waitForExit();
 
-        const auto collections = store.loadRAGCollections();
-        const auto chunks = store.loadRAGChunks();
+        const auto collections = store.rag().loadRAGCollections();
+        const auto chunks = store.rag().loadRAGChunks();
         ASSERT_TRUE(store.loadProblems().empty()) << store.loadProblems()[0].detail;
         expectListedDocumentsHaveTheirChunks(collections, chunks);
         // Read together, each collection is whole: the untouched one and every new one.
-        const LumoRAGIndex index = store.loadRAGIndex();
+        const LumoRAGIndex index = store.rag().loadRAGIndex();
         ASSERT_EQ(index.collections.size(), collections.size());
         for (const auto& collection : index.collections) {
             if (collection.id == kept.id) {
@@ -470,7 +470,7 @@ TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusA
         const fs::path folder = sandbox.dataFolder();
         const fs::path baseline = sandbox.workFolder() / "baseline";
         fs::copy(folder, baseline, fs::copy_options::recursive);
-        const std::size_t collectionsBefore = sandbox.store().loadRAGCollections().size();
+        const std::size_t collectionsBefore = sandbox.store().rag().loadRAGCollections().size();
         cli_test::writeCorpus(sandbox.workFolder(), run.changes);
 
         for (const Stop& stop : stops) {
@@ -482,9 +482,9 @@ TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusA
             // The files hold one whole pair: the old one or the new one.
             const auto expectOnePair = [&] {
                 auto store = sandbox.store();
-                const LumoRAGIndex index = store.loadRAGIndex();
-                EXPECT_EQ(store.loadRAGCollections(), index.collections);
-                EXPECT_EQ(store.loadRAGChunks().size(), index.chunks.size());
+                const LumoRAGIndex index = store.rag().loadRAGIndex();
+                EXPECT_EQ(store.rag().loadRAGCollections(), index.collections);
+                EXPECT_EQ(store.rag().loadRAGChunks().size(), index.chunks.size());
                 EXPECT_EQ(index.collections.size(),
                           collectionsBefore + (stop.savedNew && run.oldText.empty() ? 1 : 0));
                 if (!run.oldText.empty()) {
@@ -497,7 +497,7 @@ TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusA
                 const Json counts = Json::parse(status.stdout);
                 EXPECT_EQ(counts.at("collectionCount"), index.collections.size());
                 EXPECT_EQ(counts.at("chunkCount"), index.chunks.size());
-                EXPECT_EQ(store.loadRAGSearchIndex().size(), index.chunks.size());
+                EXPECT_EQ(store.rag().loadRAGSearchIndex().size(), index.chunks.size());
             };
             expectOnePair();
             // Another save cut short before its own chunks file is in place changes nothing.

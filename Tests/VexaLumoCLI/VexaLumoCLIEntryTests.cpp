@@ -89,21 +89,21 @@ TEST(VexaLumoCLIStatus, ReadsTheStoredProviderModelEndpointAndCounts) {
     settings.selectedModel = "qwen/qwen3-8b";
     settings.setEndpoint(" http://127.0.0.1:4321/v1/ ", LumoProviderKind::lmStudio);
     auto store = sandbox.store();
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     // The chunks belong to a listed document: status counts only chunks a search can return.
     LumoRAGDocument document;
     document.id = "44444444-4444-4444-8444-444444444444";
     document.chunkCount = 3;
     LumoRAGCollection first{"11111111-1111-4111-8111-111111111111", "a", {}, {document}, {}, {}};
     LumoRAGCollection second{"22222222-2222-4222-8222-222222222222", "b", {}, {}, {}, {}};
-    store.saveRAGCollections({first, second});
+    store.rag().saveRAGCollections({first, second});
     std::vector<LumoRAGChunk> chunks(3);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunks[i].id = "3333333" + std::to_string(i) + "-3333-4333-8333-333333333333";
         chunks[i].collectionID = first.id;
         chunks[i].documentID = "44444444-4444-4444-8444-444444444444";
     }
-    store.saveRAGChunks(chunks);
+    store.rag().saveRAGChunks(chunks);
 
     const auto text = sandbox.run({"Status", "extra", "words"});
     EXPECT_EQ(text.exitCode, 0);

@@ -46,7 +46,7 @@ struct IndexFixture {
 
     std::vector<std::string> chunkIDs() const {
         std::vector<std::string> ids;
-        for (const auto& chunk : sandbox.store().loadRAGChunks()) ids.push_back(chunk.id);
+        for (const auto& chunk : sandbox.store().rag().loadRAGChunks()) ids.push_back(chunk.id);
         return ids;
     }
 };
@@ -68,12 +68,12 @@ TEST(VexaLumoCLIIndex, ANewFolderIsStoredAndReportedAsOneLineOfSortedJSON) {
         << run.stdout;
 
     auto store = fixture.sandbox.store();
-    const auto collections = store.loadRAGCollections();
+    const auto collections = store.rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 1u);
     EXPECT_EQ(collections[0].id, match[1].str());
     EXPECT_EQ(collections[0].name, "corpus");
     EXPECT_EQ(collections[0].rootPaths, std::vector<std::string>{canonicalText(fixture.corpus)});
-    const auto chunks = store.loadRAGChunks();
+    const auto chunks = store.rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 2u);
     for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, collections[0].id);
 }
@@ -81,8 +81,8 @@ TEST(VexaLumoCLIIndex, ANewFolderIsStoredAndReportedAsOneLineOfSortedJSON) {
 TEST(VexaLumoCLIIndex, ReindexingThroughALinkKeepsTheCollectionAndReplacesOnlyChangedChunks) {
     IndexFixture fixture;
     ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
-    const auto before = fixture.sandbox.store().loadRAGCollections().at(0);
-    const auto chunksBefore = fixture.sandbox.store().loadRAGChunks();
+    const auto before = fixture.sandbox.store().rag().loadRAGCollections().at(0);
+    const auto chunksBefore = fixture.sandbox.store().rag().loadRAGChunks();
 
     fs::create_directory_symlink(fixture.corpus, fixture.sandbox.workFolder() / "link");
     vexa_test::writeFile(fixture.corpus / "cats.md", "Cats sleep most of the day.\n");
@@ -91,11 +91,11 @@ TEST(VexaLumoCLIIndex, ReindexingThroughALinkKeepsTheCollectionAndReplacesOnlyCh
     EXPECT_EQ(run.stdout, "Indexed \"corpus\": 1 file(s) (2 chunks, 1 unchanged).\n");
     EXPECT_EQ(run.stderr, "");
 
-    const auto collections = fixture.sandbox.store().loadRAGCollections();
+    const auto collections = fixture.sandbox.store().rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 1u);
     EXPECT_EQ(collections[0].id, before.id);
     EXPECT_EQ(collections[0].name, "corpus");
-    const auto chunks = fixture.sandbox.store().loadRAGChunks();
+    const auto chunks = fixture.sandbox.store().rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 2u);
     for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, before.id);
     const auto dogs = std::find_if(chunksBefore.begin(), chunksBefore.end(),
@@ -115,13 +115,13 @@ TEST(VexaLumoCLIIndex, NewCollectionsGoFirstAndARenameKeepsTheIdAndPlace) {
     ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
     ASSERT_EQ(fixture.sandbox.run({"index", other.string()}).exitCode, 0);
 
-    auto collections = fixture.sandbox.store().loadRAGCollections();
+    auto collections = fixture.sandbox.store().rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 2u);
     EXPECT_EQ(collections[0].name, "other");
     EXPECT_EQ(collections[1].name, "corpus");
     const std::string corpusID = collections[1].id;
     const std::string otherID = collections[0].id;
-    auto chunks = fixture.sandbox.store().loadRAGChunks();
+    auto chunks = fixture.sandbox.store().rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[2].collectionID, otherID) << "new chunks are appended";
 
@@ -131,18 +131,18 @@ TEST(VexaLumoCLIIndex, NewCollectionsGoFirstAndARenameKeepsTheIdAndPlace) {
     EXPECT_EQ(Json::parse(rename.stdout)["summary"],
               "Indexed \"Pets\": 0 file(s) (2 chunks, 2 unchanged).");
     EXPECT_EQ(Json::parse(rename.stdout)["collectionID"], corpusID);
-    collections = fixture.sandbox.store().loadRAGCollections();
+    collections = fixture.sandbox.store().rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 2u);
     EXPECT_EQ(collections[0].id, otherID);
     EXPECT_EQ(collections[1].id, corpusID);
     EXPECT_EQ(collections[1].name, "Pets");
-    chunks = fixture.sandbox.store().loadRAGChunks();
+    chunks = fixture.sandbox.store().rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0].collectionID, otherID) << "the re-indexed chunks move to the end";
 
     const auto unnamed = fixture.sandbox.run({"index", fixture.corpus.string(), "--name", ""});
     EXPECT_EQ(unnamed.stdout, "Indexed \"\": 0 file(s) (2 chunks, 2 unchanged).\n");
-    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().at(1).name, "");
+    EXPECT_EQ(fixture.sandbox.store().rag().loadRAGCollections().at(1).name, "");
 }
 
 TEST(VexaLumoCLIIndex, PathsAreExpandedMadeAbsoluteAndStandardizedBeforeUse) {
@@ -189,7 +189,7 @@ TEST(VexaLumoCLIIndex, PathsAreExpandedMadeAbsoluteAndStandardizedBeforeUse) {
         EXPECT_EQ(run.stdout, want);
         EXPECT_EQ(run.stderr, c.stderr);
     }
-    const auto collections = sandbox.store().loadRAGCollections();
+    const auto collections = sandbox.store().rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 3u);
     EXPECT_EQ(collections[2].rootPaths,
               std::vector<std::string>{canonicalText(sandbox.home() / "notes")});
@@ -214,7 +214,7 @@ TEST(VexaLumoCLIIndex, AFailedSaveIsARuntimeErrorInBothModes) {
     EXPECT_TRUE(error["error"].get<std::string>().starts_with("Failed to save RAG index: "));
     EXPECT_EQ(error["summary"], error["error"]);
     // Both files are checked before either is written: no collection is listed without chunks.
-    EXPECT_EQ(fixture.sandbox.store().loadRAGCollections().size(), 0u);
+    EXPECT_EQ(fixture.sandbox.store().rag().loadRAGCollections().size(), 0u);
 }
 
 // Everything a child wrote to `fd` until it closed it.
@@ -279,18 +279,18 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     appChunk.collectionID = appCollection.id;
     appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
     appChunk.content = "kept";
-    store.saveRAGCollections({appCollection});
-    store.saveRAGChunks({appChunk});
+    store.rag().saveRAGCollections({appCollection});
+    store.rag().saveRAGChunks({appChunk});
     lock.reset();
 
     const std::string output = readToEnd(child->standardOutput().get());
     EXPECT_EQ(child->waitForExit(), 0);
     EXPECT_EQ(output, "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).\n");
-    const auto collections = store.loadRAGCollections();
+    const auto collections = store.rag().loadRAGCollections();
     ASSERT_EQ(collections.size(), 2u);
     EXPECT_EQ(collections[0].name, "corpus");
     EXPECT_EQ(collections[1], appCollection);
-    const auto chunks = store.loadRAGChunks();
+    const auto chunks = store.rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 3u);
     EXPECT_EQ(chunks[0], appChunk);
 }
@@ -301,14 +301,14 @@ TEST(VexaLumoCLIIndex, AReindexKeepsTheUnchangedChunksWhenAnotherWriterSavedMean
     IndexFixture fixture;
     ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
     auto store = fixture.sandbox.store();
-    const auto chunksBefore = store.loadRAGChunks();
+    const auto chunksBefore = store.rag().loadRAGChunks();
     const auto dogs = std::ranges::find(chunksBefore, "dogs.txt", &LumoRAGChunk::fileName);
     ASSERT_NE(dogs, chunksBefore.end());
     vexa_test::writeFile(fixture.corpus / "cats.md", "Cats sleep most of the day.\n");
 
     std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
     const auto child = launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
-    LumoRAGIndex index = store.loadRAGIndex();
+    LumoRAGIndex index = store.rag().loadRAGIndex();
     LumoRAGChunk appChunk;
     appChunk.id = "ABCDEFAB-2222-4222-8222-222222222222";
     appChunk.collectionID = "ABCDEFAB-1111-4111-8111-111111111111";
@@ -323,13 +323,13 @@ TEST(VexaLumoCLIIndex, AReindexKeepsTheUnchangedChunksWhenAnotherWriterSavedMean
         {}};
     index.collections.push_back(appCollection);
     index.chunks.insert(index.chunks.begin(), appChunk);
-    store.saveRAGIndex(index, *lock);
+    store.rag().saveRAGIndex(index, *lock);
     lock.reset();
 
     const std::string output = readToEnd(child->standardOutput().get());
     EXPECT_EQ(child->waitForExit(), 0);
     EXPECT_EQ(output, "Indexed \"corpus\": 1 file(s) (2 chunks, 1 unchanged).\n");
-    const LumoRAGIndex saved = store.loadRAGIndex();
+    const LumoRAGIndex saved = store.rag().loadRAGIndex();
     ASSERT_EQ(saved.collections.size(), 2u);
     EXPECT_EQ(saved.collections[0].documents.size(), 2u);
     EXPECT_EQ(saved.collections[1], appCollection);
@@ -355,7 +355,7 @@ TEST(VexaLumoCLIIndex, AFolderAddedWhileAnotherWriterSavesKeepsWhatThatWriterSav
         std::optional<LumoDataFolderLock> lock(std::in_place, fixture.sandbox.dataFolder());
         const auto child =
             launchWaitingForTheLock(fixture.sandbox, {"index", fixture.corpus.string()});
-        LumoRAGIndex index = store.loadRAGIndex();
+        LumoRAGIndex index = store.rag().loadRAGIndex();
         ASSERT_EQ(index.chunks.size(), 1u);
         if (sameSize) {
             index.chunks[0].content = "Birds sing at dusk.";
@@ -375,7 +375,7 @@ TEST(VexaLumoCLIIndex, AFolderAddedWhileAnotherWriterSavesKeepsWhatThatWriterSav
             index.chunks.push_back(appChunk);
         }
         const auto sizeBefore = fs::file_size(fixture.sandbox.dataFolder() / "rag-chunks.json");
-        store.saveRAGIndex(index, *lock);
+        store.rag().saveRAGIndex(index, *lock);
         EXPECT_EQ(fs::file_size(fixture.sandbox.dataFolder() / "rag-chunks.json") == sizeBefore,
                   sameSize);
         lock.reset();
@@ -383,7 +383,7 @@ TEST(VexaLumoCLIIndex, AFolderAddedWhileAnotherWriterSavesKeepsWhatThatWriterSav
         const std::string output = readToEnd(child->standardOutput().get());
         EXPECT_EQ(child->waitForExit(), 0);
         EXPECT_EQ(output, "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).\n");
-        const LumoRAGIndex saved = store.loadRAGIndex();
+        const LumoRAGIndex saved = store.rag().loadRAGIndex();
         ASSERT_EQ(saved.collections.size(), index.collections.size() + 1);
         EXPECT_EQ(saved.collections[0].name, "corpus");
         ASSERT_EQ(saved.chunks.size(), index.chunks.size() + 2);
@@ -406,11 +406,11 @@ TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
         if (json) arguments.push_back("--json");
         const auto child = launchWaitingForTheLock(fixture.sandbox, arguments);
         // As the app deletes a collection: under the lock, the files read again and saved.
-        LumoRAGIndex index = store.loadRAGIndex();
+        LumoRAGIndex index = store.rag().loadRAGIndex();
         ASSERT_EQ(index.collections.size(), 1u);
         index.collections.clear();
         index.chunks.clear();
-        store.saveRAGIndex(index, *lock);
+        store.rag().saveRAGIndex(index, *lock);
         lock.reset();
 
         const std::string output = readToEnd(child->standardOutput().get());
@@ -429,8 +429,8 @@ TEST(VexaLumoCLIIndex, AReindexWhoseCollectionWasDeletedMeanwhileSavesNothing) {
             EXPECT_EQ(output, "");
             EXPECT_EQ(errors, "Error: " + message + "\n");
         }
-        EXPECT_TRUE(store.loadRAGCollections().empty());
-        EXPECT_TRUE(store.loadRAGChunks().empty());
+        EXPECT_TRUE(store.rag().loadRAGCollections().empty());
+        EXPECT_TRUE(store.rag().loadRAGChunks().empty());
     }
 }
 
@@ -503,7 +503,7 @@ TEST(VexaLumoCLIIndex, AReindexOfAnUnchangedFolderReadsLittleOfTheChunksFileAndL
     EXPECT_EQ(vexa_test::readFile(chunksFile), chunksBefore);
     const auto run = fixture.sandbox.run({"index", fixture.corpus.string()});
     EXPECT_EQ(run.stdout, "Indexed \"corpus\": 0 file(s) (" +
-                              std::to_string(fixture.sandbox.store().loadRAGChunks().size()) +
+                              std::to_string(fixture.sandbox.store().rag().loadRAGChunks().size()) +
                               " chunks, 32 unchanged).\n");
 }
 
@@ -524,13 +524,13 @@ TEST(VexaLumoCLIIndex, RunsForOneFolderAtOnceKeepOneCollectionForIt) {
             outputs.push_back(Json::parse(readToEnd(child->standardOutput().get())));
             EXPECT_EQ(child->waitForExit(), 0) << readToEnd(child->standardError().get());
         }
-        const auto collections = fixture.sandbox.store().loadRAGCollections();
+        const auto collections = fixture.sandbox.store().rag().loadRAGCollections();
         ASSERT_EQ(collections.size(), 1u);
         EXPECT_EQ(outputs[0]["collectionID"], collections[0].id);
         EXPECT_EQ(outputs[1]["collectionID"], collections[0].id);
         // One of them indexed both files, the other found them unchanged.
         EXPECT_EQ(outputs[0]["indexedFiles"].get<int>() + outputs[1]["indexedFiles"].get<int>(), 2);
-        const auto chunks = fixture.sandbox.store().loadRAGChunks();
+        const auto chunks = fixture.sandbox.store().rag().loadRAGChunks();
         ASSERT_EQ(chunks.size(), 2u);
         for (const auto& chunk : chunks) EXPECT_EQ(chunk.collectionID, collections[0].id);
     }
@@ -544,9 +544,9 @@ TEST(VexaLumoCLIIndex, RunsForOneFolderAtOnceKeepOneCollectionForIt) {
         // As the app saves a new collection of the same folder under the name it chose.
         const LumoRAGIndexResult appRun = OfflineRAGEngine().indexURLs(
             {.urls = {fixture.corpus}, .collectionName = "From the app"});
-        LumoRAGIndex index = store.loadRAGIndex();
+        LumoRAGIndex index = store.rag().loadRAGIndex();
         index.replaceCollection(appRun.collection, appRun.chunks);
-        store.saveRAGIndex(index, *lock);
+        store.rag().saveRAGIndex(index, *lock);
         lock.reset();
 
         const Json output = Json::parse(readToEnd(child->standardOutput().get()));
@@ -554,11 +554,11 @@ TEST(VexaLumoCLIIndex, RunsForOneFolderAtOnceKeepOneCollectionForIt) {
         EXPECT_EQ(output["collectionID"], appRun.collection.id);
         EXPECT_EQ(output["summary"],
                   "Indexed \"From the app\": 0 file(s) (2 chunks, 2 unchanged).");
-        const auto collections = store.loadRAGCollections();
+        const auto collections = store.rag().loadRAGCollections();
         ASSERT_EQ(collections.size(), 1u);
         EXPECT_EQ(collections[0].id, appRun.collection.id);
         EXPECT_EQ(collections[0].createdAt, appRun.collection.createdAt);
-        EXPECT_EQ(store.loadRAGChunks().size(), 2u);
+        EXPECT_EQ(store.rag().loadRAGChunks().size(), 2u);
     }
 }
 
@@ -604,7 +604,7 @@ TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce
 
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
     EXPECT_NE(run.stdout.find(R"("indexedFiles":2,)"), std::string::npos) << run.stdout;
-    for (const auto& chunk : fixture.sandbox.store().loadRAGChunks()) {
+    for (const auto& chunk : fixture.sandbox.store().rag().loadRAGChunks()) {
         EXPECT_FALSE(chunk.fileName.ends_with(".pdf")) << chunk.fileName;
     }
     const std::string module =
@@ -635,7 +635,7 @@ TEST(VexaLumoCLIIndex, APDFWhoseReadingReachesABoundIsSkippedWithANoteInTheLog) 
     ASSERT_EQ(run.exitCode, 0) << run.stderr;
     EXPECT_EQ(Json::parse(run.stdout)["indexedFiles"], 3) << run.stdout;
     std::vector<std::string> pages;
-    for (const auto& chunk : fixture.sandbox.store().loadRAGChunks()) {
+    for (const auto& chunk : fixture.sandbox.store().rag().loadRAGChunks()) {
         EXPECT_NE(chunk.fileName, "bomb.pdf");
         if (chunk.fileName == "guide.pdf") pages.push_back(chunk.lineOrPage);
     }

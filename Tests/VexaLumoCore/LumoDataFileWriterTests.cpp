@@ -108,15 +108,17 @@ TEST(LumoDataFileWriter, EndingWritesTheLatestStateOfEveryFileHandedOver) {
         LumoDataFileWriter writer;
         for (int count = 1; count <= 20; ++count) {
             conversations.push_back(conversationWith(count, "message "));
-            writer.write("conversations.json",
-                         [&store, snapshot = conversations] { store.saveConversations(snapshot); });
+            writer.write("conversations.json", [&store, snapshot = conversations] {
+                store.conversations().saveConversations(snapshot);
+            });
             LumoSettings settings;
             settings.maxTokens = 100 + count;
-            writer.write("settings.json", [&store, settings] { store.saveSettings(settings); });
+            writer.write("settings.json",
+                         [&store, settings] { store.settings().saveSettings(settings); });
         }
     }
-    EXPECT_EQ(store.loadConversations(), conversations);
-    EXPECT_EQ(store.loadSettings().maxTokens, 120);
+    EXPECT_EQ(store.conversations().loadConversations(), conversations);
+    EXPECT_EQ(store.settings().loadSettings().maxTokens, 120);
     EXPECT_TRUE(store.loadProblems().empty());
 }
 
@@ -143,10 +145,12 @@ TEST(LumoDataFileWriter, EachSaveReportsWhatItThrew) {
     };
     LumoDataFileWriter writer;
     writer.write(
-        "settings.json", [&] { store.saveSettings(LumoSettings()); }, report("settings"));
+        "settings.json", [&] { store.settings().saveSettings(LumoSettings()); },
+        report("settings"));
     writer.waitUntilWritten();
     writer.write(
-        "conversations.json", [&] { store.saveConversations({}); }, report("conversations"));
+        "conversations.json", [&] { store.conversations().saveConversations({}); },
+        report("conversations"));
     writer.waitUntilWritten();
     EXPECT_EQ(reports, (std::vector<std::string>{"settings: failed", "conversations: saved"}));
     EXPECT_TRUE(fs::is_directory(folder.path() / "settings.json"));
@@ -171,11 +175,12 @@ TEST(LumoDataFileWriter, AKillDuringTheSavesLeavesEveryFileWhole) {
                 conversations.push_back(std::make_shared<const LumoConversation>(
                     conversationWith(40, std::string(2000, 'x'))));
                 writer.write("conversations.json", [&store, snapshot = conversations] {
-                    store.saveSharedConversations(snapshot);
+                    store.conversations().saveSharedConversations(snapshot);
                 });
                 LumoSettings settings;
                 settings.maxTokens = 100 + count;
-                writer.write("settings.json", [&store, settings] { store.saveSettings(settings); });
+                writer.write("settings.json",
+                             [&store, settings] { store.settings().saveSettings(settings); });
                 if (count == 0) {
                     writer.waitUntilWritten();
                     if (::write(started[1], "s", 1) != 1) ::_exit(3);
@@ -195,8 +200,8 @@ TEST(LumoDataFileWriter, AKillDuringTheSavesLeavesEveryFileWhole) {
         ASSERT_TRUE(WIFSIGNALED(status));
 
         LumoPersistenceStore store(folder.path());
-        EXPECT_FALSE(store.loadConversations().empty());
-        EXPECT_GE(store.loadSettings().maxTokens, 100);
+        EXPECT_FALSE(store.conversations().loadConversations().empty());
+        EXPECT_GE(store.settings().loadSettings().maxTokens, 100);
         EXPECT_TRUE(store.loadProblems().empty());
     }
 }

@@ -357,14 +357,14 @@ TEST(LumoMCPSessionEnvironment, KeychainValuesWinOverTheAppsEnvironment) {
     }
     const auto id = vexa_json::makeUUID();
     const ScopedEnvironment fromApp("VEXA_MCP_API_KEY", "from-the-app");
-    const auto account = LumoPersistenceStore::mcpSecretAccount(id, "VEXA_MCP_API_KEY");
-    VexaKeychainStore::save("from-the-keychain", LumoPersistenceStore::keychainService, account);
-    const auto pathAccount = LumoPersistenceStore::mcpSecretAccount(id, "PATH");
-    VexaKeychainStore::save("", LumoPersistenceStore::keychainService, pathAccount);
+    const auto account = LumoSecretStore::mcpSecretAccount(id, "VEXA_MCP_API_KEY");
+    VexaKeychainStore::save("from-the-keychain", LumoSecretStore::keychainService, account);
+    const auto pathAccount = LumoSecretStore::mcpSecretAccount(id, "PATH");
+    VexaKeychainStore::save("", LumoSecretStore::keychainService, pathAccount);
 
     const auto environment = lumo_mcp_session::childEnvironment({" VEXA_MCP_API_KEY ", "PATH"}, id);
-    VexaKeychainStore::deleteItem(LumoPersistenceStore::keychainService, account);
-    VexaKeychainStore::deleteItem(LumoPersistenceStore::keychainService, pathAccount);
+    VexaKeychainStore::deleteItem(LumoSecretStore::keychainService, account);
+    VexaKeychainStore::deleteItem(LumoSecretStore::keychainService, pathAccount);
 
     EXPECT_EQ(environment.at("VEXA_MCP_API_KEY"), "from-the-keychain");
     EXPECT_EQ(environment.at("PATH"), "") << "an empty keychain value is a value";

@@ -65,24 +65,27 @@ struct DataFile {
 // Every data file of the store.
 const std::vector<DataFile>& everyDataFile() {
     static const std::vector<DataFile> files = {
-        {"settings.json", [](auto& store) { return store.loadSettings() == LumoSettings(); },
-         [](auto& store) { store.saveSettings(LumoSettings()); }},
-        {"conversations.json", [](auto& store) { return store.loadConversations().empty(); },
-         [](auto& store) { store.saveConversations({}); }},
-        {"rag-collections.json", [](auto& store) { return store.loadRAGCollections().empty(); },
-         [](auto& store) { store.saveRAGCollections({}); }},
+        {"settings.json",
+         [](auto& store) { return store.settings().loadSettings() == LumoSettings(); },
+         [](auto& store) { store.settings().saveSettings(LumoSettings()); }},
+        {"conversations.json",
+         [](auto& store) { return store.conversations().loadConversations().empty(); },
+         [](auto& store) { store.conversations().saveConversations({}); }},
+        {"rag-collections.json",
+         [](auto& store) { return store.rag().loadRAGCollections().empty(); },
+         [](auto& store) { store.rag().saveRAGCollections({}); }},
         {"rag-chunks.json",
          [](auto& store) {
-             return store.loadRAGChunks().empty() && store.countRAGChunks() == 0 &&
-                    store.loadRAGSearchIndex().size() == 0;
+             return store.rag().loadRAGChunks().empty() && store.rag().countRAGChunks() == 0 &&
+                    store.rag().loadRAGSearchIndex().size() == 0;
          },
          // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
          // save of the file moves it aside as any other.
-         [](auto& store) { store.saveRAGChunks({}); }},
-        {"mcp-servers.json", [](auto& store) { return store.loadMCPServers().empty(); },
-         [](auto& store) { store.saveMCPServers({}); }},
-        {"arena-history.json", [](auto& store) { return store.loadArenaHistory().empty(); },
-         [](auto& store) { store.saveArenaHistory({}); }},
+         [](auto& store) { store.rag().saveRAGChunks({}); }},
+        {"mcp-servers.json", [](auto& store) { return store.tools().loadMCPServers().empty(); },
+         [](auto& store) { store.tools().saveMCPServers({}); }},
+        {"arena-history.json", [](auto& store) { return store.arena().loadArenaHistory().empty(); },
+         [](auto& store) { store.arena().saveArenaHistory({}); }},
     };
     return files;
 }
@@ -178,13 +181,13 @@ TEST(LumoPersistenceStoreFileFaults, AFileItsUserCannotReadIsNeverSavedOver) {
         folder.writeLockedFile(path, "[\"the user's data\"]");
         const int status = folder.run([&] {
             LumoPersistenceStore store(folder.path());
-            (void)store.loadSettings();
-            (void)store.loadRAGIndex();
+            (void)store.settings().loadSettings();
+            (void)store.rag().loadRAGIndex();
             if (store.loadProblems().size() != 1) return 2;
             try {
-                store.saveSettings(LumoSettings());
-                store.saveRAGCollections({});
-                store.saveRAGChunks({});
+                store.settings().saveSettings(LumoSettings());
+                store.rag().saveRAGCollections({});
+                store.rag().saveRAGChunks({});
             } catch (const VexaFileError&) {
                 return 0;
             }
@@ -281,20 +284,20 @@ TEST(LumoPersistenceStoreRAGIndex, ALoadKeepsOfEachCollectionOnlyDocumentsWithAl
         LumoPersistenceStore store(root.path());
         LumoRAGCollection first{a, "A", {"/a"}, c.aDocuments, {}, {}};
         LumoRAGCollection second{b, "B", {"/b"}, c.bDocuments, {}, {}};
-        store.saveRAGCollections({first, second});
-        store.saveRAGChunks(c.chunks);
+        store.rag().saveRAGCollections({first, second});
+        store.rag().saveRAGChunks(c.chunks);
         first.documents = c.wantA;
         second.documents = c.wantB;
-        EXPECT_EQ(store.loadRAGIndex(), (LumoRAGIndex{{first, second}, c.wantChunks}));
+        EXPECT_EQ(store.rag().loadRAGIndex(), (LumoRAGIndex{{first, second}, c.wantChunks}));
         // Retrieval's own load keeps the very same chunks, in the same order.
-        const LumoRAGSearchIndex index = store.loadRAGSearchIndex();
+        const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex();
         std::vector<std::string> kept, wanted;
         for (std::size_t i = 0; i < index.size(); ++i)
             kept.push_back(index.text(index.chunk(i).id));
         for (const auto& chunk : c.wantChunks) wanted.push_back(chunk.id);
         EXPECT_EQ(kept, wanted);
         // Status counts what search can return, not every record in the file.
-        EXPECT_EQ(store.countRAGChunks(), c.wantChunks.size());
+        EXPECT_EQ(store.rag().countRAGChunks(), c.wantChunks.size());
     }
 }
 
@@ -307,7 +310,7 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveRefusedForEitherFileWritesNeither) {
         const LumoRAGCollection collection{
             "AAAAAAAA-0000-4000-8000-000000000000", "A", {}, {}, {}, {}};
         const LumoDataFolderLock lock(root.path());
-        EXPECT_THROW(store.saveRAGIndex({{collection}, {}}, lock), VexaFileError);
+        EXPECT_THROW(store.rag().saveRAGIndex({{collection}, {}}, lock), VexaFileError);
         for (const char* name : {"rag-chunks.json", "rag-collections.json"}) {
             EXPECT_EQ(fs::is_directory(root.path() / name), std::string_view(name) == blocked);
             EXPECT_EQ(fs::exists(root.path() / name), std::string_view(name) == blocked);
@@ -335,10 +338,10 @@ TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLef
     fs::last_write_time(oldSettings, old);
 
     LumoPersistenceStore store(root.path());
-    store.saveRAGChunks({});  // a save outside the lock leaves them all
+    store.rag().saveRAGChunks({});  // a save outside the lock leaves them all
     EXPECT_TRUE(fs::exists(chunks));
     const LumoDataFolderLock lock(root.path());
-    store.saveRAGIndex({}, lock);
+    store.rag().saveRAGIndex({}, lock);
     // Under the lock every index leftover is a dead writer's; a settings save may be running.
     EXPECT_FALSE(fs::exists(chunks));
     EXPECT_FALSE(fs::exists(freshChunks));
@@ -369,16 +372,16 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
     LumoPersistenceStore store(data);
     LumoSettings settings;
     settings.selectedModel = "through-a-link";
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     LumoConversation conversation;
     conversation.id = vexa_json::makeUUID();
-    store.saveConversations({conversation});
+    store.conversations().saveConversations({conversation});
     LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
                        {chunkOf(a, docID("D1"), 1)}};
     for (int save = 0; save < 2; ++save) {
         index.chunks[0].content = "piece of save " + std::to_string(save);
         const LumoDataFolderLock lock(data);
-        store.saveRAGIndex(index, lock);
+        store.rag().saveRAGIndex(index, lock);
     }
 
     for (const char* name : linked) {
@@ -387,12 +390,12 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(synced / name)));
     }
     LumoPersistenceStore reopened(data);
-    EXPECT_EQ(reopened.loadSettings().selectedModel, "through-a-link");
-    EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
-    EXPECT_EQ(reopened.loadRAGIndex(), index);
+    EXPECT_EQ(reopened.settings().loadSettings().selectedModel, "through-a-link");
+    EXPECT_EQ(reopened.conversations().loadConversations(), std::vector{conversation});
+    EXPECT_EQ(reopened.rag().loadRAGIndex(), index);
     EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC03"));
     // The index saved through the links is read through them, its cache included.
-    const LumoRAGSearchIndex search = reopened.loadRAGSearchIndex();
+    const LumoRAGSearchIndex search = reopened.rag().loadRAGSearchIndex();
     ASSERT_EQ(search.size(), 1u);
     EXPECT_EQ(search.text(search.chunk(0).id), index.chunks[0].id);
     EXPECT_TRUE(reopened.loadProblems().empty());
@@ -404,10 +407,10 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
 
     // An undecodable target is moved aside beside itself; the link then names the new file.
     vexa_test::writeFile(synced / "conversations.json", "[{\"id\": 1}]");
-    EXPECT_TRUE(reopened.loadConversations().empty());
-    reopened.saveConversations({conversation});
+    EXPECT_TRUE(reopened.conversations().loadConversations().empty());
+    reopened.conversations().saveConversations({conversation});
     EXPECT_EQ(fs::read_symlink(data / "conversations.json"), synced / "conversations.json");
-    EXPECT_EQ(reopened.loadConversations(), std::vector{conversation});
+    EXPECT_EQ(reopened.conversations().loadConversations(), std::vector{conversation});
     ASSERT_TRUE(reopened.loadProblems().empty());
     int movedAside = 0;
     for (const auto& entry : fs::directory_iterator(synced)) {
@@ -477,11 +480,11 @@ TEST(LumoPersistenceStoreFileFaults, ANumberBeyondADoublesRangeMakesAFileNotVali
 // the settings are.
 TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKeptAside) {
     const std::map<std::string, std::pair<std::size_t, std::string>> limits = {
-        {"conversations.json", {LumoPersistenceStore::maxConversationsBytes, "256 MiB"}},
-        {"rag-collections.json", {LumoPersistenceStore::maxRAGCollectionsBytes, "256 MiB"}},
-        {"rag-chunks.json", {LumoPersistenceStore::maxRAGChunksBytes, "2048 MiB"}},
-        {"mcp-servers.json", {LumoPersistenceStore::maxMCPServersBytes, "64 MiB"}},
-        {"arena-history.json", {LumoPersistenceStore::maxArenaHistoryBytes, "64 MiB"}},
+        {"conversations.json", {LumoDataFolder::maxConversationsBytes, "256 MiB"}},
+        {"rag-collections.json", {LumoDataFolder::maxRAGCollectionsBytes, "256 MiB"}},
+        {"rag-chunks.json", {LumoDataFolder::maxRAGChunksBytes, "2048 MiB"}},
+        {"mcp-servers.json", {LumoDataFolder::maxMCPServersBytes, "64 MiB"}},
+        {"arena-history.json", {LumoDataFolder::maxArenaHistoryBytes, "64 MiB"}},
     };
     for (const auto& file : everyDataFile()) {
         const auto limit = limits.find(file.name);
@@ -511,8 +514,8 @@ TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKe
     LumoPersistenceStore store(root.path());
     LumoMCPServerConfig server;
     server.id = vexa_json::makeUUID();
-    server.arguments = {std::string(LumoPersistenceStore::maxMCPServersBytes, 'x')};
-    EXPECT_THROW(store.saveMCPServers({server}), VexaFileError);
+    server.arguments = {std::string(LumoDataFolder::maxMCPServersBytes, 'x')};
+    EXPECT_THROW(store.tools().saveMCPServers({server}), VexaFileError);
     EXPECT_FALSE(fs::exists(root.path() / "mcp-servers.json"));
 }
 
@@ -522,28 +525,26 @@ TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadN
     LumoPersistenceStore store(root.path());
     LumoSettings settings;
     settings.selectedModel = "kept";
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     const std::string saved = vexa_test::readFile(path);
 
     // Settings that would make a file too large to read back fail their save.
     LumoSettings huge = settings;
-    huge.systemPrompt.assign(LumoPersistenceStore::maxSettingsBytes, 'x');
-    EXPECT_THROW(store.saveSettings(huge), VexaFileError);
+    huge.systemPrompt.assign(LumoDataFolder::maxSettingsBytes, 'x');
+    EXPECT_THROW(store.settings().saveSettings(huge), VexaFileError);
     EXPECT_EQ(vexa_test::readFile(path), saved);
 
     // A settings file beyond the limit (well-formed or not) is not read.
     vexa_test::writeFile(
-        path,
-        "{\"systemPrompt\": \"" + std::string(LumoPersistenceStore::maxSettingsBytes, 'x') + "\"}");
-    EXPECT_EQ(store.loadSettings(), LumoSettings());
+        path, "{\"systemPrompt\": \"" + std::string(LumoDataFolder::maxSettingsBytes, 'x') + "\"}");
+    EXPECT_EQ(store.settings().loadSettings(), LumoSettings());
     ASSERT_EQ(store.loadProblems().size(), 1u);
     EXPECT_EQ(store.loadProblems()[0].detail,
               "Cannot read " + path.native() + ": larger than 4 MiB, the most it may hold");
-    store.saveSettings(settings);
+    store.settings().saveSettings(settings);
     ASSERT_TRUE(store.loadProblems()[0].movedTo);
-    EXPECT_GT(fs::file_size(*store.loadProblems()[0].movedTo),
-              LumoPersistenceStore::maxSettingsBytes);
-    EXPECT_EQ(store.loadSettings(), settings);
+    EXPECT_GT(fs::file_size(*store.loadProblems()[0].movedTo), LumoDataFolder::maxSettingsBytes);
+    EXPECT_EQ(store.settings().loadSettings(), settings);
 }
 
 }  // namespace

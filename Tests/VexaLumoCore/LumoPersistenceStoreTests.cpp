@@ -14,6 +14,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {
@@ -87,15 +88,15 @@ TEST_F(LumoPersistenceStoreTest, DefaultFolderIsTheUsersDataHome) {
 
 TEST_F(LumoPersistenceStoreTest, WithoutFilesLoadsGiveFallbacksAndCreateNothing) {
     auto empty = store();
-    EXPECT_EQ(empty.loadSettings(), LumoSettings());
-    EXPECT_TRUE(empty.loadConversations().empty());
-    EXPECT_TRUE(empty.loadRAGCollections().empty());
-    EXPECT_TRUE(empty.loadRAGChunks().empty());
-    EXPECT_TRUE(empty.loadMCPServers().empty());
-    EXPECT_TRUE(empty.loadArenaHistory().empty());
+    EXPECT_EQ(empty.settings().loadSettings(), LumoSettings());
+    EXPECT_TRUE(empty.conversations().loadConversations().empty());
+    EXPECT_TRUE(empty.rag().loadRAGCollections().empty());
+    EXPECT_TRUE(empty.rag().loadRAGChunks().empty());
+    EXPECT_TRUE(empty.tools().loadMCPServers().empty());
+    EXPECT_TRUE(empty.arena().loadArenaHistory().empty());
     EXPECT_FALSE(fs::exists(base()));
 
-    empty.saveSettings(LumoSettings());
+    empty.settings().saveSettings(LumoSettings());
     EXPECT_EQ(modeOf(base()), 0700u);
     EXPECT_EQ(modeOf(base() / "settings.json"), 0600u);
 }
@@ -136,20 +137,20 @@ TEST_F(LumoPersistenceStoreTest, EveryFileRoundTrips) {
     const std::vector<LumoArenaComparison> arena = {comparison(1), comparison(2)};
 
     auto writer = store();
-    writer.saveSettings(settings);
-    writer.saveConversations(conversations);
-    writer.saveRAGCollections(collections);
-    writer.saveRAGChunks(chunks);
-    writer.saveMCPServers(servers);
-    writer.saveArenaHistory(arena);
+    writer.settings().saveSettings(settings);
+    writer.conversations().saveConversations(conversations);
+    writer.rag().saveRAGCollections(collections);
+    writer.rag().saveRAGChunks(chunks);
+    writer.tools().saveMCPServers(servers);
+    writer.arena().saveArenaHistory(arena);
 
     auto reader = store();
-    EXPECT_EQ(reader.loadSettings(), settings);
-    EXPECT_EQ(reader.loadConversations(), conversations);
-    EXPECT_EQ(reader.loadRAGCollections(), collections);
-    EXPECT_EQ(reader.loadRAGChunks(), chunks);
-    EXPECT_EQ(reader.loadMCPServers(), servers);
-    EXPECT_EQ(reader.loadArenaHistory(), arena);
+    EXPECT_EQ(reader.settings().loadSettings(), settings);
+    EXPECT_EQ(reader.conversations().loadConversations(), conversations);
+    EXPECT_EQ(reader.rag().loadRAGCollections(), collections);
+    EXPECT_EQ(reader.rag().loadRAGChunks(), chunks);
+    EXPECT_EQ(reader.tools().loadMCPServers(), servers);
+    EXPECT_EQ(reader.arena().loadArenaHistory(), arena);
 
     const std::string text = vexa_test::readFile(base() / "conversations.json");
     EXPECT_NE(text.find("\n  {\n"), std::string::npos) << "pretty-printed";
@@ -168,17 +169,17 @@ TEST_F(LumoPersistenceStoreTest, CollectionsLoadedAgainAreWhatTheFileHoldsNow) {
     const std::vector<LumoRAGCollection> first{collection("Notes")};
     const std::vector<LumoRAGCollection> second{collection("Notes"), collection("Papers")};
     auto reader = store();
-    store().saveRAGCollections(first);
-    EXPECT_EQ(reader.loadRAGCollections(), first);
-    EXPECT_EQ(reader.loadRAGCollections(), first);
+    store().rag().saveRAGCollections(first);
+    EXPECT_EQ(reader.rag().loadRAGCollections(), first);
+    EXPECT_EQ(reader.rag().loadRAGCollections(), first);
     // Another process saves: the same reader sees it, and then a file that no longer decodes.
-    store().saveRAGCollections(second);
-    EXPECT_EQ(reader.loadRAGCollections(), second);
+    store().rag().saveRAGCollections(second);
+    EXPECT_EQ(reader.rag().loadRAGCollections(), second);
     vexa_test::writeFile(base() / "rag-collections.json", "[{\"id\": 1}]");
-    EXPECT_TRUE(reader.loadRAGCollections().empty());
+    EXPECT_TRUE(reader.rag().loadRAGCollections().empty());
     EXPECT_FALSE(reader.loadProblems().empty());
-    store().saveRAGCollections(first);
-    EXPECT_EQ(reader.loadRAGCollections(), first);
+    store().rag().saveRAGCollections(first);
+    EXPECT_EQ(reader.rag().loadRAGCollections(), first);
     EXPECT_TRUE(reader.loadProblems().empty());
 }
 
@@ -220,7 +221,7 @@ TEST_F(LumoPersistenceStoreTest, AnIndexSaveWritesTheCollectionsAsTheirPrettyJSO
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        store().saveRAGIndex({c.collections, {}}, LumoDataFolderLock(base()));
+        store().rag().saveRAGIndex({c.collections, {}}, LumoDataFolderLock(base()));
         EXPECT_EQ(vexa_test::readFile(base() / "rag-collections.json"),
                   vexa_json::dumpPretty(Json(c.collections)) + "\n");
     }
@@ -230,9 +231,9 @@ TEST_F(LumoPersistenceStoreTest, ArenaHistoryKeepsTheFirstForty) {
     std::vector<LumoArenaComparison> many;
     for (int i = 0; i < 41; ++i) many.push_back(comparison(i));
     auto writer = store();
-    writer.saveArenaHistory(many);
+    writer.arena().saveArenaHistory(many);
     EXPECT_EQ(many.size(), 41u);
-    const auto loaded = store().loadArenaHistory();
+    const auto loaded = store().arena().loadArenaHistory();
     ASSERT_EQ(loaded.size(), 40u);
     EXPECT_EQ(loaded.front(), many.front());
     EXPECT_EQ(loaded.back(), many[39]);
@@ -242,9 +243,9 @@ TEST_F(LumoPersistenceStoreTest, AnUndecodableFileGivesTheFallbackAndSurvivesThe
     vexa_test::writeFile(base() / "conversations.json", R"([{"id": "not a conversation"}])");
     vexa_test::writeFile(base() / "settings.json", R"({"selectedProvider": "ollama"})");
     auto reopened = store();
-    EXPECT_TRUE(reopened.loadConversations().empty());
-    EXPECT_EQ(reopened.loadSettings(), LumoSettings());
-    reopened.saveConversations({sampleConversation()});
+    EXPECT_TRUE(reopened.conversations().loadConversations().empty());
+    EXPECT_EQ(reopened.settings().loadSettings(), LumoSettings());
+    reopened.conversations().saveConversations({sampleConversation()});
 
     int preserved = 0;
     for (const auto& entry : fs::directory_iterator(base())) {
@@ -254,22 +255,22 @@ TEST_F(LumoPersistenceStoreTest, AnUndecodableFileGivesTheFallbackAndSurvivesThe
         }
     }
     EXPECT_EQ(preserved, 1);
-    EXPECT_EQ(store().loadConversations().size(), 1u);
+    EXPECT_EQ(store().conversations().loadConversations().size(), 1u);
 }
 
 TEST_F(LumoPersistenceStoreTest, ANonFiniteNumberFailsTheSaveAndLeavesTheFile) {
     auto writer = store();
-    writer.saveConversations({sampleConversation()});
+    writer.conversations().saveConversations({sampleConversation()});
     const std::string before = vexa_test::readFile(base() / "conversations.json");
 
     auto broken = sampleConversation();
     broken.messages[1].metrics->tokensPerSecond = std::numeric_limits<double>::quiet_NaN();
-    EXPECT_THROW(writer.saveConversations({broken}), VexaEncodingError);
+    EXPECT_THROW(writer.conversations().saveConversations({broken}), VexaEncodingError);
     EXPECT_EQ(vexa_test::readFile(base() / "conversations.json"), before);
 
     auto settings = LumoSettings();
     settings.temperature = std::numeric_limits<double>::infinity();
-    EXPECT_THROW(writer.saveSettings(settings), VexaEncodingError);
+    EXPECT_THROW(writer.settings().saveSettings(settings), VexaEncodingError);
     EXPECT_FALSE(fs::exists(base() / "settings.json"));
 }
 
@@ -309,7 +310,7 @@ TEST_F(LumoPersistenceStoreTest, MarkdownExportMatchesTheGoldenText) {
         "## Tool\n"
         "\n"
         "\n";
-    EXPECT_EQ(LumoPersistenceStore::exportConversationMarkdown(sampleConversation()), want);
+    EXPECT_EQ(lumo_markdown_export::conversationMarkdown(sampleConversation()), want);
 }
 
 TEST_F(LumoPersistenceStoreTest, MarkdownOfAnEmptyConversationIsTheHeaderAlone) {
@@ -318,34 +319,34 @@ TEST_F(LumoPersistenceStoreTest, MarkdownOfAnEmptyConversationIsTheHeaderAlone) 
                            .provider = LumoProviderKind::trelvinCredits,
                            .systemPrompt = " \n ",
                            .updatedAt = at("2026-01-02T03:04:05Z")};
-    EXPECT_EQ(LumoPersistenceStore::exportConversationMarkdown(empty),
+    EXPECT_EQ(lumo_markdown_export::conversationMarkdown(empty),
               "# New Chat\n\n- **Provider:** " +
                   std::string(displayName(LumoProviderKind::trelvinCredits)) +
                   "\n- **Model:** `m`\n- **Updated:** 2026-01-02T03:04:05Z\n\n---\n");
 }
 
 TEST_F(LumoPersistenceStoreTest, SecretAccountsAreCanonical) {
-    EXPECT_EQ(
-        LumoPersistenceStore::mcpSecretAccount("0f8fad5b-d9cb-469f-a165-70867728950e", "API_KEY"),
-        "mcp.0F8FAD5B-D9CB-469F-A165-70867728950E.API_KEY");
+    EXPECT_EQ(LumoSecretStore::mcpSecretAccount("0f8fad5b-d9cb-469f-a165-70867728950e", "API_KEY"),
+              "mcp.0F8FAD5B-D9CB-469F-A165-70867728950E.API_KEY");
 }
 
 TEST_F(LumoPersistenceStoreTest, APIKeysAreTrimmedAndBlankKeysDelete) {
     if (std::getenv("VEXA_TEST_PRIVATE_KEYRING") == nullptr)
         GTEST_SKIP() << "needs the test keyring";
     auto keys = store();
-    keys.saveAPIKey("  sk-test-123 \n", LumoProviderKind::openAICompatible);
-    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::openAICompatible), "sk-test-123");
-    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::trelvinCredits), std::nullopt);
-    keys.saveAPIKey("   ", LumoProviderKind::openAICompatible);
-    EXPECT_EQ(keys.loadAPIKey(LumoProviderKind::openAICompatible), std::nullopt);
+    keys.secrets().saveAPIKey("  sk-test-123 \n", LumoProviderKind::openAICompatible);
+    EXPECT_EQ(keys.secrets().loadAPIKey(LumoProviderKind::openAICompatible), "sk-test-123");
+    EXPECT_EQ(keys.secrets().loadAPIKey(LumoProviderKind::trelvinCredits), std::nullopt);
+    keys.secrets().saveAPIKey("   ", LumoProviderKind::openAICompatible);
+    EXPECT_EQ(keys.secrets().loadAPIKey(LumoProviderKind::openAICompatible), std::nullopt);
 
     const std::string server = vexa_json::makeUUID();
-    keys.saveMCPSecret(" value ", server, "TOKEN");
-    EXPECT_EQ(keys.loadMCPSecret(server, "TOKEN"), "value");
-    keys.saveMCPSecret("", server, "TOKEN");
-    EXPECT_EQ(keys.loadMCPSecret(server, "TOKEN"), std::nullopt);
-    keys.deleteAPIKey(LumoProviderKind::openAICompatible);  // deleting a missing item is fine
+    keys.secrets().saveMCPSecret(" value ", server, "TOKEN");
+    EXPECT_EQ(keys.secrets().loadMCPSecret(server, "TOKEN"), "value");
+    keys.secrets().saveMCPSecret("", server, "TOKEN");
+    EXPECT_EQ(keys.secrets().loadMCPSecret(server, "TOKEN"), std::nullopt);
+    keys.secrets().deleteAPIKey(
+        LumoProviderKind::openAICompatible);  // deleting a missing item is fine
 }
 
 TEST_F(LumoPersistenceStoreTest, AFileWithARawNULByteIsDamagedWhereverTheByteIs) {
@@ -366,11 +367,12 @@ TEST_F(LumoPersistenceStoreTest, AFileWithARawNULByteIsDamagedWhereverTheByteIs)
         auto writer = store();
         auto settings = LumoSettings();
         settings.ragTopK = 9;
-        writer.saveSettings(settings);
-        writer.saveConversations({sampleConversation()});
-        writer.saveRAGCollections({{.id = collectionID, .name = "Notes", .documents = {document}}});
-        writer.saveRAGChunks({chunk});
-        writer.saveArenaHistory({comparison(1)});
+        writer.settings().saveSettings(settings);
+        writer.conversations().saveConversations({sampleConversation()});
+        writer.rag().saveRAGCollections(
+            {{.id = collectionID, .name = "Notes", .documents = {document}}});
+        writer.rag().saveRAGChunks({chunk});
+        writer.arena().saveArenaHistory({comparison(1)});
     }
     struct Load {
         std::string_view fileName;
@@ -378,12 +380,13 @@ TEST_F(LumoPersistenceStoreTest, AFileWithARawNULByteIsDamagedWhereverTheByteIs)
         std::function<bool(LumoPersistenceStore&)> gaveRecords;
     };
     const Load kLoads[] = {
-        {"settings.json", [](auto& s) { return s.loadSettings().ragTopK == 9; }},
-        {"conversations.json", [](auto& s) { return !s.loadConversations().empty(); }},
-        {"rag-collections.json", [](auto& s) { return !s.loadRAGCollections().empty(); }},
-        {"rag-chunks.json", [](auto& s) { return !s.loadRAGChunks().empty(); }},
-        {"rag-chunks.json", [](auto& s) { return s.loadRAGSearchIndex().size() != 0; }},
-        {"arena-history.json", [](auto& s) { return !s.loadArenaHistory().empty(); }},
+        {"settings.json", [](auto& s) { return s.settings().loadSettings().ragTopK == 9; }},
+        {"conversations.json",
+         [](auto& s) { return !s.conversations().loadConversations().empty(); }},
+        {"rag-collections.json", [](auto& s) { return !s.rag().loadRAGCollections().empty(); }},
+        {"rag-chunks.json", [](auto& s) { return !s.rag().loadRAGChunks().empty(); }},
+        {"rag-chunks.json", [](auto& s) { return s.rag().loadRAGSearchIndex().size() != 0; }},
+        {"arena-history.json", [](auto& s) { return !s.arena().loadArenaHistory().empty(); }},
     };
     // Where the NUL goes: after the document (followed by more or by nothing), before it, and
     // between two of its tokens.

@@ -39,10 +39,10 @@ TEST(LumoRAGChunksFile, SavesTheBytesOfThePrettyDump) {
         const vexa_test::TemporaryDirectory root;
         LumoPersistenceStore store(root.path());
         const LumoDataFolderLock lock(root.path());
-        store.saveRAGIndex({{}, chunks}, lock);
+        store.rag().saveRAGIndex({{}, chunks}, lock);
         const std::string expected = vexa_json::dumpPretty(Json(chunks)) + "\n";
         EXPECT_EQ(vexa_test::readFile(root.path() / "rag-chunks.json"), expected);
-        store.saveRAGChunks(chunks);
+        store.rag().saveRAGChunks(chunks);
         EXPECT_EQ(vexa_test::readFile(root.path() / "rag-chunks.json"), expected);
     }
 }
@@ -130,7 +130,7 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
         for (const auto* root : {&viaRecords, &viaStored}) {
             LumoPersistenceStore store(root->path());
             const LumoDataFolderLock lock(root->path());
-            store.saveRAGIndex({{collectionB, before}, onDisk}, lock);
+            store.rag().saveRAGIndex({{collectionB, before}, onDisk}, lock);
             if (!item.rewritten.empty()) {
                 vexa_test::writeFile(root->path() / "rag-chunks.json", item.rewritten);
             }
@@ -138,7 +138,8 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
 
         LumoPersistenceStore recordsStore(viaRecords.path());
         {
-            LumoRAGIndex index{recordsStore.loadRAGCollections(), recordsStore.loadRAGChunks()};
+            LumoRAGIndex index{recordsStore.rag().loadRAGCollections(),
+                               recordsStore.rag().loadRAGChunks()};
             LumoRAGCollection saved = after;
             std::vector<LumoRAGChunk> chunks{storedChunks[1], storedChunks[2], addedChunk};
             if (gone) {
@@ -146,16 +147,16 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
                 chunks.erase(chunks.begin(), chunks.begin() + 2);
             }
             index.replaceCollection(saved, chunks);
-            recordsStore.saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
+            recordsStore.rag().saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
         }
         LumoPersistenceStore store(viaStored.path());
-        store.replaceRAGCollection(
+        store.rag().replaceRAGCollection(
             after, {standInFor(storedChunks[1]), standInFor(storedChunks[2]), addedChunk},
             {storedChunks[1].id, storedChunks[2].id}, LumoDataFolderLock(viaStored.path()));
 
-        EXPECT_EQ(store.loadRAGIndex(), recordsStore.loadRAGIndex());
-        EXPECT_EQ(store.loadRAGCollections(), recordsStore.loadRAGCollections());
-        EXPECT_EQ(store.loadRAGChunks(), recordsStore.loadRAGChunks());
+        EXPECT_EQ(store.rag().loadRAGIndex(), recordsStore.rag().loadRAGIndex());
+        EXPECT_EQ(store.rag().loadRAGCollections(), recordsStore.rag().loadRAGCollections());
+        EXPECT_EQ(store.rag().loadRAGChunks(), recordsStore.rag().loadRAGChunks());
         if (item.sameBytes) {
             EXPECT_EQ(vexa_test::readFile(viaStored.path() / "rag-chunks.json"),
                       vexa_test::readFile(viaRecords.path() / "rag-chunks.json"));
@@ -203,27 +204,28 @@ TEST(LumoRAGChunksFile, RemovingACollectionSavesWhatTheRecordsPathWould) {
         const vexa_test::TemporaryDirectory viaStored;
         for (const auto* root : {&viaRecords, &viaStored}) {
             LumoPersistenceStore store(root->path());
-            store.saveRAGIndex({collections, storedChunks}, LumoDataFolderLock(root->path()));
+            store.rag().saveRAGIndex({collections, storedChunks}, LumoDataFolderLock(root->path()));
             if (!item.rewritten.empty()) {
                 vexa_test::writeFile(root->path() / "rag-chunks.json", item.rewritten);
             }
         }
         LumoPersistenceStore recordsStore(viaRecords.path());
         {
-            LumoRAGIndex index = recordsStore.loadRAGIndex();
+            LumoRAGIndex index = recordsStore.rag().loadRAGIndex();
             std::erase_if(index.collections,
                           [&](const auto& each) { return each.id == item.removed; });
             std::erase_if(index.chunks,
                           [&](const auto& each) { return each.collectionID == item.removed; });
-            recordsStore.saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
+            recordsStore.rag().saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
         }
         LumoPersistenceStore store(viaStored.path());
-        store.removeRAGCollection(item.removed, LumoDataFolderLock(viaStored.path()));
+        store.rag().removeRAGCollection(item.removed, LumoDataFolderLock(viaStored.path()));
 
-        EXPECT_EQ(store.loadRAGIndex(), recordsStore.loadRAGIndex());
-        EXPECT_EQ(store.loadRAGCollections(), recordsStore.loadRAGCollections());
-        EXPECT_EQ(store.loadRAGChunks(), recordsStore.loadRAGChunks());
-        EXPECT_EQ(store.loadRAGSearchIndex().size(), recordsStore.loadRAGSearchIndex().size());
+        EXPECT_EQ(store.rag().loadRAGIndex(), recordsStore.rag().loadRAGIndex());
+        EXPECT_EQ(store.rag().loadRAGCollections(), recordsStore.rag().loadRAGCollections());
+        EXPECT_EQ(store.rag().loadRAGChunks(), recordsStore.rag().loadRAGChunks());
+        EXPECT_EQ(store.rag().loadRAGSearchIndex().size(),
+                  recordsStore.rag().loadRAGSearchIndex().size());
         const std::string savedText = vexa_test::readFile(viaStored.path() / "rag-chunks.json");
         if (item.copiesRecords && !item.rewritten.empty()) {
             EXPECT_NE(savedText.find(Json(storedChunks[2]).dump()), std::string::npos);

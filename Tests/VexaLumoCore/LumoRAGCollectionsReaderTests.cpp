@@ -142,17 +142,17 @@ TEST(LumoRAGCollectionsReader, ReadsWhatTheStoreWrites) {
                           {},
                           date("2026-03-02T00:00:00Z"),
                           date("2026-03-05T00:00:00Z")}};
-    store.saveRAGCollections(collections);
+    store.rag().saveRAGCollections(collections);
     const std::string written = vexa_test::readFile(folder.path() / "rag-collections.json");
     // The quoted name is escaped, so the text goes to the general decoder.
     EXPECT_FALSE(readPlainRAGCollections(written));
-    EXPECT_EQ(store.loadRAGCollections(), collections);
+    EXPECT_EQ(store.rag().loadRAGCollections(), collections);
 
     const Collections plain(collections.begin() + 1, collections.end());
-    store.saveRAGCollections(plain);
+    store.rag().saveRAGCollections(plain);
     EXPECT_EQ(readPlainRAGCollections(vexa_test::readFile(folder.path() / "rag-collections.json")),
               plain);
-    EXPECT_EQ(store.loadRAGCollections(), plain);
+    EXPECT_EQ(store.rag().loadRAGCollections(), plain);
 }
 
 }  // namespace

@@ -336,16 +336,16 @@ TEST(LumoRAGSearchIndex, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
         SCOPED_TRACE(tag);
         const vexa_test::TemporaryDirectory root;
         LumoPersistenceStore store(root.path());
-        store.saveRAGCollections({collection});
+        store.rag().saveRAGCollections({collection});
         vexa_test::writeFile(root.path() / "rag-chunks.json", text);
         const auto want =
-            OfflineRAGEngine().search("socket", store.loadRAGIndex().chunks, std::nullopt, 5);
+            OfflineRAGEngine().search("socket", store.rag().loadRAGIndex().chunks, std::nullopt, 5);
         const auto problems = store.loadProblems();
         const auto got = OfflineRAGEngine().search(
-            "socket", store.loadRAGSearchIndex(termsOf("socket")), std::nullopt, 5);
+            "socket", store.rag().loadRAGSearchIndex(termsOf("socket")), std::nullopt, 5);
         expectSameCitations(got, want);
         EXPECT_EQ(store.loadProblems(), problems);
-        EXPECT_EQ(store.countRAGChunks(), store.loadRAGChunks().size());
+        EXPECT_EQ(store.rag().countRAGChunks(), store.rag().loadRAGChunks().size());
     }
 }
 
@@ -433,17 +433,17 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
     const Writer writers[] = {
         {"a load after a plain save",
          [&](LumoPersistenceStore& store) {
-             store.saveRAGCollections(collections);
-             store.saveRAGChunks(chunks);
-             (void)store.loadRAGSearchIndex();
+             store.rag().saveRAGCollections(collections);
+             store.rag().saveRAGChunks(chunks);
+             (void)store.rag().loadRAGSearchIndex();
          }},
         {"an index save over an earlier index",
          [&](LumoPersistenceStore& store) {
-             store.saveRAGCollections(collections);
-             store.saveRAGChunks(randomCorpus());
-             (void)store.loadRAGSearchIndex();
+             store.rag().saveRAGCollections(collections);
+             store.rag().saveRAGChunks(randomCorpus());
+             (void)store.rag().loadRAGSearchIndex();
              const LumoDataFolderLock lock(store.baseDirectory());
-             store.saveRAGIndex({collections, chunks}, lock);
+             store.rag().saveRAGIndex({collections, chunks}, lock);
          }},
     };
     for (const auto& writer : writers) {
@@ -463,13 +463,14 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
                 SCOPED_TRACE(query);
                 const auto want = OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8);
                 for (const bool onlyQueryTerms : {false, true}) {
-                    const auto index = onlyQueryTerms ? store.loadRAGSearchIndex(termsOf(query))
-                                                      : store.loadRAGSearchIndex();
+                    const auto index = onlyQueryTerms
+                                           ? store.rag().loadRAGSearchIndex(termsOf(query))
+                                           : store.rag().loadRAGSearchIndex();
                     expectSameCitations(OfflineRAGEngine().search(query, index, std::nullopt, 8),
                                         want);
                 }
             }
-            EXPECT_EQ(store.countRAGChunks(), chunks.size());
+            EXPECT_EQ(store.rag().countRAGChunks(), chunks.size());
             EXPECT_TRUE(store.loadProblems().empty());
         }
     }
@@ -522,10 +523,10 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
 
     const vexa_test::TemporaryDirectory root;
     LumoPersistenceStore store(root.path());
-    store.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
-                       LumoDataFolderLock(store.baseDirectory()));
+    store.rag().saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
+                             LumoDataFolderLock(store.baseDirectory()));
     // As a query loads it: its chunk table left in the cache, its texts read out of the file.
-    const LumoRAGSearchIndex fromFiles = store.loadRAGSearchIndex(termsOf("tied"));
+    const LumoRAGSearchIndex fromFiles = store.rag().loadRAGSearchIndex(termsOf("tied"));
     const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(encoded(chunks));
     const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
         std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
@@ -550,16 +551,17 @@ TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsW
     const vexa_test::TemporaryDirectory root;
     LumoPersistenceStore writer(root.path());
     const std::vector<LumoRAGChunk> chunks = randomCorpus();
-    writer.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks}, LumoDataFolderLock(root.path()));
+    writer.rag().saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
+                              LumoDataFolderLock(root.path()));
     const auto listed = static_cast<std::size_t>(std::ranges::count_if(
         chunks, [](const LumoRAGChunk& chunk) { return chunk.collectionID != kC; }));
     ASSERT_LT(listed, chunks.size());
     for (int load = 0; load < 2; ++load) {
         LumoPersistenceStore store(root.path());
-        EXPECT_EQ(store.loadRAGSearchIndex().size(), listed);
-        EXPECT_EQ(store.loadRAGSearchIndex(termsOf("alpha")).size(), listed);
-        EXPECT_EQ(store.countRAG().chunkCount, listed);
-        EXPECT_EQ(store.countRAG().collectionCount, 2u);
+        EXPECT_EQ(store.rag().loadRAGSearchIndex().size(), listed);
+        EXPECT_EQ(store.rag().loadRAGSearchIndex(termsOf("alpha")).size(), listed);
+        EXPECT_EQ(store.rag().countRAG().chunkCount, listed);
+        EXPECT_EQ(store.rag().countRAG().collectionCount, 2u);
     }
 }
 
@@ -593,8 +595,8 @@ SavedCorpus saveLargeCorpus(LumoPersistenceStore& store) {
                     "filler" + std::to_string(i) + " " + std::string(2'000, 'x') + " common"));
     }
     saved.collections = collectionsOf(saved.chunks, {kA, kB, kC});
-    store.saveRAGIndex({saved.collections, saved.chunks},
-                       LumoDataFolderLock(store.baseDirectory()));
+    store.rag().saveRAGIndex({saved.collections, saved.chunks},
+                             LumoDataFolderLock(store.baseDirectory()));
     return saved;
 }
 
@@ -614,14 +616,14 @@ TEST(LumoRAGSearchIndex, ALoadTheWriterVouchesForReadsNeitherFileWhole) {
         SCOPED_TRACE(query);
         LumoPersistenceStore store(root.path());
         const std::uint64_t before = bytesReadSoFar();
-        const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(query));
+        const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(query));
         const auto got = OfflineRAGEngine().search(query, index, std::nullopt, 8);
         EXPECT_LT(bytesReadSoFar() - before, chunksSize / 16);
         expectSameCitations(got, OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8));
     }
     LumoPersistenceStore store(root.path());
     const std::uint64_t before = bytesReadSoFar();
-    const LumoPersistenceStore::RAGCounts counts = store.countRAG();
+    const LumoRAGStore::RAGCounts counts = store.rag().countRAG();
     EXPECT_LT(bytesReadSoFar() - before, 1u << 16);
     EXPECT_EQ(counts.collectionCount, 3u);
     EXPECT_EQ(counts.chunkCount, saved.chunks.size());
@@ -661,6 +663,7 @@ TEST(LumoRAGSearchIndex, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile)
                                      " shared text of every chunk"));
     }
     LumoPersistenceStore(root.path())
+        .rag()
         .saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks}, LumoDataFolderLock(root.path()));
     const auto chunksFile = root.path() / "rag-chunks.json";
     const auto cacheFile = root.path() / ".rag-index";
@@ -678,7 +681,7 @@ TEST(LumoRAGSearchIndex, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile)
         SCOPED_TRACE(item.query);
         LumoPersistenceStore store(root.path());
         const std::size_t heapBefore = ::mallinfo2().uordblks;
-        const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(item.query));
+        const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(item.query));
         const auto got = OfflineRAGEngine().search(item.query, index, item.collections, 8);
         ASSERT_FALSE(got.empty());
         // Nothing of the size of the chunk table is copied out of the cache.
@@ -732,9 +735,9 @@ TEST(LumoRAGSearchIndex, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain)
         {"collections rewritten by a plain save",
          [&](const auto& folder) {
              LumoPersistenceStore other(folder);
-             std::vector<LumoRAGCollection> collections = other.loadRAGCollections();
+             std::vector<LumoRAGCollection> collections = other.rag().loadRAGCollections();
              collections.pop_back();
-             other.saveRAGCollections(collections);
+             other.rag().saveRAGCollections(collections);
          }},
         {"the record torn",
          [](const auto& folder) { vexa_test::writeFile(folder / ".rag-stamp", "{\"gen"); }},
@@ -751,27 +754,27 @@ TEST(LumoRAGSearchIndex, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain)
 
         const auto chunksFile = root.path() / "rag-chunks.json";
         LumoPersistenceStore reference(root.path());
-        const LumoRAGSearchIndex want = reference.loadRAGSearchIndex();
-        const std::size_t wantCollections = reference.loadRAGCollections().size();
+        const LumoRAGSearchIndex want = reference.rag().loadRAGSearchIndex();
+        const std::size_t wantCollections = reference.rag().loadRAGCollections().size();
         ASSERT_EQ(want.size(),
-                  LumoRAGSearchIndex::fromChunks(reference.loadRAGIndex().chunks).size());
+                  LumoRAGSearchIndex::fromChunks(reference.rag().loadRAGIndex().chunks).size());
         for (const std::string query : {"common", "commoN filler3", "socket"}) {
             SCOPED_TRACE(query);
             LumoPersistenceStore store(root.path());
-            const LumoRAGSearchIndex index = store.loadRAGSearchIndex(termsOf(query));
+            const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(query));
             expectSameCitations(
                 OfflineRAGEngine().search(query, index, std::nullopt, 8),
                 OfflineRAGEngine().search(
-                    query, LumoRAGSearchIndex::fromChunks(reference.loadRAGIndex().chunks),
+                    query, LumoRAGSearchIndex::fromChunks(reference.rag().loadRAGIndex().chunks),
                     std::nullopt, 8));
         }
         EXPECT_TRUE(cacheIsCurrent(root.path()));
         LumoPersistenceStore store(root.path());
-        const LumoPersistenceStore::RAGCounts counts = store.countRAG();
+        const LumoRAGStore::RAGCounts counts = store.rag().countRAG();
         EXPECT_EQ(counts.collectionCount, wantCollections);
         EXPECT_EQ(counts.chunkCount, want.size());
         // Noted again, so that the next status is counted from the record.
-        const LumoPersistenceStore::RAGCounts again = LumoPersistenceStore(root.path()).countRAG();
+        const LumoRAGStore::RAGCounts again = LumoPersistenceStore(root.path()).rag().countRAG();
         EXPECT_EQ(again.collectionCount, wantCollections);
         EXPECT_EQ(again.chunkCount, want.size());
     }
@@ -889,8 +892,8 @@ TEST(LumoRAGSearchIndex, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) 
         std::erase_if(chunks, [](const LumoRAGChunk& chunk) { return chunk.collectionID == kC; });
         {
             LumoPersistenceStore store(root.path());
-            store.saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
-                               LumoDataFolderLock(root.path()));
+            store.rag().saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
+                                     LumoDataFolderLock(root.path()));
         }
         const std::string stored = vexa_test::readFile(chunksFile);
         ASSERT_TRUE(lumo_rag_index_cache::readRecord(root.path())->chunksStartState);
@@ -900,8 +903,8 @@ TEST(LumoRAGSearchIndex, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) 
 
         const std::vector<LumoRAGChunk> fresh{chunkOf(kC, "/new/one.md", "L1-L2", "fresh words")};
         LumoPersistenceStore store(root.path());
-        store.replaceRAGCollection(collectionsOf(fresh, {kC}).front(), fresh, {},
-                                   LumoDataFolderLock(root.path()));
+        store.rag().replaceRAGCollection(collectionsOf(fresh, {kC}).front(), fresh, {},
+                                         LumoDataFolderLock(root.path()));
 
         const std::string written = vexa_test::readFile(chunksFile);
         ASSERT_TRUE(written.starts_with(stored.substr(0, stored.size() - 3)));
@@ -974,7 +977,7 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
         SCOPED_TRACE(dropsOne ? "one chunk gone" : "nothing changed");
         const vexa_test::TemporaryDirectory root;
         LumoPersistenceStore store(root.path());
-        store.saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
+        store.rag().saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
         const auto chunksFile = root.path() / "rag-chunks.json";
         const std::string before = vexa_test::readFile(chunksFile);
         struct stat statBefore {};
@@ -997,15 +1000,15 @@ TEST(LumoRAGSearchIndex, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCach
                 return document.id == ofC.front().documentID;
             });
         }
-        store.replaceRAGCollection(renamed, standIns, ids, LumoDataFolderLock(root.path()));
+        store.rag().replaceRAGCollection(renamed, standIns, ids, LumoDataFolderLock(root.path()));
 
         struct stat statAfter {};
         ASSERT_EQ(::stat(chunksFile.c_str(), &statAfter), 0);
         EXPECT_EQ(statAfter.st_ino == statBefore.st_ino, !dropsOne);
         EXPECT_EQ(vexa_test::readFile(chunksFile) == before, !dropsOne);
-        EXPECT_EQ(store.loadRAGCollections()[2].name, "after");
+        EXPECT_EQ(store.rag().loadRAGCollections()[2].name, "after");
         EXPECT_TRUE(cacheIsCurrent(root.path()));
-        EXPECT_EQ(store.countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
+        EXPECT_EQ(store.rag().countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
         // The record is stamped after the collections file it notes, so that it vouches for it.
         const auto record = lumo_rag_index_cache::readRecord(root.path());
         ASSERT_TRUE(record && record->summary);
@@ -1039,9 +1042,10 @@ TEST(LumoRAGSearchIndex, AReindexTakesTheStoredChunksItReadOnlyFromTheSameFile) 
             for (const bool readBefore : {false, true}) {
                 const vexa_test::TemporaryDirectory root;
                 LumoPersistenceStore store(root.path());
-                store.saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
+                store.rag().saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
 
-                LumoRAGStoredIndex known = store.loadRAGStoredIndex(store.loadRAGCollections());
+                LumoRAGStoredIndex known =
+                    store.rag().loadRAGStoredIndex(store.rag().loadRAGCollections());
                 ASSERT_TRUE(known.wholeFileHash);
                 const auto slot = known.chunks.collectionSlot(kC);
                 ASSERT_TRUE(slot);
@@ -1065,8 +1069,8 @@ TEST(LumoRAGSearchIndex, AReindexTakesTheStoredChunksItReadOnlyFromTheSameFile) 
                 stored.chunksFileHash = known.wholeFileHash;
                 // The same chunks, in other places.
                 if (rewrittenMeanwhile) {
-                    store.saveRAGIndex({collections, inOrder({kC, kA, kB})},
-                                       LumoDataFolderLock(root.path()));
+                    store.rag().saveRAGIndex({collections, inOrder({kC, kA, kB})},
+                                             LumoDataFolderLock(root.path()));
                 }
 
                 LumoRAGPendingChunks pending = readBefore ? LumoRAGPendingChunks(std::move(stored))
@@ -1082,11 +1086,11 @@ TEST(LumoRAGSearchIndex, AReindexTakesTheStoredChunksItReadOnlyFromTheSameFile) 
                                             });
                     });
                 }
-                store.replaceRAGCollection(renamed, std::move(pending),
-                                           LumoDataFolderLock(root.path()));
+                store.rag().replaceRAGCollection(renamed, std::move(pending),
+                                                 LumoDataFolderLock(root.path()));
                 written[readBefore] = vexa_test::readFile(root.path() / "rag-chunks.json");
                 EXPECT_TRUE(cacheIsCurrent(root.path()));
-                EXPECT_EQ(store.countRAGChunks(),
+                EXPECT_EQ(store.rag().countRAGChunks(),
                           standIns.size() + ordered.size() - inOrder({kC}).size());
             }
             EXPECT_EQ(written[1], written[0]);
@@ -1375,9 +1379,9 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                                  return std::ranges::find(item.stored, chunk.collectionID) !=
                                         item.stored.end();
                              });
-                store.saveRAGIndex({collectionsOf(stored, item.stored), stored},
-                                   LumoDataFolderLock(root.path()));
-                store.saveRAGCollections(collectionsOf(chunks, item.listed));
+                store.rag().saveRAGIndex({collectionsOf(stored, item.stored), stored},
+                                         LumoDataFolderLock(root.path()));
+                store.rag().saveRAGCollections(collectionsOf(chunks, item.listed));
                 if (item.rewrittenElsewhere) {
                     const auto chunksFile = root.path() / "rag-chunks.json";
                     vexa_test::writeFile(chunksFile, vexa_test::readFile(chunksFile));
@@ -1404,14 +1408,14 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                 }
                 const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
                 if (!encodedRuns && where != Kept::besideChunksFile) {
-                    store.replaceRAGCollection(saved, collectionChunks, storedIDs,
-                                               LumoDataFolderLock(root.path()));
+                    store.rag().replaceRAGCollection(saved, collectionChunks, storedIDs,
+                                                     LumoDataFolderLock(root.path()));
                 } else if (!encodedRuns) {
                     LumoRAGPendingChunks pending(storedIDs);
                     pending.keepRecordsBeside(root.path());
                     for (const auto& chunk : collectionChunks) pending.add(chunk);
-                    store.replaceRAGCollection(saved, std::move(pending),
-                                               LumoDataFolderLock(root.path()));
+                    store.rag().replaceRAGCollection(saved, std::move(pending),
+                                                     LumoDataFolderLock(root.path()));
                 } else {
                     LumoRAGPendingChunks pending(storedIDs);
                     if (where == Kept::besideChunksFile) pending.keepRecordsBeside(root.path());
@@ -1432,8 +1436,8 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                         }
                         c = end;
                     }
-                    store.replaceRAGCollection(saved, std::move(pending),
-                                               LumoDataFolderLock(root.path()));
+                    store.rag().replaceRAGCollection(saved, std::move(pending),
+                                                     LumoDataFolderLock(root.path()));
                 }
 
                 const auto chunksFile = root.path() / "rag-chunks.json";
@@ -1447,11 +1451,11 @@ TEST(LumoRAGSearchIndex, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoe
                 expectSameIndex(LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
                                                                vexa_test::readFile(chunksFile)),
                                 parsed);
-                EXPECT_EQ(store.countRAGChunks(), parsed.size());
+                EXPECT_EQ(store.rag().countRAGChunks(), parsed.size());
                 EXPECT_TRUE(store.loadProblems().empty());
                 // The bytes a save of the same chunks from scratch writes.
                 const vexa_test::TemporaryDirectory again;
-                LumoPersistenceStore(again.path()).saveRAGChunks(store.loadRAGChunks());
+                LumoPersistenceStore(again.path()).rag().saveRAGChunks(store.rag().loadRAGChunks());
                 EXPECT_EQ(vexa_test::readFile(chunksFile),
                           vexa_test::readFile(again.path() / "rag-chunks.json"));
                 for (const auto& entry : std::filesystem::directory_iterator(root.path())) {

@@ -910,7 +910,7 @@ TEST(OfflineRAGIndexing, ChunksKnownByNumberGoToTheirHandlerInTheirPlace) {
 std::string savedChunksWithoutIDs(const LumoRAGIndexResult& result) {
     const TemporaryDirectory folder;
     LumoPersistenceStore store(folder.path());
-    store.saveRAGChunks(result.chunks);
+    store.rag().saveRAGChunks(result.chunks);
     const std::string saved = vexa_test::readFile(folder.path() / "rag-chunks.json");
     static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
     std::map<std::string, std::size_t> order;

@@ -34,9 +34,9 @@ public:
         settings.selectedProvider = LumoProviderKind::ollama;
         settings.selectedModel = "qwen3:8b";
         settings.systemPrompt = "Harness app prompt";
-        store.saveSettings(settings);
-        store.saveRAGCollections(retrieval_.collections);
-        store.saveRAGChunks(retrieval_.chunks);
+        store.settings().saveSettings(settings);
+        store.rag().saveRAGCollections(retrieval_.collections);
+        store.rag().saveRAGChunks(retrieval_.chunks);
 
         child_ = VexaChildProcess::launch(
             vexa_test::builtProgram("gateway-harness").string(), {"--data", data_.path().string(), "--endpoint", peer_->baseURL(),

@@ -4,18 +4,15 @@
 #include "VexaKit/System/VexaDynamicLibrary.hpp"
 
 VexaSecretLibrary::VexaSecretLibrary(const std::string& fileName) {
-    try {
-        VexaDynamicLibrary library(fileName);
-        library.resolve(value_new, "secret_value_new");
-        library.resolve(value_get, "secret_value_get");
-        library.resolve(value_unref, "secret_value_unref");
-        library.resolve(password_storev_binary_sync, "secret_password_storev_binary_sync");
-        library.resolve(password_lookupv_binary_sync, "secret_password_lookupv_binary_sync");
-        library.resolve(password_clearv_sync, "secret_password_clearv_sync");
-        library.keepLoaded();
-    } catch (const VexaDynamicLibraryError& error) {
-        throw VexaPlainError(fileName + " could not be loaded: " + error.what());
-    }
+    VexaDynamicLibrary::openKeptLoaded<VexaPlainError>(
+        fileName, [this](const VexaDynamicLibrary& library) {
+            library.resolve(value_new, "secret_value_new");
+            library.resolve(value_get, "secret_value_get");
+            library.resolve(value_unref, "secret_value_unref");
+            library.resolve(password_storev_binary_sync, "secret_password_storev_binary_sync");
+            library.resolve(password_lookupv_binary_sync, "secret_password_lookupv_binary_sync");
+            library.resolve(password_clearv_sync, "secret_password_clearv_sync");
+        });
 }
 
 const VexaSecretLibrary* VexaSecretLibrary::sharedIfLoadable() {

@@ -24,4 +24,8 @@ void* VexaDynamicLibrary::symbol(const char* name) const {
     return address;
 }
 
+std::string VexaDynamicLibrary::failureText(std::string_view fileName, std::string_view reason) {
+    return std::string(fileName) + " could not be loaded: " + std::string(reason);
+}
+
 void VexaDynamicLibrary::Closer::operator()(void* handle) const { dlclose(handle); }

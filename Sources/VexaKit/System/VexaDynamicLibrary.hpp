@@ -7,6 +7,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 
 // The dynamic loader's own reason, as dlerror words it.
 class VexaDynamicLibraryError : public std::runtime_error {
@@ -29,6 +31,29 @@ public:
 
     // Never closes the library: its code may still run on other threads while the process exits.
     void keepLoaded() { static_cast<void>(handle_.release()); }
+
+    // What the wrappers loaded at run time do: opens `fileName`, lets `bind` resolve on it what
+    // the wrapper needs, then keeps it loaded. When the loader refuses the file or a symbol,
+    // throws `makeError(failureText(fileName, reason))`; whatever `bind` throws itself passes as
+    // it is, and the library is closed again either way.
+    template <typename Bind, typename MakeError>
+    static void openKeptLoaded(const std::string& fileName, const Bind& bind,
+                               const MakeError& makeError) {
+        try {
+            VexaDynamicLibrary library(fileName);
+            bind(library);
+            library.keepLoaded();
+        } catch (const VexaDynamicLibraryError& error) {
+            throw makeError(failureText(fileName, error.what()));
+        }
+    }
+    // The same, throwing `Error(failureText(fileName, reason))`.
+    template <class Error, typename Bind>
+    static void openKeptLoaded(const std::string& fileName, const Bind& bind) {
+        openKeptLoaded(fileName, bind, [](std::string text) { return Error(std::move(text)); });
+    }
+    // "<fileName> could not be loaded: <reason>".
+    static std::string failureText(std::string_view fileName, std::string_view reason);
 
 private:
     void* symbol(const char* name) const;

@@ -1,5 +1,6 @@
 // What the studio hands each of its areas (chat, vault, models, ...) when it makes them: the
-// store and logger it owns, the settings as they stand and the few calls every area makes back.
+// logger it owns, the settings as they stand and the few calls every area makes back. An area
+// that reads or writes data files is handed the family stores it uses besides.
 // The studio fills it once and outlives its areas, so an area keeps it by value.
 #pragma once
 
@@ -11,13 +12,12 @@
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaAppLogger.hpp"
+#include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 struct LumoStudioAreaContext {
     // Owns every area (their QObject parent).
     QObject& owner;
-    LumoPersistenceStore& store;
     VexaAppLogger& logger;
     // The settings as loaded and changed since; change them through updateSettings.
     const LumoSettings& settings;

@@ -11,10 +11,12 @@
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
-LumoStudioArena::LumoStudioArena(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+LumoStudioArena::LumoStudioArena(LumoStudioAreaContext context, LumoArenaHistoryStore& historyStore,
+                                 LumoStreamBuffer& streamBuffer,
                                  const StreamingInferenceEngine& inferenceEngine)
     : QObject(&context.owner),
       context_(std::move(context)),
+      historyStore_(historyStore),
       streamBuffer_(streamBuffer),
       inferenceEngine_(inferenceEngine),
       providerA_(context_.settings.selectedProvider),
@@ -81,8 +83,8 @@ void LumoStudioArena::setHistory(std::vector<LumoArenaComparison> history) {
 void LumoStudioArena::keepNewest() {
     // The file keeps the newest 40; memory keeps the same, so a vote never goes to a
     // comparison that can no longer be saved.
-    if (history_.size() > LumoPersistenceStore::maxArenaHistory)
-        history_.resize(LumoPersistenceStore::maxArenaHistory);
+    if (history_.size() > LumoArenaHistoryStore::maxArenaHistory)
+        history_.resize(LumoArenaHistoryStore::maxArenaHistory);
 }
 
 void LumoStudioArena::save() {
@@ -92,7 +94,7 @@ void LumoStudioArena::save() {
     }
     context_.saveLoggingFailure(
         lumo_data_files::kArenaHistory, "Failed to save arena history: ",
-        [store = &context_.store, history = history_] { store->saveArenaHistory(history); },
+        [store = &historyStore_, history = history_] { store->saveArenaHistory(history); },
         "arena");
 }
 

@@ -21,6 +21,7 @@
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
+#include "VexaLumoCore/Services/LumoArenaHistoryStore.hpp"
 
 class LumoStudioArena : public QObject {
     Q_OBJECT
@@ -50,8 +51,9 @@ class LumoStudioArena : public QObject {
 
 public:
     // Both sides start with the settings' provider and model; no history until takeStored.
-    // Races stream through `streamBuffer`.
-    LumoStudioArena(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
+    // Races stream through `streamBuffer`; the history is saved in `historyStore`.
+    LumoStudioArena(LumoStudioAreaContext context, LumoArenaHistoryStore& historyStore,
+                    LumoStreamBuffer& streamBuffer,
                     const StreamingInferenceEngine& inferenceEngine);
     // The stored history, read off the main thread; races run meanwhile come first, and are
     // saved with it.
@@ -129,6 +131,7 @@ private:
     void save();
 
     const LumoStudioAreaContext context_;
+    LumoArenaHistoryStore& historyStore_;
     LumoStreamBuffer& streamBuffer_;
     const StreamingInferenceEngine& inferenceEngine_;
     std::string prompt_;

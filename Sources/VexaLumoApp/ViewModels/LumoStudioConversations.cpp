@@ -9,6 +9,7 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 
 namespace {
 
@@ -285,8 +286,8 @@ void LumoStudioConversations::exportCurrentConversationMarkdown(const QUrl& file
     if (conversation == nullptr || !file.isLocalFile()) return;
     const std::filesystem::path path = file.toLocalFile().toStdString();
     try {
-        vexa_files::atomicWriteFile(
-            path, LumoPersistenceStore::exportConversationMarkdown(*conversation));
+        vexa_files::atomicWriteFile(path,
+                                    lumo_markdown_export::conversationMarkdown(*conversation));
     } catch (const std::exception& error) {
         context_.showToast(vexaUserText(error, context_.language()), true);
         return;

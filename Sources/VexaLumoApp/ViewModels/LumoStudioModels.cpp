@@ -25,12 +25,13 @@ bool readHasSavedAPIKey(const LumoStudioAreaContext& context, LumoProviderKind k
 
 }  // namespace
 
-LumoStudioModels::LumoStudioModels(LumoStudioAreaContext context,
+LumoStudioModels::LumoStudioModels(LumoStudioAreaContext context, LumoSecretStore& secrets,
                                    const UnifiedMemoryFitEngine& memoryEngine,
                                    const VexaSuiteTelemetryBus& telemetryBus,
                                    const StreamingInferenceEngine& inferenceEngine)
     : QObject(&context.owner),
       context_(std::move(context)),
+      secrets_(secrets),
       memoryEngine_(memoryEngine),
       telemetryBus_(telemetryBus),
       inferenceEngine_(inferenceEngine),
@@ -272,7 +273,7 @@ void LumoStudioModels::deleteOllamaModel(const QString& nameText) {
 
 void LumoStudioModels::saveAPIKey(std::string_view key, LumoProviderKind kind) {
     try {
-        context_.store.saveAPIKey(key, kind);
+        secrets_.saveAPIKey(key, kind);
     } catch (const std::exception& error) {
         context_.showToast(vexaUserText(error, context_.language()), true);
         return;
@@ -340,7 +341,7 @@ void LumoStudioModels::checkSavedAPIKey(LumoProviderKind kind, QObject* receiver
 }
 
 void LumoStudioModels::clearAPIKey(LumoProviderKind kind) {
-    context_.store.deleteAPIKey(kind);
+    secrets_.deleteAPIKey(kind);
     savedAPIKeys_.erase(kind);
     emit keychainChanged();
     refreshSavedAPIKeys();

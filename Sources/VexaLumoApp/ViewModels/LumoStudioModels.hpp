@@ -26,6 +26,7 @@
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
+#include "VexaLumoCore/Services/LumoSecretStore.hpp"
 
 class LumoStudioModels : public QObject {
     Q_OBJECT
@@ -43,8 +44,9 @@ class LumoStudioModels : public QObject {
     Q_PROPERTY(VexaRecordListModel* discoveredModels READ discoveredModelRows CONSTANT)
 
 public:
-    // Takes the first memory picture.
-    LumoStudioModels(LumoStudioAreaContext context, const UnifiedMemoryFitEngine& memoryEngine,
+    // Takes the first memory picture. `secrets` keeps the providers' keys.
+    LumoStudioModels(LumoStudioAreaContext context, LumoSecretStore& secrets,
+                     const UnifiedMemoryFitEngine& memoryEngine,
                      const VexaSuiteTelemetryBus& telemetryBus,
                      const StreamingInferenceEngine& inferenceEngine);
 
@@ -134,6 +136,7 @@ signals:
 
 private:
     const LumoStudioAreaContext context_;
+    LumoSecretStore& secrets_;
     const UnifiedMemoryFitEngine& memoryEngine_;
     const VexaSuiteTelemetryBus& telemetryBus_;
     const StreamingInferenceEngine& inferenceEngine_;

@@ -27,11 +27,13 @@ LumoMCPServerConfig newServer(std::string name, std::string command,
 
 }  // namespace
 
-LumoStudioTools::LumoStudioTools(LumoStudioAreaContext context,
-                                 const LocalMCPBridgeEngine& mcpEngine,
+LumoStudioTools::LumoStudioTools(LumoStudioAreaContext context, LumoToolStore& toolStore,
+                                 LumoSecretStore& secrets, const LocalMCPBridgeEngine& mcpEngine,
                                  const VexaSuiteTelemetryBus& telemetryBus)
     : QObject(&context.owner),
       context_(std::move(context)),
+      toolStore_(toolStore),
+      secrets_(secrets),
       mcpEngine_(mcpEngine),
       telemetryBus_(telemetryBus) {
     const auto showServers = [this] { serverRows_.show<LumoMCPServerItem>(servers_); };
@@ -60,7 +62,7 @@ void LumoStudioTools::save() {
     }
     context_.saveLoggingFailure(
         lumo_data_files::kMCPServers, "Failed to save MCP servers: ",
-        [store = &context_.store, servers = servers_] { store->saveMCPServers(servers); }, "mcp");
+        [store = &toolStore_, servers = servers_] { store->saveMCPServers(servers); }, "mcp");
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {
@@ -141,7 +143,7 @@ void LumoStudioTools::deleteMCPServer(const QString& idText) {
     setServers(std::move(servers));
     // A deleted server's secrets would otherwise stay in the keychain with nothing to reach
     // or remove them; a blank value deletes the item.
-    for (const std::string& key : keys) context_.store.saveMCPSecret("", id, key);
+    for (const std::string& key : keys) secrets_.saveMCPSecret("", id, key);
 }
 
 void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {

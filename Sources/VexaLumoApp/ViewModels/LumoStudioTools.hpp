@@ -21,6 +21,8 @@
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
+#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Services/LumoToolStore.hpp"
 
 class LumoStudioTools : public QObject {
     Q_OBJECT
@@ -36,8 +38,10 @@ class LumoStudioTools : public QObject {
 
 public:
     // No servers until takeStored.
-    // Tool servers run through `mcpEngine`; built-in tools report on `telemetryBus`.
-    LumoStudioTools(LumoStudioAreaContext context, const LocalMCPBridgeEngine& mcpEngine,
+    // Tool servers run through `mcpEngine` and are saved in `toolStore`, their environment
+    // values in `secrets`; built-in tools report on `telemetryBus`.
+    LumoStudioTools(LumoStudioAreaContext context, LumoToolStore& toolStore,
+                    LumoSecretStore& secrets, const LocalMCPBridgeEngine& mcpEngine,
                     const VexaSuiteTelemetryBus& telemetryBus);
     // The stored servers, read off the main thread; servers added meanwhile follow them, and
     // are saved with them.
@@ -101,6 +105,8 @@ private:
     void save();
 
     const LumoStudioAreaContext context_;
+    LumoToolStore& toolStore_;
+    LumoSecretStore& secrets_;
     const LocalMCPBridgeEngine& mcpEngine_;
     const VexaSuiteTelemetryBus& telemetryBus_;
     std::vector<LumoMCPServerConfig> servers_;

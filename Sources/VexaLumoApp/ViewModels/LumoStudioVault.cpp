@@ -101,18 +101,20 @@ void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string&
 
 }  // namespace
 
-LumoStudioVault::Stored LumoStudioVault::loadStored(LumoPersistenceStore& store) {
-    Stored stored{store.loadRAGCollections(), nullptr};
-    stored.chunks = std::make_shared<const LumoVaultChunks>(store.loadRAGChunks());
+LumoStudioVault::Stored LumoStudioVault::loadStored(LumoRAGStore& rag) {
+    Stored stored{rag.loadRAGCollections(), nullptr};
+    stored.chunks = std::make_shared<const LumoVaultChunks>(rag.loadRAGChunks());
     return stored;
 }
 
-LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, const OfflineRAGEngine& ragEngine,
+LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoPersistenceStore& store,
+                                 const OfflineRAGEngine& ragEngine,
                                  LumoConversationAccess& conversations,
                                  std::function<void()> persistConversations,
                                  std::function<void()> beforeBuilding)
     : QObject(&context.owner),
       context_(std::move(context)),
+      store_(store),
       ragEngine_(ragEngine),
       conversations_(conversations),
       persistConversations_(std::move(persistConversations)),
@@ -167,8 +169,8 @@ LumoStudioVault::Change LumoStudioVault::mergeChange(
                            LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); },
             // Only this collection's records are written anew; the others are copied as stored.
             .onFiles =
-                [collection, chunks](LumoPersistenceStore& store, const LumoDataFolderLock& lock) {
-                    store.replaceRAGCollection(collection, *chunks, {}, lock);
+                [collection, chunks](LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+                    rag.replaceRAGCollection(collection, *chunks, {}, lock);
                 }};
 }
 
@@ -187,13 +189,12 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::erase_if(index.chunks,
                       [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
     };
-    apply(
-        {.onCollections =
-             [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
-         .onIndex = removeFrom,
-         // The other collections' records are copied as stored, not read back whole.
-         .onFiles = [id](LumoPersistenceStore& store,
-                         const LumoDataFolderLock& lock) { store.removeRAGCollection(id, lock); }});
+    apply({.onCollections =
+               [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
+           .onIndex = removeFrom,
+           // The other collections' records are copied as stored, not read back whole.
+           .onFiles = [id](LumoRAGStore& rag,
+                           const LumoDataFolderLock& lock) { rag.removeRAGCollection(id, lock); }});
 }
 
 void LumoStudioVault::reloadFromStore() {
@@ -208,8 +209,8 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterSaves_ = true;
         return;
     }
-    queueStep({.replacement = [store = &context_.store, changes = unsaved_] {
-        LumoRAGIndex index{store->loadRAGCollections(), store->loadRAGChunks()};
+    queueStep({.replacement = [rag = &store_.rag(), changes = unsaved_] {
+        LumoRAGIndex index{rag->loadRAGCollections(), rag->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
     }});
@@ -245,13 +246,13 @@ void LumoStudioVault::saveChange(Change change) {
         std::vector<Change> changes = std::exchange(unsaved_, {});
         changes.push_back(change);
         saves_.start(
-            [changes, store = &context_.store](const VexaAsyncTask::Run&) {
+            [changes, store = &store_](const VexaAsyncTask::Run&) {
                 // The lock may wait for the command-line client's own save, hence off the main
                 // thread. Each change meets the files as they are under it, so whatever the
                 // client saved stays.
                 const LumoDataFolderLock lock(store->baseDirectory());
-                for (const Change& each : changes) each.onFiles(*store, lock);
-                return store->loadRAGCollections();
+                for (const Change& each : changes) each.onFiles(store->rag(), lock);
+                return store->rag().loadRAGCollections();
             },
             [this](const std::vector<LumoRAGCollection>& saved) { takeSaved(saved); },
             [this, changes](const std::exception_ptr& error) { takeSaveFailure(changes, error); });
@@ -455,7 +456,7 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                                     std::shared_ptr<const LumoVaultChunks> chunks,
                                     const std::optional<std::string>& attachTo) {
     indexing_.start(
-        [request = std::move(request), chunks = std::move(chunks), store = &context_.store,
+        [request = std::move(request), chunks = std::move(chunks), store = &store_,
          this](const VexaAsyncTask::Run& run) mutable {
             // Only the existing collection's chunks can be reused by the run.
             std::vector<LumoRAGChunk> reusable;

@@ -64,13 +64,15 @@ public:
         std::shared_ptr<const LumoVaultChunks> chunks;
     };
     // Reads both files and builds the chunks' state; on any thread.
-    static Stored loadStored(LumoPersistenceStore& store);
+    static Stored loadStored(LumoRAGStore& rag);
 
     // Empty until takeStored. Indexed collections join `conversations`, and removed ones leave
     // them; `persistConversations` saves their list. `beforeBuilding` runs on the building
     // thread before each build of the chunks' state after a change (tests hold builds there).
-    LumoStudioVault(LumoStudioAreaContext context, const OfflineRAGEngine& ragEngine,
-                    LumoConversationAccess& conversations,
+    // The vault holds the whole `store`, not only its rag(): its saves take the data-folder lock,
+    // and its index runs save through the store.
+    LumoStudioVault(LumoStudioAreaContext context, LumoPersistenceStore& store,
+                    const OfflineRAGEngine& ragEngine, LumoConversationAccess& conversations,
                     std::function<void()> persistConversations,
                     std::function<void()> beforeBuilding = {});
     // What loadStored read, with the changes made meanwhile applied on top. The first collection
@@ -196,7 +198,7 @@ private:
     struct Change {
         std::function<void(std::vector<LumoRAGCollection>&)> onCollections;
         std::function<void(LumoRAGIndex&)> onIndex;
-        std::function<void(LumoPersistenceStore&, const LumoDataFolderLock&)> onFiles;
+        std::function<void(LumoRAGStore&, const LumoDataFolderLock&)> onFiles;
     };
     // What a build applies: a change, or a whole new state (`replacement`, made on the
     // building thread: files read, say) that earlier steps do not reach.
@@ -236,6 +238,7 @@ private:
     void releaseOffMainThread(std::shared_ptr<const void> state);
 
     const LumoStudioAreaContext context_;
+    LumoPersistenceStore& store_;
     const OfflineRAGEngine& ragEngine_;
     LumoConversationAccess& conversations_;
     const std::function<void()> persistConversations_;

@@ -47,23 +47,23 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       inferenceEngine_(makeEngine(environment)),
       gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
       streamBuffer_(this),
-      settingsRecord_(store_.loadSettings()),
+      settingsRecord_(store_.settings().loadSettings()),
       grounding_{
           .whenBuilt = [this](std::function<void()> step) { vault_.whenBuilt(std::move(step)); },
           .searchIndex = [this] { return vault_.sharedSearchIndex(); },
           .engine = ragEngine_,
           .settings = settingsRecord_},
       settings_(areaContext_, [this] { persistSettings(); }),
-      models_(areaContext_, memoryEngine_, telemetryBus_, inferenceEngine_),
+      models_(areaContext_, store_.secrets(), memoryEngine_, telemetryBus_, inferenceEngine_),
       conversations_(areaContext_, streamBuffer_, [this] { persistConversations(); }),
       chat_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_,
             [this] { publishLiveSuiteTile(); }),
       quickAsk_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_),
       vault_(
-          areaContext_, ragEngine_, conversations_, [this] { persistConversations(); },
+          areaContext_, store_, ragEngine_, conversations_, [this] { persistConversations(); },
           std::move(environment.beforeBuildingRAGIndex)),
-      tools_(areaContext_, mcpEngine_, telemetryBus_),
-      arena_(areaContext_, streamBuffer_, inferenceEngine_),
+      tools_(areaContext_, store_.tools(), store_.secrets(), mcpEngine_, telemetryBus_),
+      arena_(areaContext_, store_.arena(), streamBuffer_, inferenceEngine_),
       gateway_(areaContext_, *gatewayServer_,
                {.collections = [this]() -> const std::vector<LumoRAGCollection>& {
                     return vault_.ragCollections();
@@ -119,7 +119,6 @@ LumoStudioViewModel::~LumoStudioViewModel() {
 LumoStudioAreaContext LumoStudioViewModel::makeAreaContext() {
     return {
         .owner = *this,
-        .store = store_,
         .logger = logger_,
         .settings = settingsRecord_,
         .updateSettings =
@@ -203,7 +202,7 @@ QVariant LumoStudioViewModel::toastMessageValue() const {
 void LumoStudioViewModel::persistSettings() {
     saveLoggingFailure(lumo_data_files::kSettings,
                        "Failed to save settings: ", [store = &store_, settings = settingsRecord_] {
-                           store->saveSettings(settings);
+                           store->settings().saveSettings(settings);
                        });
     gateway_.syncGatewayContext();
 }
@@ -217,7 +216,7 @@ void LumoStudioViewModel::persistConversations() {
     // Shared records: the writer reads them while the list here changes on.
     saveLoggingFailure(lumo_data_files::kConversations, "Failed to save conversations: ",
                        [store = &store_, snapshot = conversations_.snapshot()] {
-                           store->saveSharedConversations(snapshot);
+                           store->conversations().saveSharedConversations(snapshot);
                        });
 }
 
@@ -305,16 +304,16 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
 
 LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& store) {
     return LumoStudioStoredData{
-        .conversations = store.loadConversations(),
-        .vault = LumoStudioVault::loadStored(store),
-        .mcpServers = store.loadMCPServers(),
-        .arenaHistory = store.loadArenaHistory(),
+        .conversations = store.conversations().loadConversations(),
+        .vault = LumoStudioVault::loadStored(store.rag()),
+        .mcpServers = store.tools().loadMCPServers(),
+        .arenaHistory = store.arena().loadArenaHistory(),
     };
 }
 
 std::optional<std::string> LumoStudioViewModel::readAPIKey(LumoProviderKind provider) {
     if (beforeReadingAPIKey_) beforeReadingAPIKey_();
-    return store_.loadAPIKey(provider);
+    return store_.secrets().loadAPIKey(provider);
 }
 
 void LumoStudioViewModel::loadStoredData(std::function<void()> beforeReadingData) {

@@ -15,7 +15,7 @@
 #include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoSecretStore.hpp"
 
 // A server's tool list as discovered.
 struct LumoMCPDiscoveredTools {
@@ -34,7 +34,7 @@ struct LumoMCPDiscoveredTools {
 class LocalMCPBridgeEngine {
 public:
     // Where tool-server environment values are kept, under "mcp.<server id>.<key>".
-    static constexpr std::string_view keychainService = LumoPersistenceStore::keychainService;
+    static constexpr std::string_view keychainService = LumoSecretStore::keychainService;
 
     // The most tools a discovery keeps. Real servers list tens, the largest a few hundred, and
     // far fewer than this fit any model's context; a list this long is a fault or a flood, and

@@ -16,7 +16,6 @@
 #include <thread>
 #include <utility>
 
-#include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
@@ -24,7 +23,7 @@
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoMCPError.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoSecretStore.hpp"
 
 namespace lumo_mcp_session {
 
@@ -302,6 +301,7 @@ std::map<std::string, std::string> childEnvironment(const std::vector<std::strin
     const char* path = std::getenv("PATH");
     environment["PATH"] = path != nullptr ? std::string(path) : std::string(kDefaultSearchPath);
     environment["HOME"] = vexa_paths::homeDirectory().string();
+    LumoSecretStore secrets;
     for (const auto& key : environmentKeys) {
         const std::string name(vexa_unicode::trimmed(key));
         if (name.empty()) continue;
@@ -310,9 +310,7 @@ std::map<std::string, std::string> childEnvironment(const std::vector<std::strin
             throw LumoMCPError::processLaunchFailed("Invalid environment variable name '" + name +
                                                     "'.");
         }
-        if (auto secret =
-                VexaKeychainStore::load(LumoPersistenceStore::keychainService,
-                                        LumoPersistenceStore::mcpSecretAccount(serverID, name))) {
+        if (auto secret = secrets.loadMCPSecret(serverID, name)) {
             environment[name] = std::move(*secret);
         } else if (const char* value = std::getenv(name.c_str())) {
             environment[name] = value;

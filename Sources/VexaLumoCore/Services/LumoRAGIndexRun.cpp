@@ -100,9 +100,9 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
     if (run.result.indexedFileCount > 0) ::malloc_trim(kMainHeapKept);
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
-        store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
-                                   save.expectation);
-        if (save.readsSavedCollections) run.savedCollections = store.loadRAGCollections();
+        store.rag().replaceRAGCollection(run.result.collection, std::move(pending), lock,
+                                         save.expectation);
+        if (save.readsSavedCollections) run.savedCollections = store.rag().loadRAGCollections();
     } catch (...) {
         run.saveError = std::current_exception();
     }
