@@ -31,44 +31,25 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGIndexingDetail.hpp"
 
 namespace fs = std::filesystem;
 
+using offline_rag_indexing_detail::Candidate;
+using offline_rag_indexing_detail::EarlierChunks;
+using offline_rag_indexing_detail::FileOutcome;
+using offline_rag_indexing_detail::hasNulByte;
+using offline_rag_indexing_detail::isAcceptedSize;
+using offline_rag_indexing_detail::isInsideRoot;
+using offline_rag_indexing_detail::isPDFFile;
+using offline_rag_indexing_detail::kNulProbeBytes;
+using offline_rag_indexing_detail::listedByItsCanonicalPath;
+using offline_rag_indexing_detail::lowerCasedExtension;
+using offline_rag_indexing_detail::lowerCasedExtensionOfName;
+
 namespace {
 
-constexpr std::size_t kNulProbeBytes = 4'096;
 constexpr std::size_t kReadSize = 1'048'576;
-
-bool isInsideRoot(std::string_view path, std::string_view root) {
-    if (root.ends_with('/')) root.remove_suffix(1);
-    return path == root ||
-           (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
-}
-
-// The extension of a file's name, as std::filesystem::path::extension() has it but without its
-// dot, in lower case: none for a name of one or two dots or one whose only dot leads it. Taken
-// from the name alone, so that a walk need not make a path for every name it lists.
-std::string lowerCasedExtensionOfName(std::string_view name) {
-    if (name.size() <= 2 && name.starts_with('.')) return {};
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) return {};
-    std::string extension(name.substr(dot + 1));
-    const bool ascii = std::all_of(extension.begin(), extension.end(),
-                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) return vexa_unicode::lowercased(extension);
-    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
-    });
-    return extension;
-}
-
-std::string lowerCasedExtension(const fs::path& location) {
-    return lowerCasedExtensionOfName(location.filename().native());
-}
-
-bool isAcceptedSize(std::int64_t size) {
-    return size >= 1 && size <= OfflineRAGEngine::maxFileSizeBytes;
-}
 
 // A regular file whose size lies within the accepted range.
 std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
@@ -78,10 +59,6 @@ std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
     }
     if (!isAcceptedSize(attributes.st_size)) return std::nullopt;
     return attributes.st_size;
-}
-
-bool hasNulByte(std::string_view head) {
-    return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
 }
 
 constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
@@ -157,10 +134,6 @@ bool isIndexablePath(const fs::path& location, const std::string& canonical,
            vexa_unicode::isValidUTF8(location.filename().native());
 }
 
-// The exemption from the NUL rule follows the file that will actually be read: a link named
-// x.pdf that points at another kind of file is probed like any text file.
-bool isPDFFile(const std::string& canonical) { return lowerCasedExtension(canonical) == "pdf"; }
-
 // The rest of isFileSafeToIndex, for an indexable path: a regular file of accepted size, and
 // no NUL byte near its start unless it is a PDF. `listedRegular`: the walk saw a regular file
 // there, so it may be opened before it is measured.
@@ -177,46 +150,6 @@ bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
     return isIndexablePath(location, canonical, rootPath, isSingleFileRoot) &&
            isSafeFileAt(canonical, false);
 }
-
-// The earlier chunks of one document: whole, then held by number.
-struct EarlierChunks {
-    std::vector<const LumoRAGChunk*> whole;
-    const std::vector<std::size_t>* numbers = nullptr;
-
-    bool empty() const { return whole.empty() && (numbers == nullptr || numbers->empty()); }
-};
-
-// What became of one listed file; worked out on any thread.
-struct FileOutcome {
-    enum class Kind {
-        unacceptable,  // left its root, or its size is no longer accepted
-        unreadable,    // its checksum could not be computed
-        reused,        // unchanged since the earlier run
-        chunked,       // read afresh; `chunks` may be empty
-        stopped,       // the run was stopped before this file
-    };
-    Kind kind = Kind::stopped;
-    std::string canonical;
-    std::int64_t size = 0;
-    std::string sha256;
-    std::string documentID;
-    std::vector<LumoRAGChunk> chunks;
-    std::any prepared;  // what the run's caller made of the chunks
-    const LumoRAGDocument* reused = nullptr;
-    const EarlierChunks* reusedChunks = nullptr;
-};
-
-// A listed file with the root it was found under.
-struct Candidate {
-    fs::path location;
-    std::string canonical;
-    std::string rootPath;
-    bool singleFileRoot = false;
-    // The walk saw a regular file at the canonical path.
-    bool listedRegular = false;
-    // Settled by the walk's check, which read the file: unchanged since the earlier run.
-    std::optional<FileOutcome> unchanged;
-};
 
 // A few threads: reading and hashing wait on the disk, chunking on one core each, and more
 // workers than this mostly compete for memory bandwidth on a shared machine. Only the cores the
@@ -425,11 +358,6 @@ std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string by
     const std::string text = lumo_text::decodeUTF8OrLatin1(std::move(bytes));
     if (vexa_unicode::trimmed(text).empty()) return {};
     return lumo_text_chunker::chunkTextByLines(text, origin, chunkChars, chunkOverlap);
-}
-
-// Listed under a folder that was canonical, and not a link itself.
-bool listedByItsCanonicalPath(const Candidate& file) {
-    return file.location.native() == file.canonical;
 }
 
 // The part of indexing one file that needs no state of the run: safe to call from several

@@ -1,0 +1,113 @@
+// What the indexing sources of OfflineRAGEngine share: a listed file and what became of it, the
+// rules a file to index must meet, reading it with its digest, the work on one file and the
+// folder walk. Included only by those sources; the engine's callers never see it.
+#pragma once
+
+#include <algorithm>
+#include <any>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaUnicode.hpp"
+#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+
+namespace offline_rag_indexing_detail {
+
+// --- Paths, names and sizes: checked for every entry a walk lists, so inline, as cheap as when
+// they shared one source with the walk. ---
+
+inline constexpr std::size_t kNulProbeBytes = 4'096;
+
+inline bool isInsideRoot(std::string_view path, std::string_view root) {
+    if (root.ends_with('/')) root.remove_suffix(1);
+    return path == root ||
+           (path.size() > root.size() && path.starts_with(root) && path[root.size()] == '/');
+}
+
+// The extension of a file's name, as std::filesystem::path::extension() has it but without its
+// dot, in lower case: none for a name of one or two dots or one whose only dot leads it. Taken
+// from the name alone, so that a walk need not make a path for every name it lists.
+inline std::string lowerCasedExtensionOfName(std::string_view name) {
+    if (name.size() <= 2 && name.starts_with('.')) return {};
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return {};
+    std::string extension(name.substr(dot + 1));
+    const bool ascii = std::all_of(extension.begin(), extension.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) return vexa_unicode::lowercased(extension);
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    });
+    return extension;
+}
+
+inline std::string lowerCasedExtension(const std::filesystem::path& location) {
+    return lowerCasedExtensionOfName(location.filename().native());
+}
+
+inline bool isAcceptedSize(std::int64_t size) {
+    return size >= 1 && size <= OfflineRAGEngine::maxFileSizeBytes;
+}
+
+inline bool hasNulByte(std::string_view head) {
+    return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
+}
+
+// The exemption from the NUL rule follows the file that will actually be read: a link named
+// x.pdf that points at another kind of file is probed like any text file.
+inline bool isPDFFile(const std::string& canonical) {
+    return lowerCasedExtension(canonical) == "pdf";
+}
+
+// --- A listed file and what became of it ---
+
+// The earlier chunks of one document: whole, then held by number.
+struct EarlierChunks {
+    std::vector<const LumoRAGChunk*> whole;
+    const std::vector<std::size_t>* numbers = nullptr;
+
+    bool empty() const { return whole.empty() && (numbers == nullptr || numbers->empty()); }
+};
+
+// What became of one listed file; worked out on any thread.
+struct FileOutcome {
+    enum class Kind {
+        unacceptable,  // left its root, or its size is no longer accepted
+        unreadable,    // its checksum could not be computed
+        reused,        // unchanged since the earlier run
+        chunked,       // read afresh; `chunks` may be empty
+        stopped,       // the run was stopped before this file
+    };
+    Kind kind = Kind::stopped;
+    std::string canonical;
+    std::int64_t size = 0;
+    std::string sha256;
+    std::string documentID;
+    std::vector<LumoRAGChunk> chunks;
+    std::any prepared;  // what the run's caller made of the chunks
+    const LumoRAGDocument* reused = nullptr;
+    const EarlierChunks* reusedChunks = nullptr;
+};
+
+// A listed file with the root it was found under.
+struct Candidate {
+    std::filesystem::path location;
+    std::string canonical;
+    std::string rootPath;
+    bool singleFileRoot = false;
+    // The walk saw a regular file at the canonical path.
+    bool listedRegular = false;
+    // Settled by the walk's check, which read the file: unchanged since the earlier run.
+    std::optional<FileOutcome> unchanged;
+};
+
+// Listed under a folder that was canonical, and not a link itself.
+inline bool listedByItsCanonicalPath(const Candidate& file) {
+    return file.location.native() == file.canonical;
+}
+
+}  // namespace offline_rag_indexing_detail
