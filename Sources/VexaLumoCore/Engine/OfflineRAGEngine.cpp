@@ -2,12 +2,9 @@
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <linux/openat2.h>
 #include <sched.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unicode/locid.h>
 #include <unistd.h>
 
@@ -35,121 +32,27 @@
 
 namespace fs = std::filesystem;
 
+using offline_rag_indexing_detail::acceptedFileSize;
 using offline_rag_indexing_detail::Candidate;
 using offline_rag_indexing_detail::EarlierChunks;
 using offline_rag_indexing_detail::FileOutcome;
 using offline_rag_indexing_detail::hasNulByte;
 using offline_rag_indexing_detail::isAcceptedSize;
+using offline_rag_indexing_detail::isAcceptedTextFile;
+using offline_rag_indexing_detail::isFileSafeToIndex;
+using offline_rag_indexing_detail::isIndexablePath;
 using offline_rag_indexing_detail::isInsideRoot;
 using offline_rag_indexing_detail::isPDFFile;
+using offline_rag_indexing_detail::isSafeFileAt;
 using offline_rag_indexing_detail::kNulProbeBytes;
 using offline_rag_indexing_detail::listedByItsCanonicalPath;
 using offline_rag_indexing_detail::lowerCasedExtension;
 using offline_rag_indexing_detail::lowerCasedExtensionOfName;
+using offline_rag_indexing_detail::openRegularFile;
 
 namespace {
 
 constexpr std::size_t kReadSize = 1'048'576;
-
-// A regular file whose size lies within the accepted range.
-std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
-    struct stat attributes {};
-    if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
-        return std::nullopt;
-    }
-    if (!isAcceptedSize(attributes.st_size)) return std::nullopt;
-    return attributes.st_size;
-}
-
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK;
-
-// `path` opened through a lookup that follows no link on any part of it, so that the file opened
-// is the one at that very path; invalid where such a lookup fails (a link on the way, or a
-// kernel without it), and then opened as before.
-VexaFileDescriptor openFollowingNoLink(const std::string& path) {
-    struct open_how how {};
-    how.flags = kOpenFlags;
-    how.resolve = RESOLVE_NO_SYMLINKS;
-    return VexaFileDescriptor(
-        static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path.c_str(), &how, sizeof how)));
-}
-
-// The file at a canonical path, opened for reading if it is still a regular file: the path was
-// measured a moment ago, and whatever took its place since is refused without waiting for it (a
-// FIFO would block open() until a writer came) and without following a link there. With
-// `reachedWithoutLinks`, the lookup is first tried without following a link on the way, and
-// that tells whether it did.
-VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes,
-                                   bool* reachedWithoutLinks = nullptr) {
-    VexaFileDescriptor fd;
-    if (reachedWithoutLinks) {
-        fd = openFollowingNoLink(canonical);
-        *reachedWithoutLinks = fd.isValid();
-    }
-    if (!fd.isValid()) fd.reset(::open(canonical.c_str(), kOpenFlags));
-    if (fd.isValid() && (::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode))) {
-        fd.reset();
-    }
-    return fd;
-}
-
-// Yes when the first 4,096 bytes read from `fd` hold a NUL byte.
-bool startsWithNulByte(const VexaFileDescriptor& fd) {
-    std::array<char, kNulProbeBytes> buffer{};
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(fd.get(), buffer.data() + filled, buffer.size() - filled);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;  // a read error counts as nothing read
-        filled += static_cast<std::size_t>(got);
-    }
-    return hasNulByte(std::string_view(buffer.data(), filled));
-}
-
-// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
-bool containsBinaryNullBytes(const std::string& path) {
-    struct stat attributes {};
-    const VexaFileDescriptor fd = openRegularFile(path, attributes);
-    return !fd.isValid() || startsWithNulByte(fd);
-}
-
-// A file the walk saw as regular, measured and probed through one descriptor: the same checks as
-// measuring the path first, without looking it up twice.
-bool isAcceptedTextFile(const std::string& canonical) {
-    struct stat attributes {};
-    const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
-    return fd.isValid() && isAcceptedSize(attributes.st_size) && !startsWithNulByte(fd);
-}
-
-// The part of isFileSafeToIndex that needs nothing of the file itself: a supported extension
-// (of the listed name), inside the root, and paths that are UTF-8 (any other could never be
-// stored as JSON text).
-bool isIndexablePath(const fs::path& location, const std::string& canonical,
-                     std::string_view rootPath, bool isSingleFileRoot) {
-    if (!OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(location))) {
-        return false;
-    }
-    if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return false;
-    return vexa_unicode::isValidUTF8(canonical) &&
-           vexa_unicode::isValidUTF8(location.filename().native());
-}
-
-// The rest of isFileSafeToIndex, for an indexable path: a regular file of accepted size, and
-// no NUL byte near its start unless it is a PDF. `listedRegular`: the walk saw a regular file
-// there, so it may be opened before it is measured.
-bool isSafeFileAt(const std::string& canonical, bool listedRegular) {
-    const bool isPDF = isPDFFile(canonical);
-    if (listedRegular && !isPDF) return isAcceptedTextFile(canonical);
-    if (!acceptedFileSize(canonical)) return false;
-    return isPDF || !containsBinaryNullBytes(canonical);
-}
-
-// The file at `canonical` may be indexed.
-bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
-                       std::string_view rootPath, bool isSingleFileRoot) {
-    return isIndexablePath(location, canonical, rootPath, isSingleFileRoot) &&
-           isSafeFileAt(canonical, false);
-}
 
 // A few threads: reading and hashing wait on the disk, chunking on one core each, and more
 // workers than this mostly compete for memory bandwidth on a shared machine. Only the cores the

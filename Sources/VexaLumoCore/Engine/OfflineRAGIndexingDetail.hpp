@@ -3,6 +3,8 @@
 // folder walk. Included only by those sources; the engine's callers never see it.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <any>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
@@ -109,5 +112,37 @@ struct Candidate {
 inline bool listedByItsCanonicalPath(const Candidate& file) {
     return file.location.native() == file.canonical;
 }
+
+// --- Which files are taken (OfflineRAGFileSafety.cpp) ---
+
+// A regular file whose size lies within the accepted range.
+std::optional<std::int64_t> acceptedFileSize(const std::string& canonical);
+
+// The file at a canonical path, opened for reading if it is still a regular file: the path was
+// measured a moment ago, and whatever took its place since is refused without waiting for it (a
+// FIFO would block open() until a writer came) and without following a link there. With
+// `reachedWithoutLinks`, the lookup is first tried without following a link on the way, and
+// that tells whether it did.
+VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes,
+                                   bool* reachedWithoutLinks = nullptr);
+
+// A file the walk saw as regular, measured and probed through one descriptor: the same checks as
+// measuring the path first, without looking it up twice.
+bool isAcceptedTextFile(const std::string& canonical);
+
+// The part of isFileSafeToIndex that needs nothing of the file itself: a supported extension
+// (of the listed name), inside the root, and paths that are UTF-8 (any other could never be
+// stored as JSON text).
+bool isIndexablePath(const std::filesystem::path& location, const std::string& canonical,
+                     std::string_view rootPath, bool isSingleFileRoot);
+
+// The rest of isFileSafeToIndex, for an indexable path: a regular file of accepted size, and
+// no NUL byte near its start unless it is a PDF. `listedRegular`: the walk saw a regular file
+// there, so it may be opened before it is measured.
+bool isSafeFileAt(const std::string& canonical, bool listedRegular);
+
+// The file at `canonical` may be indexed.
+bool isFileSafeToIndex(const std::filesystem::path& location, const std::string& canonical,
+                       std::string_view rootPath, bool isSingleFileRoot);
 
 }  // namespace offline_rag_indexing_detail
