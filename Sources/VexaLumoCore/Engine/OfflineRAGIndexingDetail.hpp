@@ -244,4 +244,19 @@ private:
     bool reuses(FileOutcome& outcome, const std::string& sha256) const;
 };
 
+// --- The folder walk (OfflineRAGFolderWalk.cpp) ---
+
+// The files a run takes, in list order without repeats, with the roots they were found under.
+struct GatheredFiles {
+    std::vector<Candidate> files;
+    std::vector<std::string> rootPaths;
+    std::int64_t skipped = 0;
+    bool stopped = false;
+};
+
+// Walking: roots in input order, then the candidate files of each input, checked on `workers`
+// threads.
+GatheredFiles gatherFiles(const std::vector<std::filesystem::path>& urls,
+                          const std::stop_token& stop, std::size_t workers, const FileWork& work);
+
 }  // namespace offline_rag_indexing_detail
