@@ -321,8 +321,8 @@ private:
             if (file_) {
                 file_->appendFrom(source_.get(), piece, done);
             } else if (!vexa_files::appendCopy(source_.get(), done, piece, into)) {
-                throw VexaFileError(fmt::format("Cannot copy {}: {}", chunksFile_.string(),
-                                                std::strerror(errno)));
+                throw VexaFileError(
+                    fmt::format("Cannot copy {}: {}", chunksFile_.string(), std::strerror(errno)));
             }
             // Only a hint: a failure shows at the sync before the replace.
             ::sync_file_range(into, static_cast<off_t>(done), static_cast<off_t>(piece),
@@ -587,20 +587,12 @@ private:
 
 namespace {
 
-// A document and its chunks are keyed by collection and document id together.
-std::string documentKey(std::string_view collectionID, std::string_view documentID) {
-    std::string key(collectionID);
-    key.push_back('\n');
-    key.append(documentID);
-    return key;
-}
-
 // Whether the document's chunks are all present (as many as it counts, at least one) and no
 // document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
 bool keepsDocument(const LumoRAGCollection& collection, const LumoRAGDocument& document,
                    const std::unordered_map<std::string, std::int64_t>& chunkCounts,
                    std::unordered_set<std::string>& kept) {
-    std::string key = documentKey(collection.id, document.id);
+    std::string key = lumoRAGDocumentKey(collection.id, document.id);
     const auto found = chunkCounts.find(key);
     const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
                           found->second == document.chunkCount;
@@ -642,10 +634,10 @@ std::uint64_t chunksOfCompleteDocuments(
 LumoRAGIndex reconciled(LumoRAGIndex index) {
     std::unordered_map<std::string, std::int64_t> chunkCounts;
     for (const auto& chunk : index.chunks)
-        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+        ++chunkCounts[lumoRAGDocumentKey(chunk.collectionID, chunk.documentID)];
     const auto kept = keepCompleteDocuments(index.collections, chunkCounts);
     std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
-        return !kept.contains(documentKey(chunk.collectionID, chunk.documentID));
+        return !kept.contains(lumoRAGDocumentKey(chunk.collectionID, chunk.documentID));
     });
     return index;
 }
@@ -748,7 +740,7 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
         std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd =
             hashBeforeListEnd(*record, bytes.size(), end);
-        return MappedChunksFile{std::move(*contents), stamp, record->chunksHash,
+        return MappedChunksFile{std::move(*contents), stamp,          record->chunksHash,
                                 std::move(beforeEnd), std::move(end), std::move(record)};
     }
     try {
