@@ -36,16 +36,6 @@ namespace {
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 
-void readWholeChunks() {
-    if (lumo_persistence_detail::wholeChunksReadHook)
-        lumo_persistence_detail::wholeChunksReadHook();
-}
-
-void reached(lumo_persistence_detail::IndexSaveStep step) {
-    if (lumo_persistence_detail::indexSaveStepHook)
-        lumo_persistence_detail::indexSaveStepHook(step);
-}
-
 // The collections an index save is about to install, kept while it replaces the two files.
 constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
 
@@ -237,9 +227,6 @@ constexpr std::size_t kWriteBackSize = 8 << 20;
 }  // namespace
 
 namespace lumo_persistence_detail {
-
-void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
-void (*wholeChunksReadHook)() = nullptr;
 
 // The stored chunks file's first bytes, copied by the kernel into a new file beside it on a
 // thread of its own while the stored index is read, and hashed there unless their hash is known:
@@ -688,6 +675,22 @@ LumoRAGStore::LumoRAGStore(LumoDataFolder& folder)
 
 LumoRAGStore::~LumoRAGStore() = default;
 
+void LumoRAGStore::setObserver(std::shared_ptr<LumoRAGStoreObserver> observer) {
+    observer_.store(std::move(observer));
+}
+
+void LumoRAGStore::reached(LumoRAGStoreObserver::IndexSaveStep step) const {
+    if (const std::shared_ptr<LumoRAGStoreObserver> observer = observer_.load()) {
+        observer->indexSaveStep(step);
+    }
+}
+
+void LumoRAGStore::readWholeChunks() const {
+    if (const std::shared_ptr<LumoRAGStoreObserver> observer = observer_.load()) {
+        observer->wholeChunksRead();
+    }
+}
+
 void LumoRAGStore::copyStoredRecordsAhead() {
     copyingAhead_.reset();
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
@@ -1016,7 +1019,7 @@ LumoRAGStore::RAGCounts LumoRAGStore::countRAG() {
 // chunks are all there, so that no listed document ever lacks its chunks, also in files that
 // an older version or another program left.
 using lumo_persistence_detail::ChunksFileWriter;
-using lumo_persistence_detail::IndexSaveStep;
+using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
 
 void LumoRAGStore::refuseOverDamagedIndexFile() const {
     if (const auto detail = folder_.undecodableInPlace({kCollectionsFile, kChunksFile})) {

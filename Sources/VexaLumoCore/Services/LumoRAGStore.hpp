@@ -4,6 +4,7 @@
 // as rag(); the index run and retrieval read it.
 #pragma once
 
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -27,25 +28,12 @@
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
 class ChunksFileWriter;
 class StoredStartCopy;
-
-// The points between the writes of an index save, in their order.
-enum class IndexSaveStep {
-    chunksWritten,              // the new chunks file is complete beside the old one
-    pendingCollectionsWritten,  // the collections that go with it are kept beside both
-    chunksReplaced,
-    collectionsReplaced,
-    finished,  // the kept collections are gone
-};
-// Called at each step when set, so that a test can stop a save there as a kill would.
-extern void (*indexSaveStepHook)(IndexSaveStep);
-// Called when set each time the chunks file is decoded whole, or its cache read with every
-// posting: a test tells by it which work reads the knowledge base back.
-extern void (*wholeChunksReadHook)();
 }  // namespace lumo_persistence_detail
 
 // The knowledge base: both retrieval files taken together.
@@ -211,6 +199,11 @@ public:
     explicit LumoRAGStore(LumoDataFolder& folder);
     ~LumoRAGStore();
 
+    // Told from now on of this store's index save steps and whole reads of the chunks file, on
+    // the threads that do the work; none by default. Held shared, so that work under way when
+    // it is replaced or cleared still has it.
+    void setObserver(std::shared_ptr<LumoRAGStoreObserver> observer);
+
     // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
     std::vector<LumoRAGCollection> loadRAGCollections();
     void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
@@ -350,8 +343,13 @@ private:
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);
 
+    // The observer's calls, when one is set.
+    void reached(LumoRAGStoreObserver::IndexSaveStep step) const;
+    void readWholeChunks() const;
+
     LumoDataFolder& folder_;
     const std::filesystem::path& baseDirectory_;  // the folder's
+    std::atomic<std::shared_ptr<LumoRAGStoreObserver>> observer_;
     // The collections file's bytes as last decoded, and what they decoded to: a save reads the
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
