@@ -31,119 +31,17 @@
 #include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionsReader.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionsWriter.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGPendingCollections.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
 
 namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
-
-// The collections an index save is about to install, kept while it replaces the two files.
-constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
-
-// The pending collections file: one line "<chunks size> <chunks hash> <replaced hash or ->" in
-// decimal and hexadecimal, then the collections file's text as it is to be written.
-struct PendingCollections {
-    std::uint64_t chunksSize = 0;
-    std::uint64_t chunksHash = 0;
-    std::optional<std::uint64_t> replacedHash;  // absent: no collections file was in place
-    std::string collectionsText;
-};
-
-std::string encodePending(const PendingCollections& pending) {
-    return fmt::format("{} {:016x} {}\n", pending.chunksSize, pending.chunksHash,
-                       pending.replacedHash ? fmt::format("{:016x}", *pending.replacedHash)
-                                            : std::string("-")) +
-           pending.collectionsText;
-}
-
-std::optional<PendingCollections> decodePending(std::string&& text) {
-    const std::size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string::npos) return std::nullopt;
-    const char* at = text.data();
-    const char* const end = text.data() + lineEnd;
-    const auto number = [&](std::uint64_t& value, int base) {
-        const auto [next, error] = std::from_chars(at, end, value, base);
-        if (error != std::errc()) return false;
-        at = next < end ? next + 1 : next;
-        return next == end || *next == ' ';
-    };
-    PendingCollections pending;
-    if (!number(pending.chunksSize, 10) || !number(pending.chunksHash, 16)) return std::nullopt;
-    if (std::string_view(at, end) != "-") {
-        std::uint64_t replaced = 0;
-        if (!number(replaced, 16) || at != end) return std::nullopt;
-        pending.replacedHash = replaced;
-    }
-    pending.collectionsText = text.substr(lineEnd + 1);
-    return pending;
-}
-
-// encodeFile's bytes for the collections list, written straight from the records as the chunks
-// are: a Json tree of a large knowledge base's documents takes several times their size, and an
-// index save writes the list whole. Keys go in the tree's sorted order.
-std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
-    std::string text;
-    // Sized up front (keys, indentation, numbers and dates about kDocumentBytes a document):
-    // grown by doubling, a large list is copied and its pages faulted in several times over.
-    constexpr std::size_t kDocumentBytes = 224;
-    std::size_t size = 4;
-    for (const auto& collection : collections) {
-        size += 2 * kDocumentBytes + collection.id.size() + collection.name.size();
-        for (const auto& root : collection.rootPaths) size += 8 + root.size();
-        for (const auto& document : collection.documents) {
-            size += kDocumentBytes + document.fileName.size() + document.id.size() +
-                    document.path.size() + document.sha256.size();
-        }
-    }
-    text.reserve(size);
-    VexaJSONWriter writer(text);
-    const auto field = [&](std::string_view name, const auto& value) {
-        writer.key(name);
-        writer.value(value);
-    };
-    // Documents indexed in one run mostly share their second: formatted once for a run of them.
-    std::optional<vexa_json::SysSeconds> formattedTime;
-    std::string formatted;
-    const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
-        if (formattedTime != time) {
-            formatted = vexa_json::formatISO8601(time);
-            formattedTime = time;
-        }
-        field(name, formatted);
-    };
-    writer.beginArray();
-    for (const auto& collection : collections) {
-        writer.beginObject();
-        dateField("createdAt", collection.createdAt);
-        writer.key("documents");
-        writer.beginArray();
-        for (const auto& document : collection.documents) {
-            writer.beginObject();
-            field("byteSize", document.byteSize);
-            field("chunkCount", document.chunkCount);
-            field("fileName", document.fileName);
-            field("id", document.id);
-            dateField("indexedAt", document.indexedAt);
-            field("path", document.path);
-            field("sha256", document.sha256);
-            writer.endObject();
-        }
-        writer.endArray();
-        field("id", collection.id);
-        field("name", collection.name);
-        writer.key("rootPaths");
-        writer.beginArray();
-        for (const auto& root : collection.rootPaths) writer.value(root);
-        writer.endArray();
-        dateField("updatedAt", collection.updatedAt);
-        writer.endObject();
-    }
-    writer.endArray();
-    text += '\n';
-    return text;
-}
+using lumo_persistence_detail::kPendingCollectionsFile;
+using lumo_persistence_detail::PendingCollections;
 
 // Whether the document's chunks are all present (as many as it counts, at least one) and no
 // document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
@@ -612,7 +510,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                       const LumoRAGSearchIndex* chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
     refuseOverDamagedIndexFile();
-    const std::string collectionsText = encodeCollectionsFile(collections);
+    const std::string collectionsText = encodeRAGCollectionsFile(collections);
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) folder_.prepareReplacing(kChunksFile);
     folder_.prepareReplacing(kCollectionsFile);
@@ -695,7 +593,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
             pending.chunksHash = hash;
-            vexa_files::atomicWriteFile(pendingFile, encodePending(pending));
+            vexa_files::atomicWriteFile(pendingFile,
+                                        lumo_persistence_detail::encodePending(pending));
             reached(IndexSaveStep::pendingCollectionsWritten);
         });
         reached(IndexSaveStep::chunksReplaced);
@@ -1147,7 +1046,8 @@ std::optional<std::string> LumoRAGStore::pendingCollectionsText(
         return std::nullopt;
     }
     if (!kept) return std::nullopt;
-    std::optional<PendingCollections> pending = decodePending(std::move(*kept));
+    std::optional<PendingCollections> pending =
+        lumo_persistence_detail::decodePending(std::move(*kept));
     if (!pending) return std::nullopt;
     const std::optional<std::uint64_t>& replaced = pending->replacedHash;
     const bool replacesWhatIsInPlace =
