@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
 namespace lumo_persistence_detail {
 
@@ -33,6 +34,18 @@ lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length) {
             throw VexaFileError("Cannot read the chunks file being extended");
         }
     });
+}
+
+std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
+    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end) {
+    if (!record.chunksStartState || end != LumoRAGStore::kListEnd) return std::nullopt;
+    const auto restored =
+        lumo_rag_index_cache::ContentHasher::restored(*record.chunksStartState, size - end.size());
+    if (!restored) return std::nullopt;
+    lumo_rag_index_cache::ContentHasher whole(*restored);
+    whole.update(end);
+    if (whole.digest() != record.chunksHash) return std::nullopt;
+    return restored;
 }
 
 StoredStartCopy::StoredStartCopy(const std::filesystem::path& chunksFile,
