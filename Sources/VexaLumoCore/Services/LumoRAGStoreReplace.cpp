@@ -1,5 +1,7 @@
 // LumoRAGStore's saves of one collection's change: a run's collection put in its place, or a
-// collection removed, with the stored records of the others copied as they are.
+// collection removed, with the stored records of the others copied as they are. A replace
+// decides from the run's chunks and the files it finds under the lock first what it reads, then
+// how the new chunks file is made (the plans below), and writes through writeRAGIndexFiles.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -7,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <stdexcept>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -23,6 +26,198 @@ namespace {
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 using lumo_persistence_detail::ChunksFileWriter;
+using lumo_persistence_detail::StoredStartCopy;
+using Entry = LumoRAGPendingChunks::Entry;
+
+// Whether `chunks` were read as the records the chunks file holds, which a save copies as they
+// are: not when the records decoder read a file the fast loader does not take.
+bool readAsRecords(const LumoRAGSearchIndex& chunks) {
+    return chunks.size() == 0 || !chunks.recordJSON(0).empty();
+}
+
+// What a replace reads of the stored chunks.
+struct ReplaceReading {
+    // The run made no new chunk: the files may stay as they are, which the stored chunks tell
+    // without their postings.
+    bool mayStayUnchanged = false;
+    // Besides, the chunks file still holds the bytes the run read before it began: the chunks
+    // it read are taken rather than read again.
+    bool sameAsRead = false;
+    // The file is read again, and no chunk of the run stands for a stored one: the stored
+    // chunks mostly stay whole, at the start (a folder added after the others), and their
+    // postings are kept as the cache holds them, to be copied to the new cache, not decoded.
+    bool onlyAdds = false;
+    // Besides, the run makes new chunks of a new collection, after a chunks file that ends as
+    // this store writes it: every stored record stays where it is, and their copy into the new
+    // file goes on while the stored index is read.
+    bool copiesStoredStart = false;
+};
+
+// `fileHash` is the chunks file's content hash, absent when there is none.
+ReplaceReading planReading(const LumoRAGPendingChunks& pending,
+                           const std::optional<std::uint64_t>& fileHash, bool fileEndsAsWritten,
+                           bool collectionIsStored) {
+    ReplaceReading plan;
+    plan.mayStayUnchanged = pending.newRecordCount() == 0;
+    const LumoRAGStoredChunks* const read = pending.storedRead();
+    plan.sameAsRead = plan.mayStayUnchanged && fileHash && read &&
+                      read->chunksFileHash == fileHash && readAsRecords(read->chunks);
+    if (plan.sameAsRead || !fileHash) return plan;
+    plan.onlyAdds = std::ranges::none_of(pending.entries(), &Entry::isStored);
+    plan.copiesStoredStart =
+        !plan.mayStayUnchanged && plan.onlyAdds && fileEndsAsWritten && !collectionIsStored;
+    return plan;
+}
+
+// The stored chunks file up to the end of its last record: the hash of those bytes when known,
+// and the file's stamp.
+struct StoredStart {
+    std::optional<lumo_rag_index_cache::ContentHasher> hash;
+    lumo_rag_index_cache::FileStamp stamp;
+
+    std::size_t length() const { return stamp.size - LumoRAGStore::kListEnd.size(); }
+};
+
+// The copy of the stored file's start for a save that keeps every stored record where it is:
+// the one begun ahead, taken from `begunAhead` when it copies that very file, or one begun now;
+// none when it cannot be begun, and the save then copies the records itself.
+std::unique_ptr<StoredStartCopy> copyOfStoredStart(std::unique_ptr<StoredStartCopy>& begunAhead,
+                                                   const std::filesystem::path& chunksFile,
+                                                   const StoredStart& start) {
+    if (begunAhead && begunAhead->copies(start.stamp) && begunAhead->length() == start.length()) {
+        return std::move(begunAhead);
+    }
+    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.isValid() || lumo_rag_index_cache::stampOf(source.get()) != start.stamp) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<StoredStartCopy>(chunksFile, std::move(source), start.length(),
+                                                 start.hash);
+    } catch (const VexaFileError&) {
+        // Copied by the save itself, which says what is wrong.
+        return nullptr;
+    }
+}
+
+// Where the record each stand-in of the run stands for is among the stored chunks read under
+// the lock (or `decoded` from them, when they were not read as records), and the documents of
+// which one is gone: those are left out of the saved collection, to be indexed again later.
+class StandInPlaces {
+public:
+    StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRead,
+                  const LumoRAGSearchIndex& stored, const std::vector<LumoRAGChunk>& decoded,
+                  const std::string& collectionID)
+        : pending_(pending), sameAsRead_(sameAsRead) {
+        // This collection's stored records by id; the stand-ins of a run that read these very
+        // chunks carry their numbers instead.
+        if (sameAsRead) {
+            // Nothing to look up.
+        } else if (readAsRecords(stored)) {
+            if (const auto slot = stored.collectionSlot(collectionID)) {
+                std::vector<std::string> ids = stored.chunkIDs(*slot);
+                for (std::size_t c = 0; c < ids.size(); ++c) {
+                    if (stored.chunk(c).collection == *slot) {
+                        storedByID_.emplace(std::move(ids[c]), c);
+                    }
+                }
+            }
+        } else {
+            for (std::size_t c = 0; c < decoded.size(); ++c) {
+                if (decoded[c].collectionID == collectionID) storedByID_.emplace(decoded[c].id, c);
+            }
+        }
+        for (const Entry& entry : pending.entries()) {
+            if (entry.isStored && !storedAt(entry)) incomplete_.insert(pending.documentID(entry));
+        }
+    }
+
+    // The stand-in's record's number among the stored chunks; absent when it is gone.
+    std::optional<std::size_t> storedAt(const Entry& entry) const {
+        if (sameAsRead_) return entry.storedNumber;
+        const auto found = storedByID_.find(pending_.standInID(entry));
+        if (found == storedByID_.end()) return std::nullopt;
+        return found->second;
+    }
+    // Whether the chunk is saved: none of its document's records is gone.
+    bool kept(const Entry& entry) const {
+        return incomplete_.empty() || !incomplete_.contains(pending_.documentID(entry));
+    }
+    // The ids of the documents left out.
+    const std::unordered_set<std::string>& incomplete() const { return incomplete_; }
+
+private:
+    const LumoRAGPendingChunks& pending_;
+    const bool sameAsRead_;
+    std::unordered_map<std::string, std::size_t> storedByID_;
+    std::unordered_set<std::string> incomplete_;
+};
+
+// A record of the new chunks file: its source (0 the stored chunks, 1 the run's new records) and
+// its number there.
+struct Copy {
+    std::size_t source;
+    std::size_t at;
+};
+
+// The records in the order they are saved: the stored ones of the other `collections` where they
+// are, then the run's chunks that are kept.
+std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
+                            const std::vector<LumoRAGCollection>& collections,
+                            const std::string& collectionID, const LumoRAGPendingChunks& pending,
+                            const StandInPlaces& places) {
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::vector<Copy> order;
+    order.reserve(stored.size() + pending.entries().size());
+    // Told once per collection slot rather than once per chunk.
+    std::vector<std::optional<bool>> slotKept;
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        const std::uint32_t slot = stored.collectionOf(c);
+        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
+        if (!slotKept[slot]) {
+            const std::string& owner = stored.collectionID(slot);
+            slotKept[slot] = owner != collectionID && listed.contains(owner);
+        }
+        if (*slotKept[slot]) order.push_back({0, c});
+    }
+    for (const Entry& entry : pending.entries()) {
+        if (!places.kept(entry)) continue;
+        order.push_back(entry.isStored ? Copy{0, *places.storedAt(entry)} : Copy{1, entry.record});
+    }
+    return order;
+}
+
+// How the new chunks file is made from its records.
+struct ChunksLayout {
+    // The stored records, all in their order: a re-index that changed no chunk leaves the
+    // chunks file, and so its cache, as they are.
+    bool unchanged = false;
+    // Every stored record first, in its order: the stored file's bytes up to the end of the last
+    // one start the new file as they are, copied by the kernel, and so does their hash. Kept in
+    // the cache's form, the stored postings are only taken whole, at the start.
+    bool keepsStoredWhole = false;
+    // Only new records, all in the order they were kept: the file they were kept in becomes the
+    // chunks file, with no copy.
+    bool onlyNewInOrder = false;
+};
+
+// `storedHasText`: the stored chunks hold their file's text, which an unchanged file keeps.
+ChunksLayout planLayout(std::span<const Copy> order, std::size_t storedCount, std::size_t newCount,
+                        bool storedHasText) {
+    // Whether the first `count` records are those of `source`, in its order.
+    const auto firstInOrder = [&](std::size_t source, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (order[k].source != source || order[k].at != k) return false;
+        }
+        return true;
+    };
+    return {
+        .unchanged = storedHasText && order.size() == storedCount && firstInOrder(0, storedCount),
+        .keepsStoredWhole = order.size() >= storedCount && firstInOrder(0, storedCount),
+        .onlyNewInOrder = !order.empty() && order.size() == newCount && firstInOrder(1, newCount),
+    };
+}
 
 }  // namespace
 
@@ -44,9 +239,9 @@ void LumoRAGStore::copyStoredRecordsAhead() {
         lumo_persistence_detail::hashBeforeListEnd(*record, stamp->size, end);
     if (!hashed) return;
     try {
-        copyingAhead_ = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
-            chunksFile, std::move(source), stamp->size - end.size(), hashed,
-            lumo_persistence_detail::StoredStartCopy::Into::unnamedFile);
+        copyingAhead_ = std::make_unique<StoredStartCopy>(chunksFile, std::move(source),
+                                                          stamp->size - end.size(), hashed,
+                                                          StoredStartCopy::Into::unnamedFile);
     } catch (const VexaFileError&) {
         // The save copies the records itself, and says what is wrong.
     }
@@ -96,7 +291,6 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                         LumoRAGPendingChunks&& pending,
                                         const LumoDataFolderLock& heldLock,
                                         LumoRAGCollectionExpectation expectation) {
-    using Entry = LumoRAGPendingChunks::Entry;
     if (pending.awaitsRunChunks()) throw std::logic_error("an encoded run is missing chunks");
     std::optional<MappedChunksFile> file = mapChunksFile();
     LumoRAGIndex index{loadCollections(&file), {}};
@@ -104,62 +298,33 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them: from
     // what the run read before it began, when the file still holds the same bytes.
-    const bool mayStayUnchanged = pending.newRecordCount() == 0;
-    const auto readAsRecords = [](const LumoRAGSearchIndex& chunks) {
-        return chunks.size() == 0 || !chunks.recordJSON(0).empty();
-    };
-    const LumoRAGStoredChunks* const read = pending.storedRead();
-    const bool sameAsRead = mayStayUnchanged && file && read &&
-                            read->chunksFileHash == std::optional(file->jsonHash) &&
-                            readAsRecords(read->chunks);
+    const ReplaceReading plan = planReading(
+        pending, file ? std::optional(file->jsonHash) : std::nullopt, file && file->end == kListEnd,
+        std::ranges::any_of(index.collections, [&](const LumoRAGCollection& each) {
+            return each.id == collection.id;
+        }));
     // Matched against the file read again, the stand-ins take their chunks' own ids, from the
     // chunks the run read.
-    if (!sameAsRead) pending.nameStandIns();
-    // The hash of the stored file up to the end of its last record, and its stamp.
-    std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
-                            lumo_rag_index_cache::FileStamp>>
-        storedStart;
+    if (!plan.sameAsRead) pending.nameStandIns();
+    std::optional<StoredStart> storedStart;
     LumoRAGSearchIndex stored;
     // The stored file's start, copied while its index is read when the save is likely to keep it;
     // or before, for a run that was to make a new collection.
-    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> begunAhead = std::move(copyingAhead_);
-    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copiedAhead;
-    if (sameAsRead) {
+    std::unique_ptr<StoredStartCopy> begunAhead = std::move(copyingAhead_);
+    std::unique_ptr<StoredStartCopy> copiedAhead;
+    if (plan.sameAsRead) {
         stored = pending.takeStoredRead();
         folder_.noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
-        if (file->end == kListEnd) {
-            storedStart.emplace(file->hashBeforeEnd, file->stamp);
-        }
-        // A run that only adds chunks mostly leaves the stored ones whole, at the start (a folder
-        // added after the others): their postings then need not be read, only copied to the new
-        // cache.
-        const bool onlyAdds = std::ranges::none_of(pending.entries(), &Entry::isStored);
-        // A new collection keeps every stored record where it is.
-        if (!mayStayUnchanged && onlyAdds && storedStart &&
-            std::ranges::none_of(index.collections, [&](const LumoRAGCollection& each) {
-                return each.id == collection.id;
-            })) {
-            const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-            const std::size_t length = storedStart->second.size - kListEnd.size();
-            if (begunAhead && begunAhead->copies(storedStart->second) &&
-                begunAhead->length() == length) {
-                copiedAhead = std::move(begunAhead);
-            } else if (VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
-                       source.isValid() &&
-                       lumo_rag_index_cache::stampOf(source.get()) == storedStart->second) {
-                try {
-                    copiedAhead = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
-                        chunksFile, std::move(source), length, storedStart->first);
-                } catch (const VexaFileError&) {
-                    // Copied by the save itself, which says what is wrong.
-                }
-            }
+        if (file->end == kListEnd) storedStart.emplace(file->hashBeforeEnd, file->stamp);
+        if (plan.copiesStoredStart) {
+            copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
         }
         stored = loadChunkIndex(
             std::move(*file),
-            mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded,
+            plan.mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
+            !plan.mayStayUnchanged && plan.onlyAdds ? CacheReading::keepingPostings
+                                                    : CacheReading::decoded,
             pending.newRecordCount());
     }
     // Copied ahead for nothing: stopped now rather than beside the save.
@@ -172,53 +337,24 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const bool cacheable = pending.newRecordsDescribeLoads();
     LumoRAGSearchIndex newRecords = pending.finishNewRecords();
 
-    // This collection's stored records by id; the stand-ins of a run that read these very
-    // chunks carry their numbers instead.
-    std::unordered_map<std::string, std::size_t> storedByID;
-    if (sameAsRead) {
-        // Nothing to look up.
-    } else if (copyable) {
-        if (const auto slot = stored.collectionSlot(collection.id)) {
-            std::vector<std::string> ids = stored.chunkIDs(*slot);
-            for (std::size_t c = 0; c < ids.size(); ++c) {
-                if (stored.chunk(c).collection == *slot) storedByID.emplace(std::move(ids[c]), c);
-            }
-        }
-    } else {
-        for (std::size_t c = 0; c < decoded.size(); ++c) {
-            if (decoded[c].collectionID == collection.id) storedByID.emplace(decoded[c].id, c);
-        }
-    }
-    const auto storedAt = [&](const Entry& entry) -> std::optional<std::size_t> {
-        if (sameAsRead) return entry.storedNumber;
-        const auto found = storedByID.find(pending.standInID(entry));
-        if (found == storedByID.end()) return std::nullopt;
-        return found->second;
-    };
-    std::unordered_set<std::string> incomplete;
-    for (const Entry& entry : pending.entries()) {
-        if (entry.isStored && !storedAt(entry)) incomplete.insert(pending.documentID(entry));
-    }
+    const StandInPlaces places(pending, plan.sameAsRead, stored, decoded, collection.id);
     // Copied only to leave out what is incomplete: hundreds of documents' texts otherwise.
     std::optional<LumoRAGCollection> trimmed;
-    if (!incomplete.empty()) {
+    if (!places.incomplete().empty()) {
         trimmed = collection;
         std::erase_if(trimmed->documents, [&](const LumoRAGDocument& document) {
-            return incomplete.contains(document.id);
+            return places.incomplete().contains(document.id);
         });
     }
     const LumoRAGCollection& saved = trimmed ? *trimmed : collection;
-    const auto kept = [&](const Entry& entry) {
-        return incomplete.empty() || !incomplete.contains(pending.documentID(entry));
-    };
 
     if (!copyable) {
         index.chunks = decoded;
         std::vector<LumoRAGChunk> chunks;
         for (const Entry& entry : pending.entries()) {
-            if (!kept(entry)) continue;
+            if (!places.kept(entry)) continue;
             chunks.push_back(
-                entry.isStored ? decoded[storedByID.at(pending.standInID(entry))]
+                entry.isStored ? decoded[places.storedAt(entry).value()]
                                : Json::parse(pending.record(newRecords.chunk(entry.record).record))
                                      .get<LumoRAGChunk>());
         }
@@ -228,71 +364,33 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     }
 
     index.replaceCollection(saved, {});
-    std::unordered_set<std::string_view> listed;
-    for (const auto& each : index.collections) listed.insert(each.id);
-    // The records in the order they are saved, by source (0 stored, 1 new) and number.
-    struct Copy {
-        std::size_t source;
-        std::size_t at;
-    };
-    std::vector<Copy> order;
-    order.reserve(stored.size() + pending.entries().size());
-    // Told once per collection slot rather than once per chunk.
-    std::vector<std::optional<bool>> slotKept;
-    for (std::size_t c = 0; c < stored.size(); ++c) {
-        const std::uint32_t slot = stored.collectionOf(c);
-        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
-        if (!slotKept[slot]) {
-            const std::string& owner = stored.collectionID(slot);
-            slotKept[slot] = owner != collection.id && listed.contains(owner);
-        }
-        if (*slotKept[slot]) order.push_back({0, c});
-    }
-    for (const Entry& entry : pending.entries()) {
-        if (!kept(entry)) continue;
-        order.push_back(entry.isStored ? Copy{0, *storedAt(entry)} : Copy{1, entry.record});
-    }
-    // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
-    bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
-    for (std::size_t k = 0; unchanged && k < order.size(); ++k) {
-        unchanged = order[k].source == 0 && order[k].at == k;
-    }
-    if (unchanged) {
+    const std::vector<Copy> order =
+        saveOrder(stored, index.collections, collection.id, pending, places);
+    const ChunksLayout layout =
+        planLayout(order, stored.size(), newRecords.size(), !stored.sourceText().empty());
+    if (layout.unchanged) {
         writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
         return;
     }
-    // Kept in the cache's form, the stored postings are only taken whole, at the start.
-    bool keepsStoredWhole = order.size() >= stored.size();
-    for (std::size_t k = 0; keepsStoredWhole && k < stored.size(); ++k) {
-        keepsStoredWhole = order[k].source == 0 && order[k].at == k;
-    }
-    if (mayStayUnchanged || (stored.keepsPostingsInBinary() && !keepsStoredWhole)) {
+    if (plan.mayStayUnchanged || (stored.keepsPostingsInBinary() && !layout.keepsStoredWhole)) {
         // The same file read again under the same lock: the same chunks, numbered the same.
         const std::size_t count = stored.size();
         stored = loadChunkIndex(std::nullopt);
         if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
-    // Every stored record kept at the start, in order: the stored file's bytes up to the end of
-    // the last one start the new file as they are, copied by the kernel, and so does their hash.
     const std::size_t storedCount = stored.size();
     // Copied ahead for nothing: the save copies what it keeps itself.
-    if (!keepsStoredWhole || storedCount == 0) copiedAhead.reset();
+    if (!layout.keepsStoredWhole || storedCount == 0) copiedAhead.reset();
     VexaFileDescriptor storedFile;
-    if (!copiedAhead && keepsStoredWhole && storedCount > 0 && storedStart) {
+    if (!copiedAhead && layout.keepsStoredWhole && storedCount > 0 && storedStart) {
         storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
         if (storedFile.isValid() &&
-            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
+            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->stamp) {
             storedFile.reset();
         }
     }
-    // Only new records, all in the order they were kept: the file they were kept in becomes the
-    // chunks file, with no copy.
-    bool onlyNewInOrder = !order.empty() && order.size() == newRecords.size();
-    for (std::size_t k = 0; onlyNewInOrder && k < order.size(); ++k) {
-        onlyNewInOrder = order[k].source == 1 && order[k].at == k;
-    }
     const std::optional<LumoRAGPendingChunks::RecordsFile> keptAsFile =
-        onlyNewInOrder ? pending.recordsAsChunksFile() : std::nullopt;
+        layout.onlyNewInOrder ? pending.recordsAsChunksFile() : std::nullopt;
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));
     sources.push_back(std::move(newRecords));
@@ -311,17 +409,17 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 writer.takeStoredStart(*copiedAhead);
                 from = storedCount;
             } else if (storedFile.isValid()) {
-                const std::size_t length = storedStart->second.size - kListEnd.size();
+                const std::size_t length = storedStart->length();
                 // A file the record vouched for was not read: its bytes are hashed only now,
                 // beside the kernel's copy of them.
                 std::future<lumo_rag_index_cache::ContentHasher> hashing;
-                if (!storedStart->first) {
+                if (!storedStart->hash) {
                     hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
                         return lumo_persistence_detail::hashStartOf(fd, length);
                     });
                 }
                 writer.copyStoredStart(std::move(storedFile), length, [&] {
-                    return hashing.valid() ? hashing.get() : *storedStart->first;
+                    return hashing.valid() ? hashing.get() : *storedStart->hash;
                 });
                 from = storedCount;
             }
@@ -343,7 +441,7 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     LumoRAGSearchIndex stored;
     if (file) stored = loadChunkIndex(std::move(*file), std::nullopt);
     file.reset();
-    if (stored.size() > 0 && stored.recordJSON(0).empty()) {
+    if (!readAsRecords(stored)) {
         // The records decoder read a file the fast loader does not take: there is nothing to
         // copy, so the records are saved decoded.
         LumoRAGIndex index = loadRAGIndex();

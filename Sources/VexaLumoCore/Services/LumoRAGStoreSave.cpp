@@ -13,8 +13,10 @@
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -38,6 +40,91 @@ using lumo_persistence_detail::chunksOfCompleteDocuments;
 using lumo_persistence_detail::kPendingCollectionsFile;
 using lumo_persistence_detail::PendingCollections;
 using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
+namespace cache = lumo_rag_index_cache;
+
+// The new collections file, written and synced on a thread of its own while the chunks file is
+// replaced, so that once that file is in place only its rename is left to wait for.
+class CollectionsFileSync {
+public:
+    // `path` and `text` must outlive it.
+    void start(const std::filesystem::path& path, const std::string& text) {
+        thread_ = std::jthread([&] {
+            try {
+                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(path);
+                file->append(text);
+                file->sync();
+                synced_ = std::move(file);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+    }
+    bool started() const { return thread_.joinable(); }
+    // Puts the synced file in place; throws what stopped it.
+    void commit() {
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        synced_->commit();
+    }
+
+private:
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> synced_;
+    std::exception_ptr failure_;
+    std::jthread thread_;  // declared last: joined before what it uses goes
+};
+
+// The search-index cache of the new chunks file, made on a thread of its own as soon as its index
+// is, while the stored records may still be being copied into the chunks file: only its header
+// waits for that file's stamp and hash. It is put in place after that file, once the record that
+// vouches for it can follow.
+class CacheMadeBeside {
+public:
+    using Prepare = std::function<std::optional<cache::PreparedCache>(
+        const std::function<cache::DescribedFile()>& describedFile, const LumoRAGSearchIndex& index,
+        const std::function<void()>& written)>;
+
+    // Left unset when the file fails, the promise stops the cache before it is waited for.
+    ~CacheMadeBeside() { described_.reset(); }
+
+    // The index is let go on the cache's thread as soon as the cache is written, beside the syncs
+    // of the save, keeping its chunks per document for the status.
+    void start(LumoRAGSearchIndex&& index, Prepare prepare) {
+        thread_ = std::jthread(
+            [this, later = described_->get_future(), prepare = std::move(prepare),
+             index = std::make_unique<LumoRAGSearchIndex>(std::move(index))]() mutable {
+                std::jthread releasing;
+                const auto release = [&] {
+                    writtenCounts_ = index->chunksPerDocument();
+                    releasing = std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
+                };
+                try {
+                    prepared_ = prepare([&] { return later.get(); }, *index, release);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+    }
+    // The finished chunks file, which the cache's header describes.
+    void describe(const cache::DescribedFile& file) { described_->set_value(file); }
+    // Waits for the cache, when one is being made; throws what stopped it.
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+    // Once waited for: the cache, absent when it could not be made, and the chunks per document
+    // of the index it holds.
+    std::optional<cache::PreparedCache>& prepared() { return prepared_; }
+    const std::optional<std::unordered_map<std::string, std::int64_t>>& writtenCounts() const {
+        return writtenCounts_;
+    }
+
+private:
+    std::optional<std::promise<cache::DescribedFile>> described_{std::in_place};
+    std::optional<cache::PreparedCache> prepared_;
+    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts_;
+    std::exception_ptr failure_;
+    std::jthread thread_;  // declared last: joined before what it uses goes, on every way out
+};
 
 }  // namespace
 
@@ -82,23 +169,11 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         vexa_files::atomicWriteFile(collectionsFile, *cut);
         inPlace = std::move(cut);
     }
-    namespace cache = lumo_rag_index_cache;
     std::unique_ptr<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
-    // The cache of the new chunks file is made while that file is synced and replaced, and put
-    // in place after it, once the record that vouches for it can follow.
-    std::optional<cache::PreparedCache> preparedCache;
-    // The written index's chunks per document, for the status; the index itself is let go on the
-    // cache's thread as soon as the cache is made, beside the syncs here.
-    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts;
-    std::exception_ptr cacheFailure;
-    // So is the collections file, so that once the chunks file is in place only its rename is
-    // left to wait for.
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> syncedCollections;
-    std::exception_ptr collectionsFailure;
-    std::jthread collectionsWriter;
-    std::jthread cacheWriter;  // declared last: joined before what it uses goes, on every way out
+    CollectionsFileSync syncedCollections;
+    CacheMadeBeside madeCache;  // declared last: joined before what it uses goes, on every way out
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
         if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
@@ -106,40 +181,15 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         writer =
             std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
-        // The cache is written as soon as its index is made, while the stored records may still
-        // be being copied into the chunks file: only its header waits for that file's stamp and
-        // hash. Left unset when the file fails, the promise stops the cache.
-        std::promise<cache::DescribedFile> described;
         if (std::optional<LumoRAGSearchIndex> index = writer->finishIndex(sourceCount)) {
-            cacheWriter = std::jthread(
-                [&, later = described.get_future(),
-                 index = std::make_unique<LumoRAGSearchIndex>(std::move(*index))]() mutable {
-                    std::jthread releasing;
-                    const auto release = [&] {
-                        writtenCounts = index->chunksPerDocument();
-                        releasing =
-                            std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
-                    };
-                    try {
-                        preparedCache = prepareChunkIndexCache([&] { return later.get(); },
-                                                               generation, *index, release);
-                    } catch (...) {
-                        cacheFailure = std::current_exception();
-                    }
-                });
+            madeCache.start(std::move(*index), [&](const auto& describedFile, const auto& indexed,
+                                                   const auto& released) {
+                return prepareChunkIndexCache(describedFile, generation, indexed, released);
+            });
         }
         written = writer->finish();
-        described.set_value({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
-        collectionsWriter = std::jthread([&] {
-            try {
-                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(collectionsFile);
-                file->append(collectionsText);
-                file->sync();
-                syncedCollections = std::move(file);
-            } catch (...) {
-                collectionsFailure = std::current_exception();
-            }
-        });
+        madeCache.describe({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
+        syncedCollections.start(collectionsFile, collectionsText);
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
@@ -150,10 +200,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         });
         reached(IndexSaveStep::chunksReplaced);
     }
-    if (collectionsWriter.joinable()) {
-        collectionsWriter.join();
-        if (collectionsFailure) std::rethrow_exception(collectionsFailure);
-        syncedCollections->commit();
+    if (syncedCollections.started()) {
+        syncedCollections.commit();
     } else {
         vexa_files::atomicWriteFile(collectionsFile, collectionsText);
     }
@@ -166,6 +214,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
     reached(IndexSaveStep::finished);
 
+    // Both files are in place. What follows leaves the cache and the record that vouches for
+    // the files, which only save the next load time.
     // What the status shows of the files just written, from the chunks they hold.
     const auto summaryOf = [&](std::uint64_t chunkCount) -> std::optional<cache::Summary> {
         const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
@@ -186,18 +236,17 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
-        if (cacheWriter.joinable()) cacheWriter.join();
-        if (cacheFailure) std::rethrow_exception(cacheFailure);
+        madeCache.wait();
         if (!written || !chunksStamp || chunksStamp->size != written->size ||
             chunksStamp->modifiedNanoseconds != written->modifiedNanoseconds) {
             return;
         }
         std::optional<cache::FileStamp> cacheStamp;
         try {
-            if (preparedCache) {
+            if (madeCache.prepared()) {
                 replacedCache.reset(
                     ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
-                cacheStamp = preparedCache->install();
+                cacheStamp = madeCache.prepared()->install();
             }
         } catch (const VexaFileError&) {
             // The cache only saves time; without it every load parses the JSON.
@@ -208,8 +257,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             written->hash,
             written->startState,
             cacheStamp,
-            writtenCounts && cacheStamp
-                ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))
+            madeCache.writtenCounts() && cacheStamp
+                ? summaryOf(chunksOfCompleteDocuments(collections, *madeCache.writtenCounts()))
                 : std::nullopt,
             0};
     }
