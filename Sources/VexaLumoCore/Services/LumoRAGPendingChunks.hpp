@@ -56,7 +56,7 @@ struct LumoRAGStoredChunks {
 // for stored records to copy, in the run's order. The encoded records wait in an unnamed
 // temporary file when the system offers one, so a large run's records need not stay in memory;
 // a thread of its own writes them there. Filled by the index run; LumoRAGStore's save reads them
-// through the part of the interface that follows add().
+// through the members after "What the save reads".
 class LumoRAGPendingChunks {
 public:
     // New chunks of one file encoded as their records, one after another, with where each
