@@ -3,6 +3,7 @@
 // apps depend on its texts, JSON shapes and exit codes.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+
+class LumoRAGStoreObserver;
 
 struct VexaLumoCLI {
     static constexpr int kExitSuccess = 0;
@@ -34,7 +37,9 @@ struct VexaLumoCLI {
     // `args` are the arguments after the command word. Each returns normally on success and
     // leaves through emitError otherwise.
     static void runStatus(bool jsonMode);
-    static void runIndex(const std::vector<std::string>& args, bool jsonMode);
+    // `observer`, when given, watches the knowledge-base store's work while the index runs.
+    static void runIndex(const std::vector<std::string>& args, bool jsonMode,
+                         std::shared_ptr<LumoRAGStoreObserver> observer = nullptr);
     static void runRAGSearch(const std::vector<std::string>& args, bool jsonMode);
     static void runAsk(const std::vector<std::string>& args, bool jsonMode);
 

@@ -187,7 +187,8 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
 
 }  // namespace
 
-void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) {
+void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode,
+                           std::shared_ptr<LumoRAGStoreObserver> observer) {
     const auto pathArgument = std::find_if(
         args.begin(), args.end(), [](const std::string& arg) { return !arg.starts_with('-'); });
     if (pathArgument == args.end() || pathArgument->empty()) {
@@ -206,6 +207,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode) 
         OfflineRAGEngine::prepareFileNameOrder();
     });
     LumoPersistenceStore store;
+    store.rag().setObserver(std::move(observer));
     const LumoSettings settings = store.settings().loadSettings();
     const std::string root =
         OfflineRAGEngine::rootPathText(OfflineRAGEngine::canonicalPath(location));

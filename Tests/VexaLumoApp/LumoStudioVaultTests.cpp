@@ -5,10 +5,12 @@
 #include <QTest>
 #include <atomic>
 #include <fstream>
+#include <memory>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 namespace {
 
@@ -164,18 +166,20 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
               (std::vector<std::string>{"Next", "Kept"}));
 }
 
-// Counts what LumoPersistenceStore reads of the chunks file whole, while it lives.
+// Counts what the store reads of the chunks file whole, while it lives.
 class WholeChunksReads {
 public:
-    WholeChunksReads() {
-        count_ = 0;
-        lumo_persistence_detail::wholeChunksReadHook = [] { ++count_; };
-    }
-    ~WholeChunksReads() { lumo_persistence_detail::wholeChunksReadHook = nullptr; }
-    int count() const { return count_; }
+    explicit WholeChunksReads(LumoRAGStore& store) : store_(store) { store_.setObserver(counter_); }
+    ~WholeChunksReads() { store_.setObserver(nullptr); }
+    int count() const { return counter_->count; }
 
 private:
-    static inline std::atomic<int> count_ = 0;
+    struct Counter final : LumoRAGStoreObserver {
+        void wholeChunksRead() override { ++count; }
+        std::atomic<int> count = 0;
+    };
+    LumoRAGStore& store_;
+    const std::shared_ptr<Counter> counter_ = std::make_shared<Counter>();
 };
 
 // A folder indexed from the RAG tab is saved as the command-line client saves: its collection
@@ -193,7 +197,7 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     const std::filesystem::path folder =
         sourceFolder("Picked", "a kettle of hawks circles the ridge");
 
-    const WholeChunksReads reads;
+    const WholeChunksReads reads(studio->store().rag());
     vault.indexFolderOrFiles({folder});
     waitForSaves(saved, 1);
     waitForBuilds(vault);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <regex>
 #include <set>
@@ -25,6 +26,7 @@
 #include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 namespace fs = std::filesystem;
 
@@ -394,13 +396,23 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
     }
 }
 
-using lumo_persistence_detail::IndexSaveStep;
+using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
+
+// Ends the process as a kill would end it (nothing cleaned up) when the save reaches `stop`.
+class StopAtStep final : public LumoRAGStoreObserver {
+public:
+    explicit StopAtStep(IndexSaveStep stop) : stop_(stop) {}
+    void indexSaveStep(IndexSaveStep step) override {
+        if (step == stop_) ::_exit(0);
+    }
+
+private:
+    const IndexSaveStep stop_;
+};
 
 // `vexalumo index <folder>` run in a child of this process, which ends as a kill would end it
 // (nothing cleaned up) when its save reaches `stop`. False when it ended otherwise.
 bool indexStoppedAt(const CLISandbox& sandbox, const std::string& folder, IndexSaveStep stop) {
-    static IndexSaveStep stopAt;
-    stopAt = stop;
     const pid_t child = ::fork();
     if (child == 0) {
         for (const auto& [name, value] : sandbox.environment()) {
@@ -411,10 +423,7 @@ bool indexStoppedAt(const CLISandbox& sandbox, const std::string& folder, IndexS
             ::chdir(sandbox.workFolder().c_str()) != 0) {
             ::_exit(90);
         }
-        lumo_persistence_detail::indexSaveStepHook = [](IndexSaveStep step) {
-            if (step == stopAt) ::_exit(0);
-        };
-        VexaLumoCLI::runIndex({folder}, true);
+        VexaLumoCLI::runIndex({folder}, true, std::make_shared<StopAtStep>(stop));
         ::_exit(91);
     }
     int status = 0;

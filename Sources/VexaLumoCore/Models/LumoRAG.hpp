@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -54,6 +55,16 @@ struct LumoRAGChunk {
 
     bool operator==(const LumoRAGChunk&) const = default;
 };
+
+// The key of a document, and so of its chunks, across collections: the collection id and the
+// document id on two lines. The search index counts chunks per document by it and the store
+// matches those counts to the listed documents, so both must spell it alike.
+inline std::string lumoRAGDocumentKey(std::string_view collectionID, std::string_view documentID) {
+    std::string key(collectionID);
+    key.push_back('\n');
+    key.append(documentID);
+    return key;
+}
 
 // How far one indexing run has got; handed to observers only, never stored.
 struct LumoRAGIndexProgress {

@@ -1,656 +1,153 @@
+// LumoRAGStore's loads: the collections and chunks files read each alone, or made consistent
+// together (as an index, a search index or counts), and the plain saves of either file. The
+// index saves are in LumoRAGStoreSave.cpp and LumoRAGStoreReplace.cpp, the cache's bookkeeping
+// in LumoRAGStoreCache.cpp.
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
-#include <fcntl.h>
-#include <fmt/format.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <charconv>
 #include <chrono>
-#include <cmath>
-#include <condition_variable>
-#include <cstring>
-#include <deque>
-#include <exception>
-#include <functional>
-#include <future>
-#include <limits>
 #include <span>
-#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaKit/Utilities/VexaBackgroundSync.hpp"
-#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
-#include "VexaKit/Utilities/VexaJSONDocument.hpp"
-#include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionsReader.hpp"
+#include "VexaLumoCore/Services/LumoRAGCompleteDocuments.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGPendingCollections.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
 
 namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+using lumo_persistence_detail::keepCompleteDocuments;
+using lumo_persistence_detail::kPendingCollectionsFile;
+using lumo_persistence_detail::PendingCollections;
 
-void readWholeChunks() {
-    if (lumo_persistence_detail::wholeChunksReadHook)
-        lumo_persistence_detail::wholeChunksReadHook();
-}
-
-void reached(lumo_persistence_detail::IndexSaveStep step) {
-    if (lumo_persistence_detail::indexSaveStepHook)
-        lumo_persistence_detail::indexSaveStepHook(step);
-}
-
-// The collections an index save is about to install, kept while it replaces the two files.
-constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
-
-// The pending collections file: one line "<chunks size> <chunks hash> <replaced hash or ->" in
-// decimal and hexadecimal, then the collections file's text as it is to be written.
-struct PendingCollections {
-    std::uint64_t chunksSize = 0;
-    std::uint64_t chunksHash = 0;
-    std::optional<std::uint64_t> replacedHash;  // absent: no collections file was in place
-    std::string collectionsText;
-};
-
-std::string encodePending(const PendingCollections& pending) {
-    return fmt::format("{} {:016x} {}\n", pending.chunksSize, pending.chunksHash,
-                       pending.replacedHash ? fmt::format("{:016x}", *pending.replacedHash)
-                                            : std::string("-")) +
-           pending.collectionsText;
-}
-
-std::optional<PendingCollections> decodePending(std::string&& text) {
-    const std::size_t lineEnd = text.find('\n');
-    if (lineEnd == std::string::npos) return std::nullopt;
-    const char* at = text.data();
-    const char* const end = text.data() + lineEnd;
-    const auto number = [&](std::uint64_t& value, int base) {
-        const auto [next, error] = std::from_chars(at, end, value, base);
-        if (error != std::errc()) return false;
-        at = next < end ? next + 1 : next;
-        return next == end || *next == ' ';
-    };
-    PendingCollections pending;
-    if (!number(pending.chunksSize, 10) || !number(pending.chunksHash, 16)) return std::nullopt;
-    if (std::string_view(at, end) != "-") {
-        std::uint64_t replaced = 0;
-        if (!number(replaced, 16) || at != end) return std::nullopt;
-        pending.replacedHash = replaced;
-    }
-    pending.collectionsText = text.substr(lineEnd + 1);
-    return pending;
-}
-
-using RecordSpans = LumoRAGSearchIndex::RecordSpans;
-
-// Writes the record; with `spans`, notes where it and its texts went in `out` (the writer's
-// text), counted from `base`.
-void writeChunk(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::string* out = nullptr,
-                std::size_t base = 0, RecordSpans* spans = nullptr) {
-    const auto field = [&](std::string_view name, std::string_view fieldText,
-                           LumoRAGSearchIndex::TextRef* span = nullptr) {
-        writer.key(name);
-        const std::size_t start = out ? out->size() : 0;
-        writer.value(fieldText);
-        if (!span || !out) return;
-        // The string token's inside, between its quotes, as a load of the file would find it.
-        const std::string_view inner(out->data() + start + 1, out->size() - start - 2);
-        *span = {base + start + 1, static_cast<std::uint32_t>(inner.size()),
-                 inner.find('\\') != std::string_view::npos};
-    };
-    writer.beginObject();
-    const std::size_t recordStart = out ? out->size() - 1 : 0;
-    field("collectionID", chunk.collectionID);
-    field("content", chunk.content, spans ? &spans->content : nullptr);
-    field("documentID", chunk.documentID);
-    field("fileName", chunk.fileName, spans ? &spans->fileName : nullptr);
-    field("filePath", chunk.filePath, spans ? &spans->filePath : nullptr);
-    field("id", chunk.id, spans ? &spans->id : nullptr);
-    field("lineOrPage", chunk.lineOrPage, spans ? &spans->lineOrPage : nullptr);
-    writer.key("termFrequencies");
-    writer.beginObject();
-    writer.members(chunk.termFrequencies);
-    writer.endObject();
-    writer.key("tokenCount");
-    writer.value(chunk.tokenCount);
-    writer.endObject();
-    if (spans && out) {
-        spans->record = {base + recordStart, static_cast<std::uint32_t>(out->size() - recordStart),
-                         false};
-    }
-}
-
-// encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
-// whole knowledge base would take several times its size. Keys go in the tree's sorted order.
-std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
-    std::string text;
-    VexaJSONWriter writer(text);
-    writer.beginArray();
-    for (const auto& chunk : chunks) writeChunk(writer, chunk);
-    writer.endArray();
-    text += '\n';
-    return text;
-}
-
-// encodeFile's bytes for the collections list, written straight from the records as the chunks
-// are: a Json tree of a large knowledge base's documents takes several times their size, and an
-// index save writes the list whole. Keys go in the tree's sorted order.
-std::string encodeCollectionsFile(const std::vector<LumoRAGCollection>& collections) {
-    std::string text;
-    // Sized up front (keys, indentation, numbers and dates about kDocumentBytes a document):
-    // grown by doubling, a large list is copied and its pages faulted in several times over.
-    constexpr std::size_t kDocumentBytes = 224;
-    std::size_t size = 4;
-    for (const auto& collection : collections) {
-        size += 2 * kDocumentBytes + collection.id.size() + collection.name.size();
-        for (const auto& root : collection.rootPaths) size += 8 + root.size();
-        for (const auto& document : collection.documents) {
-            size += kDocumentBytes + document.fileName.size() + document.id.size() +
-                    document.path.size() + document.sha256.size();
-        }
-    }
-    text.reserve(size);
-    VexaJSONWriter writer(text);
-    const auto field = [&](std::string_view name, const auto& value) {
-        writer.key(name);
-        writer.value(value);
-    };
-    // Documents indexed in one run mostly share their second: formatted once for a run of them.
-    std::optional<vexa_json::SysSeconds> formattedTime;
-    std::string formatted;
-    const auto dateField = [&](std::string_view name, vexa_json::SysSeconds time) {
-        if (formattedTime != time) {
-            formatted = vexa_json::formatISO8601(time);
-            formattedTime = time;
-        }
-        field(name, formatted);
-    };
-    writer.beginArray();
-    for (const auto& collection : collections) {
-        writer.beginObject();
-        dateField("createdAt", collection.createdAt);
-        writer.key("documents");
-        writer.beginArray();
-        for (const auto& document : collection.documents) {
-            writer.beginObject();
-            field("byteSize", document.byteSize);
-            field("chunkCount", document.chunkCount);
-            field("fileName", document.fileName);
-            field("id", document.id);
-            dateField("indexedAt", document.indexedAt);
-            field("path", document.path);
-            field("sha256", document.sha256);
-            writer.endObject();
-        }
-        writer.endArray();
-        field("id", collection.id);
-        field("name", collection.name);
-        writer.key("rootPaths");
-        writer.beginArray();
-        for (const auto& root : collection.rootPaths) writer.value(root);
-        writer.endArray();
-        dateField("updatedAt", collection.updatedAt);
-        writer.endObject();
-    }
-    writer.endArray();
-    text += '\n';
-    return text;
-}
-
-}  // namespace
-
-namespace {
-
-// The hash of a file's first `length` bytes, which `read` copies out piece by piece.
-lumo_rag_index_cache::ContentHasher hashStart(
-    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
-    lumo_rag_index_cache::ContentHasher hasher;
-    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
-    for (std::size_t done = 0; done < length;) {
-        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
-        read(done, piece);
-        hasher.update(std::string_view(piece.data(), piece.size()));
-        done += piece.size();
-    }
-    return hasher;
-}
-
-// The hash of the open file `fd`'s first `length` bytes.
-lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length) {
-    return hashStart(length, [&](std::size_t offset, std::span<char> into) {
-        if (!vexa_files::readExactly(fd, offset, into)) {
-            throw VexaFileError("Cannot read the chunks file being extended");
-        }
-    });
-}
-
-// The stored file is sent to the disk in pieces of this size, each while the next is copied, so
-// that the sync before the replace has less left to wait for.
-constexpr std::size_t kWriteBackSize = 8 << 20;
-
-}  // namespace
-
-namespace lumo_persistence_detail {
-
-void (*indexSaveStepHook)(IndexSaveStep) = nullptr;
-void (*wholeChunksReadHook)() = nullptr;
-
-// The stored chunks file's first bytes, copied by the kernel into a new file beside it on a
-// thread of its own while the stored index is read, and hashed there unless their hash is known:
-// a save that keeps every stored record at the start begins its file with them. Copied before
-// the lock is held, they go into an unnamed file, which no sweep of dead writers' files can take
-// and which vanishes with the process; it is named only once the save takes it.
-class StoredStartCopy {
-public:
-    struct Copied {
-        std::unique_ptr<vexa_files::VexaAtomicFileWriter> file;
-        VexaFileDescriptor source;
-        std::size_t length = 0;
-        lumo_rag_index_cache::ContentHasher hash;
-    };
-    enum class Into { temporaryFile, unnamedFile };
-
-    // `source` is the stored file open for reading; `hashed`, the hash of its first `length`
-    // bytes when known. Throws VexaFileError when the new file cannot be made.
-    StoredStartCopy(const std::filesystem::path& chunksFile, VexaFileDescriptor&& source,
-                    std::size_t length,
-                    const std::optional<lumo_rag_index_cache::ContentHasher>& hashed,
-                    Into into = Into::temporaryFile)
-        : chunksFile_(chunksFile),
-          source_(std::move(source)),
-          sourceStamp_(lumo_rag_index_cache::stampOf(source_.get())),
-          length_(length),
-          hash_(hashed) {
-        if (into == Into::temporaryFile) {
-            file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile);
-        } else {
-            const std::filesystem::path folder = chunksFile.parent_path();
-            unnamed_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-            if (!unnamed_.isValid()) {
-                throw VexaFileError(fmt::format("Cannot create a file in {}", folder.string()));
-            }
-        }
-        copier_ = std::jthread([this](std::stop_token stop) {
-            try {
-                copy(stop);
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-        });
-    }
-
-    StoredStartCopy(const StoredStartCopy&) = delete;
-    StoredStartCopy& operator=(const StoredStartCopy&) = delete;
-
-    // How much of the stored file it copies.
-    std::size_t length() const { return length_; }
-    // Whether it copies the file with that stamp.
-    bool copies(const lumo_rag_index_cache::FileStamp& stamp) const {
-        return sourceStamp_ == std::optional(stamp);
-    }
-
-    // Waits for the copy and gives it; throws what stopped it.
-    Copied finish() {
-        copier_.join();
-        if (failure_) std::rethrow_exception(failure_);
-        if (!file_) {
-            try {
-                file_ =
-                    std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile_, unnamed_.get());
-            } catch (const VexaFileError&) {
-                // Not to be named (no /proc): copied once more, into a file named from the start.
-                file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(chunksFile_);
-                file_->appendFrom(unnamed_.get(), length_);
-            }
-            unnamed_.reset();
-        }
-        return {std::move(file_), std::move(source_), length_, std::move(*hash_)};
-    }
-
-private:
-    void copy(const std::stop_token& stop) {
-        const int into = file_ ? file_->descriptor() : unnamed_.get();
-        for (std::size_t done = 0; done < length_ && !stop.stop_requested();) {
-            const std::size_t piece = std::min(kWriteBackSize, length_ - done);
-            if (file_) {
-                file_->appendFrom(source_.get(), piece, done);
-            } else if (!vexa_files::appendCopy(source_.get(), done, piece, into)) {
-                throw VexaFileError(fmt::format("Cannot copy {}: {}", chunksFile_.string(),
-                                                std::strerror(errno)));
-            }
-            // Only a hint: a failure shows at the sync before the replace.
-            ::sync_file_range(into, static_cast<off_t>(done), static_cast<off_t>(piece),
-                              SYNC_FILE_RANGE_WRITE);
-            done += piece;
-        }
-        if (!hash_ && !stop.stop_requested()) hash_.emplace(hashOfStart());
-    }
-
-    lumo_rag_index_cache::ContentHasher hashOfStart() const {
-        // Hashed where the file is mapped, so that its bytes are not copied out once more; a
-        // window at a time, each let go once hashed, so the command's memory stays small.
-        constexpr std::size_t kWindow = 512 << 10;
-        try {
-            const std::optional<vexa_files::VexaMappedFile> mapped =
-                vexa_files::mapWholeFile(chunksFile_, {.populate = false});
-            if (mapped && mapped->bytes().size() >= length_ &&
-                lumo_rag_index_cache::stampOf(source_.get()) ==
-                    std::optional(lumo_rag_index_cache::stampOf(*mapped))) {
-                lumo_rag_index_cache::ContentHasher hasher;
-                for (std::size_t from = 0; from < length_; from += kWindow) {
-                    const std::size_t to = std::min(length_, from + kWindow);
-                    mapped->loadPages(from, to);
-                    hasher.update(mapped->bytes().substr(from, to - from));
-                    mapped->dropPages(from, to);
-                }
-                return hasher;
-            }
-        } catch (const VexaFileError&) {
-            // Read piece by piece instead.
-        }
-        return hashStartOf(source_.get(), length_);
-    }
-
-    const std::filesystem::path chunksFile_;
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
-    VexaFileDescriptor unnamed_;  // the copy until it is named, when it is made unnamed
-    VexaFileDescriptor source_;
-    const std::optional<lumo_rag_index_cache::FileStamp> sourceStamp_;
-    const std::size_t length_;
-    std::optional<lumo_rag_index_cache::ContentHasher> hash_;
-    std::exception_ptr failure_;
-    std::jthread copier_;  // declared last: joined before what it uses goes
-};
-
-// The chunks file written record by record through a small buffer: stored records copied as
-// they are, new ones encoded. It hashes what it writes and assembles the search index of the
-// result as it goes, so the cache of the new file needs no second pass over it.
-class ChunksFileWriter {
-public:
-    ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources)
-        : path_(path),
-          file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(path)),
-          assembler_(std::move(sources)) {
-        writer_.beginArray();
-    }
-
-    const LumoRAGSearchIndex& source(std::size_t at) const { return assembler_.source(at); }
-
-    // The record of chunk `chunk` of source `source`, copied as it is.
-    void addCopied(std::size_t source, std::size_t chunk, std::string_view record) {
-        writer_.rawValue(record);
-        // Records are mostly copied in the order the stored file holds them.
-        if (source == 0) {
-            if (!storedPass_) storedPass_.emplace(assembler_.source(0));
-            storedPass_->reach(assembler_.source(0).chunk(chunk).record.offset);
-        }
-        assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
-        flushIfFull();
-    }
-
-    // The stored file's first `length` bytes, whose hash `hashed` gives once they are copied,
-    // copied from `source` as the start of this file: every record of source 0, in its order, up
-    // to the end of the last one. Only the first thing written; the writer keeps `source` open.
-    void copyStoredStart(VexaFileDescriptor&& source, std::size_t length,
-                         const std::function<lumo_rag_index_cache::ContentHasher()>& hashed) {
-        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
-        copiedFrom_ = std::move(source);
-        const int fd = copiedFrom_.get();
-        buffer_.clear();
-        LumoDataFolder::requireReadableSize(path_, length);
-        // In pieces, each sent to the disk while the next is copied, so that the sync before the
-        // replace has less left to wait for.
-        while (written_ < length) {
-            const std::size_t piece = std::min(kWriteBackSize, length - written_);
-            file_->appendFrom(fd, piece, written_);
-            written_ += piece;
-            startWriteBack(false);
-        }
-        goOnAfterStoredRecords(hashed());
-    }
-
-    // The same with the start being copied ahead, which this file becomes: the records after it
-    // are added, and their index made, while the copy goes on. `copy` is waited for when the
-    // file is first written to, and must outlive that.
-    void takeStoredStart(StoredStartCopy& copy) {
-        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
-        LumoDataFolder::requireReadableSize(path_, copy.length());
-        copying_ = &copy;
-        buffer_.clear();
-        written_ = copy.length();
-        writeBackFrom_ = copy.length();
-        addStoredRecords();
-    }
-
-    // The records of every chunk of source `source`, in its order, as they start this file,
-    // taken over with the unnamed file `fd` of this folder that holds its first `length` bytes,
-    // which `hashed` hashed. Only the first thing written; throws VexaFileError when the file
-    // cannot be taken, and the writer is then as it was.
-    void adoptStart(std::size_t source, int fd, std::size_t length,
-                    const lumo_rag_index_cache::ContentHasher& hashed) {
-        if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
-        LumoDataFolder::requireReadableSize(path_, length);
-        file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(path_, fd);
-        if (file_->size() != length) throw std::logic_error("the file holds other records");
-        buffer_.clear();
-        written_ = length;
-        hasher_.emplace(hashed);
-        // The writer goes on as after the last of them: the list holds elements.
-        writer_.rawValue("");
-        buffer_.clear();
-        assembler_.addWhole(source);
-    }
-
-    // The search index of the file as it will be once finished, all its records added: it can
-    // be written out while the file is still being made. Absent when a record would not load.
-    // Only once, before finish().
-    std::optional<LumoRAGSearchIndex> finishIndex(std::size_t sourceCount) {
-        // The copied texts are written, or copied by the kernel: only their postings are still
-        // needed.
-        for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
-        if (!assembled_) return std::nullopt;
-        try {
-            return assembler_.finish();
-        } catch (const LumoRAGSearchIndex::DecodeError&) {
-            // A stored list that the new postings go on from would not load: the next load
-            // parses the file, and makes the cache again.
-            forgoCache();
-            return std::nullopt;
-        }
-    }
-
-    void addNew(const LumoRAGChunk& chunk) {
-        RecordSpans spans;
-        writeChunk(writer_, chunk, &buffer_, written_, &spans);
-        if (assembled_) {
-            try {
-                assembler_.addNew(chunk, spans);
-            } catch (const LumoRAGSearchIndex::DecodeError&) {
-                forgoCache();
-            }
-        }
-        flushIfFull();
-    }
-
-    // A record the file now holds would not load: the next load parses the file and says so.
-    void forgoCache() { assembled_ = false; }
-
-    struct Written {
-        std::uint64_t size = 0;
-        std::uint64_t hash = 0;
-        // The finished file's, which its replace keeps: a cache of it can be made before then.
-        std::int64_t modifiedNanoseconds = 0;
-        // The hash state before the list's end, for a later save that keeps every record.
-        std::optional<std::string> startState;
-    };
-
-    // Ends the file and gives what it holds; `replace` then puts it in place.
-    Written finish() {
-        takeCopiedStart();
-        writer_.endArray();
-        buffer_ += '\n';
-        std::optional<std::string> startState;
-        if (std::string_view(buffer_).ends_with(LumoRAGStore::kListEnd)) {
-            buffer_.resize(buffer_.size() - LumoRAGStore::kListEnd.size());
-            flush();
-            startState = hasher_->savedState();
-            buffer_ = LumoRAGStore::kListEnd;
-        }
-        flush();
-        startWriteBack(true);
-        const std::optional<lumo_rag_index_cache::FileStamp> stamp =
-            lumo_rag_index_cache::stampOf(file_->descriptor());
-        if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
-        return {written_, hasher_->digest(), stamp->modifiedNanoseconds, std::move(startState)};
-    }
-
-    // `beforeReplacing` gets the finished file's size and hash before it replaces the old one.
-    void replace(const Written& written,
-                 const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
-        beforeReplacing(written.size, written.hash);
-        file_->commit();
-    }
-
-    // The replaced file the start was copied from, once it is replaced: whoever closes it last
-    // frees its blocks.
-    VexaFileDescriptor takeCopiedSource() { return std::move(copiedFrom_); }
-
-private:
-    static constexpr std::size_t kFlushSize = 1 << 20;
-
-    // After every stored record, in its order, whose bytes hash to `hashed`.
-    void goOnAfterStoredRecords(const lumo_rag_index_cache::ContentHasher& hashed) {
-        hasher_.emplace(hashed);
-        addStoredRecords();
-    }
-    void addStoredRecords() {
-        // The writer goes on as after the last of them: the list holds elements.
-        writer_.rawValue("");
-        buffer_.clear();
-        // Each where the stored file has it: the stored chunk table is taken over as it is.
-        assembler_.addWhole(0);
-    }
-
-    void flushIfFull() {
-        if (buffer_.size() >= kFlushSize) flush();
-    }
-    // The stored start copied ahead becomes this file once the copy is done.
-    void takeCopiedStart() {
-        if (!copying_) return;
-        StoredStartCopy::Copied copied = std::exchange(copying_, nullptr)->finish();
-        if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
-        file_ = std::move(copied.file);
-        copiedFrom_ = std::move(copied.source);
-        hasher_.emplace(copied.hash);
-    }
-    void flush() {
-        takeCopiedStart();
-        // Stopped as soon as it outgrows what a load reads, not once it is written whole.
-        LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
-        file_->append(buffer_);
-        hasher_->update(buffer_);
-        written_ += buffer_.size();
-        buffer_.clear();
-        startWriteBack(false);
-    }
-    // The disk starts on what is written while the rest is made, so that the sync before the
-    // replace has less left to wait for. Only a hint: a failure shows at that sync.
-    void startWriteBack(bool all) {
-        const std::size_t pending = written_ - writeBackFrom_;
-        if (pending == 0 || (!all && pending < kWriteBackSize)) return;
-        ::sync_file_range(file_->descriptor(), static_cast<off_t>(writeBackFrom_),
-                          static_cast<off_t>(pending), SYNC_FILE_RANGE_WRITE);
-        writeBackFrom_ = written_;
-    }
-
-    const std::filesystem::path path_;
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
-    std::string buffer_;
-    VexaJSONWriter writer_{buffer_};
-    std::optional<lumo_rag_index_cache::ContentHasher> hasher_{std::in_place};
-    LumoRAGSearchIndex::Assembler assembler_;
-    std::size_t written_ = 0;
-    std::size_t writeBackFrom_ = 0;
-    std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
-    VexaFileDescriptor copiedFrom_;
-    StoredStartCopy* copying_ = nullptr;
-    bool assembled_ = true;
-};
-
-}  // namespace lumo_persistence_detail
-
-namespace {
-
-// A document and its chunks are keyed by collection and document id together.
-std::string documentKey(std::string_view collectionID, std::string_view documentID) {
-    std::string key(collectionID);
-    key.push_back('\n');
-    key.append(documentID);
-    return key;
-}
-
-// Whether the document's chunks are all present (as many as it counts, at least one) and no
-// document before it, whose key is in `kept`, claimed them; its key is added to `kept` then.
-bool keepsDocument(const LumoRAGCollection& collection, const LumoRAGDocument& document,
-                   const std::unordered_map<std::string, std::int64_t>& chunkCounts,
-                   std::unordered_set<std::string>& kept) {
-    std::string key = documentKey(collection.id, document.id);
-    const auto found = chunkCounts.find(key);
-    const bool complete = document.chunkCount > 0 && found != chunkCounts.end() &&
-                          found->second == document.chunkCount;
-    // A repeated document id would claim the same chunks twice.
-    return complete && kept.insert(std::move(key)).second;
-}
-
-// Keeps, per listed collection, the documents whose chunks are all present; the keys of the
-// documents kept name the chunks to keep.
-std::unordered_set<std::string> keepCompleteDocuments(
-    std::vector<LumoRAGCollection>& collections,
-    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
-    std::unordered_set<std::string> kept;
-    for (auto& collection : collections) {
-        std::erase_if(collection.documents, [&](const LumoRAGDocument& document) {
-            return !keepsDocument(collection, document, chunkCounts, kept);
-        });
-    }
-    return kept;
-}
-
-// The chunks of the documents keepCompleteDocuments would keep, counted without copying the
-// collections to cut them down.
-std::uint64_t chunksOfCompleteDocuments(
-    const std::vector<LumoRAGCollection>& collections,
-    const std::unordered_map<std::string, std::int64_t>& chunkCounts) {
-    std::unordered_set<std::string> kept;
-    std::uint64_t count = 0;
-    for (const auto& collection : collections) {
-        for (const auto& document : collection.documents) {
-            if (keepsDocument(collection, document, chunkCounts, kept)) {
-                count += static_cast<std::uint64_t>(document.chunkCount);
-            }
-        }
-    }
-    return count;
-}
-
+// The index as loadRAGIndex gives it: each listed collection keeps the documents whose chunks
+// are all present, and only their chunks are kept.
 LumoRAGIndex reconciled(LumoRAGIndex index) {
     std::unordered_map<std::string, std::int64_t> chunkCounts;
     for (const auto& chunk : index.chunks)
-        ++chunkCounts[documentKey(chunk.collectionID, chunk.documentID)];
+        ++chunkCounts[lumoRAGDocumentKey(chunk.collectionID, chunk.documentID)];
     const auto kept = keepCompleteDocuments(index.collections, chunkCounts);
     std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
-        return !kept.contains(documentKey(chunk.collectionID, chunk.documentID));
+        return !kept.contains(lumoRAGDocumentKey(chunk.collectionID, chunk.documentID));
     });
     return index;
 }
 
 }  // namespace
+
+LumoRAGStore::LumoRAGStore(LumoDataFolder& folder)
+    : folder_(folder), baseDirectory_(folder.baseDirectory()) {}
+
+LumoRAGStore::~LumoRAGStore() = default;
+
+void LumoRAGStore::setObserver(std::shared_ptr<LumoRAGStoreObserver> observer) {
+    observer_.store(std::move(observer));
+}
+
+void LumoRAGStore::reached(LumoRAGStoreObserver::IndexSaveStep step) const {
+    if (const std::shared_ptr<LumoRAGStoreObserver> observer = observer_.load()) {
+        observer->indexSaveStep(step);
+    }
+}
+
+void LumoRAGStore::readWholeChunks() const {
+    if (const std::shared_ptr<LumoRAGStoreObserver> observer = observer_.load()) {
+        observer->wholeChunksRead();
+    }
+}
+
+std::vector<LumoRAGCollection> LumoRAGStore::loadRAGCollections() { return loadCollections(); }
+
+std::vector<LumoRAGCollection> LumoRAGStore::loadCollections(
+    const std::optional<MappedChunksFile>* chunks) {
+    bool failed = false;
+    std::optional<std::string> contents = folder_.readForLoad(kCollectionsFile, failed);
+    if (failed) return {};
+    if (std::optional<std::string> pending = pendingCollectionsText(contents, chunks)) {
+        contents = std::move(pending);
+    }
+    if (contents) {
+        const std::lock_guard guard(collectionsMemoLock_);
+        if (collectionsMemo_ && collectionsMemo_->first == *contents) {
+            folder_.noteLoad(kCollectionsFile, std::nullopt);
+            return collectionsMemo_->second;
+        }
+    }
+    std::optional<std::vector<LumoRAGCollection>> collections =
+        contents ? readPlainRAGCollections(*contents) : std::nullopt;
+    if (collections) {
+        folder_.noteLoad(kCollectionsFile, std::nullopt);
+    } else {
+        collections =
+            folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
+    }
+    if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
+    const std::lock_guard guard(collectionsMemoLock_);
+    collectionsMemo_.emplace(std::move(*contents), *collections);
+    return std::move(*collections);
+}
+
+std::optional<std::string> LumoRAGStore::pendingCollectionsText(
+    const std::optional<std::string>& collectionsFile,
+    const std::optional<MappedChunksFile>* chunks) {
+    std::optional<std::string> kept;
+    try {
+        // Its first line and the collections file's text.
+        kept =
+            vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile,
+                                      {.maxBytes = LumoDataFolder::maxRAGCollectionsBytes + 128});
+    } catch (const VexaFileError&) {
+        // Something else in its place: no save of ours left it.
+        return std::nullopt;
+    }
+    if (!kept) return std::nullopt;
+    std::optional<PendingCollections> pending =
+        lumo_persistence_detail::decodePending(std::move(*kept));
+    if (!pending) return std::nullopt;
+    const std::optional<std::uint64_t>& replaced = pending->replacedHash;
+    const bool replacesWhatIsInPlace =
+        collectionsFile
+            ? replaced && *replaced == lumo_rag_index_cache::contentHash(*collectionsFile)
+            : !replaced;
+    if (!replacesWhatIsInPlace) return std::nullopt;
+    const auto goesWith = [&](const std::optional<MappedChunksFile>& file) {
+        return file && file->stamp.size == pending->chunksSize &&
+               file->jsonHash == pending->chunksHash;
+    };
+    // Only after a cut save is the chunks file hashed here, to tell whether they go with it.
+    if (!(chunks ? goesWith(*chunks) : goesWith(mapChunksFile()))) return std::nullopt;
+    return std::move(pending->collectionsText);
+}
+
+void LumoRAGStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
+    folder_.save(kCollectionsFile, LumoDataFolder::encodeList(collections));
+}
+
+std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
+    // Decoded from the page cache: a large knowledge base's text is not copied first.
+    bool failed = false;
+    const std::optional<vexa_files::VexaMappedFile> file =
+        folder_.readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
+    if (failed) return {};
+    if (file) readWholeChunks();
+    return folder_
+        .decodeLoaded<std::vector<LumoRAGChunk>>(kChunksFile,
+                                                 file ? std::optional(file->bytes()) : std::nullopt)
+        .value_or(std::vector<LumoRAGChunk>{});
+}
+
+void LumoRAGStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
+    folder_.saveText(kChunksFile, lumo_persistence_detail::encodeChunksFile(chunks));
+}
 
 void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
                                      const std::vector<LumoRAGChunk>& collectionChunks) {
@@ -671,55 +168,6 @@ void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
 
 LumoRAGIndex LumoRAGStore::loadRAGIndex() {
     return reconciled({loadRAGCollections(), loadRAGChunks()});
-}
-
-namespace {
-
-// The hash state of all but the list's end of a chunks file of `size` bytes that ends with `end`,
-// when the record that vouches for the file keeps one that goes on to the file's hash.
-std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
-    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end) {
-    if (!record.chunksStartState || end != LumoRAGStore::kListEnd) return std::nullopt;
-    const auto restored =
-        lumo_rag_index_cache::ContentHasher::restored(*record.chunksStartState, size - end.size());
-    if (!restored) return std::nullopt;
-    lumo_rag_index_cache::ContentHasher whole(*restored);
-    whole.update(end);
-    if (whole.digest() != record.chunksHash) return std::nullopt;
-    return restored;
-}
-
-}  // namespace
-
-LumoRAGStore::LumoRAGStore(LumoDataFolder& folder)
-    : folder_(folder), baseDirectory_(folder.baseDirectory()) {}
-
-LumoRAGStore::~LumoRAGStore() = default;
-
-void LumoRAGStore::copyStoredRecordsAhead() {
-    copyingAhead_.reset();
-    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-    // Not through a link: the copy is made beside the file it replaces.
-    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!source.isValid()) return;
-    const std::optional<lumo_rag_index_cache::FileStamp> stamp =
-        lumo_rag_index_cache::stampOf(source.get());
-    if (!stamp || stamp->size < kListEnd.size()) return;
-    const std::optional<lumo_rag_index_cache::WriterRecord> record =
-        lumo_rag_index_cache::readRecord(baseDirectory_);
-    if (!record || !record->vouchesFor(record->chunks, *stamp)) return;
-    std::string end(kListEnd.size(), '\0');
-    if (!vexa_files::readExactly(source.get(), stamp->size - end.size(), end)) return;
-    const std::optional<lumo_rag_index_cache::ContentHasher> hashed =
-        hashBeforeListEnd(*record, stamp->size, end);
-    if (!hashed) return;
-    try {
-        copyingAhead_ = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
-            chunksFile, std::move(source), stamp->size - end.size(), hashed,
-            lumo_persistence_detail::StoredStartCopy::Into::unnamedFile);
-    } catch (const VexaFileError&) {
-        // The save copies the records itself, and says what is wrong.
-    }
 }
 
 std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
@@ -747,8 +195,8 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
         std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd =
-            hashBeforeListEnd(*record, bytes.size(), end);
-        return MappedChunksFile{std::move(*contents), stamp, record->chunksHash,
+            lumo_persistence_detail::hashBeforeListEnd(*record, bytes.size(), end);
+        return MappedChunksFile{std::move(*contents), stamp,          record->chunksHash,
                                 std::move(beforeEnd), std::move(end), std::move(record)};
     }
     try {
@@ -757,7 +205,7 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         // mapping: a load through the cache then maps in only the pages of hits.
         const std::string_view bytes = contents->bytes();
         const std::size_t start = bytes.size() - std::min(bytes.size(), kListEnd.size());
-        lumo_rag_index_cache::ContentHasher hasher = hashStart(
+        lumo_rag_index_cache::ContentHasher hasher = lumo_persistence_detail::hashStart(
             start,
             [&](std::size_t offset, std::span<char> into) { contents->copyOut(offset, into); });
         std::string end(bytes.substr(start));
@@ -855,77 +303,6 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
     }
 }
 
-std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
-    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
-    const LumoRAGSearchIndex& index) {
-    try {
-        std::optional<lumo_rag_index_cache::PreparedCache> prepared = prepareChunkIndexCache(
-            [&] {
-                return lumo_rag_index_cache::DescribedFile{stamp, jsonHash};
-            },
-            generation, index);
-        return prepared ? prepared->install() : std::nullopt;
-    } catch (const VexaFileError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
-    const std::function<lumo_rag_index_cache::DescribedFile()>& describedFile,
-    std::uint64_t generation, const LumoRAGSearchIndex& index,
-    const std::function<void()>& written) const {
-    try {
-        return lumo_rag_index_cache::PreparedCache(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, describedFile, generation,
-            [&](const std::function<void(std::string_view)>& append) {
-                index.writeBinary(append);
-                if (written) written();
-            });
-    } catch (const VexaFileError&) {
-        // The cache only saves time; without it every load parses the JSON.
-        return std::nullopt;
-    }
-}
-
-namespace {
-
-// Flushes the file at `path` when it still has `stamp`: one another program wrote may still be
-// only in memory, and a record must not outlive the bytes it vouches for.
-bool syncIfStamped(const std::filesystem::path& path,
-                   const lumo_rag_index_cache::FileStamp& stamp) {
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    return fd.isValid() && lumo_rag_index_cache::stampOf(fd.get()) == stamp &&
-           ::fdatasync(fd.get()) == 0;
-}
-
-}  // namespace
-
-void LumoRAGStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks,
-                                    std::uint64_t chunksHash, std::uint64_t generation,
-                                    const lumo_rag_index_cache::FileStamp& cache,
-                                    const LumoDataFolderLock* heldLock) {
-    try {
-        std::optional<LumoDataFolderLock> lock;
-        if (!heldLock) lock.emplace(baseDirectory_, std::chrono::milliseconds(0));
-        const auto cacheFile = baseDirectory_ / lumo_rag_index_cache::kFileName;
-        if (!syncIfStamped(baseDirectory_ / kChunksFile, chunks) ||
-            !syncIfStamped(cacheFile, cache)) {
-            return;
-        }
-        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, std::nullopt,
-                                                  cache,      {},     0};
-        // What the status shows still holds for the same chunks, and so does their hash state.
-        if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
-            old && old->chunks == chunks && old->chunksHash == chunksHash) {
-            record.summary = old->summary;
-            record.chunksStartState = old->chunksStartState;
-        }
-        lumo_rag_index_cache::writeRecord(baseDirectory_, record);
-    } catch (const VexaFileError&) {
-        // Held by another, or not written: the next load hashes the files again.
-    }
-}
-
 LumoRAGSearchIndex LumoRAGStore::searchableChunks(
     std::optional<MappedChunksFile>&& file, std::vector<LumoRAGCollection>&& collections,
     const std::optional<std::vector<std::string>>& onlyTerms) {
@@ -1015,216 +392,6 @@ LumoRAGStore::RAGCounts LumoRAGStore::countRAG() {
     return counts;
 }
 
-// The chunks are written before the collections, and the new collections are kept beside the
-// pair first, naming the new chunks file and the collections file they replace. Whatever
-// interrupts the pair (a kill, a full disk, a refused replace), a load then finds the old pair,
-// or the new chunks file with the kept collections that go with it, or the new pair: a
-// re-indexed document, whose chunks carry new ids, is never listed under its old id beside its
-// new chunks. Beyond that the load keeps of each listed collection only the documents whose
-// chunks are all there, so that no listed document ever lacks its chunks, also in files that
-// an older version or another program left.
-using lumo_persistence_detail::ChunksFileWriter;
-using lumo_persistence_detail::IndexSaveStep;
-
-void LumoRAGStore::refuseOverDamagedIndexFile() const {
-    if (const auto detail = folder_.undecodableInPlace({kCollectionsFile, kChunksFile})) {
-        throw LumoDamagedIndexFileError(*detail, baseDirectory_);
-    }
-}
-
-void LumoRAGStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
-    writeRAGIndexFiles(
-        [&](ChunksFileWriter& writer) {
-            for (const auto& chunk : index.chunks) writer.addNew(chunk);
-        },
-        {}, index.collections);
-}
-
-void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
-                                      std::vector<LumoRAGSearchIndex>&& sources,
-                                      const std::vector<LumoRAGCollection>& collections,
-                                      const LumoRAGSearchIndex* chunksInPlace) {
-    // The refusals come before any write, so a refused save leaves both files alone.
-    refuseOverDamagedIndexFile();
-    const std::string collectionsText = encodeCollectionsFile(collections);
-    vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
-    if (fillChunks) folder_.prepareReplacing(kChunksFile);
-    folder_.prepareReplacing(kCollectionsFile);
-    // Chunks left in place are counted for the status while the collections file is synced.
-    std::future<std::uint64_t> chunksInPlaceCount;
-    if (!fillChunks && chunksInPlace) {
-        chunksInPlaceCount = std::async(std::launch::async, [&] {
-            return chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument());
-        });
-    }
-    const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
-    const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
-    // A save cut short after it replaced the chunks file is finished first: the collections it
-    // kept are all that tell that file's collections, and this save replaces them.
-    std::optional<std::string> inPlace =
-        vexa_files::readWholeFile(collectionsFile, LumoDataFolder::shapeOf(kCollectionsFile));
-    if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
-        vexa_files::atomicWriteFile(collectionsFile, *cut);
-        inPlace = std::move(cut);
-    }
-    namespace cache = lumo_rag_index_cache;
-    std::unique_ptr<ChunksFileWriter> writer;
-    std::optional<ChunksFileWriter::Written> written;
-    const std::uint64_t generation = cache::newGeneration();
-    // The cache of the new chunks file is made while that file is synced and replaced, and put
-    // in place after it, once the record that vouches for it can follow.
-    std::optional<cache::PreparedCache> preparedCache;
-    // The written index's chunks per document, for the status; the index itself is let go on the
-    // cache's thread as soon as the cache is made, beside the syncs here.
-    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts;
-    std::exception_ptr cacheFailure;
-    // So is the collections file, so that once the chunks file is in place only its rename is
-    // left to wait for.
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> syncedCollections;
-    std::exception_ptr collectionsFailure;
-    std::jthread collectionsWriter;
-    std::jthread cacheWriter;  // declared last: joined before what it uses goes, on every way out
-    if (fillChunks) {
-        PendingCollections pending{.collectionsText = collectionsText};
-        if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
-        const std::size_t sourceCount = sources.size();
-        writer =
-            std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
-        fillChunks(*writer);
-        // The cache is written as soon as its index is made, while the stored records may still
-        // be being copied into the chunks file: only its header waits for that file's stamp and
-        // hash. Left unset when the file fails, the promise stops the cache.
-        std::promise<cache::DescribedFile> described;
-        if (std::optional<LumoRAGSearchIndex> index = writer->finishIndex(sourceCount)) {
-            cacheWriter = std::jthread(
-                [&, later = described.get_future(),
-                 index = std::make_unique<LumoRAGSearchIndex>(std::move(*index))]() mutable {
-                    std::jthread releasing;
-                    const auto release = [&] {
-                        writtenCounts = index->chunksPerDocument();
-                        releasing =
-                            std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
-                    };
-                    try {
-                        preparedCache = prepareChunkIndexCache([&] { return later.get(); },
-                                                               generation, *index, release);
-                    } catch (...) {
-                        cacheFailure = std::current_exception();
-                    }
-                });
-        }
-        written = writer->finish();
-        described.set_value({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
-        collectionsWriter = std::jthread([&] {
-            try {
-                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(collectionsFile);
-                file->append(collectionsText);
-                file->sync();
-                syncedCollections = std::move(file);
-            } catch (...) {
-                collectionsFailure = std::current_exception();
-            }
-        });
-        writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
-            reached(IndexSaveStep::chunksWritten);
-            pending.chunksSize = size;
-            pending.chunksHash = hash;
-            vexa_files::atomicWriteFile(pendingFile, encodePending(pending));
-            reached(IndexSaveStep::pendingCollectionsWritten);
-        });
-        reached(IndexSaveStep::chunksReplaced);
-    }
-    if (collectionsWriter.joinable()) {
-        collectionsWriter.join();
-        if (collectionsFailure) std::rethrow_exception(collectionsFailure);
-        syncedCollections->commit();
-    } else {
-        vexa_files::atomicWriteFile(collectionsFile, collectionsText);
-    }
-
-    reached(IndexSaveStep::collectionsReplaced);
-    // The kept collections now name a collections file that is gone, so loads pass them by
-    // even when they stay. They too are only written under the lock.
-    std::error_code ignored;
-    std::filesystem::remove(pendingFile, ignored);
-    vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
-    reached(IndexSaveStep::finished);
-
-    // What the status shows of the files just written, from the chunks they hold.
-    const auto summaryOf = [&](std::uint64_t chunkCount) -> std::optional<cache::Summary> {
-        const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
-        if (!collectionsStamp) return std::nullopt;
-        return cache::Summary{*collectionsStamp, collections.size(), chunkCount};
-    };
-    const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
-    std::optional<cache::WriterRecord> record;
-    // The cache replaced below, held open to the end: its blocks are then freed beside those of
-    // the replaced chunks file, not by the rename, which the syncs after it would wait for.
-    VexaFileDescriptor replacedCache;
-    if (!fillChunks) {
-        // The chunks file and its cache stay as they were, and so does their record when it
-        // still vouches for them; it notes the collections written now.
-        record = cache::readRecord(baseDirectory_);
-        if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
-        record->summary = summaryOf(chunksInPlaceCount.get());
-    } else {
-        // The cache of what was just written, so that the next status or search need not parse
-        // the JSON. The stamp is taken now, after the file took its place.
-        if (cacheWriter.joinable()) cacheWriter.join();
-        if (cacheFailure) std::rethrow_exception(cacheFailure);
-        if (!written || !chunksStamp || chunksStamp->size != written->size ||
-            chunksStamp->modifiedNanoseconds != written->modifiedNanoseconds) {
-            return;
-        }
-        std::optional<cache::FileStamp> cacheStamp;
-        try {
-            if (preparedCache) {
-                replacedCache.reset(
-                    ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
-                cacheStamp = preparedCache->install();
-            }
-        } catch (const VexaFileError&) {
-            // The cache only saves time; without it every load parses the JSON.
-        }
-        record = cache::WriterRecord{
-            generation,
-            *chunksStamp,
-            written->hash,
-            written->startState,
-            cacheStamp,
-            writtenCounts && cacheStamp
-                ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))
-                : std::nullopt,
-            0};
-    }
-    // Let go once every file but the record is synced, beside the record's wait for the clock
-    // and its write: where the file system discards the blocks it frees, the last close of a
-    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes
-    // beside the replaced cache and the memory of the stored index, which takes a while to give
-    // back.
-    std::jthread releasingChunks;
-    std::jthread releasingIndexes;
-    if (writer) {
-        releasingChunks =
-            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
-        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
-                                         cacheFile = std::move(replacedCache)]() mutable {
-            cacheFile.reset();
-            written.reset();
-            replaced.reset();
-        });
-    }
-    try {
-        // Where the chunks file and its cache stay, the record only notes the collections file
-        // synced above.
-        cache::writeRecord(
-            baseDirectory_, *record,
-            fillChunks ? cache::RecordDurability::synced : cache::RecordDurability::unsynced);
-    } catch (const VexaFileError&) {
-        // Without it the next load hashes the files, as it would after another program's save.
-    }
-}
-
 LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollection> collections) {
     LumoRAGStoredIndex stored{std::move(collections), {}, std::nullopt};
     std::optional<std::uint64_t> hash;
@@ -1238,799 +405,4 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
         keepCompleteDocuments(stored.collections, stored.chunks.chunksPerDocument()));
     if (stored.chunks.size() == loaded) stored.wholeFileHash = hash;
     return stored;
-}
-
-// The new records, in the order they were kept. Keeping one hands it to a thread of its own,
-// which writes it to the temporary file; reading one back waits for everything before it.
-class LumoRAGPendingChunks::Spill {
-public:
-    // With `chunksFolder`, the file is made there when it can be, and holds the records as the
-    // chunks file would hold them alone, hashed as they are written.
-    // The file is made when the first records are kept: a re-index that changed nothing keeps
-    // none, and makes none.
-    explicit Spill(const std::filesystem::path* chunksFolder = nullptr) {
-        if (chunksFolder) chunksFolder_ = *chunksFolder;
-    }
-
-    ~Spill() { joinWriter(); }
-
-    Spill(const Spill&) = delete;
-    Spill& operator=(const Spill&) = delete;
-
-    // Where the records that follow will start.
-    std::size_t size() const { return keptSize_; }
-
-    // `records` is a list's opening and its items, as encodeRecords() writes them.
-    void keep(std::string&& records) {
-        if (records.empty()) return;
-        // Before the writer starts, which alone uses the file then.
-        if (!made_) makeFile();
-        if (shapedAsChunksFile_) {
-            // One list of them all: a run without records adds nothing, and the rest go on
-            // after a comma. Both keep every record where the caller counted it.
-            if (records.size() == 1) return;
-            if (keptSize_ > 0) records[0] = ',';
-        }
-        keptSize_ += records.size();
-        if (!writer_.joinable()) {
-            if (stopped_) throw std::logic_error("records kept after they were read");
-            writer_ = std::jthread([this] { write(); });
-        }
-        std::unique_lock lock(lock_);
-        // A writer that falls behind holds the run back rather than its memory growing.
-        changed_.wait(lock, [&] { return queuedBytes_ < kQueueLimit; });
-        queuedBytes_ += records.size();
-        queue_.push_back(std::move(records));
-        lock.unlock();
-        changed_.notify_all();
-    }
-
-    std::string_view record(const LumoRAGSearchIndex::TextRef& ref) {
-        stopWriting();
-        if (!file_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
-        // Records are mostly read in the order they were kept: read ahead in large blocks.
-        if (ref.offset < windowStart_ || ref.offset + ref.length > windowStart_ + window_.size()) {
-            const std::size_t length =
-                std::max<std::size_t>(ref.length, std::min(kWriteSize, writtenSize_ - ref.offset));
-            window_.resize(length);
-            readBack(window_.data(), ref.offset, length);
-            windowStart_ = ref.offset;
-        }
-        return std::string_view(window_).substr(ref.offset - windowStart_, ref.length);
-    }
-
-    // The file that holds the records as the chunks file's start, and the hash of its bytes;
-    // absent when it was not made so or they are not all in it.
-    struct AsChunksFile {
-        int fd = -1;
-        std::size_t size = 0;
-        lumo_rag_index_cache::ContentHasher hasher;
-    };
-    std::optional<AsChunksFile> asChunksFile() {
-        stopWriting();
-        if (!shapedAsChunksFile_ || !file_.isValid() || writtenSize_ == 0) return std::nullopt;
-        return AsChunksFile{file_.get(), writtenSize_, hasher_};
-    }
-
-private:
-    static constexpr std::size_t kWriteSize = 1 << 20;
-    static constexpr std::size_t kDirectSize = 16 << 10;
-    static constexpr std::size_t kQueueLimit = 64 << 20;
-    static constexpr std::size_t kWriteBackSize = 8 << 20;
-    static constexpr std::size_t kSyncStep = 2 << 20;
-
-    void makeFile() {
-        made_ = true;
-        // Unnamed and private: it vanishes with the process, whatever ends it.
-        if (chunksFolder_) {
-            try {
-                // Made as the save would make it, which follows.
-                vexa_files::createFolders(*chunksFolder_);
-                file_.reset(::open(chunksFolder_->c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-                shapedAsChunksFile_ = file_.isValid();
-                // What is written is made durable while the run goes on: the disk then spends the
-                // run, not the save's sync, on the file's blocks and the flush behind them.
-                if (shapedAsChunksFile_) syncing_.emplace(file_.get());
-            } catch (const VexaFileError&) {
-                // Kept in the temporary folder instead; the save says what is wrong.
-            }
-        }
-        std::error_code error;
-        const auto folder = std::filesystem::temp_directory_path(error);
-        if (!error && !file_.isValid()) {
-            file_.reset(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        }
-    }
-
-    void joinWriter() {
-        if (!writer_.joinable()) return;
-        {
-            const std::lock_guard lock(lock_);
-            closed_ = true;
-        }
-        changed_.notify_all();
-        writer_.join();
-        stopped_ = true;
-        // The rest is synced during the work before the save's own sync.
-        if (syncing_) {
-            syncing_->request();
-            syncing_->stop();
-        }
-    }
-
-    // Waits for every kept record to be written, then rethrows what writing them threw.
-    void stopWriting() {
-        if (writer_.joinable()) {
-            joinWriter();
-            if (!error_ && !unwritten_.empty() && file_.isValid()) flush();
-        }
-        if (error_) std::rethrow_exception(error_);
-    }
-
-    void write() {
-        for (;;) {
-            std::string records;
-            {
-                std::unique_lock lock(lock_);
-                changed_.wait(lock, [&] { return closed_ || !queue_.empty(); });
-                if (queue_.empty()) return;
-                records = std::move(queue_.front());
-                queue_.pop_front();
-            }
-            try {
-                if (!error_) store(records);
-            } catch (...) {
-                error_ = std::current_exception();
-            }
-            {
-                const std::lock_guard lock(lock_);
-                queuedBytes_ -= records.size();
-            }
-            changed_.notify_all();
-        }
-    }
-
-    void store(std::string_view records) {
-        const bool direct = records.size() >= kDirectSize;
-        // Written as they are, after what was gathered before them.
-        if (direct && file_.isValid() && !unwritten_.empty()) flush();
-        writtenSize_ += records.size();
-        if (!file_.isValid()) {
-            text_.append(records);
-        } else if (direct) {
-            writeTail(records);
-        } else {
-            // Small records are gathered into large writes.
-            unwritten_.append(records);
-            if (unwritten_.size() >= kWriteSize) flush();
-        }
-    }
-
-    void flush() {
-        writeTail(unwritten_);
-        unwritten_.clear();
-    }
-
-    // Writes the last `tail.size()` bytes of the records to the temporary file.
-    void writeTail(std::string_view tail) {
-        const std::size_t at = writtenSize_ - tail.size();
-        std::size_t written = 0;
-        while (written < tail.size()) {
-            const ssize_t result =
-                ::pwrite(file_.get(), tail.data() + written, tail.size() - written,
-                         static_cast<off_t>(at + written));
-            if (result < 0 && errno == EINTR) continue;
-            if (result > 0) {
-                const std::string_view piece =
-                    tail.substr(written, static_cast<std::size_t>(result));
-                if (shapedAsChunksFile_) hasher_.update(piece);
-                written += piece.size();
-                continue;
-            }
-            // A full temporary folder: what it holds comes back into memory, and the rest stays
-            // there.
-            text_.resize(at);
-            readBack(text_.data(), 0, at);
-            text_.append(tail);
-            file_.reset();
-            return;
-        }
-        // A file that may become the chunks file goes to the disk while the run goes on, so
-        // that the save's sync has little left to wait for. Only a hint.
-        if (shapedAsChunksFile_ && writtenSize_ - writeBackFrom_ >= kWriteBackSize) {
-            ::sync_file_range(file_.get(), static_cast<off_t>(writeBackFrom_),
-                              static_cast<off_t>(writtenSize_ - writeBackFrom_),
-                              SYNC_FILE_RANGE_WRITE);
-            writeBackFrom_ = writtenSize_;
-        }
-        if (syncing_ && writtenSize_ - syncAskedAt_ >= kSyncStep) {
-            syncAskedAt_ = writtenSize_;
-            syncing_->request();
-        }
-    }
-
-    void readBack(char* into, std::size_t offset, std::size_t length) const {
-        if (!vexa_files::readExactly(file_.get(), offset, std::span(into, length))) {
-            throw VexaFileError("Cannot read back the index run's temporary file");
-        }
-    }
-
-    std::optional<std::filesystem::path> chunksFolder_;
-    bool made_ = false;
-    std::size_t keptSize_ = 0;  // by the caller's count
-
-    std::mutex lock_;
-    std::condition_variable changed_;
-    std::deque<std::string> queue_;
-    std::size_t queuedBytes_ = 0;
-    bool closed_ = false;
-    bool stopped_ = false;
-
-    // The writer's, and the caller's once it stopped.
-    VexaFileDescriptor file_;
-    std::string unwritten_;  // records not yet written to the temporary file
-    std::string text_;       // the records when there is no temporary file
-    std::size_t writtenSize_ = 0;
-    bool shapedAsChunksFile_ = false;
-    lumo_rag_index_cache::ContentHasher hasher_;  // of what the file holds, when so shaped
-    std::size_t writeBackFrom_ = 0;
-    std::exception_ptr error_;
-    std::string window_;  // records read back from the temporary file, from windowStart_
-    std::size_t windowStart_ = 0;
-
-    std::optional<VexaBackgroundSync> syncing_;  // the writer's, once the file is made
-    std::size_t syncAskedAt_ = 0;
-
-    std::jthread writer_;
-};
-
-LumoRAGPendingChunks::LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs)
-    : storedIDs_(std::move(storedIDs)), spill_(std::make_unique<Spill>()) {
-    // A re-index mostly keeps what it stood for.
-    entries_.reserve(storedIDs_.size());
-    standInIDs_.reserve(storedIDs_.size());
-}
-
-LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGStoredChunks&& stored)
-    : stored_(std::move(stored)), spill_(std::make_unique<Spill>()) {
-    entries_.reserve(stored_->numbersByID.size() +
-                     static_cast<std::size_t>(std::ranges::count(stored_->standInNumbers, true)));
-}
-
-LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
-LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept = default;
-LumoRAGPendingChunks& LumoRAGPendingChunks::operator=(LumoRAGPendingChunks&&) noexcept = default;
-
-std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
-    return spill_->record(ref);
-}
-
-void LumoRAGPendingChunks::keepRecordsBeside(const std::filesystem::path& chunksFolder) {
-    if (spill_->size() > 0) throw std::logic_error("records were kept already");
-    spill_ = std::make_unique<Spill>(&chunksFolder);
-}
-
-namespace {
-
-// The records of `chunks` written as the items of one list, each as the chunks file holds it,
-// with where each record and its texts are in the text returned.
-std::string encodeRecords(std::span<const LumoRAGChunk> chunks, std::vector<RecordSpans>& spans) {
-    // Room for what the records mostly take, so the text is seldom copied as it grows: a
-    // record's fixed keys and ids, its texts, and a line per term.
-    std::size_t expected = 0;
-    for (const auto& chunk : chunks) {
-        expected += 320 + chunk.content.size() + chunk.content.size() / 8 + chunk.filePath.size() +
-                    chunk.fileName.size() + 20 * chunk.termFrequencies.size();
-    }
-    std::string text;
-    text.reserve(expected);
-    VexaJSONWriter writer(text);
-    writer.beginArray();
-    for (const auto& chunk : chunks) writeChunk(writer, chunk, &text, 0, &spans.emplace_back());
-    return text;
-}
-
-}  // namespace
-
-std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
-    std::span<LumoRAGChunk> chunks) const {
-    for (const auto& chunk : chunks) {
-        if (standsForStored(chunk.id)) return std::nullopt;
-    }
-    EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
-    run.spans.reserve(chunks.size());
-    run.records = encodeRecords(chunks, run.spans);
-    // Let go here, on the thread that made them, of what the records now hold. Moved out first:
-    // a string assigned an empty one keeps its buffer, and the texts' buffers would be freed
-    // only where the chunk is, by the thread that adds it.
-    for (auto& chunk : chunks) {
-        LumoRAGChunk spent = std::move(chunk);
-        chunk = LumoRAGChunk{{}, {}, std::move(spent.documentID)};
-    }
-    return run;
-}
-
-void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
-    if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
-    if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-        addEntry(chunk.id, chunk.documentID, number);
-        return;
-    }
-    thread_local std::vector<RecordSpans> spans;
-    spans.clear();
-    std::string record = encodeRecords(std::span(&chunk, 1), spans);
-    // Where it goes among the records kept so far.
-    spans[0].move(0, spill_->size());
-    spill_->keep(std::move(record));
-    records_.append(chunk, spans[0]);
-    addEntry({}, chunk.documentID, std::nullopt);
-}
-
-void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
-    if (run) {
-        if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
-        thread_local std::vector<RecordSpans> spans;
-        spans.assign(run->spans.begin(), run->spans.end());
-        for (auto& span : spans) span.move(0, spill_->size());
-        spill_->keep(std::move(run->records));
-        records_.append(std::move(run->prepared), spans);
-        runLeft_ = spans.size();
-    }
-    if (runLeft_ == 0) {
-        if (const std::optional<std::size_t> number = storedNumber(chunk.id)) {
-            addEntry(std::move(chunk.id), chunk.documentID, number);
-        } else {
-            add(static_cast<const LumoRAGChunk&>(chunk));
-        }
-        return;
-    }
-    --runLeft_;
-    addEntry({}, chunk.documentID, std::nullopt);
-}
-
-void LumoRAGPendingChunks::addEntry(std::string id, const std::string& documentID,
-                                    std::optional<std::size_t> storedNumber) {
-    if (documentIDs_.empty() || documentIDs_.back() != documentID) {
-        documentIDs_.push_back(documentID);
-    }
-    Entry entry{static_cast<std::uint32_t>(documentIDs_.size() - 1), storedNumber.has_value()};
-    if (storedNumber) {
-        entry.standIn = standInCount_++;
-        entry.storedNumber = *storedNumber;
-        // A stand-in for a stored chunk the run read takes that chunk's id, and only when the
-        // save must match it against a file that changed meanwhile.
-        if (!stored_) standInIDs_.push_back(std::move(id));
-    } else {
-        entry.record = recordCount_++;
-    }
-    entries_.push_back(entry);
-}
-
-void LumoRAGPendingChunks::addNumbered(const std::string& collectionID,
-                                       const std::string& documentID,
-                                       std::span<const std::size_t> numbers) {
-    for (const std::size_t number : numbers) {
-        // Every chunk of a re-index that read the stored ones stands for its number there.
-        if (runLeft_ == 0 && stored_ && number < stored_->standInNumbers.size() &&
-            stored_->standInNumbers[number]) {
-            addEntry({}, documentID, number);
-        } else {
-            add(LumoRAGChunk{LumoRAGStoredChunks::standInID(number), collectionID, documentID},
-                nullptr);
-        }
-    }
-}
-
-void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
-                                        const std::vector<LumoRAGChunk>& collectionChunks,
-                                        const std::unordered_set<std::string>& storedIDs,
-                                        const LumoDataFolderLock& heldLock,
-                                        LumoRAGCollectionExpectation expectation) {
-    LumoRAGPendingChunks pending(storedIDs);
-    for (const auto& chunk : collectionChunks) pending.add(chunk);
-    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
-}
-
-void LumoRAGStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
-                                      const LumoRAGCollection& collection,
-                                      LumoRAGCollectionExpectation expectation) const {
-    // Collections that could not be loaded tell nothing; the save fails for that reason.
-    if (folder_.hasProblem(kCollectionsFile)) return;
-    using Kind = LumoRAGCollectionConflictError::Kind;
-    switch (expectation) {
-        case LumoRAGCollectionExpectation::none:
-            return;
-        case LumoRAGCollectionExpectation::stillStored:
-            if (std::ranges::none_of(stored,
-                                     [&](const auto& each) { return each.id == collection.id; })) {
-                throw LumoRAGCollectionConflictError(Kind::deleted, collection.name);
-            }
-            return;
-        case LumoRAGCollectionExpectation::rootsUnheld:
-            for (const auto& each : stored) {
-                const bool holdsARoot = std::ranges::any_of(each.rootPaths, [&](const auto& root) {
-                    return std::ranges::find(collection.rootPaths, root) !=
-                           collection.rootPaths.end();
-                });
-                if (each.id != collection.id && holdsARoot) {
-                    throw LumoRAGCollectionConflictError(Kind::indexedMeanwhile, collection.name,
-                                                         each.name);
-                }
-            }
-            return;
-    }
-}
-
-void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
-                                        LumoRAGPendingChunks&& pending,
-                                        const LumoDataFolderLock& heldLock,
-                                        LumoRAGCollectionExpectation expectation) {
-    using Entry = LumoRAGPendingChunks::Entry;
-    if (pending.runLeft_ > 0) throw std::logic_error("an encoded run is missing chunks");
-    std::optional<MappedChunksFile> file = mapChunksFile();
-    LumoRAGIndex index{loadCollections(&file), {}};
-    requireExpectation(index.collections, collection, expectation);
-    // With every posting, as the cache of a saved file is assembled from the stored one's. A run
-    // that made no new chunk may leave the files as they are, which is told without them: from
-    // what the run read before it began, when the file still holds the same bytes.
-    const bool mayStayUnchanged = pending.recordCount_ == 0;
-    const auto readAsRecords = [](const LumoRAGSearchIndex& chunks) {
-        return chunks.size() == 0 || !chunks.recordJSON(0).empty();
-    };
-    const bool sameAsRead = mayStayUnchanged && file && pending.stored_ &&
-                            pending.stored_->chunksFileHash == std::optional(file->jsonHash) &&
-                            readAsRecords(pending.stored_->chunks);
-    // Matched against the file read again, the stand-ins take their chunks' own ids, from the
-    // chunks the run read.
-    if (!sameAsRead && pending.stored_) {
-        const LumoRAGSearchIndex& read = pending.stored_->chunks;
-        pending.standInIDs_.resize(pending.standInCount_);
-        for (const Entry& entry : pending.entries_) {
-            if (!entry.isStored) continue;
-            pending.standInIDs_[entry.standIn] = read.text(read.chunk(entry.storedNumber).id);
-        }
-    }
-    // The hash of the stored file up to the end of its last record, and its stamp.
-    std::optional<std::pair<std::optional<lumo_rag_index_cache::ContentHasher>,
-                            lumo_rag_index_cache::FileStamp>>
-        storedStart;
-    LumoRAGSearchIndex stored;
-    // The stored file's start, copied while its index is read when the save is likely to keep it;
-    // or before, for a run that was to make a new collection.
-    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> begunAhead = std::move(copyingAhead_);
-    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copiedAhead;
-    if (sameAsRead) {
-        stored = std::move(pending.stored_->chunks);
-        folder_.noteLoad(kChunksFile, std::nullopt);
-    } else if (file) {
-        if (file->end == kListEnd) {
-            storedStart.emplace(file->hashBeforeEnd, file->stamp);
-        }
-        // A run that only adds chunks mostly leaves the stored ones whole, at the start (a folder
-        // added after the others): their postings then need not be read, only copied to the new
-        // cache.
-        const bool onlyAdds = std::ranges::none_of(pending.entries_, &Entry::isStored);
-        // A new collection keeps every stored record where it is.
-        if (!mayStayUnchanged && onlyAdds && storedStart &&
-            std::ranges::none_of(index.collections, [&](const LumoRAGCollection& each) {
-                return each.id == collection.id;
-            })) {
-            const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-            const std::size_t length = storedStart->second.size - kListEnd.size();
-            if (begunAhead && begunAhead->copies(storedStart->second) &&
-                begunAhead->length() == length) {
-                copiedAhead = std::move(begunAhead);
-            } else if (VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
-                       source.isValid() &&
-                       lumo_rag_index_cache::stampOf(source.get()) == storedStart->second) {
-                try {
-                    copiedAhead = std::make_unique<lumo_persistence_detail::StoredStartCopy>(
-                        chunksFile, std::move(source), length, storedStart->first);
-                } catch (const VexaFileError&) {
-                    // Copied by the save itself, which says what is wrong.
-                }
-            }
-        }
-        stored = loadChunkIndex(
-            std::move(*file),
-            mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !mayStayUnchanged && onlyAdds ? CacheReading::keepingPostings : CacheReading::decoded,
-            pending.recordCount_);
-    }
-    // Copied ahead for nothing: stopped now rather than beside the save.
-    begunAhead.reset();
-    file.reset();
-    // The records decoder read a file the fast loader does not take: there is nothing to copy,
-    // so the stand-ins become the decoded records.
-    const bool copyable = readAsRecords(stored);
-    std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
-    const bool cacheable = pending.records_.describesLoads();
-    LumoRAGSearchIndex newRecords = pending.records_.finish();
-
-    // This collection's stored records by id; the stand-ins of a run that read these very
-    // chunks carry their numbers instead.
-    std::unordered_map<std::string, std::size_t> storedByID;
-    if (sameAsRead) {
-        // Nothing to look up.
-    } else if (copyable) {
-        if (const auto slot = stored.collectionSlot(collection.id)) {
-            std::vector<std::string> ids = stored.chunkIDs(*slot);
-            for (std::size_t c = 0; c < ids.size(); ++c) {
-                if (stored.chunk(c).collection == *slot) storedByID.emplace(std::move(ids[c]), c);
-            }
-        }
-    } else {
-        for (std::size_t c = 0; c < decoded.size(); ++c) {
-            if (decoded[c].collectionID == collection.id) storedByID.emplace(decoded[c].id, c);
-        }
-    }
-    const auto storedAt = [&](const Entry& entry) -> std::optional<std::size_t> {
-        if (sameAsRead) return entry.storedNumber;
-        const auto found = storedByID.find(pending.standInID(entry));
-        if (found == storedByID.end()) return std::nullopt;
-        return found->second;
-    };
-    std::unordered_set<std::string> incomplete;
-    for (const Entry& entry : pending.entries_) {
-        if (entry.isStored && !storedAt(entry)) incomplete.insert(pending.documentID(entry));
-    }
-    // Copied only to leave out what is incomplete: hundreds of documents' texts otherwise.
-    std::optional<LumoRAGCollection> trimmed;
-    if (!incomplete.empty()) {
-        trimmed = collection;
-        std::erase_if(trimmed->documents, [&](const LumoRAGDocument& document) {
-            return incomplete.contains(document.id);
-        });
-    }
-    const LumoRAGCollection& saved = trimmed ? *trimmed : collection;
-    const auto kept = [&](const Entry& entry) {
-        return incomplete.empty() || !incomplete.contains(pending.documentID(entry));
-    };
-
-    if (!copyable) {
-        index.chunks = decoded;
-        std::vector<LumoRAGChunk> chunks;
-        for (const Entry& entry : pending.entries_) {
-            if (!kept(entry)) continue;
-            chunks.push_back(
-                entry.isStored ? decoded[storedByID.at(pending.standInID(entry))]
-                               : Json::parse(pending.record(newRecords.chunk(entry.record).record))
-                                     .get<LumoRAGChunk>());
-        }
-        index.replaceCollection(saved, chunks);
-        saveRAGIndex(index, heldLock);
-        return;
-    }
-
-    index.replaceCollection(saved, {});
-    std::unordered_set<std::string_view> listed;
-    for (const auto& each : index.collections) listed.insert(each.id);
-    // The records in the order they are saved, by source (0 stored, 1 new) and number.
-    struct Copy {
-        std::size_t source;
-        std::size_t at;
-    };
-    std::vector<Copy> order;
-    order.reserve(stored.size() + pending.entries_.size());
-    // Told once per collection slot rather than once per chunk.
-    std::vector<std::optional<bool>> slotKept;
-    for (std::size_t c = 0; c < stored.size(); ++c) {
-        const std::uint32_t slot = stored.collectionOf(c);
-        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
-        if (!slotKept[slot]) {
-            const std::string& owner = stored.collectionID(slot);
-            slotKept[slot] = owner != collection.id && listed.contains(owner);
-        }
-        if (*slotKept[slot]) order.push_back({0, c});
-    }
-    for (const Entry& entry : pending.entries_) {
-        if (!kept(entry)) continue;
-        order.push_back(entry.isStored ? Copy{0, *storedAt(entry)} : Copy{1, entry.record});
-    }
-    // A re-index that changed no chunk leaves the chunks file, and so its cache, as they are.
-    bool unchanged = !stored.sourceText().empty() && order.size() == stored.size();
-    for (std::size_t k = 0; unchanged && k < order.size(); ++k) {
-        unchanged = order[k].source == 0 && order[k].at == k;
-    }
-    if (unchanged) {
-        writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
-        return;
-    }
-    // Kept in the cache's form, the stored postings are only taken whole, at the start.
-    bool keepsStoredWhole = order.size() >= stored.size();
-    for (std::size_t k = 0; keepsStoredWhole && k < stored.size(); ++k) {
-        keepsStoredWhole = order[k].source == 0 && order[k].at == k;
-    }
-    if (mayStayUnchanged || (stored.keepsPostingsInBinary() && !keepsStoredWhole)) {
-        // The same file read again under the same lock: the same chunks, numbered the same.
-        const std::size_t count = stored.size();
-        stored = loadChunkIndex(std::nullopt);
-        if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
-    }
-    // Every stored record kept at the start, in order: the stored file's bytes up to the end of
-    // the last one start the new file as they are, copied by the kernel, and so does their hash.
-    const std::size_t storedCount = stored.size();
-    // Copied ahead for nothing: the save copies what it keeps itself.
-    if (!keepsStoredWhole || storedCount == 0) copiedAhead.reset();
-    VexaFileDescriptor storedFile;
-    if (!copiedAhead && keepsStoredWhole && storedCount > 0 && storedStart) {
-        storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
-        if (storedFile.isValid() &&
-            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->second) {
-            storedFile.reset();
-        }
-    }
-    // Only new records, all in the order they were kept: the file they were kept in becomes the
-    // chunks file, with no copy.
-    bool onlyNewInOrder = !order.empty() && order.size() == newRecords.size();
-    for (std::size_t k = 0; onlyNewInOrder && k < order.size(); ++k) {
-        onlyNewInOrder = order[k].source == 1 && order[k].at == k;
-    }
-    const std::optional<LumoRAGPendingChunks::Spill::AsChunksFile> keptAsFile =
-        onlyNewInOrder ? pending.spill_->asChunksFile() : std::nullopt;
-    std::vector<LumoRAGSearchIndex> sources;
-    sources.push_back(std::move(stored));
-    sources.push_back(std::move(newRecords));
-    writeRAGIndexFiles(
-        [&](ChunksFileWriter& writer) {
-            if (!cacheable) writer.forgoCache();
-            std::size_t from = 0;
-            if (keptAsFile) {
-                try {
-                    writer.adoptStart(1, keptAsFile->fd, keptAsFile->size, keptAsFile->hasher);
-                    from = order.size();
-                } catch (const VexaFileError&) {
-                    // Not linked into the folder (another file system, no /proc): copied below.
-                }
-            } else if (copiedAhead) {
-                writer.takeStoredStart(*copiedAhead);
-                from = storedCount;
-            } else if (storedFile.isValid()) {
-                const std::size_t length = storedStart->second.size - kListEnd.size();
-                // A file the record vouched for was not read: its bytes are hashed only now,
-                // beside the kernel's copy of them.
-                std::future<lumo_rag_index_cache::ContentHasher> hashing;
-                if (!storedStart->first) {
-                    hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
-                        return hashStartOf(fd, length);
-                    });
-                }
-                writer.copyStoredStart(std::move(storedFile), length, [&] {
-                    return hashing.valid() ? hashing.get() : *storedStart->first;
-                });
-                from = storedCount;
-            }
-            for (const Copy& copy : std::span(order).subspan(from)) {
-                writer.addCopied(copy.source, copy.at,
-                                 copy.source == 0
-                                     ? writer.source(0).recordJSON(copy.at)
-                                     : pending.record(writer.source(1).chunk(copy.at).record));
-            }
-        },
-        std::move(sources), index.collections);
-}
-
-void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
-    std::optional<MappedChunksFile> file = mapChunksFile();
-    std::vector<LumoRAGCollection> collections = loadCollections(&file);
-    std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
-    // With every posting, as the cache of the saved file is assembled from the stored one's.
-    LumoRAGSearchIndex stored;
-    if (file) stored = loadChunkIndex(std::move(*file), std::nullopt);
-    file.reset();
-    if (stored.size() > 0 && stored.recordJSON(0).empty()) {
-        // The records decoder read a file the fast loader does not take: there is nothing to
-        // copy, so the records are saved decoded.
-        LumoRAGIndex index = loadRAGIndex();
-        std::erase_if(index.collections,
-                      [&](const LumoRAGCollection& each) { return each.id == id; });
-        std::erase_if(index.chunks,
-                      [&](const LumoRAGChunk& each) { return each.collectionID == id; });
-        saveRAGIndex(index, heldLock);
-        return;
-    }
-    std::unordered_set<std::string_view> listed;
-    for (const auto& each : collections) listed.insert(each.id);
-    std::vector<std::size_t> kept;
-    kept.reserve(stored.size());
-    for (std::size_t c = 0; c < stored.size(); ++c) {
-        if (listed.contains(stored.collectionID(stored.collectionOf(c)))) kept.push_back(c);
-    }
-    // No chunk of it stored: the chunks file, and so its cache, stay as they are.
-    if (!stored.sourceText().empty() && kept.size() == stored.size()) {
-        writeRAGIndexFiles(nullptr, {}, collections, &stored);
-        return;
-    }
-    std::vector<LumoRAGSearchIndex> sources;
-    sources.push_back(std::move(stored));
-    writeRAGIndexFiles(
-        [&](ChunksFileWriter& writer) {
-            for (const std::size_t c : kept) {
-                writer.addCopied(0, c, writer.source(0).recordJSON(c));
-            }
-        },
-        std::move(sources), collections);
-}
-
-std::vector<LumoRAGCollection> LumoRAGStore::loadRAGCollections() { return loadCollections(); }
-
-std::optional<std::string> LumoRAGStore::pendingCollectionsText(
-    const std::optional<std::string>& collectionsFile,
-    const std::optional<MappedChunksFile>* chunks) {
-    std::optional<std::string> kept;
-    try {
-        // Its first line and the collections file's text.
-        kept =
-            vexa_files::readWholeFile(baseDirectory_ / kPendingCollectionsFile,
-                                      {.maxBytes = LumoDataFolder::maxRAGCollectionsBytes + 128});
-    } catch (const VexaFileError&) {
-        // Something else in its place: no save of ours left it.
-        return std::nullopt;
-    }
-    if (!kept) return std::nullopt;
-    std::optional<PendingCollections> pending = decodePending(std::move(*kept));
-    if (!pending) return std::nullopt;
-    const std::optional<std::uint64_t>& replaced = pending->replacedHash;
-    const bool replacesWhatIsInPlace =
-        collectionsFile
-            ? replaced && *replaced == lumo_rag_index_cache::contentHash(*collectionsFile)
-            : !replaced;
-    if (!replacesWhatIsInPlace) return std::nullopt;
-    const auto goesWith = [&](const std::optional<MappedChunksFile>& file) {
-        return file && file->stamp.size == pending->chunksSize &&
-               file->jsonHash == pending->chunksHash;
-    };
-    // Only after a cut save is the chunks file hashed here, to tell whether they go with it.
-    if (!(chunks ? goesWith(*chunks) : goesWith(mapChunksFile()))) return std::nullopt;
-    return std::move(pending->collectionsText);
-}
-
-std::vector<LumoRAGCollection> LumoRAGStore::loadCollections(
-    const std::optional<MappedChunksFile>* chunks) {
-    bool failed = false;
-    std::optional<std::string> contents = folder_.readForLoad(kCollectionsFile, failed);
-    if (failed) return {};
-    if (std::optional<std::string> pending = pendingCollectionsText(contents, chunks)) {
-        contents = std::move(pending);
-    }
-    if (contents) {
-        const std::lock_guard guard(collectionsMemoLock_);
-        if (collectionsMemo_ && collectionsMemo_->first == *contents) {
-            folder_.noteLoad(kCollectionsFile, std::nullopt);
-            return collectionsMemo_->second;
-        }
-    }
-    std::optional<std::vector<LumoRAGCollection>> collections =
-        contents ? readPlainRAGCollections(*contents) : std::nullopt;
-    if (collections) {
-        folder_.noteLoad(kCollectionsFile, std::nullopt);
-    } else {
-        collections =
-            folder_.decodeLoaded<std::vector<LumoRAGCollection>>(kCollectionsFile, contents);
-    }
-    if (!contents || !collections) return collections.value_or(std::vector<LumoRAGCollection>{});
-    const std::lock_guard guard(collectionsMemoLock_);
-    collectionsMemo_.emplace(std::move(*contents), *collections);
-    return std::move(*collections);
-}
-
-void LumoRAGStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
-    folder_.save(kCollectionsFile, LumoDataFolder::encodeList(collections));
-}
-
-std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
-    // Decoded from the page cache: a large knowledge base's text is not copied first.
-    bool failed = false;
-    const std::optional<vexa_files::VexaMappedFile> file =
-        folder_.readForLoad<vexa_files::VexaMappedFile>(kChunksFile, failed);
-    if (failed) return {};
-    if (file) readWholeChunks();
-    return folder_
-        .decodeLoaded<std::vector<LumoRAGChunk>>(kChunksFile,
-                                                 file ? std::optional(file->bytes()) : std::nullopt)
-        .value_or(std::vector<LumoRAGChunk>{});
-}
-
-void LumoRAGStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
-    folder_.saveText(kChunksFile, encodeChunksFile(chunks));
 }

@@ -4,18 +4,15 @@
 // as rag(); the index run and retrieval read it.
 #pragma once
 
-#include <charconv>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -27,25 +24,13 @@
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGPendingChunks.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 class LumoDataFolderLock;
 namespace lumo_persistence_detail {
 class ChunksFileWriter;
 class StoredStartCopy;
-
-// The points between the writes of an index save, in their order.
-enum class IndexSaveStep {
-    chunksWritten,              // the new chunks file is complete beside the old one
-    pendingCollectionsWritten,  // the collections that go with it are kept beside both
-    chunksReplaced,
-    collectionsReplaced,
-    finished,  // the kept collections are gone
-};
-// Called at each step when set, so that a test can stop a save there as a kill would.
-extern void (*indexSaveStepHook)(IndexSaveStep);
-// Called when set each time the chunks file is decoded whole, or its cache read with every
-// posting: a test tells by it which work reads the knowledge base back.
-extern void (*wholeChunksReadHook)();
 }  // namespace lumo_persistence_detail
 
 // The knowledge base: both retrieval files taken together.
@@ -71,129 +56,6 @@ struct LumoRAGStoredIndex {
     std::optional<std::uint64_t> wholeFileHash;
 };
 
-// The stored chunks an index run read before it began (without postings, as loadRAGStoredIndex
-// gives them) and the numbers there of the re-indexed collection's chunks, by the ids of their
-// stand-ins. A save that finds the chunks file still holding the same bytes takes them instead
-// of reading it again.
-struct LumoRAGStoredChunks {
-    LumoRAGSearchIndex chunks;
-    // LumoRAGStoredIndex::wholeFileHash: absent, they are not taken.
-    std::optional<std::uint64_t> chunksFileHash;
-    // A stand-in carries its chunk's id, or standInID() of its number: reading every id would
-    // read most of a large chunks file. The save reads the ids only when it must match the
-    // stand-ins against a file that changed meanwhile.
-    std::unordered_map<std::string, std::size_t> numbersByID;
-    // The numbers whose standInID() a stand-in carries, told without a map: on a large folder
-    // that changed little, filling and asking a map of every chunk's id cost more than the rest
-    // of the merge.
-    std::vector<bool> standInNumbers;
-
-    // Never the id of a new chunk, which is a UUID.
-    static std::string standInID(std::size_t number) { return "#" + std::to_string(number); }
-    // The number `id` is standInID() of, if it is one.
-    static std::optional<std::size_t> standInNumber(std::string_view id) {
-        if (id.size() < 2 || id.front() != '#' || (id[1] == '0' && id.size() > 2)) return {};
-        std::size_t number = 0;
-        const char* const end = id.data() + id.size();
-        const auto [stop, error] = std::from_chars(id.data() + 1, end, number);
-        if (error != std::errc() || stop != end) return {};
-        return number;
-    }
-};
-
-// The chunks of one collection that an index run produced, held for saving as compactly as the
-// chunks file holds them: new chunks encoded as its records, with their postings, and stand-ins
-// for stored records to copy, in the run's order. The encoded records wait in an unnamed
-// temporary file when the system offers one, so a large run's records need not stay in memory;
-// a thread of its own writes them there.
-class LumoRAGPendingChunks {
-public:
-    // New chunks of one file encoded as their records, one after another, with where each
-    // record and its texts are from the start of `records`, and what indexing them needs.
-    struct EncodedRun {
-        std::string records;
-        std::vector<LumoRAGSearchIndex::RecordSpans> spans;
-        LumoRAGSearchIndex::PreparedChunks prepared;
-    };
-
-    // A chunk whose id is in `storedIDs` stands for the stored record with that id.
-    explicit LumoRAGPendingChunks(std::unordered_set<std::string> storedIDs = {});
-    // The same for the ids of `stored.numbersByID`, which the save may use as they are.
-    explicit LumoRAGPendingChunks(LumoRAGStoredChunks&& stored);
-    ~LumoRAGPendingChunks();
-    LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept;
-    LumoRAGPendingChunks& operator=(LumoRAGPendingChunks&&) noexcept;
-    // What add() needs of the chunks, which may be made on any thread, several at once; absent
-    // when one of them stands for a stored record. Of each chunk it leaves only its document id,
-    // all that add() reads of a run's chunks.
-    std::optional<EncodedRun> encode(std::span<LumoRAGChunk> chunks) const;
-    void add(const LumoRAGChunk& chunk);
-    // `run`, when given, is encode() of this chunk and the ones that follow it, which add()
-    // then takes over; those chunks must come next.
-    void add(LumoRAGChunk&& chunk, EncodedRun* run);
-    // add() of a chunk of each number, carrying standInID() of it, without making the chunks.
-    void addNumbered(const std::string& collectionID, const std::string& documentID,
-                     std::span<const std::size_t> numbers);
-    std::size_t size() const { return entries_.size(); }
-    // Keeps the new records in an unnamed file of the chunks file's folder, when it can, laid
-    // out as that file would start with them: a save whose chunks file holds them first, such as
-    // a first index, then takes that file as it is. Before any add().
-    void keepRecordsBeside(const std::filesystem::path& chunksFolder);
-
-private:
-    friend class LumoRAGStore;
-    // One per chunk of a large run, held to its end: no text of its own, as the chunks' own
-    // strings were made on the workers' heaps, where they would keep whole pages from reuse.
-    struct Entry {
-        std::uint32_t document = 0;  // in documentIDs_
-        bool isStored = false;
-        std::uint32_t record = 0;   // among the new records
-        std::uint32_t standIn = 0;  // a stand-in's id in standInIDs_
-        // A stand-in's number among the stored chunks the run read (LumoRAGStoredChunks).
-        std::size_t storedNumber = 0;
-    };
-
-    class Spill;
-
-    // The encoded record at `ref`; valid until the next call of record() or add().
-    std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
-
-    const std::string& documentID(const Entry& entry) const { return documentIDs_[entry.document]; }
-    // Only a stand-in keeps its id, which the save matches against the stored chunks: with the
-    // stored chunks the run read, once the save has taken their ids.
-    const std::string& standInID(const Entry& entry) const { return standInIDs_[entry.standIn]; }
-    // `id` is kept only for a stand-in.
-    void addEntry(std::string id, const std::string& documentID,
-                  std::optional<std::size_t> storedNumber);
-
-    bool standsForStored(const std::string& id) const { return storedNumber(id).has_value(); }
-    // The number of the stored chunk `id` stands for, 0 when the run read none; absent when it
-    // stands for none.
-    std::optional<std::size_t> storedNumber(const std::string& id) const {
-        if (!stored_) return storedIDs_.contains(id) ? std::optional<std::size_t>(0) : std::nullopt;
-        const std::optional<std::size_t> number = LumoRAGStoredChunks::standInNumber(id);
-        if (number && *number < stored_->standInNumbers.size() &&
-            stored_->standInNumbers[*number]) {
-            return number;
-        }
-        const auto found = stored_->numbersByID.find(id);
-        if (found == stored_->numbersByID.end()) return std::nullopt;
-        return found->second;
-    }
-
-    std::unordered_set<std::string> storedIDs_;
-    std::optional<LumoRAGStoredChunks> stored_;
-    std::vector<Entry> entries_;
-    // A document's chunks come one after another: its id is kept once.
-    std::vector<std::string> documentIDs_;
-    std::vector<std::string> standInIDs_;
-    std::uint32_t standInCount_ = 0;
-    LumoRAGSearchIndex::Appender records_;
-    std::uint32_t recordCount_ = 0;
-    std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
-    std::unique_ptr<Spill> spill_;
-};
-
 // What the run whose collection a save replaces took for granted about the stored collections,
 // checked in the files as they are under the lock before anything is written; a save whose
 // ground is gone throws LumoRAGCollectionConflictError.
@@ -210,6 +72,11 @@ class LumoRAGStore {
 public:
     explicit LumoRAGStore(LumoDataFolder& folder);
     ~LumoRAGStore();
+
+    // Told from now on of this store's index save steps and whole reads of the chunks file, on
+    // the threads that do the work; none by default. Held shared, so that work under way when
+    // it is replaced or cleared still has it.
+    void setObserver(std::shared_ptr<LumoRAGStoreObserver> observer);
 
     // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
     std::vector<LumoRAGCollection> loadRAGCollections();
@@ -350,8 +217,13 @@ private:
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);
 
+    // The observer's calls, when one is set.
+    void reached(LumoRAGStoreObserver::IndexSaveStep step) const;
+    void readWholeChunks() const;
+
     LumoDataFolder& folder_;
     const std::filesystem::path& baseDirectory_;  // the folder's
+    std::atomic<std::shared_ptr<LumoRAGStoreObserver>> observer_;
     // The collections file's bytes as last decoded, and what they decoded to: a save reads the
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;

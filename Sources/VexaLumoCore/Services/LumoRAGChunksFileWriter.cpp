@@ -1,0 +1,175 @@
+#include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
+
+namespace lumo_persistence_detail {
+
+ChunksFileWriter::ChunksFileWriter(const std::filesystem::path& path,
+                                   std::vector<LumoRAGSearchIndex>&& sources)
+    : path_(path),
+      file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(path)),
+      assembler_(std::move(sources)) {
+    writer_.beginArray();
+}
+
+void ChunksFileWriter::addCopied(std::size_t source, std::size_t chunk, std::string_view record) {
+    writer_.rawValue(record);
+    // Records are mostly copied in the order the stored file holds them.
+    if (source == 0) {
+        if (!storedPass_) storedPass_.emplace(assembler_.source(0));
+        storedPass_->reach(assembler_.source(0).chunk(chunk).record.offset);
+    }
+    assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
+    flushIfFull();
+}
+
+void ChunksFileWriter::copyStoredStart(
+    VexaFileDescriptor&& source, std::size_t length,
+    const std::function<lumo_rag_index_cache::ContentHasher()>& hashed) {
+    if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+    copiedFrom_ = std::move(source);
+    const int fd = copiedFrom_.get();
+    buffer_.clear();
+    LumoDataFolder::requireReadableSize(path_, length);
+    // In pieces, each sent to the disk while the next is copied, so that the sync before the
+    // replace has less left to wait for.
+    while (written_ < length) {
+        const std::size_t piece = std::min(kWriteBackSize, length - written_);
+        file_->appendFrom(fd, piece, written_);
+        written_ += piece;
+        startWriteBack(false);
+    }
+    goOnAfterStoredRecords(hashed());
+}
+
+void ChunksFileWriter::takeStoredStart(StoredStartCopy& copy) {
+    if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+    LumoDataFolder::requireReadableSize(path_, copy.length());
+    copying_ = &copy;
+    buffer_.clear();
+    written_ = copy.length();
+    writeBackFrom_ = copy.length();
+    addStoredRecords();
+}
+
+void ChunksFileWriter::adoptStart(std::size_t source, int fd, std::size_t length,
+                                  const lumo_rag_index_cache::ContentHasher& hashed) {
+    if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
+    LumoDataFolder::requireReadableSize(path_, length);
+    file_ = std::make_unique<vexa_files::VexaAtomicFileWriter>(path_, fd);
+    if (file_->size() != length) throw std::logic_error("the file holds other records");
+    buffer_.clear();
+    written_ = length;
+    hasher_.emplace(hashed);
+    // The writer goes on as after the last of them: the list holds elements.
+    writer_.rawValue("");
+    buffer_.clear();
+    assembler_.addWhole(source);
+}
+
+std::optional<LumoRAGSearchIndex> ChunksFileWriter::finishIndex(std::size_t sourceCount) {
+    // The copied texts are written, or copied by the kernel: only their postings are still
+    // needed.
+    for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
+    if (!assembled_) return std::nullopt;
+    try {
+        return assembler_.finish();
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        // A stored list that the new postings go on from would not load: the next load
+        // parses the file, and makes the cache again.
+        forgoCache();
+        return std::nullopt;
+    }
+}
+
+void ChunksFileWriter::addNew(const LumoRAGChunk& chunk) {
+    LumoRAGSearchIndex::RecordSpans spans;
+    writeChunkRecord(writer_, chunk, &buffer_, written_, &spans);
+    if (assembled_) {
+        try {
+            assembler_.addNew(chunk, spans);
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            forgoCache();
+        }
+    }
+    flushIfFull();
+}
+
+ChunksFileWriter::Written ChunksFileWriter::finish() {
+    takeCopiedStart();
+    writer_.endArray();
+    buffer_ += '\n';
+    std::optional<std::string> startState;
+    if (std::string_view(buffer_).ends_with(LumoRAGStore::kListEnd)) {
+        buffer_.resize(buffer_.size() - LumoRAGStore::kListEnd.size());
+        flush();
+        startState = hasher_->savedState();
+        buffer_ = LumoRAGStore::kListEnd;
+    }
+    flush();
+    startWriteBack(true);
+    const std::optional<lumo_rag_index_cache::FileStamp> stamp =
+        lumo_rag_index_cache::stampOf(file_->descriptor());
+    if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
+    return {written_, hasher_->digest(), stamp->modifiedNanoseconds, std::move(startState)};
+}
+
+void ChunksFileWriter::replace(
+    const Written& written,
+    const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing) {
+    beforeReplacing(written.size, written.hash);
+    file_->commit();
+}
+
+void ChunksFileWriter::goOnAfterStoredRecords(const lumo_rag_index_cache::ContentHasher& hashed) {
+    hasher_.emplace(hashed);
+    addStoredRecords();
+}
+
+void ChunksFileWriter::addStoredRecords() {
+    // The writer goes on as after the last of them: the list holds elements.
+    writer_.rawValue("");
+    buffer_.clear();
+    // Each where the stored file has it: the stored chunk table is taken over as it is.
+    assembler_.addWhole(0);
+}
+
+void ChunksFileWriter::takeCopiedStart() {
+    if (!copying_) return;
+    StoredStartCopy::Copied copied = std::exchange(copying_, nullptr)->finish();
+    if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
+    file_ = std::move(copied.file);
+    copiedFrom_ = std::move(copied.source);
+    hasher_.emplace(copied.hash);
+}
+
+void ChunksFileWriter::flush() {
+    takeCopiedStart();
+    // Stopped as soon as it outgrows what a load reads, not once it is written whole.
+    LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
+    file_->append(buffer_);
+    hasher_->update(buffer_);
+    written_ += buffer_.size();
+    buffer_.clear();
+    startWriteBack(false);
+}
+
+void ChunksFileWriter::startWriteBack(bool all) {
+    const std::size_t pending = written_ - writeBackFrom_;
+    if (pending == 0 || (!all && pending < kWriteBackSize)) return;
+    ::sync_file_range(file_->descriptor(), static_cast<off_t>(writeBackFrom_),
+                      static_cast<off_t>(pending), SYNC_FILE_RANGE_WRITE);
+    writeBackFrom_ = written_;
+}
+
+}  // namespace lumo_persistence_detail

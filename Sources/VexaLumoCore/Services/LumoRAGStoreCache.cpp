@@ -1,0 +1,90 @@
+// LumoRAGStore's bookkeeping of the search-index cache of the chunks file and of the record that
+// vouches for both: written by a load that had to parse the chunks file, and prepared by a save
+// beside its own writes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+
+namespace {
+
+constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+
+}  // namespace
+
+std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex& index) {
+    try {
+        std::optional<lumo_rag_index_cache::PreparedCache> prepared = prepareChunkIndexCache(
+            [&] {
+                return lumo_rag_index_cache::DescribedFile{stamp, jsonHash};
+            },
+            generation, index);
+        return prepared ? prepared->install() : std::nullopt;
+    } catch (const VexaFileError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
+    const std::function<lumo_rag_index_cache::DescribedFile()>& describedFile,
+    std::uint64_t generation, const LumoRAGSearchIndex& index,
+    const std::function<void()>& written) const {
+    try {
+        return lumo_rag_index_cache::PreparedCache(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, describedFile, generation,
+            [&](const std::function<void(std::string_view)>& append) {
+                index.writeBinary(append);
+                if (written) written();
+            });
+    } catch (const VexaFileError&) {
+        // The cache only saves time; without it every load parses the JSON.
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Flushes the file at `path` when it still has `stamp`: one another program wrote may still be
+// only in memory, and a record must not outlive the bytes it vouches for.
+bool syncIfStamped(const std::filesystem::path& path,
+                   const lumo_rag_index_cache::FileStamp& stamp) {
+    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    return fd.isValid() && lumo_rag_index_cache::stampOf(fd.get()) == stamp &&
+           ::fdatasync(fd.get()) == 0;
+}
+
+}  // namespace
+
+void LumoRAGStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks,
+                                    std::uint64_t chunksHash, std::uint64_t generation,
+                                    const lumo_rag_index_cache::FileStamp& cache,
+                                    const LumoDataFolderLock* heldLock) {
+    try {
+        std::optional<LumoDataFolderLock> lock;
+        if (!heldLock) lock.emplace(baseDirectory_, std::chrono::milliseconds(0));
+        const auto cacheFile = baseDirectory_ / lumo_rag_index_cache::kFileName;
+        if (!syncIfStamped(baseDirectory_ / kChunksFile, chunks) ||
+            !syncIfStamped(cacheFile, cache)) {
+            return;
+        }
+        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, std::nullopt,
+                                                  cache,      {},     0};
+        // What the status shows still holds for the same chunks, and so does their hash state.
+        if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
+            old && old->chunks == chunks && old->chunksHash == chunksHash) {
+            record.summary = old->summary;
+            record.chunksStartState = old->chunksStartState;
+        }
+        lumo_rag_index_cache::writeRecord(baseDirectory_, record);
+    } catch (const VexaFileError&) {
+        // Held by another, or not written: the next load hashes the files again.
+    }
+}

@@ -1,0 +1,476 @@
+// LumoRAGStore's saves of one collection's change: a run's collection put in its place, or a
+// collection removed, with the stored records of the others copied as they are. A replace
+// decides from the run's chunks and the files it finds under the lock first what it reads, then
+// how the new chunks file is made (the plans below), and writes through writeRAGIndexFiles.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
+
+namespace {
+
+constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
+constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+using lumo_persistence_detail::ChunksFileWriter;
+using lumo_persistence_detail::StoredStartCopy;
+using Entry = LumoRAGPendingChunks::Entry;
+
+// Whether `chunks` were read as the records the chunks file holds, which a save copies as they
+// are: not when the records decoder read a file the fast loader does not take.
+bool readAsRecords(const LumoRAGSearchIndex& chunks) {
+    return chunks.size() == 0 || !chunks.recordJSON(0).empty();
+}
+
+// What a replace reads of the stored chunks.
+struct ReplaceReading {
+    // The run made no new chunk: the files may stay as they are, which the stored chunks tell
+    // without their postings.
+    bool mayStayUnchanged = false;
+    // Besides, the chunks file still holds the bytes the run read before it began: the chunks
+    // it read are taken rather than read again.
+    bool sameAsRead = false;
+    // The file is read again, and no chunk of the run stands for a stored one: the stored
+    // chunks mostly stay whole, at the start (a folder added after the others), and their
+    // postings are kept as the cache holds them, to be copied to the new cache, not decoded.
+    bool onlyAdds = false;
+    // Besides, the run makes new chunks of a new collection, after a chunks file that ends as
+    // this store writes it: every stored record stays where it is, and their copy into the new
+    // file goes on while the stored index is read.
+    bool copiesStoredStart = false;
+};
+
+// `fileHash` is the chunks file's content hash, absent when there is none.
+ReplaceReading planReading(const LumoRAGPendingChunks& pending,
+                           const std::optional<std::uint64_t>& fileHash, bool fileEndsAsWritten,
+                           bool collectionIsStored) {
+    ReplaceReading plan;
+    plan.mayStayUnchanged = pending.newRecordCount() == 0;
+    const LumoRAGStoredChunks* const read = pending.storedRead();
+    plan.sameAsRead = plan.mayStayUnchanged && fileHash && read &&
+                      read->chunksFileHash == fileHash && readAsRecords(read->chunks);
+    if (plan.sameAsRead || !fileHash) return plan;
+    plan.onlyAdds = std::ranges::none_of(pending.entries(), &Entry::isStored);
+    plan.copiesStoredStart =
+        !plan.mayStayUnchanged && plan.onlyAdds && fileEndsAsWritten && !collectionIsStored;
+    return plan;
+}
+
+// The stored chunks file up to the end of its last record: the hash of those bytes when known,
+// and the file's stamp.
+struct StoredStart {
+    std::optional<lumo_rag_index_cache::ContentHasher> hash;
+    lumo_rag_index_cache::FileStamp stamp;
+
+    std::size_t length() const { return stamp.size - LumoRAGStore::kListEnd.size(); }
+};
+
+// The copy of the stored file's start for a save that keeps every stored record where it is:
+// the one begun ahead, taken from `begunAhead` when it copies that very file, or one begun now;
+// none when it cannot be begun, and the save then copies the records itself.
+std::unique_ptr<StoredStartCopy> copyOfStoredStart(std::unique_ptr<StoredStartCopy>& begunAhead,
+                                                   const std::filesystem::path& chunksFile,
+                                                   const StoredStart& start) {
+    if (begunAhead && begunAhead->copies(start.stamp) && begunAhead->length() == start.length()) {
+        return std::move(begunAhead);
+    }
+    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!source.isValid() || lumo_rag_index_cache::stampOf(source.get()) != start.stamp) {
+        return nullptr;
+    }
+    try {
+        return std::make_unique<StoredStartCopy>(chunksFile, std::move(source), start.length(),
+                                                 start.hash);
+    } catch (const VexaFileError&) {
+        // Copied by the save itself, which says what is wrong.
+        return nullptr;
+    }
+}
+
+// Where the record each stand-in of the run stands for is among the stored chunks read under
+// the lock (or `decoded` from them, when they were not read as records), and the documents of
+// which one is gone: those are left out of the saved collection, to be indexed again later.
+class StandInPlaces {
+public:
+    StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRead,
+                  const LumoRAGSearchIndex& stored, const std::vector<LumoRAGChunk>& decoded,
+                  const std::string& collectionID)
+        : pending_(pending), sameAsRead_(sameAsRead) {
+        // This collection's stored records by id; the stand-ins of a run that read these very
+        // chunks carry their numbers instead.
+        if (sameAsRead) {
+            // Nothing to look up.
+        } else if (readAsRecords(stored)) {
+            if (const auto slot = stored.collectionSlot(collectionID)) {
+                std::vector<std::string> ids = stored.chunkIDs(*slot);
+                for (std::size_t c = 0; c < ids.size(); ++c) {
+                    if (stored.chunk(c).collection == *slot) {
+                        storedByID_.emplace(std::move(ids[c]), c);
+                    }
+                }
+            }
+        } else {
+            for (std::size_t c = 0; c < decoded.size(); ++c) {
+                if (decoded[c].collectionID == collectionID) storedByID_.emplace(decoded[c].id, c);
+            }
+        }
+        for (const Entry& entry : pending.entries()) {
+            if (entry.isStored && !storedAt(entry)) incomplete_.insert(pending.documentID(entry));
+        }
+    }
+
+    // The stand-in's record's number among the stored chunks; absent when it is gone.
+    std::optional<std::size_t> storedAt(const Entry& entry) const {
+        if (sameAsRead_) return entry.storedNumber;
+        const auto found = storedByID_.find(pending_.standInID(entry));
+        if (found == storedByID_.end()) return std::nullopt;
+        return found->second;
+    }
+    // Whether the chunk is saved: none of its document's records is gone.
+    bool kept(const Entry& entry) const {
+        return incomplete_.empty() || !incomplete_.contains(pending_.documentID(entry));
+    }
+    // The ids of the documents left out.
+    const std::unordered_set<std::string>& incomplete() const { return incomplete_; }
+
+private:
+    const LumoRAGPendingChunks& pending_;
+    const bool sameAsRead_;
+    std::unordered_map<std::string, std::size_t> storedByID_;
+    std::unordered_set<std::string> incomplete_;
+};
+
+// A record of the new chunks file: its source (0 the stored chunks, 1 the run's new records) and
+// its number there.
+struct Copy {
+    std::size_t source;
+    std::size_t at;
+};
+
+// The records in the order they are saved: the stored ones of the other `collections` where they
+// are, then the run's chunks that are kept.
+std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
+                            const std::vector<LumoRAGCollection>& collections,
+                            const std::string& collectionID, const LumoRAGPendingChunks& pending,
+                            const StandInPlaces& places) {
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::vector<Copy> order;
+    order.reserve(stored.size() + pending.entries().size());
+    // Told once per collection slot rather than once per chunk.
+    std::vector<std::optional<bool>> slotKept;
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        const std::uint32_t slot = stored.collectionOf(c);
+        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
+        if (!slotKept[slot]) {
+            const std::string& owner = stored.collectionID(slot);
+            slotKept[slot] = owner != collectionID && listed.contains(owner);
+        }
+        if (*slotKept[slot]) order.push_back({0, c});
+    }
+    for (const Entry& entry : pending.entries()) {
+        if (!places.kept(entry)) continue;
+        order.push_back(entry.isStored ? Copy{0, *places.storedAt(entry)} : Copy{1, entry.record});
+    }
+    return order;
+}
+
+// How the new chunks file is made from its records.
+struct ChunksLayout {
+    // The stored records, all in their order: a re-index that changed no chunk leaves the
+    // chunks file, and so its cache, as they are.
+    bool unchanged = false;
+    // Every stored record first, in its order: the stored file's bytes up to the end of the last
+    // one start the new file as they are, copied by the kernel, and so does their hash. Kept in
+    // the cache's form, the stored postings are only taken whole, at the start.
+    bool keepsStoredWhole = false;
+    // Only new records, all in the order they were kept: the file they were kept in becomes the
+    // chunks file, with no copy.
+    bool onlyNewInOrder = false;
+};
+
+// `storedHasText`: the stored chunks hold their file's text, which an unchanged file keeps.
+ChunksLayout planLayout(std::span<const Copy> order, std::size_t storedCount, std::size_t newCount,
+                        bool storedHasText) {
+    // Whether the first `count` records are those of `source`, in its order.
+    const auto firstInOrder = [&](std::size_t source, std::size_t count) {
+        for (std::size_t k = 0; k < count; ++k) {
+            if (order[k].source != source || order[k].at != k) return false;
+        }
+        return true;
+    };
+    return {
+        .unchanged = storedHasText && order.size() == storedCount && firstInOrder(0, storedCount),
+        .keepsStoredWhole = order.size() >= storedCount && firstInOrder(0, storedCount),
+        .onlyNewInOrder = !order.empty() && order.size() == newCount && firstInOrder(1, newCount),
+    };
+}
+
+}  // namespace
+
+void LumoRAGStore::copyStoredRecordsAhead() {
+    copyingAhead_.reset();
+    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
+    // Not through a link: the copy is made beside the file it replaces.
+    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!source.isValid()) return;
+    const std::optional<lumo_rag_index_cache::FileStamp> stamp =
+        lumo_rag_index_cache::stampOf(source.get());
+    if (!stamp || stamp->size < kListEnd.size()) return;
+    const std::optional<lumo_rag_index_cache::WriterRecord> record =
+        lumo_rag_index_cache::readRecord(baseDirectory_);
+    if (!record || !record->vouchesFor(record->chunks, *stamp)) return;
+    std::string end(kListEnd.size(), '\0');
+    if (!vexa_files::readExactly(source.get(), stamp->size - end.size(), end)) return;
+    const std::optional<lumo_rag_index_cache::ContentHasher> hashed =
+        lumo_persistence_detail::hashBeforeListEnd(*record, stamp->size, end);
+    if (!hashed) return;
+    try {
+        copyingAhead_ = std::make_unique<StoredStartCopy>(chunksFile, std::move(source),
+                                                          stamp->size - end.size(), hashed,
+                                                          StoredStartCopy::Into::unnamedFile);
+    } catch (const VexaFileError&) {
+        // The save copies the records itself, and says what is wrong.
+    }
+}
+
+void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                        const std::vector<LumoRAGChunk>& collectionChunks,
+                                        const std::unordered_set<std::string>& storedIDs,
+                                        const LumoDataFolderLock& heldLock,
+                                        LumoRAGCollectionExpectation expectation) {
+    LumoRAGPendingChunks pending(storedIDs);
+    for (const auto& chunk : collectionChunks) pending.add(chunk);
+    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
+}
+
+void LumoRAGStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
+                                      const LumoRAGCollection& collection,
+                                      LumoRAGCollectionExpectation expectation) const {
+    // Collections that could not be loaded tell nothing; the save fails for that reason.
+    if (folder_.hasProblem(kCollectionsFile)) return;
+    using Kind = LumoRAGCollectionConflictError::Kind;
+    switch (expectation) {
+        case LumoRAGCollectionExpectation::none:
+            return;
+        case LumoRAGCollectionExpectation::stillStored:
+            if (std::ranges::none_of(stored,
+                                     [&](const auto& each) { return each.id == collection.id; })) {
+                throw LumoRAGCollectionConflictError(Kind::deleted, collection.name);
+            }
+            return;
+        case LumoRAGCollectionExpectation::rootsUnheld:
+            for (const auto& each : stored) {
+                const bool holdsARoot = std::ranges::any_of(each.rootPaths, [&](const auto& root) {
+                    return std::ranges::find(collection.rootPaths, root) !=
+                           collection.rootPaths.end();
+                });
+                if (each.id != collection.id && holdsARoot) {
+                    throw LumoRAGCollectionConflictError(Kind::indexedMeanwhile, collection.name,
+                                                         each.name);
+                }
+            }
+            return;
+    }
+}
+
+void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
+                                        LumoRAGPendingChunks&& pending,
+                                        const LumoDataFolderLock& heldLock,
+                                        LumoRAGCollectionExpectation expectation) {
+    if (pending.awaitsRunChunks()) throw std::logic_error("an encoded run is missing chunks");
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    LumoRAGIndex index{loadCollections(&file), {}};
+    requireExpectation(index.collections, collection, expectation);
+    // With every posting, as the cache of a saved file is assembled from the stored one's. A run
+    // that made no new chunk may leave the files as they are, which is told without them: from
+    // what the run read before it began, when the file still holds the same bytes.
+    const ReplaceReading plan = planReading(
+        pending, file ? std::optional(file->jsonHash) : std::nullopt, file && file->end == kListEnd,
+        std::ranges::any_of(index.collections, [&](const LumoRAGCollection& each) {
+            return each.id == collection.id;
+        }));
+    // Matched against the file read again, the stand-ins take their chunks' own ids, from the
+    // chunks the run read.
+    if (!plan.sameAsRead) pending.nameStandIns();
+    std::optional<StoredStart> storedStart;
+    LumoRAGSearchIndex stored;
+    // The stored file's start, copied while its index is read when the save is likely to keep it;
+    // or before, for a run that was to make a new collection.
+    std::unique_ptr<StoredStartCopy> begunAhead = std::move(copyingAhead_);
+    std::unique_ptr<StoredStartCopy> copiedAhead;
+    if (plan.sameAsRead) {
+        stored = pending.takeStoredRead();
+        folder_.noteLoad(kChunksFile, std::nullopt);
+    } else if (file) {
+        if (file->end == kListEnd) storedStart.emplace(file->hashBeforeEnd, file->stamp);
+        if (plan.copiesStoredStart) {
+            copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
+        }
+        stored = loadChunkIndex(
+            std::move(*file),
+            plan.mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
+            !plan.mayStayUnchanged && plan.onlyAdds ? CacheReading::keepingPostings
+                                                    : CacheReading::decoded,
+            pending.newRecordCount());
+    }
+    // Copied ahead for nothing: stopped now rather than beside the save.
+    begunAhead.reset();
+    file.reset();
+    // The records decoder read a file the fast loader does not take: there is nothing to copy,
+    // so the stand-ins become the decoded records.
+    const bool copyable = readAsRecords(stored);
+    std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
+    const bool cacheable = pending.newRecordsDescribeLoads();
+    LumoRAGSearchIndex newRecords = pending.finishNewRecords();
+
+    const StandInPlaces places(pending, plan.sameAsRead, stored, decoded, collection.id);
+    // Copied only to leave out what is incomplete: hundreds of documents' texts otherwise.
+    std::optional<LumoRAGCollection> trimmed;
+    if (!places.incomplete().empty()) {
+        trimmed = collection;
+        std::erase_if(trimmed->documents, [&](const LumoRAGDocument& document) {
+            return places.incomplete().contains(document.id);
+        });
+    }
+    const LumoRAGCollection& saved = trimmed ? *trimmed : collection;
+
+    if (!copyable) {
+        index.chunks = decoded;
+        std::vector<LumoRAGChunk> chunks;
+        for (const Entry& entry : pending.entries()) {
+            if (!places.kept(entry)) continue;
+            chunks.push_back(
+                entry.isStored ? decoded[places.storedAt(entry).value()]
+                               : Json::parse(pending.record(newRecords.chunk(entry.record).record))
+                                     .get<LumoRAGChunk>());
+        }
+        index.replaceCollection(saved, chunks);
+        saveRAGIndex(index, heldLock);
+        return;
+    }
+
+    index.replaceCollection(saved, {});
+    const std::vector<Copy> order =
+        saveOrder(stored, index.collections, collection.id, pending, places);
+    const ChunksLayout layout =
+        planLayout(order, stored.size(), newRecords.size(), !stored.sourceText().empty());
+    if (layout.unchanged) {
+        writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
+        return;
+    }
+    if (plan.mayStayUnchanged || (stored.keepsPostingsInBinary() && !layout.keepsStoredWhole)) {
+        // The same file read again under the same lock: the same chunks, numbered the same.
+        const std::size_t count = stored.size();
+        stored = loadChunkIndex(std::nullopt);
+        if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
+    }
+    const std::size_t storedCount = stored.size();
+    // Copied ahead for nothing: the save copies what it keeps itself.
+    if (!layout.keepsStoredWhole || storedCount == 0) copiedAhead.reset();
+    VexaFileDescriptor storedFile;
+    if (!copiedAhead && layout.keepsStoredWhole && storedCount > 0 && storedStart) {
+        storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
+        if (storedFile.isValid() &&
+            lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->stamp) {
+            storedFile.reset();
+        }
+    }
+    const std::optional<LumoRAGPendingChunks::RecordsFile> keptAsFile =
+        layout.onlyNewInOrder ? pending.recordsAsChunksFile() : std::nullopt;
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(std::move(stored));
+    sources.push_back(std::move(newRecords));
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            if (!cacheable) writer.forgoCache();
+            std::size_t from = 0;
+            if (keptAsFile) {
+                try {
+                    writer.adoptStart(1, keptAsFile->fd, keptAsFile->size, keptAsFile->hasher);
+                    from = order.size();
+                } catch (const VexaFileError&) {
+                    // Not linked into the folder (another file system, no /proc): copied below.
+                }
+            } else if (copiedAhead) {
+                writer.takeStoredStart(*copiedAhead);
+                from = storedCount;
+            } else if (storedFile.isValid()) {
+                const std::size_t length = storedStart->length();
+                // A file the record vouched for was not read: its bytes are hashed only now,
+                // beside the kernel's copy of them.
+                std::future<lumo_rag_index_cache::ContentHasher> hashing;
+                if (!storedStart->hash) {
+                    hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
+                        return lumo_persistence_detail::hashStartOf(fd, length);
+                    });
+                }
+                writer.copyStoredStart(std::move(storedFile), length, [&] {
+                    return hashing.valid() ? hashing.get() : *storedStart->hash;
+                });
+                from = storedCount;
+            }
+            for (const Copy& copy : std::span(order).subspan(from)) {
+                writer.addCopied(copy.source, copy.at,
+                                 copy.source == 0
+                                     ? writer.source(0).recordJSON(copy.at)
+                                     : pending.record(writer.source(1).chunk(copy.at).record));
+            }
+        },
+        std::move(sources), index.collections);
+}
+
+void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
+    std::optional<MappedChunksFile> file = mapChunksFile();
+    std::vector<LumoRAGCollection> collections = loadCollections(&file);
+    std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
+    // With every posting, as the cache of the saved file is assembled from the stored one's.
+    LumoRAGSearchIndex stored;
+    if (file) stored = loadChunkIndex(std::move(*file), std::nullopt);
+    file.reset();
+    if (!readAsRecords(stored)) {
+        // The records decoder read a file the fast loader does not take: there is nothing to
+        // copy, so the records are saved decoded.
+        LumoRAGIndex index = loadRAGIndex();
+        std::erase_if(index.collections,
+                      [&](const LumoRAGCollection& each) { return each.id == id; });
+        std::erase_if(index.chunks,
+                      [&](const LumoRAGChunk& each) { return each.collectionID == id; });
+        saveRAGIndex(index, heldLock);
+        return;
+    }
+    std::unordered_set<std::string_view> listed;
+    for (const auto& each : collections) listed.insert(each.id);
+    std::vector<std::size_t> kept;
+    kept.reserve(stored.size());
+    for (std::size_t c = 0; c < stored.size(); ++c) {
+        if (listed.contains(stored.collectionID(stored.collectionOf(c)))) kept.push_back(c);
+    }
+    // No chunk of it stored: the chunks file, and so its cache, stay as they are.
+    if (!stored.sourceText().empty() && kept.size() == stored.size()) {
+        writeRAGIndexFiles(nullptr, {}, collections, &stored);
+        return;
+    }
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(std::move(stored));
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const std::size_t c : kept) {
+                writer.addCopied(0, c, writer.source(0).recordJSON(c));
+            }
+        },
+        std::move(sources), collections);
+}

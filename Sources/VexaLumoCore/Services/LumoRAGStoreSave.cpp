@@ -1,0 +1,291 @@
+// LumoRAGStore's save of both retrieval files, which every index save ends in.
+//
+// The chunks are written before the collections, and the new collections are kept beside the
+// pair first, naming the new chunks file and the collections file they replace. Whatever
+// interrupts the pair (a kill, a full disk, a refused replace), a load then finds the old pair,
+// or the new chunks file with the kept collections that go with it, or the new pair: a
+// re-indexed document, whose chunks carry new ids, is never listed under its old id beside its
+// new chunks. Beyond that the load keeps of each listed collection only the documents whose
+// chunks are all there, so that no listed document ever lacks its chunks, also in files that
+// an older version or another program left.
+#include <fcntl.h>
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
+
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
+#include "VexaLumoCore/Services/LumoRAGCollectionsWriter.hpp"
+#include "VexaLumoCore/Services/LumoRAGCompleteDocuments.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGPendingCollections.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+
+namespace {
+
+constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
+constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
+using lumo_persistence_detail::ChunksFileWriter;
+using lumo_persistence_detail::chunksOfCompleteDocuments;
+using lumo_persistence_detail::kPendingCollectionsFile;
+using lumo_persistence_detail::PendingCollections;
+using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
+namespace cache = lumo_rag_index_cache;
+
+// The new collections file, written and synced on a thread of its own while the chunks file is
+// replaced, so that once that file is in place only its rename is left to wait for.
+class CollectionsFileSync {
+public:
+    // `path` and `text` must outlive it.
+    void start(const std::filesystem::path& path, const std::string& text) {
+        thread_ = std::jthread([&] {
+            try {
+                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(path);
+                file->append(text);
+                file->sync();
+                synced_ = std::move(file);
+            } catch (...) {
+                failure_ = std::current_exception();
+            }
+        });
+    }
+    bool started() const { return thread_.joinable(); }
+    // Puts the synced file in place; throws what stopped it.
+    void commit() {
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        synced_->commit();
+    }
+
+private:
+    std::unique_ptr<vexa_files::VexaAtomicFileWriter> synced_;
+    std::exception_ptr failure_;
+    std::jthread thread_;  // declared last: joined before what it uses goes
+};
+
+// The search-index cache of the new chunks file, made on a thread of its own as soon as its index
+// is, while the stored records may still be being copied into the chunks file: only its header
+// waits for that file's stamp and hash. It is put in place after that file, once the record that
+// vouches for it can follow.
+class CacheMadeBeside {
+public:
+    using Prepare = std::function<std::optional<cache::PreparedCache>(
+        const std::function<cache::DescribedFile()>& describedFile, const LumoRAGSearchIndex& index,
+        const std::function<void()>& written)>;
+
+    // Left unset when the file fails, the promise stops the cache before it is waited for.
+    ~CacheMadeBeside() { described_.reset(); }
+
+    // The index is let go on the cache's thread as soon as the cache is written, beside the syncs
+    // of the save, keeping its chunks per document for the status.
+    void start(LumoRAGSearchIndex&& index, Prepare prepare) {
+        thread_ = std::jthread(
+            [this, later = described_->get_future(), prepare = std::move(prepare),
+             index = std::make_unique<LumoRAGSearchIndex>(std::move(index))]() mutable {
+                std::jthread releasing;
+                const auto release = [&] {
+                    writtenCounts_ = index->chunksPerDocument();
+                    releasing = std::jthread([gone = std::move(index)]() mutable { gone.reset(); });
+                };
+                try {
+                    prepared_ = prepare([&] { return later.get(); }, *index, release);
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+    }
+    // The finished chunks file, which the cache's header describes.
+    void describe(const cache::DescribedFile& file) { described_->set_value(file); }
+    // Waits for the cache, when one is being made; throws what stopped it.
+    void wait() {
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+    // Once waited for: the cache, absent when it could not be made, and the chunks per document
+    // of the index it holds.
+    std::optional<cache::PreparedCache>& prepared() { return prepared_; }
+    const std::optional<std::unordered_map<std::string, std::int64_t>>& writtenCounts() const {
+        return writtenCounts_;
+    }
+
+private:
+    std::optional<std::promise<cache::DescribedFile>> described_{std::in_place};
+    std::optional<cache::PreparedCache> prepared_;
+    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts_;
+    std::exception_ptr failure_;
+    std::jthread thread_;  // declared last: joined before what it uses goes, on every way out
+};
+
+}  // namespace
+
+void LumoRAGStore::refuseOverDamagedIndexFile() const {
+    if (const auto detail = folder_.undecodableInPlace({kCollectionsFile, kChunksFile})) {
+        throw LumoDamagedIndexFileError(*detail, baseDirectory_);
+    }
+}
+
+void LumoRAGStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock&) {
+    writeRAGIndexFiles(
+        [&](ChunksFileWriter& writer) {
+            for (const auto& chunk : index.chunks) writer.addNew(chunk);
+        },
+        {}, index.collections);
+}
+
+void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
+                                      std::vector<LumoRAGSearchIndex>&& sources,
+                                      const std::vector<LumoRAGCollection>& collections,
+                                      const LumoRAGSearchIndex* chunksInPlace) {
+    // The refusals come before any write, so a refused save leaves both files alone.
+    refuseOverDamagedIndexFile();
+    const std::string collectionsText = encodeRAGCollectionsFile(collections);
+    vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
+    if (fillChunks) folder_.prepareReplacing(kChunksFile);
+    folder_.prepareReplacing(kCollectionsFile);
+    // Chunks left in place are counted for the status while the collections file is synced.
+    std::future<std::uint64_t> chunksInPlaceCount;
+    if (!fillChunks && chunksInPlace) {
+        chunksInPlaceCount = std::async(std::launch::async, [&] {
+            return chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument());
+        });
+    }
+    const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
+    const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
+    // A save cut short after it replaced the chunks file is finished first: the collections it
+    // kept are all that tell that file's collections, and this save replaces them.
+    std::optional<std::string> inPlace =
+        vexa_files::readWholeFile(collectionsFile, LumoDataFolder::shapeOf(kCollectionsFile));
+    if (std::optional<std::string> cut = pendingCollectionsText(inPlace, nullptr)) {
+        vexa_files::atomicWriteFile(collectionsFile, *cut);
+        inPlace = std::move(cut);
+    }
+    std::unique_ptr<ChunksFileWriter> writer;
+    std::optional<ChunksFileWriter::Written> written;
+    const std::uint64_t generation = cache::newGeneration();
+    CollectionsFileSync syncedCollections;
+    CacheMadeBeside madeCache;  // declared last: joined before what it uses goes, on every way out
+    if (fillChunks) {
+        PendingCollections pending{.collectionsText = collectionsText};
+        if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
+        const std::size_t sourceCount = sources.size();
+        writer =
+            std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
+        fillChunks(*writer);
+        if (std::optional<LumoRAGSearchIndex> index = writer->finishIndex(sourceCount)) {
+            madeCache.start(std::move(*index), [&](const auto& describedFile, const auto& indexed,
+                                                   const auto& released) {
+                return prepareChunkIndexCache(describedFile, generation, indexed, released);
+            });
+        }
+        written = writer->finish();
+        madeCache.describe({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
+        syncedCollections.start(collectionsFile, collectionsText);
+        writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
+            reached(IndexSaveStep::chunksWritten);
+            pending.chunksSize = size;
+            pending.chunksHash = hash;
+            vexa_files::atomicWriteFile(pendingFile,
+                                        lumo_persistence_detail::encodePending(pending));
+            reached(IndexSaveStep::pendingCollectionsWritten);
+        });
+        reached(IndexSaveStep::chunksReplaced);
+    }
+    if (syncedCollections.started()) {
+        syncedCollections.commit();
+    } else {
+        vexa_files::atomicWriteFile(collectionsFile, collectionsText);
+    }
+
+    reached(IndexSaveStep::collectionsReplaced);
+    // The kept collections now name a collections file that is gone, so loads pass them by
+    // even when they stay. They too are only written under the lock.
+    std::error_code ignored;
+    std::filesystem::remove(pendingFile, ignored);
+    vexa_files::removeStaleTemporaryFiles(pendingFile, std::chrono::seconds(0));
+    reached(IndexSaveStep::finished);
+
+    // Both files are in place. What follows leaves the cache and the record that vouches for
+    // the files, which only save the next load time.
+    // What the status shows of the files just written, from the chunks they hold.
+    const auto summaryOf = [&](std::uint64_t chunkCount) -> std::optional<cache::Summary> {
+        const std::optional<cache::FileStamp> collectionsStamp = cache::stampOf(collectionsFile);
+        if (!collectionsStamp) return std::nullopt;
+        return cache::Summary{*collectionsStamp, collections.size(), chunkCount};
+    };
+    const auto chunksStamp = cache::stampOf(baseDirectory_ / kChunksFile);
+    std::optional<cache::WriterRecord> record;
+    // The cache replaced below, held open to the end: its blocks are then freed beside those of
+    // the replaced chunks file, not by the rename, which the syncs after it would wait for.
+    VexaFileDescriptor replacedCache;
+    if (!fillChunks) {
+        // The chunks file and its cache stay as they were, and so does their record when it
+        // still vouches for them; it notes the collections written now.
+        record = cache::readRecord(baseDirectory_);
+        if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
+        record->summary = summaryOf(chunksInPlaceCount.get());
+    } else {
+        // The cache of what was just written, so that the next status or search need not parse
+        // the JSON. The stamp is taken now, after the file took its place.
+        madeCache.wait();
+        if (!written || !chunksStamp || chunksStamp->size != written->size ||
+            chunksStamp->modifiedNanoseconds != written->modifiedNanoseconds) {
+            return;
+        }
+        std::optional<cache::FileStamp> cacheStamp;
+        try {
+            if (madeCache.prepared()) {
+                replacedCache.reset(
+                    ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
+                cacheStamp = madeCache.prepared()->install();
+            }
+        } catch (const VexaFileError&) {
+            // The cache only saves time; without it every load parses the JSON.
+        }
+        record = cache::WriterRecord{
+            generation,
+            *chunksStamp,
+            written->hash,
+            written->startState,
+            cacheStamp,
+            madeCache.writtenCounts() && cacheStamp
+                ? summaryOf(chunksOfCompleteDocuments(collections, *madeCache.writtenCounts()))
+                : std::nullopt,
+            0};
+    }
+    // Let go once every file but the record is synced, beside the record's wait for the clock
+    // and its write: where the file system discards the blocks it frees, the last close of a
+    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes
+    // beside the replaced cache and the memory of the stored index, which takes a while to give
+    // back.
+    std::jthread releasingChunks;
+    std::jthread releasingIndexes;
+    if (writer) {
+        releasingChunks =
+            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
+        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
+                                         cacheFile = std::move(replacedCache)]() mutable {
+            cacheFile.reset();
+            written.reset();
+            replaced.reset();
+        });
+    }
+    try {
+        // Where the chunks file and its cache stay, the record only notes the collections file
+        // synced above.
+        cache::writeRecord(
+            baseDirectory_, *record,
+            fillChunks ? cache::RecordDurability::synced : cache::RecordDurability::unsynced);
+    } catch (const VexaFileError&) {
+        // Without it the next load hashes the files, as it would after another program's save.
+    }
+}
