@@ -274,7 +274,7 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
         terms.emplace_back(term);
     }
-    const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(terms);
+    const LumoRAGQueryIndex index = store.rag().loadRAGQueryIndex(terms);
     const std::vector<LumoCitation> citations =
         OfflineRAGEngine().search(query, index, std::nullopt, limit);
 

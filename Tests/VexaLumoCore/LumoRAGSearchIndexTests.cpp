@@ -342,7 +342,7 @@ TEST(LumoRAGSearchIndex, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
             OfflineRAGEngine().search("socket", store.rag().loadRAGIndex().chunks, std::nullopt, 5);
         const auto problems = store.loadProblems();
         const auto got = OfflineRAGEngine().search(
-            "socket", store.rag().loadRAGSearchIndex(termsOf("socket")), std::nullopt, 5);
+            "socket", store.rag().loadRAGQueryIndex(termsOf("socket")), std::nullopt, 5);
         expectSameCitations(got, want);
         EXPECT_EQ(store.loadProblems(), problems);
         EXPECT_EQ(store.rag().countRAGChunks(), store.rag().loadRAGChunks().size());
@@ -463,9 +463,9 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
                 SCOPED_TRACE(query);
                 const auto want = OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8);
                 for (const bool onlyQueryTerms : {false, true}) {
-                    const auto index = onlyQueryTerms
-                                           ? store.rag().loadRAGSearchIndex(termsOf(query))
-                                           : store.rag().loadRAGSearchIndex();
+                    const auto index =
+                        onlyQueryTerms ? store.rag().loadRAGQueryIndex(termsOf(query))
+                                       : LumoRAGQueryIndex(store.rag().loadRAGSearchIndex());
                     expectSameCitations(OfflineRAGEngine().search(query, index, std::nullopt, 8),
                                         want);
                 }
@@ -526,7 +526,7 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
     store.rag().saveRAGIndex({collectionsOf(chunks, {kA, kB}), chunks},
                              LumoDataFolderLock(store.baseDirectory()));
     // As a query loads it: its chunk table left in the cache, its texts read out of the file.
-    const LumoRAGSearchIndex fromFiles = store.rag().loadRAGSearchIndex(termsOf("tied"));
+    const LumoRAGQueryIndex fromFiles = store.rag().loadRAGQueryIndex(termsOf("tied"));
     const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(encoded(chunks));
     const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
         std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
@@ -539,7 +539,8 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
             SCOPED_TRACE(i);
             EXPECT_EQ(want[i].excerpt, chunks[tied[i]].content);
         }
-        for (const LumoRAGSearchIndex* index : {&fromFiles, &fromJSON, &fromShared}) {
+        expectSameCitations(engine.search("tied", fromFiles, std::nullopt, topK), want);
+        for (const LumoRAGSearchIndex* index : {&fromJSON, &fromShared}) {
             expectSameCitations(engine.search("tied", *index, std::nullopt, topK), want);
         }
     }
@@ -559,7 +560,7 @@ TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsW
     for (int load = 0; load < 2; ++load) {
         LumoPersistenceStore store(root.path());
         EXPECT_EQ(store.rag().loadRAGSearchIndex().size(), listed);
-        EXPECT_EQ(store.rag().loadRAGSearchIndex(termsOf("alpha")).size(), listed);
+        EXPECT_EQ(store.rag().loadRAGQueryIndex(termsOf("alpha")).size(), listed);
         EXPECT_EQ(store.rag().countRAG().chunkCount, listed);
         EXPECT_EQ(store.rag().countRAG().collectionCount, 2u);
     }
@@ -616,7 +617,7 @@ TEST(LumoRAGSearchIndex, ALoadTheWriterVouchesForReadsNeitherFileWhole) {
         SCOPED_TRACE(query);
         LumoPersistenceStore store(root.path());
         const std::uint64_t before = bytesReadSoFar();
-        const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(query));
+        const LumoRAGQueryIndex index = store.rag().loadRAGQueryIndex(termsOf(query));
         const auto got = OfflineRAGEngine().search(query, index, std::nullopt, 8);
         EXPECT_LT(bytesReadSoFar() - before, chunksSize / 16);
         expectSameCitations(got, OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8));
@@ -681,7 +682,7 @@ TEST(LumoRAGSearchIndex, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile)
         SCOPED_TRACE(item.query);
         LumoPersistenceStore store(root.path());
         const std::size_t heapBefore = ::mallinfo2().uordblks;
-        const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(item.query));
+        const LumoRAGQueryIndex index = store.rag().loadRAGQueryIndex(termsOf(item.query));
         const auto got = OfflineRAGEngine().search(item.query, index, item.collections, 8);
         ASSERT_FALSE(got.empty());
         // Nothing of the size of the chunk table is copied out of the cache.
@@ -761,7 +762,7 @@ TEST(LumoRAGSearchIndex, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain)
         for (const std::string query : {"common", "commoN filler3", "socket"}) {
             SCOPED_TRACE(query);
             LumoPersistenceStore store(root.path());
-            const LumoRAGSearchIndex index = store.rag().loadRAGSearchIndex(termsOf(query));
+            const LumoRAGQueryIndex index = store.rag().loadRAGQueryIndex(termsOf(query));
             expectSameCitations(
                 OfflineRAGEngine().search(query, index, std::nullopt, 8),
                 OfflineRAGEngine().search(

@@ -239,7 +239,7 @@ private:
             lastDocumentID_ = documentID;
             lastCollection_ = slot(collections_, index_.collectionIDs_, collectionID);
             lastDocument_ =
-                slot(documents_, index_.documentKeys_, documentKey(collectionID, documentID));
+                slot(documents_, index_.documentKeys_, lumoRAGDocumentKey(collectionID, documentID));
         }
         chunk.collection = lastCollection_;
         chunk.document = lastDocument_;

@@ -1,6 +1,6 @@
-// What the search index's own sources share: decode failures, the term-table check, a chunk's
-// length as ranking counts it, and the document key. Included only by those sources, which is
-// why it brings its names into scope.
+// What the search index's own sources share: decode failures, the term-table check and a chunk's
+// length as ranking counts it. Included only by those sources, which is why it brings its names
+// into scope.
 #pragma once
 
 #include <algorithm>
@@ -14,13 +14,6 @@
 namespace lumo_rag_index_detail {
 
 using TermCount = std::pair<std::string_view, std::int64_t>;
-
-inline std::string documentKey(std::string_view collectionID, std::string_view documentID) {
-    std::string key(collectionID);
-    key.push_back('\n');
-    key.append(documentID);
-    return key;
-}
 
 [[noreturn]] inline void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
 

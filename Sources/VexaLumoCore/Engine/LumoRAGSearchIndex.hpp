@@ -217,19 +217,6 @@ public:
     static LumoRAGSearchIndex fromBinary(
         std::string_view binary, vexa_files::VexaMappedFile&& json,
         const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
-    // The same for an index read only to be written again with more chunks after its own (by an
-    // Assembler that keeps it whole, at the start): the postings stay in `binary`, which
-    // `binaryOwner` keeps, until the binary form of the result copies them; the terms are copied
-    // out back to back, with no map. A list is decoded and checked only once the Assembler adds
-    // postings to it (its finish() throws DecodeError then); the others are copied as they are,
-    // as a query would find them. Such an index answers no query.
-    // The same for a query of `terms`: the chunk table stays in `binary`, which `binaryOwner`
-    // keeps, and only the terms' dictionary entries and postings are read, so a query costs what
-    // it touches. Retaining documents copies the chunk table out first.
-    static LumoRAGSearchIndex fromBinaryForTerms(std::string_view binary,
-                                                 std::shared_ptr<const void> binaryOwner,
-                                                 vexa_files::VexaMappedFile&& json,
-                                                 const std::vector<std::string>& terms);
     // The same for a re-index, which reads no postings and of the chunks only their slots and
     // a few ids: the chunk table stays in `binary`, checked as a whole load checks it, and only
     // the document keys are read out, so that neither chunksPerDocument() nor retaining every
@@ -237,6 +224,12 @@ public:
     static LumoRAGSearchIndex fromBinaryWithoutTerms(std::string_view binary,
                                                      std::shared_ptr<const void> binaryOwner,
                                                      vexa_files::VexaMappedFile&& json);
+    // An index read only to be written again with more chunks after its own (by an
+    // Assembler that keeps it whole, at the start): the postings stay in `binary`, which
+    // `binaryOwner` keeps, until the binary form of the result copies them; the terms are copied
+    // out back to back, with no map. A list is decoded and checked only once the Assembler adds
+    // postings to it (its finish() throws DecodeError then); the others are copied as they are,
+    // as a query would find them. Such an index answers no query.
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
     // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
@@ -367,6 +360,17 @@ public:
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
+    friend class LumoRAGQueryIndex;
+
+    // An index for a query of `terms`, which LumoRAGQueryIndex offers: the chunk table stays in
+    // `binary`, which `binaryOwner` keeps, and only the terms' dictionary entries and postings
+    // are read, so a query costs what it touches. Retaining documents copies the chunk table out
+    // first.
+    static LumoRAGSearchIndex fromBinaryForTerms(std::string_view binary,
+                                                 std::shared_ptr<const void> binaryOwner,
+                                                 vexa_files::VexaMappedFile&& json,
+                                                 const std::vector<std::string>& terms);
+
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {

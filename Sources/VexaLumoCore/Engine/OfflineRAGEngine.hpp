@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
@@ -125,6 +126,10 @@ public:
 
     // The same ranking over the compact index, which must hold postings for the query's terms.
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGSearchIndex& index,
+                                     const std::optional<std::set<std::string>>& collectionIDs,
+                                     int topK) const;
+    // The same over a query's view of the index.
+    std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
 

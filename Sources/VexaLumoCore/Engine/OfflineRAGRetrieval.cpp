@@ -15,6 +15,7 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
@@ -320,9 +321,10 @@ struct RecordSource {
 // The compact index: the norm with every term weighing 1 was summed when it was built; only
 // the query terms' share is weighed again. Each match's fields are read one by one, as a
 // query's load keeps its chunks in the mapped table.
+template <class Index>
 struct IndexSource {
     using Field = LumoRAGSearchIndex::TextField;
-    const LumoRAGSearchIndex& index;
+    const Index& index;
     std::vector<std::uint32_t> chunks;
 
     // A match's count of a query term as its posting has it: a count too large for a posting is
@@ -420,9 +422,13 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     return Ranking(queryTerms, matches, source).run(topK);
 }
 
-std::vector<LumoCitation> OfflineRAGEngine::search(
-    std::string_view query, const LumoRAGSearchIndex& index,
-    const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
+namespace {
+
+// The ranking over an index, whole or a query's view of one: the same reads of both.
+template <class Index>
+std::vector<LumoCitation> searchIndex(std::string_view query, const Index& index,
+                                      const std::optional<std::set<std::string>>& collectionIDs,
+                                      int topK) {
     const std::vector<std::string> queryTokens = lumo_text::tokenize(query);
     if (queryTokens.empty() || topK < 1) return {};
 
@@ -445,7 +451,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
 
     const QueryTerms queryTerms = queryTermsOf(queryTokens);
     const std::size_t termCount = queryTerms.terms.size();
-    Matches<IndexSource::Count> matches;
+    Matches<typename IndexSource<Index>::Count> matches;
     // Summed as whole numbers: the same sum as adding each chunk's length in turn.
     const LumoRAGSearchIndex::Candidates candidates = index.candidates(wanted);
     matches.candidateCount = candidates.count;
@@ -462,7 +468,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
             visit(posting);
         }
     };
-    IndexSource source{index, {}, queryTerms.terms};
+    IndexSource<Index> source{index, {}, queryTerms.terms};
     std::vector<std::uint32_t> slot(index.size(), UINT32_MAX);
     matches.documentFrequency.assign(termCount, 0);
     for (std::size_t t = 0; t < termCount; ++t) {
@@ -497,6 +503,20 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     }
     // The slots, one per chunk of the index, are room enough for the ranking's list of matches.
     return Ranking(queryTerms, matches, source, std::move(slot)).run(topK);
+}
+
+}  // namespace
+
+std::vector<LumoCitation> OfflineRAGEngine::search(
+    std::string_view query, const LumoRAGSearchIndex& index,
+    const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
+    return searchIndex(query, index, collectionIDs, topK);
+}
+
+std::vector<LumoCitation> OfflineRAGEngine::search(
+    std::string_view query, const LumoRAGQueryIndex& index,
+    const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
+    return searchIndex(query, index, collectionIDs, topK);
 }
 
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {

@@ -219,53 +219,58 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     }
 }
 
-LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(const ChunkIndexLoad& load) {
     std::optional<MappedChunksFile> file = mapChunksFile();
     if (!file) return {};
-    return loadChunkIndex(std::move(*file), onlyTerms);
+    return loadChunkIndex(std::move(*file), load);
 }
 
-LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
-    MappedChunksFile&& mapped, const std::optional<std::vector<std::string>>& onlyTerms,
-    CacheReading reading, std::size_t chunksToFollow) {
-    const bool keepPostingsInCache = reading == CacheReading::keepingPostings;
-    std::optional<MappedChunksFile> file = std::move(mapped);
-    auto& contents = file->contents;
-    const lumo_rag_index_cache::FileStamp stamp = file->stamp;
-    const std::uint64_t jsonHash = file->jsonHash;
-    const lumo_rag_index_cache::WriterRecord* const record =
-        file->record ? &*file->record : nullptr;
-    if (auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                                 stamp, jsonHash, record)) {
-        // Checked by hashing both files: noted, so that the next load need not hash them.
-        if (!cached->wasVouchedFor()) {
-            noteWrittenFiles(stamp, jsonHash, cached->generation(), cached->stamp());
-        }
+std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::usableCache(
+    const MappedChunksFile& file) {
+    auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
+                                             file.stamp, file.jsonHash,
+                                             file.record ? &*file.record : nullptr);
+    // Checked by hashing both files: noted, so that the next load need not hash them.
+    if (cached && !cached->wasVouchedFor()) {
+        noteWrittenFiles(file.stamp, file.jsonHash, cached->generation(), cached->stamp());
+    }
+    return cached;
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
+                                                const ChunkIndexLoad& load) {
+    using Purpose = ChunkIndexLoad::Purpose;
+    if (auto cached = usableCache(file)) {
         try {
             LumoRAGSearchIndex index;
-            if (onlyTerms && !onlyTerms->empty() && !keepPostingsInCache) {
-                // A query's load: the chunk table stays mapped, read only for the hits.
-                const auto owner =
-                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-                index = LumoRAGSearchIndex::fromBinaryForTerms(owner->indexBytes(), owner,
-                                                               std::move(contents), *onlyTerms);
-            } else if (reading == CacheReading::leavingChunkTable && onlyTerms &&
-                       onlyTerms->empty()) {
-                const auto owner =
-                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-                index = LumoRAGSearchIndex::fromBinaryWithoutTerms(owner->indexBytes(), owner,
-                                                                   std::move(contents));
-            } else if (keepPostingsInCache) {
-                const auto owner =
-                    std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-                index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                    owner->indexBytes(), owner, std::move(contents), &owner->file(),
-                    chunksToFollow);
-            } else {
-                if (!onlyTerms) readWholeChunks();
-                index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
-                                                       onlyTerms);
+            const auto owned = [&] {
+                return std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+            };
+            switch (load.purpose) {
+                case Purpose::whole:
+                    readWholeChunks();
+                    index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                                                           std::move(file.contents));
+                    break;
+                case Purpose::query:
+                    throw std::logic_error("a query's index is loaded by loadQueryIndex");
+                case Purpose::chunks:
+                    index = LumoRAGSearchIndex::fromBinary(
+                        cached->indexBytes(), std::move(file.contents), std::vector<std::string>{});
+                    break;
+                case Purpose::reindex: {
+                    const auto owner = owned();
+                    index = LumoRAGSearchIndex::fromBinaryWithoutTerms(owner->indexBytes(), owner,
+                                                                       std::move(file.contents));
+                    break;
+                }
+                case Purpose::add: {
+                    const auto owner = owned();
+                    index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                        owner->indexBytes(), owner, std::move(file.contents), &owner->file(),
+                        load.chunksToFollow);
+                    break;
+                }
             }
             folder_.noteLoad(kChunksFile, std::nullopt);
             return index;
@@ -273,22 +278,47 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
             // A cache this build cannot read is built again below.
         }
     }
-    // Only a load that wants postings pays for all of them, to leave a cache for the next.
-    const bool writesCache = !(onlyTerms && onlyTerms->empty());
+    return parsedChunkIndex(std::move(file), load);
+}
+
+LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
+                                               const std::vector<std::string>& terms) {
+    if (auto cached = usableCache(file)) {
+        try {
+            // The chunk table stays mapped, read only for the hits.
+            const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+            LumoRAGQueryIndex index = LumoRAGQueryIndex::fromBinaryForTerms(
+                owner->indexBytes(), owner, std::move(file.contents), terms);
+            folder_.noteLoad(kChunksFile, std::nullopt);
+            return index;
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            // A cache this build cannot read is built again below.
+        }
+    }
+    return LumoRAGQueryIndex(
+        parsedChunkIndex(std::move(file), {ChunkIndexLoad::Purpose::query, terms}));
+}
+
+LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
+                                                  const ChunkIndexLoad& load) {
+    std::optional<MappedChunksFile> file = std::move(mapped);
+    const bool remakesCache = load.remakesCache();
+    // Without postings, the chunks alone.
+    const std::optional<std::vector<std::string>> onlyTerms =
+        remakesCache ? std::nullopt : std::optional(std::vector<std::string>{});
     readWholeChunks();
     try {
-        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(
-            std::move(contents), writesCache ? std::nullopt : onlyTerms);
+        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(file->contents), onlyTerms);
         folder_.noteLoad(kChunksFile, std::nullopt);
-        if (writesCache) {
+        if (remakesCache) {
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
             // file at once. A load does not wait for it: a save that holds it writes the cache.
             try {
                 const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
                 const std::uint64_t generation = lumo_rag_index_cache::newGeneration();
                 if (const auto cacheStamp =
-                        writeChunkIndexCache(stamp, jsonHash, generation, index)) {
-                    noteWrittenFiles(stamp, jsonHash, generation, *cacheStamp, &lock);
+                        writeChunkIndexCache(file->stamp, file->jsonHash, generation, index)) {
+                    noteWrittenFiles(file->stamp, file->jsonHash, generation, *cacheStamp, &lock);
                 }
             } catch (const VexaFileError&) {
                 // Held by another: this load leaves no cache.
@@ -299,21 +329,15 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(
         // A shape the fast loader does not take: the records decoder decides, and names the
         // problem when there is one.
         file.reset();
-        return LumoRAGSearchIndex::fromChunks(loadRAGChunks(), onlyTerms);
+        return LumoRAGSearchIndex::fromChunks(
+            loadRAGChunks(), load.purpose == ChunkIndexLoad::Purpose::query
+                                 ? std::optional(load.terms)
+                                 : onlyTerms);
     }
 }
 
-LumoRAGSearchIndex LumoRAGStore::searchableChunks(
-    std::optional<MappedChunksFile>&& file, std::vector<LumoRAGCollection>&& collections,
-    const std::optional<std::vector<std::string>>& onlyTerms) {
-    LumoRAGSearchIndex index =
-        file ? loadChunkIndex(std::move(*file), onlyTerms) : LumoRAGSearchIndex();
-    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
-    return index;
-}
-
-LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex(
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+template <class Index, class LoadFile>
+Index LumoRAGStore::searchable(LoadFile&& loadFile) {
     std::optional<MappedChunksFile> file = mapChunksFile();
     // The record may tell that every chunk of the file belongs to a complete listed document, as
     // of the collections file in place: then the collections need not be read at all.
@@ -323,7 +347,7 @@ LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex(
         record->vouchesFor(record->summary->collections,
                            lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
         const std::uint64_t searchable = record->summary->chunkCount;
-        LumoRAGSearchIndex index = loadChunkIndex(std::move(*file), onlyTerms);
+        Index index = loadFile(std::move(*file));
         if (index.size() != searchable) {
             std::vector<LumoRAGCollection> collections = loadCollections();
             index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
@@ -331,7 +355,19 @@ LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex(
         return index;
     }
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
-    return searchableChunks(std::move(file), std::move(collections), onlyTerms);
+    Index index = file ? loadFile(std::move(*file)) : Index();
+    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
+    return searchable<LumoRAGSearchIndex>(
+        [&](MappedChunksFile&& file) { return loadChunkIndex(std::move(file), {}); });
+}
+
+LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>& terms) {
+    return searchable<LumoRAGQueryIndex>(
+        [&](MappedChunksFile&& file) { return loadQueryIndex(std::move(file), terms); });
 }
 
 std::size_t LumoRAGStore::countRAGChunks() {
@@ -353,8 +389,11 @@ std::size_t LumoRAGStore::countRAGChunks() {
             return count;
         }
     }
-    return searchableChunks(std::move(file), std::move(collections), std::vector<std::string>{})
-        .size();
+    LumoRAGSearchIndex index =
+        file ? loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::chunks})
+             : LumoRAGSearchIndex();
+    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+    return index.size();
 }
 
 LumoRAGStore::RAGCounts LumoRAGStore::countRAG() {
@@ -397,8 +436,7 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
     std::optional<std::uint64_t> hash;
     if (std::optional<MappedChunksFile> file = mapChunksFile()) {
         hash = file->jsonHash;
-        stored.chunks = loadChunkIndex(std::move(*file), std::vector<std::string>{},
-                                       CacheReading::leavingChunkTable);
+        stored.chunks = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::reindex});
     }
     const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
@@ -98,9 +99,12 @@ public:
     // runs meanwhile (taking it swept away what dead writers left).
     void saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderLock& heldLock);
     // The knowledge base as retrieval reads it, made consistent like loadRAGIndex, without
-    // building chunk records. With `onlyTerms` it keeps postings for those terms only.
-    LumoRAGSearchIndex loadRAGSearchIndex(
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    // building chunk records, with every term's postings. Where the cache cannot be used, the
+    // chunks file is parsed and the cache written again when the lock is free at once.
+    LumoRAGSearchIndex loadRAGSearchIndex();
+    // The same as a search of `terms` reads it: only their postings are read, and the cache's
+    // chunk table is left mapped, read only for the hits; the cache is written again as above.
+    LumoRAGQueryIndex loadRAGQueryIndex(const std::vector<std::string>& terms);
     // With the collections a loadRAGCollections() just gave, which need not be read again.
     LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
     // Reads both retrieval files again and saves them with one collection replaced, as
@@ -156,20 +160,43 @@ private:
 
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
-    LumoRAGSearchIndex loadChunkIndex(const std::optional<std::vector<std::string>>& onlyTerms);
-    // How a load from the cache keeps what it reads.
-    enum class CacheReading {
-        decoded,
-        // As LumoRAGSearchIndex::fromBinaryKeepingPostings.
-        keepingPostings,
-        // With no terms, as LumoRAGSearchIndex::fromBinaryWithoutTerms.
-        leavingChunkTable,
+    // What a load of the chunks' index is for: how much of the cache it reads and keeps, and
+    // whether it makes the cache again when the cache cannot be used.
+    struct ChunkIndexLoad {
+        enum class Purpose {
+            // Every term's postings, decoded.
+            whole,
+            // The postings of `terms` only, the chunk table left in the cache (loadQueryIndex).
+            query,
+            // No postings, the chunk table decoded: a count, and the save's reading of a file
+            // its run may leave unchanged.
+            chunks,
+            // No postings, the chunk table left in the cache and checked there: a re-index's.
+            reindex,
+            // An add's: the postings left in the cache's bytes, as
+            // LumoRAGSearchIndex::fromBinaryKeepingPostings takes them, the table with room
+            // for `chunksToFollow` more chunks.
+            add,
+        };
+        Purpose purpose = Purpose::whole;
+        std::vector<std::string> terms;
+        std::size_t chunksToFollow = 0;
+
+        // A load that wants postings pays for all of them where it must parse the JSON, and
+        // leaves a cache for the next.
+        bool remakesCache() const {
+            return purpose == Purpose::whole || purpose == Purpose::query ||
+                   purpose == Purpose::add;
+        }
     };
-    // `chunksToFollow`: as LumoRAGSearchIndex::fromBinaryKeepingPostings takes it.
-    LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file,
-                                      const std::optional<std::vector<std::string>>& onlyTerms,
-                                      CacheReading reading = CacheReading::decoded,
-                                      std::size_t chunksToFollow = 0);
+    LumoRAGSearchIndex loadChunkIndex(const ChunkIndexLoad& load);
+    // Any purpose but a query's.
+    LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
+    LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file, const std::vector<std::string>& terms);
+    // The cache of the file when it describes it; one checked by hashing is noted in the record.
+    std::optional<lumo_rag_index_cache::Cached> usableCache(const MappedChunksFile& file);
+    // The index parsed from the file for `load`, the cache made again where it asks for that.
+    LumoRAGSearchIndex parsedChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
     // The stamp of the cache written, absent when it could not be.
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
@@ -187,11 +214,11 @@ private:
     void noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunks, std::uint64_t chunksHash,
                           std::uint64_t generation, const lumo_rag_index_cache::FileStamp& cache,
                           const LumoDataFolderLock* heldLock = nullptr);
-    // The chunks of `file` that a search can return: those of the complete documents of
-    // `collections`, loaded with them.
-    LumoRAGSearchIndex searchableChunks(std::optional<MappedChunksFile>&& file,
-                                        std::vector<LumoRAGCollection>&& collections,
-                                        const std::optional<std::vector<std::string>>& onlyTerms);
+    // The chunks of the file that a search can return, loaded by `loadFile`: those of its
+    // complete listed documents, the collections read only where the record does not tell that
+    // every chunk is one of them.
+    template <class Index, class LoadFile>
+    Index searchable(LoadFile&& loadFile);
     // The collections as loadRAGCollections gives them; `chunks`, when given, is the chunks file
     // as the caller mapped it (absent: there is none), needed only after a cut save.
     std::vector<LumoRAGCollection> loadCollections(

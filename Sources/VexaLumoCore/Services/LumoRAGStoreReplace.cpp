@@ -320,12 +320,13 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         if (plan.copiesStoredStart) {
             copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
         }
-        stored = loadChunkIndex(
-            std::move(*file),
-            plan.mayStayUnchanged ? std::optional(std::vector<std::string>{}) : std::nullopt,
-            !plan.mayStayUnchanged && plan.onlyAdds ? CacheReading::keepingPostings
-                                                    : CacheReading::decoded,
-            pending.newRecordCount());
+        using Purpose = ChunkIndexLoad::Purpose;
+        stored = loadChunkIndex(std::move(*file),
+                                {plan.mayStayUnchanged ? Purpose::chunks
+                                 : plan.onlyAdds       ? Purpose::add
+                                                       : Purpose::whole,
+                                 {},
+                                 pending.newRecordCount()});
     }
     // Copied ahead for nothing: stopped now rather than beside the save.
     begunAhead.reset();
@@ -375,7 +376,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     if (plan.mayStayUnchanged || (stored.keepsPostingsInBinary() && !layout.keepsStoredWhole)) {
         // The same file read again under the same lock: the same chunks, numbered the same.
         const std::size_t count = stored.size();
-        stored = loadChunkIndex(std::nullopt);
+        stored = loadChunkIndex({});
         if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
     const std::size_t storedCount = stored.size();
@@ -439,7 +440,7 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
     // With every posting, as the cache of the saved file is assembled from the stored one's.
     LumoRAGSearchIndex stored;
-    if (file) stored = loadChunkIndex(std::move(*file), std::nullopt);
+    if (file) stored = loadChunkIndex(std::move(*file), {});
     file.reset();
     if (!readAsRecords(stored)) {
         // The records decoder read a file the fast loader does not take: there is nothing to
