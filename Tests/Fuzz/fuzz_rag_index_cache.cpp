@@ -82,10 +82,11 @@ const std::string& validCache() {
 
 void exercise(const std::string& bytes, std::size_t inputSize) {
     // Every posting, the query's terms', or none (as a re-index reads the cache).
-    const std::optional<std::vector<std::string>> termChoices[] = {
-        std::nullopt, std::vector<std::string>{"socket", "timeout"}, std::vector<std::string>{}};
+    using KeptTerms = LumoRAGSearchIndex::KeptTerms;
+    const KeptTerms termChoices[] = {KeptTerms::every(), KeptTerms::only({"socket", "timeout"}),
+                                     KeptTerms::none()};
     for (const auto& terms : termChoices) {
-        const bool onlyQueryTerms = terms.has_value();
+        const bool onlyQueryTerms = terms.limit().has_value();
         std::optional<LumoRAGSearchIndex> index;
         try {
             std::string json = kJSON;
@@ -103,7 +104,7 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             (void)index->recordJSON(c);
             (void)index->documentID(c);
         }
-        if (!terms) {
+        if (!onlyQueryTerms) {
             // A whole load's checks, made without a map of the terms: it takes what the whole
             // load takes, and the postings it leaves in the bytes go back as they were.
             const auto owner = std::make_shared<const std::string>(bytes);
@@ -115,7 +116,8 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             // pass, as the whole load passed them; the result is a cache a whole load takes.
             static const std::string kAll =
                 kJSON.substr(0, kJSON.size() - 3) + ",\n" + kAddedRecord + "\n]\n";
-            static const LumoRAGSearchIndex kAllParsed = LumoRAGSearchIndex::fromJSON(std::string(kAll));
+            static const LumoRAGSearchIndex kAllParsed =
+                LumoRAGSearchIndex::fromJSON(std::string(kAll));
             std::vector<LumoRAGSearchIndex> sources;
             sources.push_back(LumoRAGSearchIndex::fromBinaryKeepingPostings(
                 *owner, owner, *vexa_files::mapWholeFile(chunksFile())));
@@ -124,13 +126,14 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             assembler.addWhole(0);
             assembler.addCopied(1, 0, kAllParsed.chunk(kAllParsed.size() - 1).record.offset);
             const std::string added = assembler.finish().toBinary();
-            const LumoRAGSearchIndex read = LumoRAGSearchIndex::fromBinary(added, std::string(kAll));
+            const LumoRAGSearchIndex read =
+                LumoRAGSearchIndex::fromBinary(added, std::string(kAll));
             const auto* before = index->postings("timeout");
             const auto* after = read.postings("timeout");
             vexa_fuzz::require(after && after->size() == (before ? before->size() : 0) + 1,
                                "an add loses or makes a posting", inputSize);
         }
-        if (terms && terms->empty()) continue;  // no postings to search
+        if (onlyQueryTerms && terms.limit()->empty()) continue;  // no postings to search
         const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
         for (const auto& citation : citations) {
             vexa_fuzz::require(citation.score >= 0 && citation.score <= 1, "a score outside 0 … 1",

@@ -249,7 +249,8 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         EXPECT_THROW((void)fromShared.postings("cache"), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
         for (const auto& query : queries) {
-            const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(json, termsOf(query));
+            const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(
+                json, LumoRAGSearchIndex::KeptTerms::only(termsOf(query)));
             for (const auto& filter : filters) {
                 for (const int topK : {0, 1, 3, 50}) {
                     SCOPED_TRACE(std::string(tag) + " / " + query + " / top " +
@@ -1169,7 +1170,8 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
         }
         return LumoRAGSearchIndex::fromBinary(
             form, std::string(json),
-            reading == Reading::whole ? std::nullopt : std::optional(std::vector<std::string>{}));
+            reading == Reading::whole ? LumoRAGSearchIndex::KeptTerms::every()
+                                      : LumoRAGSearchIndex::KeptTerms::none());
     };
 
     const LumoRAGSearchIndex whole = read(binary, Reading::whole);

@@ -15,20 +15,19 @@
 #include "VexaLumoCore/Engine/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
-    std::string_view binary, std::string&& json,
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary, std::string&& json,
+                                                  const KeptTerms& kept) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.size(), onlyTerms);
+    readBinary(index, binary, json.size(), kept.limit());
     index.ownText_ = std::move(json);
     return index;
 }
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(
-    std::string_view binary, vexa_files::VexaMappedFile&& json,
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary,
+                                                  vexa_files::VexaMappedFile&& json,
+                                                  const KeptTerms& kept) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.bytes().size(), onlyTerms);
+    readBinary(index, binary, json.bytes().size(), kept.limit());
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
 }

@@ -97,19 +97,18 @@ std::int64_t wholeNumber(simdjson::ondemand::value value) {
 
 }  // namespace
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
-    std::string json, const std::optional<std::vector<std::string>>& onlyTerms) {
+LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(std::string json, const KeptTerms& kept) {
     LumoRAGSearchIndex index;
     index.ownText_ = std::move(json);
-    parseJSON(index, onlyTerms);
+    parseJSON(index, kept.limit());
     return index;
 }
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(
-    vexa_files::VexaMappedFile json, const std::optional<std::vector<std::string>>& onlyTerms) {
+LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(vexa_files::VexaMappedFile json,
+                                                const KeptTerms& kept) {
     LumoRAGSearchIndex index;
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
-    parseJSON(index, onlyTerms);
+    parseJSON(index, kept.limit());
     return index;
 }
 

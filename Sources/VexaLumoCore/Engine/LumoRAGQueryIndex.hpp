@@ -29,8 +29,7 @@ public:
     }
     // An index that holds postings for every term a search of it asks for: a whole one, or one
     // loaded for the search's terms.
-    explicit LumoRAGQueryIndex(LumoRAGSearchIndex&& index)
-        : LumoRAGSearchIndex(std::move(index)) {}
+    explicit LumoRAGQueryIndex(LumoRAGSearchIndex&& index) : LumoRAGSearchIndex(std::move(index)) {}
 
     using LumoRAGSearchIndex::candidates;
     using LumoRAGSearchIndex::chunk;

@@ -18,18 +18,16 @@
 #include "VexaLumoCore/Engine/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/LumoRAGPackedPostings.hpp"
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(
-    std::span<const LumoRAGChunk> chunks,
-    const std::optional<std::vector<std::string>>& onlyTerms) {
-    return fromRecords(chunks, onlyTerms, nullptr);
+LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> chunks,
+                                                  const KeptTerms& kept) {
+    return fromRecords(chunks, kept.limit(), nullptr);
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromSharedChunks(
-    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks,
-    const std::optional<std::vector<std::string>>& onlyTerms) {
+    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks, const KeptTerms& kept) {
     if (!chunks) chunks = std::make_shared<const std::vector<LumoRAGChunk>>();
     const std::span<const LumoRAGChunk> records(*chunks);
-    return fromRecords(records, onlyTerms, std::move(chunks));
+    return fromRecords(records, kept.limit(), std::move(chunks));
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(

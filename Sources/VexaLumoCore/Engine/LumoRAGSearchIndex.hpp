@@ -180,27 +180,44 @@ public:
         std::size_t chunksAtMost_ = 0;
     };
 
+    // Which terms' postings an index keeps. Every term still counts in the norms; searching an
+    // index for a term it does not keep is a programming error.
+    class KeptTerms {
+    public:
+        // Every term's: what a whole load, a save and the cache need.
+        static KeptTerms every() { return KeptTerms(std::nullopt); }
+        // None: the chunks alone, for a count or a re-index.
+        static KeptTerms none() { return KeptTerms(std::vector<std::string>{}); }
+        // A search's terms only.
+        static KeptTerms only(std::vector<std::string> terms) {
+            return KeptTerms(std::move(terms));
+        }
+        // The terms kept, when not every one is.
+        const std::optional<std::vector<std::string>>& limit() const { return limit_; }
+
+    private:
+        explicit KeptTerms(std::optional<std::vector<std::string>> limit)
+            : limit_(std::move(limit)) {}
+        std::optional<std::vector<std::string>> limit_;
+    };
+
     LumoRAGSearchIndex() = default;
 
-    // `onlyTerms`: postings are kept for these terms only; every term still counts in the norms.
-    // Searching such an index for another term is a programming error.
-    static LumoRAGSearchIndex fromChunks(
-        std::span<const LumoRAGChunk> chunks,
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    static LumoRAGSearchIndex fromChunks(std::span<const LumoRAGChunk> chunks,
+                                         const KeptTerms& kept = KeptTerms::every());
     // The same over records it shares rather than copies: their texts are read where the records
     // hold them, so an owner that keeps the records anyway (the vault) holds the texts once. Such
     // an index has no binary form.
     static LumoRAGSearchIndex fromSharedChunks(
         std::shared_ptr<const std::vector<LumoRAGChunk>> chunks,
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+        const KeptTerms& kept = KeptTerms::every());
     // The text of rag-chunks.json, kept as the index's text store. Throws DecodeError for anything
     // but an array of chunk records with exactly the record's fields.
-    static LumoRAGSearchIndex fromJSON(
-        std::string json, const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    static LumoRAGSearchIndex fromJSON(std::string json,
+                                       const KeptTerms& kept = KeptTerms::every());
     // The same over the chunks file mapped, which the index then keeps as its text store.
-    static LumoRAGSearchIndex fromJSON(
-        vexa_files::VexaMappedFile json,
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    static LumoRAGSearchIndex fromJSON(vexa_files::VexaMappedFile json,
+                                       const KeptTerms& kept = KeptTerms::every());
 
     // The index without its text, in the binary form of the cache kept beside the chunks file,
     // and back. Only an index with every term's postings is written. Reading checks every count,
@@ -211,12 +228,10 @@ public:
     // binary form need not be held whole.
     void writeBinary(const std::function<void(std::string_view)>& emit,
                      std::size_t pieceSize = 1 << 20) const;
-    static LumoRAGSearchIndex fromBinary(
-        std::string_view binary, std::string&& json,
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
-    static LumoRAGSearchIndex fromBinary(
-        std::string_view binary, vexa_files::VexaMappedFile&& json,
-        const std::optional<std::vector<std::string>>& onlyTerms = std::nullopt);
+    static LumoRAGSearchIndex fromBinary(std::string_view binary, std::string&& json,
+                                         const KeptTerms& kept = KeptTerms::every());
+    static LumoRAGSearchIndex fromBinary(std::string_view binary, vexa_files::VexaMappedFile&& json,
+                                         const KeptTerms& kept = KeptTerms::every());
     // The same for a re-index, which reads no postings and of the chunks only their slots and
     // a few ids: the chunk table stays in `binary`, checked as a whole load checks it, and only
     // the document keys are read out, so that neither chunksPerDocument() nor retaining every

@@ -14,8 +14,8 @@
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"

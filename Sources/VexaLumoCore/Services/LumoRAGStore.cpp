@@ -227,9 +227,9 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(const ChunkIndexLoad& load) {
 
 std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::usableCache(
     const MappedChunksFile& file) {
-    auto cached = lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                             file.stamp, file.jsonHash,
-                                             file.record ? &*file.record : nullptr);
+    auto cached =
+        lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName, file.stamp,
+                                   file.jsonHash, file.record ? &*file.record : nullptr);
     // Checked by hashing both files: noted, so that the next load need not hash them.
     if (cached && !cached->wasVouchedFor()) {
         noteWrittenFiles(file.stamp, file.jsonHash, cached->generation(), cached->stamp());
@@ -255,8 +255,9 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
                 case Purpose::query:
                     throw std::logic_error("a query's index is loaded by loadQueryIndex");
                 case Purpose::chunks:
-                    index = LumoRAGSearchIndex::fromBinary(
-                        cached->indexBytes(), std::move(file.contents), std::vector<std::string>{});
+                    index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                                                           std::move(file.contents),
+                                                           LumoRAGSearchIndex::KeptTerms::none());
                     break;
                 case Purpose::reindex: {
                     const auto owner = owned();
@@ -304,11 +305,11 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
     std::optional<MappedChunksFile> file = std::move(mapped);
     const bool remakesCache = load.remakesCache();
     // Without postings, the chunks alone.
-    const std::optional<std::vector<std::string>> onlyTerms =
-        remakesCache ? std::nullopt : std::optional(std::vector<std::string>{});
+    const LumoRAGSearchIndex::KeptTerms kept = remakesCache ? LumoRAGSearchIndex::KeptTerms::every()
+                                                            : LumoRAGSearchIndex::KeptTerms::none();
     readWholeChunks();
     try {
-        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(file->contents), onlyTerms);
+        LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(file->contents), kept);
         folder_.noteLoad(kChunksFile, std::nullopt);
         if (remakesCache) {
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
@@ -329,10 +330,10 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
         // A shape the fast loader does not take: the records decoder decides, and names the
         // problem when there is one.
         file.reset();
-        return LumoRAGSearchIndex::fromChunks(
-            loadRAGChunks(), load.purpose == ChunkIndexLoad::Purpose::query
-                                 ? std::optional(load.terms)
-                                 : onlyTerms);
+        return LumoRAGSearchIndex::fromChunks(loadRAGChunks(),
+                                              load.purpose == ChunkIndexLoad::Purpose::query
+                                                  ? LumoRAGSearchIndex::KeptTerms::only(load.terms)
+                                                  : kept);
     }
 }
 

@@ -192,7 +192,8 @@ private:
     LumoRAGSearchIndex loadChunkIndex(const ChunkIndexLoad& load);
     // Any purpose but a query's.
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
-    LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file, const std::vector<std::string>& terms);
+    LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file,
+                                     const std::vector<std::string>& terms);
     // The cache of the file when it describes it; one checked by hashing is noted in the record.
     std::optional<lumo_rag_index_cache::Cached> usableCache(const MappedChunksFile& file);
     // The index parsed from the file for `load`, the cache made again where it asks for that.
