@@ -42,37 +42,6 @@ using lumo_persistence_detail::PendingCollections;
 using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
 namespace cache = lumo_rag_index_cache;
 
-// The new collections file, written and synced on a thread of its own while the chunks file is
-// replaced, so that once that file is in place only its rename is left to wait for.
-class CollectionsFileSync {
-public:
-    // `path` and `text` must outlive it.
-    void start(const std::filesystem::path& path, const std::string& text) {
-        thread_ = std::jthread([&] {
-            try {
-                auto file = std::make_unique<vexa_files::VexaAtomicFileWriter>(path);
-                file->append(text);
-                file->sync();
-                synced_ = std::move(file);
-            } catch (...) {
-                failure_ = std::current_exception();
-            }
-        });
-    }
-    bool started() const { return thread_.joinable(); }
-    // Puts the synced file in place; throws what stopped it.
-    void commit() {
-        thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-        synced_->commit();
-    }
-
-private:
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> synced_;
-    std::exception_ptr failure_;
-    std::jthread thread_;  // declared last: joined before what it uses goes
-};
-
 // The search-index cache of the new chunks file, made on a thread of its own as soon as its index
 // is, while the stored records may still be being copied into the chunks file: only its header
 // waits for that file's stamp and hash. It is put in place after that file, once the record that
@@ -152,13 +121,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     vexa_files::requireReplaceable(baseDirectory_ / kCollectionsFile);
     if (fillChunks) folder_.prepareReplacing(kChunksFile);
     folder_.prepareReplacing(kCollectionsFile);
-    // Chunks left in place are counted for the status while the collections file is synced.
-    std::future<std::uint64_t> chunksInPlaceCount;
-    if (!fillChunks && chunksInPlace) {
-        chunksInPlaceCount = std::async(std::launch::async, [&] {
-            return chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument());
-        });
-    }
     const std::filesystem::path collectionsFile = baseDirectory_ / kCollectionsFile;
     const std::filesystem::path pendingFile = baseDirectory_ / kPendingCollectionsFile;
     // A save cut short after it replaced the chunks file is finished first: the collections it
@@ -172,7 +134,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     std::unique_ptr<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
-    CollectionsFileSync syncedCollections;
     CacheMadeBeside madeCache;  // declared last: joined before what it uses goes, on every way out
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
@@ -189,7 +150,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         }
         written = writer->finish();
         madeCache.describe({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
-        syncedCollections.start(collectionsFile, collectionsText);
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
@@ -200,11 +160,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         });
         reached(IndexSaveStep::chunksReplaced);
     }
-    if (syncedCollections.started()) {
-        syncedCollections.commit();
-    } else {
-        vexa_files::atomicWriteFile(collectionsFile, collectionsText);
-    }
+    vexa_files::atomicWriteFile(collectionsFile, collectionsText);
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
@@ -232,7 +188,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         // still vouches for them; it notes the collections written now.
         record = cache::readRecord(baseDirectory_);
         if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
-        record->summary = summaryOf(chunksInPlaceCount.get());
+        record->summary = summaryOf(
+            chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument()));
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
