@@ -5,7 +5,6 @@
 #include <fcntl.h>
 
 #include <algorithm>
-#include <future>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -411,16 +410,12 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 from = storedCount;
             } else if (storedFile.isValid()) {
                 const std::size_t length = storedStart->length();
-                // A file the record vouched for was not read: its bytes are hashed only now,
-                // beside the kernel's copy of them.
-                std::future<lumo_rag_index_cache::ContentHasher> hashing;
-                if (!storedStart->hash) {
-                    hashing = std::async(std::launch::async, [&, fd = storedFile.get()] {
-                        return lumo_persistence_detail::hashStartOf(fd, length);
-                    });
-                }
+                // A file the record vouched for was not read: its bytes are hashed only now.
+                const int storedFd = storedFile.get();
                 writer.copyStoredStart(std::move(storedFile), length, [&] {
-                    return hashing.valid() ? hashing.get() : *storedStart->hash;
+                    return storedStart->hash
+                               ? *storedStart->hash
+                               : lumo_persistence_detail::hashStartOf(storedFd, length);
                 });
                 from = storedCount;
             }
