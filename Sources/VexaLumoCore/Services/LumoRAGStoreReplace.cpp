@@ -320,12 +320,11 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
         }
         using Purpose = ChunkIndexLoad::Purpose;
-        stored = loadChunkIndex(std::move(*file),
-                                {plan.mayStayUnchanged ? Purpose::chunks
-                                 : plan.onlyAdds       ? Purpose::add
-                                                       : Purpose::whole,
-                                 {},
-                                 pending.newRecordCount()});
+        stored = loadChunkIndex(std::move(*file), {plan.mayStayUnchanged ? Purpose::chunks
+                                                   : plan.onlyAdds       ? Purpose::add
+                                                                         : Purpose::whole,
+                                                   {},
+                                                   pending.newRecordCount()});
     }
     // Copied ahead for nothing: stopped now rather than beside the save.
     begunAhead.reset();
