@@ -220,9 +220,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     }
     // Let go once every file but the record is synced, on a thread beside the record's wait for
     // the clock and its write: where the file system discards the blocks it frees, the last close
-    // of a large deleted file waits on the disk, and the stored index takes a while to give back.
-    // Alternating adds with and without it took 1.01x to 1.04x as long without at 19,637 chunks
-    // and 1.02x to 1.07x at 328,271 (three runs each).
+    // of a large deleted file waits on the disk, and the stored index takes a while to give back
+    // (the README's table of what each such mechanism gains).
     std::jthread releasing;
     if (writer) {
         VexaFileDescriptor copiedSource = writer->takeCopiedSource();
