@@ -218,17 +218,18 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                 : std::nullopt,
             0};
     }
-    // Let go once every file but the record is synced, on a thread beside the record's wait for
-    // the clock and its write: where the file system discards the blocks it frees, the last close
-    // of a large deleted file waits on the disk, and the stored index takes a while to give back
-    // (the README's table of what each such mechanism gains).
-    std::jthread releasing;
+    // Let go once every file but the record is synced, beside the record's wait for the clock
+    // and its write: where the file system discards the blocks it frees, the last close of a
+    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes on
+    // a thread of its own beside the replaced cache and the memory of the stored index, which
+    // takes a while to give back (the README's table of what each such mechanism gains).
+    std::jthread releasingChunks;
+    std::jthread releasingIndexes;
     if (writer) {
-        VexaFileDescriptor copiedSource = writer->takeCopiedSource();
-        releasing = std::jthread([replacedChunks = std::move(copiedSource),
-                                  replaced = std::move(writer), written = std::move(written),
-                                  cacheFile = std::move(replacedCache)]() mutable {
-            replacedChunks.reset();
+        releasingChunks =
+            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
+        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
+                                         cacheFile = std::move(replacedCache)]() mutable {
             cacheFile.reset();
             written.reset();
             replaced.reset();
