@@ -171,7 +171,7 @@ LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& setti
     std::string collectionName =
         name.value_or(existing ? existing->name : lastPathComponent(location));
     return indexAndSaveRAGCollection(
-        store,
+        store.rag(),
         {.urls = {location},
          .collectionName = std::move(collectionName),
          .existingCollection = std::move(existing),

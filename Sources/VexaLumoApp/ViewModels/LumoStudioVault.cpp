@@ -107,7 +107,7 @@ LumoStudioVault::Stored LumoStudioVault::loadStored(LumoRAGStore& rag) {
     return stored;
 }
 
-LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoPersistenceStore& store,
+LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
                                  const OfflineRAGEngine& ragEngine,
                                  LumoConversationAccess& conversations,
                                  std::function<void()> persistConversations,
@@ -209,7 +209,7 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterSaves_ = true;
         return;
     }
-    queueStep({.replacement = [rag = &store_.rag(), changes = unsaved_] {
+    queueStep({.replacement = [rag = &store_, changes = unsaved_] {
         LumoRAGIndex index{rag->loadRAGCollections(), rag->loadRAGChunks()};
         for (const Change& change : changes) change.onIndex(index);
         return index;
@@ -251,8 +251,8 @@ void LumoStudioVault::saveChange(Change change) {
                 // thread. Each change meets the files as they are under it, so whatever the
                 // client saved stays.
                 const LumoDataFolderLock lock(store->baseDirectory());
-                for (const Change& each : changes) each.onFiles(store->rag(), lock);
-                return store->rag().loadRAGCollections();
+                for (const Change& each : changes) each.onFiles(*store, lock);
+                return store->loadRAGCollections();
             },
             [this](const std::vector<LumoRAGCollection>& saved) { takeSaved(saved); },
             [this, changes](const std::exception_ptr& error) { takeSaveFailure(changes, error); });

@@ -34,7 +34,7 @@
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
 class LumoDataFolderLock;
 struct LumoRAGIndexRun;
@@ -71,7 +71,7 @@ public:
     // thread before each build of the chunks' state after a change (tests hold builds there).
     // The vault holds the whole `store`, not only its rag(): its saves take the data-folder lock,
     // and its index runs save through the store.
-    LumoStudioVault(LumoStudioAreaContext context, LumoPersistenceStore& store,
+    LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
                     const OfflineRAGEngine& ragEngine, LumoConversationAccess& conversations,
                     std::function<void()> persistConversations,
                     std::function<void()> beforeBuilding = {});
@@ -238,7 +238,7 @@ private:
     void releaseOffMainThread(std::shared_ptr<const void> state);
 
     const LumoStudioAreaContext context_;
-    LumoPersistenceStore& store_;
+    LumoRAGStore& store_;
     const OfflineRAGEngine& ragEngine_;
     LumoConversationAccess& conversations_;
     const std::function<void()> persistConversations_;

@@ -60,8 +60,8 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
             [this] { publishLiveSuiteTile(); }),
       quickAsk_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_),
       vault_(
-          areaContext_, store_, ragEngine_, conversations_, [this] { persistConversations(); },
-          std::move(environment.beforeBuildingRAGIndex)),
+          areaContext_, store_.rag(), ragEngine_, conversations_,
+          [this] { persistConversations(); }, std::move(environment.beforeBuildingRAGIndex)),
       tools_(areaContext_, store_.tools(), store_.secrets(), mcpEngine_, telemetryBus_),
       arena_(areaContext_, store_.arena(), streamBuffer_, inferenceEngine_),
       gateway_(areaContext_, *gatewayServer_,

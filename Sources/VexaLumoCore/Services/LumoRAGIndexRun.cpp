@@ -32,7 +32,7 @@ constexpr std::size_t kMainHeapKept = 64 << 20;
 
 }  // namespace
 
-LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIndexRequest request,
+LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexRequest request,
                                           LumoRAGIndexSave save) {
     LumoRAGPendingChunks pending =
         save.stored ? LumoRAGPendingChunks(std::move(*save.stored)) : LumoRAGPendingChunks();
@@ -100,9 +100,9 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIn
     if (run.result.indexedFileCount > 0) ::malloc_trim(kMainHeapKept);
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
-        store.rag().replaceRAGCollection(run.result.collection, std::move(pending), lock,
-                                         save.expectation);
-        if (save.readsSavedCollections) run.savedCollections = store.rag().loadRAGCollections();
+        store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
+                                   save.expectation);
+        if (save.readsSavedCollections) run.savedCollections = store.loadRAGCollections();
     } catch (...) {
         run.saveError = std::current_exception();
     }

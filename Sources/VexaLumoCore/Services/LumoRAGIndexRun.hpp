@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
 // How the run's collection is saved.
 struct LumoRAGIndexSave {
@@ -38,5 +38,5 @@ struct LumoRAGIndexRun {
 
 // Never throws for the save (see saveError); the request's onChunk and prepareChunks are the
 // save's own.
-LumoRAGIndexRun indexAndSaveRAGCollection(LumoPersistenceStore& store, LumoRAGIndexRequest request,
+LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexRequest request,
                                           LumoRAGIndexSave save);

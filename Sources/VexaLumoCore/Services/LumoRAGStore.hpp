@@ -79,6 +79,9 @@ public:
     // it is replaced or cleared still has it.
     void setObserver(std::shared_ptr<LumoRAGStoreObserver> observer);
 
+    // The data folder the files are in, whose lock index saves take.
+    const std::filesystem::path& baseDirectory() const { return baseDirectory_; }
+
     // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
     std::vector<LumoRAGCollection> loadRAGCollections();
     void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
