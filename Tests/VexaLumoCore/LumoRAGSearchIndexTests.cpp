@@ -464,9 +464,9 @@ TEST(LumoRAGSearchIndex, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) 
                 SCOPED_TRACE(query);
                 const auto want = OfflineRAGEngine().search(query, fromJSON, std::nullopt, 8);
                 for (const bool onlyQueryTerms : {false, true}) {
-                    const auto index =
-                        onlyQueryTerms ? store.rag().loadRAGQueryIndex(termsOf(query))
-                                       : LumoRAGQueryIndex(store.rag().loadRAGSearchIndex());
+                    const auto index = onlyQueryTerms
+                                           ? store.rag().loadRAGQueryIndex(termsOf(query))
+                                           : LumoRAGQueryIndex(store.rag().loadRAGSearchIndex());
                     expectSameCitations(OfflineRAGEngine().search(query, index, std::nullopt, 8),
                                         want);
                 }
@@ -564,6 +564,47 @@ TEST(LumoRAGSearchIndex, ChunksNoListedDocumentClaimsStayOutOfALoadOnTheRecordsW
         EXPECT_EQ(store.rag().loadRAGQueryIndex(termsOf("alpha")).size(), listed);
         EXPECT_EQ(store.rag().countRAG().chunkCount, listed);
         EXPECT_EQ(store.rag().countRAG().collectionCount, 2u);
+    }
+}
+
+// A query's view reads a term it was not loaded for out of the cache when a search asks for
+// it, and answers as a whole load does: also where some chunks belong to no listed document (the
+// view then names its chunks anew), and for counts too large for a posting.
+TEST(LumoRAGSearchIndex, AQuerysViewReadsAnyOtherTermFromTheCacheAsAWholeLoadAnswers) {
+    struct Case {
+        std::string_view name;
+        std::vector<LumoRAGChunk> chunks;
+        std::vector<std::string> listed;
+        std::vector<std::string> queries;
+    };
+    const Case cases[] = {
+        {"one collection unlisted",
+         randomCorpus(),
+         {kA, kB},
+         {"socket timeout", "caf\u00e9 2024", "md", "\u6771\u4eac delta", "nowhere"}},
+        {"every collection listed", randomCorpus(), {kA, kB, kC}, {"gamma", "7 beta"}},
+        {"counts past a posting's width", countedCorpus(), {kA, kB}, {"tally", "cache tally"}},
+    };
+    const OfflineRAGEngine engine;
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const vexa_test::TemporaryDirectory root;
+        LumoPersistenceStore writer(root.path());
+        writer.rag().saveRAGIndex({collectionsOf(item.chunks, item.listed), item.chunks},
+                                  LumoDataFolderLock(root.path()));
+        LumoPersistenceStore store(root.path());
+        const LumoRAGSearchIndex whole = store.rag().loadRAGSearchIndex();
+        // Loaded for a term none of the queries holds.
+        const LumoRAGQueryIndex view = store.rag().loadRAGQueryIndex(termsOf("alpha"));
+        ASSERT_EQ(view.size(), whole.size());
+        for (const std::string& query : item.queries) {
+            SCOPED_TRACE(query);
+            for (const auto& collections :
+                 {std::optional<std::set<std::string>>{}, std::optional(std::set{kB})}) {
+                expectSameCitations(engine.search(query, view, collections, 8),
+                                    engine.search(query, whole, collections, 8));
+            }
+        }
     }
 }
 
@@ -1168,10 +1209,10 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
             return LumoRAGSearchIndex::fromBinaryWithoutTerms(
                 *owner, owner, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}));
         }
-        return LumoRAGSearchIndex::fromBinary(
-            form, std::string(json),
-            reading == Reading::whole ? LumoRAGSearchIndex::KeptTerms::every()
-                                      : LumoRAGSearchIndex::KeptTerms::none());
+        return LumoRAGSearchIndex::fromBinary(form, std::string(json),
+                                              reading == Reading::whole
+                                                  ? LumoRAGSearchIndex::KeptTerms::every()
+                                                  : LumoRAGSearchIndex::KeptTerms::none());
     };
 
     const LumoRAGSearchIndex whole = read(binary, Reading::whole);

@@ -19,7 +19,8 @@ public:
 
     LumoRAGQueryIndex() = default;
 
-    // The view over the cache, as LumoRAGSearchIndex::fromBinaryForTerms reads it.
+    // The view over the cache, as LumoRAGSearchIndex::fromBinaryForTerms reads it: `terms` are
+    // read and checked now, any other term when a search asks for it.
     static LumoRAGQueryIndex fromBinaryForTerms(std::string_view binary,
                                                 std::shared_ptr<const void> binaryOwner,
                                                 vexa_files::VexaMappedFile&& json,
@@ -43,7 +44,12 @@ public:
     using LumoRAGSearchIndex::fileName;
     using LumoRAGSearchIndex::fileNameSlot;
     using LumoRAGSearchIndex::normSquares;
-    using LumoRAGSearchIndex::postings;
+    // The term's postings, read into `unpacked` where the view keeps them in the cache's form;
+    // null when no chunk holds it.
+    const std::vector<Posting>* postings(std::string_view term,
+                                         std::vector<Posting>& unpacked) const {
+        return LumoRAGSearchIndex::postings(term, unpacked);
+    }
     using LumoRAGSearchIndex::size;
     using LumoRAGSearchIndex::termCount;
     using LumoRAGSearchIndex::text;

@@ -435,6 +435,21 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
 
 const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term, std::vector<Posting>& unpacked) const {
+    if (mappedTerms_ && !termSlots_.contains(term)) {
+        const std::optional<MappedTerms::Entry> entry = mappedTerms_->find(term);
+        if (!entry) return nullptr;
+        unpacked.clear();
+        unpacked.reserve(entry->postingCount);
+        forEachPosting(entry->list, entry->postingCount, mappedTerms_->chunkCount,
+                       [&](const Posting& posting) {
+                           if (renumbered_.empty()) {
+                               unpacked.push_back(posting);
+                           } else if (renumbered_[posting.chunk] != kLargeCount) {
+                               unpacked.push_back({renumbered_[posting.chunk], posting.count});
+                           }
+                       });
+        return &unpacked;
+    }
     if (!packedPostings_ || !sharedChunks_) return postings(term);
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
@@ -445,6 +460,12 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
 }
 
 std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_view term) const {
+    if (mappedTerms_ && !termSlots_.contains(term)) {
+        const std::optional<MappedTerms::Entry> entry = mappedTerms_->find(term);
+        if (!entry) fail("missing large count");
+        return mappedTerms_->largeCount(
+            entry->slot, formChunk_.empty() ? posting.chunk : formChunk_[posting.chunk]);
+    }
     // Postings packed in one block keep their terms themselves.
     const std::uint32_t termSlot = packedPostings_ && sharedChunks_
                                        ? packedPostings_->slotOf(term).value()
@@ -495,6 +516,20 @@ void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& 
         if (keptDocument[chunks_[i].document]) renumbered[i] = next++;
     }
     if (next == chunks_.size()) return;
+    if (mappedTerms_) {
+        // The form's lists still name the form's chunks.
+        std::vector<std::uint32_t> formChunk;
+        formChunk.reserve(next);
+        for (std::size_t i = 0; i < renumbered.size(); ++i) {
+            const std::uint32_t was =
+                renumbered_.empty() ? static_cast<std::uint32_t>(i) : formChunk_[i];
+            if (renumbered[i] != kDropped) formChunk.push_back(was);
+        }
+        std::vector<std::uint32_t> now(mappedTerms_->chunkCount, kDropped);
+        for (std::uint32_t c = 0; c < formChunk.size(); ++c) now[formChunk[c]] = c;
+        renumbered_ = std::move(now);
+        formChunk_ = std::move(formChunk);
+    }
     std::erase_if(chunks_, [&](const Chunk& chunk) { return !keptDocument[chunk.document]; });
     collectionTotals_ = collectionTotals();
     for (auto& list : postings_) {

@@ -379,12 +379,18 @@ private:
 
     // An index for a query of `terms`, which LumoRAGQueryIndex offers: the chunk table stays in
     // `binary`, which `binaryOwner` keeps, and only the terms' dictionary entries and postings
-    // are read, so a query costs what it touches. Retaining documents copies the chunk table out
-    // first.
+    // are read, so a query costs what it touches; another term is read from the form when a
+    // search asks for it. Retaining documents copies the chunk table out first.
     static LumoRAGSearchIndex fromBinaryForTerms(std::string_view binary,
                                                  std::shared_ptr<const void> binaryOwner,
                                                  vexa_files::VexaMappedFile&& json,
                                                  const std::vector<std::string>& terms);
+    // The chunk table left in `binary` with the postings of `terms` read out, and only theirs:
+    // what a query's view and a re-index's chunks share.
+    static LumoRAGSearchIndex readMappedTable(std::string_view binary,
+                                              std::shared_ptr<const void> binaryOwner,
+                                              vexa_files::VexaMappedFile&& json,
+                                              const std::vector<std::string>& terms);
 
     struct TextHash {
         using is_transparent = void;
@@ -552,4 +558,36 @@ private:
         std::string_view collectionTotals;  // per collection slot: chunks, length sum
     };
     std::shared_ptr<const MappedTable> table_;
+    // A query view's terms left in the binary form: one a search asks for that the view did not
+    // read at its load is looked up in the form's directory then, into the caller's list. Kept
+    // apart from table_, which retaining documents copies out.
+    struct MappedTerms {
+        std::shared_ptr<const void> owner;
+        // The whole form, from whose start the directory's places count.
+        std::string_view binary;
+        std::uint64_t termsAt = 0;
+        std::uint64_t largeAt = 0;
+        std::string_view directory;
+        std::string_view samples;
+        std::string_view large;
+        // The chunks of the form, which its postings name.
+        std::size_t chunkCount = 0;
+        std::size_t textSize = 0;
+
+        struct Entry {
+            std::uint32_t slot = 0;
+            std::uint32_t postingCount = 0;
+            std::string_view list;
+        };
+        // The term's entry, checked; absent when no chunk holds the term.
+        std::optional<Entry> find(std::string_view term) const;
+        // The count of the term in `slot` in the form's chunk `chunk`, which its posting marks as
+        // too large for it.
+        std::int64_t largeCount(std::uint32_t slot, std::uint32_t chunk) const;
+    };
+    std::shared_ptr<const MappedTerms> mappedTerms_;
+    // Once retaining documents dropped chunks of a view: per chunk of the form, its number now
+    // (kLargeCount when dropped), and per chunk now, its number in the form.
+    std::vector<std::uint32_t> renumbered_;
+    std::vector<std::uint32_t> formChunk_;
 };
