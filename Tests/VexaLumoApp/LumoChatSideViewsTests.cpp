@@ -120,6 +120,25 @@ protected:
 
     std::string toast() const { return studio_->toastMessage().value_or(""); }
 
+    // The Markdown export's slot alone in a window, over one stored conversation.
+    QObject* showExportSlot() {
+        saveSettings();
+        storeConversations({stored("Trip plans", "llama3", days(1))});
+        if (show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
+                 "title: \"Export\" } }",
+                 {900, 640}) == nullptr)
+            return nullptr;
+        return root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    }
+
+    // The window's top item: popups and Qt's own dialogs are drawn in the overlay above the
+    // content item.
+    QQuickItem* scene() const {
+        return window_->contentItem()->parentItem() != nullptr
+                   ? window_->contentItem()->parentItem()
+                   : window_->contentItem();
+    }
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
     std::unique_ptr<QQuickItem> root_;
@@ -476,17 +495,9 @@ TEST_F(LumoChatSideViewsTest, ExportSaveDialogSaysSaveOnTheDarkGroundWithANamedU
         QString up;
     };
     const Case cases[] = {{"en", "Save", "Parent Folder"}, {"tr", "Kaydet", "Üst Klasör"}};
-    saveSettings();
-    storeConversations({stored("Trip plans", "llama3", days(1))});
-    ASSERT_NE(show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
-                   "title: \"Export\" } }",
-                   {900, 640}),
-              nullptr);
-    QObject* slot = root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    QObject* slot = showExportSlot();
     ASSERT_NE(slot, nullptr);
-    QQuickItem* scene = window_->contentItem()->parentItem() != nullptr
-                            ? window_->contentItem()->parentItem()
-                            : window_->contentItem();
+    QQuickItem* scene = this->scene();
     for (const Case& want : cases) {
         SCOPED_TRACE(want.language);
         studio_->settings()->setLanguage(want.language);
@@ -542,17 +553,9 @@ TEST_F(LumoChatSideViewsTest, ExportSaveDialogNamesItsFieldAndTakesTheAppsButton
                           {"tr", "Dosya adı", "İptal", "Kaydet"}};
     // Controls name themselves from their text once a screen reader is there.
     QAccessible::setActive(true);
-    saveSettings();
-    storeConversations({stored("Trip plans", "llama3", days(1))});
-    ASSERT_NE(show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
-                   "title: \"Export\" } }",
-                   {900, 640}),
-              nullptr);
-    QObject* slot = root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    QObject* slot = showExportSlot();
     ASSERT_NE(slot, nullptr);
-    QQuickItem* scene = window_->contentItem()->parentItem() != nullptr
-                            ? window_->contentItem()->parentItem()
-                            : window_->contentItem();
+    QQuickItem* scene = this->scene();
     const auto accessible = [](QQuickItem* item) {
         return QAccessible::queryAccessibleInterface(item);
     };
