@@ -68,7 +68,10 @@ def start(session, program):
     vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint}, selectedModel="llama3")
     session.start([program])
     desktop = vexa_e2e.Desktop(session)
-    return desktop, desktop.application("VexaLumo")
+    app = desktop.application("VexaLumo")
+    # The studio is up once its header is: a busy machine takes its time.
+    desktop.find(app, "push button", "Settings & API Keys (Ctrl+,)", seconds=60)
+    return desktop, app
 
 
 def check_chat_menus(session, desktop, app):
