@@ -1,7 +1,8 @@
 """The providers tab's model catalog card as a user meets it, against the scripted catalog
-server: the card lists the served catalog, Sync Catalog fetches it again and the toast counts
-its models, a search that matches nothing says so, and a click on a model makes it the active
-one. Checked on screen, in settings.json and in what the catalog server received."""
+server: the card lists the served catalog, the first click on a filter chip narrows it, Sync
+Catalog fetches it again and the toast counts its models, a search that matches nothing says so,
+and a click on a model makes it the active one. Checked on screen, in settings.json and in what
+the catalog server received."""
 
 import json
 import os
@@ -23,6 +24,8 @@ TEXTS = {
         "empty": "No catalog models match this filter.",
         "clear": "Clear",
         "active": "Active: OpenAI API · e2e-router-api",
+        "local": "Local",
+        "all": "All",
     },
     "tr": {
         "settings": "Ayarlar & API Anahtarları (Ctrl+,)",
@@ -35,6 +38,8 @@ TEXTS = {
         "empty": "Bu filtreyle eşleşen model bulunamadı.",
         "clear": "Temizle",
         "active": "Aktif: OpenAI API · e2e-router-api",
+        "local": "Yerel",
+        "all": "Tümü",
     },
 }
 
@@ -111,12 +116,27 @@ def check(program, language):
         desktop.find(app, "label", texts["subtitle"].format("e2e-1", 5), seconds=60)
 
         # The card is the tab's last: a user scrolls down to it.
-        x, y = desktop.centre(desktop.find(app, "push button", texts["test active"]))
-        desktop.xdotool("mousemove", "--sync", x, y)
-        desktop.xdotool("click", "--repeat", "25", "--delay", "30", "5")
-        sync = desktop.find(app, "push button", texts["sync"])
-        desktop.wait_at_rest(sync, "the sheet to stop scrolling")
+        def scroll_to_card():
+            x, y = desktop.centre(desktop.find(app, "push button", texts["test active"]))
+            desktop.xdotool("mousemove", "--sync", x, y)
+            desktop.xdotool("click", "--repeat", "25", "--delay", "30", "5")
+            sync = desktop.find(app, "push button", texts["sync"])
+            desktop.wait_at_rest(sync, "the sheet to stop scrolling")
+            return sync
 
+        # The first click on a filter chip filters: the served catalog has no local model. A
+        # click on All brings the rows back (the sheet's end moves with the card's height).
+        scroll_to_card()
+        desktop.click(desktop.find(app, "push button", texts["local"]))
+        desktop.find(app, "label", texts["empty"])
+        assert not desktop.find_all(app, "push button", "E2E Router Model")
+        every = desktop.find(app, "push button", texts["all"])
+        desktop.wait_at_rest(every, "the sheet to settle")
+        desktop.click(every)
+        vexa_e2e.wait_for("the rows back", lambda: desktop.find_all(app, "push button",
+                                                                    "E2E Router Model"))
+
+        sync = scroll_to_card()
         desktop.click(sync)
         desktop.find(app, "alert", texts["synced"], seconds=60)
         desktop.find(app, "label", texts["subtitle"].format("e2e-2", 6))

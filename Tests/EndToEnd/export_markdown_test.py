@@ -16,12 +16,12 @@ ANSWER = "Every value has a single owner."
 CASES = [
     # From the control strip's button above the chat.
     ("en", "button", {"export": "Export Markdown", "title": "Export Markdown",
-                      "save": "Save", "up": "Parent Folder",
+                      "file name": "File name", "save": "Save", "up": "Parent Folder",
                       "exported": "Exported Rust ownership.md"}),
     # From the row's menu in the sidebar.
     ("tr", "row menu", {"actions": "Sohbet işlemleri", "export": "Markdown Dışa Aktar…",
                         "title": "Sohbeti Markdown Olarak Dışa Aktar",
-                        "save": "Kaydet", "up": "Üst Klasör",
+                        "file name": "Dosya adı", "save": "Kaydet", "up": "Üst Klasör",
                         "exported": "Dışa aktarıldı: Rust ownership.md"}),
 ]
 
@@ -74,16 +74,22 @@ def check(program, language, route, texts):
             desktop.click(actions)
             desktop.click(desktop.find(app, "menu item", texts["export"]))
 
-        # The dialog shows over the studio window with the proposed name in its file name field.
+        # The dialog shows over the studio window with the proposed name in its file name field,
+        # which its label names.
         dialog = desktop.find(app, "dialog", texts["title"])
         window = desktop.window_of(app)
         assert desktop.inside(dialog, window), (desktop.box(dialog), desktop.box(window))
-        vexa_e2e.wait_for("the proposed file name", lambda: any(
-            desktop.text_of(node) == TITLE + ".md" for node in desktop.find_all(dialog, "text")))
-        # A save, with its way up the folders named; then Save.
+        field = desktop.find(dialog, "text", texts["file name"])
+        vexa_e2e.wait_for("the proposed file name",
+                          lambda: desktop.text_of(field) == TITLE + ".md")
+        # A save, with its way up the folders named; then the Save drawn in the dialog.
         desktop.find(dialog, "push button", texts["up"])
         assert not desktop.find_all(dialog, "push button", "Open")
-        desktop.click(desktop.find(dialog, "push button", texts["save"]))
+        save = vexa_e2e.wait_for("the dialog's Save", lambda: next(iter(
+            node for node in desktop.find_all(dialog, "push button", texts["save"])
+            if node.getState().contains(desktop.pyatspi.STATE_SHOWING)), None))
+        assert desktop.inside(save, dialog), (desktop.box(save), desktop.box(dialog))
+        desktop.click(save)
 
         path = os.path.join(session.env["HOME"], TITLE + ".md")
         markdown = vexa_e2e.wait_for("the exported file " + path, lambda: exported(path))

@@ -1,7 +1,10 @@
 // The chat sidebar, its rows, the welcome screen, the template popover and the offline banner
 // with the real view model on a temporary data folder, offscreen, and the scripted runtime where
 // a refresh must succeed.
+#include <QAccessible>
 #include <QColor>
+#include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -116,6 +119,25 @@ protected:
     }
 
     std::string toast() const { return studio_->toastMessage().value_or(""); }
+
+    // The Markdown export's slot alone in a window, over one stored conversation.
+    QObject* showExportSlot() {
+        saveSettings();
+        storeConversations({stored("Trip plans", "llama3", days(1))});
+        if (show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
+                 "title: \"Export\" } }",
+                 {900, 640}) == nullptr)
+            return nullptr;
+        return root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    }
+
+    // The window's top item: popups and Qt's own dialogs are drawn in the overlay above the
+    // content item.
+    QQuickItem* scene() const {
+        return window_->contentItem()->parentItem() != nullptr
+                   ? window_->contentItem()->parentItem()
+                   : window_->contentItem();
+    }
 
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
@@ -473,17 +495,9 @@ TEST_F(LumoChatSideViewsTest, ExportSaveDialogSaysSaveOnTheDarkGroundWithANamedU
         QString up;
     };
     const Case cases[] = {{"en", "Save", "Parent Folder"}, {"tr", "Kaydet", "Üst Klasör"}};
-    saveSettings();
-    storeConversations({stored("Trip plans", "llama3", days(1))});
-    ASSERT_NE(show("Item { LumoMarkdownExportSlot { objectName: \"exportSlot\"; host: parent; "
-                   "title: \"Export\" } }",
-                   {900, 640}),
-              nullptr);
-    QObject* slot = root_->findChild<QObject*>(QStringLiteral("exportSlot"));
+    QObject* slot = showExportSlot();
     ASSERT_NE(slot, nullptr);
-    QQuickItem* scene = window_->contentItem()->parentItem() != nullptr
-                            ? window_->contentItem()->parentItem()
-                            : window_->contentItem();
+    QQuickItem* scene = this->scene();
     for (const Case& want : cases) {
         SCOPED_TRACE(want.language);
         studio_->settings()->setLanguage(want.language);
@@ -522,6 +536,106 @@ TEST_F(LumoChatSideViewsTest, ExportSaveDialogSaysSaveOnTheDarkGroundWithANamedU
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(QMetaObject::invokeMethod(dialog, "reject"));
         VEXA_TRY_VERIFY(findShown(scene, "fileDialogListView") == nullptr, vexa_test::kGuiWaitMs);
+    }
+}
+
+// The save dialog's file name field is named by its label, and its Cancel and Save are the
+// app's glass and primary buttons, which work from the keyboard: Tab from the field reaches
+// them, Space on Cancel closes the dialog without a file and Space on Save writes it.
+TEST_F(LumoChatSideViewsTest, ExportSaveDialogNamesItsFieldAndTakesTheAppsButtonsFromTheKeyboard) {
+    struct Case {
+        const char* language;
+        QString field;
+        QString cancel;
+        QString save;
+    };
+    const Case cases[] = {{"en", "File name", "Cancel", "Save"},
+                          {"tr", "Dosya adı", "İptal", "Kaydet"}};
+    // Controls name themselves from their text once a screen reader is there.
+    QAccessible::setActive(true);
+    QObject* slot = showExportSlot();
+    ASSERT_NE(slot, nullptr);
+    QQuickItem* scene = this->scene();
+    const auto accessible = [](QQuickItem* item) {
+        return QAccessible::queryAccessibleInterface(item);
+    };
+    // Tab from the file name field until `target` has the keyboard; false when it never does.
+    const auto tabTo = [&](QQuickItem* target) {
+        QQuickItem* field = findShown(scene, "fileNameTextField");
+        if (field == nullptr || !waitUntilSettled(field)) return false;
+        click(field);
+        for (int presses = 0; presses < 12 && !target->hasActiveFocus(); ++presses)
+            QTest::keyClick(window_.get(), Qt::Key_Tab);
+        return target->hasActiveFocus();
+    };
+    const auto openDialog = [&] {
+        EXPECT_TRUE(QMetaObject::invokeMethod(slot, "start"));
+        return QTest::qWaitFor([&] { return findShown(scene, "exportDialogSave") != nullptr; },
+                               vexa_test::kGuiWaitMs);
+    };
+    const auto closed = [&] {
+        return QTest::qWaitFor([&] { return findShown(scene, "fileDialogListView") == nullptr; },
+                               vexa_test::kGuiWaitMs);
+    };
+    for (const Case& want : cases) {
+        SCOPED_TRACE(want.language);
+        studio_->settings()->setLanguage(want.language);
+        ASSERT_TRUE(openDialog());
+        QQuickItem* field = findShown(scene, "fileNameTextField");
+        ASSERT_NE(field, nullptr);
+        ASSERT_NE(accessible(field), nullptr);
+        EXPECT_EQ(accessible(field)->role(), QAccessible::EditableText);
+        EXPECT_EQ(accessible(field)->text(QAccessible::Name), want.field);
+
+        QQuickItem* cancel = findShown(scene, "exportDialogCancel");
+        QQuickItem* save = findShown(scene, "exportDialogSave");
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(QString(cancel->metaObject()->className()).startsWith("VexaGlassButton"))
+            << cancel->metaObject()->className();
+        EXPECT_TRUE(QString(save->metaObject()->className()).startsWith("VexaPrimaryButton"))
+            << save->metaObject()->className();
+        for (const auto& [button, name] : {std::pair{cancel, want.cancel}, {save, want.save}}) {
+            ASSERT_NE(accessible(button), nullptr);
+            EXPECT_EQ(accessible(button)->role(), QAccessible::Button);
+            EXPECT_EQ(accessible(button)->text(QAccessible::Name), name);
+        }
+        // Only the app's buttons are drawn: Qt's own plain ones are gone.
+        int drawnSaves = 0;
+        std::vector<QQuickItem*> items{scene};
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            for (QQuickItem* child : items[i]->childItems())
+                if (child->isVisible()) items.push_back(child);
+            if (items[i]->inherits("QQuickAbstractButton") &&
+                items[i]->property("text").toString() == want.save)
+                ++drawnSaves;
+        }
+        EXPECT_EQ(drawnSaves, 1);
+
+        // Cancel from the keyboard: no file.
+        const QString path = slot->property("dialog")
+                                 .value<QObject*>()
+                                 ->property("selectedFile")
+                                 .toUrl()
+                                 .toLocalFile();
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(tabTo(cancel));
+        QTest::keyClick(window_.get(), Qt::Key_Space);
+        ASSERT_TRUE(closed());
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+
+        // Save from the keyboard: the conversation in the proposed file.
+        ASSERT_TRUE(openDialog());
+        save = findShown(scene, "exportDialogSave");
+        ASSERT_TRUE(save->isEnabled());
+        ASSERT_TRUE(tabTo(save));
+        QTest::keyClick(window_.get(), Qt::Key_Space);
+        ASSERT_TRUE(closed());
+        VEXA_TRY_VERIFY(QFileInfo::exists(path), vexa_test::kGuiWaitMs);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("# Trip plans\n"));
+        ASSERT_TRUE(QFile::remove(path));
     }
 }
 

@@ -492,6 +492,34 @@ TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocu
     VEXA_TRY_VERIFY(child("composerField")->hasActiveFocus(), vexa_test::kGuiWaitMs);
 }
 
+// The studio starts and opens the templates popover, first by its button and then by the flag
+// that Ctrl+K sets, without a single warning from a QML file; the popover shows each time.
+TEST_F(LumoChatWorkspaceViewTest, StudioStartsAndOpensTheTemplatesWithoutQmlWarnings) {
+    saveSettings();
+    QStringList warnings;
+    QObject::connect(engine_.get(), &QQmlEngine::warnings, [&](const QList<QQmlError>& errors) {
+        // The one warning without a file says that this test's studio has no credits store.
+        for (const QQmlError& error : errors)
+            if (!error.url().isEmpty()) warnings << error.toString();
+    });
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    QQuickItem* templates = nullptr;
+    VEXA_TRY_VERIFY((templates = find("templatesButton")) != nullptr && templates->isVisible(),
+                    vexa_test::kGuiWaitMs);
+    const QString row = "templateRow-" + studio_->conversations()->promptTemplates().front().id();
+    const auto popoverShown = [&] { return find(row) != nullptr && find(row)->isVisible(); };
+
+    click(templates);
+    VEXA_TRY_VERIFY(popoverShown(), vexa_test::kGuiWaitMs);
+    press(Qt::Key_Escape);
+    VEXA_TRY_VERIFY(!popoverShown(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio_->isTemplatePickerFocused());
+    studio_->setTemplatePickerFocused(true);
+    VEXA_TRY_VERIFY(popoverShown(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(templates->property("isActive").toBool());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
 // Both ways to choose a template leave the caret after the composer's text, so what the user
 // types next goes after the template's request line (and after a draft it was put in front of).
 TEST_F(LumoChatWorkspaceViewTest, ChosenTemplateLeavesTheCaretAfterTheComposerText) {

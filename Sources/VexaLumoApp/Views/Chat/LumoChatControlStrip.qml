@@ -208,12 +208,19 @@ Rectangle {
                 }
                 onClicked: LumoStudio.isTemplatePickerFocused = !LumoStudio.isTemplatePickerFocused
 
-                // Made at the first opening; from then on it follows the flag itself.
+                // Made at the first opening; from then on it follows the flag itself. The slot
+                // is switched on by a latch: a binding on a flag that the load sets (`made`)
+                // fed the load back into `active` and looped.
+                Binding {
+                    target: templatesSlot
+                    property: "active"
+                    value: true
+                    when: LumoStudio.isTemplatePickerFocused
+                    restoreMode: Binding.RestoreNone
+                }
                 Loader {
                     id: templatesSlot
-                    property bool made: false
-                    active: made || LumoStudio.isTemplatePickerFocused
-                    onLoaded: made = true
+                    active: false
                     sourceComponent: LumoPromptTemplatesPopover {
                         objectName: "promptTemplatesPopover"
                         parent: templatesButton

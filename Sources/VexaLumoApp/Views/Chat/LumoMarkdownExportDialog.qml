@@ -5,6 +5,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Dialogs
+import QtQuick.Layouts
+import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
@@ -15,6 +17,8 @@ FileDialog {
     required property Item host
     readonly property string language: LumoStudio.settings.language
     readonly property color fill: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+    // The app's Save and Cancel in Qt's own dialog, made at its first showing.
+    property Item appButtons: null
 
     fileMode: FileDialog.SaveFile
     nameFilters: [LumoGlassControls.text("Markdown (*.md)", "Markdown (*.md)", language), "*"]
@@ -79,6 +83,59 @@ FileDialog {
             bar.upButton.display = AbstractButton.IconOnly
             bar.upButton.text = LumoGlassControls.text("Parent Folder", "Üst Klasör", language)
         }
+        // The file name field is named by the label before it, for screen readers.
+        const field = descendant(popup, item => item.objectName === "fileNameTextField")
+        const label = field ? itemBefore(field) : null
+        if (label)
+            field.Accessible.name = Qt.binding(() => label.text)
+        // Qt's own Save and Cancel read as plain text on the glass ground: the app's buttons take
+        // their place.
+        const box = descendant(popup, item => item instanceof T.DialogButtonBox)
+        if (box && !appButtons) {
+            appButtons = appButtonsComponent.createObject(box.parent, {
+                acceptButton: box.standardButton(T.Dialog.Open),
+                rejectButton: box.standardButton(T.Dialog.Cancel)
+            })
+            appButtons.Layout.row = box.Layout.row
+            appButtons.Layout.column = box.Layout.column
+            appButtons.Layout.rightMargin = box.Layout.rightMargin
+            box.visible = false
+        }
+    }
+
+    // Each stands for the dialog's own button and clicks it, so what Qt's dialog does on a click
+    // (a folder opens, the file is chosen) and when its Save is enabled stay Qt's.
+    Component {
+        id: appButtonsComponent
+        RowLayout {
+            id: appButtonsRow
+            required property T.AbstractButton acceptButton
+            required property T.AbstractButton rejectButton
+            spacing: 8
+            VexaGlassButton {
+                objectName: "exportDialogCancel"
+                text: appButtonsRow.rejectButton.text
+                Accessible.name: text
+                onClicked: appButtonsRow.rejectButton.clicked()
+            }
+            VexaPrimaryButton {
+                objectName: "exportDialogSave"
+                text: appButtonsRow.acceptButton.text
+                enabled: appButtonsRow.acceptButton.enabled
+                Accessible.name: text
+                onClicked: appButtonsRow.acceptButton.clicked()
+            }
+        }
+    }
+
+    // The item drawn just before `item` among its parent's children.
+    function itemBefore(item) {
+        const siblings = item.parent.children
+        for (let index = 1; index < siblings.length; ++index) {
+            if (siblings[index] === item)
+                return siblings[index - 1]
+        }
+        return null
     }
 
     // The glass ground's colours in the roles Qt's own controls draw with.

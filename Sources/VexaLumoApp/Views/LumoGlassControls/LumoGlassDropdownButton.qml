@@ -42,6 +42,10 @@ AbstractButton {
                 ++position
         }
         menu.insertItem(position, item)
+        // A pick closes the menu also when it makes the rows anew (a pick that changes the
+        // checked row does): the menu lets go of a row taken out while the row's own handler
+        // runs, and would then miss the pick that closes it.
+        item.triggered.connect(menu.dismiss)
     }
     // From its onObjectRemoved: takes the row out without destroying it, which the
     // Instantiator does.
