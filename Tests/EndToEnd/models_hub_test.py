@@ -1,8 +1,7 @@
 """The models tab as a user meets it, against the scripted model runtime: open the tab, read the
-installed models, make another one active, then pull a model by its tag, with the Pull Tag button
-or with Return in the tag field; the download's progress shows on screen and the model ends in
-the installed list. Return follows the button's rule: it pulls nothing from a blank field or
-while a download runs. Checked in settings.json and in what the runtime received."""
+installed models, make another one active, then pull a model by its tag; the download's progress
+shows on screen and the model ends in the installed list. Checked in settings.json and in what
+the runtime received."""
 
 import json
 import os
@@ -14,7 +13,7 @@ import vexa_e2e  # noqa: E402
 TAG = "llama3.2:latest"
 TAG_FIELD = "Custom Ollama tag (e.g. qwen3:8b, llama3.2:latest)…"
 
-CASES = [("en", "Pull Tag button"), ("en", "Return key")]
+CASES = [("en",)]
 
 
 def tags(*names):
@@ -66,7 +65,7 @@ def select_button(desktop, app, model):
     return buttons[0] if buttons else None
 
 
-def check(program, language, start_with):
+def check(program, language):
     with vexa_e2e.Session() as session:
         endpoint, log = vexa_e2e.start_runtime(session, runtime_script())
         vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint},
@@ -96,22 +95,10 @@ def check(program, language, start_with):
         # A pull by tag, typed with blanks around it.
         field = desktop.find(app, "text", TAG_FIELD)
         desktop.click(field)
-        if start_with == "Return key":
-            # Nothing to pull yet: Return does nothing, as the disabled button would.
-            desktop.xdotool("key", "Return")
         desktop.type_text("  " + TAG + "  ")
-        if start_with == "Return key":
-            desktop.xdotool("key", "Return")
-        else:
-            desktop.click(desktop.find(app, "push button", "Pull Tag"))
+        desktop.click(desktop.find(app, "push button", "Pull Tag"))
         vexa_e2e.wait_for("the download's progress block",
                           lambda: showing(desktop, app, "label", "ollama pull " + TAG))
-        if start_with == "Return key":
-            # While the download runs, another tag and Return start nothing.
-            vexa_e2e.wait_for("the emptied tag field", lambda: desktop.text_of(field) in
-                              ("", TAG_FIELD))
-            desktop.type_text("qwen3:4b")
-            desktop.xdotool("key", "Return")
         vexa_e2e.wait_for("the download's byte counts",
                           lambda: showing(desktop, app, "label", "500.0 MB / 2.00 GB"))
         vexa_e2e.wait_for("the pulled model in the installed list",
@@ -121,9 +108,6 @@ def check(program, language, start_with):
 
         pulls = requests(log, "POST", "/api/pull")
         assert len(pulls) == 1, pulls
-        if start_with == "Return key":
-            # The refused tag stays in the field.
-            assert desktop.text_of(field) == "qwen3:4b", desktop.text_of(field)
         assert json.loads(pulls[0]["body"])["name"] == TAG, pulls
         assert (saved_settings(session) or {}).get("selectedModel") == "llama3"
 

@@ -405,11 +405,6 @@ TEST_F(LumoModelsHubViewTest, CancelRemovesTheBlockAtOnceAndEveryPullWaitsWhileO
     EXPECT_FALSE(child("pullTagButton")->isEnabled());
     EXPECT_FALSE(child("pullButton", child("catalogEntry-phi4-14b"))->isEnabled());
     EXPECT_FALSE(child("pullButton", entry)->isEnabled());
-    // Return in the tag field follows the button's rule: the typed tag waits as well.
-    click(child("customTagField"));
-    QTest::keyClick(window_.get(), Qt::Key_Return);
-    EXPECT_EQ(text(child("customTagField")), "phi4:14b");
-    EXPECT_EQ(text(child("pullCommand")), "ollama pull gemma3:4b");
     click(child("cancelPullButton"));
     EXPECT_FALSE(child("pullProgressBlock")->isVisible());
     EXPECT_TRUE(child("pullButton", entry)->isEnabled());

@@ -64,8 +64,6 @@ VexaGlassCard {
                 font.pixelSize: 13
                 font.family: LumoGlassControls.monospacedFamily
                 Accessible.name: root.hub.texts.customTagPlaceholder
-                // Return pulls as the Pull Tag button does, under the same rule.
-                onAccepted: root.hub.pullCustomTag()
             }
             LumoMCPPrimaryButton {
                 objectName: "pullTagButton"

@@ -154,8 +154,6 @@ void LumoModelsHub::refresh() {
 }
 
 void LumoModelsHub::pullCustomTag() {
-    // The Pull Tag button's rule, for Return in the tag field as well.
-    if (!canPullTag()) return;
     const auto tag = rules::customPullTag(customPullTag_.toStdString());
     if (!models_ || !tag) return;
     models_->pullOllamaModel(qtext(*tag));

@@ -246,8 +246,7 @@ public:
     Q_INVOKABLE double budgetMarkerX(double width, double budgetFraction) const;
     // Reloads the model list (and with it the memory picture), with its toast.
     Q_INVOKABLE void refresh();
-    // Pulls the custom tag, trimmed, and empties the field; nothing while canPullTag is false (a
-    // blank tag, or a download running).
+    // Pulls the custom tag, trimmed, and empties the field; a blank tag does nothing.
     Q_INVOKABLE void pullCustomTag();
     Q_INVOKABLE void pull(const QString& ollamaTag);
     Q_INVOKABLE void cancelPull();
