@@ -128,10 +128,14 @@ def check(program, language, texts):
         found = cli(session, program, "search", "basalt", "columns")
         assert any(c["documentTitle"] == "beta.txt" for c in found["citations"]), found
 
-        # The documents of "docs", filtered as typed: only beta.txt, one of three.
-        desktop.click(desktop.find(app, "text", texts["filter"]))
+        # The documents of "docs", filtered as typed: only beta.txt, one of three. The list
+        # changes with the first letter; the field keeps the focus and every key after it.
+        field = desktop.find(app, "text", texts["filter"])
+        desktop.click(field)
         desktop.type_text("  BETA ")
         desktop.find(app, "label", "1/3")
+        vexa_e2e.wait_for("the filter holding every key typed",
+                          lambda: desktop.text_of(field) == "  BETA ")
         vexa_e2e.wait_for("beta.txt alone in the list", lambda: [
             node.name for node in desktop.find_all(app, "push button")
             if node.name in ("alpha.md", "beta.txt", "gamma.md") and desktop.on_screen(node)] == [

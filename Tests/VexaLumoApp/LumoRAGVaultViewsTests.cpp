@@ -335,6 +335,44 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
               "doc.richtext.fill");
 }
 
+// The filter keeps the focus and every key while the rows below it come and go with each match
+// count: the list heads its rows with the filter, and a row made current there would take it.
+TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsTheFocusAndEveryKeyWhileItsRowsChange) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
+    QQuickItem* input = child("searchFieldText", child("documentFilter"));
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        if (!input->hasActiveFocus()) click(input);
+        return input->hasActiveFocus();
+    }));
+    // 3, 2, then 1 of the 3 documents match as it is typed; then none, then 1 again.
+    const QString typed = "readme-x";
+    QString sofar;
+    for (const QChar key : typed + QChar(0x08)) {
+        if (key == QChar(0x08)) {
+            QTest::keyClick(window_.get(), Qt::Key_Backspace);
+            sofar.chop(1);
+        } else {
+            QTest::keyClick(window_.get(), key.toLatin1());
+            sofar += key;
+        }
+        // As a person types: the rows settle between two keys.
+        const bool settled = waitFor([&] {
+            const QString count = text("documentCount");
+            int rows = 0;
+            while (find(QString("documentRow-%1").arg(rows)) != nullptr) ++rows;
+            return workspace().documentFilterQuery() == sofar && count == QString("%1/3").arg(rows);
+        });
+        EXPECT_TRUE(settled) << sofar.toStdString();
+        EXPECT_TRUE(input->hasActiveFocus()) << "after typing " << sofar.toStdString();
+    }
+    EXPECT_EQ(input->property("text").toString(), "readme-");
+    EXPECT_EQ(text("documentCount"), "1/3");
+}
+
 TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClearsThem) {
     studio_ = std::make_unique<LumoStudioViewModel>(
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),

@@ -61,6 +61,12 @@ Item {
             spacing: 6
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             model: adapter.showsDocuments ? adapter.documents : null
+            // No row is ever current: the view gives a current row the focus whenever the rows
+            // change, which takes it from the document filter in the heading while it is typed
+            // in. A new model makes the first row current again.
+            currentIndex: -1
+            onModelChanged: currentIndex = -1
+            keyNavigationEnabled: false
 
             header: Item {
                 id: heading
