@@ -2,7 +2,8 @@
 """Scripted MCP tool server on standard input and output, for the faults a real server does not
 show: silence, banners, CRLF or Content-Length framing, a header split across writes, a flood on
 standard error, malformed and stray messages, early exit, a server that ignores SIGTERM, helpers
-that leave its session or keep its output open, and very long tool lists and results.
+that leave its session or keep its output open, a long tool call, and very long tool lists and
+results.
 
 Usage: fake_mcp_server.py --log LOG [--script SCRIPT]
 
@@ -24,6 +25,7 @@ SCRIPT is a JSON object; every member is optional:
   exit_at_request  on the request after initialize, start "sleep 300" holding standard output
                 open, log its pid and exit with status 0 without replying
   tool_count    the tools/list reply names this many tools, "tool-00001" onwards
+  call_sleep    sleep this many seconds on the request after initialize before answering it
   result_bytes  the tools/call reply is one text part of this many bytes (numbered lines)
   one_line      with result_bytes: the text has no line feeds
   id_as_text    answer with the request's id as a text
@@ -185,6 +187,8 @@ def main():
                                       stderr=subprocess.DEVNULL)
             log(args.log, {"helper": helper.pid})
             os._exit(0)
+        if "call_sleep" in script:
+            time.sleep(float(script["call_sleep"]))
         for extra in script.get("before_reply", []):
             out.raw(extra)
         if "raw_reply" in script:

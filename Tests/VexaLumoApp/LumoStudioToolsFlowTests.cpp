@@ -1,8 +1,13 @@
 // Tool servers from the studio: the add form, presets, toggling and deleting, discovery and a
-// tool call against a scripted stdio server, and the keychain values a deletion removes.
+// tool call against a scripted stdio server, the studio's end during a call, and the keychain
+// values a deletion removes.
 #include <QSignalSpy>
+#include <atomic>
+#include <fstream>
+#include <future>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/VexaProcessWatch.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
@@ -84,6 +89,24 @@ protected:
             QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string() +
                                    extraArguments),
             "");
+    }
+
+    // The scripted server's log entries so far.
+    std::vector<Json> serverLog() const {
+        std::vector<Json> entries;
+        std::ifstream input(logs_.path() / "mcp.jsonl");
+        for (std::string line; std::getline(input, line);) entries.push_back(Json::parse(line));
+        return entries;
+    }
+
+    // Whether the server read a request of that method.
+    bool serverReceived(std::string_view method) const {
+        for (const Json& entry : serverLog()) {
+            if (!entry.contains("line")) continue;
+            const Json message = Json::parse(entry.at("line").get<std::string>(), nullptr, false);
+            if (message.is_object() && message.value("method", "") == method) return true;
+        }
+        return false;
     }
 
     vexa_test::TemporaryDirectory logs_;
@@ -200,6 +223,35 @@ TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     EXPECT_TRUE(tools.mcpServers().empty());
     EXPECT_TRUE(store().tools().loadMCPServers().empty());
     EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));
+}
+
+// The app's end while a tool call waits on a slow server (a minute, beyond the call's 20-second
+// limit) ends the call and the server at once: the studio's teardown does not wait it out.
+TEST_F(LumoStudioToolsFlowTest, TheStudiosEndStopsAToolCallInFlightAndItsServer) {
+    auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    const std::filesystem::path script = logs_.path() / "slow.json";
+    vexa_test::writeFile(script, Json{{"call_sleep", 60}}.dump());
+    addScriptedServer(*studio, "Slow", " --script " + script.string());
+    tools.invokeMCPTool(QString::fromStdString(tools.mcpServers().front().id), "echo", "{}");
+    VEXA_TRY_VERIFY(serverReceived("tools/call"), vexa_test::kGuiWaitMs);
+    const int server = serverLog().at(0).at("pid").get<int>();
+
+    // Watched from another thread, as the teardown holds this one.
+    std::atomic<bool> tornDown{false};
+    auto endedInTime = std::async(std::launch::async, [&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(tornDown.load() && vexa_test::processIsGone(server))) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    });
+    studio->prepareForTermination();
+    studio.reset();
+    tornDown = true;
+    EXPECT_TRUE(endedInTime.get()) << "the teardown or the server outlasted the deadline";
+    EXPECT_TRUE(vexa_test::goesWithin(server, std::chrono::seconds(60)));
 }
 
 TEST_F(LumoStudioToolsFlowTest, DeletingAServerDeletesItsKeychainValues) {

@@ -165,8 +165,8 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         setServers(std::move(servers));
     };
     runs_.start(
-        [copy, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
-            return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
+        [copy, engine = &mcpEngine_](const VexaAsyncTask::Run& run) {
+            return engine->discoverTools(copy, kDiscoveryTimeoutSeconds, run.stopToken());
         },
         [this, record, name = copy.name](const LumoMCPDiscoveredTools& found) {
             record([&](LumoMCPServerConfig& server) {
@@ -210,9 +210,9 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
                                     const std::string& argumentsJSON) {
     setTestingServerID(server.id);
     runs_.start(
-        [server, toolName, argumentsJSON, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
-            return lumo_tool_servers::shownToolResult(
-                engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
+        [server, toolName, argumentsJSON, engine = &mcpEngine_](const VexaAsyncTask::Run& run) {
+            return lumo_tool_servers::shownToolResult(engine->callTool(
+                server, toolName, argumentsJSON, kToolCallTimeoutSeconds, run.stopToken()));
         },
         [this, toolName](lumo_tool_servers::ShownToolResult result) {
             // A result the server marks as an error is a failed call, told as one; the log keeps
@@ -243,6 +243,8 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
             setTestingServerID(std::nullopt);
         });
 }
+
+void LumoStudioTools::stopServerRuns() { runs_.cancel(); }
 
 void LumoStudioTools::invokeMCPTool(const QString& serverID, const QString& toolName,
                                     const QString& argumentsJSON) {

@@ -87,6 +87,9 @@ public:
                        const std::string& argumentsJSON);
     Q_INVOKABLE void invokeMCPTool(const QString& serverID, const QString& toolName,
                                    const QString& argumentsJSON);
+    // Ends every discovery and tool call under way, and its server, at once; what they would
+    // have delivered is dropped. For the app's end.
+    void stopServerRuns();
     void runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input);
     Q_INVOKABLE void runBuiltInSuiteTool(const QString& toolID, const QString& input);
 
@@ -116,6 +119,7 @@ private:
     std::optional<lumo_tool_servers::ShownToolResult> lastToolResult_;
     VexaRecordListModel serverRows_{this};
 
-    // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.
+    // Runs overlap freely; the studio cancels them only at its end, and all are joined when it
+    // goes: a stop request ends a server's exchange and the server at once.
     VexaAsyncTask runs_{this};
 };

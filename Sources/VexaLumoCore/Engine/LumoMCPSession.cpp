@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaDecimal.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -113,16 +115,25 @@ int millisecondsUntil(Clock::time_point moment) {
     return static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
 }
 
+// What a stop request does, on the thread that asks: the termination wakes the exchange's wait.
+struct TerminateChild {
+    VexaChildProcess* child;
+    void operator()() const { child->requestTermination(); }
+};
+
 // One started child and the bytes read from it. Only this object's thread touches the child's
-// descriptors.
+// descriptors; a stop request from any thread asks the child to terminate, which wakes the wait.
 class StdioExchange {
 public:
-    StdioExchange(std::shared_ptr<VexaChildProcess> child, double limitSeconds)
+    StdioExchange(std::shared_ptr<VexaChildProcess> child, double limitSeconds,
+                  std::stop_token stop)
         : child_(std::move(child)),
           limitSeconds_(limitSeconds),
           deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(limitSeconds))),
-          scratch_(kReadSize) {}
+          scratch_(kReadSize),
+          stop_(std::move(stop)),
+          onStop_(stop_, TerminateChild{child_.get()}) {}
 
     ~StdioExchange() { shutDown(); }
 
@@ -133,6 +144,7 @@ public:
         const std::string bytes = encodeMessage(message);
         std::size_t offset = 0;
         while (offset < bytes.size()) {
+            throwIfStopped();
             if (Clock::now() >= deadline_) throwTimedOut();
             if (serverExited_) {
                 throw LumoMCPError::protocolError("MCP server exited before reading a request.");
@@ -155,6 +167,7 @@ public:
 
     Json awaitReply(std::int64_t id) {
         for (;;) {
+            throwIfStopped();
             // Before the buffer: a reply that is complete only after the deadline does not count.
             if (Clock::now() >= deadline_) throwTimedOut();
             while (auto message = extractNextJSONMessage(buffer_)) {
@@ -176,12 +189,15 @@ public:
 
 private:
     [[noreturn]] void throwTimedOut() const { throw LumoMCPError::timedOut(limitSeconds_); }
+    void throwIfStopped() const {
+        if (stop_.stop_requested()) throw VexaProcessError::cancelled();
+    }
 
     // Waits until the deadline at most for output (standard error is drained and dropped, so a
-    // chatty server never blocks on it), for the server's exit or, when writing, for room in the
-    // child's input. Returns whether the input has room.
+    // chatty server never blocks on it), for the server's exit, for a stop request or, when
+    // writing, for room in the child's input. Returns whether the input has room.
     bool waitForChild(bool forWriting) {
-        std::array<pollfd, 4> fds{};
+        std::array<pollfd, 5> fds{};
         std::size_t count = 0;
         const auto watch = [&](int fd, short events) -> pollfd* {
             if (fd < 0) return nullptr;
@@ -192,6 +208,8 @@ private:
         pollfd* err = watch(child_->standardError().get(), POLLIN);
         pollfd* in = forWriting ? watch(child_->standardInput().get(), POLLOUT) : nullptr;
         pollfd* exit = serverExited_ ? nullptr : watch(child_->exitDescriptor(), POLLIN);
+        // Readable once the stop callback asked the child to terminate.
+        watch(child_->terminationDescriptor(), POLLIN);
 
         int wait = millisecondsUntil(deadline_);
         if (wait == 0) throwTimedOut();
@@ -206,6 +224,7 @@ private:
             throw LumoMCPError::protocolError(
                 fmt::format("MCP stdout poll failed (errno {}).", error));
         }
+        throwIfStopped();
         if (out != nullptr && out->revents != 0) readOutput();
         if (err != nullptr && err->revents != 0) drainStandardError();
         const bool exited =
@@ -286,6 +305,9 @@ private:
     LumoMCPReadBuffer buffer_;
     bool outputEnded_ = false;
     bool serverExited_ = false;
+    const std::stop_token stop_;
+    // Declared after child_, so it is gone before the child it reaches.
+    const std::stop_callback<TerminateChild> onStop_;
 };
 
 }  // namespace
@@ -461,7 +483,8 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,
                              std::string_view serverID, std::string_view method, const Json& params,
-                             double timeoutSeconds) {
+                             double timeoutSeconds, std::stop_token stop) {
+    if (stop.stop_requested()) throw VexaProcessError::cancelled();
     const double limit = effectiveTimeoutSeconds(timeoutSeconds);
     VexaLaunchOptions options;
     options.environment = childEnvironment(environmentKeys, serverID);
@@ -478,7 +501,7 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
         throw LumoMCPError::processLaunchFailed(error.what());
     }
 
-    StdioExchange exchange(std::move(child), limit);
+    StdioExchange exchange(std::move(child), limit, std::move(stop));
     exchange.send(Json{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "initialize"},

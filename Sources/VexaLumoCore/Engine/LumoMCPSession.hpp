@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -127,13 +128,15 @@ bool isReplyTo(const Json& message, std::int64_t id);
 // error is drained and dropped, and it is asked to terminate at the end (killed after
 // kTerminationGrace) and reaped on every path, with every process it started, those that left
 // its process group or session included. Its exit ends the exchange, even while another
-// process holds its output open. Throws LumoMCPError (processLaunchFailed, timedOut,
-// protocolError) or, when writing to the child fails, VexaSystemError with the write's error
-// code.
+// process holds its output open, and so does a stop request, at once: the child is then asked to
+// terminate and taken down as on every other path. Throws LumoMCPError (processLaunchFailed,
+// timedOut, protocolError), VexaProcessError::cancelled once `stop` is requested (nothing is
+// started when it already was) or, when writing to the child fails, VexaSystemError with the
+// write's error code.
 Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,
                              std::string_view serverID, std::string_view method, const Json& params,
-                             double timeoutSeconds);
+                             double timeoutSeconds, std::stop_token stop = {});
 
 }  // namespace lumo_mcp_session
