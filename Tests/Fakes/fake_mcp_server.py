@@ -17,6 +17,7 @@ SCRIPT is a JSON object; every member is optional:
                 whose header line, blank line and body are written apart, with pauses)
   banner        texts written to standard output, one per line, before anything is read
   stderr_bytes  this many bytes written to standard error before anything is read
+  stderr_text   this text written to standard error first, before exit_at_start
   silent        read and log the input but never answer
   exit_at_start exit at once with status 3, reading nothing
   ignore_term   ignore SIGTERM
@@ -137,6 +138,9 @@ def main():
 
     log(args.log, {"pid": os.getpid(), "pgid": os.getpgid(0), "argv": sys.argv,
                    "environ": start_environ()})
+    if "stderr_text" in script:
+        sys.stderr.buffer.write(script["stderr_text"].encode("utf-8"))
+        sys.stderr.buffer.flush()
     if script.get("exit_at_start"):
         sys.exit(3)
     if script.get("ignore_term"):

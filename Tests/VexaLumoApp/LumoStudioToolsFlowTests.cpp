@@ -1,6 +1,8 @@
 // Tool servers from the studio: the add form, presets, toggling and deleting, discovery and a
 // tool call against a scripted stdio server, the studio's end during a call, and the keychain
 // values a deletion removes.
+#include <fmt/format.h>
+
 #include <QSignalSpy>
 #include <atomic>
 #include <fstream>
@@ -210,6 +212,33 @@ TEST_F(LumoStudioToolsFlowTest, FailedTestsCallsAndToolErrorsReachTheLog) {
     EXPECT_TRUE(logged("mcp: MCP tool 'add_numbers' failed: " + tools.lastToolResult()->output))
         << ::testing::PrintToString(logLines());
     EXPECT_EQ(errorLines().size(), 2u) << ::testing::PrintToString(errorLines());
+}
+
+// A server that prints its trouble and exits with status 3: the status stays the protocol error,
+// and the log line after it tells the exit status and the last ten lines of its standard error,
+// control characters escaped.
+TEST_F(LumoStudioToolsFlowTest, AServerThatEndsAtOnceLogsItsExitStatusAndTheEndOfItsStandardError) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    std::string standardError;
+    for (int line = 1; line <= 30; ++line) standardError += fmt::format("noise line {:02}\n", line);
+    standardError += "Error: \x1b[31mport busy\x1b[0m\n";
+    const std::filesystem::path script = logs_.path() / "dying.json";
+    vexa_test::writeFile(script,
+                         Json{{"stderr_text", standardError}, {"exit_at_start", true}}.dump());
+    addScriptedServer(*studio, "Dying", " --script " + script.string());
+    tools.testAndDiscoverMCPServer(QString::fromStdString(tools.mcpServers().front().id));
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+
+    const std::string description =
+        "MCP JSON-RPC protocol error: MCP server closed stdout before replying to request id 1.";
+    EXPECT_EQ(tools.mcpServers().front().lastStatus, "Error: " + description);
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), description);
+    std::string report = "The server exited with status 3. The last lines of its standard error:";
+    for (int line = 22; line <= 30; ++line) report += fmt::format("\nnoise line {:02}", line);
+    report += "\nError: \\x1b[31mport busy\\x1b[0m";
+    EXPECT_TRUE(logged("mcp: MCP server 'Dying' failed its test: " + description + " " + report))
+        << ::testing::PrintToString(logLines());
 }
 
 TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -25,6 +26,7 @@
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
 
 namespace {
 
@@ -269,6 +271,37 @@ TEST_F(LocalMCPBridgeFakeServer, AStopRequestEndsACallInFlightAndItsServer) {
     fs::remove(log);
     EXPECT_THROW(engine.discoverTools(server(), kTimeout, stop.get_token()), VexaProcessError);
     EXPECT_FALSE(fs::exists(log)) << "a server was started after the stop";
+}
+
+// A server that floods its standard error with what a terminal would obey and exits with status
+// 3: the error keeps the bridge's text, and its server report the status and the last lines of
+// the flood's end, escaped, within the bounds.
+TEST_F(LocalMCPBridgeFakeServer, AServerThatEndsReportsItsExitStatusAndTheEndOfItsStandardError) {
+    std::string standardError(100'000, 'x');
+    for (int line = 1; line <= 40; ++line)
+        standardError += "\n\x1b]0;title\x07line " + std::to_string(line);
+    standardError += "\n";
+    try {
+        engine.discoverTools(server({{"stderr_text", standardError}, {"exit_at_start", true}}),
+                             kTimeout);
+        FAIL() << "expected a failure";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
+                  "request id 1.");
+        const std::string& report = error.serverExit();
+        EXPECT_TRUE(report.starts_with(
+            "The server exited with status 3. The last lines of its standard error:\n"))
+            << report;
+        EXPECT_TRUE(report.ends_with("\n\\x1b]0;title\\x07line 40")) << report;
+        EXPECT_EQ(report.find("line 30\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("xxx"), std::string::npos) << report;
+        EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(lumo_mcp_session::kStandardErrorTailLines));
+    } catch (const VexaSystemError& error) {
+        EXPECT_EQ(error.code(), std::errc::broken_pipe);
+    }
 }
 
 // The server closes its input, answers the handshake and lingers: the next write breaks the pipe,

@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LumoStudioAreaContext.hpp"
@@ -52,6 +54,10 @@ public:
     // so it cannot write over the stored servers.
     void setServers(std::vector<LumoMCPServerConfig> servers);
     int serverCount() const { return static_cast<int>(servers_.size()); }
+
+    // How the server ended in its last test, when that failed because it did (its exit status
+    // and the end of its standard error); empty otherwise, and after the app restarts.
+    std::string_view lastTestServerExit(const std::string& id) const;
 
     const std::optional<std::string>& testingServerID() const { return testingServerID_; }
     void setTestingServerID(std::optional<std::string> id);
@@ -116,6 +122,8 @@ private:
     bool holdsStored_ = false;
     bool saveWaits_ = false;
     std::optional<std::string> testingServerID_;
+    // By server id: the server's report of its last failed test, kept beside lastStatus.
+    std::map<std::string, std::string> lastTestExits_;
     std::optional<lumo_tool_servers::ShownToolResult> lastToolResult_;
     VexaRecordListModel serverRows_{this};
 
