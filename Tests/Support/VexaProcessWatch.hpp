@@ -1,16 +1,18 @@
-// Whether a process the test started, or one a program under test started, has gone, and a wait
-// for it with a deadline. For the tests that check a child is ended and reaped (or left only as a
-// zombie for a parent that is not ours).
+// Whether a process the test started, or one a program under test started, has gone, a wait for
+// it with a deadline, and the children of a process. For the tests that check a child is ended
+// and reaped (or left only as a zombie for a parent that is not ours).
 #pragma once
 
 #include <signal.h>
 
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace vexa_test {
 
@@ -32,6 +34,24 @@ inline bool goesWithin(int pid, std::chrono::milliseconds deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
+}
+
+// The processes whose parent is `pid` now, found through /proc.
+inline std::vector<int> childrenOf(int pid) {
+    std::vector<int> children;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)),
+                               std::istreambuf_iterator<char>());
+        // The parent follows the state, after the last ")" of the command name.
+        const auto close = text.rfind(')');
+        if (close == std::string::npos || close + 4 >= text.size()) continue;
+        if (std::stoi(text.substr(close + 4)) == pid) children.push_back(std::stoi(name));
+    }
+    return children;
 }
 
 }  // namespace vexa_test
