@@ -128,29 +128,7 @@ int VexaLumoCLI::searchLimit(const std::optional<std::string>& value) {
 }
 
 std::string VexaLumoCLI::terminalText(std::string_view text, bool keepsLayout) {
-    const std::string valid = vexa_unicode::repairedUTF8(text);
-    std::string shown;
-    shown.reserve(valid.size());
-    for (std::size_t at = 0; at < valid.size(); ++at) {
-        const auto byte = static_cast<unsigned char>(valid[at]);
-        // U+0080 to U+009F: a terminal may take U+009B for ESC [.
-        if (byte == 0xC2 && at + 1 < valid.size() &&
-            static_cast<unsigned char>(valid[at + 1]) <= 0x9F) {
-            shown += fmt::format("\\u{:04x}", static_cast<unsigned char>(valid[++at]));
-        } else if ((byte >= 0x20 && byte != 0x7F) ||
-                   (keepsLayout && (byte == '\n' || byte == '\t'))) {
-            shown.push_back(valid[at]);
-        } else if (byte == '\n') {
-            shown += "\\n";
-        } else if (byte == '\r') {
-            shown += "\\r";
-        } else if (byte == '\t') {
-            shown += "\\t";
-        } else {
-            shown += fmt::format("\\x{:02x}", byte);
-        }
-    }
-    return shown;
+    return vexa_unicode::visibleControls(text, keepsLayout);
 }
 
 void VexaLumoCLI::printJSON(const Json& record) {

@@ -2,7 +2,8 @@
 """Scripted MCP tool server on standard input and output, for the faults a real server does not
 show: silence, banners, CRLF or Content-Length framing, a header split across writes, a flood on
 standard error, malformed and stray messages, early exit, a server that ignores SIGTERM, helpers
-that leave its session or keep its output open, and very long tool lists and results.
+that leave its session or keep its output open, a long tool call, and very long tool lists and
+results.
 
 Usage: fake_mcp_server.py --log LOG [--script SCRIPT]
 
@@ -16,6 +17,7 @@ SCRIPT is a JSON object; every member is optional:
                 whose header line, blank line and body are written apart, with pauses)
   banner        texts written to standard output, one per line, before anything is read
   stderr_bytes  this many bytes written to standard error before anything is read
+  stderr_text   this text written to standard error first, before exit_at_start
   silent        read and log the input but never answer
   exit_at_start exit at once with status 3, reading nothing
   ignore_term   ignore SIGTERM
@@ -24,6 +26,7 @@ SCRIPT is a JSON object; every member is optional:
   exit_at_request  on the request after initialize, start "sleep 300" holding standard output
                 open, log its pid and exit with status 0 without replying
   tool_count    the tools/list reply names this many tools, "tool-00001" onwards
+  call_sleep    sleep this many seconds on the request after initialize before answering it
   result_bytes  the tools/call reply is one text part of this many bytes (numbered lines)
   one_line      with result_bytes: the text has no line feeds
   id_as_text    answer with the request's id as a text
@@ -135,6 +138,9 @@ def main():
 
     log(args.log, {"pid": os.getpid(), "pgid": os.getpgid(0), "argv": sys.argv,
                    "environ": start_environ()})
+    if "stderr_text" in script:
+        sys.stderr.buffer.write(script["stderr_text"].encode("utf-8"))
+        sys.stderr.buffer.flush()
     if script.get("exit_at_start"):
         sys.exit(3)
     if script.get("ignore_term"):
@@ -185,6 +191,8 @@ def main():
                                       stderr=subprocess.DEVNULL)
             log(args.log, {"helper": helper.pid})
             os._exit(0)
+        if "call_sleep" in script:
+            time.sleep(float(script["call_sleep"]))
         for extra in script.get("before_reply", []):
             out.raw(extra)
         if "raw_reply" in script:

@@ -106,19 +106,24 @@ TEST(VexaChildProcessKept, EveryDescendantEndsWithTheProgramWhateverSessionItJoi
     EXPECT_FALSE(hasUnreapedChild());
 }
 
-TEST(VexaChildProcessKept, AStartThatFailsThrowsTheSystemsReasonAndLeavesNothing) {
+// Both launches that fork: with a keeper, and confined.
+TEST(VexaChildProcessForked, AStartThatFailsThrowsTheSystemsReasonAndLeavesNothing) {
     TemporaryDirectory folder;
-    for (const auto& c : vexa_test::launchFailureCases(folder.path())) {
-        try {
-            VexaChildProcess::launch(
-                c.executable, {"-c", "exit 0"},
-                {.workingDirectory = c.workingDirectory, .keepDescendants = true});
-            ADD_FAILURE() << "launched " << c.executable;
-        } catch (const VexaSystemError& error) {
-            EXPECT_EQ(error.code(), std::make_error_code(c.error)) << c.executable;
-            EXPECT_NE(std::string(error.what()).find(c.executable.string()), std::string::npos);
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept ? "kept" : "confined");
+        for (const auto& c : vexa_test::launchFailureCases(folder.path())) {
+            try {
+                VexaChildProcess::launch(c.executable, {"-c", "exit 0"},
+                                         {.workingDirectory = c.workingDirectory,
+                                          .keepDescendants = kept,
+                                          .confined = !kept});
+                ADD_FAILURE() << "launched " << c.executable;
+            } catch (const VexaSystemError& error) {
+                EXPECT_EQ(error.code(), std::make_error_code(c.error)) << c.executable;
+                EXPECT_NE(std::string(error.what()).find(c.executable.string()), std::string::npos);
+            }
+            EXPECT_FALSE(hasUnreapedChild()) << c.executable;
         }
-        EXPECT_FALSE(hasUnreapedChild()) << c.executable;
     }
 }
 

@@ -355,28 +355,34 @@ TEST(VexaProcessRunner, TextAccessorsReplaceEachIllFormedSequence) {
     }
 }
 
+// The same for a spawned child and for a confined one, which is forked.
 TEST(VexaProcessRunner, ChildGetsOnlyItsStandardStreamsAndLeadsItsOwnProcessGroup) {
     const int leaked = ::open("/dev/null", O_RDONLY);  // deliberately without close-on-exec
     ASSERT_GE(leaked, 3);
     const auto fd = std::to_string(leaked);
-    const auto result = runShell("for n in 0 1 2 " + fd +
-                                 "; do [ -e /proc/$$/fd/$n ] && echo open $n || echo closed $n; "
-                                 "done; echo $$; cut -d' ' -f5 /proc/$$/stat");
-    ::close(leaked);
+    for (const bool confined : {false, true}) {
+        SCOPED_TRACE(confined ? "confined" : "spawned");
+        const auto result =
+            runShell("for n in 0 1 2 " + fd +
+                         "; do [ -e /proc/$$/fd/$n ] && echo open $n || echo closed $n; "
+                         "done; echo $$; cut -d' ' -f5 /proc/$$/stat",
+                     {.confined = confined});
 
-    std::istringstream lines(result.stdout);
-    std::string line;
-    for (const char* expected : {"open 0", "open 1", "open 2"}) {
+        std::istringstream lines(result.stdout);
+        std::string line;
+        for (const char* expected : {"open 0", "open 1", "open 2"}) {
+            std::getline(lines, line);
+            EXPECT_EQ(line, expected);
+        }
         std::getline(lines, line);
-        EXPECT_EQ(line, expected);
+        EXPECT_EQ(line, "closed " + fd);
+        std::string pid;
+        std::string group;
+        std::getline(lines, pid);
+        std::getline(lines, group);
+        EXPECT_EQ(pid, group);
     }
-    std::getline(lines, line);
-    EXPECT_EQ(line, "closed " + fd);
-    std::string pid;
-    std::string group;
-    std::getline(lines, pid);
-    std::getline(lines, group);
-    EXPECT_EQ(pid, group);
+    ::close(leaked);
 }
 
 TEST(VexaProcessRunner, ChildStartsWithNothingBlockedAndSigpipeAtDefaultWhateverTheCaller) {
@@ -391,20 +397,25 @@ TEST(VexaProcessRunner, ChildStartsWithNothingBlockedAndSigpipeAtDefaultWhatever
     sigaddset(&blocked, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
 
-    const auto result =
-        VexaProcessRunner::run(tool("grep"), {"-E", "^Sig(Blk|Ign)", "/proc/self/status"});
+    std::vector<VexaProcessResult> results;
+    for (const bool confined : {false, true}) {
+        results.push_back(VexaProcessRunner::run(
+            tool("grep"), {"-E", "^Sig(Blk|Ign)", "/proc/self/status"}, {.confined = confined}));
+    }
 
     pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
     sigaction(SIGPIPE, &previousAction, nullptr);
-    std::istringstream lines(result.stdout);
-    std::map<std::string, unsigned long long> masks;
-    for (std::string line; std::getline(lines, line);) {
-        masks[line.substr(0, line.find(':'))] =
-            std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    for (const VexaProcessResult& result : results) {
+        std::istringstream lines(result.stdout);
+        std::map<std::string, unsigned long long> masks;
+        for (std::string line; std::getline(lines, line);) {
+            masks[line.substr(0, line.find(':'))] =
+                std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+        }
+        ASSERT_EQ(masks.size(), 2u) << result.stdout;
+        EXPECT_EQ(masks["SigBlk"], 0u);
+        EXPECT_EQ(masks["SigIgn"] & (1ull << (SIGPIPE - 1)), 0u);
     }
-    ASSERT_EQ(masks.size(), 2u) << result.stdout;
-    EXPECT_EQ(masks["SigBlk"], 0u);
-    EXPECT_EQ(masks["SigIgn"] & (1ull << (SIGPIPE - 1)), 0u);
 }
 
 TEST(VexaProcessRunner, TokenCancelledBeforehandStartsNothing) {

@@ -107,3 +107,24 @@ TEST(VexaUnicode, LocalizedComparisonIgnoresCaseWhenAsked) {
     EXPECT_LT(compareLocalized("a2.md", "C.md", true, "en_US_POSIX"), 0);  // the C locale
     EXPECT_EQ(compareLocalized("readme", "README", true, "en_US_POSIX"), 0);
 }
+
+TEST(VexaUnicode, ControlCharactersBecomeVisibleEscapesAndBrokenBytesReplacementCharacters) {
+    struct Case {
+        std::string text;
+        bool keepsLayout;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"plain ü text", false, "plain ü text"},
+        {"\x1b[31mred\x1b[0m", false, "\\x1b[31mred\\x1b[0m"},
+        {"a\tb\nc\rd", false, "a\\tb\\nc\\rd"},
+        {"a\tb\nc\rd", true, "a\tb\nc\\rd"},
+        {std::string("nul\0del\x7f", 8), false, "nul\\x00del\\x7f"},
+        {"\xc2\x9b"
+         "2J",
+         false, "\\u009b2J"},
+        {"bad \xff byte", false, "bad \xef\xbf\xbd byte"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(visibleControls(c.text, c.keepsLayout), c.shown) << c.text;
+}

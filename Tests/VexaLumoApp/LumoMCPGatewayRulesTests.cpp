@@ -201,7 +201,7 @@ TEST(LumoMCPGatewayRules, PresetToolTipIsTheSummaryThenTheCommandLine) {
     for (const Case& c : cases) EXPECT_EQ(presetToolTip(*presetWithID(c.id), c.language), c.tip);
 }
 
-TEST(LumoMCPGatewayRules, ServerRowCommandLineStatusColourAndDiscoverState) {
+TEST(LumoMCPGatewayRules, ServerRowCommandLineStatusColourToolTipAndDiscoverState) {
     EXPECT_EQ(commandLine("npx", {}), "npx");
     EXPECT_EQ(commandLine("node", {"/srv/a b/index.js", "--x"}), "node /srv/a b/index.js --x");
 
@@ -219,6 +219,10 @@ TEST(LumoMCPGatewayRules, ServerRowCommandLineStatusColourAndDiscoverState) {
         {"", Tone::textSecondary},
     };
     for (const ToneCase& c : tones) EXPECT_EQ(serverStatusTone(c.status), c.tone) << c.status;
+
+    EXPECT_EQ(serverStatusToolTip("OK (3 tools)", ""), "");
+    EXPECT_EQ(serverStatusToolTip("Error: gone.", "The server exited with status 3."),
+              "Error: gone.\n\nThe server exited with status 3.");
 
     struct BusyCase {
         const char* server;

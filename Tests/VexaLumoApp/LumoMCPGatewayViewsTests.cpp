@@ -675,6 +675,44 @@ TEST_F(LumoMCPGatewayViewsTest, ALongServerErrorShowsWholeInsideItsPill) {
     EXPECT_LE(pillBox.right(), discover->mapRectToScene(discover->boundingRect()).left());
 }
 
+// The pill keeps the error as it is; resting the pointer on it tells how the server ended: its
+// exit status and the end of its standard error, as plain text.
+TEST_F(LumoMCPGatewayViewsTest, AServerThatEndedTellsItsExitStatusInItsStatusToolTip) {
+    showTab();
+    addScriptedServer("dying", Json{{"stderr_text", "Traceback\nValueError: <b>bad</b>\n"},
+                                    {"exit_at_start", true}});
+    click("discoverToolsButton");
+    VEXA_TRY_VERIFY(textOf("serverStatusPill").startsWith("Error: "), 60'000);
+    const QString status = textOf("serverStatusPill");
+    EXPECT_EQ(status,
+              "Error: MCP JSON-RPC protocol error: MCP server closed stdout before "
+              "replying to request id 1.");
+    const QString tip = status +
+                        "\n\nThe server exited with status 3. The last lines of its standard "
+                        "error:\nTraceback\nValueError: <b>bad</b>";
+    EXPECT_EQ(
+        child("serverRow_dying")->property("server").value<LumoMCPServerRowItem>().statusToolTip,
+        tip);
+
+    QQuickItem* pill = child("serverStatusPill");
+    QObject* toolTip = pill->findChild<QObject*>("serverStatusToolTip");
+    ASSERT_NE(toolTip, nullptr);
+    EXPECT_FALSE(toolTip->property("visible").toBool());
+    QTest::mouseMove(window_.get(), pill->mapToScene(QPointF(5, 5)).toPoint());
+    VEXA_TRY_VERIFY(toolTip->property("visible").toBool(), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(toolTip->property("text").toString(), tip);
+    auto* toolTipText = toolTip->property("contentItem").value<QQuickItem*>();
+    ASSERT_NE(toolTipText, nullptr);
+    EXPECT_EQ(toolTipText->property("textFormat").toInt(), Qt::PlainText);
+
+    // A server that answers has no tooltip.
+    addScriptedServer("fine");
+    VEXA_TRY_VERIFY(find("serverRow_fine") != nullptr, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(
+        child("serverRow_fine")->property("server").value<LumoMCPServerRowItem>().statusToolTip,
+        "");
+}
+
 TEST_F(LumoMCPGatewayViewsTest, EveryControlHasARoleAndTheNameAUserReads) {
     // Controls name themselves from their text once a screen reader is there, as over AT-SPI.
     QAccessible::setActive(true);

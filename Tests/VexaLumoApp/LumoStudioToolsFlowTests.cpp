@@ -1,8 +1,15 @@
 // Tool servers from the studio: the add form, presets, toggling and deleting, discovery and a
-// tool call against a scripted stdio server, and the keychain values a deletion removes.
+// tool call against a scripted stdio server, the studio's end during a call, and the keychain
+// values a deletion removes.
+#include <fmt/format.h>
+
 #include <QSignalSpy>
+#include <atomic>
+#include <fstream>
+#include <future>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/VexaProcessWatch.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
@@ -84,6 +91,24 @@ protected:
             QString::fromStdString(script + " --log " + (logs_.path() / "mcp.jsonl").string() +
                                    extraArguments),
             "");
+    }
+
+    // The scripted server's log entries so far.
+    std::vector<Json> serverLog() const {
+        std::vector<Json> entries;
+        std::ifstream input(logs_.path() / "mcp.jsonl");
+        for (std::string line; std::getline(input, line);) entries.push_back(Json::parse(line));
+        return entries;
+    }
+
+    // Whether the server read a request of that method.
+    bool serverReceived(std::string_view method) const {
+        for (const Json& entry : serverLog()) {
+            if (!entry.contains("line")) continue;
+            const Json message = Json::parse(entry.at("line").get<std::string>(), nullptr, false);
+            if (message.is_object() && message.value("method", "") == method) return true;
+        }
+        return false;
     }
 
     vexa_test::TemporaryDirectory logs_;
@@ -189,6 +214,33 @@ TEST_F(LumoStudioToolsFlowTest, FailedTestsCallsAndToolErrorsReachTheLog) {
     EXPECT_EQ(errorLines().size(), 2u) << ::testing::PrintToString(errorLines());
 }
 
+// A server that prints its trouble and exits with status 3: the status stays the protocol error,
+// and the log line after it tells the exit status and the last ten lines of its standard error,
+// control characters escaped.
+TEST_F(LumoStudioToolsFlowTest, AServerThatEndsAtOnceLogsItsExitStatusAndTheEndOfItsStandardError) {
+    const auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    std::string standardError;
+    for (int line = 1; line <= 30; ++line) standardError += fmt::format("noise line {:02}\n", line);
+    standardError += "Error: \x1b[31mport busy\x1b[0m\n";
+    const std::filesystem::path script = logs_.path() / "dying.json";
+    vexa_test::writeFile(script,
+                         Json{{"stderr_text", standardError}, {"exit_at_start", true}}.dump());
+    addScriptedServer(*studio, "Dying", " --script " + script.string());
+    tools.testAndDiscoverMCPServer(QString::fromStdString(tools.mcpServers().front().id));
+    VEXA_TRY_VERIFY(!tools.testingServerID(), vexa_test::kGuiWaitMs);
+
+    const std::string description =
+        "MCP JSON-RPC protocol error: MCP server closed stdout before replying to request id 1.";
+    EXPECT_EQ(tools.mcpServers().front().lastStatus, "Error: " + description);
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), description);
+    std::string report = "The server exited with status 3. The last lines of its standard error:";
+    for (int line = 22; line <= 30; ++line) report += fmt::format("\nnoise line {:02}", line);
+    report += "\nError: \\x1b[31mport busy\\x1b[0m";
+    EXPECT_TRUE(logged("mcp: MCP server 'Dying' failed its test: " + description + " " + report))
+        << ::testing::PrintToString(logLines());
+}
+
 TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     const auto studio = makeStudio();
     LumoStudioTools& tools = *studio->tools();
@@ -200,6 +252,35 @@ TEST_F(LumoStudioToolsFlowTest, AServerDeletedDuringItsTestIsNotBroughtBack) {
     EXPECT_TRUE(tools.mcpServers().empty());
     EXPECT_TRUE(store().tools().loadMCPServers().empty());
     EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Gone: "));
+}
+
+// The app's end while a tool call waits on a slow server (a minute, beyond the call's 20-second
+// limit) ends the call and the server at once: the studio's teardown does not wait it out.
+TEST_F(LumoStudioToolsFlowTest, TheStudiosEndStopsAToolCallInFlightAndItsServer) {
+    auto studio = makeStudio();
+    LumoStudioTools& tools = *studio->tools();
+    const std::filesystem::path script = logs_.path() / "slow.json";
+    vexa_test::writeFile(script, Json{{"call_sleep", 60}}.dump());
+    addScriptedServer(*studio, "Slow", " --script " + script.string());
+    tools.invokeMCPTool(QString::fromStdString(tools.mcpServers().front().id), "echo", "{}");
+    VEXA_TRY_VERIFY(serverReceived("tools/call"), vexa_test::kGuiWaitMs);
+    const int server = serverLog().at(0).at("pid").get<int>();
+
+    // Watched from another thread, as the teardown holds this one.
+    std::atomic<bool> tornDown{false};
+    auto endedInTime = std::async(std::launch::async, [&] {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(tornDown.load() && vexa_test::processIsGone(server))) {
+            if (std::chrono::steady_clock::now() > giveUp) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    });
+    studio->prepareForTermination();
+    studio.reset();
+    tornDown = true;
+    EXPECT_TRUE(endedInTime.get()) << "the teardown or the server outlasted the deadline";
+    EXPECT_TRUE(vexa_test::goesWithin(server, std::chrono::seconds(60)));
 }
 
 TEST_F(LumoStudioToolsFlowTest, DeletingAServerDeletesItsKeychainValues) {

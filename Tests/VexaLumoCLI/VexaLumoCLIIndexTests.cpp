@@ -645,4 +645,20 @@ TEST(VexaLumoCLIIndex, APDFWhoseReadingReachesABoundIsSkippedWithANoteInTheLog) 
                                        ": a page holds more than 1 MiB of text"});
 }
 
+// A PDF bomb of a few kilobytes gets the processor time a real PDF of its size needs, not the
+// most any file gets, and the log says which file reached which bound.
+TEST(VexaLumoCLIIndex, APDFBombGetsTheProcessorTimeOfItsSizeAndTheLogSaysSo) {
+    IndexFixture fixture;
+    vexa_test::writeFile(fixture.corpus / "guide.pdf", lumo_pdf_test::makePDF({"Owls hunt."}));
+    const fs::path bomb = fixture.corpus / "bomb.pdf";
+    vexa_test::writeFile(bomb, lumo_pdf_test::makeFormBombPDF());
+
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    EXPECT_EQ(Json::parse(run.stdout)["indexedFiles"], 3) << run.stdout;
+    EXPECT_EQ(loggedWarnings(fixture.sandbox),
+              std::vector<std::string>{"PDF file skipped: " + canonicalText(bomb) +
+                                       ": reading it took more than 4 seconds of processor time"});
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -11,17 +12,21 @@
 #include <future>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "Support/VexaProcessWatch.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
 
 namespace {
 
@@ -35,19 +40,9 @@ constexpr double kTimeout = 120;
 constexpr std::string_view kArgumentsText =
     R"(Invalid tool arguments: Arguments must be a valid JSON object (e.g. {"key": "value"}).)";
 
-// True once the process is gone: reaped, or a zombie that only its new parent may still reap.
-bool processIsGone(int pid) {
-    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const auto close = text.rfind(')');
-    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
-}
-
 // Whether the process goes within two seconds; one that stays is killed, so no test leaves it.
 bool goesSoon(int pid) {
-    for (int attempt = 0; attempt < 200 && !processIsGone(pid); ++attempt) ::usleep(10'000);
-    if (processIsGone(pid)) return true;
+    if (vexa_test::goesWithin(pid, std::chrono::seconds(2))) return true;
     ::kill(pid, SIGKILL);
     return false;
 }
@@ -71,8 +66,8 @@ struct LocalMCPBridgeFakeServer : ::testing::Test {
         config.id = vexa_json::makeUUID();
         config.name = "fake";
         config.command = python();
-        config.arguments = {(vexa_test::fakesDirectory() / "fake_mcp_server.py").string(),
-                            "--log", log.string(), "--script", scriptFile.string()};
+        config.arguments = {(vexa_test::fakesDirectory() / "fake_mcp_server.py").string(), "--log",
+                            log.string(), "--script", scriptFile.string()};
         return config;
     }
 
@@ -240,6 +235,70 @@ TEST_F(LocalMCPBridgeFakeServer, AServerThatExitsAtOnceFailsTheCall) {
         EXPECT_EQ(error.errorDescription(),
                   "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
                   "request id 1.");
+    } catch (const VexaSystemError& error) {
+        EXPECT_EQ(error.code(), std::errc::broken_pipe);
+    }
+}
+
+// A stop request ends a call the server sits on at once and takes the server down with it, as
+// the app's end needs; a stop requested before the call starts nothing.
+TEST_F(LocalMCPBridgeFakeServer, AStopRequestEndsACallInFlightAndItsServer) {
+    const LumoMCPServerConfig config = server({{"call_sleep", 60}});
+    std::stop_source stop;
+    auto call = std::async(std::launch::async, [&] {
+        return engine.callTool(config, "echo", "{}", kTimeout, stop.get_token());
+    });
+    const auto calledYet = [&] {
+        for (const auto& line : received()) {
+            if (Json::parse(line.at("line").get<std::string>()).value("method", "") == "tools/call")
+                return true;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 6000 && !calledYet(); ++attempt) ::usleep(10'000);
+    ASSERT_TRUE(calledYet());
+    stop.request_stop();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the call outlasted the deadline";
+    try {
+        call.get();
+        ADD_FAILURE() << "expected the call to end as cancelled";
+    } catch (const VexaProcessError& error) {
+        EXPECT_EQ(error.kind(), VexaProcessError::Kind::cancelled);
+    }
+    EXPECT_TRUE(goesSoon(startEntry().at("pid").get<int>()));
+
+    fs::remove(log);
+    EXPECT_THROW(engine.discoverTools(server(), kTimeout, stop.get_token()), VexaProcessError);
+    EXPECT_FALSE(fs::exists(log)) << "a server was started after the stop";
+}
+
+// A server that floods its standard error with what a terminal would obey and exits with status
+// 3: the error keeps the bridge's text, and its server report the status and the last lines of
+// the flood's end, escaped, within the bounds.
+TEST_F(LocalMCPBridgeFakeServer, AServerThatEndsReportsItsExitStatusAndTheEndOfItsStandardError) {
+    std::string standardError(100'000, 'x');
+    for (int line = 1; line <= 40; ++line)
+        standardError += "\n\x1b]0;title\x07line " + std::to_string(line);
+    standardError += "\n";
+    try {
+        engine.discoverTools(server({{"stderr_text", standardError}, {"exit_at_start", true}}),
+                             kTimeout);
+        FAIL() << "expected a failure";
+    } catch (const LumoMCPError& error) {
+        EXPECT_EQ(error.errorDescription(),
+                  "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
+                  "request id 1.");
+        const std::string& report = error.serverExit();
+        EXPECT_TRUE(report.starts_with(
+            "The server exited with status 3. The last lines of its standard error:\n"))
+            << report;
+        EXPECT_TRUE(report.ends_with("\n\\x1b]0;title\\x07line 40")) << report;
+        EXPECT_EQ(report.find("line 30\n"), std::string::npos) << report;
+        EXPECT_EQ(report.find("xxx"), std::string::npos) << report;
+        EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
+        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'),
+                  static_cast<std::ptrdiff_t>(lumo_mcp_session::kStandardErrorTailLines));
     } catch (const VexaSystemError& error) {
         EXPECT_EQ(error.code(), std::errc::broken_pipe);
     }

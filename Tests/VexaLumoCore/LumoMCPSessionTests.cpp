@@ -318,6 +318,44 @@ TEST(LumoMCPSessionErrors, DescriptionsAreTheBridgesEnglishTexts) {
     }
 }
 
+// The report of a server that ended keeps its last ten non-blank lines of standard error,
+// escaped, after its exit status; a line the tail cut into is left out.
+TEST(LumoMCPSessionErrors, AServersExitReportTellsItsStatusAndTheLastLinesOfItsStandardError) {
+    using lumo_mcp_session::describeServerExit;
+    using lumo_mcp_session::kStandardErrorTailLines;
+    std::string many;
+    for (std::size_t line = 1; line <= kStandardErrorTailLines + 5; ++line)
+        many += "line " + std::to_string(line) + "\r\n\n";
+    std::string lastTen;
+    for (std::size_t line = 6; line <= kStandardErrorTailLines + 5; ++line)
+        lastTen += "\nline " + std::to_string(line);
+    const std::string lines = "The last lines of its standard error:";
+    struct Case {
+        const char* what;
+        std::optional<int> status;
+        std::string tail;
+        bool cut;
+        std::string report;
+    };
+    const Case cases[] = {
+        {"nothing known", std::nullopt, "", false, ""},
+        {"a status only", 3, " \n\t\n", false,
+         "The server exited with status 3. Nothing was on its standard error."},
+        {"lines only", std::nullopt, "oops\n", false, lines + "\noops"},
+        {"the last ten lines", 3, many, false,
+         "The server exited with status 3. " + lines + lastTen},
+        {"controls escaped", 1, "\x1b[2Jgone\tnow\x07\n", false,
+         "The server exited with status 1. " + lines + "\n\\x1b[2Jgone\\tnow\\x07"},
+        {"a cut first line left out", 2, "ing of a line\nwhole\n", true,
+         "The server exited with status 2. " + lines + "\nwhole"},
+        {"a single cut line kept", 2, "end of one long line", true,
+         "The server exited with status 2. " + lines + "\nend of one long line"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(describeServerExit(c.status, c.tail, c.cut), c.report) << c.what;
+    }
+}
+
 TEST(LumoMCPSessionEnvironment, HoldsPathHomeAndTheConfiguredKeysOnly) {
     const ScopedEnvironment token("VEXA_MCP_TEST_TOKEN", "from-the-app");
     const ScopedEnvironment unlisted("VEXA_MCP_UNLISTED", "never");

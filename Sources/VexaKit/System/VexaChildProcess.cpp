@@ -19,11 +19,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaKit/System/VexaChildConfinement.hpp"
 
 namespace {
 
@@ -176,8 +178,8 @@ bool isExecutableFile(const fs::path& path) {
            ::access(path.c_str(), X_OK) == 0;
 }
 
-// What the keeper of a launch with keepDescendants needs, prepared before fork: the keeper and
-// the program may make async-signal-safe calls only.
+// What a launch that forks (with keepDescendants, or confined) needs, prepared before fork: the
+// keeper and the program may make async-signal-safe calls only.
 struct KeeperPlan {
     const char* program;
     char* const* argv;
@@ -188,9 +190,22 @@ struct KeeperPlan {
     int standardError;
     int nullDevice;
     int report;    // close-on-exec; carries the reason the program did not start
-    int lifeline;  // read end; reaches end of file once the owner lets go
+    int lifeline;  // read end; reaches end of file once the owner lets go; -1 without a keeper
     int highestFD;
+    bool confined;
 };
+
+// Every signal at its default, as a program expects to start: an ignored one (SIGPIPE, here)
+// would stay ignored across exec.
+void defaultAllSignals() {
+    struct sigaction defaultAction {};
+    defaultAction.sa_handler = SIG_DFL;
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+        if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
+            ::sigaction(signalNumber, &defaultAction, nullptr);
+        }
+    }
+}
 
 // Closes every descriptor from 3 on except `keptA` and `keptB` (both at or above 3).
 void closeAllExcept(int keptA, int keptB, int highestFD) {
@@ -290,13 +305,7 @@ bool killEveryChild() {
     for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream) {
         ::dup2(plan.nullDevice, stream);
     }
-    struct sigaction defaultAction {};
-    defaultAction.sa_handler = SIG_DFL;
-    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-        if (signalNumber != SIGKILL && signalNumber != SIGSTOP) {
-            ::sigaction(signalNumber, &defaultAction, nullptr);
-        }
-    }
+    defaultAllSignals();
     sigset_t watched;
     sigemptyset(&watched);
     sigaddset(&watched, SIGCHLD);
@@ -306,9 +315,13 @@ bool killEveryChild() {
     if (signals < 0 || ::prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) reportAndExit(plan.report, errno);
 
     // Without the fork handlers, which are not for a child of a threaded process.
+    const pid_t keeper = ::getpid();
     const pid_t program = ::_Fork();
     if (program < 0) reportAndExit(plan.report, errno);
-    if (program == 0) execKeptProgram(plan);
+    if (program == 0) {
+        if (plan.confined) vexaConfineForkedChild(keeper);
+        execKeptProgram(plan);
+    }
     ::setpgid(program, program);
     closeAllExcept(signals, plan.lifeline, plan.highestFD);
 
@@ -350,21 +363,24 @@ bool killEveryChild() {
     ::_exit(decodeWaitStatus(programStatus));
 }
 
-struct KeptLaunch {
-    pid_t keeper;
+struct ForkedLaunch {
+    pid_t pid;
+    // The keeper's lifeline; invalid without one.
     VexaFileDescriptor lifeline;
 };
 
-// Forks the keeper, which starts the program; returns once the program runs, or throws
+// Forks the keeper, which starts the program, or with a confined launch and no keeper the
+// program itself, confined right after the fork; returns once the program runs, or throws
 // VexaSystemError with the reason it could not start.
-KeptLaunch startKeeper(const fs::path& program, char* const* argv, char* const* envp,
-                       const VexaLaunchOptions& options, int standardInput, int standardOutput,
-                       int standardError) {
+ForkedLaunch startForked(const fs::path& program, char* const* argv, char* const* envp,
+                         const VexaLaunchOptions& options, int standardInput, int standardOutput,
+                         int standardError) {
     VexaFileDescriptor nullDevice(::open("/dev/null", O_RDWR | O_CLOEXEC));
     if (!nullDevice.isValid()) throwSystemError(errno, "open /dev/null");
     nullDevice = aboveStandardStreams(std::move(nullDevice));
     Pipe report = makePipe();
-    Pipe lifeline = makePipe();
+    std::optional<Pipe> lifeline;
+    if (options.keepDescendants) lifeline = makePipe();
     const KeeperPlan plan{
         .program = program.c_str(),
         .argv = argv,
@@ -375,26 +391,34 @@ KeptLaunch startKeeper(const fs::path& program, char* const* argv, char* const* 
         .standardError = standardError,
         .nullDevice = nullDevice.get(),
         .report = report.write.get(),
-        .lifeline = lifeline.read.get(),
+        .lifeline = lifeline ? lifeline->read.get() : -1,
         .highestFD = descriptorLimit(),
+        .confined = options.confined,
     };
-    const pid_t keeper = ::fork();
-    if (keeper < 0) throwSystemError(errno, "fork");
-    if (keeper == 0) runKeeper(plan);
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child < 0) throwSystemError(errno, "fork");
+    if (child == 0) {
+        if (lifeline) runKeeper(plan);
+        if (plan.confined) vexaConfineForkedChild(parent);
+        defaultAllSignals();
+        execKeptProgram(plan);
+    }
     report.write.reset();
-    lifeline.read.reset();
+    if (lifeline) lifeline->read.reset();
     int childError = 0;
     ssize_t received = 0;
     do {
         received = ::read(report.read.get(), &childError, sizeof childError);
     } while (received < 0 && errno == EINTR);
     if (received > 0) {
-        lifeline.write.reset();
-        while (::waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {
+        // The keeper reaches the end of its lifeline; a program that failed to start has exited.
+        if (lifeline) lifeline->write.reset();
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
         throwSystemError(childError, "Cannot launch " + program.string());
     }
-    return {keeper, std::move(lifeline.write)};
+    return {child, lifeline ? std::move(lifeline->write) : VexaFileDescriptor()};
 }
 
 }  // namespace
@@ -548,14 +572,15 @@ std::shared_ptr<VexaChildProcess> VexaChildProcess::launch(
             throw;
         }
     };
-    if (options.keepDescendants) {
+    // posix_spawn cannot confine the child or put a keeper before it.
+    if (options.keepDescendants || options.confined) {
         auto argvPointers = nullTerminated(argv);
         std::vector<char*> environmentPointers;
         if (environment) environmentPointers = nullTerminated(*environment);
-        auto kept = startKeeper(program, argvPointers.data(),
-                                environment ? environmentPointers.data() : environ, options,
-                                in ? in->read.get() : -1, out.write.get(), err.write.get());
-        return adopt(kept.keeper, std::move(kept.lifeline));
+        auto forked = startForked(program, argvPointers.data(),
+                                  environment ? environmentPointers.data() : environ, options,
+                                  in ? in->read.get() : -1, out.write.get(), err.write.get());
+        return adopt(forked.pid, std::move(forked.lifeline));
     }
 
     SpawnFileActions actions;

@@ -43,6 +43,11 @@ struct VexaLaunchOptions {
     // is gone, it kills every one of them before it exits itself with the program's status.
     // pid() is then the keeper's; requestTermination() reaches the program's group through it.
     bool keepDescendants = false;
+    // True: for a program that reads untrusted input. Confined right after the fork, before it
+    // runs (see vexaConfineForkedChild): it is killed when the thread that launched it ends or
+    // this process dies, it gains no privileges, and it has no network. With keepDescendants the
+    // program is confined and its keeper, which ends with this process too, is not.
+    bool confined = false;
 };
 
 struct VexaDetachedLaunchOptions {

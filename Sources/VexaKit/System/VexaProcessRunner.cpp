@@ -294,6 +294,7 @@ VexaProcessResult VexaProcessRunner::run(const std::filesystem::path& executable
     launchOptions.environment = options.environment;
     launchOptions.environmentMode = options.environmentMode;
     launchOptions.pipeStandardInput = options.standardInput.has_value();
+    launchOptions.confined = options.confined;
     const auto child = VexaChildProcess::launch(executable, arguments, launchOptions);
 
     ProcessRun run(child, options);

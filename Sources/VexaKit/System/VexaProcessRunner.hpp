@@ -113,6 +113,9 @@ struct VexaProcessOptions {
     std::optional<std::chrono::milliseconds> timeout{};
     // A stop request cancels the run like the cancellation token.
     std::stop_token stopToken{};
+    // The child is confined (VexaLaunchOptions::confined): for a program that reads untrusted
+    // input.
+    bool confined = false;
 };
 
 class VexaProcessRunner {

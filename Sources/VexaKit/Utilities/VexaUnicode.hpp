@@ -38,6 +38,12 @@ std::string nfc(std::string_view text);
 // Whether the text is already in NFC, so nfc() can be skipped. Expects valid UTF-8.
 bool isNFC(std::string_view text);
 
+// Text from outside (a file, a server's output) made safe to show or log: control characters (C0,
+// DEL, C1), which a terminal would obey, become visible escapes ("\x1b", "\n", "\u009b") and
+// bytes that are not UTF-8 become U+FFFD; the rest stays as it is. `keepsLayout` keeps line
+// feeds and tabs.
+std::string visibleControls(std::string_view text, bool keepsLayout);
+
 // Removes Unicode white space (line breaks included) from both ends.
 std::string_view trimmed(std::string_view text);
 // Removes space separators (category Zs) and tabs from both ends; line breaks stay.

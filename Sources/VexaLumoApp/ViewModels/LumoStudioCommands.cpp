@@ -126,6 +126,8 @@ void LumoStudioViewModel::prepareForTermination() {
     quickAsk_.stopQuickAsk();
     models_.cancelOllamaPull();
     arena_.stopArenaRace();
+    // A tool server's exchange would otherwise hold the app's end for up to its time-out.
+    tools_.stopServerRuns();
     refreshTimer_.stop();
     toastTimer_.stop();
     // Quit while the data files are read: the saves of what was made meanwhile wait for them,

@@ -25,6 +25,11 @@ LumoMCPServerConfig newServer(std::string name, std::string command,
                                .lastStatus = lumoMCPStatusNotTested()};
 }
 
+// A failure's description as the log keeps it: the server's report follows it.
+std::string withServerExit(const std::string& description, const std::string& serverExit) {
+    return serverExit.empty() ? description : description + " " + serverExit;
+}
+
 }  // namespace
 
 LumoStudioTools::LumoStudioTools(LumoStudioAreaContext context, LumoToolStore& toolStore,
@@ -63,6 +68,11 @@ void LumoStudioTools::save() {
     context_.saveLoggingFailure(
         lumo_data_files::kMCPServers, "Failed to save MCP servers: ",
         [store = &toolStore_, servers = servers_] { store->saveMCPServers(servers); }, "mcp");
+}
+
+std::string_view LumoStudioTools::lastTestServerExit(const std::string& id) const {
+    const auto found = lastTestExits_.find(id);
+    return found != lastTestExits_.end() ? std::string_view(found->second) : std::string_view();
 }
 
 void LumoStudioTools::setTestingServerID(std::optional<std::string> id) {
@@ -140,6 +150,7 @@ void LumoStudioTools::deleteMCPServer(const QString& idText) {
             keys.insert(keys.end(), server.environmentKeys.begin(), server.environmentKeys.end());
     }
     std::erase_if(servers, [&](const auto& server) { return server.id == id; });
+    lastTestExits_.erase(id);
     setServers(std::move(servers));
     // A deleted server's secrets would otherwise stay in the keychain with nothing to reach
     // or remove them; a blank value deletes the item.
@@ -165,11 +176,12 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         setServers(std::move(servers));
     };
     runs_.start(
-        [copy, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
-            return engine->discoverTools(copy, kDiscoveryTimeoutSeconds);
+        [copy, engine = &mcpEngine_](const VexaAsyncTask::Run& run) {
+            return engine->discoverTools(copy, kDiscoveryTimeoutSeconds, run.stopToken());
         },
         [this, record, name = copy.name](const LumoMCPDiscoveredTools& found) {
             record([&](LumoMCPServerConfig& server) {
+                lastTestExits_.erase(server.id);
                 server.discoveredTools = found.tools;
                 server.lastStatus = lumoMCPStatusOK(found.tools.size());
             });
@@ -196,10 +208,17 @@ void LumoStudioTools::testAndDiscoverMCPServer(const QString& idText) {
         },
         [this, record, name = copy.name](const std::exception_ptr& error) {
             const std::string description = vexaUserText(error, context_.language());
+            const std::string serverExit = lumoMCPServerExit(error);
             record([&](LumoMCPServerConfig& server) {
                 server.lastStatus = lumoMCPStatusError(description);
+                if (serverExit.empty()) {
+                    lastTestExits_.erase(server.id);
+                } else {
+                    lastTestExits_[server.id] = serverExit;
+                }
             });
-            context_.logger.error("MCP server '" + name + "' failed its test: " + description,
+            context_.logger.error("MCP server '" + name + "' failed its test: " +
+                                      withServerExit(description, serverExit),
                                   "mcp");
             context_.showToast(description, true);
             setTestingServerID(std::nullopt);
@@ -210,9 +229,9 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
                                     const std::string& argumentsJSON) {
     setTestingServerID(server.id);
     runs_.start(
-        [server, toolName, argumentsJSON, engine = &mcpEngine_](const VexaAsyncTask::Run&) {
-            return lumo_tool_servers::shownToolResult(
-                engine->callTool(server, toolName, argumentsJSON, kToolCallTimeoutSeconds));
+        [server, toolName, argumentsJSON, engine = &mcpEngine_](const VexaAsyncTask::Run& run) {
+            return lumo_tool_servers::shownToolResult(engine->callTool(
+                server, toolName, argumentsJSON, kToolCallTimeoutSeconds, run.stopToken()));
         },
         [this, toolName](lumo_tool_servers::ShownToolResult result) {
             // A result the server marks as an error is a failed call, told as one; the log keeps
@@ -238,11 +257,15 @@ void LumoStudioTools::invokeMCPTool(const LumoMCPServerConfig& server, const std
             const std::string description = vexaUserText(error, context_.language());
             setLastToolResult(
                 lumo_tool_servers::shownToolResult(LumoMCPToolResult{toolName, description, true}));
-            context_.logger.error("MCP tool '" + toolName + "' failed: " + description, "mcp");
+            context_.logger.error("MCP tool '" + toolName + "' failed: " +
+                                      withServerExit(description, lumoMCPServerExit(error)),
+                                  "mcp");
             context_.showToast(description, true);
             setTestingServerID(std::nullopt);
         });
 }
+
+void LumoStudioTools::stopServerRuns() { runs_.cancel(); }
 
 void LumoStudioTools::invokeMCPTool(const QString& serverID, const QString& toolName,
                                     const QString& argumentsJSON) {

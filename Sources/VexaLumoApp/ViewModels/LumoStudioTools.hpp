@@ -7,8 +7,10 @@
 
 #include <QObject>
 #include <QString>
+#include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LumoStudioAreaContext.hpp"
@@ -53,6 +55,10 @@ public:
     void setServers(std::vector<LumoMCPServerConfig> servers);
     int serverCount() const { return static_cast<int>(servers_.size()); }
 
+    // How the server ended in its last test, when that failed because it did (its exit status
+    // and the end of its standard error); empty otherwise, and after the app restarts.
+    std::string_view lastTestServerExit(const std::string& id) const;
+
     const std::optional<std::string>& testingServerID() const { return testingServerID_; }
     void setTestingServerID(std::optional<std::string> id);
     QString testingServerIDValue() const;
@@ -87,6 +93,9 @@ public:
                        const std::string& argumentsJSON);
     Q_INVOKABLE void invokeMCPTool(const QString& serverID, const QString& toolName,
                                    const QString& argumentsJSON);
+    // Ends every discovery and tool call under way, and its server, at once; what they would
+    // have delivered is dropped. For the app's end.
+    void stopServerRuns();
     void runBuiltInSuiteTool(VexaSuiteBuiltInTool tool, const std::string& input);
     Q_INVOKABLE void runBuiltInSuiteTool(const QString& toolID, const QString& input);
 
@@ -113,9 +122,12 @@ private:
     bool holdsStored_ = false;
     bool saveWaits_ = false;
     std::optional<std::string> testingServerID_;
+    // By server id: the server's report of its last failed test, kept beside lastStatus.
+    std::map<std::string, std::string> lastTestExits_;
     std::optional<lumo_tool_servers::ShownToolResult> lastToolResult_;
     VexaRecordListModel serverRows_{this};
 
-    // Runs overlap freely; none is cancelled by the studio, all are joined when it goes.
+    // Runs overlap freely; the studio cancels them only at its end, and all are joined when it
+    // goes: a stop request ends a server's exchange and the server at once.
     VexaAsyncTask runs_{this};
 };

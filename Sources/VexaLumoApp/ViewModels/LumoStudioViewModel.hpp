@@ -249,9 +249,9 @@ public:
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
     void handleSuiteCommand(const VexaSuiteCommandEnvelope& envelope);
-    // Stops every answer, download and the refresh loop, asks the gateway to stop without
-    // changing its setting, removes the live tile and logs the shutdown. Before the stored data
-    // is in, it is read here, so that what was made meanwhile is saved with it.
+    // Stops every answer, download, tool-server exchange and the refresh loop, asks the gateway
+    // to stop without changing its setting, removes the live tile and logs the shutdown. Before
+    // the stored data is in, it is read here, so that what was made meanwhile is saved with it.
     Q_INVOKABLE void prepareForTermination();
 
 signals:

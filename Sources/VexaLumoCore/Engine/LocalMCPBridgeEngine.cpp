@@ -90,9 +90,11 @@ std::string callOutput(const Json& result) {
 }  // namespace
 
 LumoMCPDiscoveredTools LocalMCPBridgeEngine::discoverTools(const LumoMCPServerConfig& server,
-                                                           double timeoutSeconds) const {
+                                                           double timeoutSeconds,
+                                                           std::stop_token stop) const {
     const HeapTrimOnReturn trim;
-    const Json reply = performStdioRPCSession(server, "tools/list", Json::object(), timeoutSeconds);
+    const Json reply = performStdioRPCSession(server, "tools/list", Json::object(), timeoutSeconds,
+                                              std::move(stop));
     const auto result = reply.find("result");
     if (result == reply.end() || !result->is_object()) return {};
     const auto tools = result->find("tools");
@@ -114,7 +116,8 @@ LumoMCPDiscoveredTools LocalMCPBridgeEngine::discoverTools(const LumoMCPServerCo
 LumoMCPToolResult LocalMCPBridgeEngine::callTool(const LumoMCPServerConfig& server,
                                                  std::string_view toolName,
                                                  std::string_view argumentsJSON,
-                                                 double timeoutSeconds) const {
+                                                 double timeoutSeconds,
+                                                 std::stop_token stop) const {
     const HeapTrimOnReturn trim;
     Json arguments = Json::object();
     if (const auto trimmed = vexa_unicode::trimmed(argumentsJSON); !trimmed.empty()) {
@@ -126,7 +129,8 @@ LumoMCPToolResult LocalMCPBridgeEngine::callTool(const LumoMCPServerConfig& serv
         arguments = std::move(*parsed);
     }
     const Json params{{"name", std::string(toolName)}, {"arguments", std::move(arguments)}};
-    const Json reply = performStdioRPCSession(server, "tools/call", params, timeoutSeconds);
+    const Json reply =
+        performStdioRPCSession(server, "tools/call", params, timeoutSeconds, std::move(stop));
 
     if (const auto error = reply.find("error"); error != reply.end() && error->is_object()) {
         const auto code = error->find("code");
@@ -167,12 +171,13 @@ std::filesystem::path LocalMCPBridgeEngine::resolveExecutable(std::string_view c
 
 Json LocalMCPBridgeEngine::performStdioRPCSession(const LumoMCPServerConfig& server,
                                                   std::string_view method, const Json& params,
-                                                  double timeoutSeconds) const {
+                                                  double timeoutSeconds,
+                                                  std::stop_token stop) const {
     // No std::system_error (a file-system one included) leaves the engine.
     return vexaTranslatingSystemErrors([&] {
         const auto executable = resolveExecutable(server.command);
         return lumo_mcp_session::runBlockingStdioSession(executable, server.arguments,
                                                          server.environmentKeys, server.id, method,
-                                                         params, timeoutSeconds);
+                                                         params, timeoutSeconds, std::move(stop));
     });
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -44,16 +45,18 @@ public:
     // The server's tools in its order, the first kMaxDiscoveredTools of them; a tool without a
     // name is left out, and a reply without a result or with a malformed tool list gives none.
     // Throws LumoMCPError, or VexaSystemError when the system fails the exchange (writing to
-    // the server included).
-    LumoMCPDiscoveredTools discoverTools(const LumoMCPServerConfig& server,
-                                         double timeoutSeconds) const;
+    // the server included). A stop request ends the exchange and the server at once and throws
+    // VexaProcessError::cancelled.
+    LumoMCPDiscoveredTools discoverTools(const LumoMCPServerConfig& server, double timeoutSeconds,
+                                         std::stop_token stop = {}) const;
 
     // Calls one tool with arguments typed as JSON text (blank: an empty object). Throws
     // LumoMCPError::invalidArguments, before anything is started, when the text is not a JSON
     // object; rpcError on an error reply; otherwise as discoverTools. A tool that reports a
     // failure inside its result comes back with isError set.
     LumoMCPToolResult callTool(const LumoMCPServerConfig& server, std::string_view toolName,
-                               std::string_view argumentsJSON, double timeoutSeconds) const;
+                               std::string_view argumentsJSON, double timeoutSeconds,
+                               std::stop_token stop = {}) const;
 
     // Runs a built-in tool, waiting for its command's outcome (the command bus up to 45 s, the
     // hardware monitor's tool up to 10 s), so callers keep it off the main thread; everything,
@@ -74,5 +77,6 @@ private:
     std::filesystem::path resolveExecutable(std::string_view command) const;
     // One whole exchange; the reply object to the request.
     Json performStdioRPCSession(const LumoMCPServerConfig& server, std::string_view method,
-                                const Json& params, double timeoutSeconds) const;
+                                const Json& params, double timeoutSeconds,
+                                std::stop_token stop) const;
 };

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <exception>
 #include <utility>
 
 namespace {
@@ -30,12 +31,14 @@ std::string describe(LumoMCPError::Kind kind, const std::string& text, double se
 
 }  // namespace
 
-LumoMCPError::LumoMCPError(Kind kind, std::string text, double seconds, std::int64_t code)
+LumoMCPError::LumoMCPError(Kind kind, std::string text, double seconds, std::int64_t code,
+                           std::string serverExit)
     : VexaLocalizedError(describe(kind, text, seconds, code)),
       kind_(kind),
       text_(std::move(text)),
       seconds_(seconds),
-      code_(code) {}
+      code_(code),
+      serverExit_(std::move(serverExit)) {}
 
 LumoMCPError LumoMCPError::executableNotFound(std::string command) {
     return {Kind::executableNotFound, std::move(command), 0, 0};
@@ -47,8 +50,8 @@ LumoMCPError LumoMCPError::processLaunchFailed(std::string reason) {
 
 LumoMCPError LumoMCPError::timedOut(double seconds) { return {Kind::timedOut, {}, seconds, 0}; }
 
-LumoMCPError LumoMCPError::protocolError(std::string detail) {
-    return {Kind::protocolError, std::move(detail), 0, 0};
+LumoMCPError LumoMCPError::protocolError(std::string detail, std::string serverExit) {
+    return {Kind::protocolError, std::move(detail), 0, 0, std::move(serverExit)};
 }
 
 LumoMCPError LumoMCPError::rpcError(std::int64_t code, std::string message) {
@@ -63,5 +66,16 @@ std::string LumoMCPError::localizedDescription(VexaLanguage) const { return what
 
 bool LumoMCPError::operator==(const LumoMCPError& other) const {
     return kind_ == other.kind_ && text_ == other.text_ && seconds_ == other.seconds_ &&
-           code_ == other.code_;
+           code_ == other.code_ && serverExit_ == other.serverExit_;
+}
+
+std::string lumoMCPServerExit(const std::exception_ptr& error) {
+    try {
+        if (error) std::rethrow_exception(error);
+    } catch (const LumoMCPError& failure) {
+        return failure.serverExit();
+    } catch (...) {
+        // Only its kind matters here: the caller tells the failure itself (vexaUserText).
+    }
+    return {};
 }

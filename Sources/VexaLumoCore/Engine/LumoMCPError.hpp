@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
@@ -26,7 +27,8 @@ public:
     static LumoMCPError processLaunchFailed(std::string reason);
     // The exchange's time limit, shown as whole seconds.
     static LumoMCPError timedOut(double seconds);
-    static LumoMCPError protocolError(std::string detail);
+    // `serverExit`: how a server that ended on its own went (see serverExit()).
+    static LumoMCPError protocolError(std::string detail, std::string serverExit = {});
     static LumoMCPError rpcError(std::int64_t code, std::string message);
     static LumoMCPError invalidArguments(std::string detail);
 
@@ -34,6 +36,10 @@ public:
     // The text payload of every case but timedOut (rpcError: the message).
     const std::string& text() const { return text_; }
     double seconds() const { return seconds_; }
+    // For an exchange that failed because the server ended: its exit status and the last lines
+    // of its standard error, control characters escaped, as lumo_mcp_session::describeServerExit
+    // words them; empty otherwise. Not part of the description, which stays as it is.
+    const std::string& serverExit() const { return serverExit_; }
     std::int64_t code() const { return code_; }
 
     std::string errorDescription() const { return what(); }
@@ -43,10 +49,15 @@ public:
     bool operator==(const LumoMCPError& other) const;
 
 private:
-    LumoMCPError(Kind kind, std::string text, double seconds, std::int64_t code);
+    LumoMCPError(Kind kind, std::string text, double seconds, std::int64_t code,
+                 std::string serverExit = {});
 
     Kind kind_;
     std::string text_;
     double seconds_ = 0;
     std::int64_t code_ = 0;
+    std::string serverExit_;
 };
+
+// The serverExit() of a stored failure that is a LumoMCPError; empty for any other.
+std::string lumoMCPServerExit(const std::exception_ptr& error);

@@ -12,12 +12,14 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaDecimal.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -113,16 +115,25 @@ int millisecondsUntil(Clock::time_point moment) {
     return static_cast<int>(std::min<std::int64_t>(wait, INT_MAX));
 }
 
+// What a stop request does, on the thread that asks: the termination wakes the exchange's wait.
+struct TerminateChild {
+    VexaChildProcess* child;
+    void operator()() const { child->requestTermination(); }
+};
+
 // One started child and the bytes read from it. Only this object's thread touches the child's
-// descriptors.
+// descriptors; a stop request from any thread asks the child to terminate, which wakes the wait.
 class StdioExchange {
 public:
-    StdioExchange(std::shared_ptr<VexaChildProcess> child, double limitSeconds)
+    StdioExchange(std::shared_ptr<VexaChildProcess> child, double limitSeconds,
+                  std::stop_token stop)
         : child_(std::move(child)),
           limitSeconds_(limitSeconds),
           deadline_(Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                        std::chrono::duration<double>(limitSeconds))),
-          scratch_(kReadSize) {}
+          scratch_(kReadSize),
+          stop_(std::move(stop)),
+          onStop_(stop_, TerminateChild{child_.get()}) {}
 
     ~StdioExchange() { shutDown(); }
 
@@ -133,10 +144,9 @@ public:
         const std::string bytes = encodeMessage(message);
         std::size_t offset = 0;
         while (offset < bytes.size()) {
+            throwIfStopped();
             if (Clock::now() >= deadline_) throwTimedOut();
-            if (serverExited_) {
-                throw LumoMCPError::protocolError("MCP server exited before reading a request.");
-            }
+            if (serverExited_) throwServerEnded("MCP server exited before reading a request.");
             const ssize_t written = vexaWriteWithoutSigpipe(
                 child_->standardInput().get(), bytes.data() + offset, bytes.size() - offset);
             const int error = errno;
@@ -155,19 +165,20 @@ public:
 
     Json awaitReply(std::int64_t id) {
         for (;;) {
+            throwIfStopped();
             // Before the buffer: a reply that is complete only after the deadline does not count.
             if (Clock::now() >= deadline_) throwTimedOut();
             while (auto message = extractNextJSONMessage(buffer_)) {
                 if (isReplyTo(*message, id)) return std::move(*message);
             }
             if (outputEnded_) {
-                throw LumoMCPError::protocolError(
+                throwServerEnded(
                     fmt::format("MCP server closed stdout before replying to request id {}.", id));
             }
             // What it wrote before it exited has been read by now; another process of its own
             // may still hold its output open, but nothing will answer any more.
             if (serverExited_) {
-                throw LumoMCPError::protocolError(
+                throwServerEnded(
                     fmt::format("MCP server exited before replying to request id {}.", id));
             }
             waitForChild(false);
@@ -176,12 +187,60 @@ public:
 
 private:
     [[noreturn]] void throwTimedOut() const { throw LumoMCPError::timedOut(limitSeconds_); }
+    void throwIfStopped() const {
+        if (stop_.stop_requested()) throw VexaProcessError::cancelled();
+    }
 
-    // Waits until the deadline at most for output (standard error is drained and dropped, so a
-    // chatty server never blocks on it), for the server's exit or, when writing, for room in the
-    // child's input. Returns whether the input has room.
+    // The protocol error of a server that stopped answering, with how it ended: it is given
+    // kExitReportWait (within the deadline) to exit and finish its standard error first.
+    [[noreturn]] void throwServerEnded(std::string message) {
+        awaitServerEnd();
+        const std::optional<int> status =
+            serverExited_ ? std::optional<int>(child_->waitForExit()) : std::nullopt;
+        const std::string_view tail(standardErrorTail_);
+        const bool cut = standardErrorCut_ || tail.size() > kStandardErrorTailBytes;
+        throw LumoMCPError::protocolError(
+            std::move(message),
+            describeServerExit(
+                status, tail.substr(tail.size() - std::min(tail.size(), kStandardErrorTailBytes)),
+                cut));
+    }
+
+    void awaitServerEnd() {
+        const auto until = std::min(deadline_, Clock::now() + kExitReportWait);
+        while (!serverExited_ || child_->standardError().isValid()) {
+            if (stop_.stop_requested()) return;
+            int wait = millisecondsUntil(until);
+            if (wait == 0) return;
+            std::array<pollfd, 3> fds{};
+            std::size_t count = 0;
+            fds[count++] = pollfd{child_->terminationDescriptor(), POLLIN, 0};
+            pollfd* err = nullptr;
+            if (child_->standardError().isValid()) {
+                err = &fds[count];
+                fds[count++] = pollfd{child_->standardError().get(), POLLIN, 0};
+            }
+            pollfd* exit = nullptr;
+            if (!serverExited_ && child_->exitDescriptor() >= 0) {
+                exit = &fds[count];
+                fds[count++] = pollfd{child_->exitDescriptor(), POLLIN, 0};
+            } else if (!serverExited_) {
+                wait = std::min<int>(wait, kExitPollInterval.count());
+            }
+            if (::poll(fds.data(), count, wait) < 0 && errno != EINTR) return;
+            if (err != nullptr && err->revents != 0) drainStandardError();
+            if (!serverExited_ && (exit != nullptr ? exit->revents != 0 : child_->hasExited())) {
+                serverExited_ = true;
+            }
+        }
+    }
+
+    // Waits until the deadline at most for output (standard error is drained, its end kept for
+    // the report of a server that ends, so a chatty server never blocks on it), for the server's
+    // exit, for a stop request or, when writing, for room in the child's input. Returns whether the
+    // input has room.
     bool waitForChild(bool forWriting) {
-        std::array<pollfd, 4> fds{};
+        std::array<pollfd, 5> fds{};
         std::size_t count = 0;
         const auto watch = [&](int fd, short events) -> pollfd* {
             if (fd < 0) return nullptr;
@@ -192,6 +251,8 @@ private:
         pollfd* err = watch(child_->standardError().get(), POLLIN);
         pollfd* in = forWriting ? watch(child_->standardInput().get(), POLLOUT) : nullptr;
         pollfd* exit = serverExited_ ? nullptr : watch(child_->exitDescriptor(), POLLIN);
+        // Readable once the stop callback asked the child to terminate.
+        watch(child_->terminationDescriptor(), POLLIN);
 
         int wait = millisecondsUntil(deadline_);
         if (wait == 0) throwTimedOut();
@@ -206,6 +267,7 @@ private:
             throw LumoMCPError::protocolError(
                 fmt::format("MCP stdout poll failed (errno {}).", error));
         }
+        throwIfStopped();
         if (out != nullptr && out->revents != 0) readOutput();
         if (err != nullptr && err->revents != 0) drainStandardError();
         const bool exited =
@@ -251,7 +313,15 @@ private:
     void drainStandardError() {
         const ssize_t count =
             ::read(child_->standardError().get(), scratch_.data(), scratch_.size());
-        if (count > 0) return;
+        if (count > 0) {
+            standardErrorTail_.append(scratch_.data(), static_cast<std::size_t>(count));
+            // Trimmed now and then, so a flood costs no more than its reads.
+            if (standardErrorTail_.size() > 2 * kStandardErrorTailBytes) {
+                standardErrorTail_.erase(0, standardErrorTail_.size() - kStandardErrorTailBytes);
+                standardErrorCut_ = true;
+            }
+            return;
+        }
         if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
         child_->standardError().reset();
     }
@@ -286,9 +356,46 @@ private:
     LumoMCPReadBuffer buffer_;
     bool outputEnded_ = false;
     bool serverExited_ = false;
+    // The end of the server's standard error, at most twice kStandardErrorTailBytes; cut once
+    // its front was dropped.
+    std::string standardErrorTail_;
+    bool standardErrorCut_ = false;
+    const std::stop_token stop_;
+    // Declared after child_, so it is gone before the child it reaches.
+    const std::stop_callback<TerminateChild> onStop_;
 };
 
 }  // namespace
+
+std::string describeServerExit(std::optional<int> exitStatus, std::string_view standardErrorTail,
+                               bool tailIsCut) {
+    std::vector<std::string_view> lines;
+    for (std::size_t start = 0; start < standardErrorTail.size();) {
+        const auto end = std::min(standardErrorTail.find('\n', start), standardErrorTail.size());
+        lines.push_back(standardErrorTail.substr(start, end - start));
+        start = end + 1;
+    }
+    // The first line lost its beginning, unless it is all there is.
+    if (tailIsCut && lines.size() > 1) lines.erase(lines.begin());
+    std::erase_if(lines, [](std::string_view line) { return vexa_unicode::trimmed(line).empty(); });
+    if (lines.size() > kStandardErrorTailLines) {
+        lines.erase(lines.begin(), lines.end() - kStandardErrorTailLines);
+    }
+    std::string report;
+    if (exitStatus) report = fmt::format("The server exited with status {}.", *exitStatus);
+    if (lines.empty()) {
+        if (exitStatus) report += " Nothing was on its standard error.";
+        return report;
+    }
+    if (!report.empty()) report += ' ';
+    report += "The last lines of its standard error:";
+    for (const std::string_view line : lines) {
+        const std::string_view text = line.ends_with('\r') ? line.substr(0, line.size() - 1) : line;
+        report += '\n';
+        report += vexa_unicode::visibleControls(text, false);
+    }
+    return report;
+}
 
 double effectiveTimeoutSeconds(double requested) {
     if (std::isnan(requested)) return kMinimumTimeoutSeconds;
@@ -461,7 +568,8 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,
                              std::string_view serverID, std::string_view method, const Json& params,
-                             double timeoutSeconds) {
+                             double timeoutSeconds, std::stop_token stop) {
+    if (stop.stop_requested()) throw VexaProcessError::cancelled();
     const double limit = effectiveTimeoutSeconds(timeoutSeconds);
     VexaLaunchOptions options;
     options.environment = childEnvironment(environmentKeys, serverID);
@@ -478,7 +586,7 @@ Json runBlockingStdioSession(const std::filesystem::path& executable,
         throw LumoMCPError::processLaunchFailed(error.what());
     }
 
-    StdioExchange exchange(std::move(child), limit);
+    StdioExchange exchange(std::move(child), limit, std::move(stop));
     exchange.send(Json{{"jsonrpc", "2.0"},
                        {"id", 1},
                        {"method", "initialize"},

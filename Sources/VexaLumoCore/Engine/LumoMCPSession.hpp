@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,23 @@ constexpr std::size_t kMaxHeaderBlockBytes = 64 * 1024;
 // How long a server may take to exit after the termination request before its process group is
 // killed.
 constexpr std::chrono::milliseconds kTerminationGrace{400};
+
+// What the report of a server that ended keeps of its standard error: its last bytes, and of
+// those its last non-blank lines.
+constexpr std::size_t kStandardErrorTailBytes = 2048;
+constexpr std::size_t kStandardErrorTailLines = 10;
+// How long a server whose output ended is given to exit and finish its standard error, so the
+// report can tell its status.
+constexpr std::chrono::milliseconds kExitReportWait{1000};
+
+// The report of a server that ended on its own (LumoMCPError::serverExit): "The server exited
+// with status <n>." when the status is known, then "The last lines of its standard error:" and,
+// one per line, the last kStandardErrorTailLines non-blank lines of `standardErrorTail` (the
+// first left out when `tailIsCut` took its beginning), each with a CR at its end dropped and its
+// control characters escaped; "Nothing was on its standard error." after a status with none.
+// Empty without status and lines.
+std::string describeServerExit(std::optional<int> exitStatus, std::string_view standardErrorTail,
+                               bool tailIsCut);
 
 // The exchange's time limit in seconds: the larger of `requested` and 2 (2 for NaN), at most a
 // year so a deadline can always be computed.
@@ -124,16 +142,18 @@ bool isReplyTo(const Json& message, std::int64_t id);
 
 // Runs one whole exchange on the calling thread and returns the reply object to the request,
 // whether it holds "result" or "error". The child gets only childEnvironment(), its standard
-// error is drained and dropped, and it is asked to terminate at the end (killed after
-// kTerminationGrace) and reaped on every path, with every process it started, those that left
-// its process group or session included. Its exit ends the exchange, even while another
-// process holds its output open. Throws LumoMCPError (processLaunchFailed, timedOut,
-// protocolError) or, when writing to the child fails, VexaSystemError with the write's error
-// code.
+// error is drained (its end kept for the report of a server that ends), and it is asked to
+// terminate at the end (killed after kTerminationGrace) and reaped on every path, with every
+// process it started, those that left its process group or session included. Its exit ends the
+// exchange, even while another process holds its output open, and so does a stop request, at once:
+// the child is then asked to terminate and taken down as on every other path. Throws LumoMCPError
+// (processLaunchFailed, timedOut, protocolError: one for a server that stopped answering carries
+// its serverExit()), VexaProcessError::cancelled once `stop` is requested (nothing is started when
+// it already was) or, when writing to the child fails, VexaSystemError with the write's error code.
 Json runBlockingStdioSession(const std::filesystem::path& executable,
                              const std::vector<std::string>& arguments,
                              const std::vector<std::string>& environmentKeys,
                              std::string_view serverID, std::string_view method, const Json& params,
-                             double timeoutSeconds);
+                             double timeoutSeconds, std::stop_token stop = {});
 
 }  // namespace lumo_mcp_session

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <csignal>
 #include <cstdint>
@@ -56,6 +57,17 @@ std::optional<std::vector<LumoPDFPageText>> decodePages(std::string_view output,
 
 }  // namespace
 
+LumoPDFTextBounds LumoPDFTextBounds::forFileSize(std::size_t fileBytes) {
+    LumoPDFTextBounds bounds;
+    constexpr std::size_t kMiB = std::size_t{1} << 20;
+    const auto mebibytes = static_cast<std::chrono::seconds::rep>(fileBytes / kMiB);
+    bounds.processorTime =
+        std::min(bounds.processorTime, kProcessorTimeFloor + kProcessorTimePerMiB * mebibytes);
+    bounds.time = std::min(bounds.time, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            kTimeFloor + 3 * bounds.processorTime));
+    return bounds;
+}
+
 namespace lumo_pdf_text_process {
 
 std::filesystem::path besideModule() {
@@ -71,6 +83,9 @@ LumoPDFTextReading readPages(const std::filesystem::path& program, std::string_v
     options.standardInput = std::string(pdf);
     options.timeout = bounds.time;
     options.stopToken = std::move(stop);
+    // It parses what a stranger may have sent: killed with this process, without privileges or
+    // network.
+    options.confined = true;
     VexaProcessResult result;
     try {
         result = VexaProcessRunner::run(

@@ -197,9 +197,11 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
     // Poppler sits in a module opened on first use; without it the file is skipped (and the
     // first miss is logged).
     if (LumoPDFTextModule::shared() == nullptr) return {};
-    // Its code reads the file in a child process, which bounds what a PDF bomb costs.
+    // Its code reads the file in a child process, which bounds what a PDF bomb costs to what a
+    // real PDF of the file's size needs.
     LumoPDFTextReading read = lumo_pdf_text_process::readPages(
-        lumo_pdf_text_process::besideModule(), pdfData, {}, std::move(stop));
+        lumo_pdf_text_process::besideModule(), pdfData,
+        LumoPDFTextBounds::forFileSize(pdfData.size()), std::move(stop));
     if (read.kind == LumoPDFTextReading::Kind::skipped) {
         VexaAppLogger::shared("VexaLumo")
             .warn("PDF file skipped: " + origin.filePath + ": " + read.reason, "rag");

@@ -122,6 +122,11 @@ Tone serverStatusTone(std::string_view lastStatus) {
     return Tone::textSecondary;
 }
 
+std::string serverStatusToolTip(std::string_view lastStatus, std::string_view serverExit) {
+    if (serverExit.empty()) return {};
+    return std::string(lastStatus) + "\n\n" + std::string(serverExit);
+}
+
 bool discoverShowsSpinner(std::string_view serverID, std::string_view testingServerID) {
     return !testingServerID.empty() && serverID == testingServerID;
 }

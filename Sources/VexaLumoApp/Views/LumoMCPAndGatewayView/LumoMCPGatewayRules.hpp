@@ -1,8 +1,8 @@
 // What the tools and gateway workspace computes from the studio's gateway and tool-server state:
 // the port a Start or Stop press stores, the gateway card's status, count and request rows, the
-// quick presets and whether each is added, a server row's command line, status colour and
-// Discover state, and every fixed text in both languages. Plain functions; the workspace's QML
-// adapter calls them.
+// quick presets and whether each is added, a server row's command line, status colour, status
+// tooltip and Discover state, and every fixed text in both languages. Plain functions; the
+// workspace's QML adapter calls them.
 #pragma once
 
 #include <cstddef>
@@ -76,6 +76,9 @@ std::string presetToolTip(const Preset& preset, VexaLanguage language);
 std::string commandLine(std::string_view command, const std::vector<std::string>& arguments);
 // Green for "OK…", red for "Error…" (case-sensitive), else secondary.
 Tone serverStatusTone(std::string_view lastStatus);
+// The status pill's tooltip: the status, a blank line, then how the server ended in the failed
+// test (its exit status and the end of its standard error); empty, so no tooltip, without that.
+std::string serverStatusToolTip(std::string_view lastStatus, std::string_view serverExit);
 // Discover Tools spins on the busy server's row and is disabled on every row while any is busy.
 bool discoverShowsSpinner(std::string_view serverID, std::string_view testingServerID);
 bool discoverEnabled(std::string_view testingServerID);

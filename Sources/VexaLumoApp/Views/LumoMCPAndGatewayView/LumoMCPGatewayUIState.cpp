@@ -91,6 +91,8 @@ LumoMCPServerRowItem::LumoMCPServerRowItem(const Input& input)
       isEnabled(input.server->isEnabled),
       lastStatus(QString::fromStdString(input.server->lastStatus)),
       statusTone(qtext(rules::toneName(rules::serverStatusTone(input.server->lastStatus)))),
+      statusToolTip(QString::fromStdString(
+          rules::serverStatusToolTip(input.server->lastStatus, input.serverExit))),
       showsSpinner(rules::discoverShowsSpinner(input.server->id, input.testingServerID)),
       canDiscover(rules::discoverEnabled(input.testingServerID)),
       toolCount(static_cast<int>(input.server->discoveredTools.size())),
@@ -217,7 +219,8 @@ void LumoMCPGatewayUIState::refresh() {
         const std::string testing = tools.testingServerID().value_or("");
         showToolRows(tools.mcpServers());
         for (const LumoMCPServerConfig& server : tools.mcpServers())
-            servers.push_back({server.id, &server, testing, toolRows_.at(server.id).rows});
+            servers.push_back({server.id, &server, std::string(tools.lastTestServerExit(server.id)),
+                               testing, toolRows_.at(server.id).rows});
         next.hasServers = !servers.empty();
     } else {
         showToolRows({});

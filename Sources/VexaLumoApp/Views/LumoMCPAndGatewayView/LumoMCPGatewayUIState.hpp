@@ -103,6 +103,8 @@ class LumoMCPServerRowItem {
     Q_PROPERTY(bool isEnabled MEMBER isEnabled)
     Q_PROPERTY(QString lastStatus MEMBER lastStatus)
     Q_PROPERTY(QString statusTone MEMBER statusTone)
+    // Empty when the status says it all.
+    Q_PROPERTY(QString statusToolTip MEMBER statusToolTip)
     Q_PROPERTY(bool showsSpinner MEMBER showsSpinner)
     Q_PROPERTY(bool canDiscover MEMBER canDiscover)
     Q_PROPERTY(int toolCount MEMBER toolCount)
@@ -113,6 +115,8 @@ public:
     struct Input {
         std::string id;
         const LumoMCPServerConfig* server;
+        // How the server ended in its last test, when that failed so (LumoStudioTools).
+        std::string serverExit;
         std::string testingServerID;
         VexaRecordListModel* toolRows;
     };
@@ -121,7 +125,7 @@ public:
 
     QString serverID, name, commandLine;
     bool isEnabled = false;
-    QString lastStatus, statusTone;
+    QString lastStatus, statusTone, statusToolTip;
     bool showsSpinner = false;
     bool canDiscover = true;
     int toolCount = 0;

@@ -1,6 +1,7 @@
-// One configured tool server: its switch, name and command line, last status, Discover Tools
-// and delete; once it has tools, the shared arguments JSON and a chip per tool that calls it, in
-// a grid of a few rows that scrolls and makes its chips as they come into view.
+// One configured tool server: its switch, name and command line, last status (with a tooltip
+// telling how the server ended when a test failed because it did), Discover Tools and delete;
+// once it has tools, the shared arguments JSON and a chip per tool that calls it, in a grid of a
+// few rows that scrolls and makes its chips as they come into view.
 // Names, statuses and tool descriptions come from outside and are shown as plain text.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -75,6 +76,17 @@ Rectangle {
                 text: root.server.lastStatus
                 color: root.workspace.toneColor(root.server.statusTone)
                 isMonospaced: true
+                Accessible.description: root.server.statusToolTip
+                HoverHandler {
+                    id: statusHover
+                }
+                // How a server that ended went: its exit status and the end of its standard error.
+                VexaPlainToolTip {
+                    objectName: "serverStatusToolTip"
+                    delay: 500
+                    visible: statusHover.hovered && root.server.statusToolTip !== ""
+                    text: root.server.statusToolTip
+                }
             }
             VexaGlassButton {
                 id: discover
