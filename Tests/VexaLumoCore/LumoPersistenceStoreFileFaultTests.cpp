@@ -318,6 +318,56 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveRefusedForEitherFileWritesNeither) {
     }
 }
 
+// A FIFO where a file the index save writes belongs: the save neither blocks on it nor saves
+// over what it cannot read, and only a cache or record in its place is replaced.
+TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveWithAFIFOInAFilesPlaceEndsWithoutBlocking) {
+    struct Case {
+        const char* file;
+        bool saved;  // the FIFO replaced, or the save refused with the FIFO left
+    };
+    const Case cases[] = {
+        {"rag-chunks.json", false},
+        {"rag-collections.json", false},
+        {".rag-index", true},
+        {".rag-stamp", true},
+    };
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    const LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
+                             {chunkOf(a, docID("D1"), 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path fifo = root.path() / c.file;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        LumoPersistenceStore store(root.path());
+        const bool saved = loadWithoutHanging(
+            [&] {
+                try {
+                    const LumoDataFolderLock lock(root.path());
+                    store.rag().saveRAGIndex(index, lock);
+                    return true;
+                } catch (const VexaFileError&) {
+                    return false;
+                }
+            },
+            fifo);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(fs::symlink_status(fifo).type() == fs::file_type::fifo, !c.saved);
+
+        LumoPersistenceStore reopened(root.path());
+        if (c.saved) {
+            EXPECT_EQ(reopened.rag().loadRAGIndex(), index);
+            EXPECT_EQ(reopened.rag().loadRAGSearchIndex().size(), 1u);
+            EXPECT_TRUE(reopened.loadProblems().empty());
+        } else {
+            const std::string other = std::string_view(c.file) == "rag-chunks.json"
+                                          ? "rag-collections.json"
+                                          : "rag-chunks.json";
+            EXPECT_FALSE(fs::exists(root.path() / other));
+        }
+    }
+}
+
 TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLeft) {
     const vexa_test::TemporaryDirectory root;
     const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);

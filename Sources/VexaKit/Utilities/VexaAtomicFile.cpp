@@ -95,23 +95,40 @@ bool mayBeginJSON(std::string_view start, std::string_view openings) {
     return first == std::string_view::npos || openings.find(start[first]) != std::string_view::npos;
 }
 
-// A descriptor of the regular file at `path` (links followed), or absent when nothing is there.
-// Opened without blocking, so a FIFO or device in the file's place answers at once.
-std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path) {
-    VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+}  // namespace
+
+std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path,
+                                                  const VexaRegularFileOpen& how) {
+    VexaFileDescriptor fd(
+        ::open(path.c_str(), how.flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, how.mode));
     if (!fd.isValid()) {
-        if (errno == ENOENT) return std::nullopt;
-        failWithErrno("read", path);
+        if (errno == ENOENT && (how.flags & O_CREAT) == 0) return std::nullopt;
+        failWithErrno(how.action, path);
     }
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) failWithErrno("read", path);
+    if (::fstat(fd.get(), &info) != 0) failWithErrno(how.action, path);
     if (!S_ISREG(info.st_mode)) {
-        throw VexaFileError(fmt::format("Cannot read {}: not a regular file", path.string()));
+        throw VexaFileError(
+            fmt::format("Cannot {} {}: not a regular file", how.action, path.string()));
+    }
+    // Blocking again: a file system that honours O_NONBLOCK for regular files (a network or
+    // FUSE one) would otherwise fail a read that has to wait.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failWithErrno(how.action, path);
     }
     return fd;
 }
 
-}  // namespace
+VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
+                                      const VexaRegularFileOpen& how) {
+    try {
+        std::optional<VexaFileDescriptor> fd = openRegularFile(path, how);
+        return fd ? std::move(*fd) : VexaFileDescriptor();
+    } catch (const VexaFileError&) {
+        return VexaFileDescriptor();
+    }
+}
 
 VexaFileShape jsonFileShape(std::string_view openings, std::optional<std::size_t> maxBytes) {
     return {.startFits = [openings = std::string(openings)](
@@ -356,8 +373,8 @@ bool appendCopy(int from, std::size_t offset, std::size_t length, int to) {
             return false;
         }
         for (ssize_t written = 0; written < got;) {
-            const ssize_t result = ::write(to, buffer.data() + written,
-                                           static_cast<std::size_t>(got - written));
+            const ssize_t result =
+                ::write(to, buffer.data() + written, static_cast<std::size_t>(got - written));
             if (result < 0 && errno == EINTR) continue;
             if (result < 0) return false;
             written += result;

@@ -4,6 +4,8 @@
 // A data file that is a symbolic link is read and replaced through the link.
 #pragma once
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -120,6 +122,29 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 // A file without `shape` throws VexaFileShapeError before it is read whole.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          const VexaFileShape& shape = {});
+
+// How openRegularFile opens a file.
+struct VexaRegularFileOpen {
+    // The access mode, with O_APPEND, O_CREAT or O_NOFOLLOW as wanted; O_NONBLOCK, O_CLOEXEC and
+    // O_NOCTTY are always added.
+    int flags = O_RDONLY;
+    // The mode of a file O_CREAT makes.
+    mode_t mode = 0600;
+    // The failure's text: "Cannot <action> <path>: <reason>".
+    std::string_view action = "read";
+};
+
+// The regular file at `path` open as `how` says, or absent when nothing is there (and O_CREAT
+// was not asked for). Opened without blocking, so that a FIFO or device in a data file's place
+// answers at once instead of hanging the opener; anything but a regular file throws
+// VexaFileError ("Cannot read <path>: not a regular file"), as does an open that fails. The
+// descriptor then reads and writes as any regular file's, blocking.
+std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path,
+                                                  const VexaRegularFileOpen& how = {});
+// The same, or an empty descriptor when the file is missing or cannot be opened as a regular
+// file: for a reader that goes without it then.
+VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
+                                      const VexaRegularFileOpen& how = {});
 
 // Fills `into` from the open file `fd` at `offset`, through short reads and interruptions. False
 // when the file ends first (errno EIO) or a read fails (errno as it left it).
