@@ -477,7 +477,7 @@ TEST(VexaWholeFile, ALoopOfLinksFailsTheSaveAndIsLeftAsItIs) {
     EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"a.json", "b.json"}));
 }
 
-TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
+TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartEndAndSize) {
     const vexa_test::TemporaryDirectory root;
     const vexa_files::VexaFileShape list = vexa_files::jsonFileShape("[");
     const vexa_files::VexaFileShape smallObject = vexa_files::jsonFileShape("{", 1 << 20);
@@ -488,18 +488,23 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
         std::size_t zeroBytes;  // appended as a hole: the file is that much larger
         const vexa_files::VexaFileShape& shape;
         std::optional<Kind> refused;
+        std::string end = {};  // after the hole
     };
     const Case cases[] = {
         {"a list", "[1]", 0, list, std::nullopt},
         {"a list after a byte-order mark and blanks", "\xEF\xBB\xBF \r\n\t[1]", 0, list,
          std::nullopt},
+        {"a list before blanks", "[1]\n \t\r\n", 0, list, std::nullopt},
         {"blanks only, for the decoder to judge", "   \n", 0, list, std::nullopt},
         {"empty", "", 0, list, std::nullopt},
         {"an object where a list belongs", "{}", 0, list, Kind::wrongStart},
         {"zeros", "", 64 << 20, list, Kind::wrongStart},
         {"text", "null", 0, list, Kind::wrongStart},
+        {"a list grown by zeros", "[1]\n", 64 << 20, list, Kind::wrongEnd},
+        {"a list before text", "[1] null", 0, list, Kind::wrongEnd},
+        {"a list that closes as an object", "[1}", 0, list, Kind::wrongEnd},
         {"a small object", "{\"a\": 1}", 0, smallObject, std::nullopt},
-        {"an object at its size limit", "{", (1 << 20) - 1, smallObject, std::nullopt},
+        {"an object at its size limit", "{", (1 << 20) - 2, smallObject, std::nullopt, "}"},
         {"an object beyond its size limit", "{", 1 << 20, smallObject, Kind::tooLarge},
         {"zeros beyond the size limit", "", 2u << 30, smallObject, Kind::tooLarge},
     };
@@ -508,6 +513,12 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
         const fs::path path = root.path() / "data.json";
         vexa_test::writeFile(path, c.contents);
         fs::resize_file(path, c.contents.size() + c.zeroBytes);
+        if (!c.end.empty()) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, c.end.data(), c.end.size()), std::ssize(c.end));
+            ::close(fd);
+        }
         const std::size_t size = fs::file_size(path);
         int pieces = 0;
         const vexa_files::VexaMapOptions options{
@@ -528,10 +539,10 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
             } catch (const vexa_files::VexaFileShapeError& error) {
                 EXPECT_EQ(error.kind(), *c.refused);
                 const std::string want =
-                    *c.refused == Kind::tooLarge
-                        ? "Cannot read " + path.native() +
-                              ": larger than 1 MiB, the most it may hold"
-                        : "Cannot read " + path.native() + ": it does not begin as its format does";
+                    "Cannot read " + path.native() +
+                    (*c.refused == Kind::tooLarge   ? ": larger than 1 MiB, the most it may hold"
+                     : *c.refused == Kind::wrongEnd ? ": it does not end as its format does"
+                                                    : ": it does not begin as its format does");
                 EXPECT_EQ(error.what(), want);
             }
         }

@@ -569,6 +569,88 @@ TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKe
     EXPECT_FALSE(fs::exists(root.path() / "mcp-servers.json"));
 }
 
+// Bytes this process has read through read(2) and its kin so far; pages of a mapping are not
+// counted, only files read through (or hashed as they are read).
+std::uint64_t bytesReadSoFar() {
+    const std::string io = vexa_test::readFile("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// The chunks file or its cache grown by a hole to 2 GiB, as a runaway writer or a crash may leave
+// it: every load refuses it from its size and its first and last bytes, without reading or
+// hashing it whole. Refused, the chunks file gives no chunks and is named; the cache is passed
+// over and the chunks file read instead.
+TEST(LumoPersistenceStoreFileFaults, ARetrievalFileGrownByAHoleIsRefusedWithoutBeingReadWhole) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{2} << 30;
+    struct Damage {
+        const char* tag;
+        const char* file;
+        std::function<void(const fs::path&)> make;
+    };
+    const Damage damages[] = {
+        {"the chunks file at its size limit", "rag-chunks.json",
+         [](const fs::path& path) { fs::resize_file(path, kSize); }},
+        {"the cache", ".rag-index", [](const fs::path& path) { fs::resize_file(path, kSize); }},
+        // Its header describes the chunks file and the whole body it claims.
+        {"a cache beyond the chunks file's size limit, its header claiming the body", ".rag-index",
+         [](const fs::path& path) {
+             const std::uint64_t bodySize = kSize + 1 - 56;
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, &bodySize, sizeof bodySize, 32), 8);
+             ::close(fd);
+             fs::resize_file(path, kSize + 1);
+         }},
+    };
+    struct Load {
+        const char* tag;
+        std::function<std::size_t(LumoPersistenceStore&)> chunkCount;
+    };
+    const Load loads[] = {
+        {"status", [](auto& store) { return store.rag().countRAG().chunkCount; }},
+        {"chunk count", [](auto& store) { return store.rag().countRAGChunks(); }},
+        {"search", [](auto& store) { return store.rag().loadRAGSearchIndex().size(); }},
+        {"query", [](auto& store) { return store.rag().loadRAGQueryIndex({"piece"}).size(); }},
+        {"records", [](auto& store) { return store.rag().loadRAGChunks().size(); }},
+        {"re-index",
+         [](auto& store) {
+             return store.rag().loadRAGStoredIndex(store.rag().loadRAGCollections()).chunks.size();
+         }},
+    };
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    const LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
+                             {chunkOf(a, docID("D1"), 1)}};
+    for (const auto& damage : damages) {
+        for (const auto& load : loads) {
+            SCOPED_TRACE(std::string(damage.tag) + ", " + load.tag);
+            const vexa_test::TemporaryDirectory root;
+            {
+                LumoPersistenceStore saving(root.path());
+                const LumoDataFolderLock lock(root.path());
+                saving.rag().saveRAGIndex(index, lock);
+            }
+            const fs::path path = root.path() / damage.file;
+            damage.make(path);
+            const bool chunksRefused = std::string_view(damage.file) == "rag-chunks.json";
+
+            LumoPersistenceStore store(root.path());
+            const std::uint64_t before = bytesReadSoFar();
+            EXPECT_EQ(load.chunkCount(store), chunksRefused ? 0u : 1u);
+            EXPECT_LT(bytesReadSoFar() - before, std::uint64_t{64} << 20);
+            const auto problems = store.loadProblems();
+            if (chunksRefused) {
+                ASSERT_EQ(problems.size(), 1u);
+                EXPECT_EQ(problems[0].detail,
+                          "Cannot decode " + path.native() + ": not valid JSON");
+                EXPECT_EQ(fs::file_size(path), kSize);
+            } else {
+                EXPECT_TRUE(problems.empty());
+            }
+        }
+    }
+}
+
 TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadNorWritten) {
     const vexa_test::TemporaryDirectory root;
     const fs::path path = root.path() / "settings.json";

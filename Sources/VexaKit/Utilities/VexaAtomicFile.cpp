@@ -75,24 +75,46 @@ std::filesystem::path replacedFile(const std::filesystem::path& path) {
                                          path.string(), describeSize(maxBytes)));
 }
 
-// Reads the start of the open file and refuses it when it lacks `shape`.
+// Reads the start and end of the open file and refuses it when it lacks `shape`.
 void requireShape(int fd, std::size_t size, const std::filesystem::path& path,
                   const VexaFileShape& shape) {
     if (shape.maxBytes && size > *shape.maxBytes) failTooLarge(path, *shape.maxBytes);
-    if (!shape.startFits) return;
-    std::string start(std::min(size, VexaFileShape::kStartBytes), '\0');
-    if (!readExactly(fd, 0, start)) failWithErrno("read", path);
-    if (!shape.startFits(start)) {
-        throw VexaFileShapeError(
-            VexaFileShapeError::Kind::wrongStart,
-            fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+    if (shape.startFits) {
+        std::string start(std::min(size, VexaFileShape::kStartBytes), '\0');
+        if (!readExactly(fd, 0, start)) failWithErrno("read", path);
+        if (!shape.startFits(start, size)) {
+            throw VexaFileShapeError(
+                VexaFileShapeError::Kind::wrongStart,
+                fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+        }
+    }
+    if (shape.endFits) {
+        std::string end(std::min(size, VexaFileShape::kEndBytes), '\0');
+        if (!readExactly(fd, size - end.size(), end)) failWithErrno("read", path);
+        if (!shape.endFits(end)) {
+            throw VexaFileShapeError(
+                VexaFileShapeError::Kind::wrongEnd,
+                fmt::format("Cannot read {}: it does not end as its format does", path.string()));
+        }
     }
 }
 
+constexpr std::string_view kJSONWhiteSpace = " \t\n\r";
+
 bool mayBeginJSON(std::string_view start, std::string_view openings) {
     if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
-    const std::size_t first = start.find_first_not_of(" \t\n\r");
+    const std::size_t first = start.find_first_not_of(kJSONWhiteSpace);
     return first == std::string_view::npos || openings.find(start[first]) != std::string_view::npos;
+}
+
+// Whether the last bytes may end a value that opens with one of `openings`.
+bool mayEndJSON(std::string_view end, std::string_view openings) {
+    const std::size_t last = end.find_last_not_of(kJSONWhiteSpace);
+    if (last == std::string_view::npos) return true;
+    for (const char opening : openings) {
+        if (end[last] == (opening == '[' ? ']' : opening == '{' ? '}' : opening)) return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -132,7 +154,10 @@ VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
 
 VexaFileShape jsonFileShape(std::string_view openings, std::optional<std::size_t> maxBytes) {
     return {.startFits = [openings = std::string(openings)](
-                             std::string_view start) { return mayBeginJSON(start, openings); },
+                             std::string_view start,
+                             std::size_t) { return mayBeginJSON(start, openings); },
+            .endFits = [openings = std::string(openings)](
+                           std::string_view end) { return mayEndJSON(end, openings); },
             .maxBytes = maxBytes};
 }
 

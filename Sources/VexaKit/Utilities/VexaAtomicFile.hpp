@@ -26,13 +26,17 @@ public:
 
 namespace vexa_files {
 
-// What a file must be like to be read whole, told from its size and first bytes alone, so that
-// a huge or foreign file is refused without reading it.
+// What a file must be like to be read whole, told from its size and first and last bytes alone,
+// so that a huge or foreign file is refused without reading it.
 struct VexaFileShape {
-    // How many of the file's first bytes `startFits` is given (fewer when the file is shorter).
+    // How many of the file's first bytes `startFits` is given, and of its last bytes `endFits`
+    // (fewer when the file is shorter).
     static constexpr std::size_t kStartBytes = 4096;
-    // False refuses the file. Absent: any start.
-    std::function<bool(std::string_view)> startFits;
+    static constexpr std::size_t kEndBytes = 4096;
+    // False refuses the file, given its first bytes and its size. Absent: any start.
+    std::function<bool(std::string_view start, std::size_t size)> startFits;
+    // False refuses the file, given its last bytes. Absent: any end.
+    std::function<bool(std::string_view end)> endFits;
     // A larger file is refused. Absent: any size.
     std::optional<std::size_t> maxBytes;
 };
@@ -40,7 +44,7 @@ struct VexaFileShape {
 // A file that exists and opens but does not have the shape asked for.
 class VexaFileShapeError : public VexaFileError {
 public:
-    enum class Kind { wrongStart, tooLarge };
+    enum class Kind { wrongStart, wrongEnd, tooLarge };
     VexaFileShapeError(Kind kind, std::string message)
         : VexaFileError(std::move(message)), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -50,8 +54,9 @@ private:
 };
 
 // The shape of a JSON file of at most `maxBytes` whose value opens with one of `openings` ("["
-// for a list) after a UTF-8 byte-order mark and white space. A start of white space only is not
-// refused: the decoder judges it.
+// for a list) after a UTF-8 byte-order mark and white space, and closes as it opens before white
+// space (a file grown by zeros does not). A start or end of white space only is not refused: the
+// decoder judges it.
 VexaFileShape jsonFileShape(std::string_view openings,
                             std::optional<std::size_t> maxBytes = std::nullopt);
 

@@ -16,6 +16,7 @@ std::size_t LumoDataFolder::maxBytesOf(std::string_view fileName) {
     if (fileName == lumo_data_files::kConversations) return maxConversationsBytes;
     if (fileName == lumo_data_files::kRAGCollections) return maxRAGCollectionsBytes;
     if (fileName == lumo_data_files::kRAGChunks) return maxRAGChunksBytes;
+    if (fileName == lumo_rag_index_cache::kFileName) return maxRAGIndexBytes;
     if (fileName == lumo_data_files::kMCPServers) return maxMCPServersBytes;
     return maxArenaHistoryBytes;
 }
@@ -36,7 +37,7 @@ LumoDataFolder::Problem LumoDataFolder::shapeProblem(
     std::string_view fileName, const vexa_files::VexaFileShapeError& error) const {
     // Refused unread, it fails as its decoding would, and is moved aside before a save like an
     // undecodable file.
-    if (error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart) {
+    if (error.kind() != vexa_files::VexaFileShapeError::Kind::tooLarge) {
         return Problem{
             fmt::format("Cannot decode {}: not valid JSON", (baseDirectory_ / fileName).native()),
             true};

@@ -42,6 +42,9 @@ public:
     static constexpr std::size_t maxRAGChunksBytes = std::size_t{2} << 30;
     static constexpr std::size_t maxMCPServersBytes = std::size_t{64} << 20;
     static constexpr std::size_t maxArenaHistoryBytes = std::size_t{64} << 20;
+    // The search-index cache holds less than the chunks file it is made from (about a fifth of
+    // it), so a cache beyond that file's own limit is none this project wrote.
+    static constexpr std::size_t maxRAGIndexBytes = maxRAGChunksBytes;
 
     struct Problem {
         std::string detail;
