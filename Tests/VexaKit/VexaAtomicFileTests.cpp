@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -382,6 +383,45 @@ TEST(VexaWholeFile, StaleTemporaryFilesOfTheWriterAreSweptAndNothingElse) {
     // With no minimum age, a fresh one goes too.
     EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(target, std::chrono::seconds(0)), 1u);
     EXPECT_FALSE(fs::exists(folder / cases[1].name));
+}
+
+// Whatever its age, a writer's temporary file is swept only once its writer is gone: one that
+// another process is still writing stays, and that save still replaces its file.
+TEST(VexaWholeFile, ATemporaryFileItsWriterStillWritesIsNeverSwept) {
+    const vexa_test::TemporaryDirectory root;
+    const auto target = root.path() / "conversations.json";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        const char* tag;
+        bool killed;
+        bool oldEnough;
+        std::chrono::seconds minimumAge;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a killed writer's", true, false, std::chrono::seconds(0), true},
+        {"a killed writer's, not old enough", true, false, std::chrono::minutes(15), false},
+        {"a killed writer's, old", true, true, std::chrono::minutes(15), true},
+        {"a live writer's", false, false, std::chrono::seconds(0), false},
+        {"a live writer's, old", false, true, std::chrono::minutes(15), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        vexa_test::WriterInAChild writer(target, "[\"written\"]\n");
+        const fs::path temporary = writer.temporaryFile();
+        ASSERT_FALSE(temporary.empty());
+        if (c.oldEnough) fs::last_write_time(temporary, old);
+        if (c.killed) writer.kill();
+        EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(target, c.minimumAge), c.removed ? 1u : 0u);
+        EXPECT_EQ(fs::exists(temporary), !c.removed);
+        if (!c.killed) {
+            EXPECT_TRUE(writer.finish());
+            EXPECT_EQ(vexa_test::readFile(target), "[\"written\"]\n");
+            fs::remove(target);
+        }
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
 }
 
 // The names in `folder`, links and leftovers included.

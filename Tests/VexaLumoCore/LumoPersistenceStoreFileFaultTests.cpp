@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -197,6 +198,43 @@ TEST(LumoPersistenceStoreFileFaults, AFileItsUserCannotReadIsNeverSavedOver) {
         fs::permissions(path, fs::perms::owner_read);
         EXPECT_EQ(vexa_test::readFile(path), "[\"the user's data\"]");
         fs::remove(path);
+    }
+}
+
+// A save killed mid-write leaves a temporary file as large as the file: the next start or save of
+// the same file sweeps it, and keeps the temporary file of a save another process is still
+// writing, and those of the other files, which their own starts and saves sweep.
+TEST(LumoPersistenceStoreFileFaults, TheNextStartOrSaveOfAFileSweepsWhatItsKilledSavesLeft) {
+    struct Next {
+        const char* tag;
+        std::function<void(LumoPersistenceStore&)> run;
+    };
+    const Next nexts[] = {
+        {"start", [](auto& store) { (void)store.conversations().loadConversations(); }},
+        {"save", [](auto& store) { store.conversations().saveConversations({}); }},
+    };
+    const std::string written = "[]\n";
+    for (const auto& next : nexts) {
+        SCOPED_TRACE(next.tag);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path file = root.path() / "conversations.json";
+        vexa_test::WriterInAChild killed(file, std::string(1 << 20, ' ') + written);
+        vexa_test::WriterInAChild live(file, written);
+        vexa_test::WriterInAChild otherFile(root.path() / "settings.json", "{}\n");
+        for (const auto* writer : {&killed, &live, &otherFile}) {
+            ASSERT_FALSE(writer->temporaryFile().empty());
+        }
+        killed.kill();
+        otherFile.kill();
+
+        LumoPersistenceStore store(root.path());
+        next.run(store);
+        EXPECT_FALSE(fs::exists(killed.temporaryFile()));
+        EXPECT_TRUE(fs::exists(live.temporaryFile()));
+        EXPECT_TRUE(fs::exists(otherFile.temporaryFile()));
+        EXPECT_TRUE(live.finish());
+        EXPECT_EQ(vexa_test::readFile(file), written);
+        EXPECT_TRUE(store.loadProblems().empty());
     }
 }
 

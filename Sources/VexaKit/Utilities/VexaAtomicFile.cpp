@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +118,18 @@ bool mayEndJSON(std::string_view end, std::string_view openings) {
     return false;
 }
 
+// Removes a writer's temporary file unless its writer still holds it locked. The lock is taken
+// while the file is removed, which tells a writer that made it a moment ago that it is gone. One
+// that cannot be opened to tell is judged by its age alone.
+bool removeUnlessWritten(const std::filesystem::path& path) {
+    const VexaFileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.isValid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0;
+}
+
 }  // namespace
 
 std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path,
@@ -189,10 +202,17 @@ VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path,
     // Through a link, the target is replaced where it is: renaming over the link itself would
     // leave the target behind, no longer updated.
     path_ = replacedFile(path);
-    temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
-    fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     static_cast<mode_t>(fileMode)));
-    if (!fd_.isValid()) failWithErrno("create", temporary_);
+    // A sweep may take the file in the moment between its creation and its lock: it is made
+    // anew then.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
+        fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(fileMode)));
+        if (!fd_.isValid()) failWithErrno("create", temporary_);
+        lockWhileWritten();
+        if (stillNamed() || attempt == kAttempts) break;
+    }
 }
 
 VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path, int unnamed,
@@ -200,25 +220,45 @@ VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path, in
     : fileMode_(fileMode) {
     path_ = replacedFile(path);
     temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
-    // Named only now, so that until then no sweep of dead writers' files can take it.
+    fd_.reset(::fcntl(unnamed, F_DUPFD_CLOEXEC, 0));
+    if (!fd_.isValid()) failWithErrno("open", temporary_);
+    // Locked, then named: no sweep of dead writers' files can take it from then on.
+    lockWhileWritten();
     const std::string open = fmt::format("/proc/self/fd/{}", unnamed);
     if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         failWithErrno("create", temporary_);
     }
-    fd_.reset(::fcntl(unnamed, F_DUPFD_CLOEXEC, 0));
-    const off_t end = fd_.isValid() ? ::lseek(fd_.get(), 0, SEEK_END) : -1;
+    const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
     if (end < 0) fail("open", temporary_);
     size_ = static_cast<std::size_t>(end);
 }
 
 VexaAtomicFileWriter::~VexaAtomicFileWriter() {
+    // Removed while still locked: the lock goes with lock_, after this.
     if (!committed_) ::unlink(temporary_.c_str());
+}
+
+void VexaAtomicFileWriter::lockWhileWritten() {
+    // Waits only while a sweep that opened the file looks at it.
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return;  // a file system without locks: swept by age alone
+    }
+    // Held apart from fd_, which the commit closes before the rename.
+    lock_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+}
+
+bool VexaAtomicFileWriter::stillNamed() const {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd_.get(), &open) == 0 && ::lstat(temporary_.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void VexaAtomicFileWriter::fail(std::string_view action, const std::filesystem::path& path) {
     const int saved = errno;
     fd_.reset();
     ::unlink(temporary_.c_str());
+    lock_.reset();
     committed_ = true;  // nothing left to remove
     errno = saved;
     failWithErrno(action, path);
@@ -283,6 +323,7 @@ void VexaAtomicFileWriter::commit(Durability durability) {
     if (::close(fd_.release()) != 0) fail("close", temporary_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail("replace", path_);
     committed_ = true;
+    lock_.reset();
     if (!synced) return;
     const auto folder = path_.parent_path();
     VexaFileDescriptor directory(
@@ -541,7 +582,7 @@ std::size_t removeStaleTemporaryFiles(std::span<const VexaTemporaryFileSweep> fi
             const auto changed =
                 std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
             if (now - changed < (*owner)->minimumAge) continue;
-            if (::unlink(entry.c_str()) == 0) ++removed;
+            if (removeUnlessWritten(entry)) ++removed;
         }
     }
     return removed;

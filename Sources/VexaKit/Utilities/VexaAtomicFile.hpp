@@ -67,7 +67,8 @@ std::string describeSize(std::size_t bytes);
 // file only on commit (fsync, rename, fsync of the folder). Throws VexaFileError; a writer
 // destroyed before its commit removes the temporary file and leaves the old file as it was.
 // When the path is a symbolic link, the file at the end of its links is the one replaced, in its
-// own folder, and the links stay.
+// own folder, and the links stay. The temporary file stays locked (flock) until it is replaced
+// or removed, which tells a sweep of dead writers' files that its writer is still at work.
 class VexaAtomicFileWriter {
 public:
     // Creates missing folders of `path` with `folderMode`; a link's target folder must exist.
@@ -106,11 +107,16 @@ public:
 
 private:
     [[noreturn]] void fail(std::string_view action, const std::filesystem::path& path);
+    // Locks the temporary file open as fd_ until lock_ goes.
+    void lockWhileWritten();
+    // Whether its name still leads to it: a sweep may have taken it before it was locked.
+    bool stillNamed() const;
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::filesystem::perms fileMode_;
     VexaFileDescriptor fd_;
+    VexaFileDescriptor lock_;  // the same open file, kept until it is replaced or removed
     std::size_t size_ = 0;
     bool synced_ = false;  // nothing appended or overwritten since the last sync
     bool committed_ = false;
@@ -167,8 +173,8 @@ void requireReplaceable(const std::filesystem::path& path);
 
 // Removes the temporary files atomicWriteFile left beside `path` (beside its link target, for a
 // link) when its process died mid-write, those last changed at least `minimumAge` ago. Only
-// regular files named exactly as the writer names them are touched. Returns how many were
-// removed; never throws.
+// regular files named exactly as the writer names them are touched, and none that its writer,
+// in this process or another, still holds locked. Returns how many were removed; never throws.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
                                       std::chrono::seconds minimumAge);
 // A file whose dead writers' temporary files are swept, and how old they must be.

@@ -1,5 +1,8 @@
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
@@ -45,9 +48,20 @@ LumoDataFolder::Problem LumoDataFolder::shapeProblem(
     return Problem{error.what(), true};
 }
 
+void LumoDataFolder::sweepKilledSaves(std::string_view fileName) const {
+    // Saves of the files written under the lock are swept by its holder.
+    if (std::ranges::find(lumo_data_files::kWrittenWithoutLock, fileName) ==
+        lumo_data_files::kWrittenWithoutLock.end()) {
+        return;
+    }
+    // However fresh: a save still at work, in this process or another, keeps its file locked.
+    vexa_files::removeStaleTemporaryFiles(baseDirectory_ / fileName, std::chrono::seconds(0));
+}
+
 template <class Bytes>
 std::optional<Bytes> LumoDataFolder::readForLoad(std::string_view fileName, bool& failed) {
     failed = false;
+    sweepKilledSaves(fileName);
     try {
         if constexpr (std::is_same_v<Bytes, std::string>) {
             return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
@@ -120,6 +134,7 @@ void LumoDataFolder::save(std::string_view fileName, const Json& json) {
 
 void LumoDataFolder::saveText(std::string_view fileName, const std::string& contents) {
     requireReadableSize(baseDirectory_ / fileName, contents.size());
+    sweepKilledSaves(fileName);
     prepareReplacing(fileName);
     vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
 }

@@ -108,6 +108,10 @@ public:
     void saveText(std::string_view fileName, const std::string& contents);
 
 private:
+    // Removes the temporary files that saves of the file killed mid-write left, when the file is
+    // saved without the data-folder lock: its next load (a start) or save finds them.
+    void sweepKilledSaves(std::string_view fileName) const;
+
     const std::filesystem::path baseDirectory_;
     mutable std::mutex problemsLock_;
     std::map<std::string, Problem, std::less<>> problems_;
