@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <ostream>
@@ -164,6 +165,31 @@ TEST(VexaAppLoggerFiles, WriteFailureGoesToStandardErrorAndNotToTheCaller) {
     EXPECT_EQ(output.rfind("[VexaAppLogger:Vexa Lumo] write failed: ", 0), 0u) << output;
     EXPECT_EQ(output.back(), '\n');
     EXPECT_TRUE(logger.recentEntries(10, VexaLogLevel::debug).empty());
+}
+
+// A FIFO in the log file's place is refused at once, as any file the log cannot be written to,
+// instead of holding the caller until something reads it.
+TEST(VexaAppLoggerFiles, AFIFOInTheLogFilesPlaceFailsTheWriteWithoutBlocking) {
+    TemporaryDirectory dir;
+    VexaAppLogger logger("VexaLumo", dir.path(), VexaAppLogger::kSharedMaxFileBytes, 5,
+                         fixedVersion());
+    const fs::path fifo = logger.currentLogFileURL();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    testing::internal::CaptureStderr();
+    auto written = std::async(std::launch::async, [&] { logger.info("lost", "storage"); });
+    if (written.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        ADD_FAILURE() << "the write blocked on " << fifo;
+        // A reader frees the stuck open, so the test fails instead of hanging.
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        written.wait();
+        if (reader >= 0) ::close(reader);
+    }
+    const std::string output = testing::internal::GetCapturedStderr();
+    // Without a reader the open itself fails (ENXIO); with one, the file is no regular file.
+    const std::string failed =
+        "[VexaAppLogger:VexaLumo] write failed: Cannot open " + fifo.native();
+    EXPECT_EQ(output.rfind(failed + ": ", 0), 0u) << output;
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
 TEST(VexaAppLoggerFiles, RemovedFolderComesBackWithTheNextEntry) {

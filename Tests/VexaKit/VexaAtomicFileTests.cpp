@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -384,6 +385,45 @@ TEST(VexaWholeFile, StaleTemporaryFilesOfTheWriterAreSweptAndNothingElse) {
     EXPECT_FALSE(fs::exists(folder / cases[1].name));
 }
 
+// Whatever its age, a writer's temporary file is swept only once its writer is gone: one that
+// another process is still writing stays, and that save still replaces its file.
+TEST(VexaWholeFile, ATemporaryFileItsWriterStillWritesIsNeverSwept) {
+    const vexa_test::TemporaryDirectory root;
+    const auto target = root.path() / "conversations.json";
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        const char* tag;
+        bool killed;
+        bool oldEnough;
+        std::chrono::seconds minimumAge;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"a killed writer's", true, false, std::chrono::seconds(0), true},
+        {"a killed writer's, not old enough", true, false, std::chrono::minutes(15), false},
+        {"a killed writer's, old", true, true, std::chrono::minutes(15), true},
+        {"a live writer's", false, false, std::chrono::seconds(0), false},
+        {"a live writer's, old", false, true, std::chrono::minutes(15), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tag);
+        vexa_test::WriterInAChild writer(target, "[\"written\"]\n");
+        const fs::path temporary = writer.temporaryFile();
+        ASSERT_FALSE(temporary.empty());
+        if (c.oldEnough) fs::last_write_time(temporary, old);
+        if (c.killed) writer.kill();
+        EXPECT_EQ(vexa_files::removeStaleTemporaryFiles(target, c.minimumAge), c.removed ? 1u : 0u);
+        EXPECT_EQ(fs::exists(temporary), !c.removed);
+        if (!c.killed) {
+            EXPECT_TRUE(writer.finish());
+            EXPECT_EQ(vexa_test::readFile(target), "[\"written\"]\n");
+            fs::remove(target);
+        }
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+    }
+}
+
 // The names in `folder`, links and leftovers included.
 std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -477,7 +517,7 @@ TEST(VexaWholeFile, ALoopOfLinksFailsTheSaveAndIsLeftAsItIs) {
     EXPECT_EQ(namesIn(root.path()), (std::set<std::string>{"a.json", "b.json"}));
 }
 
-TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
+TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartEndAndSize) {
     const vexa_test::TemporaryDirectory root;
     const vexa_files::VexaFileShape list = vexa_files::jsonFileShape("[");
     const vexa_files::VexaFileShape smallObject = vexa_files::jsonFileShape("{", 1 << 20);
@@ -488,18 +528,23 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
         std::size_t zeroBytes;  // appended as a hole: the file is that much larger
         const vexa_files::VexaFileShape& shape;
         std::optional<Kind> refused;
+        std::string end = {};  // after the hole
     };
     const Case cases[] = {
         {"a list", "[1]", 0, list, std::nullopt},
         {"a list after a byte-order mark and blanks", "\xEF\xBB\xBF \r\n\t[1]", 0, list,
          std::nullopt},
+        {"a list before blanks", "[1]\n \t\r\n", 0, list, std::nullopt},
         {"blanks only, for the decoder to judge", "   \n", 0, list, std::nullopt},
         {"empty", "", 0, list, std::nullopt},
         {"an object where a list belongs", "{}", 0, list, Kind::wrongStart},
         {"zeros", "", 64 << 20, list, Kind::wrongStart},
         {"text", "null", 0, list, Kind::wrongStart},
+        {"a list grown by zeros", "[1]\n", 64 << 20, list, Kind::wrongEnd},
+        {"a list before text", "[1] null", 0, list, Kind::wrongEnd},
+        {"a list that closes as an object", "[1}", 0, list, Kind::wrongEnd},
         {"a small object", "{\"a\": 1}", 0, smallObject, std::nullopt},
-        {"an object at its size limit", "{", (1 << 20) - 1, smallObject, std::nullopt},
+        {"an object at its size limit", "{", (1 << 20) - 2, smallObject, std::nullopt, "}"},
         {"an object beyond its size limit", "{", 1 << 20, smallObject, Kind::tooLarge},
         {"zeros beyond the size limit", "", 2u << 30, smallObject, Kind::tooLarge},
     };
@@ -508,6 +553,12 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
         const fs::path path = root.path() / "data.json";
         vexa_test::writeFile(path, c.contents);
         fs::resize_file(path, c.contents.size() + c.zeroBytes);
+        if (!c.end.empty()) {
+            const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(::write(fd, c.end.data(), c.end.size()), std::ssize(c.end));
+            ::close(fd);
+        }
         const std::size_t size = fs::file_size(path);
         int pieces = 0;
         const vexa_files::VexaMapOptions options{
@@ -528,10 +579,10 @@ TEST(VexaWholeFile, AFileOfTheWrongShapeIsRefusedFromItsStartAndSize) {
             } catch (const vexa_files::VexaFileShapeError& error) {
                 EXPECT_EQ(error.kind(), *c.refused);
                 const std::string want =
-                    *c.refused == Kind::tooLarge
-                        ? "Cannot read " + path.native() +
-                              ": larger than 1 MiB, the most it may hold"
-                        : "Cannot read " + path.native() + ": it does not begin as its format does";
+                    "Cannot read " + path.native() +
+                    (*c.refused == Kind::tooLarge   ? ": larger than 1 MiB, the most it may hold"
+                     : *c.refused == Kind::wrongEnd ? ": it does not end as its format does"
+                                                    : ": it does not begin as its format does");
                 EXPECT_EQ(error.what(), want);
             }
         }

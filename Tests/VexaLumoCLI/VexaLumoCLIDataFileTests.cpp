@@ -438,6 +438,47 @@ std::size_t citationsFor(const CLISandbox& sandbox, const std::string& query) {
     return Json::parse(search.stdout).at("count").get<std::size_t>();
 }
 
+// A FIFO where a file of the knowledge base belongs: an index of a new folder, which copies the
+// stored records ahead and holds the replaced cache, ends instead of blocking on it, saves nothing
+// over a chunks file it cannot read, and only replaces a cache.
+TEST(VexaLumoCLIDataFiles, AnIndexWithAFIFOWhereARetrievalFileBelongsEnds) {
+    struct Case {
+        const char* file;
+        bool saved;  // the FIFO replaced, or the save refused with the FIFO left
+    };
+    const Case cases[] = {{"rag-chunks.json", false}, {".rag-index", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const CLISandbox sandbox;
+        cli_test::writeCorpus(sandbox.workFolder(), {{"alpha/cats.md", "Cats purr.\n"},
+                                                     {"beta/owls.md", "Owls hoot.\n"}});
+        ASSERT_EQ(sandbox.run({"index", "alpha"}).exitCode, 0);
+        const fs::path fifo = sandbox.dataFolder() / c.file;
+        const fs::path collections = sandbox.dataFolder() / "rag-collections.json";
+        const std::string collectionsBefore = vexa_test::readFile(collections);
+        fs::remove(fifo);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+        // Within the run's generous deadline, which a blocked open would outlast.
+        const auto run = sandbox.run({"index", "beta"});
+        EXPECT_EQ(run.exitCode, c.saved ? 0 : 1) << run.stderr;
+        EXPECT_EQ(fs::symlink_status(fifo).type() == fs::file_type::fifo, !c.saved);
+        auto store = sandbox.store();
+        const LumoRAGIndex index = store.rag().loadRAGIndex();
+        if (c.saved) {
+            EXPECT_TRUE(store.loadProblems().empty());
+            EXPECT_EQ(index.collections.size(), 2u);
+            EXPECT_EQ(index.chunks.size(), 2u);
+            EXPECT_EQ(citationsFor(sandbox, "owls"), 1u);
+        } else {
+            EXPECT_NE(run.stderr.find(fifo.native() + ": not a regular file"), std::string::npos)
+                << run.stderr;
+            EXPECT_EQ(vexa_test::readFile(collections), collectionsBefore);
+            EXPECT_EQ(index.collections.size(), 1u);
+        }
+    }
+}
+
 TEST(VexaLumoCLIIndexInterrupted, StoppedBetweenAnyTwoWritesLoadSearchAndStatusAgree) {
     struct Run {
         const char* tag;

@@ -82,6 +82,9 @@ TEST(LumoDataFolderLock, WhatCannotBeOpenedAsTheLockFileIsNamedWithHowToRecover)
              fs::permissions(lockFile, fs::perms::none);
          },
          "Permission denied"},
+        // Opened without blocking, and refused although a lock could be taken on it.
+        {"a FIFO", [](const fs::path& lockFile) { ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0); },
+         "not a regular file"},
     };
     for (const auto& obstacle : obstacles) {
         SCOPED_TRACE(obstacle.kind);
@@ -89,9 +92,11 @@ TEST(LumoDataFolderLock, WhatCannotBeOpenedAsTheLockFileIsNamedWithHowToRecover)
         const fs::path lockFile = root.path() / LumoDataFolderLock::kFileName;
         obstacle.make(lockFile);
         const vexa_test::FilePermissionsEnforced enforced;
-        if (const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW); fd >= 0) {
+        if (const int fd = ::open(lockFile.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK); fd >= 0) {
+            struct stat attributes {};
+            const bool regular = ::fstat(fd, &attributes) == 0 && S_ISREG(attributes.st_mode);
             ::close(fd);
-            continue;  // permissions are not enforced here
+            if (regular) continue;  // permissions are not enforced here
         }
         try {
             const LumoDataFolderLock lock(root.path(), 100ms);

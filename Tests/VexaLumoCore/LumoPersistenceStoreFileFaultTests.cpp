@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Support/VexaTestSupport.hpp"
+#include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -200,6 +201,43 @@ TEST(LumoPersistenceStoreFileFaults, AFileItsUserCannotReadIsNeverSavedOver) {
     }
 }
 
+// A save killed mid-write leaves a temporary file as large as the file: the next start or save of
+// the same file sweeps it, and keeps the temporary file of a save another process is still
+// writing, and those of the other files, which their own starts and saves sweep.
+TEST(LumoPersistenceStoreFileFaults, TheNextStartOrSaveOfAFileSweepsWhatItsKilledSavesLeft) {
+    struct Next {
+        const char* tag;
+        std::function<void(LumoPersistenceStore&)> run;
+    };
+    const Next nexts[] = {
+        {"start", [](auto& store) { (void)store.conversations().loadConversations(); }},
+        {"save", [](auto& store) { store.conversations().saveConversations({}); }},
+    };
+    const std::string written = "[]\n";
+    for (const auto& next : nexts) {
+        SCOPED_TRACE(next.tag);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path file = root.path() / "conversations.json";
+        vexa_test::WriterInAChild killed(file, std::string(1 << 20, ' ') + written);
+        vexa_test::WriterInAChild live(file, written);
+        vexa_test::WriterInAChild otherFile(root.path() / "settings.json", "{}\n");
+        for (const auto* writer : {&killed, &live, &otherFile}) {
+            ASSERT_FALSE(writer->temporaryFile().empty());
+        }
+        killed.kill();
+        otherFile.kill();
+
+        LumoPersistenceStore store(root.path());
+        next.run(store);
+        EXPECT_FALSE(fs::exists(killed.temporaryFile()));
+        EXPECT_TRUE(fs::exists(live.temporaryFile()));
+        EXPECT_TRUE(fs::exists(otherFile.temporaryFile()));
+        EXPECT_TRUE(live.finish());
+        EXPECT_EQ(vexa_test::readFile(file), written);
+        EXPECT_TRUE(store.loadProblems().empty());
+    }
+}
+
 // ---------------------------------------------------------------- the knowledge base
 
 // Stored ids are UUID text; "D1" becomes 000000D1-0000-4000-8000-000000000000.
@@ -314,6 +352,56 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveRefusedForEitherFileWritesNeither) {
         for (const char* name : {"rag-chunks.json", "rag-collections.json"}) {
             EXPECT_EQ(fs::is_directory(root.path() / name), std::string_view(name) == blocked);
             EXPECT_EQ(fs::exists(root.path() / name), std::string_view(name) == blocked);
+        }
+    }
+}
+
+// A FIFO where a file the index save writes belongs: the save neither blocks on it nor saves
+// over what it cannot read, and only a cache or record in its place is replaced.
+TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveWithAFIFOInAFilesPlaceEndsWithoutBlocking) {
+    struct Case {
+        const char* file;
+        bool saved;  // the FIFO replaced, or the save refused with the FIFO left
+    };
+    const Case cases[] = {
+        {"rag-chunks.json", false},
+        {"rag-collections.json", false},
+        {".rag-index", true},
+        {".rag-stamp", true},
+    };
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    const LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
+                             {chunkOf(a, docID("D1"), 1)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path fifo = root.path() / c.file;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        LumoPersistenceStore store(root.path());
+        const bool saved = loadWithoutHanging(
+            [&] {
+                try {
+                    const LumoDataFolderLock lock(root.path());
+                    store.rag().saveRAGIndex(index, lock);
+                    return true;
+                } catch (const VexaFileError&) {
+                    return false;
+                }
+            },
+            fifo);
+        EXPECT_EQ(saved, c.saved);
+        EXPECT_EQ(fs::symlink_status(fifo).type() == fs::file_type::fifo, !c.saved);
+
+        LumoPersistenceStore reopened(root.path());
+        if (c.saved) {
+            EXPECT_EQ(reopened.rag().loadRAGIndex(), index);
+            EXPECT_EQ(reopened.rag().loadRAGSearchIndex().size(), 1u);
+            EXPECT_TRUE(reopened.loadProblems().empty());
+        } else {
+            const std::string other = std::string_view(c.file) == "rag-chunks.json"
+                                          ? "rag-collections.json"
+                                          : "rag-chunks.json";
+            EXPECT_FALSE(fs::exists(root.path() / other));
         }
     }
 }
@@ -517,6 +605,88 @@ TEST(LumoPersistenceStoreFileFaults, AListBeyondItsSizeLimitIsRefusedUnreadAndKe
     server.arguments = {std::string(LumoDataFolder::maxMCPServersBytes, 'x')};
     EXPECT_THROW(store.tools().saveMCPServers({server}), VexaFileError);
     EXPECT_FALSE(fs::exists(root.path() / "mcp-servers.json"));
+}
+
+// Bytes this process has read through read(2) and its kin so far; pages of a mapping are not
+// counted, only files read through (or hashed as they are read).
+std::uint64_t bytesReadSoFar() {
+    const std::string io = vexa_test::readFile("/proc/self/io");
+    const std::size_t at = io.find("rchar: ");
+    return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// The chunks file or its cache grown by a hole to 2 GiB, as a runaway writer or a crash may leave
+// it: every load refuses it from its size and its first and last bytes, without reading or
+// hashing it whole. Refused, the chunks file gives no chunks and is named; the cache is passed
+// over and the chunks file read instead.
+TEST(LumoPersistenceStoreFileFaults, ARetrievalFileGrownByAHoleIsRefusedWithoutBeingReadWhole) {
+    constexpr std::uintmax_t kSize = std::uintmax_t{2} << 30;
+    struct Damage {
+        const char* tag;
+        const char* file;
+        std::function<void(const fs::path&)> make;
+    };
+    const Damage damages[] = {
+        {"the chunks file at its size limit", "rag-chunks.json",
+         [](const fs::path& path) { fs::resize_file(path, kSize); }},
+        {"the cache", ".rag-index", [](const fs::path& path) { fs::resize_file(path, kSize); }},
+        // Its header describes the chunks file and the whole body it claims.
+        {"a cache beyond the chunks file's size limit, its header claiming the body", ".rag-index",
+         [](const fs::path& path) {
+             const std::uint64_t bodySize = kSize + 1 - 56;
+             const int fd = ::open(path.c_str(), O_WRONLY);
+             ASSERT_GE(fd, 0);
+             ASSERT_EQ(::pwrite(fd, &bodySize, sizeof bodySize, 32), 8);
+             ::close(fd);
+             fs::resize_file(path, kSize + 1);
+         }},
+    };
+    struct Load {
+        const char* tag;
+        std::function<std::size_t(LumoPersistenceStore&)> chunkCount;
+    };
+    const Load loads[] = {
+        {"status", [](auto& store) { return store.rag().countRAG().chunkCount; }},
+        {"chunk count", [](auto& store) { return store.rag().countRAGChunks(); }},
+        {"search", [](auto& store) { return store.rag().loadRAGSearchIndex().size(); }},
+        {"query", [](auto& store) { return store.rag().loadRAGQueryIndex({"piece"}).size(); }},
+        {"records", [](auto& store) { return store.rag().loadRAGChunks().size(); }},
+        {"re-index",
+         [](auto& store) {
+             return store.rag().loadRAGStoredIndex(store.rag().loadRAGCollections()).chunks.size();
+         }},
+    };
+    const std::string a = "AAAAAAAA-0000-4000-8000-000000000000";
+    const LumoRAGIndex index{{{a, "A", {"/a"}, {documentOf(docID("D1"), 1)}, {}, {}}},
+                             {chunkOf(a, docID("D1"), 1)}};
+    for (const auto& damage : damages) {
+        for (const auto& load : loads) {
+            SCOPED_TRACE(std::string(damage.tag) + ", " + load.tag);
+            const vexa_test::TemporaryDirectory root;
+            {
+                LumoPersistenceStore saving(root.path());
+                const LumoDataFolderLock lock(root.path());
+                saving.rag().saveRAGIndex(index, lock);
+            }
+            const fs::path path = root.path() / damage.file;
+            damage.make(path);
+            const bool chunksRefused = std::string_view(damage.file) == "rag-chunks.json";
+
+            LumoPersistenceStore store(root.path());
+            const std::uint64_t before = bytesReadSoFar();
+            EXPECT_EQ(load.chunkCount(store), chunksRefused ? 0u : 1u);
+            EXPECT_LT(bytesReadSoFar() - before, std::uint64_t{64} << 20);
+            const auto problems = store.loadProblems();
+            if (chunksRefused) {
+                ASSERT_EQ(problems.size(), 1u);
+                EXPECT_EQ(problems[0].detail,
+                          "Cannot decode " + path.native() + ": not valid JSON");
+                EXPECT_EQ(fs::file_size(path), kSize);
+            } else {
+                EXPECT_TRUE(problems.empty());
+            }
+        }
+    }
 }
 
 TEST(LumoPersistenceStoreFileFaults, SettingsBeyondTheirSizeLimitAreNeitherReadNorWritten) {

@@ -72,11 +72,11 @@ std::string encodeLine(const VexaLogEntry& entry) {
 void appendLine(const std::filesystem::path& file, std::string_view line) {
     // O_APPEND makes each write land whole at the end even while another process (the CLI
     // beside the app) appends to the same file.
-    VexaFileDescriptor fd(
-        ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, kFileMode));
-    if (!fd.isValid()) {
-        throw VexaFileError(fmt::format("Cannot open {}: {}", file.string(), std::strerror(errno)));
-    }
+    // Opened without blocking: a FIFO in the log's place would otherwise hold every log call.
+    const VexaFileDescriptor fd = std::move(
+        *vexa_files::openRegularFile(file, {.flags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW,
+                                            .mode = kFileMode,
+                                            .action = "open"}));
     while (!line.empty()) {
         const ssize_t written = ::write(fd.get(), line.data(), line.size());
         if (written < 0) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -75,47 +76,101 @@ std::filesystem::path replacedFile(const std::filesystem::path& path) {
                                          path.string(), describeSize(maxBytes)));
 }
 
-// Reads the start of the open file and refuses it when it lacks `shape`.
+// Reads the start and end of the open file and refuses it when it lacks `shape`.
 void requireShape(int fd, std::size_t size, const std::filesystem::path& path,
                   const VexaFileShape& shape) {
     if (shape.maxBytes && size > *shape.maxBytes) failTooLarge(path, *shape.maxBytes);
-    if (!shape.startFits) return;
-    std::string start(std::min(size, VexaFileShape::kStartBytes), '\0');
-    if (!readExactly(fd, 0, start)) failWithErrno("read", path);
-    if (!shape.startFits(start)) {
-        throw VexaFileShapeError(
-            VexaFileShapeError::Kind::wrongStart,
-            fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+    if (shape.startFits) {
+        std::string start(std::min(size, VexaFileShape::kStartBytes), '\0');
+        if (!readExactly(fd, 0, start)) failWithErrno("read", path);
+        if (!shape.startFits(start, size)) {
+            throw VexaFileShapeError(
+                VexaFileShapeError::Kind::wrongStart,
+                fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+        }
+    }
+    if (shape.endFits) {
+        std::string end(std::min(size, VexaFileShape::kEndBytes), '\0');
+        if (!readExactly(fd, size - end.size(), end)) failWithErrno("read", path);
+        if (!shape.endFits(end)) {
+            throw VexaFileShapeError(
+                VexaFileShapeError::Kind::wrongEnd,
+                fmt::format("Cannot read {}: it does not end as its format does", path.string()));
+        }
     }
 }
+
+constexpr std::string_view kJSONWhiteSpace = " \t\n\r";
 
 bool mayBeginJSON(std::string_view start, std::string_view openings) {
     if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
-    const std::size_t first = start.find_first_not_of(" \t\n\r");
+    const std::size_t first = start.find_first_not_of(kJSONWhiteSpace);
     return first == std::string_view::npos || openings.find(start[first]) != std::string_view::npos;
 }
 
-// A descriptor of the regular file at `path` (links followed), or absent when nothing is there.
-// Opened without blocking, so a FIFO or device in the file's place answers at once.
-std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path) {
-    VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd.isValid()) {
-        if (errno == ENOENT) return std::nullopt;
-        failWithErrno("read", path);
+// Whether the last bytes may end a value that opens with one of `openings`.
+bool mayEndJSON(std::string_view end, std::string_view openings) {
+    const std::size_t last = end.find_last_not_of(kJSONWhiteSpace);
+    if (last == std::string_view::npos) return true;
+    for (const char opening : openings) {
+        if (end[last] == (opening == '[' ? ']' : opening == '{' ? '}' : opening)) return true;
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) failWithErrno("read", path);
-    if (!S_ISREG(info.st_mode)) {
-        throw VexaFileError(fmt::format("Cannot read {}: not a regular file", path.string()));
+    return false;
+}
+
+// Removes a writer's temporary file unless its writer still holds it locked. The lock is taken
+// while the file is removed, which tells a writer that made it a moment ago that it is gone. One
+// that cannot be opened to tell is judged by its age alone.
+bool removeUnlessWritten(const std::filesystem::path& path) {
+    const VexaFileDescriptor fd(
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    if (fd.isValid() && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        return false;
     }
-    return fd;
+    return ::unlink(path.c_str()) == 0;
 }
 
 }  // namespace
 
+std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path,
+                                                  const VexaRegularFileOpen& how) {
+    VexaFileDescriptor fd(
+        ::open(path.c_str(), how.flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, how.mode));
+    if (!fd.isValid()) {
+        if (errno == ENOENT && (how.flags & O_CREAT) == 0) return std::nullopt;
+        failWithErrno(how.action, path);
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) failWithErrno(how.action, path);
+    if (!S_ISREG(info.st_mode)) {
+        throw VexaFileError(
+            fmt::format("Cannot {} {}: not a regular file", how.action, path.string()));
+    }
+    // Blocking again: a file system that honours O_NONBLOCK for regular files (a network or
+    // FUSE one) would otherwise fail a read that has to wait.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        failWithErrno(how.action, path);
+    }
+    return fd;
+}
+
+VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
+                                      const VexaRegularFileOpen& how) {
+    try {
+        std::optional<VexaFileDescriptor> fd = openRegularFile(path, how);
+        return fd ? std::move(*fd) : VexaFileDescriptor();
+    } catch (const VexaFileError&) {
+        return VexaFileDescriptor();
+    }
+}
+
 VexaFileShape jsonFileShape(std::string_view openings, std::optional<std::size_t> maxBytes) {
     return {.startFits = [openings = std::string(openings)](
-                             std::string_view start) { return mayBeginJSON(start, openings); },
+                             std::string_view start,
+                             std::size_t) { return mayBeginJSON(start, openings); },
+            .endFits = [openings = std::string(openings)](
+                           std::string_view end) { return mayEndJSON(end, openings); },
             .maxBytes = maxBytes};
 }
 
@@ -147,10 +202,17 @@ VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path,
     // Through a link, the target is replaced where it is: renaming over the link itself would
     // leave the target behind, no longer updated.
     path_ = replacedFile(path);
-    temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
-    fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     static_cast<mode_t>(fileMode)));
-    if (!fd_.isValid()) failWithErrno("create", temporary_);
+    // A sweep may take the file in the moment between its creation and its lock: it is made
+    // anew then.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
+        fd_.reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                         static_cast<mode_t>(fileMode)));
+        if (!fd_.isValid()) failWithErrno("create", temporary_);
+        lockWhileWritten();
+        if (stillNamed() || attempt == kAttempts) break;
+    }
 }
 
 VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path, int unnamed,
@@ -158,25 +220,45 @@ VexaAtomicFileWriter::VexaAtomicFileWriter(const std::filesystem::path& path, in
     : fileMode_(fileMode) {
     path_ = replacedFile(path);
     temporary_ = path_.parent_path() / temporaryFileName(path_.filename().native());
-    // Named only now, so that until then no sweep of dead writers' files can take it.
+    fd_.reset(::fcntl(unnamed, F_DUPFD_CLOEXEC, 0));
+    if (!fd_.isValid()) failWithErrno("open", temporary_);
+    // Locked, then named: no sweep of dead writers' files can take it from then on.
+    lockWhileWritten();
     const std::string open = fmt::format("/proc/self/fd/{}", unnamed);
     if (::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, temporary_.c_str(), AT_SYMLINK_FOLLOW) != 0) {
         failWithErrno("create", temporary_);
     }
-    fd_.reset(::fcntl(unnamed, F_DUPFD_CLOEXEC, 0));
-    const off_t end = fd_.isValid() ? ::lseek(fd_.get(), 0, SEEK_END) : -1;
+    const off_t end = ::lseek(fd_.get(), 0, SEEK_END);
     if (end < 0) fail("open", temporary_);
     size_ = static_cast<std::size_t>(end);
 }
 
 VexaAtomicFileWriter::~VexaAtomicFileWriter() {
+    // Removed while still locked: the lock goes with lock_, after this.
     if (!committed_) ::unlink(temporary_.c_str());
+}
+
+void VexaAtomicFileWriter::lockWhileWritten() {
+    // Waits only while a sweep that opened the file looks at it.
+    while (::flock(fd_.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return;  // a file system without locks: swept by age alone
+    }
+    // Held apart from fd_, which the commit closes before the rename.
+    lock_.reset(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+}
+
+bool VexaAtomicFileWriter::stillNamed() const {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd_.get(), &open) == 0 && ::lstat(temporary_.c_str(), &named) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 void VexaAtomicFileWriter::fail(std::string_view action, const std::filesystem::path& path) {
     const int saved = errno;
     fd_.reset();
     ::unlink(temporary_.c_str());
+    lock_.reset();
     committed_ = true;  // nothing left to remove
     errno = saved;
     failWithErrno(action, path);
@@ -241,6 +323,7 @@ void VexaAtomicFileWriter::commit(Durability durability) {
     if (::close(fd_.release()) != 0) fail("close", temporary_);
     if (::rename(temporary_.c_str(), path_.c_str()) != 0) fail("replace", path_);
     committed_ = true;
+    lock_.reset();
     if (!synced) return;
     const auto folder = path_.parent_path();
     VexaFileDescriptor directory(
@@ -356,8 +439,8 @@ bool appendCopy(int from, std::size_t offset, std::size_t length, int to) {
             return false;
         }
         for (ssize_t written = 0; written < got;) {
-            const ssize_t result = ::write(to, buffer.data() + written,
-                                           static_cast<std::size_t>(got - written));
+            const ssize_t result =
+                ::write(to, buffer.data() + written, static_cast<std::size_t>(got - written));
             if (result < 0 && errno == EINTR) continue;
             if (result < 0) return false;
             written += result;
@@ -499,7 +582,7 @@ std::size_t removeStaleTemporaryFiles(std::span<const VexaTemporaryFileSweep> fi
             const auto changed =
                 std::chrono::system_clock::time_point(std::chrono::seconds(info.st_mtim.tv_sec));
             if (now - changed < (*owner)->minimumAge) continue;
-            if (::unlink(entry.c_str()) == 0) ++removed;
+            if (removeUnlessWritten(entry)) ++removed;
         }
     }
     return removed;

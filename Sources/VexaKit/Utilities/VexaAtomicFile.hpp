@@ -4,6 +4,8 @@
 // A data file that is a symbolic link is read and replaced through the link.
 #pragma once
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
@@ -24,13 +26,17 @@ public:
 
 namespace vexa_files {
 
-// What a file must be like to be read whole, told from its size and first bytes alone, so that
-// a huge or foreign file is refused without reading it.
+// What a file must be like to be read whole, told from its size and first and last bytes alone,
+// so that a huge or foreign file is refused without reading it.
 struct VexaFileShape {
-    // How many of the file's first bytes `startFits` is given (fewer when the file is shorter).
+    // How many of the file's first bytes `startFits` is given, and of its last bytes `endFits`
+    // (fewer when the file is shorter).
     static constexpr std::size_t kStartBytes = 4096;
-    // False refuses the file. Absent: any start.
-    std::function<bool(std::string_view)> startFits;
+    static constexpr std::size_t kEndBytes = 4096;
+    // False refuses the file, given its first bytes and its size. Absent: any start.
+    std::function<bool(std::string_view start, std::size_t size)> startFits;
+    // False refuses the file, given its last bytes. Absent: any end.
+    std::function<bool(std::string_view end)> endFits;
     // A larger file is refused. Absent: any size.
     std::optional<std::size_t> maxBytes;
 };
@@ -38,7 +44,7 @@ struct VexaFileShape {
 // A file that exists and opens but does not have the shape asked for.
 class VexaFileShapeError : public VexaFileError {
 public:
-    enum class Kind { wrongStart, tooLarge };
+    enum class Kind { wrongStart, wrongEnd, tooLarge };
     VexaFileShapeError(Kind kind, std::string message)
         : VexaFileError(std::move(message)), kind_(kind) {}
     Kind kind() const { return kind_; }
@@ -48,8 +54,9 @@ private:
 };
 
 // The shape of a JSON file of at most `maxBytes` whose value opens with one of `openings` ("["
-// for a list) after a UTF-8 byte-order mark and white space. A start of white space only is not
-// refused: the decoder judges it.
+// for a list) after a UTF-8 byte-order mark and white space, and closes as it opens before white
+// space (a file grown by zeros does not). A start or end of white space only is not refused: the
+// decoder judges it.
 VexaFileShape jsonFileShape(std::string_view openings,
                             std::optional<std::size_t> maxBytes = std::nullopt);
 
@@ -60,7 +67,8 @@ std::string describeSize(std::size_t bytes);
 // file only on commit (fsync, rename, fsync of the folder). Throws VexaFileError; a writer
 // destroyed before its commit removes the temporary file and leaves the old file as it was.
 // When the path is a symbolic link, the file at the end of its links is the one replaced, in its
-// own folder, and the links stay.
+// own folder, and the links stay. The temporary file stays locked (flock) until it is replaced
+// or removed, which tells a sweep of dead writers' files that its writer is still at work.
 class VexaAtomicFileWriter {
 public:
     // Creates missing folders of `path` with `folderMode`; a link's target folder must exist.
@@ -99,11 +107,16 @@ public:
 
 private:
     [[noreturn]] void fail(std::string_view action, const std::filesystem::path& path);
+    // Locks the temporary file open as fd_ until lock_ goes.
+    void lockWhileWritten();
+    // Whether its name still leads to it: a sweep may have taken it before it was locked.
+    bool stillNamed() const;
 
     std::filesystem::path path_;
     std::filesystem::path temporary_;
     std::filesystem::perms fileMode_;
     VexaFileDescriptor fd_;
+    VexaFileDescriptor lock_;  // the same open file, kept until it is replaced or removed
     std::size_t size_ = 0;
     bool synced_ = false;  // nothing appended or overwritten since the last sync
     bool committed_ = false;
@@ -121,6 +134,29 @@ void atomicWriteFile(const std::filesystem::path& path, std::string_view content
 std::optional<std::string> readWholeFile(const std::filesystem::path& path,
                                          const VexaFileShape& shape = {});
 
+// How openRegularFile opens a file.
+struct VexaRegularFileOpen {
+    // The access mode, with O_APPEND, O_CREAT or O_NOFOLLOW as wanted; O_NONBLOCK, O_CLOEXEC and
+    // O_NOCTTY are always added.
+    int flags = O_RDONLY;
+    // The mode of a file O_CREAT makes.
+    mode_t mode = 0600;
+    // The failure's text: "Cannot <action> <path>: <reason>".
+    std::string_view action = "read";
+};
+
+// The regular file at `path` open as `how` says, or absent when nothing is there (and O_CREAT
+// was not asked for). Opened without blocking, so that a FIFO or device in a data file's place
+// answers at once instead of hanging the opener; anything but a regular file throws
+// VexaFileError ("Cannot read <path>: not a regular file"), as does an open that fails. The
+// descriptor then reads and writes as any regular file's, blocking.
+std::optional<VexaFileDescriptor> openRegularFile(const std::filesystem::path& path,
+                                                  const VexaRegularFileOpen& how = {});
+// The same, or an empty descriptor when the file is missing or cannot be opened as a regular
+// file: for a reader that goes without it then.
+VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
+                                      const VexaRegularFileOpen& how = {});
+
 // Fills `into` from the open file `fd` at `offset`, through short reads and interruptions. False
 // when the file ends first (errno EIO) or a read fails (errno as it left it).
 bool readExactly(int fd, std::size_t offset, std::span<char> into);
@@ -137,8 +173,8 @@ void requireReplaceable(const std::filesystem::path& path);
 
 // Removes the temporary files atomicWriteFile left beside `path` (beside its link target, for a
 // link) when its process died mid-write, those last changed at least `minimumAge` ago. Only
-// regular files named exactly as the writer names them are touched. Returns how many were
-// removed; never throws.
+// regular files named exactly as the writer names them are touched, and none that its writer,
+// in this process or another, still holds locked. Returns how many were removed; never throws.
 std::size_t removeStaleTemporaryFiles(const std::filesystem::path& path,
                                       std::chrono::seconds minimumAge);
 // A file whose dead writers' temporary files are swept, and how old they must be.

@@ -43,7 +43,7 @@ Json VexaUserDefaults::loadLocked() const {
             }
         }
     } catch (const vexa_files::VexaFileShapeError& error) {
-        problem = error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart
+        problem = error.kind() != vexa_files::VexaFileShapeError::Kind::tooLarge
                       ? "Cannot decode " + path.string() + ": not a JSON object"
                       : std::string(error.what());
     } catch (const VexaFileError& error) {

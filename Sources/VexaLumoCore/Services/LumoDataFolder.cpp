@@ -1,5 +1,8 @@
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
@@ -16,6 +19,7 @@ std::size_t LumoDataFolder::maxBytesOf(std::string_view fileName) {
     if (fileName == lumo_data_files::kConversations) return maxConversationsBytes;
     if (fileName == lumo_data_files::kRAGCollections) return maxRAGCollectionsBytes;
     if (fileName == lumo_data_files::kRAGChunks) return maxRAGChunksBytes;
+    if (fileName == lumo_rag_index_cache::kFileName) return maxRAGIndexBytes;
     if (fileName == lumo_data_files::kMCPServers) return maxMCPServersBytes;
     return maxArenaHistoryBytes;
 }
@@ -36,7 +40,7 @@ LumoDataFolder::Problem LumoDataFolder::shapeProblem(
     std::string_view fileName, const vexa_files::VexaFileShapeError& error) const {
     // Refused unread, it fails as its decoding would, and is moved aside before a save like an
     // undecodable file.
-    if (error.kind() == vexa_files::VexaFileShapeError::Kind::wrongStart) {
+    if (error.kind() != vexa_files::VexaFileShapeError::Kind::tooLarge) {
         return Problem{
             fmt::format("Cannot decode {}: not valid JSON", (baseDirectory_ / fileName).native()),
             true};
@@ -44,9 +48,20 @@ LumoDataFolder::Problem LumoDataFolder::shapeProblem(
     return Problem{error.what(), true};
 }
 
+void LumoDataFolder::sweepKilledSaves(std::string_view fileName) const {
+    // Saves of the files written under the lock are swept by its holder.
+    if (std::ranges::find(lumo_data_files::kWrittenWithoutLock, fileName) ==
+        lumo_data_files::kWrittenWithoutLock.end()) {
+        return;
+    }
+    // However fresh: a save still at work, in this process or another, keeps its file locked.
+    vexa_files::removeStaleTemporaryFiles(baseDirectory_ / fileName, std::chrono::seconds(0));
+}
+
 template <class Bytes>
 std::optional<Bytes> LumoDataFolder::readForLoad(std::string_view fileName, bool& failed) {
     failed = false;
+    sweepKilledSaves(fileName);
     try {
         if constexpr (std::is_same_v<Bytes, std::string>) {
             return vexa_files::readWholeFile(baseDirectory_ / fileName, shapeOf(fileName));
@@ -119,6 +134,7 @@ void LumoDataFolder::save(std::string_view fileName, const Json& json) {
 
 void LumoDataFolder::saveText(std::string_view fileName, const std::string& contents) {
     requireReadableSize(baseDirectory_ / fileName, contents.size());
+    sweepKilledSaves(fileName);
     prepareReplacing(fileName);
     vexa_files::atomicWriteFile(baseDirectory_ / fileName, contents);
 }

@@ -42,6 +42,9 @@ public:
     static constexpr std::size_t maxRAGChunksBytes = std::size_t{2} << 30;
     static constexpr std::size_t maxMCPServersBytes = std::size_t{64} << 20;
     static constexpr std::size_t maxArenaHistoryBytes = std::size_t{64} << 20;
+    // The search-index cache holds less than the chunks file it is made from (about a fifth of
+    // it), so a cache beyond that file's own limit is none this project wrote.
+    static constexpr std::size_t maxRAGIndexBytes = maxRAGChunksBytes;
 
     struct Problem {
         std::string detail;
@@ -105,6 +108,10 @@ public:
     void saveText(std::string_view fileName, const std::string& contents);
 
 private:
+    // Removes the temporary files that saves of the file killed mid-write left, when the file is
+    // saved without the data-folder lock: its next load (a start) or save finds them.
+    void sweepKilledSaves(std::string_view fileName) const;
+
     const std::filesystem::path baseDirectory_;
     mutable std::mutex problemsLock_;
     std::map<std::string, Problem, std::less<>> problems_;

@@ -59,8 +59,9 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
                                        std::chrono::milliseconds timeout) {
     vexa_files::createFolders(dataFolder);
     const auto path = dataFolder / kFileName;
-    VexaFileDescriptor fd(
-        ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600));
+    // Without blocking: a FIFO or device in its place answers at once, and is refused below.
+    VexaFileDescriptor fd(::open(
+        path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
     if (!fd.isValid()) {
         const std::string reason = std::strerror(errno);
         // Only what took the file's place can be removed; a folder that refuses a new file
@@ -69,6 +70,10 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
         if (::lstat(path.c_str(), &attributes) == 0)
             throw LumoDataFolderLockFileError(path, reason);
         throw VexaFileError(fmt::format("Cannot open the lock file {}: {}", path.string(), reason));
+    }
+    if (struct stat attributes{};
+        ::fstat(fd.get(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
+        throw LumoDataFolderLockFileError(path, "not a regular file");
     }
     // Polled rather than blocking, so a holder that never lets go ends in an error, not a hang.
     const auto deadline = std::chrono::steady_clock::now() + timeout;

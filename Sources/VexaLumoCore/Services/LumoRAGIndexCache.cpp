@@ -18,6 +18,7 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Services/LumoDataFolder.hpp"
 
 namespace lumo_rag_index_cache {
 
@@ -285,11 +286,12 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
                header.jsonSize == stamp.size && header.jsonModified == stamp.modifiedNanoseconds &&
                header.jsonHash == jsonHash && header.bodySize == bodySize;
     };
+    constexpr std::size_t kMaxBytes = LumoDataFolder::maxRAGIndexBytes;
     if (record && record->cache) {
         // Vouched for: only the pages a query uses are read.
         try {
-            std::optional<vexa_files::VexaMappedFile> file =
-                vexa_files::mapWholeFile(cacheFile, {.populate = false});
+            std::optional<vexa_files::VexaMappedFile> file = vexa_files::mapWholeFile(
+                cacheFile, {.populate = false, .shape = {.maxBytes = kMaxBytes}});
             if (file && file->bytes().size() >= sizeof(Header) &&
                 record->vouchesFor(*record->cache, stampOf(*file))) {
                 Header header;
@@ -307,14 +309,13 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     // The body is hashed as it is read, so a load touches only the mapped pages it uses.
     ContentHasher bodyHasher;
     std::size_t headerLeft = sizeof(Header);
-    // A cache of another chunks file, or no cache at all, is told from its header alone.
-    const auto describesTheChunksFile = [&](std::string_view start) {
+    // A cache of another chunks file, or no cache at all, is told from its header alone, and so
+    // is one cut short or grown since it was written: its body is hashed only when whole.
+    const auto describesTheChunksFile = [&](std::string_view start, std::size_t size) {
         if (start.size() < sizeof(Header)) return false;
         Header header;
         std::memcpy(&header, start.data(), sizeof header);
-        return std::string_view(header.magic, sizeof header.magic) == kMagic &&
-               header.jsonSize == stamp.size && header.jsonModified == stamp.modifiedNanoseconds &&
-               header.jsonHash == jsonHash;
+        return headerFits(header, size - sizeof header);
     };
     try {
         file = vexa_files::mapWholeFile(
@@ -325,7 +326,7 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
                                 headerLeft -= skipped;
                                 bodyHasher.update(piece.substr(skipped));
                             },
-                        .shape = {.startFits = describesTheChunksFile}});
+                        .shape = {.startFits = describesTheChunksFile, .maxBytes = kMaxBytes}});
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -375,6 +376,8 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
     std::size_t writeBackFrom = 0;
     std::optional<VexaBackgroundSync> syncing;  // for a cache that takes more than a step
     writeIndex([&](std::string_view piece) {
+        // One that large would not be read back.
+        LumoDataFolder::requireReadableSize(cacheFile, file_->size() + piece.size());
         bodyHasher.update(piece);
         file_->append(piece);
         if (file_->size() - writeBackFrom >= kWriteBackSize) {

@@ -1,11 +1,11 @@
 // LumoRAGStore's bookkeeping of the search-index cache of the chunks file and of the record that
 // vouches for both: written by a load that had to parse the chunks file, and prepared by a save
 // beside its own writes.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 
+#include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -56,7 +56,7 @@ namespace {
 // only in memory, and a record must not outlive the bytes it vouches for.
 bool syncIfStamped(const std::filesystem::path& path,
                    const lumo_rag_index_cache::FileStamp& stamp) {
-    const VexaFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const VexaFileDescriptor fd = vexa_files::tryOpenRegularFile(path);
     return fd.isValid() && lumo_rag_index_cache::stampOf(fd.get()) == stamp &&
            ::fdatasync(fd.get()) == 0;
 }

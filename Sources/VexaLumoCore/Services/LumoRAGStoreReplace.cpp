@@ -86,7 +86,7 @@ std::unique_ptr<StoredStartCopy> copyOfStoredStart(std::unique_ptr<StoredStartCo
     if (begunAhead && begunAhead->copies(start.stamp) && begunAhead->length() == start.length()) {
         return std::move(begunAhead);
     }
-    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_CLOEXEC));
+    VexaFileDescriptor source = vexa_files::tryOpenRegularFile(chunksFile);
     if (!source.isValid() || lumo_rag_index_cache::stampOf(source.get()) != start.stamp) {
         return nullptr;
     }
@@ -224,7 +224,8 @@ void LumoRAGStore::copyStoredRecordsAhead() {
     copyingAhead_.reset();
     const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
     // Not through a link: the copy is made beside the file it replaces.
-    VexaFileDescriptor source(::open(chunksFile.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    VexaFileDescriptor source =
+        vexa_files::tryOpenRegularFile(chunksFile, {.flags = O_RDONLY | O_NOFOLLOW});
     if (!source.isValid()) return;
     const std::optional<lumo_rag_index_cache::FileStamp> stamp =
         lumo_rag_index_cache::stampOf(source.get());
@@ -382,7 +383,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     if (!layout.keepsStoredWhole || storedCount == 0) copiedAhead.reset();
     VexaFileDescriptor storedFile;
     if (!copiedAhead && layout.keepsStoredWhole && storedCount > 0 && storedStart) {
-        storedFile.reset(::open((baseDirectory_ / kChunksFile).c_str(), O_RDONLY | O_CLOEXEC));
+        storedFile = vexa_files::tryOpenRegularFile(baseDirectory_ / kChunksFile);
         if (storedFile.isValid() &&
             lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->stamp) {
             storedFile.reset();

@@ -8,8 +8,6 @@
 // new chunks. Beyond that the load keeps of each listed collection only the documents whose
 // chunks are all there, so that no listed document ever lacks its chunks, also in files that
 // an older version or another program left.
-#include <fcntl.h>
-
 #include <chrono>
 #include <exception>
 #include <filesystem>
@@ -200,8 +198,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         std::optional<cache::FileStamp> cacheStamp;
         try {
             if (madeCache.prepared()) {
-                replacedCache.reset(
-                    ::open((baseDirectory_ / cache::kFileName).c_str(), O_RDONLY | O_CLOEXEC));
+                // Nothing is held of what is not a cache (a FIFO, a folder); the install then
+                // replaces it, or fails, as a load's does.
+                replacedCache = vexa_files::tryOpenRegularFile(baseDirectory_ / cache::kFileName);
                 cacheStamp = madeCache.prepared()->install();
             }
         } catch (const VexaFileError&) {
