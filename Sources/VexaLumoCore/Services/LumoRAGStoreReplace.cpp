@@ -316,7 +316,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         stored = pending.takeStoredRead();
         folder_.noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
-        if (file->end == kListEnd) storedStart.emplace(file->hashBeforeEnd, file->stamp);
+        if (file->end == kListEnd)
+            storedStart.emplace(StoredStart{file->hashBeforeEnd, file->stamp});
         if (plan.copiesStoredStart) {
             copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
         }
