@@ -213,7 +213,7 @@ void timeTrickledBody() {
 
 // The gateway's time per grounded answer, in milliseconds at p50 and p99, over `rounds` requests.
 std::pair<double, double> timeGroundedAnswers(const LumoGatewayRuntimeContext& context,
-                                              const LumoRAGSearchIndex* prepared, int rounds) {
+                                              const LumoRAGQueryIndex* prepared, int rounds) {
     const GatewayRouteServices services{[](const LumoChatRequest&, std::stop_token) {
                                             return LumoChatCompletion{"An answer.", "", {}};
                                         },
@@ -258,7 +258,7 @@ bool benchGroundedAnswers(long chunks) {
                                              vexa_json::nowSeconds(),
                                              vexa_json::nowSeconds()}};
     const auto prepareStart = std::chrono::steady_clock::now();
-    const LumoRAGSearchIndex prepared = LumoRAGSearchIndex::fromChunks(context.chunks);
+    const LumoRAGQueryIndex prepared(LumoRAGSearchIndex::fromChunks(context.chunks));
     const double prepareMillis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart)
             .count();

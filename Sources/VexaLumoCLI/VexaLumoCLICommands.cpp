@@ -119,70 +119,25 @@ namespace {
 LumoRAGIndexRun indexOnce(LumoPersistenceStore& store, const LumoSettings& settings,
                           const fs::path& location, const std::string& root,
                           const std::optional<std::string>& name) {
-    std::optional<LumoRAGCollection> existing;
-    // The collection's stored chunks are not decoded, nor their ids read: the run reuses them by
-    // their numbers in the stored index, per document, and the save copies the stored records
-    // those numbers stand for.
-    std::unordered_map<std::string, std::vector<std::size_t>> numbersByDocument;
-    LumoRAGStoredChunks stored;
-    const auto holdsRoot = [&](const LumoRAGCollection& collection) {
-        return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
-    };
-    // A folder no collection holds yet needs none of the stored chunks.
-    if (std::vector<LumoRAGCollection> collections = store.rag().loadRAGCollections();
-        std::ranges::any_of(collections, holdsRoot)) {
-        LumoRAGStoredIndex known = store.rag().loadRAGStoredIndex(std::move(collections));
-        const auto found = std::ranges::find_if(known.collections, holdsRoot);
-        if (found != known.collections.end()) existing = std::move(*found);
-        const std::optional<std::uint32_t> slot =
-            existing ? known.chunks.collectionSlot(existing->id) : std::nullopt;
-        if (slot) {
-            const std::size_t count = known.chunks.size();
-            stored.standInNumbers.assign(count, false);
-            // Each document kept has as many chunks as it counts: their lists need not grow.
-            numbersByDocument.reserve(existing->documents.size());
-            for (const LumoRAGDocument& document : existing->documents) {
-                numbersByDocument[document.id].reserve(
-                    static_cast<std::size_t>(document.chunkCount));
-            }
-            // A document's chunks mostly lie together: one look-up per run of them.
-            std::vector<std::size_t>* numbers = nullptr;
-            std::string_view documentID;
-            for (std::size_t c = 0; c < count; ++c) {
-                if (known.chunks.collectionOf(c) != *slot) continue;
-                if (numbers == nullptr || known.chunks.documentID(c) != documentID) {
-                    documentID = known.chunks.documentID(c);
-                    numbers = &numbersByDocument[std::string(documentID)];
-                }
-                numbers->push_back(c);
-                stored.standInNumbers[c] = true;
-            }
-        }
-        // What the save need not read again if the file is the same then.
-        stored.chunks = std::move(known.chunks);
-        stored.chunksFileHash = known.wholeFileHash;
-    } else {
-        // A new collection goes after every stored record, which the save then copies as it
-        // is: the copy can go on beside the run.
-        store.rag().copyStoredRecordsAhead();
-    }
+    LumoRAGReusedChunks reused =
+        readRAGChunksToReuse(store.rag(), [&](const LumoRAGCollection& collection) {
+            return std::ranges::find(collection.rootPaths, root) != collection.rootPaths.end();
+        });
+    std::optional<LumoRAGCollection> existing = std::move(reused.existing);
 
     const bool reindexes = existing.has_value();
     std::string collectionName =
         name.value_or(existing ? existing->name : lastPathComponent(location));
-    return indexAndSaveRAGCollection(
-        store.rag(),
-        {.urls = {location},
-         .collectionName = std::move(collectionName),
-         .existingCollection = std::move(existing),
-         .existingChunkNumbers = std::move(numbersByDocument),
-         .numberedChunkID = &LumoRAGStoredChunks::standInID,
-         .chunkChars = settings.ragChunkChars,
-         .chunkOverlap = settings.ragChunkOverlap},
-        {.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored
-                                  : LumoRAGCollectionExpectation::rootsUnheld,
-         .stored = std::move(stored),
-         .readsSavedCollections = false});
+    LumoRAGIndexRequest request{.urls = {location},
+                                .collectionName = std::move(collectionName),
+                                .existingCollection = std::move(existing),
+                                .chunkChars = settings.ragChunkChars,
+                                .chunkOverlap = settings.ragChunkOverlap};
+    LumoRAGIndexSave save{.expectation = reindexes ? LumoRAGCollectionExpectation::stillStored
+                                                   : LumoRAGCollectionExpectation::rootsUnheld,
+                          .readsSavedCollections = false};
+    std::move(reused).handTo(request, save);
+    return indexAndSaveRAGCollection(store.rag(), std::move(request), std::move(save));
 }
 
 }  // namespace

@@ -292,7 +292,7 @@ TEST_F(LumoChatWorkspaceViewTest, PickingThreeFoldersIndexesThemIntoOneAttachedC
     EXPECT_TRUE(enabled("composerAttach"));
     VEXA_TRY_VERIFY(studio_->vault()->chunksAreCurrent(), vexa_test::kGuiWaitMs);
     const std::string report = "Indexed 'Docs +2': 3 updated, 0 unchanged, " +
-                               std::to_string(studio_->vault()->ragChunks().size()) + " chunks";
+                               std::to_string(studio_->vault()->chunkCount()) + " chunks";
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(), report);
 
     // Detaching leaves the collection in the vault; its strip chip switches it on again.

@@ -155,7 +155,7 @@ TEST_F(LumoRAGVaultViewTest, ADropIndexesItsLocalFilesAsOneActiveCollection) {
     ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(),
               "Indexed 'a.md +2': 3 updated, 0 unchanged, " +
-                  std::to_string(vault().ragChunks().size()) + " chunks");
+                  std::to_string(vault().chunkCount()) + " chunks");
     // Found anew each time: a delegate may be replaced while the list settles.
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* shown = find("collectionCard-0");

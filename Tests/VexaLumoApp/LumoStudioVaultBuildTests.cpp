@@ -143,7 +143,7 @@ TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStor
         settle(vault, saved, ++saves);
         const LumoRAGIndex files = store().rag().loadRAGIndex();
         EXPECT_EQ(vault.ragCollections(), files.collections);
-        EXPECT_EQ(vault.ragChunks(), files.chunks);
+        EXPECT_EQ(vault.ragChunkRecords(), files.chunks);
         EXPECT_EQ(vault.chunkCount(), static_cast<int>(files.chunks.size()));
         for (const std::optional<std::string>& scope : scopes) {
             vault.setSelectedCollectionID(scope);
@@ -176,7 +176,7 @@ TEST_F(LumoStudioVaultBuildTest, ASearchDuringABuildGetsTheAnswersOfTheFinishedS
     const LumoRAGIndexResult garden = indexed("Garden", garden_);
     vault.mergeIndexResult(garden.collection, garden.chunks);
     settle(vault, saved, 1);
-    const std::vector<LumoRAGChunk> before = vault.ragChunks();
+    const std::vector<LumoRAGChunk> before = vault.ragChunkRecords();
     vault.setSelectedCollectionID(std::nullopt);
     const std::vector<Hit> oldHits = playground(vault, "roses harbour");
     ASSERT_FALSE(oldHits.empty());
@@ -188,7 +188,7 @@ TEST_F(LumoStudioVaultBuildTest, ASearchDuringABuildGetsTheAnswersOfTheFinishedS
     // The collections show it at once; the chunks and what is searched stay whole as they were.
     EXPECT_EQ(namesOf(vault.ragCollections()), (std::vector<std::string>{"Harbour", "Garden"}));
     EXPECT_FALSE(vault.chunksAreCurrent());
-    EXPECT_EQ(vault.ragChunks(), before);
+    EXPECT_EQ(vault.ragChunkRecords(), before);
     EXPECT_EQ(vault.sharedSearchIndex()->size(), before.size());
 
     QSignalSpy published(&vault, &LumoStudioVault::playgroundResultsChanged);
@@ -255,22 +255,22 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
             &vault, &LumoStudioVault::collectionsChanged, &vault,
             [&] { cameBack = cameBack || namesOf(vault.ragCollections()).size() != 1; });
         const auto unwatch = qScopeGuard([&] { QObject::disconnect(watch); });
-        waitForBuilds(vault);
+        // The deletion's state is made once its save is home, after the client's.
         client.reset();
         settle(vault, saved, 3);
         // Whatever comes in later, the collection stays gone.
         QTest::qWait(200);
         EXPECT_EQ(namesOf(vault.ragCollections()), std::vector<std::string>{"Garden"});
         EXPECT_FALSE(cameBack);
-        EXPECT_TRUE(std::none_of(vault.ragChunks().begin(), vault.ragChunks().end(),
-                                 [&](const LumoRAGChunk& chunk) {
-                                     return chunk.collectionID == harbour.collection.id;
-                                 }));
-        EXPECT_EQ(vault.ragChunks().size(), garden.chunks.size());
+        const std::vector<LumoRAGChunk> records = vault.ragChunkRecords();
+        EXPECT_TRUE(std::none_of(records.begin(), records.end(), [&](const LumoRAGChunk& chunk) {
+            return chunk.collectionID == harbour.collection.id;
+        }));
+        EXPECT_EQ(records.size(), garden.chunks.size());
         vault.setSelectedCollectionID(std::nullopt);
         EXPECT_TRUE(playground(vault, "harbour ships knots").empty());
         EXPECT_TRUE(OfflineRAGEngine()
-                        .search("harbour ships knots", vault.searchIndex(), std::nullopt, 4)
+                        .search("harbour ships knots", *vault.sharedSearchIndex(), std::nullopt, 4)
                         .empty());
         EXPECT_EQ(namesOf(store().rag().loadRAGCollections()), std::vector<std::string>{"Garden"});
         EXPECT_TRUE(studio->conversations()->find(chat)->activeCollectionIDs.empty());
@@ -294,15 +294,14 @@ TEST_F(LumoStudioVaultBuildTest, AnOlderBuildNeverReplacesANewerState) {
     vault.mergeIndexResult(harbour.collection, harbour.chunks);
     EXPECT_EQ(vault.chunkCount(), 0);
     gate_.open();
-    // A chat's grounding waits for both builds here, so their results also come in later
-    // through the event loop, the older one first.
     const int both = static_cast<int>(garden.chunks.size() + harbour.chunks.size());
-    EXPECT_EQ(vault.searchIndex().size(), static_cast<std::size_t>(both));
+    waitForBuilds(vault);
+    EXPECT_EQ(vault.sharedSearchIndex()->size(), static_cast<std::size_t>(both));
     EXPECT_EQ(vault.chunkCount(), both);
     settle(vault, saved, 2);
     QTest::qWait(200);
     EXPECT_EQ(vault.chunkCount(), both);
-    EXPECT_EQ(vault.ragChunks(), store().rag().loadRAGIndex().chunks);
+    EXPECT_EQ(vault.ragChunkRecords(), store().rag().loadRAGIndex().chunks);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.back(), both);

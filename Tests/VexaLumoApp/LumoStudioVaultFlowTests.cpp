@@ -88,7 +88,7 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(collection.name, "docs +2");
     EXPECT_EQ(vault.selectedCollectionID(), collection.id);
     const std::string report = "Indexed 'docs +2': 8 updated, 0 unchanged, " +
-                               std::to_string(vault.ragChunks().size()) + " chunks";
+                               std::to_string(vault.chunkCount()) + " chunks";
     EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), report);
     EXPECT_FALSE(studio->toastIsError());
     EXPECT_TRUE(logged("rag: " + report));
@@ -131,7 +131,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     QTest::qWait(100);
     VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(vault.ragCollections().empty());
-    EXPECT_TRUE(vault.ragChunks().empty());
+    EXPECT_TRUE(vault.ragChunkRecords().empty());
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
@@ -178,7 +178,7 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     vault.setSelectedCollectionID(std::nullopt);
     search();
     ASSERT_EQ(vault.playgroundResults().size(), 1u);
-    EXPECT_EQ(vault.chunks(vault.ragChunks().front().documentID).size(), 1u);
+    EXPECT_EQ(vault.chunks(vault.ragChunkRecords().front().documentID).size(), 1u);
     EXPECT_TRUE(vault.chunks("no-such-document").empty());
     vault.setPlaygroundQuery(" \n ");
     search();

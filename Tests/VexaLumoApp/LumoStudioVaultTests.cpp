@@ -39,10 +39,12 @@ protected:
         return names;
     }
 
+    // Once every change made so far is saved and its files mapped.
     static std::vector<std::string> hits(LumoStudioVault& vault, std::string_view query) {
+        waitForBuilds(vault);
         std::vector<std::string> titles;
         for (const LumoCitation& citation :
-             OfflineRAGEngine().search(query, vault.searchIndex(), std::nullopt, 5))
+             OfflineRAGEngine().search(query, *vault.sharedSearchIndex(), std::nullopt, 5))
             titles.push_back(citation.excerpt);
         return titles;
     }
@@ -87,7 +89,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     vault.mergeIndexResult(again.collection, again.chunks);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
     waitForBuilds(vault);
-    EXPECT_EQ(vault.ragChunks().back().collectionID, alpha.collection.id);
+    EXPECT_EQ(vault.ragChunkRecords().back().collectionID, alpha.collection.id);
     EXPECT_TRUE(hits(vault, "walrus").empty());
     EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
     const QList<LumoRAGChunkItem> documentChunks =
@@ -100,7 +102,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunks());
+    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
 
     vault.removeCollection(beta.collection.id);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Alpha"}));
@@ -209,7 +211,7 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunks());
+    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
 }
 
 // Deleting a collection saves as the command-line client saves: the other collections' records
@@ -240,7 +242,7 @@ TEST_F(LumoStudioVaultTest, DeletingACollectionCopiesTheOtherRecordsAsStored) {
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunks());
+    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
 }
 
 // The search index a change replaces is freed off the main thread: the gateway, which lets go of
@@ -250,7 +252,7 @@ TEST_F(LumoStudioVaultTest, AReplacedSearchIndexOutlivesTheGatewaysHoldOnIt) {
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();
     waitForBuilds(vault);
-    const std::weak_ptr<const LumoRAGSearchIndex> old = vault.sharedSearchIndex();
+    const std::weak_ptr<const LumoRAGQueryIndex> old = vault.sharedSearchIndex();
     const void* const oldAddress = old.lock().get();
     bool handedOver = false;
     bool heldThen = false;
@@ -313,7 +315,7 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
     EXPECT_EQ(hits(vault, "hawks").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunks());
+    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
 }
 
 }  // namespace

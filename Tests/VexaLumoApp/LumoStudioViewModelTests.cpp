@@ -153,7 +153,7 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsReadOffTheMainThreadAndShownWhenIn) 
     EXPECT_GE(selection.count(), 1);
     EXPECT_EQ(studio->vault()->ragCollections(), stored.knowledgeBase.collections);
     EXPECT_EQ(studio->vault()->selectedCollectionID(), stored.knowledgeBase.collections[0].id);
-    EXPECT_EQ(studio->vault()->searchIndex().size(), 1u);
+    EXPECT_EQ(studio->vault()->sharedSearchIndex()->size(), 1u);
     EXPECT_EQ(studio->vault()->collectionRows()->count(), 1);
     EXPECT_EQ(studio->tools()->mcpServers(), stored.servers);
     EXPECT_EQ(studio->arena()->history(), stored.arenaHistory);

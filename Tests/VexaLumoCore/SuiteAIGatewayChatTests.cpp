@@ -389,7 +389,7 @@ TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
         auto ctx = gateway.ctx();
         ctx.chunks = item.chunks;
         if (item.ownerPrepares) {
-            ctx.searchIndex = std::make_shared<const LumoRAGSearchIndex>(
+            ctx.searchIndex = std::make_shared<const LumoRAGQueryIndex>(
                 LumoRAGSearchIndex::fromChunks(item.chunks));
         }
         gateway.server().updateContext(fixed(ctx));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
@@ -22,7 +22,7 @@ namespace lumo_grounding {
 struct Source {
     // Runs `step` once the vault holds every change made so far.
     std::function<void(std::function<void()> step)> whenBuilt;
-    std::function<std::shared_ptr<const LumoRAGSearchIndex>()> searchIndex;
+    std::function<std::shared_ptr<const LumoRAGQueryIndex>()> searchIndex;
     const OfflineRAGEngine& engine;
     const LumoSettings& settings;
 };

@@ -24,7 +24,7 @@
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
@@ -57,7 +57,7 @@ public:
     // What the context takes from the other areas; the studio wires each to its area.
     struct AreaReaders {
         std::function<const std::vector<LumoRAGCollection>&()> collections;
-        std::function<std::shared_ptr<const LumoRAGSearchIndex>()> searchIndex;
+        std::function<std::shared_ptr<const LumoRAGQueryIndex>()> searchIndex;
         std::function<const std::vector<LumoModelInfo>&()> discoveredModels;
         // Null when no conversation is selected.
         std::function<const LumoConversation*()> selectedConversation;

@@ -1,8 +1,6 @@
 #include "LumoStudioVault.hpp"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
 #include <set>
 #include <utility>
 
@@ -13,73 +11,7 @@
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
 
-// What one build made: the state with every step up to `generation`.
-struct LumoStudioVault::Built {
-    std::uint64_t generation = 0;
-    std::shared_ptr<const LumoVaultChunks> chunks;
-    std::shared_ptr<const std::vector<LumoRAGCollection>> collections;
-    // A whole new state was among the steps: the collections shown follow these.
-    bool replaced = false;
-};
-
-// Where the build under way leaves its result (none when it failed) for searchIndex(), which
-// may wait for it on the main thread rather than for its delivery through the event loop.
-struct LumoStudioVault::BuildHandOver {
-    explicit BuildHandOver(std::uint64_t generation) : generation(generation) {}
-
-    const std::uint64_t generation;
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-    std::shared_ptr<Built> built;
-
-    void finish(std::shared_ptr<Built> result) {
-        {
-            const std::lock_guard guard(lock);
-            built = std::move(result);
-            done = true;
-        }
-        finished.notify_all();
-    }
-    std::shared_ptr<Built> wait() {
-        std::unique_lock guard(lock);
-        finished.wait(guard, [&] { return done; });
-        return built;
-    }
-};
-
 namespace {
-
-// The state after `steps`, from the state last shown. A step that brings a whole new state
-// makes every step before it moot; chunks that come out as they were keep their built state.
-template <class Step, class Built>
-std::shared_ptr<Built> buildState(const std::vector<Step>& steps, std::uint64_t generation,
-                                  const std::shared_ptr<const LumoVaultChunks>& base,
-                                  const std::vector<LumoRAGCollection>& baseCollections) {
-    auto built = std::make_shared<Built>();
-    built->generation = generation;
-    const auto lastReplacement = std::find_if(steps.rbegin(), steps.rend(), [](const Step& step) {
-        return static_cast<bool>(step.replacement);
-    });
-    auto next = steps.begin();
-    LumoRAGIndex index;
-    if (lastReplacement != steps.rend()) {
-        next = lastReplacement.base();
-        index = (next - 1)->replacement();
-        built->replaced = true;
-    } else {
-        index = LumoRAGIndex{baseCollections, base->chunks()};
-    }
-    for (; next != steps.end(); ++next) next->change->onIndex(index);
-    if (index.chunks == base->chunks()) {
-        built->chunks = base;
-    } else {
-        built->chunks = std::make_shared<const LumoVaultChunks>(std::move(index.chunks));
-    }
-    built->collections =
-        std::make_shared<const std::vector<LumoRAGCollection>>(std::move(index.collections));
-    return built;
-}
 
 // The collection in place of the one with its id, else first: the collections' share of
 // LumoRAGIndex::replaceCollection.
@@ -102,9 +34,7 @@ void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string&
 }  // namespace
 
 LumoStudioVault::Stored LumoStudioVault::loadStored(LumoRAGStore& rag) {
-    Stored stored{rag.loadRAGCollections(), nullptr};
-    stored.chunks = std::make_shared<const LumoVaultChunks>(rag.loadRAGChunks());
-    return stored;
+    return {rag.loadRAGCollections(), LumoVaultChunks::load(rag)};
 }
 
 LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
@@ -119,7 +49,6 @@ LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& st
       conversations_(conversations),
       persistConversations_(std::move(persistConversations)),
       shown_(std::make_shared<const LumoVaultChunks>()),
-      shownCollections_(std::make_shared<const std::vector<LumoRAGCollection>>()),
       beforeBuilding_(std::move(beforeBuilding)) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
@@ -130,24 +59,18 @@ LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& st
 
 void LumoStudioVault::takeStored(Stored stored) {
     holdsStored_ = true;
-    collections_ = stored.collections;
-    if (changedBeforeStored_.empty() && !building_ && pendingSteps_.empty()) {
-        // Built on the reading thread already.
-        shownGeneration_ = ++requestedGeneration_;
+    // Their saves change the files as they are then, so they are on disk or will be; here they
+    // are applied to what was read before them.
+    collections_ = std::move(stored.collections);
+    for (const Change& change : std::exchange(changedBeforeStored_, {})) {
+        change.onCollections(collections_);
+    }
+    // A save home meanwhile made a newer state; one under way makes it later.
+    if (!shownSinceStart_) {
         releaseOffMainThread(std::exchange(shown_, std::move(stored.chunks)));
-        shownCollections_ =
-            std::make_shared<const std::vector<LumoRAGCollection>>(std::move(stored.collections));
+        emit gatewayContextChanged();
     } else {
-        // Their saves change the files as they are then, so they are on disk or will be; here
-        // they are applied to what was read before them.
-        const std::vector<Change> changes = std::exchange(changedBeforeStored_, {});
-        for (const Change& change : changes) change.onCollections(collections_);
-        queueStep(
-            {.replacement = [read = std::make_shared<const Stored>(std::move(stored)), changes] {
-                LumoRAGIndex index{read->collections, read->chunks->chunks()};
-                for (const Change& change : changes) change.onIndex(index);
-                return index;
-            }});
+        releaseOffMainThread(std::move(stored.chunks));
     }
     emit collectionsChanged();
     if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
@@ -156,7 +79,7 @@ void LumoStudioVault::takeStored(Stored stored) {
 
 void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
                                        const std::vector<LumoRAGChunk>& chunks) {
-    mergeShared(collection, std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
+    apply(mergeChange(collection, std::make_shared<const std::vector<LumoRAGChunk>>(chunks)));
 }
 
 LumoStudioVault::Change LumoStudioVault::mergeChange(
@@ -165,18 +88,13 @@ LumoStudioVault::Change LumoStudioVault::mergeChange(
                 [collection](std::vector<LumoRAGCollection>& collections) {
                     replaceListed(collections, collection);
                 },
-            .onIndex = [collection, chunks](
-                           LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); },
             // Only this collection's records are written anew; the others are copied as stored.
             .onFiles =
                 [collection, chunks](LumoRAGStore& rag, const LumoDataFolderLock& lock) {
                     rag.replaceRAGCollection(collection, *chunks, {}, lock);
-                }};
-}
-
-void LumoStudioVault::mergeShared(const LumoRAGCollection& collection,
-                                  std::shared_ptr<const std::vector<LumoRAGChunk>> chunks) {
-    apply(mergeChange(collection, std::move(chunks)));
+                },
+            .onIndex = [collection, chunks](
+                           LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); }};
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
@@ -184,17 +102,18 @@ void LumoStudioVault::removeCollection(const std::string& id) {
         std::any_of(collections_.begin(), collections_.end(),
                     [&](const LumoRAGCollection& collection) { return collection.id == id; });
     if (!known) return;
-    const auto removeFrom = [id](LumoRAGIndex& index) {
-        eraseListed(index.collections, id);
-        std::erase_if(index.chunks,
-                      [&](const LumoRAGChunk& chunk) { return chunk.collectionID == id; });
-    };
     apply({.onCollections =
                [id](std::vector<LumoRAGCollection>& collections) { eraseListed(collections, id); },
-           .onIndex = removeFrom,
            // The other collections' records are copied as stored, not read back whole.
            .onFiles = [id](LumoRAGStore& rag,
-                           const LumoDataFolderLock& lock) { rag.removeRAGCollection(id, lock); }});
+                           const LumoDataFolderLock& lock) { rag.removeRAGCollection(id, lock); },
+           .onIndex =
+               [id](LumoRAGIndex& index) {
+                   eraseListed(index.collections, id);
+                   std::erase_if(index.chunks, [&](const LumoRAGChunk& chunk) {
+                       return chunk.collectionID == id;
+                   });
+               }});
 }
 
 void LumoStudioVault::reloadFromStore() {
@@ -209,20 +128,46 @@ void LumoStudioVault::reloadFromStore() {
         reloadAfterSaves_ = true;
         return;
     }
-    queueStep({.replacement = [rag = &store_, changes = unsaved_] {
-        LumoRAGIndex index{rag->loadRAGCollections(), rag->loadRAGChunks()};
-        for (const Change& change : changes) change.onIndex(index);
-        return index;
-    }});
-    for (std::function<void()>& step : std::exchange(afterReload_, {})) whenBuilt(std::move(step));
+    ++requestedGeneration_;
+    queueSave([this] {
+        saves_.start(
+            [store = &store_, changes = unsaved_, before = beforeBuilding_](
+                const VexaAsyncTask::Run&) {
+                Outcome outcome;
+                outcome.collections = store->loadRAGCollections();
+                if (before) before();
+                outcome.chunks = stateAfter(*store, changes, changes.empty());
+                return outcome;
+            },
+            [this](const Outcome& outcome) {
+                std::vector<LumoRAGCollection> collections = *outcome.collections;
+                for (const Change& change : unsaved_) change.onCollections(collections);
+                showFiled(std::move(collections));
+                show(outcome.chunks);
+                for (std::function<void()>& step : std::exchange(afterReload_, {})) {
+                    whenBuilt(std::move(step));
+                }
+                startNextSave();
+            },
+            [this](const std::exception_ptr& error) {
+                context_.logger.error(
+                    "Failed to read the RAG index: " + vexaUserText(error, VexaLanguage::en),
+                    "rag");
+                show(shown_);
+                startNextSave();
+            });
+    });
 }
 
-void LumoStudioVault::apply(const Change& change, bool saved) {
+void LumoStudioVault::apply(Change change, bool saved) {
+    change.generation = ++requestedGeneration_;
     if (!holdsStored_) changedBeforeStored_.push_back(change);
     change.onCollections(collections_);
-    queueStep({.change = change});
     emit collectionsChanged();
-    if (!saved) saveChange(change);
+    if (!saved) {
+        notHome_.push_back(change);
+        saveChange(std::move(change));
+    }
 }
 
 void LumoStudioVault::queueSave(std::function<void()> start) {
@@ -241,35 +186,83 @@ void LumoStudioVault::startNextSave() {
     start();
 }
 
-void LumoStudioVault::saveChange(Change change) {
+std::shared_ptr<const LumoVaultChunks> LumoStudioVault::stateAfter(
+    LumoRAGStore& store, const std::vector<Change>& changes, bool saved) {
+    if (saved) return LumoVaultChunks::load(store);
+    // The files lack the changes: the knowledge base with them is held in memory until a save
+    // gets them home.
+    LumoRAGIndex index = store.loadRAGIndex();
+    for (const Change& change : changes) change.onIndex(index);
+    return std::make_shared<const LumoVaultChunks>(std::move(index.chunks));
+}
+
+void LumoStudioVault::saveChange(std::optional<Change> change) {
     queueSave([this, change = std::move(change)] {
-        std::vector<Change> changes = std::exchange(unsaved_, {});
-        changes.push_back(change);
+        std::vector<Change> changes = unsaved_;
+        if (change) changes.push_back(*change);
+        const bool carriesChange = change.has_value();
         saves_.start(
-            [changes, store = &store_](const VexaAsyncTask::Run&) {
-                // The lock may wait for the command-line client's own save, hence off the main
-                // thread. Each change meets the files as they are under it, so whatever the
-                // client saved stays.
-                const LumoDataFolderLock lock(store->baseDirectory());
-                for (const Change& each : changes) each.onFiles(*store, lock);
-                return store->loadRAGCollections();
+            [changes, store = &store_, before = beforeBuilding_](const VexaAsyncTask::Run&) {
+                Outcome outcome;
+                try {
+                    // The lock may wait for the command-line client's own save, hence off the
+                    // main thread. Each change meets the files as they are under it, so whatever
+                    // the client saved stays.
+                    const LumoDataFolderLock lock(store->baseDirectory());
+                    for (const Change& each : changes) each.onFiles(*store, lock);
+                    outcome.collections = store->loadRAGCollections();
+                } catch (...) {
+                    outcome.error = std::current_exception();
+                }
+                if (before) before();
+                outcome.chunks = stateAfter(*store, changes, !outcome.error);
+                return outcome;
             },
-            [this](const std::vector<LumoRAGCollection>& saved) { takeSaved(saved); },
-            [this, changes](const std::exception_ptr& error) { takeSaveFailure(changes, error); });
+            [this, changes, carriesChange](const Outcome& outcome) {
+                if (carriesChange) notHome_.pop_front();
+                if (outcome.error) {
+                    unsaved_ = changes;
+                    show(outcome.chunks);
+                    takeSaveFailure(outcome.error);
+                    return;
+                }
+                unsaved_.clear();
+                show(outcome.chunks);
+                takeSaved(outcome);
+            },
+            [this, carriesChange](const std::exception_ptr& error) {
+                // Only making the state can throw here, after the save: the files hold the
+                // changes, and the next state made reads them.
+                if (carriesChange) notHome_.pop_front();
+                unsaved_.clear();
+                show(shown_);
+                context_.logger.error(
+                    "Failed to read the RAG index: " + vexaUserText(error, VexaLanguage::en),
+                    "rag");
+                emit indexSaved(true);
+                startNextSave();
+            });
     });
 }
 
-void LumoStudioVault::takeSaved(const std::vector<LumoRAGCollection>& saved) {
-    // The state shown holds what was saved; only what another program saved meanwhile, which
-    // the files list and the studio does not, is read in.
-    if (unsaved_.empty() && saveJobs_.empty() && saved != collections_) reloadFromStore();
+void LumoStudioVault::takeSaved(const Outcome& outcome) {
+    // The state shown holds what was saved; what another program saved meanwhile, which the
+    // files list and the studio does not, shows too.
+    if (outcome.collections && *outcome.collections != collections_) {
+        showFiled(*outcome.collections);
+    }
     emit indexSaved(true);
     startNextSave();
 }
 
-void LumoStudioVault::takeSaveFailure(const std::vector<Change>& changes,
-                                      const std::exception_ptr& error) {
-    unsaved_.insert(unsaved_.begin(), changes.begin(), changes.end());
+void LumoStudioVault::showFiled(std::vector<LumoRAGCollection> collections) {
+    for (const Change& change : notHome_) change.onCollections(collections);
+    if (collections == collections_) return;
+    collections_ = std::move(collections);
+    emit collectionsChanged();
+}
+
+void LumoStudioVault::takeSaveFailure(const std::exception_ptr& error) {
     context_.logger.error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
                           "rag");
     // The run's report said it was indexed: say that it is not kept.
@@ -282,92 +275,23 @@ void LumoStudioVault::takeSaveFailure(const std::vector<Change>& changes,
     startNextSave();
 }
 
-void LumoStudioVault::queueStep(Step step) {
-    // A whole new state makes the steps before it moot for the build (buildState skips them),
-    // but they stay here: until it is built, the collections shown keep them.
-    pendingSteps_.push_back(std::move(step));
-    ++requestedGeneration_;
-    startBuild();
-}
-
-void LumoStudioVault::startBuild() {
-    if (building_ || pendingSteps_.empty()) return;
-    building_ = std::make_shared<BuildHandOver>(requestedGeneration_);
-    builds_.start(
-        [steps = std::exchange(pendingSteps_, {}), handOver = building_, base = shown_,
-         baseCollections = shownCollections_, before = beforeBuilding_](const VexaAsyncTask::Run&) {
-            try {
-                if (before) before();
-                auto built =
-                    buildState<Step, Built>(steps, handOver->generation, base, *baseCollections);
-                handOver->finish(built);
-                return built;
-            } catch (...) {
-                handOver->finish(nullptr);
-                throw;
-            }
-        },
-        [this](const std::shared_ptr<Built>& built) { takeBuilt(built); },
-        [this, handOver = building_](const std::exception_ptr& error) {
-            if (building_ != handOver) return;
-            context_.logger.error(
-                "Failed to update the RAG index: " + vexaUserText(error, VexaLanguage::en), "rag");
-            // The changes stay shown in the collections; the chunks keep their last state.
-            building_.reset();
-            shownGeneration_ = handOver->generation;
-            startBuild();
-            if (chunksAreCurrent())
-                for (const auto& step : std::exchange(afterBuilt_, {})) step();
-        });
-}
-
-void LumoStudioVault::takeBuilt(const std::shared_ptr<Built>& built) {
-    if (building_ && building_->generation == built->generation) building_.reset();
-    // A result taken already (searchIndex() waited for it) comes in again through the event
-    // loop: never over the newer state shown since.
-    if (built->generation > shownGeneration_) {
-        shownGeneration_ = built->generation;
-        std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, built->chunks);
-        built->chunks.reset();
-        shownCollections_ = std::move(built->collections);
-        bool changed = before != shown_;
-        if (built->replaced) {
-            std::vector<LumoRAGCollection> collections = *shownCollections_;
-            for (const Step& step : pendingSteps_) {
-                if (step.change) step.change->onCollections(collections);
-            }
-            if (collections != collections_) {
-                collections_ = std::move(collections);
-                changed = true;
-            }
-        }
-        if (changed) {
-            emit collectionsChanged();
-            // The gateway lets go of the old search index here: held until then, it is freed
-            // on another thread, not in the middle of the event loop.
-            emit gatewayContextChanged();
-        }
-        if (before != shown_) releaseOffMainThread(std::move(before));
-    } else if (built->chunks) {
-        releaseOffMainThread(std::move(built->chunks));
+void LumoStudioVault::show(std::shared_ptr<const LumoVaultChunks> chunks) {
+    shownSinceStart_ = true;
+    // Made after every change home, and so for each change made before the oldest one that is
+    // still on its way.
+    shownGeneration_ =
+        notHome_.empty() ? requestedGeneration_ : notHome_.front().generation - 1;
+    std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, std::move(chunks));
+    if (before != shown_) {
+        emit collectionsChanged();
+        // The gateway lets go of the old search index here: held until then, it is freed on
+        // another thread, not in the middle of the event loop.
+        emit gatewayContextChanged();
+        releaseOffMainThread(std::move(before));
     }
-    startBuild();
     if (chunksAreCurrent()) {
         for (const auto& step : std::exchange(afterBuilt_, {})) step();
     }
-}
-
-const LumoRAGSearchIndex& LumoStudioVault::searchIndex() {
-    while (building_) {
-        const std::shared_ptr<BuildHandOver> handOver = building_;
-        if (const std::shared_ptr<Built> built = handOver->wait()) {
-            takeBuilt(built);
-        } else {
-            // Failed: its error, on its way through the event loop, says why.
-            break;
-        }
-    }
-    return *shown_->searchIndex();
 }
 
 void LumoStudioVault::whenBuilt(std::function<void()> step) {
@@ -435,39 +359,39 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
                                 .existingCollection = std::move(existing),
                                 .chunkChars = settings.ragChunkChars,
                                 .chunkOverlap = settings.ragChunkOverlap};
-    // The existing collection's chunks are reused by the run: it starts once they are built.
     // The run saves its collection itself, so it takes its turn among the saves.
-    whenBuilt([this, request = std::move(request), attachTo] {
-        queueSave([this, request, attachTo, chunks = shown_] {
-            if (runCollectionDeleted_) {
-                // Deleted before its turn: there is nothing left to index into.
-                runCollectionID_.reset();
-                runCollectionDeleted_ = false;
-                setIndexing(false, std::nullopt);
-                startNextSave();
-                return;
-            }
-            startIndexRun(request, chunks, attachTo);
-        });
+    queueSave([this, request = std::move(request), attachTo] {
+        if (runCollectionDeleted_) {
+            // Deleted before its turn: there is nothing left to index into.
+            runCollectionID_.reset();
+            runCollectionDeleted_ = false;
+            setIndexing(false, std::nullopt);
+            startNextSave();
+            return;
+        }
+        startIndexRun(request, attachTo);
     });
 }
 
 void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
-                                    std::shared_ptr<const LumoVaultChunks> chunks,
                                     const std::optional<std::string>& attachTo) {
     indexing_.start(
-        [request = std::move(request), chunks = std::move(chunks), store = &store_,
+        [request = std::move(request), store = &store_, before = beforeBuilding_,
          this](const VexaAsyncTask::Run& run) mutable {
-            // Only the existing collection's chunks can be reused by the run.
-            std::vector<LumoRAGChunk> reusable;
-            if (request.existingCollection) {
-                for (const LumoRAGChunk& chunk : chunks->chunks()) {
-                    if (chunk.collectionID == request.existingCollection->id)
-                        reusable.push_back(chunk);
-                }
-            }
-            chunks.reset();
-            request.existingChunks = reusable;
+            // The stored chunks of the collection re-indexed are reused where they lie, as the
+            // command-line client reuses them; a new collection's run copies the stored records
+            // ahead.
+            const std::optional<std::string> existingID =
+                request.existingCollection
+                    ? std::optional<std::string>(request.existingCollection->id)
+                    : std::nullopt;
+            LumoRAGReusedChunks reused =
+                readRAGChunksToReuse(*store, [&](const LumoRAGCollection& collection) {
+                    return collection.id == existingID;
+                });
+            if (reused.existing) request.existingCollection = std::move(reused.existing);
+            LumoRAGIndexSave save;
+            std::move(reused).handTo(request, save);
             request.stop = run.stopToken();
             // Progress and the result share the owner's one queue, so no report lands
             // after the result has cleared the progress.
@@ -476,13 +400,17 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                     if (isIndexing_) setIndexing(true, progress);
                 });
             };
-            // The studio shows the run's chunks, so they are kept beside the records saved.
-            return std::make_shared<const LumoRAGIndexRun>(
-                indexAndSaveRAGCollection(*store, std::move(request), {.keepsChunks = true}));
+            Outcome outcome;
+            outcome.run = std::make_shared<const LumoRAGIndexRun>(
+                indexAndSaveRAGCollection(*store, std::move(request), std::move(save)));
+            if (!outcome.run->saveError) {
+                outcome.collections = outcome.run->savedCollections;
+                if (before) before();
+                outcome.chunks = LumoVaultChunks::load(*store);
+            }
+            return outcome;
         },
-        [this, attachTo](const std::shared_ptr<const LumoRAGIndexRun>& run) {
-            applyRAGIndexRun(run, attachTo);
-        },
+        [this, attachTo](const Outcome& outcome) { applyRAGIndexRun(outcome, attachTo); },
         [this](const std::exception_ptr& error) {
             context_.logger.error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
                                   "rag");
@@ -492,7 +420,7 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
         });
 }
 
-void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexRun>& run,
+void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
                                        const std::optional<std::string>& attachTo) {
     const bool deletedMeanwhile = runCollectionDeleted_;
     runCollectionID_.reset();
@@ -500,15 +428,28 @@ void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexR
     if (deletedMeanwhile) {
         // The deletion's save comes next and takes the collection out of the files again.
         setIndexing(false, std::nullopt);
+        releaseOffMainThread(outcome.chunks);
         startNextSave();
         return;
     }
-    const LumoRAGIndexResult& result = run->result;
+    const LumoRAGIndexRun& run = *outcome.run;
+    const LumoRAGIndexResult& result = run.result;
     const std::string& id = result.collection.id;
-    // The chunks stay where the run left them: the build reads them there.
-    const Change change = mergeChange(
-        result.collection, std::shared_ptr<const std::vector<LumoRAGChunk>>(run, &result.chunks));
-    apply(change, true);
+    const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
+    if (run.saveError) {
+        // Its chunks went with the save: the files are as they were, and so is what shows.
+        setIndexing(false, std::nullopt);
+        context_.showToast(report, false);
+        context_.logger.info(report, "rag");
+        takeSaveFailure(run.saveError);
+        return;
+    }
+    apply({.onCollections =
+               [collection = result.collection](std::vector<LumoRAGCollection>& collections) {
+                   replaceListed(collections, collection);
+               }},
+          true);
+    show(outcome.chunks);
     setSelectedCollectionID(id);
 
     LumoConversationAccess& conversations = conversations_;
@@ -523,14 +464,11 @@ void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexR
     }
     setIndexing(false, std::nullopt);
     emit gatewayContextChanged();
-    const std::string report = lumo_vault::indexReport(result, context_.language());
     context_.showToast(report, false);
     context_.logger.info(report, "rag");
-    if (run->saveError) {
-        takeSaveFailure({change}, run->saveError);
-    } else {
-        takeSaved(run->savedCollections);
-    }
+    // Changes whose save failed earlier go home with the next save.
+    if (!unsaved_.empty()) saveChange(std::nullopt);
+    takeSaved(outcome);
 }
 
 void LumoStudioVault::indexPickedItems(const QList<QUrl>& items, bool forChat) {

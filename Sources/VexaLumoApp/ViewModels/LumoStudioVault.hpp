@@ -1,9 +1,9 @@
-// Retrieval collections of `LumoStudio.vault`: the collections and chunks in memory with the
-// search index built from them, the vault's selection, indexing state and playground. Merges
-// of indexing results land here; their saves run off the main thread, one at a time, under the
-// data-folder lock that the command-line client also takes. The chunks, their search index and each
-// document's chunks are rebuilt off the main thread after a change, one build at a time, and
-// shown only once whole (LumoVaultChunks); the collections show a change at once.
+// Retrieval collections of `LumoStudio.vault`: the collections in memory and the chunks read
+// where the files lie (LumoVaultChunks), the vault's selection, indexing state and playground.
+// Every change (an indexing run, a merge, a deletion) shows in the collections at once, and is
+// saved off the main thread, one save at a time, under the data-folder lock that the command-line
+// client also takes, as the client saves: the other collections' records copied as stored. The
+// chunks follow once the save is home and its files are mapped: never a half-made state.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -30,7 +30,7 @@
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
@@ -58,17 +58,17 @@ class LumoStudioVault : public QObject {
                    playgroundResultsChanged)
 
 public:
-    // The retrieval files as read, with the chunks' search index built from them.
+    // The retrieval files as read: the collections, and the chunks' view of the files.
     struct Stored {
         std::vector<LumoRAGCollection> collections;
         std::shared_ptr<const LumoVaultChunks> chunks;
     };
-    // Reads both files and builds the chunks' state; on any thread.
+    // Reads the collections and maps the chunks' view; on any thread.
     static Stored loadStored(LumoRAGStore& rag);
 
     // Empty until takeStored. Indexed collections join `conversations`, and removed ones leave
-    // them; `persistConversations` saves their list. `beforeBuilding` runs on the building
-    // thread before each build of the chunks' state after a change (tests hold builds there).
+    // them; `persistConversations` saves their list. `beforeBuilding` runs on the saving
+    // thread before each new state of the chunks is made (tests hold them there).
     // The vault holds the whole `store`, not only its rag(): its saves take the data-folder lock,
     // and its index runs save through the store.
     LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
@@ -81,30 +81,29 @@ public:
 
     // Every change shows here at once.
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
-    // The chunks as last built: a change reaches them (and chunkCount, chunks and
-    // sharedSearchIndex) when its build is done, in the order the changes were made, and
-    // collectionsChanged tells. Never waits.
-    const std::vector<LumoRAGChunk>& ragChunks() const { return shown_->chunks(); }
-    // Whether the chunks as last built hold every change made so far.
+    // Every chunk record of the chunks as last made, read whole from the files: a change
+    // reaches them (and chunkCount, chunks and sharedSearchIndex) once its save is home, in the
+    // order the changes were made, and collectionsChanged tells. A pass over every record, for
+    // checks; never waits.
+    std::vector<LumoRAGChunk> ragChunkRecords() const { return shown_->records(); }
+    // Whether the chunks as last made hold every change made so far.
     bool chunksAreCurrent() const { return shownGeneration_ == requestedGeneration_; }
-    // The search index of every change made so far: waits for the builds under way, so a
-    // search issued right after a change (a chat's grounding) finds what it added.
-    const LumoRAGSearchIndex& searchIndex();
-    // Runs `step` on the main thread once the chunks as last built hold every change made so
-    // far (sharedSearchIndex finds them then): at once when they do. Never waits.
+    // Runs `step` on the main thread once the chunks as last made hold every change made so
+    // far (sharedSearchIndex finds them then), so that a search issued right after a change (a
+    // chat's grounding) finds what it added: at once when they do. Never waits.
     void whenBuilt(std::function<void()> step);
-    // The index as last built, shared, so that searches on other threads keep the one they
-    // started with; the gateway is handed each new one when it is built.
-    std::shared_ptr<const LumoRAGSearchIndex> sharedSearchIndex() const {
+    // The index as last made, shared, so that searches on other threads keep the one they
+    // started with; the gateway is handed each new one when it is made.
+    std::shared_ptr<const LumoRAGQueryIndex> sharedSearchIndex() const {
         return shown_->searchIndex();
     }
     int collectionCount() const { return static_cast<int>(collections_.size()); }
     int chunkCount() const { return static_cast<int>(shown_->size()); }
 
-    // An indexing run's collection replaces the one with its id in place or goes first; its
-    // chunks replace its earlier ones at the end. The change shows at once; then, off the main
-    // thread and under the data-folder lock that the command-line client also takes, it is
-    // applied to the retrieval files as they are at that moment and saved, so that what the
+    // An indexing result's collection replaces the one with its id in place or goes first;
+    // its chunks replace its earlier ones at the end. The change shows at once; then, off the
+    // main thread and under the data-folder lock that the command-line client also takes, it
+    // is applied to the retrieval files as they are at that moment and saved, so that what the
     // client saved meanwhile stays, and shows too.
     void mergeIndexResult(const LumoRAGCollection& collection,
                           const std::vector<LumoRAGChunk>& chunks);
@@ -115,10 +114,12 @@ public:
     void reloadFromStore();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
-    // named after the items. Dropped while a run is active. The run saves its collection in its
-    // turn among the saves. Progress and the result come back in order; the result is merged,
-    // selected, attached (to `attachTo`, else to the chat selected when it arrives), handed to
-    // the gateway and reported.
+    // named after the items. Dropped while a run is active. The run reuses the stored chunks of
+    // `existing` and saves its collection in its turn among the saves, as the command-line
+    // client does. Progress and the result come back in order; the result is shown, selected,
+    // attached (to `attachTo`, else to the chat selected when it arrives), handed to the
+    // gateway and reported. A run whose save failed is reported and not kept: its chunks are
+    // gone with the save.
     void indexFolderOrFiles(std::vector<std::filesystem::path> items,
                             std::optional<LumoRAGCollection> existing = std::nullopt,
                             std::optional<std::string> attachTo = std::nullopt);
@@ -137,7 +138,7 @@ public:
     }
     // Reads both files anew after another program changed them; nothing is saved or handed on.
     Q_INVOKABLE void reloadRAGFromDisk();
-    // The document's chunks as last built, in stored order; no pass over every chunk.
+    // The document's chunk records as last made, in stored order; no pass over every record.
     std::vector<LumoRAGChunk> chunks(std::string_view documentID) const {
         return shown_->chunksOf(documentID);
     }
@@ -146,7 +147,7 @@ public:
         return shown_->shownChunksOf(documentID);
     }
     // Searches the selected collection (all without one) for the trimmed playground query, off
-    // the main thread once the changes made so far are built; the hits of the latest search
+    // the main thread once the changes made so far are made; the hits of the latest search
     // asked for are published (playgroundResultsChanged), never those of an earlier one.
     Q_INVOKABLE void runRAGPlaygroundSearch();
 
@@ -193,47 +194,48 @@ signals:
     void gatewayContextChanged();
 
 private:
-    // One change, in three parts: what it does to the collections, shown at once, to the whole
-    // index, applied to the chunks by a build, and to the files, applied by a save.
+    // One change, in three parts: what it does to the collections, shown at once, to the files,
+    // applied by a save, and to the whole knowledge base in memory, which only a state made after
+    // a failed save holds.
     struct Change {
+        std::uint64_t generation = 0;
         std::function<void(std::vector<LumoRAGCollection>&)> onCollections;
-        std::function<void(LumoRAGIndex&)> onIndex;
         std::function<void(LumoRAGStore&, const LumoDataFolderLock&)> onFiles;
+        std::function<void(LumoRAGIndex&)> onIndex;
     };
-    // What a build applies: a change, or a whole new state (`replacement`, made on the
-    // building thread: files read, say) that earlier steps do not reach.
-    struct Step {
-        std::optional<Change> change;
-        std::function<LumoRAGIndex()> replacement;
+    // What a save, a run or a reload left: the collections as the files hold them (absent when
+    // it failed) and the chunks' new state, made on its thread.
+    struct Outcome {
+        std::optional<std::vector<LumoRAGCollection>> collections;
+        std::shared_ptr<const LumoVaultChunks> chunks;
+        std::exception_ptr error;
+        std::shared_ptr<const LumoRAGIndexRun> run;
     };
-    struct Built;
-    struct BuildHandOver;
 
     static Change mergeChange(const LumoRAGCollection& collection,
                               std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
-    // mergeIndexResult with the chunks shared, not copied.
-    void mergeShared(const LumoRAGCollection& collection,
-                     std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
-    // `saved`: the files hold it already.
-    void apply(const Change& change, bool saved = false);
-    void startIndexRun(LumoRAGIndexRequest request, std::shared_ptr<const LumoVaultChunks> chunks,
-                       const std::optional<std::string>& attachTo);
-    void applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexRun>& run,
-                          const std::optional<std::string>& attachTo);
+    // Applies the change to the collections at once and, unless the files hold it already
+    // (`saved`), queues its save.
+    void apply(Change change, bool saved = false);
+    void startIndexRun(LumoRAGIndexRequest request, const std::optional<std::string>& attachTo);
+    void applyRAGIndexRun(const Outcome& outcome, const std::optional<std::string>& attachTo);
 
     // Saves: one at a time, in the order asked for. `start` runs on the main thread when its
-    // turn comes and ends with takeSaved, takeSaveFailure or startNextSave once it is home.
+    // turn comes and ends with startNextSave once it is home.
     void queueSave(std::function<void()> start);
     void startNextSave();
-    void saveChange(Change change);
-    // `saved`: the collections as the save left the files.
-    void takeSaved(const std::vector<LumoRAGCollection>& saved);
-    void takeSaveFailure(const std::vector<Change>& changes, const std::exception_ptr& error);
-
-    // Builds: one at a time, each from the state last shown with every step asked for since.
-    void queueStep(Step step);
-    void startBuild();
-    void takeBuilt(const std::shared_ptr<Built>& built);
+    void saveChange(std::optional<Change> change);
+    // On the saving thread: the chunks' state after `changes` were saved (or failed to be), as
+    // the files and, after a failure, the changes make it.
+    static std::shared_ptr<const LumoVaultChunks> stateAfter(LumoRAGStore& store,
+                                                             const std::vector<Change>& changes,
+                                                             bool saved);
+    void takeSaved(const Outcome& outcome);
+    void takeSaveFailure(const std::exception_ptr& error);
+    // Shows the chunks' new state, made after every change that is home.
+    void show(std::shared_ptr<const LumoVaultChunks> chunks);
+    // The collections as the files hold them, with the changes not home yet on top.
+    void showFiled(std::vector<LumoRAGCollection> collections);
     // Frees a large state on another thread, not in the middle of the event loop.
     void releaseOffMainThread(std::shared_ptr<const void> state);
 
@@ -244,8 +246,6 @@ private:
     const std::function<void()> persistConversations_;
     std::vector<LumoRAGCollection> collections_;
     std::shared_ptr<const LumoVaultChunks> shown_;
-    // The collections that the shown chunks were built with.
-    std::shared_ptr<const std::vector<LumoRAGCollection>> shownCollections_;
     std::optional<std::string> selectedID_;
     bool isIndexing_ = false;
     std::optional<LumoRAGIndexProgress> progress_;
@@ -253,14 +253,12 @@ private:
     std::vector<LumoCitation> playgroundResults_;
     VexaRecordListModel collectionRows_{this};
 
-    // Every step asked for has the next generation; the shown state has the generation of the
-    // last step built into it, and only a newer one may replace it.
+    // Every change and reload asked for has the next generation; the state shown has the
+    // generation of the last one it was made for.
     std::uint64_t requestedGeneration_ = 0;
     std::uint64_t shownGeneration_ = 0;
-    std::vector<Step> pendingSteps_;
-    // The build under way, if any: it hands its result over here as well as through the event
-    // loop, so that searchIndex() can wait for it.
-    std::shared_ptr<BuildHandOver> building_;
+    // A state made by a save or a reload has been shown: the one read at start is older.
+    bool shownSinceStart_ = false;
     std::vector<std::function<void()>> afterBuilt_;
     std::function<void()> beforeBuilding_;
     // Each playground search asked for has the next number; only the latest one's hits show.
@@ -269,12 +267,15 @@ private:
     // The saves waiting for their turn, and whether one is under way.
     std::deque<std::function<void()>> saveJobs_;
     bool saving_ = false;
+    // The changes shown whose save is not home yet, oldest first: a state read from the files
+    // meanwhile gets them on top.
+    std::deque<Change> notHome_;
     // A reload asked for while a run or a save was under way, made when none is, and what runs
-    // once the next reload is built.
+    // once the next reload is made.
     bool reloadAfterSaves_ = false;
     std::vector<std::function<void()>> afterReload_;
     // Changes whose save failed: the next save applies them again, and until one succeeds the
-    // state shown is kept, since it holds them and the files do not.
+    // state shown holds them in memory, since the files do not.
     std::vector<Change> unsaved_;
     // Before takeStored: the changes made so far, for the stored data, and a reload asked for.
     bool holdsStored_ = false;
@@ -289,7 +290,6 @@ private:
     std::optional<std::string> chatAttachTarget_;
     // One run at a time; never cancelled by the studio, joined when the vault goes.
     VexaAsyncTask indexing_{this};
-    VexaAsyncTask builds_{this};
     VexaAsyncTask searches_{this};
     VexaAsyncTask releases_{this};
 };

@@ -2,41 +2,101 @@
 
 #include <utility>
 
-LumoVaultChunks::LumoVaultChunks() : LumoVaultChunks(std::vector<LumoRAGChunk>()) {}
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+
+LumoVaultChunks::LumoVaultChunks() : LumoVaultChunks(std::make_shared<const LumoRAGQueryIndex>()) {}
+
+LumoVaultChunks::LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index)
+    : searchIndex_(std::move(index)) {}
 
 LumoVaultChunks::LumoVaultChunks(std::vector<LumoRAGChunk> chunks)
-    : chunks_(std::make_shared<const std::vector<LumoRAGChunk>>(std::move(chunks))),
-      searchIndex_(std::make_shared<const LumoRAGSearchIndex>(
-          LumoRAGSearchIndex::fromSharedChunks(chunks_))) {
-    for (std::size_t at = 0; at < chunks_->size(); ++at) {
-        byDocument_[(*chunks_)[at].documentID].push_back(static_cast<std::uint32_t>(at));
-    }
+    : searchIndex_(std::make_shared<const LumoRAGQueryIndex>(LumoRAGSearchIndex::fromChunks(chunks))),
+      held_(std::move(chunks)) {}
+
+std::shared_ptr<const LumoVaultChunks> LumoVaultChunks::load(LumoRAGStore& store) {
+    return std::shared_ptr<const LumoVaultChunks>(
+        new LumoVaultChunks(std::make_shared<const LumoRAGQueryIndex>(store.loadRAGQueryView())));
 }
 
-template <class Copy>
-std::vector<LumoRAGChunk> LumoVaultChunks::copiedChunksOf(std::string_view documentID,
-                                                          Copy copy) const {
-    std::vector<LumoRAGChunk> found;
-    const auto positions = byDocument_.find(documentID);
-    if (positions == byDocument_.end()) return found;
-    found.reserve(positions->second.size());
-    for (const std::uint32_t at : positions->second) found.push_back(copy((*chunks_)[at]));
-    return found;
+const LumoVaultChunks::ChunkNumbers& LumoVaultChunks::byDocument() const {
+    std::call_once(byDocumentMade_, [this] {
+        // From the chunk table's document owners: no record is read.
+        const LumoRAGQueryIndex::DocumentSlots owners = searchIndex_->documentSlots();
+        std::vector<std::vector<std::uint32_t>> numbers(owners.keys.size());
+        for (std::size_t c = 0; c < owners.ofChunk.size(); ++c) {
+            numbers[owners.ofChunk[c]].push_back(static_cast<std::uint32_t>(c));
+        }
+        for (std::size_t k = 0; k < owners.keys.size(); ++k) {
+            const std::string& key = owners.keys[k];
+            std::vector<std::uint32_t>& into = byDocument_[key.substr(key.find('\n') + 1)];
+            into.insert(into.end(), numbers[k].begin(), numbers[k].end());
+        }
+    });
+    return byDocument_;
+}
+
+const LumoVaultChunks::ChunkNumbers::value_type* LumoVaultChunks::entryOf(
+    std::string_view documentID) const {
+    const ChunkNumbers& table = byDocument();
+    auto positions = table.find(documentID);
+    // The index keeps ids in their canonical form; a view may hold them as another program
+    // wrote them.
+    if (positions == table.end()) {
+        if (const std::optional<std::string> canonical = vexa_json::canonicalUUID(documentID)) {
+            positions = table.find(*canonical);
+        }
+    }
+    return positions == table.end() ? nullptr : &*positions;
+}
+
+LumoRAGChunk LumoVaultChunks::record(std::uint32_t chunk) const {
+    if (!held_.empty()) return held_[chunk];
+    return Json::parse(searchIndex_->recordJSON(chunk)).get<LumoRAGChunk>();
 }
 
 std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID) const {
-    return copiedChunksOf(documentID, [](const LumoRAGChunk& chunk) { return chunk; });
+    std::vector<LumoRAGChunk> found;
+    if (const auto* entry = entryOf(documentID)) {
+        found.reserve(entry->second.size());
+        for (const std::uint32_t c : entry->second) found.push_back(record(c));
+    }
+    return found;
 }
 
 std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view documentID) const {
-    return copiedChunksOf(documentID, [](const LumoRAGChunk& chunk) {
-        return LumoRAGChunk{.id = chunk.id,
-                            .collectionID = chunk.collectionID,
-                            .documentID = chunk.documentID,
-                            .filePath = chunk.filePath,
-                            .fileName = chunk.fileName,
-                            .lineOrPage = chunk.lineOrPage,
-                            .content = chunk.content,
-                            .tokenCount = chunk.tokenCount};
-    });
+    std::vector<LumoRAGChunk> found;
+    const auto* entry = entryOf(documentID);
+    if (entry == nullptr) return found;
+    const LumoRAGQueryIndex& index = *searchIndex_;
+    using Field = LumoRAGQueryIndex::TextField;
+    const auto text = [&](std::uint32_t c, Field field) {
+        return index.text(index.textRef(c, field));
+    };
+    found.reserve(entry->second.size());
+    for (const std::uint32_t c : entry->second) {
+        if (!held_.empty()) {
+            LumoRAGChunk chunk = held_[c];
+            chunk.termFrequencies.clear();
+            found.push_back(std::move(chunk));
+            continue;
+        }
+        found.push_back({.id = text(c, Field::id),
+                         .collectionID = index.collectionID(index.collectionOf(c)),
+                         .documentID = entry->first,
+                         .filePath = text(c, Field::filePath),
+                         .fileName = text(c, Field::fileName),
+                         .lineOrPage = text(c, Field::lineOrPage),
+                         .content = text(c, Field::content),
+                         .tokenCount = index.tokenCount(c)});
+    }
+    return found;
+}
+
+std::vector<LumoRAGChunk> LumoVaultChunks::records() const {
+    if (!held_.empty()) return held_;
+    std::vector<LumoRAGChunk> all;
+    all.reserve(size());
+    for (std::size_t c = 0; c < size(); ++c) all.push_back(record(static_cast<std::uint32_t>(c)));
+    return all;
 }

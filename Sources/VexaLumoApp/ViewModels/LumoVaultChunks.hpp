@@ -1,53 +1,67 @@
-// The vault's chunks as one finished state: the chunk records, the search index built from them
-// and where each document's chunks are. Built whole off the main thread and only then shown, so
-// a search never meets a half-built index and a document's chunks are found without a pass over
-// every chunk. Never changed once built: the next state is a new one.
+// The vault's chunks as one finished state: the query view of the knowledge base, which reads
+// the chunk table and the records where the files lie (the cache and rag-chunks.json, mapped),
+// and, once a view asks, where each document's chunks are. Made whole off the main thread and
+// only then shown, so a search never meets a half-made state. Never changed once made: the next
+// state is a new one.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+
+class LumoRAGStore;
 
 class LumoVaultChunks {
 public:
     // No chunks.
     LumoVaultChunks();
-    // Takes the chunks and builds the rest from them: the time goes here, off the main thread.
+    // The knowledge base as the store holds it now, read through its cache: no chunk text is
+    // read until a view or a search needs it. On any thread.
+    static std::shared_ptr<const LumoVaultChunks> load(LumoRAGStore& store);
+    // Chunks held in memory, for a state the files do not hold (changes whose save failed).
     explicit LumoVaultChunks(std::vector<LumoRAGChunk> chunks);
 
-    const std::vector<LumoRAGChunk>& chunks() const { return *chunks_; }
-    std::size_t size() const { return chunks_->size(); }
+    std::size_t size() const { return searchIndex_->size(); }
     // Shared with the gateway and with searches under way, which keep it while a newer state
     // replaces this one.
-    const std::shared_ptr<const LumoRAGSearchIndex>& searchIndex() const { return searchIndex_; }
-    // The document's chunks in stored order.
+    const std::shared_ptr<const LumoRAGQueryIndex>& searchIndex() const { return searchIndex_; }
+    // The document's chunk records in stored order, read whole.
     std::vector<LumoRAGChunk> chunksOf(std::string_view documentID) const;
-    // The same without their term frequencies, which no view shows: far less to copy.
+    // The same without their term frequencies, which no view shows: the texts alone are read.
     std::vector<LumoRAGChunk> shownChunksOf(std::string_view documentID) const;
+    // Every chunk record whole, as stored: a pass over all of them, for checks that compare
+    // them with the files.
+    std::vector<LumoRAGChunk> records() const;
 
 private:
+    explicit LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index);
+
     struct TextHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const {
             return std::hash<std::string_view>{}(text);
         }
     };
+    using ChunkNumbers =
+        std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>;
 
-    // Each of the document's chunks, in stored order, as `copy` makes it.
-    template <class Copy>
-    std::vector<LumoRAGChunk> copiedChunksOf(std::string_view documentID, Copy copy) const;
+    // The chunks of each document id, made at the first look-up.
+    const ChunkNumbers& byDocument() const;
+    // The document's id as the index spells it and where its chunks are; null when it has
+    // none.
+    const ChunkNumbers::value_type* entryOf(std::string_view documentID) const;
+    LumoRAGChunk record(std::uint32_t chunk) const;
 
-    // Shared with the search index, which reads its texts there and may outlive this.
-    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks_;
-    std::shared_ptr<const LumoRAGSearchIndex> searchIndex_;
-    // Positions in chunks_, per document id.
-    std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>
-        byDocument_;
+    std::shared_ptr<const LumoRAGQueryIndex> searchIndex_;
+    // The records themselves when held in memory; empty for the files' view.
+    std::vector<LumoRAGChunk> held_;
+    mutable std::once_flag byDocumentMade_;
+    mutable ChunkNumbers byDocument_;
 };

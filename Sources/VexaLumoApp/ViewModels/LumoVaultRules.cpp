@@ -22,13 +22,16 @@ std::string collectionName(const std::vector<std::filesystem::path>& items,
 }
 
 std::string indexReport(const LumoRAGIndexResult& result, VexaLanguage language) {
+    return indexReport(result, result.chunks.size(), language);
+}
+
+std::string indexReport(const LumoRAGIndexResult& result, std::size_t chunkCount,
+                        VexaLanguage language) {
     const std::string& name = result.collection.name;
     return vexaText(fmt::format("Indexed '{}': {} updated, {} unchanged, {} chunks", name,
-                                result.indexedFileCount, result.skippedUnchangedCount,
-                                result.chunks.size()),
+                                result.indexedFileCount, result.skippedUnchangedCount, chunkCount),
                     fmt::format("'{}' indekslendi: {} güncel, {} değişmedi, {} parça", name,
-                                result.indexedFileCount, result.skippedUnchangedCount,
-                                result.chunks.size()),
+                                result.indexedFileCount, result.skippedUnchangedCount, chunkCount),
                     language);
 }
 

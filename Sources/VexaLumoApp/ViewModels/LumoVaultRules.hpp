@@ -22,5 +22,8 @@ std::string collectionName(const std::vector<std::filesystem::path>& items,
 
 // "Indexed 'docs': 2 updated, 5 unchanged, 40 chunks" in the language given.
 std::string indexReport(const LumoRAGIndexResult& result, VexaLanguage language);
+// The same for a run whose chunks were saved without being kept.
+std::string indexReport(const LumoRAGIndexResult& result, std::size_t chunkCount,
+                        VexaLanguage language);
 
 }  // namespace lumo_vault

@@ -157,7 +157,7 @@ GatewayRouteResponse inferenceFailure(const LumoInferenceError& error, Record re
 GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                     const LumoGatewayRuntimeContext& ctx,
                                     const GatewayRouteServices& services,
-                                    const LumoRAGSearchIndex* preparedChunks) {
+                                    const LumoRAGQueryIndex* preparedChunks) {
     std::optional<GatewayChatCompletionRequest> decoded;
     try {
         decoded = GatewayChatCompletionRequest::decode(request.body);
@@ -234,7 +234,7 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
                            const GatewayRouteServices& services,
-                           const LumoRAGSearchIndex* preparedChunks) {
+                           const LumoRAGQueryIndex* preparedChunks) {
     const std::string_view method = request.method;
     const std::string_view path = request.path;
     if (method == "OPTIONS") return answer(204, "No Content", "", std::nullopt);

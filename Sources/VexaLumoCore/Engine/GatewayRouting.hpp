@@ -64,7 +64,7 @@ inline constexpr std::string_view kEventStreamContentType = "text/event-stream; 
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
                            const GatewayRouteServices& services,
-                           const LumoRAGSearchIndex* preparedChunks = nullptr);
+                           const LumoRAGQueryIndex* preparedChunks = nullptr);
 
 // Whether the request goes to the chat-completion route, the one that waits on the runtime.
 bool isChatCompletion(const GatewayHTTPRequest& request);

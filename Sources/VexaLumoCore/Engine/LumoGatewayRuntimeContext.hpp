@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -37,7 +37,7 @@ struct LumoGatewayRuntimeContext {
     // the chunks stay the same. Absent: the gateway prepares them itself, once per change. When
     // present it stands for the chunks, which may then be left empty: the app hands over its
     // index alone rather than copy every chunk record on its main thread.
-    std::shared_ptr<const LumoRAGSearchIndex> searchIndex;
+    std::shared_ptr<const LumoRAGQueryIndex> searchIndex;
 
     bool operator==(const LumoGatewayRuntimeContext&) const = default;
 };

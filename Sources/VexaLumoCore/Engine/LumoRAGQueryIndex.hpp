@@ -40,10 +40,13 @@ public:
     using LumoRAGSearchIndex::collectionSlot;
     using LumoRAGSearchIndex::count;
     using LumoRAGSearchIndex::coversTerm;
+    using LumoRAGSearchIndex::DocumentSlots;
     using LumoRAGSearchIndex::documentID;
+    using LumoRAGSearchIndex::documentSlots;
     using LumoRAGSearchIndex::fileName;
     using LumoRAGSearchIndex::fileNameSlot;
     using LumoRAGSearchIndex::normSquares;
+    using LumoRAGSearchIndex::recordJSON;
     // The term's postings, read into `unpacked` where the view keeps them in the cache's form;
     // null when no chunk holds it.
     const std::vector<Posting>* postings(std::string_view term,

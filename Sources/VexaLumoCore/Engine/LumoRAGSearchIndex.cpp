@@ -495,6 +495,19 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
     return byKey;
 }
 
+LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
+    DocumentSlots slots;
+    slots.keys = table_ && documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
+    slots.ofChunk.resize(size());
+    for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) {
+        const std::uint32_t document =
+            table_ ? tableField<std::uint32_t>(c, kTableDocumentAt) : documentOf(c);
+        if (document >= slots.keys.size()) fail("bad slot");
+        slots.ofChunk[c] = document;
+    }
+    return slots;
+}
+
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
     if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
     if (packedPostings_) throw std::logic_error("packed postings keep their chunks");

@@ -372,6 +372,13 @@ public:
 
     // Chunks per "collection id\ndocument id", and keeping only the chunks of the given keys.
     std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
+    // Each chunk's document as a slot among `keys` (lumoRAGDocumentKey): one pass over the chunk
+    // table, for a holder that looks up a document's chunks.
+    struct DocumentSlots {
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> ofChunk;
+    };
+    DocumentSlots documentSlots() const;
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:

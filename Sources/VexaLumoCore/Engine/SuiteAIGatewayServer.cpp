@@ -83,7 +83,7 @@ SuiteAIGatewayServer::PreparedChunks SuiteAIGatewayServer::prepareChunks(
     if (previous && previousPrepared && previous->chunks == context.chunks) {
         return previousPrepared;
     }
-    return std::make_shared<const LumoRAGSearchIndex>(
+    return std::make_shared<const LumoRAGQueryIndex>(
         LumoRAGSearchIndex::fromChunks(context.chunks));
 }
 

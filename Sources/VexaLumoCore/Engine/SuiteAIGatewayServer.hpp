@@ -137,7 +137,7 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    using PreparedChunks = std::shared_ptr<const LumoRAGSearchIndex>;
+    using PreparedChunks = std::shared_ptr<const LumoRAGQueryIndex>;
 
     // The context's own prepared chunks, else the previous ones while the chunks are equal,
     // else prepared afresh; null without chunks.

@@ -108,3 +108,51 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexReque
     }
     return run;
 }
+
+LumoRAGReusedChunks readRAGChunksToReuse(
+    LumoRAGStore& store, const std::function<bool(const LumoRAGCollection&)>& isExisting) {
+    LumoRAGReusedChunks reused;
+    // A folder no collection holds yet needs none of the stored chunks.
+    std::vector<LumoRAGCollection> collections = store.loadRAGCollections();
+    if (!std::ranges::any_of(collections, isExisting)) {
+        store.copyStoredRecordsAhead();
+        return reused;
+    }
+    LumoRAGStoredIndex known = store.loadRAGStoredIndex(std::move(collections));
+    const auto found = std::ranges::find_if(known.collections, isExisting);
+    if (found != known.collections.end()) reused.existing = std::move(*found);
+    const std::optional<std::uint32_t> slot =
+        reused.existing ? known.chunks.collectionSlot(reused.existing->id) : std::nullopt;
+    if (slot) {
+        const std::size_t count = known.chunks.size();
+        reused.stored.standInNumbers.assign(count, false);
+        // Each document kept has as many chunks as it counts: their lists need not grow.
+        reused.numbersByDocument.reserve(reused.existing->documents.size());
+        for (const LumoRAGDocument& document : reused.existing->documents) {
+            reused.numbersByDocument[document.id].reserve(
+                static_cast<std::size_t>(document.chunkCount));
+        }
+        // A document's chunks mostly lie together: one look-up per run of them.
+        std::vector<std::size_t>* numbers = nullptr;
+        std::string_view documentID;
+        for (std::size_t c = 0; c < count; ++c) {
+            if (known.chunks.collectionOf(c) != *slot) continue;
+            if (numbers == nullptr || known.chunks.documentID(c) != documentID) {
+                documentID = known.chunks.documentID(c);
+                numbers = &reused.numbersByDocument[std::string(documentID)];
+            }
+            numbers->push_back(c);
+            reused.stored.standInNumbers[c] = true;
+        }
+    }
+    // What the save need not read again if the file is the same then.
+    reused.stored.chunks = std::move(known.chunks);
+    reused.stored.chunksFileHash = known.wholeFileHash;
+    return reused;
+}
+
+void LumoRAGReusedChunks::handTo(LumoRAGIndexRequest& request, LumoRAGIndexSave& save) && {
+    request.existingChunkNumbers = std::move(numbersByDocument);
+    request.numberedChunkID = &LumoRAGStoredChunks::standInID;
+    save.stored = std::move(stored);
+}

@@ -5,7 +5,10 @@
 
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
@@ -35,6 +38,24 @@ struct LumoRAGIndexRun {
     // was not asked to read them.
     std::vector<LumoRAGCollection> savedCollections;
 };
+
+// What a run reuses of the stored chunks of the collection it re-indexes, read as the files are
+// now: the collection as stored, and its chunks by their numbers in the stored index, per
+// document, neither decoded nor their ids read. The save copies the stored records those
+// numbers stand for.
+struct LumoRAGReusedChunks {
+    std::optional<LumoRAGCollection> existing;
+    std::unordered_map<std::string, std::vector<std::size_t>> numbersByDocument;
+    LumoRAGStoredChunks stored;
+
+    // Into `request` and `save`, with the stand-in ids the numbers go by.
+    void handTo(LumoRAGIndexRequest& request, LumoRAGIndexSave& save) &&;
+};
+// The first stored collection `isExisting` picks, with its chunks; none picked, the stored
+// records' copy into the next chunks file begins at once, since a new collection goes after all
+// of them.
+LumoRAGReusedChunks readRAGChunksToReuse(
+    LumoRAGStore& store, const std::function<bool(const LumoRAGCollection&)>& isExisting);
 
 // Never throws for the save (see saveError); the request's onChunk and prepareChunks are the
 // save's own.

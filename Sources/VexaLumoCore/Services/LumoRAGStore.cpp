@@ -282,19 +282,27 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
     return parsedChunkIndex(std::move(file), load);
 }
 
+std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(
+    MappedChunksFile& file, const std::vector<std::string>& terms) {
+    auto cached = usableCache(file);
+    if (!cached) return std::nullopt;
+    try {
+        // The chunk table stays mapped, read only for the hits.
+        const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+        LumoRAGQueryIndex index = LumoRAGQueryIndex::fromBinaryForTerms(
+            owner->indexBytes(), owner, std::move(file.contents), terms);
+        folder_.noteLoad(kChunksFile, std::nullopt);
+        return index;
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        // A cache this build cannot read is built again from the file.
+        return std::nullopt;
+    }
+}
+
 LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
                                                const std::vector<std::string>& terms) {
-    if (auto cached = usableCache(file)) {
-        try {
-            // The chunk table stays mapped, read only for the hits.
-            const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-            LumoRAGQueryIndex index = LumoRAGQueryIndex::fromBinaryForTerms(
-                owner->indexBytes(), owner, std::move(file.contents), terms);
-            folder_.noteLoad(kChunksFile, std::nullopt);
-            return index;
-        } catch (const LumoRAGSearchIndex::DecodeError&) {
-            // A cache this build cannot read is built again below.
-        }
+    if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file, terms)) {
+        return std::move(*index);
     }
     return LumoRAGQueryIndex(
         parsedChunkIndex(std::move(file), {ChunkIndexLoad::Purpose::query, terms}));
@@ -369,6 +377,24 @@ LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>& terms) {
     return searchable<LumoRAGQueryIndex>(
         [&](MappedChunksFile&& file) { return loadQueryIndex(std::move(file), terms); });
+}
+
+LumoRAGQueryIndex LumoRAGStore::loadRAGQueryView() {
+    return searchable<LumoRAGQueryIndex>([&](MappedChunksFile&& file) {
+        if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file, {})) {
+            return std::move(*index);
+        }
+        LumoRAGQueryIndex parsed(
+            parsedChunkIndex(std::move(file), {ChunkIndexLoad::Purpose::query, {}}));
+        // The parse wrote the cache unless another writer held the lock: its view then costs
+        // a fraction of the parsed index, which goes.
+        if (std::optional<MappedChunksFile> again = mapChunksFile()) {
+            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*again, {})) {
+                return std::move(*index);
+            }
+        }
+        return parsed;
+    });
 }
 
 std::size_t LumoRAGStore::countRAGChunks() {

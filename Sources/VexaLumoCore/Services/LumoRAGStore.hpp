@@ -108,6 +108,10 @@ public:
     // The same as a search of `terms` reads it: only their postings are read, and the cache's
     // chunk table is left mapped, read only for the hits; the cache is written again as above.
     LumoRAGQueryIndex loadRAGQueryIndex(const std::vector<std::string>& terms);
+    // The same for a holder that keeps it and searches it for any terms (the app): no term's
+    // postings are read now, and where the cache had to be made again, the view is read back
+    // from the new cache rather than kept whole in memory.
+    LumoRAGQueryIndex loadRAGQueryView();
     // With the collections a loadRAGCollections() just gave, which need not be read again.
     LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
     // Reads both retrieval files again and saves them with one collection replaced, as
@@ -197,6 +201,10 @@ private:
     LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
     LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file,
                                      const std::vector<std::string>& terms);
+    // The view of `file` through its cache, when the cache describes it and this build reads
+    // it; the file's mapping is taken only then.
+    std::optional<LumoRAGQueryIndex> cachedQueryIndex(MappedChunksFile& file,
+                                                      const std::vector<std::string>& terms);
     // The cache of the file when it describes it; one checked by hashing is noted in the record.
     std::optional<lumo_rag_index_cache::Cached> usableCache(const MappedChunksFile& file);
     // The index parsed from the file for `load`, the cache made again where it asks for that.
