@@ -24,6 +24,8 @@
 
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -201,10 +204,43 @@ std::size_t showDocumentRows(const LumoStudioVault& vault, std::string_view filt
     return static_cast<std::size_t>(rows.size());
 }
 
+// The process's resident size, or its peak (VmHWM), in MiB.
+double statusMiB(std::string_view field) {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr) return 0;
+    char line[256];
+    double kib = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr) {
+        if (std::string_view(line).starts_with(field)) kib = std::atof(line + field.size());
+    }
+    std::fclose(status);
+    return kib / 1024;
+}
+
+// The peak since the last call, which starts the next one from the resident size.
+double stepPeakMiB() {
+    const double peak = statusMiB("VmHWM:");
+    if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", clear);
+        std::fclose(clear);
+    }
+    return peak;
+}
+
 struct Line {
+    Line(std::string what, double worstMs, std::string note)
+        : what(std::move(what)),
+          worstMs(worstMs),
+          note(std::move(note)),
+          peakMiB(stepPeakMiB()),
+          residentMiB(statusMiB("VmRSS:")) {}
+
     std::string what;
     double worstMs;
     std::string note;
+    // Made once the step is done: its peak, and the resident size it left.
+    double peakMiB;
+    double residentMiB;
 };
 
 // The view model alone, stepped as its views would.
@@ -454,9 +490,13 @@ int run(int chunkCount, double budgetMs, bool keepData, bool views) {
     QElapsedTimer writing;
     writing.start();
     writeKnowledgeBase(dataFolder, chunkCount, words, views ? kLargeDocumentChunks : 0);
+    const double chunksFileMiB =
+        static_cast<double>(fs::file_size(dataFolder / "rag-chunks.json")) / 1048576.0;
     fmt::print("vault_stall_bench: {} chunks written in {:.1f} s, rag-chunks.json {:.1f} MiB\n",
-               chunkCount, static_cast<double>(writing.elapsed()) / 1000.0,
-               static_cast<double>(fs::file_size(dataFolder / "rag-chunks.json")) / 1048576.0);
+               chunkCount, static_cast<double>(writing.elapsed()) / 1000.0, chunksFileMiB);
+    // What writing the data took is given back: the peaks are the steps' own.
+    ::malloc_trim(0);
+    stepPeakMiB();
 
     Heartbeat heartbeat;
 
@@ -472,17 +512,29 @@ int run(int chunkCount, double budgetMs, bool keepData, bool views) {
         "vault_stall_bench: {} chunks, heartbeat every {} ms; idle loop's largest gap "
         "{:.1f} ms\n",
         chunkCount, kTick.count(), idleMs);
-    fmt::print("{:<38} {:>12}  vs {:>14}  {:>7}  {:>8}  {}\n", "step", "longest stall", "budget",
-               "ratio", "goal", "");
+    fmt::print("{:<38} {:>12}  vs {:>14}  {:>7}  {:>8}  {:>9}  {:>9}  {}\n", "step",
+               "longest stall", "budget", "ratio", "goal", "peak", "resident", "");
     bool allMet = true;
     for (const Line& line : lines) {
         const bool information = line.note == "(information)";
         const bool met = line.worstMs <= budgetMs;
         if (!information) allMet = allMet && met;
-        fmt::print("{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {}\n", line.what,
-                   line.worstMs, budgetMs, line.worstMs / budgetMs,
-                   information ? "(info)" : (met ? "met" : "NOT met"), line.note);
+        fmt::print("{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {:>5.0f} MiB  {:>5.0f} MiB"
+                   "  {}\n",
+                   line.what, line.worstMs, budgetMs, line.worstMs / budgetMs,
+                   information ? "(info)" : (met ? "met" : "NOT met"), line.peakMiB,
+                   line.residentMiB, line.note);
     }
+    // Every step's peak against what the first left settled plus a quarter of the chunks file.
+    const double settled = lines.front().residentMiB;
+    double worstPeak = 0;
+    for (std::size_t at = 1; at < lines.size(); ++at) {
+        if (lines[at].note != "(information)") worstPeak = std::max(worstPeak, lines[at].peakMiB);
+    }
+    fmt::print("peak of the steps after the first: {:.0f} MiB, against {:.0f} MiB settled + a "
+               "quarter of the {:.0f} MiB chunks file = {:.0f} MiB: {}\n",
+               worstPeak, settled, chunksFileMiB, settled + chunksFileMiB / 4,
+               worstPeak <= settled + chunksFileMiB / 4 ? "met" : "NOT met");
     fmt::print("{:<38} {:>9.1f} ms  (the reference: the same heartbeat over an idle loop)\n",
                "idle loop", idleMs);
 

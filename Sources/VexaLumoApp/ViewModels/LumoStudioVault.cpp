@@ -1,5 +1,7 @@
 #include "LumoStudioVault.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <set>
 #include <utility>
@@ -214,6 +216,9 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
                 } catch (...) {
                     outcome.error = std::current_exception();
                 }
+                // What the save built to write the files is freed by now: given back, or the
+                // app would stay at the save's peak while it sits in the tray.
+                ::malloc_trim(0);
                 if (before) before();
                 outcome.chunks = stateAfter(*store, changes, !outcome.error);
                 return outcome;
