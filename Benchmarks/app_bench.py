@@ -72,12 +72,17 @@ def process_cpu_clock(pid):
     return clock.value
 
 
-def resident_mib(pid):
+def status_mib(pid, field):
+    """A size of /proc/PID/status (VmRSS, VmHWM) in MiB."""
     with open("/proc/%d/status" % pid) as status:
         for line in status:
-            if line.startswith("VmRSS:"):
+            if line.startswith(field + ":"):
                 return int(line.split()[1]) / 1024
     return 0.0
+
+
+def resident_mib(pid):
+    return status_mib(pid, "VmRSS")
 
 
 def render_thread_name(pid):

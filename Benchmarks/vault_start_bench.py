@@ -30,15 +30,11 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "Tests", "EndToEnd"))
 import vexa_e2e  # noqa: E402
-from app_bench import cpu_seconds, resident_mib  # noqa: E402
+from app_bench import cpu_seconds, resident_mib, status_mib  # noqa: E402
 
 
 def peak_mib(pid):
-    with open("/proc/%d/status" % pid) as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+    return status_mib(pid, "VmHWM")
 
 
 def data_folder(session):
