@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 extern char** environ;
@@ -417,8 +418,8 @@ void run(const Options& options) {
     LumoRAGIndexResult first = indexFolder();
     const auto bytes = static_cast<double>(first.collection.totalBytes());
 
-    // Queries over the run's records as the app's vault holds them: shared with the index,
-    // which reads their texts where they are.
+    // Queries over the run's records held in memory: shared with the index, which reads their
+    // texts where they are.
     const auto records = std::make_shared<const std::vector<LumoRAGChunk>>(std::move(first.chunks));
     const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromSharedChunks(records);
     std::size_t engineHits = 0;
@@ -509,6 +510,15 @@ void run(const Options& options) {
     }
     commandPeakKiB = std::max(commandPeakKiB, searchPeakKiB);
 
+    // The app's retrieval: the same queries over the view of the data folder it holds (the
+    // cache and the chunks file mapped), the search step alone, in process.
+    LumoPersistenceStore appStore(chunksFile.parent_path());
+    const LumoRAGQueryIndex appView = appStore.rag().loadRAGQueryView();
+    std::size_t appHits = 0;
+    const Latencies appLatency = timeQueries(options.rounds, [&](std::string_view query) {
+        appHits += engine.search(query, appView, std::nullopt, options.topK).size();
+    });
+
     // One small new file, a new folder each round, against copying the chunks file, which a
     // save rewrites whole; and against that copy made durable, as a save makes its file.
     std::vector<double> addSeconds, copySeconds, durableCopySeconds;
@@ -530,8 +540,8 @@ void run(const Options& options) {
                mebibytes(chunksFileBytes));
     fmt::print(
         "{} queries, each searched once as a command; builds, queries in process, status "
-        "and adding x {} rounds (medians); hits engine {}, FTS5 {}\n\n",
-        std::size(kQueries), options.rounds, engineHits, ftsHits);
+        "and adding x {} rounds (medians); hits engine {}, the app's view {}, FTS5 {}\n\n",
+        std::size(kQueries), options.rounds, engineHits, appHits, ftsHits);
 
     const double searchMedian = median(searchSeconds), shellMedian = median(shellSeconds);
     printGoal("search end to end (median)", millisecondsText(searchMedian),
@@ -542,6 +552,13 @@ void run(const Options& options) {
               "chunks file " + mebibytesText(chunksKiB),
               static_cast<double>(searchPeakKiB) / chunksKiB, "<= 0.5x",
               static_cast<double>(searchPeakKiB) <= 0.5 * chunksKiB);
+    printGoal("the app's retrieval p50 (in process)", fmt::format("{:.3f} ms", appLatency.p50Ms),
+              "search " + millisecondsText(searchMedian),
+              appLatency.p50Ms / 1000 / searchMedian, "<= 2x",
+              appLatency.p50Ms / 1000 <= 2 * searchMedian);
+    printGoal("the app's retrieval p99 (in process)", fmt::format("{:.3f} ms", appLatency.p99Ms),
+              "search " + millisecondsText(searchMedian), appLatency.p99Ms / 1000 / searchMedian,
+              "-", std::nullopt);
     printGoal("engine query p50", fmt::format("{:.3f} ms", engineLatency.p50Ms),
               fmt::format("FTS5 {:.3f} ms", ftsLatency.p50Ms),
               engineLatency.p50Ms / std::max(ftsLatency.p50Ms, 1e-6), "<= 3x",

@@ -11,11 +11,14 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
 - the app is started and left alone for --settle seconds (30): its resident size then, its peak
   (VmHWM) and its CPU time until then;
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
-  there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked, and
-  timed until its report shows, against `vexalumo index` of the same folder straight after (a
-  click and a toast found over AT-SPI cost the app's figure some tenths of a second).
+  there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked and
+  timed until its report shows, a small folder is added through an index link, timed from the
+  dialog's Index to its report, and removed again: the removal's toast shows on the click, so
+  that last figure is the round trip of a click and a toast over AT-SPI, which is taken off the
+  other two. The client then re-indexes the same folder and adds a small folder of its own.
 Goals: settled size at most the empty app's plus 0.15 times the chunks file; CPU until settled at
-most the empty app's plus 1 s; the app's unchanged re-index within 1.2 times the client's.
+most the empty app's plus 1 s; the app's unchanged re-index and add within 1.2 times the
+client's.
 """
 
 import argparse
@@ -26,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "Tests", "EndToEnd"))
@@ -35,6 +39,20 @@ from app_bench import cpu_seconds, resident_mib, status_mib  # noqa: E402
 
 def peak_mib(pid):
     return status_mib(pid, "VmHWM")
+
+
+def reset_peak(pid):
+    """The peak starts again from the resident size (Linux's clear_refs)."""
+    with open("/proc/%d/clear_refs" % pid, "w") as out:
+        out.write("5")
+
+
+def collection_names(session):
+    try:
+        with open(os.path.join(data_folder(session), "rag-collections.json")) as data:
+            return [collection["name"] for collection in json.load(data)]
+    except (OSError, ValueError):  # being replaced right now
+        return None
 
 
 def data_folder(session):
@@ -53,6 +71,12 @@ def index(args, session, folders):
     return names, os.path.getsize(chunks) / 2**20, status["chunkCount"]
 
 
+def timed_client(args, session, folder):
+    started = time.monotonic()
+    subprocess.run([args.cli, "index", folder], env=session.env, check=True, capture_output=True)
+    return time.monotonic() - started
+
+
 def settled_run(args, session):
     app = subprocess.Popen([args.program], env=session.env, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
@@ -66,19 +90,70 @@ def settled_run(args, session):
     return figures
 
 
-def reindexed_in_app(desktop, tree, name):
-    """Seconds from a click on the top card's Re-index until its report shows."""
-    buttons = vexa_e2e.wait_for("the Re-index buttons", lambda: [
-        node for node in desktop.find_all(tree, "push button", "Re-index")
-        if desktop.on_screen(node)])
-    top = min(buttons, key=lambda node: desktop.extents(node)[1])
-    pattern = r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(name)
+def shown(desktop, tree, role, name):
+    return [node for node in desktop.find_all(tree, role, name) if desktop.on_screen(node)]
+
+
+def clicked_until_toast(desktop, tree, button, pattern):
+    """Seconds from a click on `button` until a toast matching `pattern` shows."""
     started = time.monotonic()
-    desktop.click(top)
-    vexa_e2e.wait_for("the re-index report", lambda: any(
+    desktop.click(button)
+    vexa_e2e.wait_for("the toast " + pattern, lambda: any(
         re.fullmatch(pattern, label.name or "") for label in desktop.find_all(tree, "alert")),
-        seconds=600)
+        seconds=600, interval=0.02)
     return time.monotonic() - started
+
+
+def top_card_button(desktop, tree, name):
+    buttons = vexa_e2e.wait_for(name, lambda: shown(desktop, tree, "push button", name))
+    return min(buttons, key=lambda node: desktop.extents(node)[1])
+
+
+def app_runs(args, session, desktop, tree, last, pid):
+    """The app's unchanged re-index of the top card, an add of one small file through an index
+    link, and the removal of what it added, whose toast shows on the click itself: the round
+    trip of a click and a toast found over AT-SPI, which the other two figures include. Then a
+    playground query. Each action's peak, from the resident size before it."""
+    figures = {"resident before the actions MiB": resident_mib(pid)}
+    reset_peak(pid)
+    figures["app unchanged re-index s"] = clicked_until_toast(
+        desktop, tree, top_card_button(desktop, tree, "Re-index"),
+        r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last))
+    figures["re-index peak MiB"] = peak_mib(pid)
+    added = os.path.join(session.root, "added-by-app")
+    os.makedirs(added)
+    with open(os.path.join(added, "note.md"), "w") as out:
+        out.write("# A note\n\nThe harbour tide turns at noon.\n")
+    link = "vexalumo://index?path=" + urllib.parse.quote(added, safe="/~")
+    subprocess.run([args.program, link], env=dict(session.env, QT_QPA_PLATFORM="xcb"),
+                   timeout=180, check=True)
+    desktop.find(tree, "dialog", "Index this folder?", seconds=60)
+    index = vexa_e2e.wait_for("Index", lambda: shown(desktop, tree, "push button", "Index"))[0]
+    reset_peak(pid)
+    figures["app add of one file s"] = clicked_until_toast(
+        desktop, tree, index, r"Indexed 'added-by-app': 1 updated, 0 unchanged, \d+ chunks")
+    figures["add peak MiB"] = peak_mib(pid)
+    reset_peak(pid)
+    figures["click-to-toast round trip s"] = clicked_until_toast(
+        desktop, tree, top_card_button(desktop, tree, "Remove RAG collection"),
+        "Removed RAG collection")
+    vexa_e2e.wait_for("the removal saved", lambda: "added-by-app" not in (
+        collection_names(session) or ["added-by-app"]), seconds=600, interval=0.02)
+    figures["deletion peak MiB"] = peak_mib(pid)
+    field = desktop.find(tree, "text",
+                         "Test retrieval query against local files (English or Turkish)…")
+    desktop.click(field)
+    desktop.type_text("harbour tide noon")
+    reset_peak(pid)
+    search = desktop.find(tree, "push button", "Search")
+    started = time.monotonic()
+    desktop.click(search)
+    vexa_e2e.wait_for("the hits", lambda: any(
+        (label.name or "").startswith("[1] ") for label in desktop.find_all(tree, "label")),
+        seconds=120, interval=0.02)
+    figures["playground query s"] = time.monotonic() - started
+    figures["playground peak MiB"] = peak_mib(pid)
+    return figures
 
 
 def rag_tab_run(args, session, first, last):
@@ -89,11 +164,11 @@ def rag_tab_run(args, session, first, last):
     tree = desktop.application("VexaLumo", seconds=120)
     desktop.click(desktop.find(tree, "radio button", "RAG", seconds=120))
     desktop.find(tree, "push button", first, seconds=120)
-    listed = time.monotonic() - started
-    reindex = reindexed_in_app(desktop, tree, last)
+    figures = {"RAG tab lists the collections s": time.monotonic() - started}
+    figures.update(app_runs(args, session, desktop, tree, last, app.pid))
     app.terminate()
     app.wait(timeout=60)
-    return listed, reindex
+    return figures
 
 
 def run_case(args, folders):
@@ -106,37 +181,60 @@ def run_case(args, folders):
             result.update({"chunks file MiB": chunks_mib, "chunks": chunk_count})
         result.update(settled_run(args, session))
         if folders:
-            listed, reindex = rag_tab_run(args, session, names[0], names[-1])
-            result["RAG tab lists the collections s"] = listed
-            # The top card is the collection indexed last; the client re-indexes its folder.
-            result["app unchanged re-index s"] = reindex
-            started = time.monotonic()
-            subprocess.run([args.cli, "index", folders[-1]], env=session.env, check=True,
-                           capture_output=True)
-            result["client unchanged re-index s"] = time.monotonic() - started
+            result.update(rag_tab_run(args, session, names[0], names[-1]))
+            # The top card is the collection indexed last; the client re-indexes its folder,
+            # then adds a small file of its own.
+            result["client unchanged re-index s"] = timed_client(args, session, folders[-1])
+            added = os.path.join(session.root, "added-by-client")
+            os.makedirs(added)
+            with open(os.path.join(added, "note.md"), "w") as out:
+                out.write("# A note\n\nThe harbour tide turns at noon.\n")
+            result["client add of one file s"] = timed_client(args, session, added)
         return result
 
 
 def report(empty, sizes):
     print("| knowledge base | chunks file | settled | peak | CPU until settled | RAG tab listed |"
-          " settled goal | CPU goal | unchanged re-index, app / client |")
-    print("|---|---|---|---|---|---|---|---|---|")
-    print("| empty | - | %.0f MiB | %.0f MiB | %.2f s | - | - | - | - |" % (
+          " settled goal | CPU goal |")
+    print("|---|---|---|---|---|---|---|---|")
+    print("| empty | - | %.0f MiB | %.0f MiB | %.2f s | - | - | - |" % (
         empty["settled MiB"], empty["peak MiB"], empty["cpu until settled s"]))
     for size in sizes:
         settled_limit = empty["settled MiB"] + 0.15 * size["chunks file MiB"]
         cpu_limit = empty["cpu until settled s"] + 1
         print("| %d chunks | %.0f MiB | %.0f MiB (+%.0f) | %.0f MiB | %.2f s (+%.2f) | %.2f s |"
-              " %s (at most %.0f MiB) | %s (at most %.2f s) | %.2f s / %.2f s (%.2fx) |" % (
+              " %s (at most %.0f MiB) | %s (at most %.2f s) |" % (
                   size["chunks"], size["chunks file MiB"], size["settled MiB"],
                   size["settled MiB"] - empty["settled MiB"], size["peak MiB"],
                   size["cpu until settled s"],
                   size["cpu until settled s"] - empty["cpu until settled s"],
                   size["RAG tab lists the collections s"],
                   "yes" if size["settled MiB"] <= settled_limit else "no", settled_limit,
-                  "yes" if size["cpu until settled s"] <= cpu_limit else "no", cpu_limit,
-                  size["app unchanged re-index s"], size["client unchanged re-index s"],
-                  size["app unchanged re-index s"] / size["client unchanged re-index s"]))
+                  "yes" if size["cpu until settled s"] <= cpu_limit else "no", cpu_limit))
+    print()
+    print("| knowledge base | unchanged re-index: app, less the round trip / client | add of one "
+          "file: app, less the round trip / client | click-to-toast round trip |")
+    print("|---|---|---|---|")
+    for size in sizes:
+        trip = size["click-to-toast round trip s"]
+        reindex = size["app unchanged re-index s"] - trip
+        add = size["app add of one file s"] - trip
+        print("| %d chunks | %.2f s / %.2f s (%.2fx) | %.2f s / %.2f s (%.2fx) | %.2f s |" % (
+            size["chunks"], reindex, size["client unchanged re-index s"],
+            reindex / size["client unchanged re-index s"], add, size["client add of one file s"],
+            add / size["client add of one file s"], trip))
+    print()
+    print("| knowledge base | resident before | re-index peak | add peak | deletion peak |"
+          " playground query peak | goal: at most the resident size + a quarter of the file |")
+    print("|---|---|---|---|---|---|---|")
+    for size in sizes:
+        base = size["resident before the actions MiB"]
+        limit = base + size["chunks file MiB"] / 4
+        peaks = [size[key] for key in ("re-index peak MiB", "add peak MiB", "deletion peak MiB",
+                                       "playground peak MiB")]
+        print("| %d chunks | %.0f MiB | %.0f MiB | %.0f MiB | %.0f MiB | %.0f MiB | %s (%.0f MiB)"
+              " |" % ((size["chunks"], base) + tuple(peaks) + (
+                  "yes" if max(peaks) <= limit else "no", limit)))
     print()
     print(json.dumps({"empty": empty, "sizes": sizes}, indent=1))
 
