@@ -12,6 +12,7 @@
 #include "LumoStudioMenuBar.hpp"
 #include "LumoStudioWindowFrame.hpp"
 #include "LumoTaskbarHint.hpp"
+#include "VexaKit/Design/VexaExposedRegionRepaint.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
 #include "VexaKit/Design/VexaRenderThreadSettle.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -55,6 +56,7 @@ QQuickWindow& LumoStudioWindowController::ensureWindow() {
     if (window_) return *window_;
     auto window = std::make_unique<QQuickWindow>();
     vexaWatchRenderThread(*window);
+    vexaRepaintExposedRegions(*window);
     window->setObjectName(QStringLiteral("studioWindow"));
     window->setTitle(QStringLiteral("VexaLumo — by Trelvin"));
     window->setMinimumSize({lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight});
