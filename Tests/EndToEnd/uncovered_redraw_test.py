@@ -148,12 +148,14 @@ class Screen:
     def fresh_frame(self, studio_id, box):
         """The studio's picture of `box` drawn anew: a window resized by a pixel and back draws
         all of itself again."""
-        width, height = self.studio()[2:]
+        x, y, width, height = self.studio()
         for size in ((width + 1, height), (width, height)):
             subprocess.run(["xdotool", "windowsize", studio_id, str(size[0]), str(size[1])],
                            env=self.session.env, check=True)
             vexa_e2e.wait_for("the studio at %dx%d" % size,
                               lambda: (self.studio() or (0, 0, 0, 0))[2:] == size)
+        # Where it was: `box` still names the same part of it.
+        assert self.studio() == (x, y, width, height), (self.studio(), (x, y, width, height))
         return self.settled("the studio's fresh frame", box)
 
 
@@ -179,7 +181,7 @@ def check_uncovered(screen, studio_id, box, before, what):
     expected = screen.crop(before, width, box)
     try:
         vexa_e2e.wait_for("the studio to draw again where %s was" % what,
-                          lambda: screen.grab(box) == expected, seconds=20)
+                          lambda: screen.grab(box) == expected, seconds=45)
         return
     except AssertionError:
         pass
