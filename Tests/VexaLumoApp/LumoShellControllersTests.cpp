@@ -127,6 +127,40 @@ TEST_F(LumoShellTest, StudioWindowOpensCentredAtItsFirstSizeWithTheMenusAndKeeps
     EXPECT_EQ(next.window()->geometry(), QRect(40, 30, 1300, 850));
 }
 
+// A window the system stops showing without a close or a minimise (the window manager unmaps it
+// for another desktop) is out of sight; shown again, it is back with a fresh memory snapshot,
+// once for each time it comes back.
+TEST_F(LumoShellTest, StudioWindowOutOfSightWhileTheSystemShowsNoneOfIt) {
+    const auto delegate = makeDelegate();
+    delegate->applicationDidFinishLaunching();
+    QQuickWindow* window = delegate->studioWindowController()->window();
+    ASSERT_NE(window, nullptr);
+    LumoStudioViewModel& viewModel = delegate->viewModel();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 30'000);
+    ASSERT_TRUE(viewModel.isStudioWindowVisible());
+    QSignalSpy snapshots(viewModel.models(), &LumoStudioModels::memorySnapshotChanged);
+
+    window->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isExposed(), 30'000);
+    EXPECT_FALSE(viewModel.isStudioWindowVisible());
+    EXPECT_EQ(snapshots.count(), 0);
+
+    window->show();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 30'000);
+    EXPECT_TRUE(viewModel.isStudioWindowVisible());
+    EXPECT_EQ(snapshots.count(), 1);
+    EXPECT_TRUE(logged("lifecycle: Studio window on screen again", VexaLogLevel::debug));
+
+    // Shown through the controller, the window is on screen at once: its exposure adds nothing.
+    window->close();
+    EXPECT_FALSE(viewModel.isStudioWindowVisible());
+    delegate->menuOpenStudio();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isExposed(), 30'000);
+    EXPECT_TRUE(viewModel.isStudioWindowVisible());
+    EXPECT_EQ(snapshots.count(), 2);
+    delegate->applicationWillTerminate();
+}
+
 int strayItemWarnings = 0;
 void countStrayItemWarnings(QtMsgType, const QMessageLogContext&, const QString& message) {
     if (message.contains(QStringLiteral("not placed in the graphics scene"))) ++strayItemWarnings;

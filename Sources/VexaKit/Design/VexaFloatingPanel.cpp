@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <vector>
 
+#include "VexaKit/Design/VexaExposedRegionRepaint.hpp"
 #include "VexaKit/Design/VexaFloatingPanelGeometry.hpp"
 #include "VexaKit/Design/VexaRenderThreadSettle.hpp"
 
@@ -39,6 +40,7 @@ VexaFloatingPanel::VexaFloatingPanel(QWindow* parent) : QQuickWindow(parent) {
     connect(this, &QWindow::activeChanged, this, &VexaFloatingPanel::onActiveChanged);
     connect(this, &QWindow::visibleChanged, this, &VexaFloatingPanel::panelVisibleChanged);
     vexaWatchRenderThread(*this);
+    vexaRepaintExposedRegions(*this);
 }
 
 // The base classes hide the window as they tear it down; by then this part is gone and must

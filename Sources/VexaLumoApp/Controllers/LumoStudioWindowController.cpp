@@ -12,6 +12,8 @@
 #include "LumoStudioMenuBar.hpp"
 #include "LumoStudioWindowFrame.hpp"
 #include "LumoTaskbarHint.hpp"
+#include "LumoWindowCoverWatch.hpp"
+#include "VexaKit/Design/VexaExposedRegionRepaint.hpp"
 #include "VexaKit/Design/VexaProductPalette.hpp"
 #include "VexaKit/Design/VexaRenderThreadSettle.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -42,6 +44,7 @@ LumoStudioWindowController::LumoStudioWindowController(LumoStudioViewModel& view
 }
 
 LumoStudioWindowController::~LumoStudioWindowController() {
+    coverWatch_.reset();
     if (window_) {
         window_->removeEventFilter(this);
         vexaSettleRenderThread(*window_);
@@ -55,6 +58,7 @@ QQuickWindow& LumoStudioWindowController::ensureWindow() {
     if (window_) return *window_;
     auto window = std::make_unique<QQuickWindow>();
     vexaWatchRenderThread(*window);
+    vexaRepaintExposedRegions(*window);
     window->setObjectName(QStringLiteral("studioWindow"));
     window->setTitle(QStringLiteral("VexaLumo — by Trelvin"));
     window->setMinimumSize({lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight});
@@ -97,6 +101,11 @@ void LumoStudioWindowController::show() {
     window.show();
     window.raise();
     window.requestActivate();
+    if (!coverWatch_)
+        coverWatch_ = LumoWindowCoverWatch::start(window, [this](bool covered) {
+            covered_ = covered;
+            reportSight();
+        });
     reportVisible(true);
 }
 
@@ -125,9 +134,24 @@ void LumoStudioWindowController::reportVisible(bool visible) {
     if (visible) viewModel_.models()->refreshMemorySnapshot();
 }
 
+void LumoStudioWindowController::reportSight() {
+    const bool onScreen = window_->isVisible() && window_->isExposed() && !covered_ &&
+                          !window_->windowStates().testFlag(Qt::WindowMinimized);
+    // Closing, minimising and restoring have reported already; this tells only what they did not.
+    if (onScreen == viewModel_.isStudioWindowVisible()) return;
+    viewModel_.logger().debug(
+        onScreen ? "Studio window on screen again" : "Studio window out of sight", "lifecycle");
+    reportVisible(onScreen);
+}
+
 bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_.get()) return false;
     switch (event->type()) {
+        case QEvent::Expose:
+            // Qt has updated the window's exposure by now; an expose of nothing is a window the
+            // window manager unmapped (another desktop) or the system no longer shows.
+            reportSight();
+            break;
         case QEvent::Move:
         case QEvent::Resize:
             frameSaveTimer_.start();

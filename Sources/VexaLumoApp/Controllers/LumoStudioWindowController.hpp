@@ -2,7 +2,8 @@
 // show around MainLumoStudioView under the glass menu bar, 1260 by 800 centred at first and at
 // least 1020 by 680, its frame kept in the user defaults under
 // "com.trelvin.vexalumo.studioWindow". Closing only hides it; the next show brings back the same
-// window. Keeps the view model's isStudioWindowVisible and memory snapshot current.
+// window. Keeps the view model's isStudioWindowVisible and memory snapshot current as the window
+// is shown, closed, minimised, restored, unmapped by the window manager or wholly covered.
 #pragma once
 
 #include <QObject>
@@ -14,6 +15,7 @@
 #include "VexaKit/Design/VexaMainMenuModel.hpp"
 
 class LumoStudioMenuBar;
+class LumoWindowCoverWatch;
 class LumoStudioViewModel;
 class QQmlEngine;
 class QQuickWindow;
@@ -48,6 +50,8 @@ protected:
 private:
     QQuickWindow& ensureWindow();
     void reportVisible(bool visible);
+    // After the system said more about what of the window shows: covered, exposed or not.
+    void reportSight();
 
     LumoStudioViewModel& viewModel_;
     QQmlEngine& engine_;
@@ -55,6 +59,8 @@ private:
     VexaUserDefaults& defaults_;
     std::unique_ptr<LumoStudioMenuBar> menuBar_;
     std::unique_ptr<QQuickWindow> window_;
+    std::unique_ptr<LumoWindowCoverWatch> coverWatch_;
+    bool covered_ = false;
     LumoHostedView content_;
     QTimer frameSaveTimer_;
     bool hiddenFromTaskbar_ = false;
