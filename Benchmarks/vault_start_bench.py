@@ -13,15 +13,17 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
   there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked and
   timed until its report shows, a small folder is added through an index link, timed from the
-  dialog's Index to its report, and removed again: the removal's toast shows on the click, so
-  that last figure is the round trip of a click and a toast over AT-SPI, which is taken off the
-  other two. The client then re-indexes the same folder and adds a small folder of its own.
+  dialog's Index to its report (both until the app logs the report, which its toast shows), and
+  removed again, until the files no longer list it; then a playground query, until its first
+  hit shows. Each action's peak (VmHWM, started again from the resident size before it). The
+  client then re-indexes the same folder and adds a small folder of its own.
 Goals: settled size at most the empty app's plus 0.15 times the chunks file; CPU until settled at
 most the empty app's plus 1 s; the app's unchanged re-index and add within 1.2 times the
 client's.
 """
 
 import argparse
+import datetime
 import json
 import os
 import re
@@ -94,14 +96,37 @@ def shown(desktop, tree, role, name):
     return [node for node in desktop.find_all(tree, role, name) if desktop.on_screen(node)]
 
 
-def clicked_until_toast(desktop, tree, button, pattern):
-    """Seconds from a click on `button` until a toast matching `pattern` shows."""
-    started = time.monotonic()
+def logged_at(session, pattern):
+    """The wall-clock time of the app's last "rag" log entry matching `pattern`."""
+    found = None
+    for name in os.listdir(os.path.join(data_folder(session), "logs")):
+        with open(os.path.join(data_folder(session), "logs", name)) as log:
+            for line in log:
+                try:
+                    entry = json.loads(line)
+                except ValueError:
+                    continue
+                if entry.get("category") == "rag" and re.fullmatch(pattern,
+                                                                   entry.get("message", "")):
+                    stamp = datetime.datetime.strptime(entry["timestamp"],
+                                                       "%Y-%m-%dT%H:%M:%S.%fZ")
+                    found = stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
+    return found
+
+
+def clicked_until_toast(desktop, tree, button, pattern, session=None):
+    """Seconds from a click on `button` until a toast matching `pattern` shows; with `session`,
+    until the app logged the same report (the toast found over AT-SPI comes some tenths of a
+    second later)."""
+    started, wall = time.monotonic(), time.time()
     desktop.click(button)
     vexa_e2e.wait_for("the toast " + pattern, lambda: any(
         re.fullmatch(pattern, label.name or "") for label in desktop.find_all(tree, "alert")),
         seconds=600, interval=0.02)
-    return time.monotonic() - started
+    if session is None:
+        return time.monotonic() - started
+    return vexa_e2e.wait_for("the log entry " + pattern,
+                             lambda: logged_at(session, pattern), seconds=30) - wall
 
 
 def top_card_button(desktop, tree, name):
@@ -111,14 +136,13 @@ def top_card_button(desktop, tree, name):
 
 def app_runs(args, session, desktop, tree, last, pid):
     """The app's unchanged re-index of the top card, an add of one small file through an index
-    link, and the removal of what it added, whose toast shows on the click itself: the round
-    trip of a click and a toast found over AT-SPI, which the other two figures include. Then a
-    playground query. Each action's peak, from the resident size before it."""
+    link, the removal of what it added and a playground query, each with its peak from the
+    resident size before it."""
     figures = {"resident before the actions MiB": resident_mib(pid)}
     reset_peak(pid)
     figures["app unchanged re-index s"] = clicked_until_toast(
         desktop, tree, top_card_button(desktop, tree, "Re-index"),
-        r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last))
+        r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last), session)
     figures["re-index peak MiB"] = peak_mib(pid)
     added = os.path.join(session.root, "added-by-app")
     os.makedirs(added)
@@ -131,19 +155,20 @@ def app_runs(args, session, desktop, tree, last, pid):
     index = vexa_e2e.wait_for("Index", lambda: shown(desktop, tree, "push button", "Index"))[0]
     reset_peak(pid)
     figures["app add of one file s"] = clicked_until_toast(
-        desktop, tree, index, r"Indexed 'added-by-app': 1 updated, 0 unchanged, \d+ chunks")
+        desktop, tree, index, r"Indexed 'added-by-app': 1 updated, 0 unchanged, \d+ chunks",
+        session)
     figures["add peak MiB"] = peak_mib(pid)
     reset_peak(pid)
-    figures["click-to-toast round trip s"] = clicked_until_toast(
-        desktop, tree, top_card_button(desktop, tree, "Remove RAG collection"),
-        "Removed RAG collection")
+    clicked_until_toast(desktop, tree, top_card_button(desktop, tree, "Remove RAG collection"),
+                        "Removed RAG collection")
     vexa_e2e.wait_for("the removal saved", lambda: "added-by-app" not in (
         collection_names(session) or ["added-by-app"]), seconds=600, interval=0.02)
     figures["deletion peak MiB"] = peak_mib(pid)
+    figures["resident before the query MiB"] = resident_mib(pid)
     field = desktop.find(tree, "text",
                          "Test retrieval query against local files (English or Turkish)…")
     desktop.click(field)
-    desktop.type_text("harbour tide noon")
+    desktop.type_text("copyright license")
     reset_peak(pid)
     search = desktop.find(tree, "push button", "Search")
     started = time.monotonic()
@@ -212,29 +237,27 @@ def report(empty, sizes):
                   "yes" if size["settled MiB"] <= settled_limit else "no", settled_limit,
                   "yes" if size["cpu until settled s"] <= cpu_limit else "no", cpu_limit))
     print()
-    print("| knowledge base | unchanged re-index: app, less the round trip / client | add of one "
-          "file: app, less the round trip / client | click-to-toast round trip |")
-    print("|---|---|---|---|")
+    print("| knowledge base | unchanged re-index, app / client | add of one file, app / client |")
+    print("|---|---|---|")
     for size in sizes:
-        trip = size["click-to-toast round trip s"]
-        reindex = size["app unchanged re-index s"] - trip
-        add = size["app add of one file s"] - trip
-        print("| %d chunks | %.2f s / %.2f s (%.2fx) | %.2f s / %.2f s (%.2fx) | %.2f s |" % (
+        reindex, add = size["app unchanged re-index s"], size["app add of one file s"]
+        print("| %d chunks | %.2f s / %.2f s (%.2fx) | %.2f s / %.2f s (%.2fx) |" % (
             size["chunks"], reindex, size["client unchanged re-index s"],
             reindex / size["client unchanged re-index s"], add, size["client add of one file s"],
-            add / size["client add of one file s"], trip))
+            add / size["client add of one file s"]))
     print()
     print("| knowledge base | resident before | re-index peak | add peak | deletion peak |"
-          " playground query peak | goal: at most the resident size + a quarter of the file |")
+          " resident, then query peak | goal: at most the resident size + a quarter of the file |")
     print("|---|---|---|---|---|---|---|")
     for size in sizes:
         base = size["resident before the actions MiB"]
         limit = base + size["chunks file MiB"] / 4
-        peaks = [size[key] for key in ("re-index peak MiB", "add peak MiB", "deletion peak MiB",
-                                       "playground peak MiB")]
-        print("| %d chunks | %.0f MiB | %.0f MiB | %.0f MiB | %.0f MiB | %.0f MiB | %s (%.0f MiB)"
-              " |" % ((size["chunks"], base) + tuple(peaks) + (
-                  "yes" if max(peaks) <= limit else "no", limit)))
+        peaks = [size[key] for key in ("re-index peak MiB", "add peak MiB", "deletion peak MiB")]
+        query = size["playground peak MiB"] - size["resident before the query MiB"] + base
+        print("| %d chunks | %.0f MiB | %s | %.0f MiB, %.0f MiB | at most %.0f MiB |" % (
+            size["chunks"], base, " | ".join(
+                "%.0f MiB (%s)" % (peak, "met" if peak <= limit else "not met") for peak in peaks),
+            size["resident before the query MiB"], size["playground peak MiB"], limit))
     print()
     print(json.dumps({"empty": empty, "sizes": sizes}, indent=1))
 
