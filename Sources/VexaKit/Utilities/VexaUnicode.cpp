@@ -196,6 +196,23 @@ std::string repairedUTF8(std::string_view bytes) {
     return text;
 }
 
+std::string escapedBrokenUTF8(std::string_view bytes) {
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto step = utf8StepAt(bytes, i);
+        if (step.wellFormed) {
+            text.append(bytes.substr(i, step.length));
+        } else {
+            for (const char byte : bytes.substr(i, step.length)) {
+                text += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
+            }
+        }
+        i += step.length;
+    }
+    return text;
+}
+
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {
     std::vector<std::size_t> boundaries{0};
     forEachGraphemeEnd(text, [&](std::size_t end) {
