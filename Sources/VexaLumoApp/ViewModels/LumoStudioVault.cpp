@@ -526,6 +526,10 @@ void LumoStudioVault::applyRAGIndexRun(const std::shared_ptr<const LumoRAGIndexR
     const std::string report = lumo_vault::indexReport(result, context_.language());
     context_.showToast(report, false);
     context_.logger.info(report, "rag");
+    if (!result.leftOut.empty()) {
+        context_.logger.info(
+            leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
+    }
     if (run->saveError) {
         takeSaveFailure({change}, run->saveError);
     } else {
