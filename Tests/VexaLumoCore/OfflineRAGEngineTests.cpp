@@ -693,7 +693,7 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
     EXPECT_EQ(documentPaths(run.result), std::vector<std::string>{(dir / "notes.md").native()});
     EXPECT_EQ(run.result.skippedSecurityOrSizeCount, skipped);
     EXPECT_EQ(leftOutByPath(run.result), expected);
-    for (const LumoRAGLeftOutReason reason : kLumoRAGLeftOutReasons) {
+    for (const LumoRAGLeftOutReason reason : allCases<LumoRAGLeftOutReason>()) {
         EXPECT_EQ(run.result.leftOut.count(reason), counts[reason]) << toRaw(reason);
     }
     EXPECT_EQ(run.result.leftOut.total(), static_cast<std::int64_t>(expected.size()));

@@ -24,20 +24,6 @@ std::string reasonText(LumoRAGLeftOutReason reason, VexaLanguage language) {
 
 }  // namespace
 
-std::string_view toRaw(LumoRAGLeftOutReason reason) {
-    switch (reason) {
-        case LumoRAGLeftOutReason::overSizeLimit:
-            return "overSizeLimit";
-        case LumoRAGLeftOutReason::nameNotUTF8:
-            return "nameNotUTF8";
-        case LumoRAGLeftOutReason::unreadable:
-            return "unreadable";
-        case LumoRAGLeftOutReason::pdfNotRead:
-            return "pdfNotRead";
-    }
-    return {};
-}
-
 void LumoRAGLeftOutFiles::add(LumoRAGLeftOutReason reason, std::string_view path) {
     std::int64_t& counted = counts_[static_cast<std::size_t>(reason)];
     counted = vexaSaturatingAdd(counted, 1);
@@ -58,12 +44,12 @@ std::int64_t LumoRAGLeftOutFiles::total() const {
 
 void to_json(Json& json, const LumoRAGLeftOutFiles& leftOut) {
     Json byReason = Json::object();
-    for (const LumoRAGLeftOutReason reason : kLumoRAGLeftOutReasons) {
+    for (const LumoRAGLeftOutReason reason : allCases<LumoRAGLeftOutReason>()) {
         byReason[std::string(toRaw(reason))] = leftOut.count(reason);
     }
     Json files = Json::array();
     for (const LumoRAGLeftOutFile& file : leftOut.listed) {
-        files.push_back({{"path", file.path}, {"reason", toRaw(file.reason)}});
+        files.push_back({{"path", file.path}, {"reason", file.reason}});
     }
     json = {{"count", leftOut.total()}, {"byReason", std::move(byReason)}, {"files", files}};
 }
@@ -72,7 +58,7 @@ std::string leftOutReport(std::string_view collectionName, const LumoRAGLeftOutF
                           VexaLanguage language) {
     if (leftOut.empty()) return {};
     std::string counts;
-    for (const LumoRAGLeftOutReason reason : kLumoRAGLeftOutReasons) {
+    for (const LumoRAGLeftOutReason reason : allCases<LumoRAGLeftOutReason>()) {
         if (leftOut.count(reason) == 0) continue;
         if (!counts.empty()) counts += ", ";
         counts += fmt::format("{}: {}", reasonText(reason, language), leftOut.count(reason));

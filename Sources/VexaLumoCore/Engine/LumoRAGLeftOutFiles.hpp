@@ -13,6 +13,7 @@
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaRawValue.hpp"
 
 enum class LumoRAGLeftOutReason {
     overSizeLimit,
@@ -23,11 +24,15 @@ enum class LumoRAGLeftOutReason {
     pdfNotRead,
 };
 
-inline constexpr std::array kLumoRAGLeftOutReasons{
-    LumoRAGLeftOutReason::overSizeLimit, LumoRAGLeftOutReason::nameNotUTF8,
-    LumoRAGLeftOutReason::unreadable, LumoRAGLeftOutReason::pdfNotRead};
-
-std::string_view toRaw(LumoRAGLeftOutReason reason);
+template <>
+struct VexaRawValueTable<LumoRAGLeftOutReason> {
+    static constexpr std::array<std::pair<LumoRAGLeftOutReason, std::string_view>, 4> entries{{
+        {LumoRAGLeftOutReason::overSizeLimit, "overSizeLimit"},
+        {LumoRAGLeftOutReason::nameNotUTF8, "nameNotUTF8"},
+        {LumoRAGLeftOutReason::unreadable, "unreadable"},
+        {LumoRAGLeftOutReason::pdfNotRead, "pdfNotRead"},
+    }};
+};
 
 struct LumoRAGLeftOutFile {
     // As shown: each byte that is not part of UTF-8 written as "\xhh".
@@ -52,7 +57,7 @@ struct LumoRAGLeftOutFiles {
     bool operator==(const LumoRAGLeftOutFiles&) const = default;
 
 private:
-    std::array<std::int64_t, kLumoRAGLeftOutReasons.size()> counts_{};
+    std::array<std::int64_t, allCases<LumoRAGLeftOutReason>().size()> counts_{};
 };
 
 // {"count": total, "byReason": {raw reason: count, every reason}, "files": [{"path", "reason"}]}
