@@ -20,7 +20,8 @@ enum class LumoRAGLeftOutReason {
     nameNotUTF8,
     // A file or a folder that could not be opened or read.
     unreadable,
-    // A PDF that could not be opened, or whose reading reached a bound.
+    // A PDF that could not be opened (the PDF text module missing included), or whose reading
+    // reached a bound.
     pdfNotRead,
 };
 
