@@ -15,6 +15,7 @@
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
@@ -198,6 +199,11 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode,
     const std::string summary =
         fmt::format("Indexed \"{}\": {} file(s) ({} chunks, {} unchanged).", result.collection.name,
                     result.indexedFileCount, chunkCount, result.skippedUnchangedCount);
+    // The files left out go to the log and the JSON record; the summary stays as it is.
+    if (!result.leftOut.empty()) {
+        VexaAppLogger::shared("VexaLumo")
+            .info(leftOutReport(result.collection.name, result.leftOut, VexaLanguage::en), "rag");
+    }
     if (!jsonMode) {
         printDataFileWarnings(store);
         printLine(summary);
@@ -210,6 +216,7 @@ void VexaLumoCLI::runIndex(const std::vector<std::string>& args, bool jsonMode,
                 {"unchangedFiles", result.skippedUnchangedCount},
                 {"chunkCount", chunkCount},
                 {"summary", summary}};
+    if (!result.leftOut.empty()) record["leftOut"] = result.leftOut;
     addDataFileWarnings(record, store);
     printJSON(record);
 }

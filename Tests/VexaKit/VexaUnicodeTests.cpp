@@ -128,3 +128,23 @@ TEST(VexaUnicode, ControlCharactersBecomeVisibleEscapesAndBrokenBytesReplacement
     for (const Case& c : cases)
         EXPECT_EQ(visibleControls(c.text, c.keepsLayout), c.shown) << c.text;
 }
+
+TEST(VexaUnicode, BrokenBytesBecomeHexEscapesAndValidTextStays) {
+    struct Case {
+        std::string bytes;
+        std::string escaped;
+    };
+    const Case cases[] = {
+        {"caf\u00e9.md", "caf\u00e9.md"},
+        {"caf\xe9.md", "caf\\xe9.md"},
+        // A cut-off sequence is one ill-formed subpart, each of its bytes escaped.
+        {"end\xe2\x82", "end\\xe2\\x82"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+    };
+    for (const Case& c : cases) {
+        const std::string escaped = escapedBrokenUTF8(c.bytes);
+        EXPECT_EQ(escaped, c.escaped);
+        EXPECT_TRUE(isValidUTF8(escaped));
+    }
+}

@@ -116,6 +116,28 @@ TEST_F(LumoStudioVaultFlowTest, AFolderAndTwoFilesBecomeOneAttachedCollection) {
     EXPECT_EQ(vault.selectedCollectionID(), id);
 }
 
+// A file left out of the run is told in the log after the run's report; the toast keeps its
+// words.
+TEST_F(LumoStudioVaultFlowTest, FilesLeftOutAreLoggedAfterTheReportAndTheToastStaysAsItIs) {
+    vexa_test::writeFile(docs_ / "caf\xe9.md", "Latin words.");
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    vault.indexFolderOrFiles({docs_});
+    waitForRun(*studio);
+
+    const std::string report = "Indexed 'docs': 6 updated, 0 unchanged, 6 chunks";
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), report);
+    const std::string leftOut = "rag: Left out of 'docs': 1 (name not valid UTF-8: 1): " +
+                                OfflineRAGEngine::standardizedPath(docs_).native() +
+                                "/caf\\xe9.md (name not valid UTF-8)";
+    const std::vector<std::string> lines = logLines();
+    const auto reported = std::find(lines.begin(), lines.end(), "rag: " + report);
+    ASSERT_NE(reported, lines.end());
+    // Newest first: the left-out line comes right after the report.
+    ASSERT_NE(reported, lines.begin());
+    EXPECT_EQ(*(reported - 1), leftOut);
+}
+
 TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) {
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();

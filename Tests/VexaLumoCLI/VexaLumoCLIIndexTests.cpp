@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -582,6 +583,63 @@ std::vector<std::string> loggedWarnings(const CLISandbox& sandbox) {
         if (entry.at("level") == "warn") warnings.push_back(entry.at("message"));
     }
     return warnings;
+}
+
+// The messages the client logged in the given category, oldest first.
+std::vector<std::string> loggedMessages(const CLISandbox& sandbox, std::string_view category) {
+    std::vector<std::string> messages;
+    std::istringstream log(vexa_test::readFile(sandbox.dataFolder() / "logs" / "vexalumo.log"));
+    for (std::string line; std::getline(log, line);) {
+        const Json entry = Json::parse(line);
+        if (entry.at("category") == category) messages.push_back(entry.at("message"));
+    }
+    return messages;
+}
+
+// Files left out for a reason their owner can mend are told in the JSON record and the log,
+// with names that are not UTF-8 escaped, while the summary stays word for word.
+TEST(VexaLumoCLIIndex, LeftOutFilesAreToldInTheJSONRecordAndTheLogButNotTheSummary) {
+    IndexFixture fixture;
+    std::string overLimit(OfflineRAGEngine::maxFileSizeBytes + 1, ' ');
+    overLimit.replace(0, 5, "alpha");
+    vexa_test::writeFile(fixture.corpus / "over.txt", overLimit);
+    vexa_test::writeFile(fixture.corpus / "caf\xe9.md", "latin words\n");
+    vexa_test::writeFile(fixture.corpus / "damaged.pdf", "%PDF-1.4\ngarbage");
+    const std::string corpus = canonicalText(fixture.corpus);
+
+    const auto run = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.stderr;
+    const Json record = Json::parse(run.stdout);
+    EXPECT_EQ(record["summary"], "Indexed \"corpus\": 2 file(s) (2 chunks, 0 unchanged).");
+    const Json& leftOut = record["leftOut"];
+    EXPECT_EQ(leftOut["count"], 3);
+    EXPECT_EQ(leftOut["byReason"],
+              Json::parse(R"({"overSizeLimit": 1, "nameNotUTF8": 1, "unreadable": 0,
+                              "pdfNotRead": 1})"));
+    std::map<std::string, std::string> files;
+    for (const Json& file : leftOut["files"]) files[file["path"]] = file["reason"];
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{corpus + "/over.txt", "overSizeLimit"},
+                                                         {corpus + "/caf\\xe9.md", "nameNotUTF8"},
+                                                         {corpus + "/damaged.pdf", "pdfNotRead"}}));
+
+    const std::vector<std::string> logged = loggedMessages(fixture.sandbox, "rag");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(
+        logged[0].starts_with("Left out of 'corpus': 3 (over the size limit: 1, name not "
+                              "valid UTF-8: 1, PDF not read: 1): "))
+        << logged[0];
+    EXPECT_NE(logged[0].find(corpus + "/caf\\xe9.md (name not valid UTF-8)"), std::string::npos)
+        << logged[0];
+
+    // Text mode prints the summary alone; nothing left out adds nothing to the record.
+    const auto text = fixture.sandbox.run({"index", fixture.corpus.string()});
+    EXPECT_EQ(text.stdout, "Indexed \"corpus\": 0 file(s) (2 chunks, 2 unchanged).\n");
+    for (const char* name : {"over.txt", "caf\xe9.md", "damaged.pdf"}) {
+        fs::remove(fixture.corpus / name);
+    }
+    const auto clean = fixture.sandbox.run({"index", fixture.corpus.string(), "--json"});
+    EXPECT_FALSE(Json::parse(clean.stdout).contains("leftOut")) << clean.stdout;
+    EXPECT_EQ(loggedMessages(fixture.sandbox, "rag").size(), 2u);
 }
 
 TEST(VexaLumoCLIIndex, WithoutThePDFModulePDFsAreSkippedAndTheReasonIsLoggedOnce) {

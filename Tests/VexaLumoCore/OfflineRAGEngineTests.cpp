@@ -1,20 +1,23 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <any>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iostream>
 #include <map>
+#include <optional>
 #include <random>
 #include <regex>
 #include <set>
@@ -602,6 +605,130 @@ TEST(OfflineRAGIndexing, PathsThatAreNotUTF8AreSkippedAndCounted) {
     EXPECT_EQ(run.result.collection.rootPaths,
               (std::vector<std::string>{canonicalText(dir.path()),
                                         canonicalText(dir.path()) + "/input\xEF\xBF\xBD.md"}));
+}
+
+// Whether a file that its owner may not read stays closed to this process.
+bool permissionsApply(const fs::path& folder) {
+    const fs::path probe = folder / "probe";
+    writeFile(probe, "probe");
+    fs::permissions(probe, fs::perms::none);
+    const int fd = ::open(probe.c_str(), O_RDONLY);
+    if (fd >= 0) ::close(fd);
+    fs::remove(probe);
+    return fd < 0;
+}
+
+// Gives back what a test locked, so that its folder can be removed whatever the test did.
+struct Unlocking {
+    std::vector<fs::path> locked;
+    ~Unlocking() {
+        for (const fs::path& path : locked) fs::permissions(path, fs::perms::owner_all);
+    }
+};
+
+std::map<std::string, LumoRAGLeftOutReason> leftOutByPath(const LumoRAGIndexResult& result) {
+    std::map<std::string, LumoRAGLeftOutReason> byPath;
+    for (const LumoRAGLeftOutFile& file : result.leftOut.listed) {
+        EXPECT_TRUE(byPath.emplace(file.path, file.reason).second) << "repeated " << file.path;
+    }
+    return byPath;
+}
+
+// Files that were wanted but could not be indexed are told of with their reasons, found in the
+// walk or when read, whatever the number of workers; files of a kind never indexed, empty ones
+// and binary ones are only counted.
+TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
+    using enum LumoRAGLeftOutReason;
+    const vexa_test::FilePermissionsEnforced enforced;
+    TemporaryDirectory temporary;
+    const fs::path dir = fs::canonical(temporary.path());
+    const bool locks = permissionsApply(dir);
+    std::string overLimit(OfflineRAGEngine::maxFileSizeBytes + 1, ' ');
+    overLimit.replace(0, 5, "alpha");
+
+    struct Case {
+        std::string name;
+        std::string content;
+        std::optional<LumoRAGLeftOutReason> reason;
+        // Made unreadable (the file itself or a folder it is in), and told of by that path.
+        std::string locked;
+    };
+    const Case cases[] = {
+        {"notes.md", "kept words\n", std::nullopt, ""},
+        {"image.png", "\x89PNG\r\n", std::nullopt, ""},
+        {"empty.txt", "", std::nullopt, ""},
+        {"binary.txt", std::string("bin\0ary", 7), std::nullopt, ""},
+        {"blank.md", "  \n\t\n", std::nullopt, ""},
+        {"over.txt", overLimit, overSizeLimit, ""},
+        {"caf\xe9.md", "latin words\n", nameNotUTF8, ""},
+        {"odd\xfe/inner.md", "inner words\n", nameNotUTF8, ""},
+        {"damaged.pdf", "%PDF-1.4\ngarbage", pdfNotRead, ""},
+        {"locked.md", "locked words\n", unreadable, "locked.md"},
+        // A PDF is not opened in the walk: its reading finds it locked.
+        {"locked.pdf", lumo_pdf_test::makePDF({"Locked words."}), unreadable, "locked.pdf"},
+        {"closed/inner.md", "inner words\n", unreadable, "closed"},
+    };
+    std::map<std::string, LumoRAGLeftOutReason> expected;
+    std::map<LumoRAGLeftOutReason, std::int64_t> counts;
+    std::int64_t skipped = 0;
+    Unlocking unlocking;
+    for (const Case& c : cases) {
+        if (!c.locked.empty() && !locks) continue;  // as root without the capability to drop
+        writeFile(dir / c.name, c.content);
+        if (!c.locked.empty()) {
+            fs::permissions(dir / c.locked, fs::perms::none);
+            unlocking.locked.push_back(dir / c.locked);
+        }
+        if (c.name != "notes.md") ++skipped;
+        if (!c.reason) continue;
+        const std::string shown = vexa_unicode::escapedBrokenUTF8(
+            (dir / (c.locked.empty() ? c.name : c.locked)).native());
+        expected.emplace(shown, *c.reason);
+        ++counts[*c.reason];
+    }
+    if (!locks) std::cout << "permissions are not enforced here: no locked files\n";
+
+    const IndexRun run = indexPaths({dir});
+    expectConsistent(run.result);
+    EXPECT_EQ(documentPaths(run.result), std::vector<std::string>{(dir / "notes.md").native()});
+    EXPECT_EQ(run.result.skippedSecurityOrSizeCount, skipped);
+    EXPECT_EQ(leftOutByPath(run.result), expected);
+    for (const LumoRAGLeftOutReason reason : allCases<LumoRAGLeftOutReason>()) {
+        EXPECT_EQ(run.result.leftOut.count(reason), counts[reason]) << toRaw(reason);
+    }
+    EXPECT_EQ(run.result.leftOut.total(), static_cast<std::int64_t>(expected.size()));
+    EXPECT_NO_THROW((void)Json(run.result.leftOut).dump());
+
+    const LumoRAGIndexResult serial =
+        OfflineRAGEngine().indexURLs({.urls = {dir}, .collectionName = "Notes", .workerCount = 1});
+    EXPECT_EQ(serial.leftOut, run.result.leftOut);
+
+    // Given directly rather than found in a folder, each is told of by the path given.
+    std::vector<fs::path> inputs{dir / "over.txt", dir / "caf\xe9.md"};
+    if (locks) inputs.push_back(dir / "locked.md");
+    std::map<std::string, LumoRAGLeftOutReason> directExpected;
+    for (const fs::path& input : inputs) {
+        directExpected.emplace(vexa_unicode::escapedBrokenUTF8(input.native()),
+                               expected.at(vexa_unicode::escapedBrokenUTF8(input.native())));
+    }
+    EXPECT_EQ(leftOutByPath(indexPaths(inputs).result), directExpected);
+}
+
+// A tree of many such files lists only the first few of them, and counts them all.
+TEST(OfflineRAGIndexing, LeftOutFilesAreListedUpToTheirBound) {
+    TemporaryDirectory dir;
+    const int many = static_cast<int>(LumoRAGLeftOutFiles::kListedLimit) + 5;
+    for (int n = 0; n < many; ++n) {
+        writeFile(dir.path() / fmt::format("name{}\xff.md", n), "words\n");
+    }
+    const IndexRun run = indexPaths({dir.path()});
+    EXPECT_EQ(run.result.leftOut.count(LumoRAGLeftOutReason::nameNotUTF8), many);
+    EXPECT_EQ(run.result.leftOut.total(), many);
+    ASSERT_EQ(run.result.leftOut.listed.size(), LumoRAGLeftOutFiles::kListedLimit);
+    for (const LumoRAGLeftOutFile& file : run.result.leftOut.listed) {
+        EXPECT_TRUE(file.path.ends_with("\\xff.md")) << file.path;
+        EXPECT_EQ(file.reason, LumoRAGLeftOutReason::nameNotUTF8);
+    }
 }
 
 TEST(OfflineRAGIndexing, SpecialFilesAreSkippedWithoutBlocking) {

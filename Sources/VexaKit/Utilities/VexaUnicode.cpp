@@ -181,7 +181,11 @@ bool isValidUTF8(std::string_view bytes) {
     return true;
 }
 
-std::string repairedUTF8(std::string_view bytes) {
+namespace {
+
+// `bytes` with each maximal ill-formed subpart replaced by what `replace` makes of it.
+template <class Replace>
+std::string replacingBrokenUTF8(std::string_view bytes, Replace&& replace) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
@@ -189,11 +193,26 @@ std::string repairedUTF8(std::string_view bytes) {
         if (step.wellFormed) {
             text.append(bytes.substr(i, step.length));
         } else {
-            text.append("\xEF\xBF\xBD");
+            replace(text, bytes.substr(i, step.length));
         }
         i += step.length;
     }
     return text;
+}
+
+}  // namespace
+
+std::string repairedUTF8(std::string_view bytes) {
+    return replacingBrokenUTF8(
+        bytes, [](std::string& text, std::string_view) { text.append("\xEF\xBF\xBD"); });
+}
+
+std::string escapedBrokenUTF8(std::string_view bytes) {
+    return replacingBrokenUTF8(bytes, [](std::string& text, std::string_view broken) {
+        for (const char byte : broken) {
+            text += fmt::format("\\x{:02x}", static_cast<unsigned char>(byte));
+        }
+    });
 }
 
 std::vector<std::size_t> graphemeBoundaries(std::string_view text) {

@@ -13,6 +13,9 @@ namespace vexa_unicode {
 bool isValidUTF8(std::string_view bytes);
 // Valid UTF-8 with each maximal ill-formed subpart replaced by one U+FFFD (the Unicode practice).
 std::string repairedUTF8(std::string_view bytes);
+// Valid UTF-8 with each byte of an ill-formed subpart written as "\xhh": unlike a U+FFFD, the
+// escape still tells which name it was (a file name of another encoding, say).
+std::string escapedBrokenUTF8(std::string_view bytes);
 
 // Byte offsets of every grapheme-cluster boundary, starting with 0 and ending with text.size().
 std::vector<std::size_t> graphemeBoundaries(std::string_view text);

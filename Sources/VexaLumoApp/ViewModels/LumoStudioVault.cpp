@@ -441,11 +441,18 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
     const LumoRAGIndexResult& result = run.result;
     const std::string& id = result.collection.id;
     const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
+    const auto tell = [&] {
+        context_.showToast(report, false);
+        context_.logger.info(report, "rag");
+        if (!result.leftOut.empty()) {
+            context_.logger.info(
+                leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
+        }
+    };
     if (run.saveError) {
         // Its chunks went with the save: the files are as they were, and so is what shows.
         setIndexing(false, std::nullopt);
-        context_.showToast(report, false);
-        context_.logger.info(report, "rag");
+        tell();
         takeSaveFailure(run.saveError);
         return;
     }
@@ -469,8 +476,7 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
     }
     setIndexing(false, std::nullopt);
     emit gatewayContextChanged();
-    context_.showToast(report, false);
-    context_.logger.info(report, "rag");
+    tell();
     // Changes whose save failed earlier go home with the next save.
     if (!unsaved_.empty()) saveChange(std::nullopt);
     takeSaved(outcome);

@@ -191,6 +191,11 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
 
 std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
                                            int chunkChars, int chunkOverlap, std::stop_token stop) {
+    return readPDFChunks(pdfData, origin, chunkChars, chunkOverlap, std::move(stop)).chunks;
+}
+
+PDFChunks readPDFChunks(std::string_view pdfData, const ChunkOrigin& origin, int chunkChars,
+                        int chunkOverlap, std::stop_token stop) {
     const int size = effectiveChunkChars(chunkChars);
     const int overlap = effectiveChunkOverlap(chunkOverlap, size);
     if (pdfData.empty() || pdfData.size() > static_cast<std::size_t>(INT_MAX)) return {};
@@ -208,7 +213,8 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
     }
     if (read.kind != LumoPDFTextReading::Kind::pages) return {};
 
-    std::vector<LumoRAGChunk> chunks;
+    PDFChunks result{{}, true};
+    std::vector<LumoRAGChunk>& chunks = result.chunks;
     for (const LumoPDFPageText& page : read.pages) {
         const std::string pageText = lumo_text::repairedUTF8(page.text);
         const std::string_view trimmed = vexa_unicode::trimmed(pageText);
@@ -219,7 +225,7 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
             if (chunk) chunks.push_back(std::move(*chunk));
         }
     }
-    return chunks;
+    return result;
 }
 
 std::vector<std::string> splitTextParagraphAware(std::string_view text, int maxChars, int overlap) {

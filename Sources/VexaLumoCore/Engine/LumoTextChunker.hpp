@@ -39,6 +39,15 @@ std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const Chunk
                                            int chunkChars, int chunkOverlap,
                                            std::stop_token stop = {});
 
+// extractPDFChunks, telling a PDF whose pages were read (and may hold no text) from one that
+// could not be read.
+struct PDFChunks {
+    std::vector<LumoRAGChunk> chunks;
+    bool read = false;
+};
+PDFChunks readPDFChunks(std::string_view pdfData, const ChunkOrigin& origin, int chunkChars,
+                        int chunkOverlap, std::stop_token stop = {});
+
 // Pieces of at most `maxChars` characters, broken after a line feed or sentence end when one
 // lies in the piece's second half, each trimmed; consecutive pieces share up to `overlap`.
 std::vector<std::string> splitTextParagraphAware(std::string_view text, int maxChars, int overlap);

@@ -146,12 +146,14 @@ EarlierState earlierStateOf(const LumoRAGIndexRequest& request, const std::strin
 class RunHandOver {
 public:
     RunHandOver(const LumoRAGIndexRequest& request, const std::string& collectionID,
-                LumoRAGIndexResult& result, std::size_t fileCount, std::int64_t skipped)
+                LumoRAGIndexResult& result, std::size_t fileCount, std::int64_t skipped,
+                LumoRAGLeftOutFiles&& leftOut)
         : request_(request),
           collectionID_(collectionID),
           result_(result),
           fileCount_(fileCount),
-          skipped_(skipped) {}
+          skipped_(skipped),
+          leftOut_(std::move(leftOut)) {}
 
     // `outcome` is never a stopped one.
     void take(std::size_t position, const Candidate& file, FileOutcome&& outcome) {
@@ -159,6 +161,7 @@ public:
         // list then, and only where a file was settled at another path is that path kept.
         takenUpTo_ = position + 1;
         if (outcome.canonical != file.canonical) settledElsewhere_.push_back(outcome.canonical);
+        if (outcome.leftOut) leftOut_.add(*outcome.leftOut, file.location.native());
         switch (outcome.kind) {
             case FileOutcome::Kind::unacceptable:
                 skipped_ = vexaSaturatingAdd(skipped_, 1);
@@ -241,6 +244,7 @@ public:
         result_.indexedFileCount = indexed_;
         result_.skippedUnchangedCount = unchanged_;
         result_.skippedSecurityOrSizeCount = skipped_;
+        result_.leftOut = std::move(leftOut_);
         result_.cancelled = stopped;
     }
 
@@ -314,6 +318,7 @@ private:
     LumoRAGIndexResult& result_;
     const std::size_t fileCount_;
     std::int64_t skipped_;
+    LumoRAGLeftOutFiles leftOut_;
     std::int64_t indexed_ = 0;
     std::int64_t unchanged_ = 0;
     std::int64_t chunkCount_ = 0;
@@ -355,7 +360,8 @@ LumoRAGIndexResult OfflineRAGEngine::indexURLs(const LumoRAGIndexRequest& reques
     GatheredFiles gathered = gatherFiles(request.urls, stop, workers, work);
     std::vector<Candidate>& files = gathered.files;
     bool stopped = gathered.stopped;
-    RunHandOver handOver(request, collectionID, result, files.size(), gathered.skipped);
+    RunHandOver handOver(request, collectionID, result, files.size(), gathered.skipped,
+                         std::move(gathered.leftOut));
 
     // The files the walk settled need no worker.
     std::vector<std::size_t> unsettled;

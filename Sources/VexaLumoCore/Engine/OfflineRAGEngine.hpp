@@ -18,6 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaLumoCore/Engine/LumoRAGLeftOutFiles.hpp"
 #include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
@@ -31,6 +32,8 @@ struct LumoRAGIndexResult {
     std::int64_t indexedFileCount = 0;
     std::int64_t skippedUnchangedCount = 0;
     std::int64_t skippedSecurityOrSizeCount = 0;
+    // Of those skipped, the ones to tell the user of, with why.
+    LumoRAGLeftOutFiles leftOut;
     // The run was stopped early. Files it did not reach keep their earlier documents and chunks,
     // so storing the result loses nothing that was indexed before.
     bool cancelled = false;

@@ -43,22 +43,40 @@ bool startsWithNulByte(const VexaFileDescriptor& fd) {
     return hasNulByte(std::string_view(buffer.data(), filled));
 }
 
-// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened.
-bool containsBinaryNullBytes(const std::string& path) {
+// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened, which is then
+// told of as `refusal` says.
+bool containsBinaryNullBytes(const std::string& path,
+                             std::optional<LumoRAGLeftOutReason>& refusal) {
     struct stat attributes {};
     const VexaFileDescriptor fd = openRegularFile(path, attributes);
-    return !fd.isValid() || startsWithNulByte(fd);
+    if (!fd.isValid()) {
+        refusal = openingRefusal(path);
+        return true;
+    }
+    return startsWithNulByte(fd);
 }
 
 }  // namespace
 
-std::optional<std::int64_t> acceptedFileSize(const std::string& canonical) {
+std::optional<std::int64_t> acceptedFileSize(const std::string& canonical,
+                                             std::optional<LumoRAGLeftOutReason>* refusal) {
     struct stat attributes {};
     if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
         return std::nullopt;
     }
-    if (!isAcceptedSize(attributes.st_size)) return std::nullopt;
+    if (!isAcceptedSize(attributes.st_size)) {
+        if (refusal) *refusal = sizeRefusal(attributes.st_size);
+        return std::nullopt;
+    }
     return attributes.st_size;
+}
+
+std::optional<LumoRAGLeftOutReason> openingRefusal(const std::string& canonical) {
+    struct stat attributes {};
+    if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
+        return std::nullopt;
+    }
+    return LumoRAGLeftOutReason::unreadable;
 }
 
 VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& attributes,
@@ -75,33 +93,41 @@ VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& at
     return fd;
 }
 
-bool isAcceptedTextFile(const std::string& canonical) {
+FileVerdict isAcceptedTextFile(const std::string& canonical) {
     struct stat attributes {};
     const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
-    return fd.isValid() && isAcceptedSize(attributes.st_size) && !startsWithNulByte(fd);
+    if (!fd.isValid()) return {false, openingRefusal(canonical)};
+    if (!isAcceptedSize(attributes.st_size)) return {false, sizeRefusal(attributes.st_size)};
+    return {!startsWithNulByte(fd)};
 }
 
-bool isIndexablePath(const fs::path& location, const std::string& canonical,
-                     std::string_view rootPath, bool isSingleFileRoot) {
+FileVerdict isIndexablePath(const fs::path& location, const std::string& canonical,
+                            std::string_view rootPath, bool isSingleFileRoot) {
     if (!OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(location))) {
-        return false;
+        return {};
     }
-    if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return false;
-    return vexa_unicode::isValidUTF8(canonical) &&
-           vexa_unicode::isValidUTF8(location.filename().native());
+    if (isSingleFileRoot ? canonical != rootPath : !isInsideRoot(canonical, rootPath)) return {};
+    if (!vexa_unicode::isValidUTF8(canonical) ||
+        !vexa_unicode::isValidUTF8(location.filename().native())) {
+        return {false, LumoRAGLeftOutReason::nameNotUTF8};
+    }
+    return {true};
 }
 
-bool isSafeFileAt(const std::string& canonical, bool listedRegular) {
+FileVerdict isSafeFileAt(const std::string& canonical, bool listedRegular) {
     const bool isPDF = isPDFFile(canonical);
     if (listedRegular && !isPDF) return isAcceptedTextFile(canonical);
-    if (!acceptedFileSize(canonical)) return false;
-    return isPDF || !containsBinaryNullBytes(canonical);
+    std::optional<LumoRAGLeftOutReason> refusal;
+    if (!acceptedFileSize(canonical, &refusal)) return {false, refusal};
+    if (isPDF) return {true};
+    return {!containsBinaryNullBytes(canonical, refusal), refusal};
 }
 
-bool isFileSafeToIndex(const fs::path& location, const std::string& canonical,
-                       std::string_view rootPath, bool isSingleFileRoot) {
-    return isIndexablePath(location, canonical, rootPath, isSingleFileRoot) &&
-           isSafeFileAt(canonical, false);
+FileVerdict isFileSafeToIndex(const fs::path& location, const std::string& canonical,
+                              std::string_view rootPath, bool isSingleFileRoot) {
+    const FileVerdict path = isIndexablePath(location, canonical, rootPath, isSingleFileRoot);
+    if (!path.accepted) return path;
+    return isSafeFileAt(canonical, false);
 }
 
 }  // namespace offline_rag_indexing_detail

@@ -15,11 +15,16 @@ namespace offline_rag_indexing_detail {
 
 namespace {
 
+// A PDF that could not be read is told of as `leftOut`.
 std::vector<LumoRAGChunk> chunkFile(const std::string& canonical, std::string bytes,
                                     const lumo_text_chunker::ChunkOrigin& origin, int chunkChars,
-                                    int chunkOverlap, const std::stop_token& stop) {
-    if (lowerCasedExtension(canonical) == "pdf") {
-        return lumo_text_chunker::extractPDFChunks(bytes, origin, chunkChars, chunkOverlap, stop);
+                                    int chunkOverlap, const std::stop_token& stop,
+                                    std::optional<LumoRAGLeftOutReason>& leftOut) {
+    if (isPDFFile(canonical)) {
+        lumo_text_chunker::PDFChunks pdf =
+            lumo_text_chunker::readPDFChunks(bytes, origin, chunkChars, chunkOverlap, stop);
+        if (!pdf.read) leftOut = LumoRAGLeftOutReason::pdfNotRead;
+        return std::move(pdf.chunks);
     }
     // The NUL rule is checked again on what was read: the file may have changed since listing.
     if (hasNulByte(bytes)) return {};
@@ -58,6 +63,7 @@ FileOutcome FileWork::settle(const Candidate& file, std::string resolved,
         file.singleFileRoot ? canonical == file.rootPath : isInsideRoot(canonical, file.rootPath);
     if (!stillInside || !vexa_unicode::isValidUTF8(canonical)) {
         outcome.kind = FileOutcome::Kind::unacceptable;
+        if (stillInside) outcome.leftOut = LumoRAGLeftOutReason::nameNotUTF8;
         return outcome;
     }
     // Every listed file was seen as a regular file at its canonical path, which may then be
@@ -72,12 +78,14 @@ FileOutcome FileWork::settle(const Candidate& file, std::string resolved,
         fd = openRegularFile(canonical, attributes, &reachedWithoutLinks);
         // Told apart as measuring first would have: unacceptable, or there but unreadable.
         if (!fd.isValid()) {
-            size = acceptedFileSize(canonical);
+            size = acceptedFileSize(canonical, &outcome.leftOut);
         } else if (isAcceptedSize(attributes.st_size)) {
             size = attributes.st_size;
+        } else {
+            outcome.leftOut = sizeRefusal(attributes.st_size);
         }
     } else {
-        size = acceptedFileSize(canonical);
+        size = acceptedFileSize(canonical, &outcome.leftOut);
         if (size) fd = openRegularFile(canonical, attributes, &reachedWithoutLinks);
     }
     if (!size) {
@@ -91,6 +99,7 @@ FileOutcome FileWork::settle(const Candidate& file, std::string resolved,
             : std::nullopt;
     if (!content) {
         outcome.kind = FileOutcome::Kind::unreadable;
+        outcome.leftOut = LumoRAGLeftOutReason::unreadable;
         return outcome;
     }
     if (reuses(outcome, content->sha256)) {
@@ -101,8 +110,8 @@ FileOutcome FileWork::settle(const Candidate& file, std::string resolved,
     outcome.documentID = vexa_json::makeUUID();
     const lumo_text_chunker::ChunkOrigin origin{collectionID, outcome.documentID, canonical,
                                                 fs::path(canonical).filename().native()};
-    outcome.chunks =
-        chunkFile(canonical, std::move(content->bytes), origin, chunkChars, chunkOverlap, stop);
+    outcome.chunks = chunkFile(canonical, std::move(content->bytes), origin, chunkChars,
+                               chunkOverlap, stop, outcome.leftOut);
     // Stopped meanwhile (which ends a PDF's reading at once), the file keeps its earlier state
     // like one the run did not reach.
     if (stop.stop_requested()) {
@@ -120,16 +129,17 @@ FileWork::Checked FileWork::checkEarlierTextFile(const Candidate& file) const {
     struct stat attributes {};
     bool reachedWithoutLinks = false;
     const VexaFileDescriptor fd = openRegularFile(file.canonical, attributes, &reachedWithoutLinks);
-    if (!fd.isValid() || !isAcceptedSize(attributes.st_size)) return {};
+    if (!fd.isValid()) return {{false, openingRefusal(file.canonical)}};
+    if (!isAcceptedSize(attributes.st_size)) return {{false, sizeRefusal(attributes.st_size)}};
     const std::optional<FileDigest> digest =
         digestWithoutKeeping(fd, attributes, reachedWithoutLinks, file.canonical, file);
     // The file's work tells what is wrong with reading it, as it would after the check alone.
     if (!digest) return {isAcceptedTextFile(file.canonical)};
-    Checked checked{!digest->startsWithNulByte};
+    Checked checked{{!digest->startsWithNulByte}};
     FileOutcome outcome;
     outcome.canonical = file.canonical;
     outcome.size = attributes.st_size;
-    if (checked.accepted && reuses(outcome, digest->sha256)) {
+    if (checked.verdict.accepted && reuses(outcome, digest->sha256)) {
         checked.unchanged = std::move(outcome);
     }
     return checked;

@@ -34,9 +34,10 @@ std::string childPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
+// What the walk skips for a reason the user is told of goes to `leftOut`, in walk order.
 FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
-                            const std::stop_token& stop, std::size_t workers,
-                            const FileWork& work) {
+                            const std::stop_token& stop, std::size_t workers, const FileWork& work,
+                            LumoRAGLeftOutFiles& leftOut) {
     struct Pending {
         fs::path location;
         std::string canonical;
@@ -58,6 +59,7 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
         // A folder that cannot be listed hides whatever it holds: counted like an unreadable file.
         if (!directory) {
             walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+            leftOut.add(LumoRAGLeftOutReason::unreadable, current.location.native());
             continue;
         }
         while (const dirent* entry = ::readdir(directory.get())) {
@@ -112,7 +114,9 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
     using Checked = FileWork::Checked;
     const auto check = [&](std::size_t position) -> Checked {
         const Candidate& file = listed[position];
-        if (!isIndexablePath(file.location, file.canonical, resolvedRootPath, false)) return {};
+        const FileVerdict path =
+            isIndexablePath(file.location, file.canonical, resolvedRootPath, false);
+        if (!path.accepted) return {path};
         if (file.listedRegular && !isPDFFile(file.canonical) && listedByItsCanonicalPath(file) &&
             work.holdsEarlier(file.canonical)) {
             return work.checkEarlierTextFile(file);
@@ -146,11 +150,14 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
                 break;
             }
             Candidate& file = listed[block * kBlock + k];
-            if (checked[k].accepted) {
+            if (checked[k].verdict.accepted) {
                 file.unchanged = std::move(checked[k].unchanged);
                 walk.files.push_back(std::move(file));
             } else {
                 walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+                if (const auto reason = checked[k].verdict.leftOut) {
+                    leftOut.add(*reason, file.location.native());
+                }
             }
         }
     }
@@ -179,23 +186,31 @@ GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_tok
         // Nothing under it could be stored as a document path, so it is not walked.
         if (root != canonical) {
             skipped = vexaSaturatingAdd(skipped, 1);
+            std::error_code error;
+            if (fs::exists(fs::symlink_status(location, error))) {
+                gathered.leftOut.add(LumoRAGLeftOutReason::nameNotUTF8, location.native());
+            }
             continue;
         }
         std::error_code error;
         const fs::file_status status = fs::status(location, error);
         if (error || !fs::exists(status)) continue;
         if (fs::is_directory(status)) {
-            FolderWalk walk = collectSafeFiles(location, canonical, stop, workers, work);
+            FolderWalk walk =
+                collectSafeFiles(location, canonical, stop, workers, work, gathered.leftOut);
             skipped = vexaSaturatingAdd(skipped, walk.skippedCount);
             std::move(walk.files.begin(), walk.files.end(), std::back_inserter(candidates));
             if (walk.stopped) {
                 gathered.stopped = true;
                 break;
             }
-        } else if (isFileSafeToIndex(location, canonical, canonical, true)) {
+        } else if (const FileVerdict verdict =
+                       isFileSafeToIndex(location, canonical, canonical, true);
+                   verdict.accepted) {
             candidates.push_back({location, canonical, canonical, true});
         } else {
             skipped = vexaSaturatingAdd(skipped, 1);
+            if (verdict.leftOut) gathered.leftOut.add(*verdict.leftOut, location.native());
         }
     }
     std::unordered_set<std::string> seen;

@@ -62,6 +62,12 @@ inline bool isAcceptedSize(std::int64_t size) {
     return size >= 1 && size <= OfflineRAGEngine::maxFileSizeBytes;
 }
 
+// Why a size that is not accepted is told of: an empty file has nothing to leave out.
+inline std::optional<LumoRAGLeftOutReason> sizeRefusal(std::int64_t size) {
+    if (size > OfflineRAGEngine::maxFileSizeBytes) return LumoRAGLeftOutReason::overSizeLimit;
+    return std::nullopt;
+}
+
 inline bool hasNulByte(std::string_view head) {
     return head.substr(0, kNulProbeBytes).find('\0') != std::string_view::npos;
 }
@@ -92,6 +98,8 @@ struct FileOutcome {
         stopped,       // the run was stopped before this file
     };
     Kind kind = Kind::stopped;
+    // For an unacceptable or unreadable file, or one chunked into nothing: why it is told of.
+    std::optional<LumoRAGLeftOutReason> leftOut;
     std::string canonical;
     std::int64_t size = 0;
     std::string sha256;
@@ -121,8 +129,21 @@ inline bool listedByItsCanonicalPath(const Candidate& file) {
 
 // --- Which files are taken (OfflineRAGFileSafety.cpp) ---
 
-// A regular file whose size lies within the accepted range.
-std::optional<std::int64_t> acceptedFileSize(const std::string& canonical);
+// A check's answer on one file: taken, or refused, with the reason when the refusal is one the
+// run tells of.
+struct FileVerdict {
+    bool accepted = false;
+    std::optional<LumoRAGLeftOutReason> leftOut;
+};
+
+// A regular file whose size lies within the accepted range. Else, with `refusal`, why it is
+// told of, if it is.
+std::optional<std::int64_t> acceptedFileSize(
+    const std::string& canonical, std::optional<LumoRAGLeftOutReason>* refusal = nullptr);
+
+// For a file that openRegularFile could not open: unreadable when a regular file is there
+// (no permission, say), else nothing to tell (it is gone, or a special file by now).
+std::optional<LumoRAGLeftOutReason> openingRefusal(const std::string& canonical);
 
 // The file at a canonical path, opened for reading if it is still a regular file: the path was
 // measured a moment ago, and whatever took its place since is refused without waiting for it (a
@@ -134,22 +155,22 @@ VexaFileDescriptor openRegularFile(const std::string& canonical, struct stat& at
 
 // A file the walk saw as regular, measured and probed through one descriptor: the same checks as
 // measuring the path first, without looking it up twice.
-bool isAcceptedTextFile(const std::string& canonical);
+FileVerdict isAcceptedTextFile(const std::string& canonical);
 
 // The part of isFileSafeToIndex that needs nothing of the file itself: a supported extension
 // (of the listed name), inside the root, and paths that are UTF-8 (any other could never be
 // stored as JSON text).
-bool isIndexablePath(const std::filesystem::path& location, const std::string& canonical,
-                     std::string_view rootPath, bool isSingleFileRoot);
+FileVerdict isIndexablePath(const std::filesystem::path& location, const std::string& canonical,
+                            std::string_view rootPath, bool isSingleFileRoot);
 
 // The rest of isFileSafeToIndex, for an indexable path: a regular file of accepted size, and
 // no NUL byte near its start unless it is a PDF. `listedRegular`: the walk saw a regular file
 // there, so it may be opened before it is measured.
-bool isSafeFileAt(const std::string& canonical, bool listedRegular);
+FileVerdict isSafeFileAt(const std::string& canonical, bool listedRegular);
 
 // The file at `canonical` may be indexed.
-bool isFileSafeToIndex(const std::filesystem::path& location, const std::string& canonical,
-                       std::string_view rootPath, bool isSingleFileRoot);
+FileVerdict isFileSafeToIndex(const std::filesystem::path& location, const std::string& canonical,
+                              std::string_view rootPath, bool isSingleFileRoot);
 
 // --- Reading a file with its digest (OfflineRAGFileReading.cpp) ---
 
@@ -223,7 +244,7 @@ struct FileWork {
 
     // What the walk's check of a file makes of it.
     struct Checked {
-        bool accepted = false;
+        FileVerdict verdict;
         // Settled at once: unchanged since the earlier run.
         std::optional<FileOutcome> unchanged;
     };
@@ -251,6 +272,7 @@ struct GatheredFiles {
     std::vector<Candidate> files;
     std::vector<std::string> rootPaths;
     std::int64_t skipped = 0;
+    LumoRAGLeftOutFiles leftOut;
     bool stopped = false;
 };
 
