@@ -139,25 +139,13 @@ def check(program, language, texts):
         check_note(program, language, texts)
 
 
-def failing_opener(session):
-    """An xdg-open first on PATH that finds nothing to open with, as on a machine without a
-    browser: it notes the address and ends with 3."""
-    folder = os.path.join(session.root, "bin")
-    os.makedirs(folder)
-    record = os.path.join(session.root, "opened.txt")
-    opener = os.path.join(folder, "xdg-open")
-    with open(opener, "w") as out:
-        out.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\nexit 3\n" % record)
-    os.chmod(opener, 0o755)
-    session.env["PATH"] = folder + ":" + session.env["PATH"]
-    return record
-
-
 def check_no_browser(program, texts):
     with vexa_e2e.Session() as session:
-        record = failing_opener(session)
+        # As on a machine without a browser: xdg-open finds nothing to open with.
+        stubs, record = vexa_e2e.stub_opener(session, exit_code=3)
         process = session.start([program, "--language", texts["language"],
-                                 "--base-url", "https://w.example"])
+                                 "--base-url", "https://w.example"],
+                                {"PATH": stubs + ":" + session.env["PATH"]})
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("feedback-sheet-host")
         desktop.click(shown(desktop, app, "push button", texts["open"]))
