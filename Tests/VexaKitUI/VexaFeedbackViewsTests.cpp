@@ -19,8 +19,8 @@
 #include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/VexaFeedbackSheetState.hpp"
-#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Design/VexaVersionObject.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 
 namespace {
@@ -167,7 +167,8 @@ TEST_F(VexaFeedbackViewsTest, WithoutABrowserTheAddressIsShownAndLogged) {
         const auto logged = [](const std::string& address) {
             for (const VexaLogEntry& entry :
                  VexaAppLogger::shared("VexaLumo").recentEntries(50, VexaLogLevel::error)) {
-                if (entry.category == "feedback" && entry.message.find(address) != std::string::npos)
+                if (entry.category == "feedback" &&
+                    entry.message.find(address) != std::string::npos)
                     return true;
             }
             return false;

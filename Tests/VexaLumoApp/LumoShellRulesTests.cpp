@@ -13,9 +13,9 @@
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/LumoRenderBackend.hpp"
 #include "VexaLumoApp/Controllers/LumoPopoverPlacement.hpp"
-#include "VexaLumoApp/Controllers/LumoTrayActivationPoint.hpp"
 #include "VexaLumoApp/Controllers/LumoStatusItemPresentation.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
+#include "VexaLumoApp/Controllers/LumoTrayActivationPoint.hpp"
 
 namespace {
 
@@ -35,10 +35,8 @@ TEST(LumoTrayPopover, OpensAtTheClickOnTheScreenThatHoldsIt) {
         {"top tray, centred under the point", QRect(800, 10, 1, 1), {640, 24}},
         {"top right corner, kept on the screen", QRect(1500, 10, 1, 1), {1280, 24}},
         {"bottom left corner: above, kept on the screen", QRect(100, 950, 1, 1), {0, 494}},
-        {"the second screen's bottom: above, on that screen", QRect(1700, 1010, 1, 1),
-         {1600, 554}},
-        {"an X11 tray icon's geometry: under its bottom edge", QRect(1000, 0, 24, 24),
-         {851, 27}},
+        {"the second screen's bottom: above, on that screen", QRect(1700, 1010, 1, 1), {1600, 554}},
+        {"an X11 tray icon's geometry: under its bottom edge", QRect(1000, 0, 24, 24), {851, 27}},
         {"off every screen: the nearest one", QRect(3000, 500, 1, 1), {2560, 504}},
     };
     for (const Case& c : cases) {

@@ -18,7 +18,8 @@ bool launchOpener(std::string_view target, const VexaDetachedLaunchOptions& opti
     if (!opener) return false;
     // "--" is not understood by xdg-open; a parsed absolute URL never starts with "-".
     try {
-        const auto status = VexaChildProcess::launchDetached(*opener, {std::string(target)}, options);
+        const auto status =
+            VexaChildProcess::launchDetached(*opener, {std::string(target)}, options);
         return !status || *status == 0;
     } catch (const VexaSystemError&) {
         return false;

@@ -57,12 +57,13 @@ QString VexaFeedbackButtonModel::formURL() const {
 
 void VexaFeedbackButtonModel::open() {
     const std::string base = baseURL_.toStdString();
-    vexaOpenFeedbackForm({.appName = appName_.toStdString(),
-                          .version = VexaVersionObject::instance().version(),
-                          .kind = feedbackKind(),
-                          .language = languageOf(language_),
-                          .baseURL = base.empty() ? std::nullopt : std::optional<std::string>(base)},
-                         this, [this](const QString& message) { emit openFailed(message); });
+    vexaOpenFeedbackForm(
+        {.appName = appName_.toStdString(),
+         .version = VexaVersionObject::instance().version(),
+         .kind = feedbackKind(),
+         .language = languageOf(language_),
+         .baseURL = base.empty() ? std::nullopt : std::optional<std::string>(base)},
+        this, [this](const QString& message) { emit openFailed(message); });
 }
 
 VexaFeedbackKind VexaFeedbackButtonModel::feedbackKind() const {

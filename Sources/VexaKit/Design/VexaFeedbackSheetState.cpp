@@ -206,16 +206,16 @@ void VexaFeedbackSheetState::submitFeedback() {
 
 void VexaFeedbackSheetState::openInBrowser() {
     const std::string baseURL = baseURL_.toStdString();
-    vexaOpenFeedbackForm({.appName = appName_.toStdString(),
-                          .version = VexaVersionObject::instance().version(),
-                          .kind = draft_.kind,
-                          .language = resolvedLanguage(),
-                          .baseURL = baseURL.empty() ? std::nullopt
-                                                     : std::optional<std::string>(baseURL)},
-                         this, [this](const QString& message) {
-                             sheet::browserNotOpened(draft_, message.toStdString());
-                             publish();
-                         });
+    vexaOpenFeedbackForm(
+        {.appName = appName_.toStdString(),
+         .version = VexaVersionObject::instance().version(),
+         .kind = draft_.kind,
+         .language = resolvedLanguage(),
+         .baseURL = baseURL.empty() ? std::nullopt : std::optional<std::string>(baseURL)},
+        this, [this](const QString& message) {
+            sheet::browserNotOpened(draft_, message.toStdString());
+            publish();
+        });
 }
 
 void VexaFeedbackSheetState::startAnotherNote() {

@@ -29,8 +29,7 @@ void vexaOpenFeedbackForm(VexaFeedbackFormRequest request, QObject* receiver,
         [request](const VexaAsyncTask::Run&) {
             const auto opening = VexaFeedbackService::openInBrowser(
                 request.appName, request.version, request.kind, request.language,
-                request.baseURL ? std::optional<std::string_view>(*request.baseURL)
-                                : std::nullopt);
+                request.baseURL ? std::optional<std::string_view>(*request.baseURL) : std::nullopt);
             if (!opening.url.empty() && !opening.opened) {
                 appLog(request.appName)
                     .error("No browser could open the feedback form " + opening.url, "feedback");
@@ -49,8 +48,7 @@ void vexaOpenFeedbackForm(VexaFeedbackFormRequest request, QObject* receiver,
                 std::rethrow_exception(error);
             } catch (const std::exception& failure) {
                 appLog(appName).error(
-                    std::string("Could not open the feedback form: ") + failure.what(),
-                    "feedback");
+                    std::string("Could not open the feedback form: ") + failure.what(), "feedback");
             }
         });
 }

@@ -11,5 +11,4 @@
 // Below an anchor in the top half of its screen, above one in the bottom half, centred on it
 // and kept whole within that screen's available area. The screen is the one whose area holds
 // the anchor's centre, else the nearest; with no area at all the anchor stays where it is.
-QPoint lumoPopoverPosition(const QRect& anchor, const QSize& size,
-                           const QList<QRect>& screenAreas);
+QPoint lumoPopoverPosition(const QRect& anchor, const QSize& size, const QList<QRect>& screenAreas);

@@ -38,8 +38,7 @@ bool onMainThread() {
     return application != nullptr && QThread::currentThread() == application->thread();
 }
 
-void trayMessageHandler(QtMsgType type, const QMessageLogContext& context,
-                        const QString& message) {
+void trayMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (type == QtDebugMsg && context.category != nullptr &&
         qstrcmp(context.category, kTrayCategory) == 0) {
         if (onMainThread()) {

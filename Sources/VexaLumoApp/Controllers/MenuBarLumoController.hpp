@@ -1,15 +1,15 @@
 // The app's tray item: its symbol, title and tooltip follow the chat stream and the loopback
 // gateway; a left click opens a 320 by 452 popover hosting MenuBarLumoPopoverView at the item
 // (its X11 tray geometry, or the point the StatusNotifierItem host's click names, else the
-// pointer), on that point's screen, which closes when it loses the focus; the
-// context menu is rebuilt in the interface language whenever the state it shows may change.
+// pointer) on the screen that holds it, which closes when it loses the focus; the context menu
+// is rebuilt in the interface language whenever the state it shows may change.
 // The item is made once a panel hosts tray items, which may be after launch. Made by the app
 // delegate when launching finishes. Main thread only.
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QPoint>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>

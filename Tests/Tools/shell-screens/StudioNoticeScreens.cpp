@@ -12,9 +12,8 @@
 namespace studio_notice_screens {
 
 const QStringList& names() {
-    static const QStringList all{"studio-index-link", "studio-data-notice",
-                                 "studio-toast-template", "studio-toast-error",
-                                 "studio-toast-arena"};
+    static const QStringList all{"studio-index-link", "studio-data-notice", "studio-toast-template",
+                                 "studio-toast-error", "studio-toast-arena"};
     return all;
 }
 
@@ -26,8 +25,7 @@ bool isToastScreen(const QString& screen) { return screen.startsWith("studio-toa
 void showToast(LumoStudioViewModel& studio, const QString& screen) {
     const VexaLanguage language = studio.language();
     if (screen == "studio-toast-template") {
-        studio.conversations()->applyPromptTemplate(
-            LumoPromptTemplate::starterTemplates().front());
+        studio.conversations()->applyPromptTemplate(LumoPromptTemplate::starterTemplates().front());
     } else if (screen == "studio-toast-error") {
         studio.showToast(VexaFeedbackService::noBrowserMessage(
                              *VexaFeedbackService::webFeedbackURL(
@@ -35,9 +33,9 @@ void showToast(LumoStudioViewModel& studio, const QString& screen) {
                              language),
                          true);
     } else {
-        studio.showToast(vexaText("Found 3 model(s) on Ollama", "Ollama üzerinde 3 model bulundu",
-                                  language),
-                         false);
+        studio.showToast(
+            vexaText("Found 3 model(s) on Ollama", "Ollama üzerinde 3 model bulundu", language),
+            false);
     }
 }
 
@@ -47,9 +45,9 @@ void prepare(LumoStudioViewModel& studio, const QString& screen) {
     if (isToastScreen(screen)) {
         if (screen == "studio-toast-arena") {
             studio.setSelectedTab(LumoStudioTab::arena);
-            studio.arena()->setPrompt(QString::fromStdString(vexaText("Compare two haiku about autumn rain",
-                                                    "Sonbahar yağmuru üzerine iki haiku karşılaştır",
-                                                    studio.language())));
+            studio.arena()->setPrompt(QString::fromStdString(
+                vexaText("Compare two haiku about autumn rain",
+                         "Sonbahar yağmuru üzerine iki haiku karşılaştır", studio.language())));
         }
         showToast(studio, screen);
         return;
