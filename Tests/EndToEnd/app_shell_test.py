@@ -1,6 +1,7 @@
 """The desktop app as a user meets it, under Xvfb with a tray host on the session bus: the main
 menus in the stored language, the tray item's tooltip, menu and popover (also from a tray host
-that starts after the app and restarts), Ctrl+Alt+M showing the Quick Ask panel, SIGTERM ending
+that starts after the app and restarts, and opening where the host says the item was clicked),
+Ctrl+Alt+M showing the Quick Ask panel, SIGTERM ending
 with the shutdown log line; and with the gateway enabled, its health check answering while later
 launches hand a "vexalumo:" ask link and two folders to the running app, and a hidden Dock icon
 keeping the studio window off the taskbar."""
@@ -44,6 +45,7 @@ CASES = [
     ("commands",),
     ("menu bar only",),
     ("late tray",),
+    ("tray placement",),
 ]
 
 
@@ -133,9 +135,10 @@ class Tray:
                 labels.append(properties.get("label", "").replace("&&", "&"))
         return [label for label in labels if label is not None]
 
-    def click(self):
+    def click(self, x=10, y=10):
+        """A click on the item, as the panel tells it: with the pointer's place on the screen."""
         self.bus.call_sync(self.name, "/StatusNotifierItem", "org.kde.StatusNotifierItem",
-                           "Activate", GLib.Variant("(ii)", (10, 10)), None,
+                           "Activate", GLib.Variant("(ii)", (x, y)), None,
                            Gio.DBusCallFlags.NONE, 5000, None)
 
 
@@ -182,7 +185,8 @@ def check_main_menus(desktop, app, texts):
 def check(program, kind, *arguments):
     {"language": check_language, "commands": check_commands,
      "menu bar only": check_menu_bar_only,
-     "late tray": check_late_tray}[kind](program, *arguments)
+     "late tray": check_late_tray, "tray placement": check_tray_placement}[kind](
+        program, *arguments)
 
 
 def free_port():
@@ -321,6 +325,47 @@ def check_late_tray(program):
         tray.wait_for_item()
         vexa_e2e.wait_for("the tooltip after the restart", lambda: tray.tooltip() ==
                           "VexaLumo • qwen3:8b • Gateway Off")
+
+        app_process.send_signal(signal.SIGTERM)
+        assert app_process.wait(timeout=60) == 0, app_process.returncode
+
+
+def window_geometry(session, name):
+    """(x, y, width, height) of the showing window of that exact title, or None."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^%s$" % name],
+                           env=session.env, capture_output=True, text=True)
+    for window in found.stdout.split():
+        shown = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                               env=session.env, capture_output=True, text=True)
+        values = dict(line.split("=", 1) for line in shown.stdout.split() if "=" in line)
+        if "X" in values:
+            return tuple(int(values[key]) for key in ("X", "Y", "WIDTH", "HEIGHT"))
+    return None
+
+
+def check_tray_placement(program):
+    """The popover opens at the point the tray host's click names, not where the pointer
+    happens to be: under a click at the top right, above one at the bottom left, whole on the
+    screen each time."""
+    with vexa_e2e.Session(width=1600, height=1000) as session:
+        write_settings(session, startInMenuBarOnly=True)
+        tray = Tray(session)
+        app_process = session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+        tray.wait_for_item()
+        # The pointer rests far from both clicks.
+        desktop.xdotool("mousemove", "800", "500")
+        for (x, y), (left, top) in (((1500, 10), (1280, 14)), ((100, 950), (0, 494))):
+            tray.click(x, y)
+            vexa_e2e.wait_for("the popover", showing_named(desktop, app, "Open Studio"))
+            vexa_e2e.wait_for("the popover at %d,%d for a click at %d,%d" % (left, top, x, y),
+                              lambda: window_geometry(session, "VexaLumo") ==
+                              (left, top, 320, 452))
+            # A second click on the item closes it again.
+            tray.click(x, y)
+            vexa_e2e.wait_for("the popover to close",
+                              lambda: window_geometry(session, "VexaLumo") is None)
 
         app_process.send_signal(signal.SIGTERM)
         assert app_process.wait(timeout=60) == 0, app_process.returncode

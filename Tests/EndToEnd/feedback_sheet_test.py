@@ -3,7 +3,9 @@ feedback website: a kind chosen, the e-mail, title and details typed, a screensh
 program copied pasted (five at the most: the sixth paste is refused), an image chosen in the file
 dialog (one over 5 MB is refused, a text file is not offered), and the note sent. The receipt
 shows the reference code and the attachment count, and the website received the fields in order
-with both screenshots; Send Another Note keeps the sender, and Done ends the program.
+with both screenshots; Send Another Note keeps the sender, and Done ends the program. With no
+browser to open (xdg-open first on PATH ends with 3), Open in Browser says so in the sheet's
+banner with the form's address, and the app's log has it.
 
 Usage: feedback_sheet_test.py --program feedback-sheet-host --clipboard-owner PATH"""
 
@@ -38,6 +40,10 @@ CASES = [
             "thanks": "Zaman ayırıp yazdığınız için teşekkürler!",
             "reference": "Takip Kodu: VEXA-FB-OK", "another": "Yeni Bildirim Gönder",
             "done": "Tamam"}),
+    ("no browser", {"language": "en", "open": "Open in Browser",
+                    "said": "No browser could be opened. Copy this address into one: "}),
+    ("no browser", {"language": "tr", "open": "Tarayıcıda Aç",
+                    "said": "Hiçbir tarayıcı açılamadı. Bu adresi bir tarayıcıya kopyalayın: "}),
 ]
 
 EMAIL = "deniz@example.com"
@@ -127,6 +133,49 @@ def choose_file(desktop, app, texts, name):
 
 
 def check(program, language, texts):
+    if language == "no browser":
+        check_no_browser(program, texts)
+    else:
+        check_note(program, language, texts)
+
+
+def check_no_browser(program, texts):
+    with vexa_e2e.Session() as session:
+        # As on a machine without a browser: xdg-open finds nothing to open with.
+        stubs, record = vexa_e2e.stub_opener(session, exit_code=3)
+        process = session.start([program, "--language", texts["language"],
+                                 "--base-url", "https://w.example"],
+                                {"PATH": stubs + ":" + session.env["PATH"]})
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("feedback-sheet-host")
+        desktop.click(shown(desktop, app, "push button", texts["open"]))
+
+        def address():
+            try:
+                with open(record) as opened:
+                    lines = opened.read().splitlines()
+                return lines[0] if lines else None
+            except OSError:
+                return None
+        url = vexa_e2e.wait_for("the opener asked", address)
+        assert url.startswith("https://w.example/"), url
+        shown(desktop, app, "alert", texts["said"] + url)
+        logs = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo", "logs")
+
+        def logged():
+            for name in os.listdir(logs) if os.path.isdir(logs) else []:
+                with open(os.path.join(logs, name), encoding="utf-8") as log:
+                    for line in log:
+                        entry = json.loads(line)
+                        if entry["category"] == "feedback" and url in entry["message"]:
+                            return entry
+            return None
+        assert vexa_e2e.wait_for("the log entry", logged)["level"] == "error"
+        process.terminate()
+        process.wait(timeout=60)
+
+
+def check_note(program, language, texts):
     with vexa_e2e.Session() as session:
         base, log = start_server(session)
         picture = png(64, 40)

@@ -10,7 +10,6 @@ Usage: version_logs_test.py --program VexaLumo --clipboard-owner PATH"""
 import json
 import os
 import re
-import stat
 import subprocess
 import sys
 
@@ -84,18 +83,6 @@ def exported(entry):
                                             entry["message"])
 
 
-def stub_opener(session):
-    """A folder with an xdg-open that records its argument; returns (folder, record)."""
-    folder = os.path.join(session.root, "stub-bin")
-    os.makedirs(folder)
-    record = os.path.join(session.root, "opened.txt")
-    script = os.path.join(folder, "xdg-open")
-    with open(script, "w") as out:
-        out.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % record)
-    os.chmod(script, stat.S_IRWXU)
-    return folder, record
-
-
 def read_lines(path):
     try:
         with open(path, encoding="utf-8") as data:
@@ -126,7 +113,7 @@ def check(program, language, texts):
         manager = session._spawn(["/usr/bin/python3", os.path.join(FAKES, "fake_file_manager.py"),
                                   revealed], stdout=subprocess.PIPE, text=True)
         assert manager.stdout.readline().strip() == "ready", "the file manager did not start"
-        stubs, opened = stub_opener(session)
+        stubs, opened = vexa_e2e.stub_opener(session)
         session.start([program], {"PATH": stubs + ":" + session.env["PATH"]})
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")

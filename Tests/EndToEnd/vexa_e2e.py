@@ -348,6 +348,19 @@ class Desktop:
             return node.name
 
 
+def stub_opener(session, exit_code=0):
+    """A folder with an xdg-open that records its argument, one a line, and ends with
+    `exit_code` (3: it found nothing to open with); returns (folder, record)."""
+    folder = os.path.join(session.root, "stub-bin")
+    os.makedirs(folder)
+    record = os.path.join(session.root, "opened.txt")
+    script = os.path.join(folder, "xdg-open")
+    with open(script, "w") as out:
+        out.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\nexit %d\n" % (record, exit_code))
+    os.chmod(script, 0o700)
+    return folder, record
+
+
 def start_runtime(session, script):
     """The scripted model runtime (Tests/Fakes/fake_runtime.py) on a free loopback port, playing
     `script`; returns its base address and the log of what it received."""

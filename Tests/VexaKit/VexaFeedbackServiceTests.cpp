@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaFeedbackService.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -181,4 +182,45 @@ TEST(VexaFeedbackService, KindsAndErrorTexts) {
     EXPECT_EQ(VexaFeedbackError::networkFailure("x").localizedDescription(VexaLanguage::en),
               "Could not reach " + std::string(Feedback::defaultHost) +
                   " (x). You can open the feedback page in your browser instead.");
+}
+
+// The opener's verdict decides: xdg-open that hands the address on opened it; one that fails at
+// once (3: nothing to open it with) or is missing did not, and the address is there to show.
+TEST(VexaFeedbackServiceTest, OpeningTheFormReportsWhetherABrowserTookIt) {
+    struct Case {
+        const char* tag;
+        std::optional<int> openerExit;  // absent: no xdg-open on PATH
+        bool opened;
+    };
+    const Case cases[] = {
+        {"handed on", 0, true},
+        {"nothing to open it with", 3, false},
+        {"no opener", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        std::optional<vexa_test::StubOpener> opener;
+        TemporaryDirectory emptyFolder;
+        std::optional<vexa_test::ScopedEnvironment> path;
+        if (c.openerExit) {
+            opener.emplace(*c.openerExit);
+        } else {
+            path.emplace("PATH", emptyFolder.path().string());
+        }
+        const auto opening = Feedback::openInBrowser("VexaLumo", kVersion, VexaFeedbackKind::bug,
+                                                     VexaLanguage::en, "https://w.example");
+        EXPECT_EQ(opening.opened, c.opened);
+        EXPECT_EQ(opening.url.rfind("https://w.example/en/feedback?type=bug&", 0), 0u)
+            << opening.url;
+        if (opener) {
+            EXPECT_EQ(opener->opened(), opening.url + "\n");
+        }
+    }
+    // No address can be formed from a base that is not a web address: nothing is started.
+    const vexa_test::StubOpener opener;
+    const auto opening = Feedback::openInBrowser("VexaLumo", kVersion, VexaFeedbackKind::bug,
+                                                 VexaLanguage::en, "ftp://w.example");
+    EXPECT_TRUE(opening.url.empty());
+    EXPECT_FALSE(opening.opened);
+    EXPECT_FALSE(std::filesystem::exists(opener.folder.path() / "opened.txt"));
 }

@@ -20,6 +20,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/VexaFeedbackSheetState.hpp"
 #include "VexaKit/Design/VexaVersionObject.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 
 namespace {
@@ -144,6 +145,68 @@ TEST_F(VexaFeedbackViewsTest, BothButtonLooksOpenTheSameEncodedFormAddress) {
             engine_ = std::make_unique<QQmlEngine>();
             engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
         }
+    }
+}
+
+// xdg-open's 3: it found nothing to open the address with. Said where the user clicked, with
+// the address to copy, and logged.
+TEST_F(VexaFeedbackViewsTest, WithoutABrowserTheAddressIsShownAndLogged) {
+    struct Case {
+        const char* language;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"en", "No browser could be opened. Copy this address into one: https://w.example/en/"},
+        {"tr",
+         "Hiçbir tarayıcı açılamadı. Bu adresi bir tarayıcıya kopyalayın: "
+         "https://w.example/tr/geri-bildirim?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        const vexa_test::StubOpener opener(3);
+        const auto logged = [](const std::string& address) {
+            for (const VexaLogEntry& entry :
+                 VexaAppLogger::shared("VexaLumo").recentEntries(50, VexaLogLevel::error)) {
+                if (entry.category == "feedback" &&
+                    entry.message.find(address) != std::string::npos)
+                    return true;
+            }
+            return false;
+        };
+
+        // The sheet's banner, which keeps the note.
+        show(QString("VexaFeedbackSheet { appName: \"VexaLumo\"; language: \"%1\"; "
+                     "baseURL: \"https://w.example\" }")
+                 .arg(c.language));
+        sheetState()->setSubject("Kept");
+        click(child("openInBrowserButton"));
+        const std::string address = opener.opened(std::chrono::milliseconds(kGuiWaitMs));
+        ASSERT_FALSE(address.empty());
+        const std::string url = address.substr(0, address.size() - 1);
+        VEXA_TRY_VERIFY(child("feedbackErrorBanner")->isVisible(), kGuiWaitMs);
+        EXPECT_EQ(text("feedbackErrorText").toStdString().rfind(c.said, 0), 0u)
+            << text("feedbackErrorText").toStdString();
+        EXPECT_TRUE(text("feedbackErrorText").toStdString().ends_with(url));
+        EXPECT_EQ(sheetState()->subject(), QString("Kept"));
+        EXPECT_TRUE(logged(url));
+
+        // The button, which has no place of its own: its owner is told.
+        TearDown();
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
+        show(QString("Row { VexaFeedbackButton { objectName: \"button\"; appName: \"VexaLumo\"; "
+                     "language: \"%1\"; baseURL: \"https://w.example\" } }")
+                 .arg(c.language),
+             {400, 100});
+        QSignalSpy failed(child("button"), SIGNAL(openFailed(QString)));
+        click(child("button"));
+        VEXA_TRY_COMPARE(failed.count(), 1, kGuiWaitMs);
+        const std::string message = failed.first().first().toString().toStdString();
+        EXPECT_EQ(message.rfind(c.said, 0), 0u) << message;
+        EXPECT_TRUE(message.ends_with(url)) << message;
+        TearDown();
+        engine_ = std::make_unique<QQmlEngine>();
+        engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
     }
 }
 

@@ -154,6 +154,15 @@ TEST_F(LumoCentralizedCatalogViewTest, SyncShowsTheCountOnlyWhenTheCatalogAddres
     EXPECT_EQ(toast(), "Could not reach the AI model catalog; the catalog shown was kept.");
     EXPECT_EQ(catalog_->rows()->count(), 6);
     EXPECT_EQ(server_->requests().size(), 3u);
+    // Logged too, with the address tried; the syncs that answered are not.
+    std::vector<std::string> logged;
+    for (const VexaLogEntry& entry : logger_.recentEntries(50, VexaLogLevel::debug)) {
+        if (entry.category == "models")
+            logged.push_back(std::string(label(entry.level)) + " " + entry.message);
+    }
+    EXPECT_EQ(logged,
+              std::vector<std::string>{"ERROR Could not reach the AI model catalog at " +
+                                       catalogURL(*server_) + "; the catalog shown was kept"});
 }
 
 TEST_F(LumoCentralizedCatalogViewTest, SearchWithoutAMatchShowsTheEmptyTextAndFiltersNarrow) {

@@ -1,6 +1,6 @@
-// The shell's plain rules: what the tray item and its menu show, the four main menus in the
-// start-up language and where their commands go, where the studio window opens, and which
-// renderer draws.
+// The shell's plain rules: what the tray item and its menu show, where its popover opens, the
+// four main menus in the start-up language and where their commands go, where the studio window
+// opens, and which renderer draws.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,10 +12,46 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoApp/App/LumoMainMenu.hpp"
 #include "VexaLumoApp/App/LumoRenderBackend.hpp"
+#include "VexaLumoApp/Controllers/LumoPopoverPlacement.hpp"
 #include "VexaLumoApp/Controllers/LumoStatusItemPresentation.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
+#include "VexaLumoApp/Controllers/LumoTrayActivationPoint.hpp"
 
 namespace {
+
+// The popover (320 by 452) opens at the clicked point, not at one place whatever the point: below
+// a tray at the top, above one at the bottom, whole on the screen that holds the point.
+TEST(LumoTrayPopover, OpensAtTheClickOnTheScreenThatHoldsIt) {
+    const QSize size(320, 452);
+    const QRect left(0, 0, 1600, 1000);      // a panel of 24 at the top: area from y 24
+    const QRect right(1600, 0, 1280, 1024);  // a second screen to its right, no panel
+    const QList<QRect> screens{left.adjusted(0, 24, 0, 0), right};
+    struct Case {
+        const char* tag;
+        QRect anchor;
+        QPoint want;
+    };
+    const Case cases[] = {
+        {"top tray, centred under the point", QRect(800, 10, 1, 1), {640, 24}},
+        {"top right corner, kept on the screen", QRect(1500, 10, 1, 1), {1280, 24}},
+        {"bottom left corner: above, kept on the screen", QRect(100, 950, 1, 1), {0, 494}},
+        {"the second screen's bottom: above, on that screen", QRect(1700, 1010, 1, 1), {1600, 554}},
+        {"an X11 tray icon's geometry: under its bottom edge", QRect(1000, 0, 24, 24), {851, 27}},
+        {"off every screen: the nearest one", QRect(3000, 500, 1, 1), {2560, 504}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumoPopoverPosition(c.anchor, size, screens), c.want) << c.tag;
+    }
+    EXPECT_EQ(lumoPopoverPosition(QRect(5, 5, 1, 1), size, {}), QPoint(5, 5));
+}
+
+TEST(LumoTrayPopover, ReadsTheActivationPointAsQtLogsIt) {
+    EXPECT_EQ(LumoTrayActivationPoint::parseLoggedPoint("1500 10"), QPoint(1500, 10));
+    EXPECT_EQ(LumoTrayActivationPoint::parseLoggedPoint("-20 950"), QPoint(-20, 950));
+    for (const char* other : {"1 \"up\"", "registering", "1500", "1 2 3", ""}) {
+        EXPECT_EQ(LumoTrayActivationPoint::parseLoggedPoint(other), std::nullopt) << other;
+    }
+}
 
 TEST(LumoStatusItem, FollowsTheStreamTheGatewayTheSelectedModelAndTheLanguage) {
     struct Case {

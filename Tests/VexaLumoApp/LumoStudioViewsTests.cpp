@@ -167,15 +167,49 @@ TEST_F(LumoStudioViewsTest, SettingsOpenAt840By660AndCloseThroughTheFlag) {
     VEXA_TRY_VERIFY(find("LumoSettingsView") == nullptr, vexa_test::kGuiWaitMs);
 }
 
-TEST_F(LumoStudioViewsTest, AToastShowsAtTheBottomAndIsGoneWithinThreeAndAHalfSeconds) {
+// The toast never covers what the user types: above the chat's composer (also once it grows
+// with a long draft) and the Arena's prompt bar; 22 above the bottom where no band takes input.
+TEST_F(LumoStudioViewsTest, AToastKeepsTheInputBandClearAndIsGoneWithinThreeAndAHalfSeconds) {
     ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
     QQuickItem* toast = child("studioToast");
     EXPECT_FALSE(toast->isVisible());
+    const auto top = [&](QQuickItem* item) {
+        return item->mapToItem(window_->contentItem(), QPointF(0, 0)).y();
+    };
+    const auto toastBottom = [&] { return top(toast) + toast->height(); };
 
-    studio_->showToast(std::string("Model ready: x"), false);
-    VEXA_TRY_VERIFY(toast->isVisible(), vexa_test::kGuiWaitMs);
-    EXPECT_EQ(toast->property("message").toString(), "Model ready: x");
-    VEXA_TRY_COMPARE(toast->y() + toast->height(), 800.0 - 22, vexa_test::kGuiWaitMs);
+    struct Case {
+        const char* tag;
+        LumoStudioTab tab;
+        const char* band;  // nullptr: none
+        std::string draft;
+    };
+    const Case cases[] = {
+        {"chat", LumoStudioTab::chat, "chatComposer", ""},
+        {"chat, a long draft", LumoStudioTab::chat, "chatComposer", "1\n2\n3\n4\n5\n6"},
+        {"arena", LumoStudioTab::arena, "arenaPromptBar", ""},
+        {"vault", LumoStudioTab::ragVault, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        studio_->setSelectedTab(c.tab);
+        studio_->chat()->setComposerText(c.draft);
+        studio_->showToast(std::string("Applied template: Summarize"), false);
+        VEXA_TRY_VERIFY(toast->isVisible(), vexa_test::kGuiWaitMs);
+        EXPECT_EQ(toast->property("message").toString(), "Applied template: Summarize");
+        if (c.band == nullptr) {
+            VEXA_TRY_COMPARE(toastBottom(), 800.0 - 22, vexa_test::kGuiWaitMs);
+            continue;
+        }
+        VEXA_TRY_VERIFY(find(c.band) != nullptr && find(c.band)->isVisible(),
+                        vexa_test::kGuiWaitMs);
+        QQuickItem* band = find(c.band);
+        if (!c.draft.empty()) {
+            VEXA_TRY_VERIFY(band->height() > 150, vexa_test::kGuiWaitMs);
+        }
+        VEXA_TRY_COMPARE(toastBottom(), top(band) - 12, vexa_test::kGuiWaitMs);
+        EXPECT_GT(top(toast), child("studioHeader")->height());
+    }
 
     studio_->showToast(std::string("Could not reach Ollama"), true);
     EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");

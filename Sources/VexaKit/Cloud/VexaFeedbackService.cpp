@@ -242,11 +242,19 @@ std::optional<std::string> webFeedbackURL(std::string_view appName, const VexaAp
     return url;
 }
 
-void openInBrowser(std::string_view appName, const VexaAppVersion& version, VexaFeedbackKind kind,
-                   VexaLanguage language, std::optional<std::string_view> baseURL) {
-    if (const auto url = webFeedbackURL(appName, version, kind, language, baseURL)) {
-        vexa_url_opener::open(*url);
-    }
+BrowserOpening openInBrowser(std::string_view appName, const VexaAppVersion& version,
+                             VexaFeedbackKind kind, VexaLanguage language,
+                             std::optional<std::string_view> baseURL) {
+    auto url = webFeedbackURL(appName, version, kind, language, baseURL);
+    if (!url) return {};
+    const bool opened = vexa_url_opener::openAwaitingVerdict(*url);
+    return {std::move(*url), opened};
+}
+
+std::string noBrowserMessage(std::string_view url, VexaLanguage language) {
+    return vexaText("No browser could be opened. Copy this address into one: ",
+                    "Hiçbir tarayıcı açılamadı. Bu adresi bir tarayıcıya kopyalayın: ", language) +
+           std::string(url);
 }
 
 std::optional<VexaFeedbackScreenshot> screenshotFromFile(const std::filesystem::path& file) {

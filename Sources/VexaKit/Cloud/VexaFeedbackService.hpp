@@ -104,9 +104,20 @@ std::string resolvedCurrentAppName(std::string_view fallback = "Trelvin");
 std::optional<std::string> webFeedbackURL(std::string_view appName, const VexaAppVersion& version,
                                           VexaFeedbackKind kind, VexaLanguage language,
                                           std::optional<std::string_view> baseURL = std::nullopt);
-// Opens the web form through the URL opener; nothing when no URL can be built.
-void openInBrowser(std::string_view appName, const VexaAppVersion& version, VexaFeedbackKind kind,
-                   VexaLanguage language, std::optional<std::string_view> baseURL = std::nullopt);
+struct BrowserOpening {
+    // The form's address; empty when none could be formed, and then nothing was started.
+    std::string url;
+    bool opened = false;
+};
+
+// Opens the web form through the URL opener and waits for the opener's verdict (see
+// vexa_url_opener::openAwaitingVerdict): blocks for up to seconds, so call it off the interface
+// thread.
+BrowserOpening openInBrowser(std::string_view appName, const VexaAppVersion& version,
+                             VexaFeedbackKind kind, VexaLanguage language,
+                             std::optional<std::string_view> baseURL = std::nullopt);
+// What the user is told when no browser opened the form: the address to copy into one.
+std::string noBrowserMessage(std::string_view url, VexaLanguage language);
 
 // Reads an image file to attach: absent unless it is a readable regular file (a fifo or device
 // is never opened for reading). The size is checked before the bytes are read: over the limit

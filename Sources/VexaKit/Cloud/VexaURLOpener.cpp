@@ -12,26 +12,37 @@ namespace vexa_url_opener {
 
 namespace {
 
-bool launchOpener(std::string_view url) {
+// Nothing waited for without a watch; with one, a program that ended in it must have succeeded.
+bool launchOpener(std::string_view target, const VexaDetachedLaunchOptions& options = {}) {
     const auto opener = vexaFindInSearchPath("xdg-open");
     if (!opener) return false;
     // "--" is not understood by xdg-open; a parsed absolute URL never starts with "-".
     try {
-        VexaChildProcess::launchDetached(*opener, {std::string(url)});
+        const auto status =
+            VexaChildProcess::launchDetached(*opener, {std::string(target)}, options);
+        return !status || *status == 0;
     } catch (const VexaSystemError&) {
         return false;
     } catch (const std::invalid_argument&) {
         return false;  // a NUL byte cannot be passed as an argument
     }
-    return true;
+}
+
+bool isAbsoluteWebAddress(std::string_view url) {
+    const auto parsed = VexaURL::parse(url);
+    return parsed && parsed->isHTTPOrHTTPS();
 }
 
 }  // namespace
 
-bool open(std::string_view url) {
-    const auto parsed = VexaURL::parse(url);
-    if (!parsed || !parsed->isHTTPOrHTTPS()) return false;
-    return launchOpener(url);
+bool open(std::string_view url) { return isAbsoluteWebAddress(url) && launchOpener(url); }
+
+bool openAwaitingVerdict(std::string_view url) {
+    return isAbsoluteWebAddress(url) && openTargetAwaitingVerdict(url);
+}
+
+bool openTargetAwaitingVerdict(std::string_view target) {
+    return launchOpener(target, {.exitWatch = kOpenerVerdictWait});
 }
 
 bool isOpenableLink(std::string_view url) {

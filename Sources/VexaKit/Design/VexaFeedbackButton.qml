@@ -1,6 +1,7 @@
 // The feedback button: opens the maker's web feedback form for the app in the browser. Two
 // looks: "compactIcon", the symbol alone on a small capsule for headers, and "labeledPill", the
 // symbol with "Send Feedback & Ideas" in the glass style for cards. Both carry the same tooltip.
+// When no browser opens the form, openFailed hands its owner the text to show.
 import QtQuick
 import QtQuick.Controls.Basic
 import VexaKit
@@ -19,12 +20,16 @@ AbstractButton {
 
     readonly property bool isCompact: style !== "labeledPill"
 
+    // The message names the form's address, to copy into a browser by hand.
+    signal openFailed(string message)
+
     VexaFeedbackButtonModel {
         id: model
         appName: root.appName
         kind: root.kind
         language: root.language
         baseURL: root.baseURL
+        onOpenFailed: message => root.openFailed(message)
     }
 
     implicitWidth: isCompact ? compact.implicitWidth : pill.implicitWidth

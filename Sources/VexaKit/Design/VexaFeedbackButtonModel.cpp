@@ -1,6 +1,7 @@
 #include "VexaKit/Design/VexaFeedbackButtonModel.hpp"
 
 #include "VexaKit/Cloud/VexaFeedbackService.hpp"
+#include "VexaKit/Design/VexaFeedbackWork.hpp"
 #include "VexaKit/Design/VexaVersionLogsRules.hpp"
 #include "VexaKit/Design/VexaVersionObject.hpp"
 
@@ -54,11 +55,15 @@ QString VexaFeedbackButtonModel::formURL() const {
     return url ? QString::fromStdString(*url) : QString();
 }
 
-void VexaFeedbackButtonModel::open() const {
+void VexaFeedbackButtonModel::open() {
     const std::string base = baseURL_.toStdString();
-    VexaFeedbackService::openInBrowser(appName_.toStdString(),
-                                       VexaVersionObject::instance().version(), feedbackKind(),
-                                       languageOf(language_), baseOverride(base));
+    vexaOpenFeedbackForm(
+        {.appName = appName_.toStdString(),
+         .version = VexaVersionObject::instance().version(),
+         .kind = feedbackKind(),
+         .language = languageOf(language_),
+         .baseURL = base.empty() ? std::nullopt : std::optional<std::string>(base)},
+        this, [this](const QString& message) { emit openFailed(message); });
 }
 
 VexaFeedbackKind VexaFeedbackButtonModel::feedbackKind() const {

@@ -42,14 +42,17 @@ public:
 
     // The form's address for these fields; empty when none can be formed.
     Q_INVOKABLE QString formURL() const;
-    // Opens formURL() in the browser; nothing when there is none.
-    Q_INVOKABLE void open() const;
+    // Opens formURL() in the browser; nothing when there is none. When no browser opens it,
+    // openFailed tells the text to show (the button has no place of its own for it).
+    Q_INVOKABLE void open();
 
 signals:
     void appNameChanged();
     void kindChanged();
     void languageChanged();
     void baseURLChanged();
+    // Logged already; the message names the address to copy.
+    void openFailed(const QString& message);
 
 private:
     VexaFeedbackKind feedbackKind() const;

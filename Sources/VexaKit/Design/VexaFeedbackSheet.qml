@@ -352,14 +352,19 @@ Item {
                             size: 13
                             color: VexaGlassTokens.warning
                         }
-                        Text {
+                        // Selectable: a message may carry an address to copy.
+                        TextEdit {
                             objectName: "feedbackErrorText"
                             text: sheetState.errorMessage
                             color: "white"
                             font.pixelSize: 11
-                            wrapMode: Text.Wrap
-                            textFormat: Text.PlainText
+                            wrapMode: TextEdit.Wrap
+                            textFormat: TextEdit.PlainText
+                            readOnly: true
+                            selectByMouse: true
                             Layout.fillWidth: true
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
                         }
                     }
                 }

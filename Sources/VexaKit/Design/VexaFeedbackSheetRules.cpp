@@ -130,6 +130,10 @@ void submissionFailed(VexaFeedbackDraft& draft, std::string message) {
     draft.errorMessage = std::move(message);
 }
 
+void browserNotOpened(VexaFeedbackDraft& draft, std::string message) {
+    draft.errorMessage = std::move(message);
+}
+
 void startAnotherNote(VexaFeedbackDraft& draft) {
     draft.receipt.reset();
     draft.subject.clear();

@@ -89,6 +89,8 @@ void removeScreenshot(VexaFeedbackDraft& draft, std::string_view id);
 VexaFeedbackNote beginSubmission(VexaFeedbackDraft& draft);
 void submissionSucceeded(VexaFeedbackDraft& draft, VexaFeedbackReceipt receipt);
 void submissionFailed(VexaFeedbackDraft& draft, std::string message);
+// No browser opened the web form: the banner says so; the note and a running upload stay.
+void browserNotOpened(VexaFeedbackDraft& draft, std::string message);
 
 // Keeps the kind, the sender and the status hint; empties the rest of the note.
 void startAnotherNote(VexaFeedbackDraft& draft);

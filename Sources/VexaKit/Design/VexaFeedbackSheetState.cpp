@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
+#include "VexaKit/Design/VexaFeedbackWork.hpp"
 #include "VexaKit/Design/VexaVersionLogsRules.hpp"
 #include "VexaKit/Design/VexaVersionObject.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
@@ -17,22 +18,6 @@ namespace sheet = vexa_feedback_sheet;
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 QString q(const std::optional<std::string>& text) { return text ? q(*text) : QString(); }
-
-// Where uploads run: it lives as long as the application, so closing a sheet neither blocks
-// on nor stops its upload; a sheet that is gone by the end drops the outcome.
-class FeedbackUploads : public QObject {
-public:
-    static FeedbackUploads& instance() {
-        static QPointer<FeedbackUploads> uploads;
-        if (!uploads) uploads = new FeedbackUploads(QCoreApplication::instance());
-        return *uploads;
-    }
-
-    VexaAsyncTask task{this};
-
-private:
-    using QObject::QObject;
-};
 
 // Twice the cell's size, for sharp thumbnails on a scaled screen.
 QImage thumbnailOf(const std::string& data) {
@@ -196,7 +181,7 @@ void VexaFeedbackSheetState::submitFeedback() {
     const VexaLanguage language = resolvedLanguage();
     const std::string baseURL = baseURL_.toStdString();
     const QPointer<VexaFeedbackSheetState> self(this);
-    FeedbackUploads::instance().task.start(
+    VexaFeedbackWork::instance().task.start(
         [submission = std::move(submission), appName, version, language,
          baseURL](const VexaAsyncTask::Run& run) {
             // The system's one loader, shared by every sheet; it serves many threads at once.
@@ -219,12 +204,18 @@ void VexaFeedbackSheetState::submitFeedback() {
         });
 }
 
-void VexaFeedbackSheetState::openInBrowser() const {
+void VexaFeedbackSheetState::openInBrowser() {
     const std::string baseURL = baseURL_.toStdString();
-    VexaFeedbackService::openInBrowser(
-        appName_.toStdString(), VexaVersionObject::instance().version(), draft_.kind,
-        resolvedLanguage(),
-        baseURL.empty() ? std::nullopt : std::optional<std::string_view>(baseURL));
+    vexaOpenFeedbackForm(
+        {.appName = appName_.toStdString(),
+         .version = VexaVersionObject::instance().version(),
+         .kind = draft_.kind,
+         .language = resolvedLanguage(),
+         .baseURL = baseURL.empty() ? std::nullopt : std::optional<std::string>(baseURL)},
+        this, [this](const QString& message) {
+            sheet::browserNotOpened(draft_, message.toStdString());
+            publish();
+        });
 }
 
 void VexaFeedbackSheetState::startAnotherNote() {

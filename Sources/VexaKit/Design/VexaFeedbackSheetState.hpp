@@ -101,7 +101,8 @@ public:
     Q_INVOKABLE void removeScreenshot(const QString& id);
     // Sends a snapshot of the note; the send button is disabled meanwhile.
     Q_INVOKABLE void submitFeedback();
-    Q_INVOKABLE void openInBrowser() const;
+    // The web form in the browser; when none opens, the banner says so with the address.
+    Q_INVOKABLE void openInBrowser();
     Q_INVOKABLE void startAnotherNote();
 
 signals:

@@ -20,6 +20,9 @@ Row {
     // Whether the sheet shows.
     property bool isPresented: false
 
+    // The feedback button could not open a browser: the text to show, with the address.
+    signal feedbackOpenFailed(string message)
+
     spacing: 5
 
     AbstractButton {
@@ -57,6 +60,7 @@ Row {
         kind: "feature"
         language: root.language
         style: "compactIcon"
+        onOpenFailed: message => root.feedbackOpenFailed(message)
     }
 
     Popup {

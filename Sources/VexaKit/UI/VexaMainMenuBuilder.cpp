@@ -10,7 +10,7 @@
 #include <QMenuBar>
 #include <QWindow>
 
-#include "VexaKit/Cloud/VexaFeedbackService.hpp"
+#include "VexaKit/Design/VexaFeedbackWork.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 
 namespace {
@@ -119,14 +119,19 @@ bool VexaMainMenuBuilder::textInputFocused() const {
 }
 
 VexaMenuPlatform VexaMainMenuBuilder::qtPlatform(const std::string& appName,
-                                                 std::function<VexaLanguage()> language) {
+                                                 std::function<VexaLanguage()> language,
+                                                 std::function<void(const QString&)> showError) {
     VexaMenuPlatform platform;
     platform.isTextInputFocused = &VexaMainMenuBuilder::focusedObjectTakesText;
     platform.perform = &performStandard;
     platform.canPerform = &canPerformStandard;
-    platform.sendFeedback = [appName, language = std::move(language)] {
-        VexaFeedbackService::openInBrowser(appName, VexaAppVersion::current(),
-                                           VexaFeedbackKind::feature, language());
+    platform.sendFeedback = [appName, language = std::move(language),
+                             showError = std::move(showError)] {
+        vexaOpenFeedbackForm({.appName = appName,
+                              .version = VexaAppVersion::current(),
+                              .kind = VexaFeedbackKind::feature,
+                              .language = language()},
+                             QCoreApplication::instance(), showError);
     };
     return platform;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -35,9 +36,12 @@ public:
     static bool focusedObjectTakesText();
 
     // Minimises, restores, raises and closes this process's windows, quits, and sends the Edit
-    // commands to the focused object as their standard keys; opens the web feedback form.
+    // commands to the focused object as their standard keys; opens the web feedback form. When
+    // no browser opens it, that is logged and `showError` gets the text to show the user (the
+    // menu has no place of its own for it), with the address to copy, on the main thread.
     static VexaMenuPlatform qtPlatform(const std::string& appName,
-                                       std::function<VexaLanguage()> language);
+                                       std::function<VexaLanguage()> language,
+                                       std::function<void(const QString&)> showError = {});
 
 private:
     QMenu* addMenu(QMenu* menu, const std::function<std::string()>& title);

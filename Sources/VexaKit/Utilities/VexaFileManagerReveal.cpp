@@ -7,8 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "VexaKit/Localization/VexaSystemError.hpp"
-#include "VexaKit/System/VexaChildProcess.hpp"
+#include "VexaKit/Cloud/VexaURLOpener.hpp"
 #include "VexaKit/Utilities/VexaGLibHandles.hpp"
 #include "VexaKit/Utilities/VexaPercentEncoding.hpp"
 #include "VexaKit/Utilities/VexaTaskGroup.hpp"
@@ -62,25 +61,10 @@ bool showItemOverDBus(const fs::path& item) {
     return reply != nullptr;
 }
 
-// xdg-open ends soon after it has handed the folder on, and at once with a non-zero status
-// when it finds nothing to open it with.
-constexpr std::chrono::seconds kOpenerVerdictWait{5};
-
 // xdg-open started detached: it may stay until the window it opened closes, which counts as
 // shown. False when it is missing, cannot start or fails within the wait.
 bool openFolder(const fs::path& folder) {
-    const auto opener = vexaFindInSearchPath("xdg-open");
-    if (!opener) return false;
-    try {
-        const auto status = VexaChildProcess::launchDetached(
-            *opener, {absoluteOrSame(folder).string()}, {.exitWatch = kOpenerVerdictWait});
-        return !status || *status == 0;
-    } catch (const VexaSystemError&) {
-        return false;
-    } catch (const std::invalid_argument&) {
-        // A path with a NUL byte cannot be passed.
-        return false;
-    }
+    return vexa_url_opener::openTargetAwaitingVerdict(absoluteOrSame(folder).string());
 }
 
 struct InstalledReporter {

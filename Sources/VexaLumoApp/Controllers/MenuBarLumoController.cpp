@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include "LumoPopoverPlacement.hpp"
 #include "LumoShellTexts.hpp"
 #include "LumoTrayHost.hpp"
 #include "VexaKit/Design/Emblems/VexaAppEmblem.hpp"
@@ -38,21 +39,6 @@ QIcon statusIcon(const LumoStatusItemPresentation& presentation) {
     }
     painter.end();
     return QIcon(pixmap);
-}
-
-// Below an item in the top half of its screen, above one in the bottom half; always on screen.
-QPoint popoverPosition(const QRect& anchor, const QSize& size) {
-    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
-    if (screen == nullptr) screen = QGuiApplication::primaryScreen();
-    const QRect area = screen ? screen->availableGeometry() : QRect(anchor.topLeft(), size);
-    const bool below = anchor.center().y() < area.center().y();
-    QPoint position(anchor.center().x() - size.width() / 2,
-                    below ? anchor.bottom() + 4 : anchor.top() - size.height() - 4);
-    position.setX(std::clamp(position.x(), area.left(),
-                             std::max(area.left(), area.right() - size.width() + 1)));
-    position.setY(std::clamp(position.y(), area.top(),
-                             std::max(area.top(), area.bottom() - size.height() + 1)));
-    return position;
 }
 
 }  // namespace
@@ -102,7 +88,9 @@ void MenuBarLumoController::showStatusItemOnceHosted() {
     statusItem_->setContextMenu(contextMenu_.get());
     connect(statusItem_.get(), &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger) togglePopover();
+                // Taken whatever the reason, so no point outlives its own click.
+                const std::optional<QPoint> at = activationPoint_.take();
+                if (reason == QSystemTrayIcon::Trigger) togglePopover(at);
             });
     refreshStatusItemAppearance();
     statusItem_->show();
@@ -204,18 +192,20 @@ void MenuBarLumoController::popoverQuickAsk() {
     onToggleQuickAsk_();
 }
 
-void MenuBarLumoController::togglePopover() {
+void MenuBarLumoController::togglePopover(std::optional<QPoint> activatedAt) {
     if (isPopoverShown()) {
         closePopover();
         return;
     }
     ensurePopoverContent();
     viewModel_.models()->refreshMemorySnapshot();
-    const QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
-    const QSize size(kPopoverWidth, kPopoverHeight);
-    popover_->setPosition(anchor.isValid()
-                              ? popoverPosition(anchor, size)
-                              : popoverPosition(QRect(QCursor::pos(), QSize(1, 1)), size));
+    QRect anchor = statusItem_ ? statusItem_->geometry() : QRect();
+    if (!anchor.isValid()) anchor = QRect(activatedAt.value_or(QCursor::pos()), QSize(1, 1));
+    QList<QRect> screenAreas;
+    for (const QScreen* screen : QGuiApplication::screens())
+        screenAreas.append(screen->availableGeometry());
+    popover_->setPosition(
+        lumoPopoverPosition(anchor, QSize(kPopoverWidth, kPopoverHeight), screenAreas));
     popover_->showPanel(false);
 }
 

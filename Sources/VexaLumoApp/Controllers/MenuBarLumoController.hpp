@@ -1,18 +1,22 @@
 // The app's tray item: its symbol, title and tooltip follow the chat stream and the loopback
 // gateway; a left click opens a 320 by 452 popover hosting MenuBarLumoPopoverView at the item
-// (at the pointer when the tray tells no position), which closes when it loses the focus; the
-// context menu is rebuilt in the interface language whenever the state it shows may change.
+// (its X11 tray geometry, or the point the StatusNotifierItem host's click names, else the
+// pointer) on the screen that holds it, which closes when it loses the focus; the context menu
+// is rebuilt in the interface language whenever the state it shows may change.
 // The item is made once a panel hosts tray items, which may be after launch. Made by the app
 // delegate when launching finishes. Main thread only.
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "LumoHostedView.hpp"
 #include "LumoStatusItemPresentation.hpp"
+#include "LumoTrayActivationPoint.hpp"
 
 class LumoStudioViewModel;
 class QDBusServiceWatcher;
@@ -39,7 +43,8 @@ public:
     // Closes the popover and removes the item from the tray.
     void tearDown();
 
-    void togglePopover();
+    // `activatedAt`: where the tray's host says the item was clicked.
+    void togglePopover(std::optional<QPoint> activatedAt = std::nullopt);
     bool isPopoverShown() const;
     // Runs one context-menu entry, as choosing it in the menu does.
     void perform(LumoStatusMenuAction action);
@@ -72,4 +77,5 @@ private:
     std::unique_ptr<QSystemTrayIcon> statusItem_;
     std::unique_ptr<QDBusServiceWatcher> trayHostWatcher_;
     LumoStatusItemPresentation presentation_;
+    LumoTrayActivationPoint activationPoint_;
 };

@@ -80,10 +80,11 @@ public:
 
     // Saves even when nothing changed, for the sheet's resets to a value already held.
     Q_INVOKABLE void save() { save_(); }
-    // How the settings sheet's cards tell what they did: the studio's toast.
+    // How the settings sheet's cards tell what they did: the studio's toast, and its log.
     void showToast(std::string message, bool isError) const {
         context_.showToast(std::move(message), isError);
     }
+    VexaAppLogger& logger() const { return context_.logger; }
 
 signals:
     // Any field changed.

@@ -11,6 +11,7 @@
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
+#include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
@@ -157,6 +158,11 @@ void LumoStudioViewModel::connectAreas() {
             &LumoStudioGateway::syncGatewayContext);
     connect(&vault_, &LumoStudioVault::gatewayContextChanged, &gateway_,
             &LumoStudioGateway::syncGatewayContext);
+}
+
+double LumoStudioViewModel::toastY(double areaHeight, double toastHeight, double inputBandHeight,
+                                   double topInset) const {
+    return LumoStudioChromeRules::toastY(areaHeight, toastHeight, inputBandHeight, topInset);
 }
 
 void LumoStudioViewModel::reportUnshownFile(const std::filesystem::path& shown) {

@@ -232,6 +232,9 @@ public:
     // stays after the toast is gone, until the next one.
     void showToast(std::string message, bool isError);
     Q_INVOKABLE void showToast(const QString& message, bool isError);
+    // Where the toast stands in the studio's content (see LumoStudioChromeRules::toastY).
+    Q_INVOKABLE double toastY(double areaHeight, double toastHeight, double inputBandHeight,
+                              double topInset) const;
     // Writes the streaming or gateway tile, or removes the app's tile when neither runs; then
     // emits statusIndicatorChanged().
     void publishLiveSuiteTile();

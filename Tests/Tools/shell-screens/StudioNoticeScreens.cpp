@@ -4,17 +4,54 @@
 #include <QUrlQuery>
 
 #include "ScreenItems.hpp"
+#include "VexaKit/Cloud/VexaFeedbackService.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 
 namespace studio_notice_screens {
 
 const QStringList& names() {
-    static const QStringList all{"studio-index-link", "studio-data-notice"};
+    static const QStringList all{"studio-index-link", "studio-data-notice", "studio-toast-template",
+                                 "studio-toast-error", "studio-toast-arena"};
     return all;
 }
 
+namespace {
+
+bool isToastScreen(const QString& screen) { return screen.startsWith("studio-toast"); }
+
+// What the toast screens show; the template one comes from applying a starter template.
+void showToast(LumoStudioViewModel& studio, const QString& screen) {
+    const VexaLanguage language = studio.language();
+    if (screen == "studio-toast-template") {
+        studio.conversations()->applyPromptTemplate(LumoPromptTemplate::starterTemplates().front());
+    } else if (screen == "studio-toast-error") {
+        studio.showToast(VexaFeedbackService::noBrowserMessage(
+                             *VexaFeedbackService::webFeedbackURL(
+                                 "VexaLumo", {"1.4.0", "140"}, VexaFeedbackKind::feature, language),
+                             language),
+                         true);
+    } else {
+        studio.showToast(
+            vexaText("Found 3 model(s) on Ollama", "Ollama üzerinde 3 model bulundu", language),
+            false);
+    }
+}
+
+}  // namespace
+
 void prepare(LumoStudioViewModel& studio, const QString& screen) {
+    if (isToastScreen(screen)) {
+        if (screen == "studio-toast-arena") {
+            studio.setSelectedTab(LumoStudioTab::arena);
+            studio.arena()->setPrompt(QString::fromStdString(
+                vexaText("Compare two haiku about autumn rain",
+                         "Sonbahar yağmuru üzerine iki haiku karşılaştır", studio.language())));
+        }
+        showToast(studio, screen);
+        return;
+    }
     if (screen == "studio-index-link") {
         // A folder of the fresh home with a long name, as a web page's link could name it.
         const std::filesystem::path folder =
@@ -45,7 +82,14 @@ void prepare(LumoStudioViewModel& studio, const QString& screen) {
                                            ": Too many levels of symbolic links"});
 }
 
-bool ready(QQuickWindow& window, const QString& screen) {
+bool ready(LumoStudioViewModel& studio, QQuickWindow& window, const QString& screen) {
+    if (isToastScreen(screen)) {
+        if (!studio.toastMessage()) showToast(studio, screen);
+        QQuickItem* toast = shell_screens::findItem(window.contentItem(), "studioToast");
+        QQuickItem* workspace = shell_screens::findItem(window.contentItem(), "activeWorkspace");
+        return toast != nullptr && toast->opacity() == 1 && workspace != nullptr &&
+               workspace->property("item").value<QQuickItem*>() != nullptr;
+    }
     const QString shown = screen == "studio-index-link" ? "indexLinkIndex" : "dataFileNoticeLine2";
     QQuickItem* item = shell_screens::findItem(window.contentItem(), shown);
     return item != nullptr && item->isVisible() && item->width() > 0;

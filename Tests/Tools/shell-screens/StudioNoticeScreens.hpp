@@ -1,5 +1,6 @@
 // The studio's questions and notices for shell-screens: a link's index question over the vault
-// tab, and the notice of data files that could not be read or saved over the chat.
+// tab, the notice of data files that could not be read or saved over the chat, and toasts over
+// the chat (a template applied, a long error) and over the Arena, above the band where one types.
 #pragma once
 
 #include <QQuickWindow>
@@ -10,11 +11,13 @@
 
 namespace studio_notice_screens {
 
-// studio-index-link, studio-data-notice.
+// studio-index-link, studio-data-notice, studio-toast-template, studio-toast-error,
+// studio-toast-arena.
 const QStringList& names();
 // Puts the question or the notices into the studio for `screen`.
 void prepare(LumoStudioViewModel& studio, const QString& screen);
-// True once the dialog or the notice is laid out for its picture.
-bool ready(QQuickWindow& window, const QString& screen);
+// True once the dialog, the notice or the toast is laid out for its picture. A toast that timed
+// out meanwhile (a slow machine) is shown again.
+bool ready(LumoStudioViewModel& studio, QQuickWindow& window, const QString& screen);
 
 }  // namespace studio_notice_screens

@@ -12,7 +12,8 @@
 //                          credits-section|credits-section-signed-in|settings-catalog|
 //                          settings-language|version-sheet|feedback-form|feedback-error|
 //                          feedback-sending|feedback-receipt|studio-index-link|
-//                          studio-data-notice
+//                          studio-data-notice|studio-toast-template|studio-toast-error|
+//                          studio-toast-arena
 //                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder] [--feedback-base-url address]
@@ -563,7 +564,8 @@ int main(int argc, char** argv) {
         if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
         return saved ? 0 : 1;
     }
-    if (screen == "chat") addFixtureConversation(delegate.viewModel(), *language);
+    if (screen == "chat" || screen == "studio-toast-template" || screen == "studio-toast-error")
+        addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
     if (screen == "arena" || screen == "arena-custom-tag" || screen == "arena-racing" ||
@@ -758,7 +760,8 @@ int main(int argc, char** argv) {
             [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, versionScreen,
              noticeScreen, &credits, &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
-                       (!noticeScreen || studio_notice_screens::ready(*window, screen)) &&
+                       (!noticeScreen ||
+                        studio_notice_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!creditsScreen || credits.ready(*window)) &&
                        (!versionScreen || version_logs_screens::ready(*window));

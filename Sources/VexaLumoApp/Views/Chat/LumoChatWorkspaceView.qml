@@ -15,6 +15,8 @@ Item {
     // The deep-violet accent of the sidebar, whatever the workspace's own accent.
     readonly property color sidebarAccent: VexaProductPalette.accentColor("deepViolet")
     property bool isComposerFocused: composer.isFocused
+    // The studio's toast keeps this much of the bottom clear: the composer, where the user types.
+    readonly property real inputBandHeight: composer.height
 
     function focusComposer() {
         composer.focusFieldAtEnd()

@@ -12,6 +12,8 @@ Item {
 
     property color accent: VexaProductPalette.accentColor("deepViolet")
     readonly property alias uiState: screenState
+    // The studio's toast keeps this much of the bottom clear: the prompt bar, where the user types.
+    readonly property real inputBandHeight: promptBar.height
 
     objectName: "LumoArenaView"
 
@@ -87,6 +89,8 @@ Item {
                     color: VexaGlassTokens.borderSubtle
                 }
                 LumoArenaPromptBar {
+                    id: promptBar
+                    objectName: "arenaPromptBar"
                     Layout.fillWidth: true
                     arenaState: screenState
                     accent: root.accent

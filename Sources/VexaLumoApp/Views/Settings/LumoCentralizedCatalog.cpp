@@ -112,6 +112,12 @@ void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
         settings_->showToast(
             lumo_catalog::syncToast(catalogStore_->document().models.size(), language()), false);
     } else {
+        const VexaAIModelRegistry& registry = catalogStore_->registry();
+        settings_->logger().error(
+            "Could not reach the AI model catalog at " +
+                VexaAIModelRegistry::resolvedCatalogURL(registry.remoteURLOverride()) +
+                "; the catalog shown was kept",
+            "models");
         settings_->showToast(lumo_catalog::syncFailedToast(language()), true);
     }
 }

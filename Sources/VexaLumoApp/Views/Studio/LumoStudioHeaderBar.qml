@@ -60,6 +60,7 @@ VexaUnifiedHeaderBar {
                 language: LumoStudio.settings.language
                 showBuild: false
                 showFeedbackButton: true
+                onFeedbackOpenFailed: message => LumoStudio.showToast(message, true)
                 Layout.alignment: Qt.AlignVCenter
                 // At its ideal size, never compressed.
                 Layout.minimumWidth: implicitWidth

@@ -68,9 +68,13 @@ Item {
     }
 
     LumoStudioToastLayer {
+        objectName: "studioToastLayer"
         anchors.fill: parent
         message: LumoStudio.toastMessage
         isError: LumoStudio.toastIsError
+        // The chat's composer and the Arena's prompt bar stay clear; other tabs have no band.
+        inputBandHeight: workspace.item ? (workspace.item.inputBandHeight || 0) : 0
+        topInset: header.height
     }
 
     LumoSettingsSheet {
