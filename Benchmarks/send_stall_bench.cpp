@@ -193,14 +193,14 @@ private:
     std::jthread thread_;
 };
 
+// In the selected conversation, where the sends go: looking through the whole history after
+// every event would be a main-thread cost of the bench's own that grows with it.
 std::size_t answersShown(LumoStudioViewModel& studio) {
-    std::size_t found = 0;
-    for (const LumoConversation& conversation : studio.conversations()->all()) {
-        for (const LumoMessage& message : conversation.messages) {
-            if (message.content == kAnswer) ++found;
-        }
-    }
-    return found;
+    const LumoConversation* selected = studio.conversations()->selectedConversation();
+    if (selected == nullptr) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(selected->messages.begin(), selected->messages.end(),
+                      [](const LumoMessage& message) { return message.content == kAnswer; }));
 }
 
 std::vector<int> parseSizes(std::string_view text) {

@@ -468,10 +468,20 @@ TEST_F(LumoMCPGatewayViewsTest, SuiteToolsRunWithTheirInputAndShowTheResult) {
     EXPECT_EQ(child("toolResultName")->property("text").toString(), "suite_memory_status");
     EXPECT_TRUE(logged("mcp: Suite tool suite_memory_status finished (isError=false)"));
 
+    // The mark lasts a set time: the titles are recorded as they change, so a machine too busy
+    // to come back within that time still sees the mark shown and then gone.
+    auto* state = qobject_cast<LumoMCPGatewayUIState*>(uiState());
+    ASSERT_NE(state, nullptr);
+    QStringList copyTitles{state->copyOutputTitle()};
+    const QObject recorder;
+    QObject::connect(state, &LumoMCPGatewayUIState::changed, &recorder, [&] {
+        if (copyTitles.back() != state->copyOutputTitle())
+            copyTitles.append(state->copyOutputTitle());
+    });
     click("copyToolOutputButton");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), textOf("toolResultOutput"));
-    EXPECT_EQ(textOf("copyToolOutputButton"), "Copied");
     VEXA_TRY_COMPARE(textOf("copyToolOutputButton"), QString("Copy"), vexa_test::kGuiWaitMs);
+    EXPECT_EQ(copyTitles, QStringList({"Copy", "Copied", "Copy"}));
 }
 
 TEST_F(LumoMCPGatewayViewsTest, PresetsAddTheirPinnedRecordOnceAndTheFormNeedsNameAndCommand) {

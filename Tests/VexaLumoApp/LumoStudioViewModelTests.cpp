@@ -308,6 +308,31 @@ TEST_F(LumoStudioViewModelTest, AQuitBeforeTheStoredDataIsInSavesWhatWasMadeWith
               (std::vector<std::string>{race.id, stored.arenaHistory[0].id}));
 }
 
+// The first save after the load writes every stored conversation as it was read, the changed
+// one as changed, and two stored under one id each as its own.
+TEST_F(LumoStudioViewModelTest, TheFirstSaveAfterTheLoadKeepsEveryStoredConversationAsRead) {
+    std::vector<LumoConversation> stored(4);
+    for (std::size_t index = 0; index < stored.size(); ++index) {
+        stored[index].id = vexa_json::makeUUID();
+        stored[index].title = "Stored " + std::to_string(index);
+        stored[index].messages.push_back({.id = vexa_json::makeUUID(),
+                                          .role = LumoMessageRole::user,
+                                          .content = "Question " + std::to_string(index)});
+    }
+    stored[3].id = stored[2].id;
+    store().conversations().saveConversations(stored);
+    const auto studio = makeStudio();
+
+    const std::string renamed = stored[1].id;
+    studio->conversations()->renameConversation(QString::fromStdString(renamed), "Renamed");
+    studio->waitUntilDataWritten();
+    std::vector<LumoConversation> want = stored;
+    want[1].title = "Renamed";
+    want[1].updatedAt = studio->conversations()->find(renamed)->updatedAt;
+    EXPECT_EQ(studio->conversations()->all(), want);
+    EXPECT_EQ(store().conversations().loadConversations(), want);
+}
+
 TEST_F(LumoStudioViewModelTest, TurkishSettingsNameTheFirstChatInTurkish) {
     LumoSettings settings;
     settings.language = VexaLanguage::tr;

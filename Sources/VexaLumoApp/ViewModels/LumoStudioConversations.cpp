@@ -9,6 +9,7 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaLumoCore/Services/LumoConversationStore.hpp"
 #include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
 
 namespace {
@@ -32,15 +33,30 @@ LumoStudioConversations::LumoStudioConversations(LumoStudioAreaContext context,
     syncRows();
 }
 
-void LumoStudioConversations::takeStored(std::vector<LumoConversation> stored) {
+LumoStudioConversations::Stored LumoStudioConversations::loadStored(LumoConversationStore& store) {
+    Stored stored{.conversations = store.loadConversations()};
+    stored.records.reserve(stored.conversations.size());
+    for (const LumoConversation& conversation : stored.conversations)
+        stored.records.push_back(std::make_shared<const LumoConversation>(conversation));
+    return stored;
+}
+
+void LumoStudioConversations::takeStored(Stored stored) {
     holdsStored_ = true;
     const std::optional<LumoConversation> placeholder = std::exchange(placeholder_, std::nullopt);
-    if (stored.empty()) return;
-    // A stored record may take the place of one made meanwhile with its id.
+    if (stored.conversations.empty()) return;
+    // A stored record takes the place of one made meanwhile with its id, so the stored ids'
+    // records are what the list holds; an id stored twice is left for the snapshot to copy.
     frozen_.clear();
+    std::unordered_map<std::string, int> timesStored;
+    for (const LumoConversation& conversation : stored.conversations)
+        ++timesStored[conversation.id];
+    for (std::shared_ptr<const LumoConversation>& record : stored.records) {
+        if (timesStored[record->id] == 1) frozen_.emplace(record->id, std::move(record));
+    }
     std::vector<LumoConversation> made = std::move(conversations_);
     if (placeholder) std::erase(made, *placeholder);
-    conversations_ = lumo_stored_records::joined(std::move(stored), std::move(made),
+    conversations_ = lumo_stored_records::joined(std::move(stored.conversations), std::move(made),
                                                  lumo_stored_records::MadeGo::first);
     // The unused "New Chat" the user saw selected gives way to the first conversation.
     const std::optional<std::string> selectedBefore = selectedID_;

@@ -26,6 +26,7 @@
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoPromptTemplate.hpp"
 
+class LumoConversationStore;
 class LumoStreamBuffer;
 
 class LumoStudioConversations : public VexaSteppedListModel, public LumoConversationAccess {
@@ -58,6 +59,16 @@ public:
     };
     Q_ENUM(Role)
 
+    // The stored list as read, with a shared record of each conversation for the saves. Both are
+    // made on the reading thread: the first save after the read then copies what changed on the
+    // main thread, not the whole history.
+    struct Stored {
+        std::vector<LumoConversation> conversations;
+        std::vector<std::shared_ptr<const LumoConversation>> records;
+    };
+    // On any thread.
+    static Stored loadStored(LumoConversationStore& store);
+
     // Starts with a selected "New Chat", as for an empty stored list, until takeStored.
     // `streamBuffer` tells which answer streams; `persist` saves the whole list.
     LumoStudioConversations(LumoStudioAreaContext context, const LumoStreamBuffer& streamBuffer,
@@ -66,7 +77,7 @@ public:
     // first; the "New Chat" goes if it was not used and others are stored. An empty list keeps
     // the "New Chat", saved only with the next change. The first one is selected unless the
     // user chose another meanwhile. Saves wait for this (see persistConversations).
-    void takeStored(std::vector<LumoConversation> stored);
+    void takeStored(Stored stored);
     bool holdsStored() const { return holdsStored_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;

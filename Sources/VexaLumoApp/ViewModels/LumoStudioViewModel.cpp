@@ -310,7 +310,7 @@ void LumoStudioViewModel::publishLiveSuiteTile() {
 
 LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& store) {
     return LumoStudioStoredData{
-        .conversations = store.conversations().loadConversations(),
+        .conversations = LumoStudioConversations::loadStored(store.conversations()),
         .vault = LumoStudioVault::loadStored(store.rag()),
         .mcpServers = store.tools().loadMCPServers(),
         .arenaHistory = store.arena().loadArenaHistory(),

@@ -56,7 +56,7 @@ class QQmlEngine;
 
 // The data files the studio reads at start, read off the main thread.
 struct LumoStudioStoredData {
-    std::vector<LumoConversation> conversations;
+    LumoStudioConversations::Stored conversations;
     LumoStudioVault::Stored vault;
     std::vector<LumoMCPServerConfig> mcpServers;
     std::vector<LumoArenaComparison> arenaHistory;
