@@ -158,6 +158,12 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         reached(IndexSaveStep::chunksReplaced);
     }
     vexa_files::atomicWriteFile(collectionsFile, collectionsText);
+    {
+        // What a load reads back next decodes to what was just encoded (a caller that shows
+        // the collections reads them after every save).
+        const std::lock_guard guard(collectionsMemoLock_);
+        collectionsMemo_.emplace(collectionsText, collections);
+    }
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
