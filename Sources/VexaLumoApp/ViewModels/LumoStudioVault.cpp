@@ -161,15 +161,18 @@ void LumoStudioVault::reloadFromStore() {
     });
 }
 
-void LumoStudioVault::apply(Change change, bool saved) {
+void LumoStudioVault::apply(Change change, std::shared_ptr<const LumoVaultChunks> saved) {
     change.generation = ++requestedGeneration_;
     if (!holdsStored_) changedBeforeStored_.push_back(change);
     change.onCollections(collections_);
-    emit collectionsChanged();
-    if (!saved) {
-        notHome_.push_back(change);
-        saveChange(std::move(change));
+    if (saved) {
+        // Shown with the change, and told once.
+        show(std::move(saved));
+        return;
     }
+    emit collectionsChanged();
+    notHome_.push_back(change);
+    saveChange(std::move(change));
 }
 
 void LumoStudioVault::queueSave(std::function<void()> start) {
@@ -456,14 +459,7 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
         takeSaveFailure(run.saveError);
         return;
     }
-    apply({.onCollections =
-               [collection = result.collection](std::vector<LumoRAGCollection>& collections) {
-                   replaceListed(collections, collection);
-               }},
-          true);
-    show(outcome.chunks);
-    setSelectedCollectionID(id);
-
+    // Attached first: the new state then tells the gateway of both at once.
     LumoConversationAccess& conversations = conversations_;
     const std::optional<std::string> target =
         attachTo ? attachTo : conversations.selectedConversationID();
@@ -474,8 +470,13 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
         conversations.update(
             *target, [&](LumoConversation& changed) { changed.activeCollectionIDs.push_back(id); });
     }
+    apply({.onCollections =
+               [collection = result.collection](std::vector<LumoRAGCollection>& collections) {
+                   replaceListed(collections, collection);
+               }},
+          outcome.chunks);
+    setSelectedCollectionID(id);
     setIndexing(false, std::nullopt);
-    emit gatewayContextChanged();
     tell();
     // Changes whose save failed earlier go home with the next save.
     if (!unsaved_.empty()) saveChange(std::nullopt);

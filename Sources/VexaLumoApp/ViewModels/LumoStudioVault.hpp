@@ -214,9 +214,9 @@ private:
 
     static Change mergeChange(const LumoRAGCollection& collection,
                               std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
-    // Applies the change to the collections at once and, unless the files hold it already
-    // (`saved`), queues its save.
-    void apply(Change change, bool saved = false);
+    // Applies the change to the collections at once and queues its save; with `saved`, the
+    // state made from files that hold it already, shown with it instead.
+    void apply(Change change, std::shared_ptr<const LumoVaultChunks> saved = nullptr);
     void startIndexRun(LumoRAGIndexRequest request, const std::optional<std::string>& attachTo);
     void applyRAGIndexRun(const Outcome& outcome, const std::optional<std::string>& attachTo);
 
