@@ -67,4 +67,41 @@ TEST(VexaRecordListModel, RowsFollowTheRecordsWithoutAReset) {
     EXPECT_EQ(resets.count(), 0);
 }
 
+// Items that offer their record (a collection with its documents) are kept while their record
+// stays, and made again, and reported, when it changes.
+TEST(VexaRecordListModel, AnUnchangedRecordKeepsItsItemAndAChangedOneGetsANewOne) {
+    VEXA_REQUIRE_GUI_APPLICATION();
+    QObject owner;
+    VexaRecordListModel model(&owner);
+    const auto collection = [](std::string id, std::vector<std::string> files) {
+        LumoRAGCollection made;
+        made.id = std::move(id);
+        made.name = made.id;
+        for (std::string& file : files) made.documents.push_back({.id = file, .fileName = file});
+        return made;
+    };
+    std::vector<LumoRAGCollection> records{collection("a", {"a1", "a2"}),
+                                           collection("b", {"b1"})};
+    model.show<LumoRAGCollectionItem>(records);
+    const QVariant firstA = model.get(0);
+    const QVariant firstB = model.get(1);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    records[1] = collection("b", {"b1", "b2"});
+    model.show<LumoRAGCollectionItem>(records);
+    EXPECT_EQ(model.get(0).constData(), firstA.constData());
+    EXPECT_NE(model.get(1).constData(), firstB.constData());
+    EXPECT_EQ(model.get(1).value<LumoRAGCollectionItem>().documentCount(), 2);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.front()[0].toModelIndex().row(), 1);
+
+    // Moved, a record is made again where it lands; what it shows stays right.
+    std::swap(records[0], records[1]);
+    model.show<LumoRAGCollectionItem>(records);
+    EXPECT_EQ(model.get(0).value<LumoRAGCollectionItem>().id(), "b");
+    EXPECT_EQ(model.get(0).value<LumoRAGCollectionItem>().documentCount(), 2);
+    EXPECT_EQ(model.get(1).value<LumoRAGCollectionItem>().documentCount(), 2);
+    EXPECT_EQ(model.get(1).value<LumoRAGCollectionItem>().id(), "a");
+}
+
 }  // namespace

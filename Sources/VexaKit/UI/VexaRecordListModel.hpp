@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <algorithm>
+#include <concepts>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -96,13 +97,28 @@ public:
     // The item of a row; undefined outside the list.
     Q_INVOKABLE QVariant get(int row) const;
 
-    // Shows `records` in their order, each as `Item(record)`.
+    // Shows `records` in their order, each as `Item(record)`. An item that offers its record
+    // (`record()`) and already shows the same record in the same row is kept rather than made
+    // again: a record can be large (a collection's documents).
     template <class Item, class Record>
     void show(const std::vector<Record>& records) {
         std::vector<Row> next;
         next.reserve(records.size());
-        for (const Record& record : records)
-            next.push_back({record.id, QVariant::fromValue(Item(record))});
+        for (std::size_t at = 0; at < records.size(); ++at) {
+            const Record& record = records[at];
+            QVariant item;
+            if constexpr (requires(const Item& shown) {
+                              { shown.record() } -> std::convertible_to<const Record&>;
+                          }) {
+                if (at < rows_.size() && rows_[at].id == record.id &&
+                    rows_[at].item.metaType() == QMetaType::fromType<Item>() &&
+                    static_cast<const Item*>(rows_[at].item.constData())->record() == record) {
+                    item = rows_[at].item;
+                }
+            }
+            if (!item.isValid()) item = QVariant::fromValue(Item(record));
+            next.push_back({record.id, std::move(item)});
+        }
         showRows(std::move(next));
     }
 

@@ -69,6 +69,7 @@ class LumoRAGCollectionItem {
 public:
     LumoRAGCollectionItem() = default;
     explicit LumoRAGCollectionItem(LumoRAGCollection record) : record_(std::move(record)) {}
+    const LumoRAGCollection& record() const { return record_; }
 
     QString id() const { return lumo_qt::text(record_.id); }
     QString name() const { return lumo_qt::text(record_.name); }
