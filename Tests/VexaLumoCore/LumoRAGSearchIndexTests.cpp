@@ -173,6 +173,19 @@ std::size_t sectionPlace(std::string_view binary, std::size_t n) {
     return static_cast<std::size_t>(value);
 }
 
+// The first posting of `term`'s list in the binary form made to name a chunk no table holds;
+// gives the place of the term's entry. The terms' entries lie in the third section: a term, its
+// posting count, its list's length and the list.
+std::size_t damageFirstPosting(std::string& binary, std::string_view term) {
+    const auto length = static_cast<std::uint32_t>(term.size());
+    const std::string entry =
+        std::string(reinterpret_cast<const char*>(&length), 4) + std::string(term);
+    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
+    EXPECT_LT(at, sectionPlace(binary, 3));
+    binary.at(at + entry.size() + 8) = 0x7F;
+    return at;
+}
+
 // The cache `root`/cache read as an add reads it, its postings left in the mapped file, over
 // `root`/rag-chunks.json; with `pagesLetGo`, the file's pages are let go once read.
 LumoRAGSearchIndex keptFromFiles(const std::filesystem::path& root, bool pagesLetGo = true) {
@@ -1594,12 +1607,7 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
         chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")};
     const std::string json = encoded(stored);
     std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
-    // The terms' entries lie in the third section: a term, its posting count, its list's length
-    // and the list, whose first chunk becomes one no table holds.
-    const std::string entry = std::string("\x04\0\0\0", 4) + "zeta";
-    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
-    ASSERT_LT(at, sectionPlace(binary, 3));
-    binary[at + entry.size() + 8] = 0x7F;
+    const std::size_t at = damageFirstPosting(binary, "zeta");
     ASSERT_THROW((void)LumoRAGSearchIndex::fromBinary(binary, std::string(json)),
                  LumoRAGSearchIndex::DecodeError);
 
@@ -1623,7 +1631,7 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
             continue;
         }
         const std::string assembled = assembler.finish().toBinary();
-        EXPECT_NE(assembled.find(binary.substr(at, entry.size() + 9)), std::string::npos)
+        EXPECT_NE(assembled.find(binary.substr(at, 4 + 4 + 9)), std::string::npos)
             << "the damaged list goes back as it was";
         EXPECT_THROW((void)LumoRAGSearchIndex::fromBinary(assembled, std::string(all)),
                      LumoRAGSearchIndex::DecodeError);
@@ -1793,12 +1801,7 @@ TEST(LumoRAGSearchIndex, ADeletionChecksEveryStoredList) {
         chunkOf(kC, "/d/c.md", "L3-L3", "omega common")};
     const std::string json = encoded(stored);
     std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
-    // The terms' entries lie in the third section: a term, its posting count, its list's length
-    // and the list, whose first chunk becomes one no table holds.
-    const std::string entry = std::string("\x04\0\0\0", 4) + "zeta";
-    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
-    ASSERT_LT(at, sectionPlace(binary, 3));
-    binary[at + entry.size() + 8] = 0x7F;
+    damageFirstPosting(binary, "zeta");
     const vexa_test::TemporaryDirectory root;
     vexa_test::writeFile(root.path() / "rag-chunks.json", json);
     vexa_test::writeFile(root.path() / "cache", binary);
