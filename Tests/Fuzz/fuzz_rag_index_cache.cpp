@@ -132,6 +132,22 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             const auto* after = read.postings("timeout");
             vexa_fuzz::require(after && after->size() == (before ? before->size() : 0) + 1,
                                "an add loses or makes a posting", inputSize);
+            // A deletion of the first chunk over it: every list it keeps passes, as the whole
+            // load passed them, and is renumbered as the decoded lists are.
+            const auto leftOut = [&](LumoRAGSearchIndex&& stored) {
+                std::vector<LumoRAGSearchIndex> alone;
+                alone.push_back(std::move(stored));
+                LumoRAGSearchIndex::Assembler removal(std::move(alone));
+                for (std::size_t c = 1; c < index->size(); ++c) {
+                    removal.addCopied(0, c, index->chunk(c).record.offset);
+                }
+                return removal.finish().toBinary();
+            };
+            std::string whole = kJSON;
+            vexa_fuzz::require(leftOut(LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                                   *owner, owner, *vexa_files::mapWholeFile(chunksFile()))) ==
+                                   leftOut(LumoRAGSearchIndex::fromBinary(bytes, std::move(whole))),
+                               "a deletion over kept postings writes another cache", inputSize);
         }
         if (onlyQueryTerms && terms.limit()->empty()) continue;  // no postings to search
         const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);

@@ -22,6 +22,7 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
@@ -170,6 +171,19 @@ std::size_t sectionPlace(std::string_view binary, std::size_t n) {
     std::uint64_t value = 0;
     std::memcpy(&value, binary.data() + binary.size() - 7 * 8 + n * 8, 8);
     return static_cast<std::size_t>(value);
+}
+
+// The first posting of `term`'s list in the binary form made to name a chunk no table holds;
+// gives the place of the term's entry. The terms' entries lie in the third section: a term, its
+// posting count, its list's length and the list.
+std::size_t damageFirstPosting(std::string& binary, std::string_view term) {
+    const auto length = static_cast<std::uint32_t>(term.size());
+    const std::string entry =
+        std::string(reinterpret_cast<const char*>(&length), 4) + std::string(term);
+    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
+    EXPECT_LT(at, sectionPlace(binary, 3));
+    binary.at(at + entry.size() + 8) = 0x7F;
+    return at;
 }
 
 // The cache `root`/cache read as an add reads it, its postings left in the mapped file, over
@@ -1593,12 +1607,7 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
         chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")};
     const std::string json = encoded(stored);
     std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
-    // The terms' entries lie in the third section: a term, its posting count, its list's length
-    // and the list, whose first chunk becomes one no table holds.
-    const std::string entry = std::string("\x04\0\0\0", 4) + "zeta";
-    const std::size_t at = binary.find(entry, sectionPlace(binary, 2));
-    ASSERT_LT(at, sectionPlace(binary, 3));
-    binary[at + entry.size() + 8] = 0x7F;
+    const std::size_t at = damageFirstPosting(binary, "zeta");
     ASSERT_THROW((void)LumoRAGSearchIndex::fromBinary(binary, std::string(json)),
                  LumoRAGSearchIndex::DecodeError);
 
@@ -1622,11 +1631,187 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
             continue;
         }
         const std::string assembled = assembler.finish().toBinary();
-        EXPECT_NE(assembled.find(binary.substr(at, entry.size() + 9)), std::string::npos)
+        EXPECT_NE(assembled.find(binary.substr(at, 4 + 4 + 9)), std::string::npos)
             << "the damaged list goes back as it was";
         EXPECT_THROW((void)LumoRAGSearchIndex::fromBinary(assembled, std::string(all)),
                      LumoRAGSearchIndex::DecodeError);
     }
+}
+
+// A deletion keeps the stored postings in the mapped cache and writes each list again without
+// the removed collection's chunks, renumbered: the cache it makes is the one the same deletion
+// makes from every list decoded, it loads for every purpose, and it answers every search as an
+// index built fresh from the saved chunks does, a term only the removed collection held gone.
+TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
+    const std::string kRemoved = "DDDDDDDD-0000-4000-8000-000000000004";
+    std::vector<LumoRAGChunk> others = handMadeCorpus();
+    for (const auto& more : {randomCorpus(), countedCorpus()}) {
+        others.insert(others.end(), more.begin(), more.end());
+    }
+    std::vector<LumoRAGChunk> removed;
+    for (int i = 0; i < 40; ++i) {
+        removed.push_back(chunkOf(kRemoved, "/gone/" + std::to_string(i % 4) + ".md",
+                                  "L" + std::to_string(i) + "-L9",
+                                  "cache common onlygone gone" + std::to_string(i) + " socket"));
+    }
+    // Counts past a posting's width, of a term it shares and of one of its own.
+    removed[3].termFrequencies["tally"] = 5'000'000'000;
+    removed[3].termFrequencies["onlygone"] = 7'000'000'000;
+    enum class Place { first, middle, last, interleaved };
+    struct Case {
+        std::string tag;
+        Place place;
+        // Removed instead of the collection above, which then stays.
+        std::optional<std::string> otherRemoved;
+    };
+    const Case cases[] = {
+        {"first in the file", Place::first, {}},
+        {"in the middle", Place::middle, {}},
+        {"last in the file", Place::last, {}},
+        {"interleaved with the others", Place::interleaved, {}},
+        // Its chunk counts "heavy" past 32 bits, a term no other chunk holds; the large counts
+        // of the counted chunks after it move to their new numbers.
+        {"a stored collection with large counts and terms partly its own", Place::last, kC},
+    };
+    const std::vector<std::string> queries{
+        "cache common", "onlygone", "onlygone cache",      "gone7 socket timeout",
+        "heavy",        "tally",    "tally cache filler3", "caf\u00e9 na\u00efve 7",
+        "absent words"};
+    const std::vector<std::optional<std::set<std::string>>> filters{
+        std::nullopt, std::set<std::string>{kA}, std::set<std::string>{kRemoved, kB}};
+    const OfflineRAGEngine engine;
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.tag);
+        std::vector<LumoRAGChunk> all;
+        if (item.place == Place::interleaved) {
+            for (std::size_t c = 0; c < others.size(); ++c) {
+                if (c % 9 == 0 && c / 9 < removed.size()) all.push_back(removed[c / 9]);
+                all.push_back(others[c]);
+            }
+        } else {
+            const std::size_t at = item.place == Place::first    ? 0
+                                   : item.place == Place::middle ? others.size() / 2
+                                                                 : others.size();
+            all = others;
+            all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), removed.begin(),
+                       removed.end());
+        }
+        const std::string gone = item.otherRemoved.value_or(kRemoved);
+        std::vector<LumoRAGChunk> left;
+        std::vector<std::size_t> keptAt;
+        for (std::size_t c = 0; c < all.size(); ++c) {
+            if (all[c].collectionID == gone) continue;
+            left.push_back(all[c]);
+            keptAt.push_back(c);
+        }
+        ASSERT_LT(left.size(), all.size());
+        const std::string storedJSON = encoded(all);
+        const std::string leftJSON = encoded(left);
+        const std::string storedBinary =
+            LumoRAGSearchIndex::fromJSON(std::string(storedJSON)).toBinary();
+        const LumoRAGSearchIndex fresh = LumoRAGSearchIndex::fromJSON(std::string(leftJSON));
+        const vexa_test::TemporaryDirectory root;
+        vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
+        vexa_test::writeFile(root.path() / "cache", storedBinary);
+        const auto assembled = [&](LumoRAGSearchIndex&& stored) {
+            std::vector<LumoRAGSearchIndex> sources;
+            sources.push_back(std::move(stored));
+            LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+            for (std::size_t k = 0; k < keptAt.size(); ++k) {
+                assembler.addCopied(0, keptAt[k], fresh.chunk(k).record.offset);
+            }
+            return assembler.finish().toBinary();
+        };
+        const std::string binary = assembled(keptFromFiles(root.path()));
+        EXPECT_TRUE(binary == assembled(LumoRAGSearchIndex::fromBinary(storedBinary,
+                                                                       std::string(storedJSON))))
+            << "the same cache as from every list decoded";
+
+        // The store's deletion saves the same chunks file and cache.
+        {
+            const vexa_test::TemporaryDirectory folder;
+            LumoPersistenceStore store(folder.path());
+            store.rag().saveRAGIndex({collectionsOf(all, {kA, kB, kC, kRemoved}), all},
+                                     LumoDataFolderLock(folder.path()));
+            store.rag().removeRAGCollection(gone, LumoDataFolderLock(folder.path()));
+            const auto chunksFile = folder.path() / "rag-chunks.json";
+            EXPECT_TRUE(vexa_test::readFile(chunksFile) == leftJSON);
+            const auto cached = lumo_rag_index_cache::read(
+                folder.path() / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
+                lumo_rag_index_cache::contentHash(leftJSON));
+            ASSERT_TRUE(cached);
+            EXPECT_TRUE(cached->indexBytes() == binary);
+        }
+
+        // Every load takes it.
+        const LumoRAGSearchIndex read =
+            LumoRAGSearchIndex::fromBinary(binary, std::string(leftJSON));
+        vexa_test::writeFile(root.path() / "rag-chunks.json", leftJSON);
+        vexa_test::writeFile(root.path() / "cache", binary);
+        EXPECT_TRUE(keptFromFiles(root.path()).toBinary() == binary);
+        const auto owner = std::make_shared<const std::string>(binary);
+        const auto mappedLeft = [&] {
+            return *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {});
+        };
+        EXPECT_EQ(LumoRAGSearchIndex::fromBinaryWithoutTerms(*owner, owner, mappedLeft())
+                      .chunksPerDocument(),
+                  fresh.chunksPerDocument());
+        EXPECT_EQ(read.chunksPerDocument(), fresh.chunksPerDocument());
+        EXPECT_EQ(LumoRAGSearchIndex::chunksPerDocumentOfBinary(binary), fresh.chunksPerDocument());
+        ASSERT_EQ(read.size(), fresh.size());
+        EXPECT_EQ(read.postings("onlygone") == nullptr, !item.otherRemoved);
+        EXPECT_EQ(read.postings("heavy") == nullptr, item.otherRemoved.has_value());
+        std::set<std::string> terms;
+        for (const auto& chunk : left) {
+            for (const auto& [term, count] : chunk.termFrequencies) terms.emplace(term);
+        }
+        for (const auto& term : terms) {
+            const auto* got = read.postings(term);
+            const auto* want = fresh.postings(term);
+            ASSERT_EQ(got == nullptr, want == nullptr) << term;
+            if (!got) continue;
+            ASSERT_EQ(got->size(), want->size()) << term;
+            for (std::size_t p = 0; p < got->size(); ++p) {
+                EXPECT_EQ((*got)[p].chunk, (*want)[p].chunk) << term;
+                EXPECT_EQ(read.count((*got)[p], term), fresh.count((*want)[p], term)) << term;
+            }
+        }
+        for (const auto& query : queries) {
+            const LumoRAGQueryIndex view =
+                LumoRAGQueryIndex::fromBinaryForTerms(*owner, owner, mappedLeft(), termsOf(query));
+            for (const auto& filter : filters) {
+                for (const int topK : {1, 5, 50}) {
+                    SCOPED_TRACE(query + " / top " + std::to_string(topK));
+                    const auto want = engine.search(query, fresh, filter, topK);
+                    EXPECT_EQ(engine.search(query, left, filter, topK).size(), want.size());
+                    expectSameCitations(engine.search(query, read, filter, topK), want);
+                    expectSameCitations(engine.search(query, view, filter, topK), want);
+                }
+            }
+        }
+    }
+}
+
+// A deletion decodes every stored list it keeps chunks of, and checks each as a whole load does,
+// before its cache is written: a damaged one stops the cache, which the next load makes again.
+TEST(LumoRAGSearchIndex, ADeletionChecksEveryStoredList) {
+    const std::vector<LumoRAGChunk> stored = {
+        chunkOf(kA, "/d/a.md", "L1-L1", "beta delta zeta common"),
+        chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common"),
+        chunkOf(kC, "/d/c.md", "L3-L3", "omega common")};
+    const std::string json = encoded(stored);
+    std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    damageFirstPosting(binary, "zeta");
+    const vexa_test::TemporaryDirectory root;
+    vexa_test::writeFile(root.path() / "rag-chunks.json", json);
+    vexa_test::writeFile(root.path() / "cache", binary);
+    const std::string left = encoded({stored[0], stored[1]});
+    const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(left));
+    std::vector<LumoRAGSearchIndex> sources;
+    sources.push_back(keptFromFiles(root.path()));
+    LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+    for (std::size_t c = 0; c < 2; ++c) assembler.addCopied(0, c, parsed.chunk(c).record.offset);
+    EXPECT_THROW((void)assembler.finish(), LumoRAGSearchIndex::DecodeError);
 }
 
 // The stored directory is what tells the stored terms apart once no map holds them: a directory

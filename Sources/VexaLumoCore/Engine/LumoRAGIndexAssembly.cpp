@@ -1,6 +1,6 @@
 // The index of records as they are written: PreparedChunks worked out on the workers, the
 // Appender of records encoded one by one, and the Assembler of an index save, which takes the
-// stored index's chunks and postings over and adds the new ones.
+// stored index's chunks and postings over and adds the new ones, or leaves some out.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -271,6 +272,39 @@ void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
     std::string().swap(from.ownText_);
 }
 
+void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_[source];
+    LumoRAGSearchIndex& index = *index_;
+    const KeptPostings& kept = *from.keptPostings_;
+    const std::vector<std::uint32_t>& chunksNow = toNew_[source];
+    // Every list decoded and checked here as a whole load checks it, so that its write, which
+    // decodes it again, cannot fail. A term keeps its order among those left, as the term by
+    // term pass over decoded lists would give it, and its large counts their new keys.
+    std::vector<std::uint32_t> slotsNow(kept.lists.size(), kLargeCount);
+    std::uint32_t nextSlot = 0;
+    KeptPagesPass pages(kept.file);
+    for (std::size_t t = 0; t < kept.lists.size(); ++t) {
+        bool left = false;
+        pages.reach(kept.lists[t]);
+        forEachPosting(kept.lists[t], kept.counts[t], kept.chunkCount, [&](const Posting& posting) {
+            const std::uint32_t chunk = chunksNow[posting.chunk];
+            left = left || chunk != kLargeCount;
+            if (posting.count != kLargeCount) return;
+            const auto large = from.largeCounts_.find((std::uint64_t{t} << 32) | posting.chunk);
+            if (large == from.largeCounts_.end()) fail("missing large count");
+            if (chunk != kLargeCount) {
+                index.largeCounts_[(std::uint64_t{nextSlot} << 32) | chunk] = large->second;
+            }
+        });
+        pages.pass(kept.lists[t]);
+        if (left) slotsNow[t] = nextSlot++;
+    }
+    index.keptChunksNow_ = chunksNow;
+    index.keptSlotsNow_ = std::move(slotsNow);
+    index.keptPostings_ = std::move(from.keptPostings_);
+    from = LumoRAGSearchIndex();
+}
+
 LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
     LumoRAGSearchIndex& index = *index_;
     const auto contributes = [&](std::size_t s) {
@@ -313,10 +347,25 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             }
         }
     }
+    // A deletion: the first source gives every chunk, but not all of its own, in its order.
+    if (first < sources_.size() && sources_[first].keptPostings_) {
+        bool renumbers = true;
+        for (std::size_t s = first + 1; renumbers && s < sources_.size(); ++s) {
+            renumbers = !contributes(s);
+        }
+        std::optional<std::uint32_t> previous;
+        for (const std::uint32_t c : toNew_[first]) {
+            if (c == kLargeCount) continue;
+            renumbers = renumbers && (!previous || c > *previous);
+            previous = c;
+        }
+        if (renumbers) takeKeptRenumbered(first);
+    }
     // A source that gives no chunk gives no posting either.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
         if (sources_[s].keptPostings_ && contributes(s)) {
-            throw std::logic_error("postings kept in binary form are only taken whole");
+            throw std::logic_error(
+                "postings kept in binary form are only taken whole or alone, in their order");
         }
     }
     // A term's slot in the result: a term the postings kept in a binary form hold keeps its own,

@@ -217,6 +217,38 @@ private:
     std::uint64_t handedOver_ = 0;
 };
 
+// Lists kept in a mapped file are read once, front to back: the pages ahead are mapped in a step
+// at a time, and those behind let go. No effect without a file.
+class LumoRAGSearchIndex::KeptPagesPass {
+public:
+    explicit KeptPagesPass(const vexa_files::VexaMappedFile* file) : file_(file) {}
+
+    // The pass reads `bytes` of the file next.
+    void reach(std::string_view bytes) {
+        if (file_ && !bytes.empty() && placeOf(bytes) + bytes.size() > loadedTo_) {
+            loadedTo_ = placeOf(bytes) + bytes.size() + kStep;
+            file_->loadPages(placeOf(bytes), loadedTo_);
+        }
+    }
+    // The pass is done with what lies before `bytes`.
+    void pass(std::string_view bytes) {
+        if (file_ && !bytes.empty() && placeOf(bytes) > droppedTo_ + kStep) {
+            file_->dropPages(droppedTo_, placeOf(bytes));
+            droppedTo_ = placeOf(bytes);
+        }
+    }
+
+private:
+    static constexpr std::size_t kStep = 512 << 10;
+    std::size_t placeOf(std::string_view bytes) const {
+        return static_cast<std::size_t>(bytes.data() - file_->bytes().data());
+    }
+
+    const vexa_files::VexaMappedFile* file_;
+    std::size_t loadedTo_ = 0;
+    std::size_t droppedTo_ = 0;
+};
+
 class LumoRAGSearchIndex::BinaryReader {
 public:
     BinaryReader(std::string_view binary, std::size_t textSize)

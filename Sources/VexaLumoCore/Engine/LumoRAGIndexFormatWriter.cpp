@@ -100,11 +100,23 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     const auto termAt = [&](std::size_t t) {
         return t < keptCount ? keptPostings_->terms[t] : others[t - keptCount];
     };
+    // Kept lists renumbered go without the terms none of whose chunks is left.
+    const bool renumbersKept = !keptSlotsNow_.empty();
+    if (renumbersKept && (!others.empty() || !addedToKept_.empty() || packedPostings_)) {
+        throw std::logic_error("renumbered kept postings are the only ones");
+    }
+    const std::size_t keptNow =
+        renumbersKept
+            ? keptCount - static_cast<std::size_t>(std::ranges::count(keptSlotsNow_, kLargeCount))
+            : keptCount;
+    const auto slotNow = [&](std::size_t t) {
+        return renumbersKept ? keptSlotsNow_[t] : static_cast<std::uint32_t>(t);
+    };
     std::size_t nextAdded = 0;
     std::size_t nextAddedList = 0;
     sections.terms = writer.position();
-    writer.put(static_cast<std::uint32_t>(termTotal));
-    std::vector<std::uint64_t> termPlaces(termTotal);
+    writer.put(static_cast<std::uint32_t>(keptNow + others.size()));
+    std::vector<std::uint64_t> termPlaces(keptNow + others.size());
     std::vector<Posting> unpacked;
     std::string added;
     // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
@@ -118,41 +130,37 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
             __builtin_prefetch(packedPostings_->lists[t + kAhead / 2].bytes.data());
         }
     };
-    // Lists kept in a mapped file are read once, front to back: the pages ahead are mapped in a
-    // step at a time, and those behind let go.
-    const vexa_files::VexaMappedFile* const keptFile =
-        keptPostings_ ? keptPostings_->file : nullptr;
-    constexpr std::size_t kKeptStep = 512 << 10;
-    std::size_t keptLoadedTo = 0;
-    std::size_t keptDroppedTo = 0;
-    const auto keptPlace = [&](std::string_view list) {
-        return static_cast<std::size_t>(list.data() - keptFile->bytes().data());
-    };
-    const auto reachKept = [&](std::string_view bytes) {
-        if (keptFile && !bytes.empty() && keptPlace(bytes) + bytes.size() > keptLoadedTo) {
-            keptLoadedTo = keptPlace(bytes) + bytes.size() + kKeptStep;
-            keptFile->loadPages(keptPlace(bytes), keptLoadedTo);
-        }
-    };
-    const auto passKept = [&](std::string_view bytes) {
-        if (keptFile && !bytes.empty() && keptPlace(bytes) > keptDroppedTo + kKeptStep) {
-            keptFile->dropPages(keptDroppedTo, keptPlace(bytes));
-            keptDroppedTo = keptPlace(bytes);
-        }
-    };
+    KeptPagesPass keptPages(keptPostings_ ? keptPostings_->file : nullptr);
     for (std::size_t t = 0; t < termTotal; ++t) {
         prefetchTerm(t);
         prefetchPacked(t);
-        termPlaces[t] = writer.position();
+        const std::uint32_t slot = slotNow(t);
+        if (slot == kLargeCount) continue;
+        termPlaces[slot] = writer.position();
         // The list goes on from the postings kept in a binary form, then from those in
         // postings_, then from packed ones; packed ones that start it are already in its form.
         const bool keeps = keptPostings_ && t < keptPostings_->lists.size();
-        const std::string_view kept = keeps ? keptPostings_->lists[t] : std::string_view();
+        std::string_view kept = keeps ? keptPostings_->lists[t] : std::string_view();
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         const bool addsToKept =
             keeps && nextAdded < addedToKept_.size() && addedToKept_[nextAdded].first == t;
         std::uint32_t lastChunk = addsToKept ? addedToKeptLast_.at(nextAddedList++) : 0;
         added.clear();
+        if (keeps && renumbersKept) {
+            // Decoded and encoded again as it is written, which the Assembler checked it for:
+            // only this list is held apart.
+            keptPages.reach(kept);
+            count = 0;
+            forEachPosting(kept, keptPostings_->counts[t], keptPostings_->chunkCount,
+                           [&](const Posting& posting) {
+                               const std::uint32_t chunk = keptChunksNow_[posting.chunk];
+                               if (chunk == kLargeCount) return;
+                               appendPosting(added, lastChunk, {chunk, posting.count});
+                               ++count;
+                           });
+            keptPages.pass(kept);
+            kept = {};
+        }
         if (t >= keptCount && t - keptCount < postings_.size()) {
             const std::vector<Posting>& list = postings_[t - keptCount];
             for (const Posting& posting : list) appendPosting(added, lastChunk, posting);
@@ -177,9 +185,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         }
         writer.textThen(termAt(t), static_cast<std::uint32_t>(count),
                         static_cast<std::uint32_t>(bytes));
-        reachKept(kept);
+        keptPages.reach(kept);
         writer.raw(kept);
-        passKept(kept);
+        keptPages.pass(kept);
         writer.raw(added);
         writer.raw(packedList);
     }
@@ -200,11 +208,14 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     sections.directory = writer.position();
     std::vector<std::uint64_t> samples;
     std::size_t listedCount = 0;
+    // By the slot it was written from, which names it in the form only once renumbered.
     const auto list = [&](std::string_view term, std::uint32_t t) {
+        const std::uint32_t slot = slotNow(t);
+        if (slot == kLargeCount) return;
         if (listedCount++ % kSampleEvery == 0) {
             samples.push_back(writer.position() - sections.directory);
         }
-        writer.textThen(term, termPlaces[t], t);
+        writer.textThen(term, termPlaces[slot], slot);
     };
     // The terms kept in a binary form are in order already, in its directory: only the others
     // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
@@ -238,7 +249,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         BinaryReader stored(keptPostings_->directory, 0);
         for (std::size_t i = 0; i < keptCount; ++i) {
             const std::string_view term = stored.text();
-            reachKept(term);
+            keptPages.reach(term);
             (void)stored.get<std::uint64_t>();
             const auto t = stored.get<std::uint32_t>();
             listSortedBefore(term);
@@ -246,7 +257,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
                 throw std::logic_error("a term kept in binary form has a second slot");
             }
             list(term, t);
-            passKept(term);
+            keptPages.pass(term);
         }
     }
     listSortedBefore(std::nullopt);

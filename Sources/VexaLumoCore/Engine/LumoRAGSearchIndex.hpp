@@ -147,7 +147,9 @@ public:
     // The index of a chunks file that is being written record by record, built without parsing
     // it: records copied from loaded indexes (with every term's postings, which they hand over)
     // and new records at the spans where they were written. It holds no text, so it is only
-    // good for the binary form.
+    // good for the binary form. A source that keeps its postings in a binary form is taken
+    // whole, at the start, or is the only one to give chunks, copied in its order: its lists
+    // are then written again without the chunks left out, one at a time.
     class Assembler {
     public:
         // `sources[0]` is typically the stored file's index.
@@ -172,6 +174,9 @@ public:
 
     private:
         void reserveChunks();
+        // The kept postings of the source, as the only ones of the result, renumbered to the
+        // chunks copied from it.
+        void takeKeptRenumbered(std::size_t source);
 
         std::vector<LumoRAGSearchIndex> sources_;
         std::unique_ptr<LumoRAGSearchIndex> index_;
@@ -240,11 +245,12 @@ public:
                                                      std::shared_ptr<const void> binaryOwner,
                                                      vexa_files::VexaMappedFile&& json);
     // An index read only to be written again with more chunks after its own (by an
-    // Assembler that keeps it whole, at the start): the postings stay in `binary`, which
-    // `binaryOwner` keeps, until the binary form of the result copies them; the terms are copied
-    // out back to back, with no map. A list is decoded and checked only once the Assembler adds
-    // postings to it (its finish() throws DecodeError then); the others are copied as they are,
-    // as a query would find them. Such an index answers no query.
+    // Assembler that keeps it whole, at the start), or with some of its chunks left out (by one
+    // it is the only source of): the postings stay in `binary`, which `binaryOwner` keeps, until
+    // the binary form of the result copies them; the terms are copied out back to back, with no
+    // map. A list is decoded and checked only once the Assembler adds postings to it or leaves
+    // chunks out (its finish() throws DecodeError then); the others are copied as they are, as a
+    // query would find them. Such an index answers no query.
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
     // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
@@ -551,6 +557,14 @@ private:
         std::optional<std::uint32_t> slotOf(std::string_view term) const;
     };
     std::shared_ptr<const KeptPostings> keptPostings_;
+    // Once a save left chunks of the kept postings out: per chunk they name, its number now
+    // (kLargeCount when left out), and per kept slot, its slot now (kLargeCount when none of its
+    // chunks is left, as a fresh build would not have the term). Each list is renumbered as the
+    // binary form writes it.
+    std::vector<std::uint32_t> keptChunksNow_;
+    std::vector<std::uint32_t> keptSlotsNow_;
+    // Reads lists kept in a mapped file once, front to back.
+    class KeptPagesPass;
     // The postings of an appended index, packed until the binary form writes them out (a large
     // first index holds them all at once), and those of an index over shared records, which
     // queries read out term by term: both with their terms, and termSlots_ and postings_ empty.

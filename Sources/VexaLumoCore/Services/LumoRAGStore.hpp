@@ -180,7 +180,7 @@ private:
             chunks,
             // No postings, the chunk table left in the cache and checked there: a re-index's.
             reindex,
-            // An add's: the postings left in the cache's bytes, as
+            // An add's or a removal's: the postings left in the cache's bytes, as
             // LumoRAGSearchIndex::fromBinaryKeepingPostings takes them, the table with room
             // for `chunksToFollow` more chunks.
             add,

@@ -434,9 +434,10 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     std::optional<MappedChunksFile> file = mapChunksFile();
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
     std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
-    // With every posting, as the cache of the saved file is assembled from the stored one's.
+    // The postings left in the cache's bytes, as an add's: the cache of the saved file writes
+    // each stored list again without the removed chunks, one list at a time.
     LumoRAGSearchIndex stored;
-    if (file) stored = loadChunkIndex(std::move(*file), {});
+    if (file) stored = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::add});
     file.reset();
     if (!readAsRecords(stored)) {
         // The records decoder read a file the fast loader does not take: there is nothing to
