@@ -234,11 +234,21 @@ def check(program, helpers, extra_env, language):
         # Quick Ask, closed with Escape while the answer streams.
         desktop.xdotool("key", "ctrl+alt+m")
         panel = vexa_e2e.wait_for("the Quick Ask panel", screen.other_window)
-        # Xvfb has no window manager: a click gives the panel the keyboard.
-        desktop.click(desktop.find(app, "text", texts["prompt"]))
+        # Xvfb has no window manager: a click gives the panel the keyboard. A window manager may
+        # still be placing the panel when it first shows, so the click is made until it lands.
+        prompt = desktop.find(app, "text", texts["prompt"])
+
+        def prompt_focused():
+            desktop.click(prompt)
+            return prompt.getState().contains(desktop.pyatspi.STATE_FOCUSED)
+
+        vexa_e2e.wait_for("the prompt to take the keyboard", prompt_focused, seconds=60,
+                          interval=0.5)
         desktop.type_text("hi")
+        vexa_e2e.wait_for("the prompt to hold what was typed",
+                          lambda: desktop.text_of(prompt) == "hi")
         desktop.xdotool("key", "Return")
-        vexa_e2e.wait_for("the answer streaming", lambda: streaming(desktop, app))
+        vexa_e2e.wait_for("the answer streaming", lambda: streaming(desktop, app), seconds=60)
         desktop.xdotool("mousemove", "--sync", *away)
         desktop.xdotool("key", "Escape")
         vexa_e2e.wait_for("the panel to close on Escape", lambda: screen.other_window() is None)
