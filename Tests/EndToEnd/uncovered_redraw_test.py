@@ -208,6 +208,12 @@ def check(program, helpers, extra_env, language):
     with vexa_e2e.Session(width, height) as session:
         for helper in helpers:
             session._spawn(HELPERS[helper], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if "openbox" in helpers:
+            # The app's windows are mapped under a window manager that manages the screen
+            # already, not one still starting on a busy machine.
+            vexa_e2e.wait_for("openbox to manage the screen", lambda: "window id" in subprocess.run(
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=session.env,
+                capture_output=True, text=True).stdout, seconds=60)
         base, _ = start_runtime(session, {"routes": {"POST /api/chat": [answer]}})
         write_settings(session, endpoints={"ollama": base}, language=language)
         texts = TEXTS[language]
