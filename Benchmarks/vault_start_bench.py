@@ -13,8 +13,8 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
   there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked and
   timed until its report shows, a small folder is added through an index link, timed from the
-  dialog's Index to its report (both from the click sent until the app logs the report, which its
-  toast shows), and
+  dialog's Index to its report (both from the click, the pointer already there, until the app
+  logs the report, which its toast shows), and
   removed again, until the files no longer list it; then a playground query, until its first
   hit shows. Each action's peak (VmHWM, started again from the resident size before it). The
   client then re-indexes the same folder and adds a small folder of its own.
@@ -116,12 +116,13 @@ def logged_at(session, pattern):
 
 
 def clicked_until_toast(desktop, tree, button, pattern, session=None):
-    """Seconds from a click on `button` until a toast matching `pattern` shows; with `session`,
-    from the click sent (once `xdotool`, a process of its own, has sent it) until the app logged
-    the same report (the toast found over AT-SPI comes some tenths of a second later)."""
-    started = time.monotonic()
-    desktop.click(button)
-    wall = time.time()
+    """Seconds from a click on `button` (the pointer moved there first) until a toast matching
+    `pattern` shows; with `session`, until the app logged the same report (the toast found over
+    AT-SPI comes some tenths of a second later)."""
+    x, y = desktop.centre(button)
+    desktop.xdotool("mousemove", "--sync", x, y)
+    started, wall = time.monotonic(), time.time()
+    desktop.xdotool("click", "1")
     vexa_e2e.wait_for("the toast " + pattern, lambda: any(
         re.fullmatch(pattern, label.name or "") for label in desktop.find_all(tree, "alert")),
         seconds=600, interval=0.02)
