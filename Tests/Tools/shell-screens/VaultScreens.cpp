@@ -1,5 +1,7 @@
 #include "VaultScreens.hpp"
 
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QQuickItem>
 #include <functional>
 
@@ -111,6 +113,31 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
     vault.setPlaygroundResults(std::move(hits));
 }
 
+// Types into the document filter a key at a time, through the window as a person's keys come,
+// each once the rows of the one before have settled: 3, 2, then 1 of the 3 documents match, and
+// the field keeps every key.
+bool typedIntoTheFilter(QQuickWindow& window, LumoRAGVaultWorkspace& workspace) {
+    static const QString word = "readme";
+    static int typed = 0;
+    QQuickItem* filter = findItem(window.contentItem(), "documentFilter");
+    QQuickItem* input = filter == nullptr ? nullptr : findItem(filter, "searchFieldText");
+    if (input == nullptr) return false;
+    if (typed == 0 && !input->hasActiveFocus()) {
+        window.requestActivate();
+        input->forceActiveFocus(Qt::MouseFocusReason);
+        return false;
+    }
+    if (workspace.documentFilterQuery() != word.left(typed)) return false;
+    if (typed == word.size()) return true;
+    const QChar key = word.at(typed++);
+    const auto code = static_cast<int>(Qt::Key_A + (key.unicode() - 'a'));
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, key);
+    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, key);
+    QGuiApplication::sendEvent(&window, &press);
+    QGuiApplication::sendEvent(&window, &release);
+    return false;
+}
+
 }  // namespace
 
 const QStringList& names() {
@@ -120,6 +147,7 @@ const QStringList& names() {
                                  "vault-indexing",
                                  "vault-drop-refused",
                                  "vault-no-match",
+                                 "vault-filter-typed",
                                  "vault-inspector",
                                  "vault-inspector-no-match"};
     return all;
@@ -154,6 +182,7 @@ bool ready(QQuickWindow& window, const QString& screen) {
         workspace->setDocumentFilterQuery("zzz");
         return findItem(window.contentItem(), "noDocuments") != nullptr;
     }
+    if (screen == "vault-filter-typed") return typedIntoTheFilter(window, *workspace);
     if (!screen.startsWith("vault-inspector")) return true;
     // The guide: a PDF with four pages of chunks.
     if (workspace->inspectedDocumentID().isEmpty())
