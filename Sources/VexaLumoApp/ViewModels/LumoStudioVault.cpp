@@ -3,6 +3,8 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <utility>
 
@@ -27,6 +29,28 @@ void replaceListed(std::vector<LumoRAGCollection>& collections,
         collections.insert(collections.begin(), collection);
     }
 }
+
+// The latest progress of a run, handed from its worker to the main thread: a report while one
+// waits to be shown takes its place instead of queueing behind it.
+class LatestProgress {
+public:
+    // Whether the caller is to post a step that takes it.
+    bool put(const LumoRAGIndexProgress& progress) {
+        const std::lock_guard<std::mutex> hold(lock_);
+        latest_ = progress;
+        return !std::exchange(waiting_, true);
+    }
+    LumoRAGIndexProgress take() {
+        const std::lock_guard<std::mutex> hold(lock_);
+        waiting_ = false;
+        return latest_;
+    }
+
+private:
+    std::mutex lock_;
+    LumoRAGIndexProgress latest_;
+    bool waiting_ = false;
+};
 
 void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string& id) {
     std::erase_if(collections,
@@ -402,10 +426,16 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             std::move(reused).handTo(request, save);
             request.stop = run.stopToken();
             // Progress and the result share the owner's one queue, so no report lands
-            // after the result has cleared the progress.
-            request.onProgress = [this, &run](const LumoRAGIndexProgress& progress) {
-                run.post([this, progress] {
-                    if (isIndexing_) setIndexing(true, progress);
+            // after the result has cleared the progress. A run reports every file, thousands
+            // in a fraction of a second when they are unchanged: only the latest is shown, one
+            // post at a time, or the main thread would still be working through them when the
+            // result comes.
+            auto latest = std::make_shared<LatestProgress>();
+            request.onProgress = [this, &run, latest](const LumoRAGIndexProgress& progress) {
+                if (!latest->put(progress)) return;
+                run.post([this, latest] {
+                    const LumoRAGIndexProgress shown = latest->take();
+                    if (isIndexing_) setIndexing(true, shown);
                 });
             };
             Outcome outcome;
