@@ -12,12 +12,13 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
   (VmHWM) and its CPU time until then;
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
   there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked and
-  timed until its report shows, a small folder is added through an index link, timed from the
-  dialog's Index to its report (both from the click, the pointer already there, until the app
-  logs the report, which its toast shows), and
+  timed until its report shows, --repeats times (5), the median counting; a small folder is
+  added through an index link, timed from the dialog's Index to its report (both from the click,
+  the pointer already there, until the app logs the report; its toast is looked for after), and
   removed again, until the files no longer list it; then a playground query, until its first
   hit shows. Each action's peak (VmHWM, started again from the resident size before it). The
-  client then re-indexes the same folder and adds a small folder of its own.
+  client then re-indexes the same folder as often (the median counting) and adds a small folder
+  of its own.
 Goals: settled size at most the empty app's plus 0.15 times the chunks file; CPU until settled at
 most the empty app's plus 1 s; the app's unchanged re-index and add within 1.2 times the
 client's.
@@ -28,6 +29,7 @@ import datetime
 import json
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -97,39 +99,47 @@ def shown(desktop, tree, role, name):
     return [node for node in desktop.find_all(tree, role, name) if desktop.on_screen(node)]
 
 
-def logged_at(session, pattern):
-    """The wall-clock time of the app's last "rag" log entry matching `pattern`."""
-    found = None
-    for name in os.listdir(os.path.join(data_folder(session), "logs")):
-        with open(os.path.join(data_folder(session), "logs", name)) as log:
+def logged_after(session, pattern, wall):
+    """The wall-clock time of the app's first "rag" log entry matching `pattern` at or after
+    `wall`, or None."""
+    folder = os.path.join(data_folder(session), "logs")
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name)) as log:
             for line in log:
                 try:
                     entry = json.loads(line)
                 except ValueError:
                     continue
-                if entry.get("category") == "rag" and re.fullmatch(pattern,
-                                                                   entry.get("message", "")):
-                    stamp = datetime.datetime.strptime(entry["timestamp"],
-                                                       "%Y-%m-%dT%H:%M:%S.%fZ")
-                    found = stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
-    return found
+                if entry.get("category") != "rag" or not re.fullmatch(pattern,
+                                                                       entry.get("message", "")):
+                    continue
+                stamp = datetime.datetime.strptime(entry["timestamp"], "%Y-%m-%dT%H:%M:%S.%fZ")
+                at = stamp.replace(tzinfo=datetime.timezone.utc).timestamp()
+                if at >= wall - 0.001:
+                    return at
+    return None
 
 
 def clicked_until_toast(desktop, tree, button, pattern, session=None):
     """Seconds from a click on `button` (the pointer moved there first) until a toast matching
-    `pattern` shows; with `session`, until the app logged the same report (the toast found over
-    AT-SPI comes some tenths of a second later)."""
+    `pattern` shows; with `session`, until the app logged the same report. While an action is
+    timed by its log entry, only the log is read: walking the app's accessible tree meanwhile
+    would take the app's main thread and, on two cores, its worker's time. The toast is looked
+    for once the entry is there."""
     x, y = desktop.centre(button)
     desktop.xdotool("mousemove", "--sync", x, y)
     started, wall = time.monotonic(), time.time()
     desktop.xdotool("click", "1")
-    vexa_e2e.wait_for("the toast " + pattern, lambda: any(
-        re.fullmatch(pattern, label.name or "") for label in desktop.find_all(tree, "alert")),
-        seconds=600, interval=0.02)
+    toast = lambda: any(  # noqa: E731
+        re.fullmatch(pattern, label.name or "") for label in desktop.find_all(tree, "alert"))
     if session is None:
+        vexa_e2e.wait_for("the toast " + pattern, toast, seconds=600, interval=0.02)
         return time.monotonic() - started
-    return vexa_e2e.wait_for("the log entry " + pattern,
-                             lambda: logged_at(session, pattern), seconds=30) - wall
+    logged = vexa_e2e.wait_for("the log entry " + pattern,
+                               lambda: logged_after(session, pattern, wall), seconds=600,
+                               interval=0.02)
+    vexa_e2e.wait_for("the toast " + pattern, toast, seconds=60, interval=0.1)
+    return logged - wall
 
 
 def top_card_button(desktop, tree, name):
@@ -143,9 +153,14 @@ def app_runs(args, session, desktop, tree, last, pid):
     resident size before it."""
     figures = {"resident before the actions MiB": resident_mib(pid)}
     reset_peak(pid)
-    figures["app unchanged re-index s"] = clicked_until_toast(
-        desktop, tree, top_card_button(desktop, tree, "Re-index"),
-        r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last), session)
+    times = []
+    for _ in range(args.repeats):
+        times.append(clicked_until_toast(
+            desktop, tree, top_card_button(desktop, tree, "Re-index"),
+            r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last), session))
+        time.sleep(1)  # the new view mapped and the old one let go before the next
+    figures["app unchanged re-index s"] = statistics.median(times)
+    figures["app unchanged re-indexes s"] = times
     figures["re-index peak MiB"] = peak_mib(pid)
     added = os.path.join(session.root, "added-by-app")
     os.makedirs(added)
@@ -212,7 +227,9 @@ def run_case(args, folders):
             result.update(rag_tab_run(args, session, names[0], names[-1]))
             # The top card is the collection indexed last; the client re-indexes its folder,
             # then adds a small file of its own.
-            result["client unchanged re-index s"] = timed_client(args, session, folders[-1])
+            times = [timed_client(args, session, folders[-1]) for _ in range(args.repeats)]
+            result["client unchanged re-index s"] = statistics.median(times)
+            result["client unchanged re-indexes s"] = times
             added = os.path.join(session.root, "added-by-client")
             os.makedirs(added)
             with open(os.path.join(added, "note.md"), "w") as out:
@@ -272,6 +289,8 @@ def main():
     parser.add_argument("--knowledge", action="append", default=[],
                         help="comma-separated folders indexed into one knowledge base")
     parser.add_argument("--settle", type=float, default=30)
+    parser.add_argument("--repeats", type=int, default=5,
+                        help="unchanged re-indexes by each program; their median counts")
     # One case in a bus of its own, as the run starts it.
     parser.add_argument("--case")
     parser.add_argument("--output")
@@ -292,7 +311,8 @@ def main():
             output = os.path.join(folder, "%d.json" % number)
             subprocess.run(["dbus-run-session", "--config-file=" + config, "--",
                             sys.executable, os.path.abspath(__file__), "--program", args.program,
-                            "--cli", args.cli, "--settle", str(args.settle), "--case", case,
+                            "--cli", args.cli, "--settle", str(args.settle), "--repeats",
+                            str(args.repeats), "--case", case,
                             "--output", output], check=True)
             with open(output) as data:
                 results.append(json.load(data))
