@@ -373,6 +373,44 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsTheFocusAndEveryKeyWhileItsRowsC
     EXPECT_EQ(text("documentCount"), "1/3");
 }
 
+TEST_F(LumoRAGVaultViewTest,
+       DocumentRowsFollowTheShownCollectionAndAreNotMadeAgainWhenItIsAsItWas) {
+    ASSERT_NE(show(), nullptr);
+    std::vector<LumoRAGChunk> chunks;
+    LumoRAGCollection collection = fixtureCollection(chunks);
+    vault().mergeIndexResult(collection, chunks);
+    ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
+    const auto chunkCounts = [&] {
+        QStringList counts;
+        for (int row = 0; row < workspace().documents()->count(); ++row)
+            counts
+                << workspace().documents()->get(row).value<LumoRAGDocumentRowItem>().chunkCountText;
+        return counts;
+    };
+    ASSERT_EQ(chunkCounts(), QStringList({"3 ch", "3 ch", "3 ch"}));
+
+    // Told again with only its time moved, as a re-index of unchanged files tells it, and its
+    // save's turn.
+    QSignalSpy made(&workspace(), &LumoRAGVaultWorkspace::documentsChanged);
+    collection.updatedAt += std::chrono::seconds(60);
+    vault().mergeIndexResult(collection, chunks);
+    ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
+    EXPECT_EQ(made.count(), 0);
+
+    // What changes shows: a document's count, the collection's name, the filter, the language.
+    collection.documents[2].chunkCount = 7;
+    collection.name = "manuals 2";
+    vault().mergeIndexResult(collection, chunks);
+    ASSERT_TRUE(waitFor([&] { return chunkCounts() == QStringList({"3 ch", "3 ch", "7 ch"}); }));
+    EXPECT_EQ(text("documentsTitle"), "manuals 2 · Documents");
+    workspace().setDocumentFilterQuery("setup");
+    EXPECT_EQ(chunkCounts(), QStringList({"7 ch"}));
+    workspace().setDocumentFilterQuery("");
+    studio_->settings()->setLanguage("tr");
+    ASSERT_TRUE(waitFor([&] { return text("documentsTitle") == "manuals 2 · Dokümanlar"; }));
+    EXPECT_EQ(chunkCounts(), QStringList({"3 ch", "3 ch", "7 ch"}));
+}
+
 TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClearsThem) {
     studio_ = std::make_unique<LumoStudioViewModel>(
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),

@@ -231,9 +231,22 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
     QString count;
     if (hasAreas()) {
         const LumoStudioVault& vault = *vault_;
-        if (const LumoRAGCollection* shown =
-                rules::shownCollection(vault.ragCollections(), vault.selectedCollectionID())) {
-            const auto texts = rules::vaultTexts(settings_->record().language);
+        const LumoRAGCollection* shown =
+            rules::shownCollection(vault.ragCollections(), vault.selectedCollectionID());
+        const VexaLanguage language = settings_->record().language;
+        const auto sameSource = [&](const DocumentsSource& made) {
+            return made.filter == documentFilterQuery_ && made.language == language &&
+                   (shown != nullptr ? made.collection && made.collection->first == shown->name &&
+                                           made.collection->second == shown->documents
+                                     : !made.collection);
+        };
+        if (documentsMadeFrom_ && sameSource(*documentsMadeFrom_)) return;
+        documentsMadeFrom_ = DocumentsSource{
+            shown != nullptr ? std::optional(std::pair(shown->name, shown->documents))
+                             : std::nullopt,
+            documentFilterQuery_, language};
+        if (shown != nullptr) {
+            const auto texts = rules::vaultTexts(language);
             title = qtext(shown->name + " · " + texts.documents);
             const std::vector<std::size_t> kept =
                 rules::filteredDocuments(*shown, documentFilterQuery_.toStdString());
@@ -250,6 +263,8 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
                      .sizeText = qtext(VexaByteFormatter::format(document.byteSize))});
             }
         }
+    } else {
+        documentsMadeFrom_.reset();
     }
     documents_.show<LumoRAGDocumentRowItem>(rows);
     documentsTitle_ = title;

@@ -13,7 +13,10 @@
 #include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LumoRAGVaultItems.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
@@ -149,4 +152,14 @@ private:
     QString documentCountText_;
     QString documentFilterQuery_;
     QString inspectedDocumentID_;
+    // What the document rows were made from. Every save tells the collections anew, most often
+    // with the shown one's documents as they were (a re-index of unchanged files, which only
+    // moves its time): its thousands of rows are then not made again on the main thread.
+    struct DocumentsSource {
+        // The shown collection's name (in the title) and documents; none shown: absent.
+        std::optional<std::pair<std::string, std::vector<LumoRAGDocument>>> collection;
+        QString filter;
+        VexaLanguage language = VexaLanguage::en;
+    };
+    std::optional<DocumentsSource> documentsMadeFrom_;
 };
