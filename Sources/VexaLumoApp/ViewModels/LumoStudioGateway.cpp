@@ -91,6 +91,22 @@ void LumoStudioGateway::publishTileWithinPace() {
     tilePace_.start();
 }
 
+namespace {
+
+// What a request's collection selector is matched against: a collection's id and name. Their
+// documents, thousands of records in a large knowledge base, would be copied on the main thread
+// at every change and held for as long as the snapshot lives.
+std::vector<LumoRAGCollection> namesOf(const std::vector<LumoRAGCollection>& collections) {
+    std::vector<LumoRAGCollection> named;
+    named.reserve(collections.size());
+    for (const LumoRAGCollection& collection : collections) {
+        named.push_back({.id = collection.id, .name = collection.name});
+    }
+    return named;
+}
+
+}  // namespace
+
 LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
     const LumoSettings& settings = context_.settings;
     LumoGatewayRuntimeContext context{
@@ -105,7 +121,7 @@ LumoGatewayRuntimeContext LumoStudioGateway::buildGatewayContext() const {
         .maxTokens = settings.maxTokens,
         .injectActiveRAG = settings.gatewayInjectActiveRAG,
         .ragTopK = settings.ragTopK,
-        .collections = readers_.collections(),
+        .collections = namesOf(readers_.collections()),
         .searchIndex = readers_.searchIndex(),
     };
     for (const LumoModelInfo& model : readers_.discoveredModels())

@@ -31,6 +31,8 @@ struct LumoGatewayRuntimeContext {
     bool injectActiveRAG = false;
     int ragTopK = 0;
     std::set<std::string> activeCollectionIDs;
+    // What a request may name: only each collection's id and name are read, and the app hands
+    // over no more.
     std::vector<LumoRAGCollection> collections;
     std::vector<LumoRAGChunk> chunks;
     // `chunks` prepared for search, shared by the owner among the snapshots it hands over while
