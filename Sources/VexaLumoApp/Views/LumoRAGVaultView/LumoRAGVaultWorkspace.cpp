@@ -234,17 +234,24 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
         const LumoRAGCollection* shown =
             rules::shownCollection(vault.ragCollections(), vault.selectedCollectionID());
         const VexaLanguage language = settings_->record().language;
-        const auto sameSource = [&](const DocumentsSource& made) {
-            return made.filter == documentFilterQuery_ && made.language == language &&
-                   (shown != nullptr ? made.collection && made.collection->first == shown->name &&
-                                           made.collection->second == shown->documents
-                                     : !made.collection);
-        };
-        if (documentsMadeFrom_ && sameSource(*documentsMadeFrom_)) return;
-        documentsMadeFrom_ = DocumentsSource{
-            shown != nullptr ? std::optional(std::pair(shown->name, shown->documents))
-                             : std::nullopt,
-            documentFilterQuery_, language};
+        const bool sameCollection =
+            documentsMadeFrom_ &&
+            (shown != nullptr ? documentsMadeFrom_->collection &&
+                                    documentsMadeFrom_->collection->first == shown->name &&
+                                    documentsMadeFrom_->collection->second == shown->documents
+                              : !documentsMadeFrom_->collection);
+        if (sameCollection && documentsMadeFrom_->filter == documentFilterQuery_ &&
+            documentsMadeFrom_->language == language) {
+            return;
+        }
+        // Copied only when it changed: a key typed into the filter copies nothing.
+        if (!sameCollection) {
+            documentsMadeFrom_ = DocumentsSource{
+                shown != nullptr ? std::optional(std::pair(shown->name, shown->documents))
+                                 : std::nullopt};
+        }
+        documentsMadeFrom_->filter = documentFilterQuery_;
+        documentsMadeFrom_->language = language;
         if (shown != nullptr) {
             const auto texts = rules::vaultTexts(language);
             title = qtext(shown->name + " · " + texts.documents);
