@@ -267,17 +267,17 @@ def report(empty, sizes):
             add / size["client add of one file s"]))
     print()
     print("| knowledge base | resident before | re-index peak | add peak | deletion peak |"
-          " resident, then query peak | goal: at most the resident size + a quarter of the file |")
+          " playground query peak | goal: at most the resident size + a quarter of the file |")
     print("|---|---|---|---|---|---|---|")
     for size in sizes:
         base = size["resident before the actions MiB"]
         limit = base + size["chunks file MiB"] / 4
-        peaks = [size[key] for key in ("re-index peak MiB", "add peak MiB", "deletion peak MiB")]
-        query = size["playground peak MiB"] - size["resident before the query MiB"] + base
-        print("| %d chunks | %.0f MiB | %s | %.0f MiB, %.0f MiB | at most %.0f MiB |" % (
+        peaks = [size[key] for key in ("re-index peak MiB", "add peak MiB", "deletion peak MiB",
+                                       "playground peak MiB")]
+        print("| %d chunks | %.0f MiB | %s | at most %.0f MiB |" % (
             size["chunks"], base, " | ".join(
                 "%.0f MiB (%s)" % (peak, "met" if peak <= limit else "not met") for peak in peaks),
-            size["resident before the query MiB"], size["playground peak MiB"], limit))
+            limit))
     print()
     print(json.dumps({"empty": empty, "sizes": sizes}, indent=1))
 
