@@ -112,6 +112,35 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
               (std::vector<std::string>{"Alpha"}));
 }
 
+TEST_F(LumoStudioVaultTest,
+       OnceDocumentsAreListedEachStateShownGetsItsDocumentTableOffTheMainThread) {
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    const LumoRAGIndexResult alpha = indexed("Alpha", "the walrus sleeps on ice floes");
+    vault.mergeIndexResult(alpha.collection, alpha.chunks);
+    waitForBuilds(vault);
+    // Nothing looked a document up: nothing made its table.
+    EXPECT_FALSE(vault.hasDocumentTable());
+
+    // The state shown gets it on a worker, and so does each state a save makes, once shown.
+    vault.wantDocumentTable();
+    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    const LumoRAGIndexResult beta = indexed("Beta", "a kettle of hawks circles the ridge");
+    vault.mergeIndexResult(beta.collection, beta.chunks);
+    waitForBuilds(vault);
+    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    const QList<LumoRAGChunkItem> betaChunks =
+        vault.chunksForDocument(QString::fromStdString(beta.collection.documents.front().id));
+    ASSERT_EQ(betaChunks.size(), 1);
+    EXPECT_TRUE(betaChunks.front().content().contains("hawks"));
+    vault.removeCollection(alpha.collection.id);
+    waitForBuilds(vault);
+    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    EXPECT_TRUE(
+        vault.chunksForDocument(QString::fromStdString(alpha.collection.documents.front().id))
+            .isEmpty());
+}
+
 TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwhile) {
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();

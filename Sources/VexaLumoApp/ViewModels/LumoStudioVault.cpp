@@ -320,6 +320,7 @@ void LumoStudioVault::show(std::shared_ptr<const LumoVaultChunks> chunks) {
         // another thread, not in the middle of the event loop.
         emit gatewayContextChanged();
         releaseOffMainThread(std::move(before));
+        prepareShownDocumentTable();
     }
     if (chunksAreCurrent()) {
         for (const auto& step : std::exchange(afterBuilt_, {})) step();
@@ -338,6 +339,20 @@ void LumoStudioVault::releaseOffMainThread(std::shared_ptr<const void> state) {
     if (!state) return;
     releases_.start(
         [state = std::move(state)](const VexaAsyncTask::Run&) mutable { state.reset(); }, [] {},
+        [](const std::exception_ptr&) {});
+}
+
+void LumoStudioVault::wantDocumentTable() {
+    if (std::exchange(documentTableWanted_, true)) return;
+    prepareShownDocumentTable();
+}
+
+void LumoStudioVault::prepareShownDocumentTable() {
+    // After the state is shown, not before: a run's report waits for nothing it does not need.
+    if (!documentTableWanted_ || shown_->hasDocumentTable()) return;
+    documentTables_.start(
+        [state = shown_](const VexaAsyncTask::Run&) { state->prepareDocumentTable(); }, [] {},
+        // Met again, and told, by the view that looks one up.
         [](const std::exception_ptr&) {});
 }
 

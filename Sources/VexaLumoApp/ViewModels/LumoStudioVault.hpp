@@ -88,6 +88,12 @@ public:
     std::vector<LumoRAGChunk> ragChunkRecords() const { return shown_->records(); }
     // Whether the chunks as last made hold every change made so far.
     bool chunksAreCurrent() const { return shownGeneration_ == requestedGeneration_; }
+    // A view lists documents (the RAG tab is open): from now on each state shown has its table
+    // of every document's chunks made off the main thread, so that a view's first look-up (the
+    // inspector's) does not make it; the shown one's now.
+    void wantDocumentTable();
+    // Whether the state shown has that table made.
+    bool hasDocumentTable() const { return shown_->hasDocumentTable(); }
     // Runs `step` on the main thread once the chunks as last made hold every change made so
     // far (sharedSearchIndex finds them then), so that a search issued right after a change (a
     // chat's grounding) finds what it added: at once when they do. Never waits.
@@ -238,6 +244,8 @@ private:
     void showFiled(std::vector<LumoRAGCollection> collections);
     // Frees a large state on another thread, not in the middle of the event loop.
     void releaseOffMainThread(std::shared_ptr<const void> state);
+    // Makes the shown state's table of document chunks on another thread, once it is wanted.
+    void prepareShownDocumentTable();
 
     const LumoStudioAreaContext context_;
     LumoRAGStore& store_;
@@ -292,4 +300,6 @@ private:
     VexaAsyncTask indexing_{this};
     VexaAsyncTask searches_{this};
     VexaAsyncTask releases_{this};
+    bool documentTableWanted_ = false;
+    VexaAsyncTask documentTables_{this};
 };

@@ -5,6 +5,7 @@
 // state is a new one.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,11 @@ public:
     // Every chunk record whole, as stored: a pass over all of them, for checks that compare
     // them with the files.
     std::vector<LumoRAGChunk> records() const;
+    // Makes the table of each document's chunks now, on the caller's thread: a pass over the
+    // cache's chunk table, tens of milliseconds at hundreds of thousands of chunks, which a
+    // worker takes so that a view's first look-up does not. Throws what that look-up would.
+    void prepareDocumentTable() const { byDocument(); }
+    bool hasDocumentTable() const { return byDocumentReady_.load(std::memory_order_acquire); }
 
 private:
     explicit LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index);
@@ -64,4 +70,5 @@ private:
     std::vector<LumoRAGChunk> held_;
     mutable std::once_flag byDocumentMade_;
     mutable ChunkNumbers byDocument_;
+    mutable std::atomic<bool> byDocumentReady_{false};
 };

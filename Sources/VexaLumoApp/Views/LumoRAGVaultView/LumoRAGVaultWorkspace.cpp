@@ -24,6 +24,8 @@ LumoRAGVaultWorkspace::LumoRAGVaultWorkspace(QObject* parent) : QObject(parent) 
 
 void LumoRAGVaultWorkspace::setVault(LumoStudioVault* vault) {
     if (!lumo_views::replaceArea(*this, vault_, vault, [this](LumoStudioVault& shown) {
+            // Its rows lead to the inspector, whose first look-up then finds the table made.
+            shown.wantDocumentTable();
             connect(&shown, &LumoStudioVault::indexingChanged, this,
                     &LumoRAGVaultWorkspace::refreshIndexing);
             for (const auto signal : {&LumoStudioVault::collectionsChanged,
