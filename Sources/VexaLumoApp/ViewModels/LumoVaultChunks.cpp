@@ -32,6 +32,7 @@ const LumoVaultChunks::ChunkNumbers& LumoVaultChunks::byDocument() const {
             std::vector<std::uint32_t>& into = byDocument_[key.substr(key.find('\n') + 1)];
             into.insert(into.end(), numbers[k].begin(), numbers[k].end());
         }
+        byDocumentReady_.store(true, std::memory_order_release);
     });
     return byDocument_;
 }
@@ -68,28 +69,40 @@ std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view docume
     std::vector<LumoRAGChunk> found;
     const auto* entry = entryOf(documentID);
     if (entry == nullptr) return found;
-    const LumoRAGQueryIndex& index = *searchIndex_;
-    using Field = LumoRAGQueryIndex::TextField;
-    const auto text = [&](std::uint32_t c, Field field) {
-        return index.text(index.textRef(c, field));
-    };
-    found.reserve(entry->second.size());
-    for (const std::uint32_t c : entry->second) {
-        if (!held_.empty()) {
+    const std::vector<std::uint32_t>& numbers = entry->second;
+    if (!held_.empty()) {
+        found.reserve(numbers.size());
+        for (const std::uint32_t c : numbers) {
             LumoRAGChunk chunk = held_[c];
             chunk.termFrequencies.clear();
             found.push_back(std::move(chunk));
-            continue;
         }
-        found.push_back({.id = text(c, Field::id),
-                         .collectionID = index.collectionID(index.collectionOf(c)),
-                         .documentID = entry->first,
-                         .filePath = text(c, Field::filePath),
-                         .fileName = text(c, Field::fileName),
-                         .lineOrPage = text(c, Field::lineOrPage),
-                         .content = text(c, Field::content),
-                         .tokenCount = index.tokenCount(c)});
+        return found;
     }
+    const LumoRAGQueryIndex& index = *searchIndex_;
+    found.resize(numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        found[i].collectionID = index.collectionID(index.collectionOf(numbers[i]));
+        found[i].documentID = entry->first;
+        found[i].tokenCount = index.tokenCount(numbers[i]);
+    }
+    // A document's records lie together in the file: their texts come in a few large reads,
+    // not one read each (thousands for a long document, on the main thread).
+    using Field = LumoRAGQueryIndex::TextField;
+    index.visitTextPairs(numbers, {Field::id, Field::content},
+                         [&](std::size_t i, std::string_view id, std::string_view content) {
+                             found[i].id = id;
+                             found[i].content = content;
+                         });
+    index.visitTextPairs(numbers, {Field::filePath, Field::fileName},
+                         [&](std::size_t i, std::string_view path, std::string_view name) {
+                             found[i].filePath = path;
+                             found[i].fileName = name;
+                         });
+    index.visitTextPairs(numbers, {Field::lineOrPage, Field::lineOrPage},
+                         [&](std::size_t i, std::string_view place, std::string_view) {
+                             found[i].lineOrPage = place;
+                         });
     return found;
 }
 
