@@ -228,11 +228,14 @@ std::string decodedText(std::string_view raw) {
     quoted.push_back('"');
     quoted.append(raw);
     quoted.push_back('"');
-    simdjson::ondemand::parser parser;
-    const simdjson::padded_string padded(quoted);
+    // One parser a thread: a view decodes thousands of texts at a time (a long document's
+    // chunks), and each parser made anew allocates its buffers anew.
+    thread_local simdjson::ondemand::parser parser;
     std::string_view decoded;
     simdjson::ondemand::document document;
-    if (parser.iterate(padded).get(document) || document.get_string().get(decoded)) {
+    // The string keeps the padding the parser reads past the end.
+    if (parser.iterate(quoted.data(), quoted.size(), quoted.capacity()).get(document) ||
+        document.get_string().get(decoded)) {
         return std::string(raw);  // checked when loaded, so this does not happen
     }
     return std::string(decoded);
