@@ -141,10 +141,12 @@ Fixture::Fixture(const QString& screen, VexaLanguage language)
     VexaQmlSingleton<VexaCreditsAccountStore>::provide(store_.get());
     if (signedIn(screen)) {
         bool loaded = false;
-        QObject::connect(store_.get(), &VexaCreditsAccountStore::refreshFinished,
-                         [&loaded] { loaded = true; });
+        // Only this first refresh: the views refresh again later, when `loaded` is gone.
+        const QMetaObject::Connection refreshed = QObject::connect(
+            store_.get(), &VexaCreditsAccountStore::refreshFinished, [&loaded] { loaded = true; });
         store_->refresh();
         while (!loaded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QObject::disconnect(refreshed);
         if (!store_->isSignedIn())
             std::fprintf(stderr, "shell-screens: the fixture account did not load\n");
     }
