@@ -74,6 +74,7 @@
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
 #include "VexaLumoApp/Views/LumoArenaView/LumoArenaUIState.hpp"
 #include "VexaLumoApp/Views/LumoModelsHubView/LumoModelsHub.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {
 
@@ -516,6 +517,14 @@ int main(int argc, char** argv) {
     credits_screens::Fixture credits(screen, *language);
     std::unique_ptr<QQuickWindow> sectionWindow;
 
+    // The language stored before the studio starts, as a user's is: the chat it makes before it
+    // reads the stored data takes its title in that language.
+    {
+        LumoPersistenceStore store;
+        LumoSettings settings = store.settings().loadSettings();
+        settings.language = *language;
+        store.settings().saveSettings(settings);
+    }
     LumoStudioViewModel::Environment environment;
     // Offscreen there is no panel; the tray item is shown as one would host it.
     environment.trayHostRunning = [] { return true; };
