@@ -517,8 +517,8 @@ int main(int argc, char** argv) {
     credits_screens::Fixture credits(screen, *language);
     std::unique_ptr<QQuickWindow> sectionWindow;
 
-    // The language stored before the studio starts, as a user's is: the chat it makes before it
-    // reads the stored data takes its title in that language.
+    // The language stored before the studio starts, as a user's is: the studio reads it at once,
+    // and the chat it makes before it reads the rest of the stored data is titled in it.
     {
         LumoPersistenceStore store;
         LumoSettings settings = store.settings().loadSettings();
@@ -537,8 +537,6 @@ int main(int argc, char** argv) {
     bool dataLoadEnded = false;
     delegate.viewModel().whenDataLoaded([&] { dataLoadEnded = true; });
     while (!dataLoadEnded) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    delegate.viewModel().updateSettings(
-        [&](LumoSettings& settings) { settings.language = *language; });
     delegate.setMainMenu(lumoMainMenus(*language, delegate.mainMenuCommands()));
     delegate.applicationDidFinishLaunching();
 
