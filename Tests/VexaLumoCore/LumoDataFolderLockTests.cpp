@@ -142,11 +142,17 @@ TEST(LumoDataFolderLock, TakingItSweepsWhatWritersKilledMidSaveLeft) {
     // Only lock holders write the knowledge base and its cache, so none of theirs is in use now;
     // the others are saved without the lock and may be written this moment, unless old.
     const Leftover leftovers[] = {
-        {"rag-chunks.json", false, true},   {"rag-collections.json", false, true},
-        {".rag-index", false, true},        {"settings.json", false, false},
-        {"settings.json", true, true},      {"conversations.json", false, false},
-        {"conversations.json", true, true}, {"mcp-servers.json", true, true},
-        {"arena-history.json", true, true}, {"notes.md", true, false},
+        {"rag-chunks.json", false, true},
+        {"rag-collections.json", false, true},
+        {".rag-index", false, true},
+        {".rag-collections.pending", false, true},
+        {"settings.json", false, false},
+        {"settings.json", true, true},
+        {"conversations.json", false, false},
+        {"conversations.json", true, true},
+        {"mcp-servers.json", true, true},
+        {"arena-history.json", true, true},
+        {"notes.md", true, false},
     };
     std::vector<fs::path> paths;
     for (const auto& leftover : leftovers) {

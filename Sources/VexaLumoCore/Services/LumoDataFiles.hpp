@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGPendingCollections.hpp"
 
 namespace lumo_data_files {
 
@@ -16,11 +17,11 @@ inline constexpr std::string_view kRAGChunks = "rag-chunks.json";
 inline constexpr std::string_view kMCPServers = "mcp-servers.json";
 inline constexpr std::string_view kArenaHistory = "arena-history.json";
 
-// Written only under the data-folder lock: the knowledge base, its search-index cache and the
-// record of both.
-inline constexpr std::array<std::string_view, 4> kWrittenUnderLock = {
+// Written only under the data-folder lock: the knowledge base, its search-index cache, the
+// record of both and the collections an index save keeps while it replaces them.
+inline constexpr std::array<std::string_view, 5> kWrittenUnderLock = {
     kRAGCollections, kRAGChunks, lumo_rag_index_cache::kFileName,
-    lumo_rag_index_cache::kRecordFileName};
+    lumo_rag_index_cache::kRecordFileName, lumo_persistence_detail::kPendingCollectionsFile};
 // Saved whenever they change, without the lock.
 inline constexpr std::array<std::string_view, 4> kWrittenWithoutLock = {kSettings, kConversations,
                                                                         kMCPServers, kArenaHistory};
