@@ -7,6 +7,7 @@
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaLumoApp/ViewModels/LumoIndexLinkRules.hpp"
+#include "VexaLumoApp/ViewModels/LumoOpenedItemRules.hpp"
 
 namespace {
 
@@ -70,6 +71,73 @@ TEST(LumoIndexLinkRules, OnlyAnExistingFolderOrRegularFileByItsFullPathIsOffered
                   "İndeksle", "İptal"}));
 }
 
+TEST(LumoOpenedItemRules, OnlyPathsThatNameAnExistingFolderOrFileAreIndexed) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path folder = root.path() / "docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+    fs::create_directory_symlink(folder, root.path() / "linked");
+    fs::create_symlink(root.path() / "gone", root.path() / "dangling");
+    ASSERT_EQ(::mkfifo((root.path() / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        bool indexed;
+    };
+    const Case cases[] = {
+        {folder.native(), true},
+        {(folder / "notes.txt").native(), true},
+        {(root.path() / "linked").native(), true},
+        {(folder / ".." / "docs" / ".").native(), true},
+        {(root.path() / "missing").native(), false},
+        {(root.path() / "dangling").native(), false},
+        {(folder / "notes.txt" / "inside").native(), false},
+        {(root.path() / "pipe").native(), false},
+        {"/dev/null", false},
+        {"", false},
+        {"/" + std::string(100'000, 'a'), false},
+        {folder.native() + std::string(1, '\0') + "/x", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_opened_items::namesFolderOrFile(c.path), c.indexed) << c.path.substr(0, 200);
+    }
+    // Kept as given and in order: the collection is named from the first indexed item.
+    EXPECT_EQ(lumo_opened_items::sortOpenedItems({root.path() / "missing", folder / "notes.txt",
+                                                  "/dev/null", root.path() / "linked"}),
+              (lumo_opened_items::SortedItems{{folder / "notes.txt", root.path() / "linked"},
+                                              {root.path() / "missing", "/dev/null"}}));
+}
+
+TEST(LumoOpenedItemRules, TheRefusalNamesThePathsAsTheToastsShowThem) {
+    const std::string longPath = "/" + std::string(200, 'a');
+    struct Case {
+        std::vector<fs::path> refused;
+        VexaLanguage language;
+        std::string want;
+    };
+    const Case cases[] = {
+        {{"/x"}, VexaLanguage::en, "Not indexed: '/x' is not an existing folder or file."},
+        {{"/x"}, VexaLanguage::tr, "İndekslenmedi: '/x' var olan bir klasör veya dosya değil."},
+        {{longPath},
+         VexaLanguage::en,
+         "Not indexed: '" + lumo_index_link::shownPath(longPath) +
+             "' is not an existing folder or file."},
+        {{"/x", "/y"},
+         VexaLanguage::en,
+         "Not indexed: '/x' and '/y' are not existing folders or files."},
+        {{"/x", "/y", "/z"},
+         VexaLanguage::tr,
+         "İndekslenmedi: '/x', '/y' ve '/z' var olan birer klasör veya dosya değil."},
+        {{"/x", "/y", "/z", "/v", "/w"},
+         VexaLanguage::en,
+         "Not indexed: '/x', '/y', '/z' and 2 more are not existing folders or files."},
+        {{"/x", "/y", "/z", "/v"},
+         VexaLanguage::tr,
+         "İndekslenmedi: '/x', '/y', '/z' ve 1 öğe daha var olan birer klasör veya dosya değil."},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(lumo_opened_items::refusalText(c.refused, c.language), c.want);
+    }
+}
+
 class LumoStudioCommandsTest : public StudioTest {
 protected:
     void SetUp() override {
@@ -95,8 +163,8 @@ TEST_F(LumoStudioCommandsTest, URLsSwitchWorkspacesAndOpenedFilesBecomeOneCollec
 
     studio->openURLs({QUrl("vexalumo://arena")});
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::arena);
-    studio->openURLs({QUrl("VEXALUMO://quick"), QUrl("vexalumo://nonsense"),
-                      QUrl("https://example.org/")});
+    studio->openURLs(
+        {QUrl("VEXALUMO://quick"), QUrl("vexalumo://nonsense"), QUrl("https://example.org/")});
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::arena);
     EXPECT_EQ(quick.count(), 1);
     EXPECT_EQ(openStudio.count(), 1);
@@ -104,13 +172,88 @@ TEST_F(LumoStudioCommandsTest, URLsSwitchWorkspacesAndOpenedFilesBecomeOneCollec
     vexa_test::TemporaryDirectory files;
     vexa_test::writeFile(files.path() / "one.txt", "first file");
     vexa_test::writeFile(files.path() / "two.txt", "second file");
-    studio->openURLs({QUrl::fromLocalFile(QString::fromStdString((files.path() / "one.txt").string())),
-                      QUrl("vexalumo://gateway"),
-                      QUrl::fromLocalFile(QString::fromStdString((files.path() / "two.txt").string()))});
+    studio->openURLs(
+        {QUrl::fromLocalFile(QString::fromStdString((files.path() / "one.txt").string())),
+         QUrl("vexalumo://gateway"),
+         QUrl::fromLocalFile(QString::fromStdString((files.path() / "two.txt").string()))});
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
     VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
     ASSERT_EQ(studio->vault()->ragCollections().size(), 1u);
     EXPECT_EQ(studio->vault()->ragCollections().front().name, "one.txt +1");
+}
+
+// A launch's argument, an opened file or the suite's index command that names nothing would
+// make an empty collection: it is left out and told, and the rest are indexed as one.
+TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithAToast) {
+    vexa_test::TemporaryDirectory files;
+    const fs::path folder = files.path() / "docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+    const fs::path missing = files.path() / "no-such-folder";
+    const auto studio = makeStudio();
+    const auto openFiles = [&](const std::vector<fs::path>& paths) {
+        QList<QUrl> urls;
+        for (const fs::path& path : paths) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.native())));
+        }
+        studio->openURLs(urls);
+    };
+    const auto indexFolderCommand = [&](const fs::path& path) {
+        studio->handleSuiteCommand(envelope(VexaSuiteCommandKind::lumoIndexFolder, path.native()));
+    };
+    const std::string refusedMissing =
+        "Not indexed: '" + missing.native() + "' is not an existing folder or file.";
+    struct Case {
+        const char* how;
+        std::function<void()> handOver;
+        std::string toast;
+        std::vector<std::string> warnings;  // newest first
+        std::optional<std::string> collection;
+    };
+    const Case cases[] = {
+        {"opened",
+         [&] { openFiles({missing}); },
+         refusedMissing,
+         {"url: " + refusedMissing},
+         std::nullopt},
+        {"suite command",
+         [&] { indexFolderCommand(missing); },
+         refusedMissing,
+         {"suite-bus: " + refusedMissing},
+         std::nullopt},
+        {"opened with an existing folder",
+         [&] {
+             openFiles({missing, folder, "/dev/null"});
+         },
+         "Not indexed: '" + missing.native() +
+             "' and '/dev/null' are not existing folders or files.",
+         {"url: Not indexed: '/dev/null' is not an existing folder or file.",
+          "url: " + refusedMissing},
+         "docs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::size_t collectionsBefore = studio->vault()->ragCollections().size();
+        studio->setSelectedTab(LumoStudioTab::chat);
+        c.handOver();
+        EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
+        EXPECT_TRUE(studio->toastIsError());
+        EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), c.toast);
+        std::vector<std::string> warnings = logLines(VexaLogLevel::warn);
+        warnings.resize(std::min(warnings.size(), c.warnings.size()));
+        EXPECT_EQ(warnings, c.warnings);
+        EXPECT_EQ(studio->vault()->isIndexingRAG(), c.collection.has_value());
+        VEXA_TRY_VERIFY(!studio->vault()->isIndexingRAG(), vexa_test::kGuiWaitMs);
+        const std::vector<LumoRAGCollection>& collections = studio->vault()->ragCollections();
+        if (!c.collection) {
+            EXPECT_EQ(collections.size(), collectionsBefore);
+            continue;
+        }
+        ASSERT_EQ(collections.size(), collectionsBefore + 1);
+        const auto made = std::ranges::find(collections, *c.collection, &LumoRAGCollection::name);
+        ASSERT_NE(made, collections.end());
+        EXPECT_EQ(made->rootPaths,
+                  std::vector<std::string>{OfflineRAGEngine::canonicalPath(folder)});
+    }
 }
 
 TEST_F(LumoStudioCommandsTest, AnIndexLinkAsksFirstAndOnlyIndexIndexes) {

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "LumoOpenedItemRules.hpp"
 #include "LumoStudioViewModel.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -16,8 +17,8 @@ namespace {
 std::filesystem::path expandingTilde(const std::string& path) {
     if (!path.starts_with('~')) return path;
     const std::size_t slash = path.find('/');
-    const std::string user = path.substr(1, slash == std::string::npos ? std::string::npos
-                                                                        : slash - 1);
+    const std::string user =
+        path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
     const std::string rest = slash == std::string::npos ? std::string() : path.substr(slash);
     if (user.empty()) return vexa_paths::homeDirectory().string() + rest;
     std::vector<char> buffer(16384);
@@ -53,7 +54,20 @@ void LumoStudioViewModel::openURLs(const QList<QUrl>& urls) {
     }
     if (files.empty()) return;
     openWorkspace(LumoStudioTab::ragVault);
-    vault_.indexFolderOrFiles(std::move(files));
+    indexHandedOverItems(std::move(files), "url");
+}
+
+void LumoStudioViewModel::indexHandedOverItems(std::vector<std::filesystem::path> items,
+                                               std::string_view logCategory) {
+    auto [indexed, refused] = lumo_opened_items::sortOpenedItems(std::move(items));
+    if (!refused.empty()) {
+        for (const std::filesystem::path& path : refused) {
+            logger_.warn(lumo_opened_items::refusalText(std::span(&path, 1), VexaLanguage::en),
+                         logCategory);
+        }
+        showToast(lumo_opened_items::refusalText(refused, language()), true);
+    }
+    if (!indexed.empty()) vault_.indexFolderOrFiles(std::move(indexed));
 }
 
 void LumoStudioViewModel::handleURLCommand(const LumoURLCommand& command) {
@@ -82,8 +96,8 @@ void LumoStudioViewModel::handleURLCommand(const LumoURLCommand& command) {
 void LumoStudioViewModel::handleSuiteCommand(const VexaSuiteCommandEnvelope& envelope) {
     // The same acceptance as the bus's own listener: a command for another app, or one stamped
     // too far from now, is never acted on.
-    const double age = std::chrono::duration<double>(vexa_json::nowSeconds() - envelope.timestamp)
-                           .count();
+    const double age =
+        std::chrono::duration<double>(vexa_json::nowSeconds() - envelope.timestamp).count();
     if (envelope.targetApp != VexaSuiteApp::vexaLumo ||
         std::abs(age) > VexaSuiteCommandBus::kListenerMaxAgeSeconds) {
         logger_.warn("Ignored suite command " + std::string(toRaw(envelope.kind)) + " from " +
@@ -106,7 +120,7 @@ void LumoStudioViewModel::handleSuiteCommand(const VexaSuiteCommandEnvelope& env
                 if (payload.empty()) {
                     vault_.openFolderPickerForRAG();
                 } else {
-                    vault_.indexFolderOrFiles({expandingTilde(payload)});
+                    indexHandedOverItems({expandingTilde(payload)}, "suite-bus");
                 }
                 break;
             case VexaSuiteCommandKind::lumoAskPrompt:

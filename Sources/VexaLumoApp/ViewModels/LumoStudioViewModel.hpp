@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "LumoGroundingSearch.hpp"
@@ -247,7 +248,8 @@ public:
     // collection in the retrieval vault, which is brought forward. Other URLs are ignored.
     // Commands that arrive before the stored data is in run once it is. A link's index command
     // brings the vault forward and asks first (indexLinkPrompt); items handed over are the
-    // user's own choice and are indexed at once.
+    // user's own choice and are indexed at once; one that names no existing folder or file is
+    // left out with an error toast.
     Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
@@ -275,6 +277,10 @@ signals:
 private:
     // Sets the workspace, then asks the shell to bring the studio forward.
     void openWorkspace(LumoStudioTab tab);
+    // Items handed over to index, in one new collection; those that name no existing folder or
+    // file are left out, each logged under `logCategory`, and told in an error toast.
+    void indexHandedOverItems(std::vector<std::filesystem::path> items,
+                              std::string_view logCategory);
     // Reads the data files off the main thread, then publishes them and starts up.
     void loadStoredData(std::function<void()> beforeReadingData);
     // The data files as they are now; on any thread.
