@@ -19,13 +19,13 @@
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
+#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
 
 namespace fs = std::filesystem;
 
@@ -230,15 +230,9 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     }
 
     LumoPersistenceStore store;
-    // Read with the collections, so that chunks no listed collection owns are never cited, and
-    // with postings for the query's own terms only.
-    std::vector<std::string> terms;
-    for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
-        terms.emplace_back(term);
-    }
-    const LumoRAGQueryIndex index = store.rag().loadRAGQueryIndex(terms);
+    // A cache that turns out damaged is passed over: the chunks file answers.
     const std::vector<LumoCitation> citations =
-        OfflineRAGEngine().search(query, index, std::nullopt, limit);
+        lumo_rag_search::search(store.rag(), OfflineRAGEngine(), query, std::nullopt, limit).hits;
 
     if (jsonMode) {
         const std::string summary =

@@ -94,12 +94,16 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
         } catch (const LumoRAGSearchIndex::DecodeError&) {
             continue;
         }
+        // A text is checked when it is read: one the cache places where no text is may refuse.
         for (std::size_t c = 0; c < index->size(); ++c) {
             const auto& chunk = index->chunk(c);
             for (const auto* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
                                     &chunk.content, &chunk.record}) {
-                vexa_fuzz::require(index->text(*ref).size() <= kJSON.size() * 4,
-                                   "a text longer than the chunks file could hold", inputSize);
+                try {
+                    vexa_fuzz::require(index->text(*ref).size() <= kJSON.size() * 4,
+                                       "a text longer than the chunks file could hold", inputSize);
+                } catch (const LumoRAGSearchIndex::DecodeError&) {
+                }
             }
             (void)index->recordJSON(c);
             (void)index->documentID(c);
@@ -150,12 +154,19 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
                                "a deletion over kept postings writes another cache", inputSize);
         }
         if (onlyQueryTerms && terms.limit()->empty()) continue;  // no postings to search
-        const auto citations = OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
-        for (const auto& citation : citations) {
-            vexa_fuzz::require(citation.score >= 0 && citation.score <= 1, "a score outside 0 … 1",
-                               inputSize);
+        // A search answers, or refuses what it reads that the load could not check.
+        try {
+            const auto citations =
+                OfflineRAGEngine().search("socket timeout", *index, std::nullopt, 5);
+            for (const auto& citation : citations) {
+                vexa_fuzz::require(citation.score >= 0 && citation.score <= 1,
+                                   "a score outside 0 … 1", inputSize);
+            }
+            if (!onlyQueryTerms) {
+                (void)OfflineRAGEngine().search("heavy café", *index, std::nullopt, 5);
+            }
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
         }
-        if (!onlyQueryTerms) (void)OfflineRAGEngine().search("heavy café", *index, std::nullopt, 5);
     }
 }
 

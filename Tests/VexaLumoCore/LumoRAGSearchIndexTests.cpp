@@ -1776,9 +1776,12 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
                 EXPECT_EQ(read.count((*got)[p], term), fresh.count((*want)[p], term)) << term;
             }
         }
+        const auto mappedCache = std::make_shared<const vexa_files::VexaMappedFile>(
+            *vexa_files::mapWholeFile(root.path() / "cache", {}));
         for (const auto& query : queries) {
-            const LumoRAGQueryIndex view =
-                LumoRAGQueryIndex::fromBinaryForTerms(*owner, owner, mappedLeft(), termsOf(query));
+            const LumoRAGQueryIndex view(LumoRAGMappedIndex(
+                mappedCache, mappedCache->bytes(),
+                std::make_shared<const vexa_files::VexaMappedFile>(mappedLeft())));
             for (const auto& filter : filters) {
                 for (const int topK : {1, 5, 50}) {
                     SCOPED_TRACE(query + " / top " + std::to_string(topK));

@@ -373,10 +373,12 @@ VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
       modifiedNanoseconds_(other.modifiedNanoseconds_),
       changedNanoseconds_(other.changedNanoseconds_),
       inode_(other.inode_),
-      fd_(std::move(other.fd_)) {}
+      fd_(std::move(other.fd_)),
+      watch_(std::move(other.watch_)) {}
 
 VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
     if (this != &other) {
+        watch_.reset();
         if (data_) ::munmap(const_cast<void*>(data_), size_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
@@ -384,6 +386,7 @@ VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
         changedNanoseconds_ = other.changedNanoseconds_;
         inode_ = other.inode_;
         fd_ = std::move(other.fd_);
+        watch_ = std::move(other.watch_);
     }
     return *this;
 }
@@ -473,7 +476,22 @@ void VexaMappedFile::loadPages(std::size_t from, std::size_t to) const {
 }
 
 VexaMappedFile::~VexaMappedFile() {
+    watch_.reset();
     if (data_) ::munmap(const_cast<void*>(data_), size_);
+}
+
+bool VexaMappedFile::isUnchanged() const {
+    if (!data_) return true;  // nothing mapped, nothing read
+    if (watch_.faulted()) return false;
+    struct stat info {};
+    if (::fstat(fd_.get(), &info) != 0) return false;
+    const auto nanoseconds = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    // Unlinked, as a rename over it leaves it, its change time moves with its link count alone.
+    return static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) == size_ &&
+           nanoseconds(info.st_mtim) == modifiedNanoseconds_ &&
+           (info.st_nlink == 0 || nanoseconds(info.st_ctim) == changedNanoseconds_);
 }
 
 std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
@@ -518,6 +536,7 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
     file.data_ = data;
     file.size_ = size;
     file.fd_ = std::move(*fd);
+    file.watch_ = VexaMappingWatch(data, size);
     return file;
 }
 

@@ -12,6 +12,7 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaKit/Utilities/VexaMappingWatch.hpp"
 
 namespace vexa_files {
 
@@ -51,6 +52,11 @@ public:
     // mapping: a pass that reads a little of every page costs less read than mapped in. Throws
     // VexaFileError when the file cannot be read.
     void copyOut(std::size_t offset, std::span<char> into) const;
+    // Whether what was read of it so far is the file as it was mapped: no read met its end moved
+    // before (another program truncating it, which reads as zeros from there on), and it keeps
+    // its size and times. Another program writing it in place changes them; a writer that
+    // replaces it by renaming leaves the mapped file as it was. A stat of the open file.
+    bool isUnchanged() const;
 
 private:
     friend std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
@@ -62,6 +68,8 @@ private:
     std::int64_t changedNanoseconds_ = 0;
     std::uint64_t inode_ = 0;
     VexaFileDescriptor fd_;  // the file mapped, kept open for copyOut
+    // Given up before the mapping is: a new mapping may take the same addresses.
+    VexaMappingWatch watch_;
 };
 
 // The whole file mapped, or absent when it does not exist; failures as readWholeFile's (a file

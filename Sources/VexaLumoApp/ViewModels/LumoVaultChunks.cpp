@@ -11,7 +11,8 @@ LumoVaultChunks::LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index)
     : searchIndex_(std::move(index)) {}
 
 LumoVaultChunks::LumoVaultChunks(std::vector<LumoRAGChunk> chunks)
-    : searchIndex_(std::make_shared<const LumoRAGQueryIndex>(LumoRAGSearchIndex::fromChunks(chunks))),
+    : searchIndex_(
+          std::make_shared<const LumoRAGQueryIndex>(LumoRAGSearchIndex::fromChunks(chunks))),
       held_(std::move(chunks)) {}
 
 std::shared_ptr<const LumoVaultChunks> LumoVaultChunks::load(LumoRAGStore& store) {
@@ -53,7 +54,7 @@ const LumoVaultChunks::ChunkNumbers::value_type* LumoVaultChunks::entryOf(
 
 LumoRAGChunk LumoVaultChunks::record(std::uint32_t chunk) const {
     if (!held_.empty()) return held_[chunk];
-    return Json::parse(searchIndex_->recordJSON(chunk)).get<LumoRAGChunk>();
+    return searchIndex_->record(chunk);
 }
 
 std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID) const {
@@ -62,6 +63,7 @@ std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID)
         found.reserve(entry->second.size());
         for (const std::uint32_t c : entry->second) found.push_back(record(c));
     }
+    searchIndex_->requireFilesUnchanged();
     return found;
 }
 
@@ -103,6 +105,7 @@ std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view docume
                          [&](std::size_t i, std::string_view place, std::string_view) {
                              found[i].lineOrPage = place;
                          });
+    index.requireFilesUnchanged();
     return found;
 }
 
@@ -111,5 +114,6 @@ std::vector<LumoRAGChunk> LumoVaultChunks::records() const {
     std::vector<LumoRAGChunk> all;
     all.reserve(size());
     for (std::size_t c = 0; c < size(); ++c) all.push_back(record(static_cast<std::uint32_t>(c)));
+    searchIndex_->requireFilesUnchanged();
     return all;
 }

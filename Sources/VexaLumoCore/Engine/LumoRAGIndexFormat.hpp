@@ -31,7 +31,8 @@ namespace lumo_rag_index_detail {
 }
 
 // Hands each of the `count` postings in `list` to `onPosting`; throws DecodeError unless they
-// fill it exactly and each names one of `chunkCount` chunks. Gives the last chunk.
+// fill it exactly and name chunks in increasing order, each one of `chunkCount` chunks (a chunk
+// named twice would count twice as holding the term). Gives the last chunk.
 template <class OnPosting>
 std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size_t chunkCount,
                              OnPosting&& onPosting) {
@@ -42,15 +43,16 @@ std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size
         if (at != end && *at < 0x80) return *at++;
         return longVarint(at, end);
     };
-    std::uint32_t chunk = 0;
+    std::uint64_t chunk = 0;
     for (std::size_t p = 0; p < count; ++p) {
-        chunk += varint();
+        const std::uint32_t gap = varint();
         const std::uint32_t postingCount = varint();
-        if (chunk >= chunkCount) fail("bad posting");
-        onPosting(LumoRAGSearchIndex::Posting{chunk, postingCount});
+        chunk += gap;
+        if (chunk >= chunkCount || (p > 0 && gap == 0)) fail("bad posting");
+        onPosting(LumoRAGSearchIndex::Posting{static_cast<std::uint32_t>(chunk), postingCount});
     }
     if (at != end) fail("bad posting");
-    return chunk;
+    return static_cast<std::uint32_t>(chunk);
 }
 
 // The sections a full read takes in turn come first: the chunk table, the collection ids, the
@@ -78,6 +80,24 @@ T valueAt(std::string_view bytes, std::size_t at) {
     T value;
     std::memcpy(&value, bytes.data() + at, sizeof value);
     return value;
+}
+
+// The places of a form's sections, from its trailer: they must follow one another in order and
+// end at the trailer. Throws DecodeError ("not an index", "bad sections").
+inline BinarySections sectionsOf(std::string_view binary) {
+    if (!binary.starts_with(kBinaryMagic) ||
+        binary.size() < kBinaryMagic.size() + 8 + kBinarySectionsBytes) {
+        fail("not an index");
+    }
+    const std::uint64_t end = binary.size() - kBinarySectionsBytes;
+    const auto sections = valueAt<BinarySections>(binary, end);
+    if (sections.documents > sections.fileNames || sections.fileNames > sections.terms ||
+        sections.terms > sections.large || sections.large > sections.totals ||
+        sections.totals > sections.directory || sections.directory > sections.samples ||
+        sections.samples > end) {
+        fail("bad sections");
+    }
+    return sections;
 }
 
 // The number of names in the binary form's file names section.

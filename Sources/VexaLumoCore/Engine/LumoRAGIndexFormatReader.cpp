@@ -43,151 +43,38 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
     return index;
 }
 
-std::optional<LumoRAGSearchIndex::MappedTerms::Entry> LumoRAGSearchIndex::MappedTerms::find(
-    std::string_view term) const {
-    const auto directoryAt = [&](std::uint64_t offset) {
-        if (offset > directory.size()) fail("bad term samples");
-        return BinaryReader(directory.substr(offset), textSize);
-    };
-    // The last sample not after the term, then the entries after it up to the next.
-    const std::size_t sampleCount = samples.size() / 8;
-    std::size_t low = 0;
-    std::size_t high = sampleCount;
-    while (low < high) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (directoryAt(valueAt<std::uint64_t>(samples, middle * 8)).text() <= term) {
-            low = middle + 1;
-        } else {
-            high = middle;
-        }
-    }
-    if (low == 0) return std::nullopt;
-    BinaryReader walk = directoryAt(valueAt<std::uint64_t>(samples, (low - 1) * 8));
-    std::optional<std::pair<std::uint64_t, std::uint32_t>> found;
-    for (std::size_t i = 0; i < kSampleEvery && !walk.atEnd(); ++i) {
-        const std::string_view listed = walk.text();
-        const auto place = walk.get<std::uint64_t>();
-        const auto termSlot = walk.get<std::uint32_t>();
-        if (listed > term) break;
-        if (listed == term) {
-            found.emplace(place, termSlot);
-            break;
-        }
-    }
-    if (!found) return std::nullopt;
-    const auto [place, termSlot] = *found;
-    if (place < termsAt || place >= largeAt) fail("bad term directory");
-    BinaryReader entry(binary.substr(place, largeAt - place), textSize);
-    if (entry.text() != term) fail("bad term directory");
-    const auto postingCount = entry.get<std::uint32_t>();
-    const std::string_view list = entry.take(entry.get<std::uint32_t>());
-    if (postingCount > list.size() / 2) fail("bad posting");
-    return Entry{termSlot, postingCount, list};
-}
-
-std::int64_t LumoRAGSearchIndex::MappedTerms::largeCount(std::uint32_t slot,
-                                                         std::uint32_t chunk) const {
-    const std::size_t count = (large.size() - 8) / 16;
-    const std::uint64_t key = (std::uint64_t{slot} << 32) | chunk;
-    std::size_t from = 0;
-    std::size_t to = count;
-    while (from < to) {
-        const std::size_t middle = from + (to - from) / 2;
-        (valueAt<std::uint64_t>(large, 8 + middle * 16) < key ? from = middle + 1 : to = middle);
-    }
-    if (from == count || valueAt<std::uint64_t>(large, 8 + from * 16) != key) {
-        fail("missing large count");
-    }
-    return valueAt<std::int64_t>(large, 8 + from * 16 + 8);
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryForTerms(std::string_view binary,
-                                                          std::shared_ptr<const void> binaryOwner,
-                                                          vexa_files::VexaMappedFile&& json,
-                                                          const std::vector<std::string>& terms) {
-    LumoRAGSearchIndex index =
-        readMappedTable(binary, std::move(binaryOwner), std::move(json), terms);
-    // Any other term is read when a search asks for it.
-    index.onlyTerms_.reset();
-    return index;
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::readMappedTable(std::string_view binary,
-                                                       std::shared_ptr<const void> binaryOwner,
-                                                       vexa_files::VexaMappedFile&& json,
-                                                       const std::vector<std::string>& terms) {
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
+    std::string_view binary, std::shared_ptr<const void> binaryOwner,
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
     const std::size_t textSize = json.bytes().size();
-    if (!binary.starts_with(kBinaryMagic) ||
-        binary.size() < kBinaryMagic.size() + 8 + kBinarySectionsBytes) {
-        fail("not an index");
-    }
-    const auto sections = valueAt<BinarySections>(binary, binary.size() - kBinarySectionsBytes);
+    const BinarySections sections = sectionsOf(binary);
     const std::uint64_t end = binary.size() - kBinarySectionsBytes;
-    if (sections.documents > sections.fileNames || sections.fileNames > sections.terms ||
-        sections.terms > sections.large || sections.large > sections.totals ||
-        sections.totals > sections.directory || sections.directory > sections.samples ||
-        sections.samples > end) {
-        fail("bad sections");
-    }
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
         return binary.substr(from, to - from);
     };
     LumoRAGSearchIndex index;
-    index.onlyTerms_.emplace(terms.begin(), terms.end());
-    auto table = std::make_shared<MappedTable>();
-    table->owner = binaryOwner;
+    index.onlyTerms_.emplace();
+    auto mappedTable = std::make_shared<MappedTable>();
+    mappedTable->owner = std::move(binaryOwner);
+    mappedTable->file = binaryFile;
     BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
-    table->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
-    if (table->chunkCount >= kLargeCount) fail("too many chunks");
-    table->chunks = front.take(table->chunkCount * kTableChunkBytes);
+    mappedTable->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
+    if (mappedTable->chunkCount >= kLargeCount) fail("too many chunks");
+    mappedTable->chunks = front.take(mappedTable->chunkCount * kTableChunkBytes);
     index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
     for (auto& id : index.collectionIDs_) id = front.text();
     if (binary.size() - front.left() != sections.documents) fail("bad sections");
-    table->documentKeys = section(sections.documents, sections.fileNames);
-    table->fileNames = section(sections.fileNames, sections.terms);
-    table->collectionTotals = section(sections.totals, sections.directory);
-    if (table->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
+    mappedTable->documentKeys = section(sections.documents, sections.fileNames);
+    mappedTable->fileNames = section(sections.fileNames, sections.terms);
+    mappedTable->collectionTotals = section(sections.totals, sections.directory);
+    if (mappedTable->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
         fail("bad collection totals");
     }
-    auto mapped = std::make_shared<MappedTerms>();
-    mapped->owner = std::move(binaryOwner);
-    mapped->binary = binary;
-    mapped->termsAt = sections.terms;
-    mapped->largeAt = sections.large;
-    mapped->directory = section(sections.directory, sections.samples);
-    mapped->samples = section(sections.samples, end);
-    mapped->large = section(sections.large, sections.totals);
-    mapped->chunkCount = table->chunkCount;
-    mapped->textSize = textSize;
-    if (mapped->samples.size() % 8 != 0 || mapped->large.size() < 8) fail("bad sections");
-    for (const std::string_view term : index.onlyTerms_.value()) {
-        const std::optional<MappedTerms::Entry> found = mapped->find(term);
-        if (!found) continue;
-        std::vector<Posting> postings;
-        postings.reserve(found->postingCount);
-        forEachPosting(found->list, found->postingCount, table->chunkCount,
-                       [&](const Posting& posting) { postings.push_back(posting); });
-        const auto keptSlot = static_cast<std::uint32_t>(index.postings_.size());
-        for (const Posting& posting : postings) {
-            if (posting.count != kLargeCount) continue;
-            index.largeCounts_[(std::uint64_t{keptSlot} << 32) | posting.chunk] =
-                mapped->largeCount(found->slot, posting.chunk);
-        }
-        index.termSlots_.emplace(std::string(term), keptSlot);
-        index.postings_.push_back(std::move(postings));
+    if ((end - sections.samples) % 8 != 0 || sections.totals - sections.large < 8) {
+        fail("bad sections");
     }
-    index.table_ = std::move(table);
-    index.mappedTerms_ = std::move(mapped);
+    index.table_ = std::move(mappedTable);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
-    return index;
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
-    std::string_view binary, std::shared_ptr<const void> binaryOwner,
-    vexa_files::VexaMappedFile&& json) {
-    LumoRAGSearchIndex index = readMappedTable(binary, std::move(binaryOwner), std::move(json), {});
-    // A re-index reads no postings: none are looked up later either.
-    index.mappedTerms_.reset();
     const MappedTable& table = *index.table_;
     // Each section read whole, and nothing else in it, as a whole read reads them one after
     // another.

@@ -2,8 +2,6 @@
 // fields and texts, its collection and document, the postings of a term.
 #include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
 
-#include <simdjson.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,6 +12,8 @@
 #include <limits>
 #include <utility>
 
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/LumoRAGChunkText.hpp"
 #include "VexaLumoCore/Engine/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/LumoRAGPackedPostings.hpp"
@@ -219,36 +219,6 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
     return sum;
 }
 
-namespace {
-
-// A text that its record holds JSON-escaped, decoded.
-std::string decodedText(std::string_view raw) {
-    std::string quoted;
-    quoted.reserve(raw.size() + 2 + simdjson::SIMDJSON_PADDING);
-    quoted.push_back('"');
-    quoted.append(raw);
-    quoted.push_back('"');
-    // One parser a thread: a view decodes thousands of texts at a time (a long document's
-    // chunks), and each parser made anew allocates its buffers anew.
-    thread_local simdjson::ondemand::parser parser;
-    std::string_view decoded;
-    simdjson::ondemand::document document;
-    // The string keeps the padding the parser reads past the end.
-    if (parser.iterate(quoted.data(), quoted.size(), quoted.capacity()).get(document) ||
-        document.get_string().get(decoded)) {
-        return std::string(raw);  // checked when loaded, so this does not happen
-    }
-    return std::string(decoded);
-}
-
-std::string_view decodedView(std::string_view raw, bool escaped, std::string& room) {
-    if (!escaped) return raw;
-    room = decodedText(raw);
-    return room;
-}
-
-}  // namespace
-
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
     if (sharedChunks_) return std::string(sharedText(ref));
     // A query reads the texts of its few hits: copied out of the file, as touching them through
@@ -262,77 +232,59 @@ std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
     const std::string_view raw =
         copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
     if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
-    return decodedText(raw);
+    return lumo_rag_chunk_text::decoded(raw, true);
+}
+
+std::string LumoRAGSearchIndex::text(std::size_t index, TextField field) const {
+    const TextRef ref = textRef(index, field);
+    if (!mappedText_) return text(ref);
+    if (table_) return lumo_rag_chunk_text::read(*mappedText_, ref, field);
+    // Read where the load found it in the mapping, which lets it be read whatever another
+    // program did to the file since.
+    lumo_rag_chunk_text::requireInPlace(textStore(), 0, ref, field);
+    return lumo_rag_chunk_text::decoded(textStore().substr(ref.offset, ref.length), ref.escaped);
+}
+
+LumoRAGChunk LumoRAGSearchIndex::record(std::size_t index) const {
+    if (sharedChunks_) return (*sharedChunks_)[index];
+    try {
+        return Json::parse(text(index, TextField::record)).get<LumoRAGChunk>();
+    } catch (const Json::exception&) {
+        fail("bad record");
+    }
+}
+
+void LumoRAGSearchIndex::requireFilesUnchanged() const {
+    if (mappedText_ && !mappedText_->isUnchanged()) {
+        fail("the chunks file changed while it was read");
+    }
+    const vexa_files::VexaMappedFile* cache = table_          ? table_->file
+                                              : keptPostings_ ? keptPostings_->file
+                                                              : nullptr;
+    if (cache && !cache->isUnchanged()) fail("the search-index cache changed while it was read");
 }
 
 void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
                                         std::array<TextField, 2> fields,
                                         const TextPairVisitor& visit) const {
-    std::string firstRoom, secondRoom;
-    if (sharedChunks_ || !table_ || !mappedText_) {
-        for (std::size_t i = 0; i < chunks.size(); ++i) {
-            const TextRef first = textRef(chunks[i], fields[0]);
-            const TextRef second = textRef(chunks[i], fields[1]);
-            if (sharedChunks_) {
-                visit(i, sharedText(first), sharedText(second));
-                continue;
-            }
-            const std::string_view store = textStore();
-            visit(i,
-                  decodedView(store.substr(first.offset, first.length), first.escaped, firstRoom),
-                  decodedView(store.substr(second.offset, second.length), second.escaped,
-                              secondRoom));
-        }
+    if (mappedText_ && table_) {
+        lumo_rag_chunk_text::visitPairs(
+            *mappedText_, chunks, fields,
+            [&](std::uint32_t chunk, TextField field) { return textRef(chunk, field); }, visit);
         return;
     }
-    // A chunk's two texts come in one read, and so do the next chunk's where little lies between
-    // them: a read costs about as much as copying a kilobyte more, and a search should read
-    // little more of the file than the texts it uses.
-    constexpr std::size_t kGap = 1 << 10;
-    constexpr std::size_t kWindow = 256 << 10;
-    const std::size_t storeSize = textStore().size();
-    struct Place {
-        std::size_t begin, end;
-        std::uint32_t i;
+    std::string firstRoom, secondRoom;
+    const std::string_view store = textStore();
+    const auto read = [&](std::size_t chunk, TextField field, std::string& room) {
+        const TextRef ref = textRef(chunk, field);
+        if (sharedChunks_) return sharedText(ref);
+        if (mappedText_) lumo_rag_chunk_text::requireInPlace(store, 0, ref, field);
+        return lumo_rag_chunk_text::decodedView(store.substr(ref.offset, ref.length), ref.escaped,
+                                                room);
     };
-    std::vector<Place> places;
-    places.reserve(chunks.size());
-    for (std::uint32_t i = 0; i < chunks.size(); ++i) {
-        const TextRef first = textRef(chunks[i], fields[0]);
-        const TextRef second = textRef(chunks[i], fields[1]);
-        const auto endOf = [&](const TextRef& ref) {
-            return std::min<std::size_t>(ref.offset + ref.length, storeSize);
-        };
-        places.push_back({std::min<std::size_t>(first.offset, second.offset),
-                          std::max(endOf(first), endOf(second)), i});
-    }
-    // By where their texts begin, so that a window's texts all lie past its start.
-    std::sort(places.begin(), places.end(),
-              [](const Place& a, const Place& b) { return a.begin < b.begin; });
-    std::string window;
-    for (std::size_t from = 0; from < places.size();) {
-        const std::size_t begin = places[from].begin;
-        std::size_t end = places[from].end;
-        std::size_t to = from + 1;
-        for (; to < places.size(); ++to) {
-            const Place& next = places[to];
-            if (next.begin > end + kGap || std::max(end, next.end) - begin > kWindow) break;
-            end = std::max(end, next.end);
-        }
-        window.resize(end - begin);
-        mappedText_->copyOut(begin, window);
-        const std::string_view read(window);
-        const auto raw = [&](const TextRef& ref) {
-            return read.substr(std::clamp<std::size_t>(ref.offset, begin, end) - begin, ref.length);
-        };
-        for (std::size_t k = from; k < to; ++k) {
-            const std::uint32_t i = places[k].i;
-            const TextRef first = textRef(chunks[i], fields[0]);
-            const TextRef second = textRef(chunks[i], fields[1]);
-            visit(i, decodedView(raw(first), first.escaped, firstRoom),
-                  decodedView(raw(second), second.escaped, secondRoom));
-        }
-        from = to;
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const std::string_view first = read(chunks[i], fields[0], firstRoom);
+        visit(i, first, read(chunks[i], fields[1], secondRoom));
     }
 }
 
@@ -438,21 +390,6 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
 
 const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term, std::vector<Posting>& unpacked) const {
-    if (mappedTerms_ && !termSlots_.contains(term)) {
-        const std::optional<MappedTerms::Entry> entry = mappedTerms_->find(term);
-        if (!entry) return nullptr;
-        unpacked.clear();
-        unpacked.reserve(entry->postingCount);
-        forEachPosting(entry->list, entry->postingCount, mappedTerms_->chunkCount,
-                       [&](const Posting& posting) {
-                           if (renumbered_.empty()) {
-                               unpacked.push_back(posting);
-                           } else if (renumbered_[posting.chunk] != kLargeCount) {
-                               unpacked.push_back({renumbered_[posting.chunk], posting.count});
-                           }
-                       });
-        return &unpacked;
-    }
     if (!packedPostings_ || !sharedChunks_) return postings(term);
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
@@ -463,12 +400,6 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
 }
 
 std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_view term) const {
-    if (mappedTerms_ && !termSlots_.contains(term)) {
-        const std::optional<MappedTerms::Entry> entry = mappedTerms_->find(term);
-        if (!entry) fail("missing large count");
-        return mappedTerms_->largeCount(
-            entry->slot, formChunk_.empty() ? posting.chunk : formChunk_[posting.chunk]);
-    }
     // Postings packed in one block keep their terms themselves.
     const std::uint32_t termSlot = packedPostings_ && sharedChunks_
                                        ? packedPostings_->slotOf(term).value()
@@ -532,20 +463,6 @@ void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& 
         if (keptDocument[chunks_[i].document]) renumbered[i] = next++;
     }
     if (next == chunks_.size()) return;
-    if (mappedTerms_) {
-        // The form's lists still name the form's chunks.
-        std::vector<std::uint32_t> formChunk;
-        formChunk.reserve(next);
-        for (std::size_t i = 0; i < renumbered.size(); ++i) {
-            const std::uint32_t was =
-                renumbered_.empty() ? static_cast<std::uint32_t>(i) : formChunk_[i];
-            if (renumbered[i] != kDropped) formChunk.push_back(was);
-        }
-        std::vector<std::uint32_t> now(mappedTerms_->chunkCount, kDropped);
-        for (std::uint32_t c = 0; c < formChunk.size(); ++c) now[formChunk[c]] = c;
-        renumbered_ = std::move(now);
-        formChunk_ = std::move(formChunk);
-    }
     std::erase_if(chunks_, [&](const Chunk& chunk) { return !keptDocument[chunk.document]; });
     collectionTotals_ = collectionTotals();
     for (auto& list : postings_) {

@@ -241,9 +241,11 @@ public:
     // a few ids: the chunk table stays in `binary`, checked as a whole load checks it, and only
     // the document keys are read out, so that neither chunksPerDocument() nor retaining every
     // document copies it.
-    static LumoRAGSearchIndex fromBinaryWithoutTerms(std::string_view binary,
-                                                     std::shared_ptr<const void> binaryOwner,
-                                                     vexa_files::VexaMappedFile&& json);
+    // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in, which
+    // requireFilesUnchanged() then checks too.
+    static LumoRAGSearchIndex fromBinaryWithoutTerms(
+        std::string_view binary, std::shared_ptr<const void> binaryOwner,
+        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr);
     // An index read only to be written again with more chunks after its own (by an
     // Assembler that keeps it whole, at the start), or with some of its chunks left out (by one
     // it is the only source of): the postings stay in `binary`, which `binaryOwner` keeps, until
@@ -312,6 +314,18 @@ public:
     };
     Candidates candidates(const std::vector<bool>& wanted) const;
     std::string text(const TextRef& ref) const;
+    // A field's text, decoded. Read from a chunks file, it is checked to lie where a record
+    // holds it, which another program's change to the file since would belie (DecodeError).
+    std::string text(std::size_t index, TextField field) const;
+    // The chunk's record decoded, as text(index, record) holds it (DecodeError when it does not
+    // decode); built from records, their copy.
+    LumoRAGChunk record(std::size_t index) const;
+    // Throws DecodeError unless the files it reads in place (the chunks file its texts are in,
+    // a cache whose table or postings it keeps) were read as they were mapped: another program
+    // cut short or wrote one in place since.
+    void requireFilesUnchanged() const;
+    // The chunks file its texts are read from, when they are.
+    const vexa_files::VexaMappedFile* chunksFile() const { return mappedText_.get(); }
     // Two fields' texts of each of `chunks`, for work over many chunks at once: `visit(i, first,
     // second)` for the i-th of them, in no given order. Texts read from the chunks file come in
     // the order they lie in, those close together in one read; each lasts only for its call.
@@ -388,22 +402,8 @@ public:
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
-    friend class LumoRAGQueryIndex;
-
-    // An index for a query of `terms`, which LumoRAGQueryIndex offers: the chunk table stays in
-    // `binary`, which `binaryOwner` keeps, and only the terms' dictionary entries and postings
-    // are read, so a query costs what it touches; another term is read from the form when a
-    // search asks for it. Retaining documents copies the chunk table out first.
-    static LumoRAGSearchIndex fromBinaryForTerms(std::string_view binary,
-                                                 std::shared_ptr<const void> binaryOwner,
-                                                 vexa_files::VexaMappedFile&& json,
-                                                 const std::vector<std::string>& terms);
-    // The chunk table left in `binary` with the postings of `terms` read out, and only theirs:
-    // what a query's view and a re-index's chunks share.
-    static LumoRAGSearchIndex readMappedTable(std::string_view binary,
-                                              std::shared_ptr<const void> binaryOwner,
-                                              vexa_files::VexaMappedFile&& json,
-                                              const std::vector<std::string>& terms);
+    // The view of the cache where it lies reads its rows and sections as this index does.
+    friend class LumoRAGMappedIndex;
 
     struct TextHash {
         using is_transparent = void;
@@ -572,6 +572,8 @@ private:
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
         std::shared_ptr<const void> owner;
+        // The owner's mapping that holds the table, when known.
+        const vexa_files::VexaMappedFile* file = nullptr;
         std::size_t chunkCount = 0;
         std::string_view chunks;            // kTableChunkBytes each
         std::string_view documentKeys;      // as the binary form writes them
@@ -579,36 +581,4 @@ private:
         std::string_view collectionTotals;  // per collection slot: chunks, length sum
     };
     std::shared_ptr<const MappedTable> table_;
-    // A query view's terms left in the binary form: one a search asks for that the view did not
-    // read at its load is looked up in the form's directory then, into the caller's list. Kept
-    // apart from table_, which retaining documents copies out.
-    struct MappedTerms {
-        std::shared_ptr<const void> owner;
-        // The whole form, from whose start the directory's places count.
-        std::string_view binary;
-        std::uint64_t termsAt = 0;
-        std::uint64_t largeAt = 0;
-        std::string_view directory;
-        std::string_view samples;
-        std::string_view large;
-        // The chunks of the form, which its postings name.
-        std::size_t chunkCount = 0;
-        std::size_t textSize = 0;
-
-        struct Entry {
-            std::uint32_t slot = 0;
-            std::uint32_t postingCount = 0;
-            std::string_view list;
-        };
-        // The term's entry, checked; absent when no chunk holds the term.
-        std::optional<Entry> find(std::string_view term) const;
-        // The count of the term in `slot` in the form's chunk `chunk`, which its posting marks as
-        // too large for it.
-        std::int64_t largeCount(std::uint32_t slot, std::uint32_t chunk) const;
-    };
-    std::shared_ptr<const MappedTerms> mappedTerms_;
-    // Once retaining documents dropped chunks of a view: per chunk of the form, its number now
-    // (kLargeCount when dropped), and per chunk now, its number in the form.
-    std::vector<std::uint32_t> renumbered_;
-    std::vector<std::uint32_t> formChunk_;
 };

@@ -336,9 +336,7 @@ struct IndexSource {
     const std::vector<std::string>& terms;
 
     std::int64_t length(std::size_t m) const { return index.tokenCount(chunks[m]); }
-    std::string text(std::size_t m, Field field) const {
-        return index.text(index.textRef(chunks[m], field));
-    }
+    std::string text(std::size_t m, Field field) const { return index.text(chunks[m], field); }
     std::string fileName(std::size_t m) const { return text(m, Field::fileName); }
     // A scored match's file name is read from the index's few distinct names, not from the
     // chunks file at every match.
@@ -369,8 +367,13 @@ struct IndexSource {
             ++present;
         }
         // Every other term adds at least 1, so what is left of the sum is either exactly none
-        // or far above its rounding error.
-        return (present == index.termCount(chunks[m]) ? 0.0 : others) + weighed;
+        // or far above its rounding error; a stored norm or count that says otherwise is not
+        // this chunk's.
+        const std::uint32_t terms = index.termCount(chunks[m]);
+        if (present > terms || (present < terms && others < 0.5 * (terms - present))) {
+            throw LumoRAGSearchIndex::DecodeError("bad norm");
+        }
+        return (present == terms ? 0.0 : others) + weighed;
     }
 };
 
@@ -482,6 +485,12 @@ std::vector<LumoCitation> searchIndex(std::string_view query, const Index& index
         });
     }
     if (source.chunks.empty()) return {};
+    // The totals count every candidate that holds a term, or they are not this index's.
+    for (const std::int64_t frequency : matches.documentFrequency) {
+        if (static_cast<std::uint64_t>(frequency) > matches.candidateCount) {
+            throw LumoRAGSearchIndex::DecodeError("bad collection totals");
+        }
+    }
     // In input order: sorted when few, read off the marks when sorting would cost more.
     if (source.chunks.size() * std::bit_width(source.chunks.size()) < slot.size()) {
         std::sort(source.chunks.begin(), source.chunks.end());
@@ -510,13 +519,19 @@ std::vector<LumoCitation> searchIndex(std::string_view query, const Index& index
 std::vector<LumoCitation> OfflineRAGEngine::search(
     std::string_view query, const LumoRAGSearchIndex& index,
     const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
-    return searchIndex(query, index, collectionIDs, topK);
+    std::vector<LumoCitation> citations = searchIndex(query, index, collectionIDs, topK);
+    // Texts read from a file another program changed meanwhile may not be the hits' own.
+    index.requireFilesUnchanged();
+    return citations;
 }
 
 std::vector<LumoCitation> OfflineRAGEngine::search(
     std::string_view query, const LumoRAGQueryIndex& index,
     const std::optional<std::set<std::string>>& collectionIDs, int topK) const {
-    return searchIndex(query, index, collectionIDs, topK);
+    std::vector<LumoCitation> citations = index.visit(
+        [&](const auto& form) { return searchIndex(query, form, collectionIDs, topK); });
+    index.requireFilesUnchanged();
+    return citations;
 }
 
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {

@@ -225,11 +225,18 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(const ChunkIndexLoad& load) {
     return loadChunkIndex(std::move(*file), load);
 }
 
-std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::usableCache(
+std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::trustedCache(
     const MappedChunksFile& file) {
     auto cached =
         lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName, file.stamp,
                                    file.jsonHash, file.record ? &*file.record : nullptr);
+    if (cached && isDistrusted(cached->stamp())) return std::nullopt;
+    return cached;
+}
+
+std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::usableCache(
+    const MappedChunksFile& file) {
+    auto cached = trustedCache(file);
     // Checked by hashing both files: noted, so that the next load need not hash them.
     if (cached && !cached->wasVouchedFor()) {
         noteWrittenFiles(file.stamp, file.jsonHash, cached->generation(), cached->stamp());
@@ -237,71 +244,107 @@ std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::usableCache(
     return cached;
 }
 
+bool LumoRAGStore::isDistrusted(const lumo_rag_index_cache::FileStamp& cache) const {
+    const std::lock_guard guard(distrustedLock_);
+    return std::find(distrusted_.begin(), distrusted_.end(), cache) != distrusted_.end();
+}
+
+void LumoRAGStore::distrustCache(const vexa_files::VexaMappedFile& cacheFile) {
+    const lumo_rag_index_cache::FileStamp stamp = lumo_rag_index_cache::stampOf(cacheFile);
+    {
+        const std::lock_guard guard(distrustedLock_);
+        if (std::find(distrusted_.begin(), distrusted_.end(), stamp) == distrusted_.end()) {
+            distrusted_.push_back(stamp);
+        }
+    }
+    // Of no use to any program: gone, unless a writer holds the lock, which writes a new one.
+    try {
+        const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+        const auto path = baseDirectory_ / lumo_rag_index_cache::kFileName;
+        if (lumo_rag_index_cache::stampOf(path) == stamp) {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } catch (const VexaFileError&) {
+        // Held by another: it is passed over here all the same.
+    }
+}
+
 LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
                                                 const ChunkIndexLoad& load) {
     using Purpose = ChunkIndexLoad::Purpose;
     if (auto cached = usableCache(file)) {
+        const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+        bool contentsTaken = false;
         try {
             LumoRAGSearchIndex index;
-            const auto owned = [&] {
-                return std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-            };
             switch (load.purpose) {
                 case Purpose::whole:
                     readWholeChunks();
-                    index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                    index = LumoRAGSearchIndex::fromBinary(owner->indexBytes(),
                                                            std::move(file.contents));
                     break;
                 case Purpose::query:
                     throw std::logic_error("a query's index is loaded by loadQueryIndex");
                 case Purpose::chunks:
-                    index = LumoRAGSearchIndex::fromBinary(cached->indexBytes(),
+                    index = LumoRAGSearchIndex::fromBinary(owner->indexBytes(),
                                                            std::move(file.contents),
                                                            LumoRAGSearchIndex::KeptTerms::none());
                     break;
-                case Purpose::reindex: {
-                    const auto owner = owned();
-                    index = LumoRAGSearchIndex::fromBinaryWithoutTerms(owner->indexBytes(), owner,
-                                                                       std::move(file.contents));
+                case Purpose::reindex:
+                    index = LumoRAGSearchIndex::fromBinaryWithoutTerms(
+                        owner->indexBytes(), owner, std::move(file.contents), &owner->file());
                     break;
-                }
-                case Purpose::add: {
-                    const auto owner = owned();
+                case Purpose::add:
                     index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
                         owner->indexBytes(), owner, std::move(file.contents), &owner->file(),
                         load.chunksToFollow);
                     break;
-                }
+            }
+            contentsTaken = true;
+            // Checked as it was read: a cache cut short meanwhile reads as zeros from there on.
+            if (!owner->file().isUnchanged()) {
+                throw LumoRAGSearchIndex::DecodeError(
+                    "the search-index cache changed while it was read");
             }
             folder_.noteLoad(kChunksFile, std::nullopt);
             return index;
         } catch (const LumoRAGSearchIndex::DecodeError&) {
-            // A cache this build cannot read is built again below.
+            // A cache this build cannot read is built again below, never taken again here.
+            distrustCache(owner->file());
+            if (contentsTaken) {
+                std::optional<MappedChunksFile> again = mapChunksFile();
+                if (!again) return {};
+                return parsedChunkIndex(std::move(*again), load);
+            }
         }
     }
     return parsedChunkIndex(std::move(file), load);
 }
 
-std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(
-    MappedChunksFile& file, const std::vector<std::string>& terms) {
+std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(MappedChunksFile& file) {
     auto cached = usableCache(file);
     if (!cached) return std::nullopt;
+    const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
+    auto json = std::make_shared<vexa_files::VexaMappedFile>(std::move(file.contents));
     try {
         // The chunk table stays mapped, read only for the hits.
-        const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
-        LumoRAGQueryIndex index = LumoRAGQueryIndex::fromBinaryForTerms(
-            owner->indexBytes(), owner, std::move(file.contents), terms);
+        LumoRAGQueryIndex index(LumoRAGMappedIndex(
+            std::shared_ptr<const vexa_files::VexaMappedFile>(owner, &owner->file()),
+            owner->indexBytes(), json));
         folder_.noteLoad(kChunksFile, std::nullopt);
         return index;
     } catch (const LumoRAGSearchIndex::DecodeError&) {
         // A cache this build cannot read is built again from the file.
+        distrustCache(owner->file());
+        file.contents = std::move(*json);
         return std::nullopt;
     }
 }
 
 LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
                                                const std::vector<std::string>& terms) {
-    if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file, terms)) {
+    if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file)) {
         return std::move(*index);
     }
     return LumoRAGQueryIndex(
@@ -318,6 +361,9 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
     readWholeChunks();
     try {
         LumoRAGSearchIndex index = LumoRAGSearchIndex::fromJSON(std::move(file->contents), kept);
+        // Cut short or written in place meanwhile, what was parsed is not the file: the records
+        // decoder reads what it holds now.
+        index.requireFilesUnchanged();
         folder_.noteLoad(kChunksFile, std::nullopt);
         if (remakesCache) {
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
@@ -347,26 +393,47 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
 
 template <class Index, class LoadFile>
 Index LumoRAGStore::searchable(LoadFile&& loadFile) {
-    std::optional<MappedChunksFile> file = mapChunksFile();
-    // The record may tell that every chunk of the file belongs to a complete listed document, as
-    // of the collections file in place: then the collections need not be read at all.
-    const lumo_rag_index_cache::WriterRecord* record =
-        file && file->record ? &*file->record : nullptr;
-    if (record && record->summary &&
-        record->vouchesFor(record->summary->collections,
-                           lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
-        const std::uint64_t searchable = record->summary->chunkCount;
-        Index index = loadFile(std::move(*file));
-        if (index.size() != searchable) {
-            std::vector<LumoRAGCollection> collections = loadCollections();
+    // A view reads its document slots only now: a cache they belie is distrusted, and the load
+    // made again then answers from the chunks file.
+    bool distrusted = false;
+    const auto retain = [&](Index& index, std::vector<LumoRAGCollection> collections) {
+        try {
             index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+            if constexpr (std::is_same_v<Index, LumoRAGQueryIndex>) {
+                if (const vexa_files::VexaMappedFile* cache = index.cacheFile()) {
+                    distrustCache(*cache);
+                    distrusted = true;
+                }
+            }
+            throw;
         }
+    };
+    const auto load = [&]() -> Index {
+        std::optional<MappedChunksFile> file = mapChunksFile();
+        // The record may tell that every chunk of the file belongs to a complete listed document,
+        // as of the collections file in place: then the collections need not be read at all.
+        const lumo_rag_index_cache::WriterRecord* record =
+            file && file->record ? &*file->record : nullptr;
+        if (record && record->summary &&
+            record->vouchesFor(record->summary->collections,
+                               lumo_rag_index_cache::stampOf(baseDirectory_ / kCollectionsFile))) {
+            const std::uint64_t searchable = record->summary->chunkCount;
+            Index index = loadFile(std::move(*file));
+            if (index.size() != searchable) retain(index, loadCollections());
+            return index;
+        }
+        std::vector<LumoRAGCollection> collections = loadCollections(&file);
+        Index index = file ? loadFile(std::move(*file)) : Index();
+        retain(index, std::move(collections));
         return index;
+    };
+    try {
+        return load();
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        if (!distrusted) throw;
     }
-    std::vector<LumoRAGCollection> collections = loadCollections(&file);
-    Index index = file ? loadFile(std::move(*file)) : Index();
-    index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
-    return index;
+    return load();
 }
 
 LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
@@ -381,7 +448,7 @@ LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>
 
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryView() {
     return searchable<LumoRAGQueryIndex>([&](MappedChunksFile&& file) {
-        if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file, {})) {
+        if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file)) {
             return std::move(*index);
         }
         LumoRAGQueryIndex parsed(
@@ -389,7 +456,7 @@ LumoRAGQueryIndex LumoRAGStore::loadRAGQueryView() {
         // The parse wrote the cache unless another writer held the lock: its view then costs
         // a fraction of the parsed index, which goes.
         if (std::optional<MappedChunksFile> again = mapChunksFile()) {
-            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*again, {})) {
+            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*again)) {
                 return std::move(*index);
             }
         }
@@ -401,13 +468,12 @@ std::size_t LumoRAGStore::countRAGChunks() {
     std::optional<MappedChunksFile> file = mapChunksFile();
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
     // A cache that matches the file knows each document's chunks without its chunk records.
-    if (const auto cached =
-            file ? lumo_rag_index_cache::read(baseDirectory_ / lumo_rag_index_cache::kFileName,
-                                              file->stamp, file->jsonHash,
-                                              file->record ? &*file->record : nullptr)
-                 : std::nullopt) {
-        if (const auto counts =
-                LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes())) {
+    if (const auto cached = file ? trustedCache(*file) : std::nullopt) {
+        const auto counts = LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes());
+        if (!counts || !cached->file().isUnchanged()) {
+            // Counted from a cache that does not read as it should: the count reads the file.
+            distrustCache(cached->file());
+        } else {
             folder_.noteLoad(kChunksFile, std::nullopt);
             std::size_t count = 0;
             for (const std::string& key : keepCompleteDocuments(collections, *counts)) {

@@ -138,6 +138,11 @@ public:
     // erasing it from loadRAGIndex() and saveRAGIndex would, but copies the stored records of
     // every other chunk as they are rather than decoding them.
     void removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock);
+    // A cache whose reads let a holder down (a view over it met damage, or its files changed
+    // under it) is passed over by every later load of this store, so that they answer from
+    // rag-chunks.json and make the cache again; it is removed at once when the lock is free.
+    // On any thread.
+    void distrustCache(const vexa_files::VexaMappedFile& cacheFile);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     // loadRAGCollections().size() and countRAGChunks(), from the record the last save left
@@ -203,10 +208,13 @@ private:
                                      const std::vector<std::string>& terms);
     // The view of `file` through its cache, when the cache describes it and this build reads
     // it; the file's mapping is taken only then.
-    std::optional<LumoRAGQueryIndex> cachedQueryIndex(MappedChunksFile& file,
-                                                      const std::vector<std::string>& terms);
-    // The cache of the file when it describes it; one checked by hashing is noted in the record.
+    std::optional<LumoRAGQueryIndex> cachedQueryIndex(MappedChunksFile& file);
+    // The cache of the file when it describes it and was not distrusted; one checked by hashing
+    // is noted in the record.
     std::optional<lumo_rag_index_cache::Cached> usableCache(const MappedChunksFile& file);
+    // The same without the note.
+    std::optional<lumo_rag_index_cache::Cached> trustedCache(const MappedChunksFile& file);
+    bool isDistrusted(const lumo_rag_index_cache::FileStamp& cache) const;
     // The index parsed from the file for `load`, the cache made again where it asks for that.
     LumoRAGSearchIndex parsedChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
     // The stamp of the cache written, absent when it could not be.
@@ -269,4 +277,7 @@ private:
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
     // Begun by copyStoredRecordsAhead(), for the next save.
     std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copyingAhead_;
+    // The caches distrusted, by the stamp of the file.
+    mutable std::mutex distrustedLock_;
+    std::vector<lumo_rag_index_cache::FileStamp> distrusted_;
 };

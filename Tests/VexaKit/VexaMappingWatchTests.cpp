@@ -1,0 +1,153 @@
+// A mapped file that another program truncates or writes in place under its reader: the reader
+// lives, reads zeros past the new end and is told; a file replaced by renaming is not changed for
+// the mapping that holds the old one; a fault in memory the watch does not hold still ends the
+// process as before.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Support/VexaTestSupport.hpp"
+#include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that tell their own place, across many pages.
+std::string placedBytes(std::size_t size) {
+    std::string bytes(size, '\0');
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i / 4096) % 26);
+    return bytes;
+}
+
+// Touches every byte through the mapping, as a scan does.
+std::size_t sumOf(std::string_view bytes) {
+    std::size_t sum = 0;
+    for (const char c : bytes) sum += static_cast<unsigned char>(c);
+    return sum;
+}
+
+TEST(VexaMappingWatch, AFileCutShortUnderItsMappingReadsAsZerosAndIsToldChanged) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path path = root.path() / "data.json";
+    const std::string bytes = placedBytes(64 * 4096 + 100);
+    struct Case {
+        const char* tag;
+        std::size_t keptBytes;
+    };
+    const Case cases[] = {
+        {"to nothing", 0}, {"to half", bytes.size() / 2}, {"by a page", 63 * 4096}};
+    for (const Case& item : cases) {
+        for (const bool populate : {false, true}) {
+            SCOPED_TRACE(std::string(item.tag) + (populate ? ", populated" : ""));
+            vexa_test::writeFile(path, bytes);
+            const auto file = vexa_files::mapWholeFile(path, {.populate = populate});
+            ASSERT_TRUE(file);
+            EXPECT_TRUE(file->isUnchanged());
+            fs::resize_file(path, item.keptBytes);
+            // Two threads read it through at once: both live and both see the same bytes.
+            std::size_t sums[2] = {};
+            std::thread other([&] { sums[1] = sumOf(file->bytes()); });
+            sums[0] = sumOf(file->bytes());
+            other.join();
+            EXPECT_EQ(sums[0], sums[1]);
+            EXPECT_FALSE(file->isUnchanged());
+            // What lies in the pages still held by the file is the file's; the rest is zeros.
+            const std::string_view read = file->bytes();
+            const std::size_t keptPages = (item.keptBytes + 4095) / 4096 * 4096;
+            EXPECT_EQ(read.substr(0, item.keptBytes), bytes.substr(0, item.keptBytes));
+            EXPECT_EQ(read.find_first_not_of('\0', keptPages), std::string_view::npos);
+        }
+    }
+}
+
+TEST(VexaMappingWatch, OnlyAWriteInPlaceChangesTheMappedFile) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path path = root.path() / "data.json";
+    const std::string bytes = placedBytes(3 * 4096);
+    struct Case {
+        const char* tag;
+        std::function<void()> change;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false},
+        {"another file renamed over it",
+         [&] {
+             vexa_test::writeFile(root.path() / "next", bytes + "more");
+             fs::rename(root.path() / "next", path);
+         },
+         false},
+        {"removed", [&] { fs::remove(path); }, false},
+        {"the same size written in place",
+         [&] {
+             std::string other = bytes;
+             other[10] = '!';
+             vexa_test::writeFile(path, other);
+         },
+         true},
+        {"grown in place", [&] { vexa_test::writeFile(path, bytes + "x"); }, true},
+        {"its time put back after a write in place",
+         [&] {
+             const auto time = fs::last_write_time(path);
+             vexa_test::writeFile(path, bytes);
+             fs::last_write_time(path, time);
+         },
+         true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        vexa_test::writeFile(path, bytes);
+        // Dated back, so that a write now cannot fall within the clock tick of the last one.
+        fs::last_write_time(path, fs::last_write_time(path) - std::chrono::hours(1));
+        const auto file = vexa_files::mapWholeFile(path, {});
+        ASSERT_TRUE(file);
+        item.change();
+        EXPECT_EQ(file->isUnchanged(), !item.changed);
+        EXPECT_EQ(sumOf(file->bytes()) > 0, true);
+    }
+}
+
+TEST(VexaMappingWatch, AFaultOutsideEveryWatchedMappingStillEndsTheProcess) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path watched = root.path() / "watched";
+    const fs::path plain = root.path() / "plain";
+    vexa_test::writeFile(watched, placedBytes(8192));
+    vexa_test::writeFile(plain, placedBytes(8192));
+    // The watch is in place for another mapping when the plain one faults.
+    const auto file = vexa_files::mapWholeFile(watched, {});
+    ASSERT_TRUE(file);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = ::open(plain.c_str(), O_RDONLY);
+        void* data = ::mmap(nullptr, 8192, PROT_READ, MAP_PRIVATE, fd, 0);
+        if (fd < 0 || data == MAP_FAILED || ::ftruncate(::open(plain.c_str(), O_WRONLY), 0) != 0)
+            ::_exit(12);
+        const volatile char* bytes = static_cast<const char*>(data);
+        const char first = bytes[4096];
+        ::_exit(first == 0 ? 10 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (kVexaAddressSanitizer && WIFEXITED(status)) {
+        // The sanitizer's own handler was there first: it reports the fault and exits.
+        EXPECT_LT(WEXITSTATUS(status), 10);
+        EXPECT_NE(WEXITSTATUS(status), 0);
+        return;
+    }
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+}
+
+}  // namespace
