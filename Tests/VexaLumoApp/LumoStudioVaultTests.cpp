@@ -5,6 +5,7 @@
 #include <QTest>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "LumoStudioTestSupport.hpp"
@@ -345,6 +346,104 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
     EXPECT_EQ(files.chunks, vault.ragChunkRecords());
+}
+
+// Another program truncates or rewrites the mapped files under the running studio, after a first
+// search and look-up: the studio lives, the inspector's look-up shows nothing from the wrong
+// place, the playground answers as the chunks file now does, a failure of the chunks file itself
+// is told in the notice, and once the files are sound again the answers are as before.
+TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* tag;
+        const char* file;
+        std::function<void(const fs::path& file)> change;
+        bool chunksFileTold;
+    };
+    const auto cutTo = [](double share) {
+        return [share](const fs::path& file) {
+            fs::resize_file(file, static_cast<std::size_t>(fs::file_size(file) * share));
+        };
+    };
+    const Case cases[] = {
+        {"the cache emptied", ".rag-index", cutTo(0), false},
+        {"the cache cut to half", ".rag-index", cutTo(0.5), false},
+        {"the cache written over with other bytes", ".rag-index",
+         [](const fs::path& file) {
+             vexa_test::writeFile(file, std::string(fs::file_size(file), '\x5A'));
+         },
+         false},
+        {"the chunks file emptied", "rag-chunks.json", cutTo(0), true},
+        {"the chunks file cut to half", "rag-chunks.json", cutTo(0.5), true},
+        {"the chunks file written again 7 bytes further on", "rag-chunks.json",
+         [](const fs::path& file) {
+             vexa_test::writeFile(file, "       " + vexa_test::readFile(file));
+         },
+         true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const auto [kept, removed] = storeKeptAndRemoved();
+        const std::string documentID = kept.collection.documents.front().id;
+        const std::string sound = vexa_test::readFile(dataFile(item.file));
+        const auto studio = makeStudio();
+        LumoStudioVault& vault = *studio->vault();
+        waitForBuilds(vault);
+        const auto search = [&](const char* query) {
+            // Over every collection: a reload selects the first.
+            vault.setSelectedCollectionID(std::nullopt);
+            QSignalSpy results(&vault, &LumoStudioVault::playgroundResultsChanged);
+            vault.setPlaygroundQuery(query);
+            vault.runRAGPlaygroundSearch();
+            EXPECT_TRUE(results.wait(vexa_test::kGuiWaitMs) || !results.isEmpty());
+            std::vector<std::string> excerpts;
+            for (const LumoCitation& hit : vault.playgroundResults())
+                excerpts.push_back(hit.excerpt);
+            return excerpts;
+        };
+        const auto asTheFilesAnswer = [&](const char* query) {
+            std::vector<std::string> excerpts;
+            for (const LumoCitation& hit : OfflineRAGEngine().search(
+                     query, store().rag().loadRAGIndex().chunks, std::nullopt, 5))
+                excerpts.push_back(hit.excerpt);
+            return excerpts;
+        };
+        // The RAG tab's first search and the inspector's first look-up.
+        const std::vector<std::string> before = search("walrus");
+        ASSERT_EQ(before.size(), 1u);
+        ASSERT_EQ(vault.shownChunks(documentID).size(), 1u);
+
+        QSignalSpy told(&vault, &LumoStudioVault::chunksFileUnreadable);
+        item.change(dataFile(item.file));
+        for (const LumoRAGChunk& chunk : vault.shownChunks(documentID)) {
+            EXPECT_NE(chunk.content.find("walrus"), std::string::npos) << chunk.content;
+        }
+        EXPECT_EQ(search("walrus ice"), asTheFilesAnswer("walrus ice"));
+        // Read again from the files as they now are.
+        const auto storedOfDocument = [&] {
+            const std::vector<LumoRAGChunk> chunks = store().rag().loadRAGIndex().chunks;
+            return static_cast<std::size_t>(std::count_if(
+                chunks.begin(), chunks.end(),
+                [&](const LumoRAGChunk& chunk) { return chunk.documentID == documentID; }));
+        };
+        VEXA_TRY_VERIFY(
+            vault.chunksAreCurrent() && vault.shownChunks(documentID).size() == storedOfDocument(),
+            vexa_test::kGuiWaitMs);
+        EXPECT_EQ(!told.isEmpty(), item.chunksFileTold);
+        bool noticed = false;
+        for (const LumoDataFileNotice& notice : studio->dataNotices()->shown()) {
+            noticed |= notice.file.filename() == "rag-chunks.json" &&
+                       notice.kind == LumoDataFileNotice::Kind::unreadable;
+        }
+        EXPECT_EQ(noticed, item.chunksFileTold);
+
+        // Sound again, as the client's notice of a change tells the studio.
+        vexa_test::writeFile(dataFile(item.file), sound);
+        vault.reloadRAGFromDisk();
+        waitForBuilds(vault);
+        VEXA_TRY_COMPARE(search("walrus"), before, vexa_test::kGuiWaitMs);
+        VEXA_TRY_COMPARE(vault.shownChunks(documentID).size(), 1u, vexa_test::kGuiWaitMs);
+    }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoRAGCacheDamage.hpp"
 #include "Support/VexaFileDamageCases.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -109,6 +110,59 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         } else {
             EXPECT_FALSE(fs::is_regular_file(path));
         }
+    }
+}
+
+// A search-index cache damaged on disk where the writer's record still vouches for it: every
+// search answers as the chunks file does, with no warning (the cache only saves time), and the
+// cache is made again.
+TEST(VexaLumoCLIDataFiles, ASearchOverADamagedCacheAnswersFromTheChunksFile) {
+    using namespace lumo_rag_cache_damage;
+    struct Case {
+        const char* tag;
+        std::size_t field;
+        std::uint64_t value;
+        // A search of a knowledge base whose every chunk is listed reads no document slot.
+        bool searchReadsIt;
+    };
+    const Case cases[] = {
+        {"a chunk's collection slot past the collections", kCollectionAt, 9, true},
+        {"a chunk's document slot past the documents", kDocumentAt, 100'000, false},
+        {"a text reference past the chunks file", kContentRefAt, 1ULL << 40, true},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        const CLISandbox sandbox;
+        cli_test::writeCorpus(sandbox.workFolder() / "pets", {{"cats.md", "cats purr and cats nap"},
+                                                              {"dogs.md", "dogs bark at cats"},
+                                                              {"fish.md", "fish swim"}});
+        cli_test::writeCorpus(sandbox.workFolder() / "birds", {{"owls.md", "owls watch cats"}});
+        ASSERT_EQ(sandbox.run({"index", "pets"}).exitCode, 0);
+        ASSERT_EQ(sandbox.run({"index", "birds"}).exitCode, 0);
+        const auto before = sandbox.run({"search", "cats"});
+        ASSERT_EQ(before.exitCode, 0);
+        ASSERT_NE(before.stdout, "No matching RAG chunks found.\n");
+
+        const fs::path cache = sandbox.dataFolder() / ".rag-index";
+        const CacheLayout layout = layoutOf(cache);
+        for (std::size_t c = 0; c < layout.chunkCount; ++c) {
+            if (item.field == kContentRefAt) {
+                patchValue<std::uint64_t>(cache, layout.row(c) + item.field, item.value);
+            } else {
+                patchValue<std::uint32_t>(cache, layout.row(c) + item.field,
+                                          static_cast<std::uint32_t>(item.value));
+            }
+        }
+        vouchForCacheAsItIs(sandbox.dataFolder());
+        const std::string damaged = vexa_test::readFile(cache);
+        for (int run = 0; run < 2; ++run) {
+            const auto search = sandbox.run({"search", "cats"});
+            EXPECT_EQ(search.exitCode, 0) << search.stderr;
+            EXPECT_EQ(search.stdout, before.stdout);
+            EXPECT_EQ(search.stderr, "");
+        }
+        EXPECT_EQ(vexa_test::readFile(cache) != damaged, item.searchReadsIt);
+        EXPECT_EQ(sandbox.run({"status"}).exitCode, 0);
     }
 }
 

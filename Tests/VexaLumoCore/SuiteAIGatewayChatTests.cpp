@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,7 +11,12 @@
 #include <vector>
 
 #include "SuiteAIGatewayTestSupport.hpp"
+#include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaFakePeer.hpp"
+#include "Support/VexaTestSupport.hpp"
+#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
 
 namespace {
 
@@ -395,6 +401,51 @@ TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
         gateway.server().updateContext(fixed(ctx));
         EXPECT_EQ(citedPaths(), item.wantPaths);
     }
+}
+
+// A context whose shared index reads files another program then cut short: a grounded request is
+// answered from the knowledge base read anew where the owner can read it, and refused with the
+// reason where it cannot; never a crash, never citations read from the wrong place.
+TEST(SuiteAIGatewayChat, AnIndexWhoseFilesWereCutShortIsReadAnewOrRefused) {
+    const RetrievalData data;
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore store(root.path());
+    store.rag().saveRAGIndex(
+        {lumo_rag_test::collectionsOf(data.chunks, {data.gardenID, data.spaceID}), data.chunks},
+        LumoDataFolderLock(root.path()));
+    ChatGateway gateway(Json::array({kHello}));
+    auto ctx = gateway.ctx();
+    ctx.searchIndex = std::make_shared<const LumoRAGQueryIndex>(store.rag().loadRAGQueryView());
+    ASSERT_NE(ctx.searchIndex->cacheFile(), nullptr);
+    gateway.server().updateContext(fixed(ctx));
+    std::filesystem::resize_file(root.path() / ".rag-index", 0);
+    const auto ask = [&] {
+        return gateway.post(
+            {{"messages", messages({{"user", "rocket engines"}})}, {"vexa_rag_collection", "all"}});
+    };
+
+    const HTTPAnswer refused = ask();
+    EXPECT_EQ(refused.status, 500);
+    EXPECT_TRUE(refused.errorMessage().starts_with("The knowledge base could not be read: "))
+        << refused.errorMessage();
+    EXPECT_EQ(gateway.sentCount(), 0u);
+
+    int readsAnew = 0;
+    gateway.server().setSearchIndexRecovery(
+        [&](const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
+            ++readsAnew;
+            lumo_rag_search::distrust(store.rag(), failed, error);
+            return std::make_shared<const LumoRAGQueryIndex>(store.rag().loadRAGQueryView());
+        });
+    const HTTPAnswer answered = ask();
+    EXPECT_EQ(answered.status, 200);
+    std::vector<std::string> paths;
+    for (const auto& citation : answered.json().value("vexa_citations", Json::array())) {
+        paths.push_back(citation.at("path"));
+    }
+    EXPECT_EQ(paths, std::vector<std::string>{"/docs/rockets.md"});
+    EXPECT_EQ(readsAnew, 1);
+    EXPECT_TRUE(gateway.lastLog().usedRAG);
 }
 
 TEST(SuiteAIGatewayChat, TakesSamplingValuesFromTheRequestOrTheApp) {

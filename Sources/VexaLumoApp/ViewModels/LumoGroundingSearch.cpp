@@ -14,13 +14,22 @@ void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string quer
                       onError = std::move(onError)] {
         if (!task.isCurrent(generation)) return;
         task.start(
-            [index = source.searchIndex(), engine = &source.engine, query, collections,
-             topK = source.settings.ragTopK](const VexaAsyncTask::Run&) {
-                std::vector<LumoCitation> hits;
-                if (index->size() > 0) hits = engine->search(query, *index, collections, topK);
-                return hits;
+            [index = source.searchIndex(), engine = &source.engine, store = &source.store, query,
+             collections, topK = source.settings.ragTopK](const VexaAsyncTask::Run&) {
+                lumo_rag_search::Answer answer;
+                if (index->size() > 0) {
+                    answer =
+                        lumo_rag_search::search(*store, *engine, *index, query, collections, topK,
+                                                [store] { return store->loadRAGQueryView(); });
+                }
+                return answer;
             },
-            onHits, onError);
+            [&source, onHits](lumo_rag_search::Answer answer) {
+                if (answer.unreadable && source.onUnreadable)
+                    source.onUnreadable(*answer.unreadable);
+                onHits(std::move(answer.hits));
+            },
+            onError);
     });
 }
 

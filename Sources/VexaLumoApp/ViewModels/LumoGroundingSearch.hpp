@@ -15,6 +15,7 @@
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
+#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
 
 namespace lumo_grounding {
 
@@ -25,6 +26,10 @@ struct Source {
     std::function<std::shared_ptr<const LumoRAGQueryIndex>()> searchIndex;
     const OfflineRAGEngine& engine;
     const LumoSettings& settings;
+    // Where the knowledge base is read anew when the index's files let it down, and who is told
+    // then, on the main thread (the vault).
+    LumoRAGStore& store;
+    std::function<void(const lumo_rag_search::Unreadable&)> onUnreadable;
 };
 
 // Returns at once. `onHits` or `onError` runs on the main thread, unless `task` was cancelled

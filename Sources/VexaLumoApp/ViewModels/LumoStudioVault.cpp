@@ -157,8 +157,8 @@ void LumoStudioVault::reloadFromStore() {
     ++requestedGeneration_;
     queueSave([this] {
         saves_.start(
-            [store = &store_, changes = unsaved_, before = beforeBuilding_](
-                const VexaAsyncTask::Run&) {
+            [store = &store_, changes = unsaved_,
+             before = beforeBuilding_](const VexaAsyncTask::Run&) {
                 Outcome outcome;
                 outcome.collections = store->loadRAGCollections();
                 if (before) before();
@@ -311,8 +311,7 @@ void LumoStudioVault::show(std::shared_ptr<const LumoVaultChunks> chunks) {
     shownSinceStart_ = true;
     // Made after every change home, and so for each change made before the oldest one that is
     // still on its way.
-    shownGeneration_ =
-        notHome_.empty() ? requestedGeneration_ : notHome_.front().generation - 1;
+    shownGeneration_ = notHome_.empty() ? requestedGeneration_ : notHome_.front().generation - 1;
     std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, std::move(chunks));
     if (before != shown_) {
         emit collectionsChanged();
@@ -432,10 +431,9 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                 request.existingCollection
                     ? std::optional<std::string>(request.existingCollection->id)
                     : std::nullopt;
-            LumoRAGReusedChunks reused =
-                readRAGChunksToReuse(*store, [&](const LumoRAGCollection& collection) {
-                    return collection.id == existingID;
-                });
+            LumoRAGReusedChunks reused = readRAGChunksToReuse(
+                *store,
+                [&](const LumoRAGCollection& collection) { return collection.id == existingID; });
             if (reused.existing) request.existingCollection = std::move(reused.existing);
             LumoRAGIndexSave save;
             std::move(reused).handTo(request, save);
@@ -606,6 +604,39 @@ void LumoStudioVault::reloadRAGFromDisk() {
     reloadFromStore();
 }
 
+std::vector<LumoRAGChunk> LumoStudioVault::readShown(
+    const std::function<std::vector<LumoRAGChunk>(const LumoVaultChunks&)>& read) {
+    const std::shared_ptr<const LumoVaultChunks> shown = shown_;
+    try {
+        return read(*shown);
+    } catch (const LumoRAGSearchIndex::DecodeError& error) {
+        takeUnreadable(lumo_rag_search::distrust(store_, *shown->searchIndex(), error));
+        return {};
+    }
+}
+
+std::vector<LumoRAGChunk> LumoStudioVault::chunks(std::string_view documentID) {
+    return readShown([&](const LumoVaultChunks& shown) { return shown.chunksOf(documentID); });
+}
+
+std::vector<LumoRAGChunk> LumoStudioVault::shownChunks(std::string_view documentID) {
+    return readShown([&](const LumoVaultChunks& shown) { return shown.shownChunksOf(documentID); });
+}
+
+void LumoStudioVault::takeUnreadable(const lumo_rag_search::Unreadable& unreadable) {
+    // Every failed read of the same state says the same; the state read anew is another.
+    const LumoRAGQueryIndex* failed = shown_->searchIndex().get();
+    if (failed == unreadableIndex_) return;
+    unreadableIndex_ = failed;
+    context_.logger.warn("The knowledge base could not be read (" + unreadable.reason +
+                             "); it is read again from its files",
+                         "rag");
+    if (unreadable.chunksFileChanged) {
+        emit chunksFileUnreadable(QString::fromStdString(unreadable.reason));
+    }
+    reloadFromStore();
+}
+
 void LumoStudioVault::runRAGPlaygroundSearch() {
     const std::uint64_t request = ++searchRequest_;
     const std::string_view query = vexa_unicode::trimmed(playgroundQuery_);
@@ -623,11 +654,16 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
         if (request != searchRequest_) return;
         searches_.cancel();
         searches_.start(
-            [index = shown_->searchIndex(), engine = &ragEngine_, query, scope, topK](
-                const VexaAsyncTask::Run&) { return engine->search(query, *index, scope, topK); },
-            [this, request](const std::vector<LumoCitation>& hits) {
+            [index = shown_->searchIndex(), engine = &ragEngine_, store = &store_, query, scope,
+             topK](const VexaAsyncTask::Run&) {
+                // Files that let the state down answer read anew, here and for the views.
+                return lumo_rag_search::search(*store, *engine, *index, query, scope, topK,
+                                               [store] { return store->loadRAGQueryView(); });
+            },
+            [this, request](const lumo_rag_search::Answer& answer) {
+                if (answer.unreadable) takeUnreadable(*answer.unreadable);
                 // Only the latest search's hits show.
-                if (request == searchRequest_) setPlaygroundResults(hits);
+                if (request == searchRequest_) setPlaygroundResults(answer.hits);
             },
             [this](const std::exception_ptr& error) {
                 context_.logger.error("RAG search failed: " + vexaUserText(error, VexaLanguage::en),

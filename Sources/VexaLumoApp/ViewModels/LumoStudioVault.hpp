@@ -34,6 +34,7 @@
 #include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
 class LumoDataFolderLock;
@@ -145,13 +146,15 @@ public:
     // Reads both files anew after another program changed them; nothing is saved or handed on.
     Q_INVOKABLE void reloadRAGFromDisk();
     // The document's chunk records as last made, in stored order; no pass over every record.
-    std::vector<LumoRAGChunk> chunks(std::string_view documentID) const {
-        return shown_->chunksOf(documentID);
-    }
+    // Files that no longer read as the state describes them give none: that is told, and they
+    // are read anew (takeUnreadable).
+    std::vector<LumoRAGChunk> chunks(std::string_view documentID);
     // The same without their term frequencies, which no view shows.
-    std::vector<LumoRAGChunk> shownChunks(std::string_view documentID) const {
-        return shown_->shownChunksOf(documentID);
-    }
+    std::vector<LumoRAGChunk> shownChunks(std::string_view documentID);
+    // What a read of the state shown, or of one a search held, met: it is logged, the cache it
+    // read is passed over from now on, the chunks file's own failure is told in the studio's
+    // notice (chunksFileUnreadable), and the files are read anew. Once for each state.
+    void takeUnreadable(const lumo_rag_search::Unreadable& unreadable);
     // Searches the selected collection (all without one) for the trimmed playground query, off
     // the main thread once the changes made so far are made; the hits of the latest search
     // asked for are published (playgroundResultsChanged), never those of an earlier one.
@@ -181,7 +184,7 @@ public:
         return lumo_qt::items<LumoCitationItem>(playgroundResults_);
     }
     // The chunks of one document, in stored order, for the document's detail view.
-    Q_INVOKABLE QList<LumoRAGChunkItem> chunksForDocument(const QString& documentID) const {
+    Q_INVOKABLE QList<LumoRAGChunkItem> chunksForDocument(const QString& documentID) {
         return lumo_qt::items<LumoRAGChunkItem>(shownChunks(documentID.toStdString()));
     }
 
@@ -198,6 +201,9 @@ signals:
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
     // Something the gateway's context is built from changed.
     void gatewayContextChanged();
+    // rag-chunks.json did not read as the state shown described it: changed, cut short or
+    // unreadable since (the reason in the store's English words).
+    void chunksFileUnreadable(const QString& reason);
 
 private:
     // One change, in three parts: what it does to the collections, shown at once, to the files,
@@ -246,6 +252,9 @@ private:
     void releaseOffMainThread(std::shared_ptr<const void> state);
     // Makes the shown state's table of document chunks on another thread, once it is wanted.
     void prepareShownDocumentTable();
+    // What `read` reads of the state shown; none, and told, when its files let it down.
+    std::vector<LumoRAGChunk> readShown(
+        const std::function<std::vector<LumoRAGChunk>(const LumoVaultChunks&)>& read);
 
     const LumoStudioAreaContext context_;
     LumoRAGStore& store_;
@@ -302,4 +311,6 @@ private:
     VexaAsyncTask releases_{this};
     bool documentTableWanted_ = false;
     VexaAsyncTask documentTables_{this};
+    // The index whose reads failed last, told once and read anew once.
+    const LumoRAGQueryIndex* unreadableIndex_ = nullptr;
 };

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <memory>
 #include <utility>
 
@@ -53,7 +55,12 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
           .whenBuilt = [this](std::function<void()> step) { vault_.whenBuilt(std::move(step)); },
           .searchIndex = [this] { return vault_.sharedSearchIndex(); },
           .engine = ragEngine_,
-          .settings = settingsRecord_},
+          .settings = settingsRecord_,
+          .store = store_.rag(),
+          .onUnreadable =
+              [this](const lumo_rag_search::Unreadable& unreadable) {
+                  vault_.takeUnreadable(unreadable);
+              }},
       settings_(areaContext_, [this] { persistSettings(); }),
       models_(areaContext_, store_.secrets(), memoryEngine_, telemetryBus_, inferenceEngine_),
       conversations_(areaContext_, streamBuffer_, [this] { persistConversations(); }),
@@ -158,6 +165,30 @@ void LumoStudioViewModel::connectAreas() {
             &LumoStudioGateway::syncGatewayContext);
     connect(&vault_, &LumoStudioVault::gatewayContextChanged, &gateway_,
             &LumoStudioGateway::syncGatewayContext);
+    // What the vault's files could not give is told where the other data files' problems are;
+    // a read of them anew may meet a problem of its own.
+    connect(&vault_, &LumoStudioVault::chunksFileUnreadable, this, [this](const QString& reason) {
+        dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unreadable,
+                            .file = store_.baseDirectory() / lumo_data_files::kRAGChunks,
+                            .reason = reason.toStdString()});
+    });
+    connect(&vault_, &LumoStudioVault::collectionsChanged, this,
+            &LumoStudioViewModel::noticeStoreProblems);
+    // A grounded gateway request whose index the files let down is answered from them read
+    // anew, on the gateway's thread; the vault is told on the main thread and reads them too.
+    gatewayServer_->setSearchIndexRecovery(
+        [store = &store_.rag(), vault = QPointer<LumoStudioVault>(&vault_)](
+            const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
+            const lumo_rag_search::Unreadable unreadable =
+                lumo_rag_search::distrust(*store, failed, error);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [vault, unreadable] {
+                    if (vault) vault->takeUnreadable(unreadable);
+                },
+                Qt::QueuedConnection);
+            return std::make_shared<const LumoRAGQueryIndex>(store->loadRAGQueryView());
+        });
 }
 
 double LumoStudioViewModel::toastY(double areaHeight, double toastHeight, double inputBandHeight,

@@ -66,17 +66,17 @@ GatewayRouteResponse health(const LumoGatewayRuntimeContext& ctx) {
     // The fields are copied out: the snapshot is not held past the request. An index given
     // stands for the chunks.
     const std::size_t chunkCount = ctx.searchIndex ? ctx.searchIndex->size() : ctx.chunks.size();
-    response.countedBody =
-        [document = Json{{"status", "ok"},
-                         {"service", "VexaLumo Suite AI Gateway"},
-                         {"provider", toRaw(ctx.provider)},
-                         {"model", ctx.defaultModel},
-                         {"loopback_only", true},
-                         {"rag_chunks", chunkCount}}](std::int64_t requestCount) {
-            Json counted = document;
-            counted["requests"] = requestCount;
-            return serializedOr(counted, R"({"status":"ok"})");
-        };
+    response.countedBody = [document =
+                                Json{{"status", "ok"},
+                                     {"service", "VexaLumo Suite AI Gateway"},
+                                     {"provider", toRaw(ctx.provider)},
+                                     {"model", ctx.defaultModel},
+                                     {"loopback_only", true},
+                                     {"rag_chunks", chunkCount}}](std::int64_t requestCount) {
+        Json counted = document;
+        counted["requests"] = requestCount;
+        return serializedOr(counted, R"({"status":"ok"})");
+    };
     return response;
 }
 
@@ -188,10 +188,32 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
         turns.rbegin(), turns.rend(), [](const LumoChatTurn& turn) { return turn.role == "user"; });
     const bool anyChunk = preparedChunks ? preparedChunks->size() > 0 : !ctx.chunks.empty();
     if (!collectionIDs.empty() && lastUser != turns.rend() && anyChunk) {
-        citations = preparedChunks ? services.ragEngine.search(lastUser->content, *preparedChunks,
-                                                               collectionIDs, ctx.ragTopK)
-                                   : services.ragEngine.search(lastUser->content, ctx.chunks,
-                                                               collectionIDs, ctx.ragTopK);
+        if (!preparedChunks) {
+            citations = services.ragEngine.search(lastUser->content, ctx.chunks, collectionIDs,
+                                                  ctx.ragTopK);
+        } else {
+            try {
+                try {
+                    citations = services.ragEngine.search(lastUser->content, *preparedChunks,
+                                                          collectionIDs, ctx.ragTopK);
+                } catch (const LumoRAGSearchIndex::DecodeError& error) {
+                    // Files another program damaged or changed under the index: the knowledge
+                    // base read anew answers, from rag-chunks.json where the cache is bad.
+                    const std::shared_ptr<const LumoRAGQueryIndex> anew =
+                        services.readSearchIndexAnew
+                            ? services.readSearchIndexAnew(*preparedChunks, error)
+                            : nullptr;
+                    if (!anew) throw;
+                    citations = services.ragEngine.search(lastUser->content, *anew, collectionIDs,
+                                                          ctx.ragTopK);
+                }
+            } catch (const LumoRAGSearchIndex::DecodeError& error) {
+                return answer(
+                    500, "Internal Server Error",
+                    jsonError(std::string("The knowledge base could not be read: ") + error.what()),
+                    Record{model, false});
+            }
+        }
     }
     const bool usedRAG = !citations.empty();
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stop_token>
@@ -26,6 +27,11 @@ struct GatewayRouteServices {
     // Fires when the server shuts down. A runtime ends a stopped answer quietly, so an answer
     // that comes back after it fired counts as cancelled rather than whole.
     std::stop_token stop;
+    // The knowledge base read anew when the prepared index's files let a search down (its
+    // holder told), for the search to be answered from; absent, or null, when it cannot be.
+    using ReadSearchIndexAnew = std::function<std::shared_ptr<const LumoRAGQueryIndex>(
+        const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error)>;
+    ReadSearchIndexAnew readSearchIndexAnew;
 };
 
 // One answer, whole: the chat route's stream form too is sent in one piece once the runtime has

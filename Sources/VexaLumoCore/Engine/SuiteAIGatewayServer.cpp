@@ -111,6 +111,12 @@ SuiteAIGatewayServer::served() const {
     return {context_, preparedChunks_};
 }
 
+void SuiteAIGatewayServer::setSearchIndexRecovery(
+    GatewayRouteServices::ReadSearchIndexAnew recovery) {
+    const std::lock_guard lock(lock_);
+    searchIndexRecovery_ = std::move(recovery);
+}
+
 void SuiteAIGatewayServer::setLogCallback(LogCallback callback) {
     auto shared = callback ? std::make_shared<const LogCallback>(std::move(callback)) : nullptr;
     const std::lock_guard lock(lock_);
@@ -193,8 +199,13 @@ std::string SuiteAIGatewayServer::route(const GatewayHTTPRequest& request) {
     const auto start = Clock::now();
     // Held for the whole request, so an update meanwhile does not change what it is served from.
     const auto [snapshot, prepared] = served();
+    GatewayRouteServices services = routeServices_;
+    {
+        const std::lock_guard lock(lock_);
+        services.readSearchIndexAnew = searchIndexRecovery_;
+    }
     GatewayRouteResponse response =
-        gateway_routes::route(request, *snapshot, routeServices_, prepared.get());
+        gateway_routes::route(request, *snapshot, services, prepared.get());
     if (response.record) {
         std::unique_lock lock(lock_);
         // Under the same lock as the record, so a reported count is this request's own.

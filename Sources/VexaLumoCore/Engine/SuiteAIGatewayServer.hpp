@@ -105,6 +105,9 @@ public:
     ContextSnapshot context() const;
     // An empty callback clears it.
     void setLogCallback(LogCallback callback);
+    // What a grounded request calls when its context's search index cannot be read (see
+    // GatewayRouteServices::readSearchIndexAnew); empty clears it.
+    void setSearchIndexRecovery(GatewayRouteServices::ReadSearchIndexAnew recovery);
 
     bool isRunning() const;
     std::optional<std::uint16_t> currentPort() const;
@@ -162,6 +165,7 @@ private:
     // context_'s chunks prepared for search, so no request prepares them again.
     PreparedChunks preparedChunks_;
     std::shared_ptr<const LogCallback> onLogRecorded_;
+    GatewayRouteServices::ReadSearchIndexAnew searchIndexRecovery_;
     std::int64_t requestCount_ = 0;
     std::deque<LumoGatewayRequestLog> recentLogs_;
     std::optional<std::uint16_t> boundPort_;
