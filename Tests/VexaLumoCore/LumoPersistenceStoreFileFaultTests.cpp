@@ -15,14 +15,18 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 namespace {
 
@@ -358,6 +362,64 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveRefusedForEitherFileWritesNeither) {
 
 // A FIFO where a file the index save writes belongs: the save neither blocks on it nor saves
 // over what it cannot read, and only a cache or record in its place is replaced.
+// Another program writes the chunks file in place while a save copies its records: the save
+// puts nothing in place, the files stay as that program left them, and the next save goes on
+// from what they then hold.
+TEST(LumoPersistenceStoreRAGIndex, ASaveWhoseStoredFileIsWrittenMeanwhileSavesNothing) {
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore store(root.path());
+    const std::vector<LumoRAGChunk> corpus = lumo_rag_test::randomCorpus();
+    const LumoRAGIndex saved{lumo_rag_test::collectionsOf(
+                                 corpus, {lumo_rag_test::kA, lumo_rag_test::kB, lumo_rag_test::kC}),
+                             corpus};
+    store.rag().saveRAGIndex(saved, LumoDataFolderLock(root.path()));
+    const fs::path chunksFile = root.path() / "rag-chunks.json";
+    const fs::path collectionsFile = root.path() / "rag-collections.json";
+    const std::string collections = vexa_test::readFile(collectionsFile);
+
+    // As the save begins to read the stored records, the same bytes are written over them.
+    struct RewritesTheFile : LumoRAGStoreObserver {
+        fs::path file;
+        bool done = false;
+        void wholeChunksRead() override {
+            if (std::exchange(done, true)) return;
+            vexa_test::writeFile(file, vexa_test::readFile(file));
+        }
+    };
+    auto observer = std::make_shared<RewritesTheFile>();
+    observer->file = chunksFile;
+    store.rag().setObserver(observer);
+    // A re-index that keeps one stored chunk by its id and changes the rest: every stored
+    // record is read.
+    LumoRAGCollection collection = saved.collections.front();
+    std::vector<LumoRAGChunk> chunks;
+    for (const LumoRAGChunk& chunk : saved.chunks) {
+        if (chunk.collectionID == collection.id) chunks.push_back(chunk);
+    }
+    ASSERT_GE(chunks.size(), 2u);
+    chunks.back().content += " changed";
+    const std::unordered_set<std::string> kept{chunks.front().id};
+    try {
+        store.rag().replaceRAGCollection(collection, chunks, kept, LumoDataFolderLock(root.path()));
+        ADD_FAILURE() << "the save went on over a file written meanwhile";
+    } catch (const VexaFileError& error) {
+        EXPECT_NE(std::string(error.what()).find("another program changed it"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(observer->done);
+    EXPECT_EQ(vexa_test::readFile(collectionsFile), collections);
+    EXPECT_EQ(LumoPersistenceStore(root.path()).rag().loadRAGIndex(), saved);
+
+    store.rag().setObserver(nullptr);
+    store.rag().replaceRAGCollection(collection, chunks, kept, LumoDataFolderLock(root.path()));
+    const LumoRAGIndex after = LumoPersistenceStore(root.path()).rag().loadRAGIndex();
+    EXPECT_EQ(after.collections, saved.collections);
+    EXPECT_EQ(std::count_if(
+                  after.chunks.begin(), after.chunks.end(),
+                  [](const LumoRAGChunk& chunk) { return chunk.content.ends_with(" changed"); }),
+              1);
+}
+
 TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveWithAFIFOInAFilesPlaceEndsWithoutBlocking) {
     struct Case {
         const char* file;

@@ -78,6 +78,13 @@ void ChunksFileWriter::adoptStart(std::size_t source, int fd, std::size_t length
 }
 
 std::optional<LumoRAGSearchIndex> ChunksFileWriter::finishIndex(std::size_t sourceCount) {
+    // A stored file another program cut short or wrote in place meanwhile gave records that are
+    // not its own: nothing is put in place.
+    for (std::size_t s = 0; s < sourceCount; ++s) {
+        const vexa_files::VexaMappedFile* stored = assembler_.source(s).chunksFile();
+        if (stored && !stored->isUnchanged()) failChangedSource();
+        if (s == 0 && stored) storedStamp_ = lumo_rag_index_cache::stampOf(*stored);
+    }
     // The copied texts are written, or copied by the kernel: only their postings are still
     // needed.
     for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
@@ -105,8 +112,24 @@ void ChunksFileWriter::addNew(const LumoRAGChunk& chunk) {
     flushIfFull();
 }
 
+void ChunksFileWriter::failChangedSource() const {
+    throw VexaFileError(
+        fmt::format("Cannot save {}: another program changed it while it was "
+                    "read for the save; nothing was saved",
+                    path_.string()));
+}
+
 ChunksFileWriter::Written ChunksFileWriter::finish() {
     takeCopiedStart();
+    // The kernel's copy of the stored records read the file itself, which must still be the one
+    // their hash was taken of.
+    if (copiedFrom_.isValid() && storedStamp_) {
+        const auto now = lumo_rag_index_cache::stampOf(copiedFrom_.get());
+        if (!now || now->size != storedStamp_->size ||
+            now->modifiedNanoseconds != storedStamp_->modifiedNanoseconds) {
+            failChangedSource();
+        }
+    }
     writer_.endArray();
     buffer_ += '\n';
     std::optional<std::string> startState;

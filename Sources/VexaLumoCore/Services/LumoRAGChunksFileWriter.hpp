@@ -100,6 +100,8 @@ private:
     // The disk starts on what is written while the rest is made, so that the sync before the
     // replace has less left to wait for. Only a hint: a failure shows at that sync.
     void startWriteBack(bool all);
+    // Throws VexaFileError: a stored file was changed in place while its records were copied.
+    [[noreturn]] void failChangedSource() const;
 
     const std::filesystem::path path_;
     std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
@@ -111,6 +113,8 @@ private:
     std::size_t writeBackFrom_ = 0;
     std::optional<LumoRAGSearchIndex::TextPass> storedPass_;
     VexaFileDescriptor copiedFrom_;
+    // The stored file's stamp as its records were read, which the kernel's copy must still see.
+    std::optional<lumo_rag_index_cache::FileStamp> storedStamp_;
     StoredStartCopy* copying_ = nullptr;
     bool assembled_ = true;
 };

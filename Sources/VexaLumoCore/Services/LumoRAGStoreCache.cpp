@@ -42,10 +42,15 @@ std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkInd
             baseDirectory_ / lumo_rag_index_cache::kFileName, describedFile, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
+                // Postings copied from a cache another program cut short meanwhile read as
+                // zeros: such a cache is not written.
+                index.requireFilesUnchanged();
                 if (written) written();
             });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.
+        return std::nullopt;
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
         return std::nullopt;
     }
 }
