@@ -4,6 +4,26 @@
 // saved off the main thread, one save at a time, under the data-folder lock that the command-line
 // client also takes, as the client saves: the other collections' records copied as stored. The
 // chunks follow once the save is home and its files are mapped: never a half-made state.
+//
+// Threads. The vault is a QObject of the GUI thread: every member function is called there, and
+// every data member is read and written there alone. Work off it runs on the VexaAsyncTask
+// workers the vault owns (saves_ for saves and reloads, indexing_ for a run, searches_,
+// documentTables_, releases_), each on what it was handed by value: the changes, the store, a
+// state. What a worker makes comes back through its task to the GUI thread, which drops a result
+// older than the task's current run.
+// - A run's progress crosses to the GUI thread in LatestProgress, under its own mutex, one post
+//   at a time.
+// - A state of the chunks (LumoVaultChunks) is never changed once made: a worker makes the next
+//   one whole, and the GUI thread swaps shown_. Readers elsewhere (a search's worker, a chat's
+//   grounding, the gateway, handed it in its context) hold a shared reference of their own, so
+//   the state they began with stays mapped and valid while a newer one is shown. The vault hands
+//   its own reference to a replaced state to releases_, so that its files are unmapped off the
+//   GUI thread once the last holder lets go.
+// - A state's table of document chunks is made once, by whichever thread asks first
+//   (std::call_once); documentTables_ makes it ahead once a view wants it.
+// - The store's loads may run on several of these threads at once; its saves run only on saves_
+//   and indexing_, one at a time in the order of saveJobs_, under the data-folder lock that the
+//   command-line client takes too.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>

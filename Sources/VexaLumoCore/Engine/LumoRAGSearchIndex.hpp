@@ -275,7 +275,7 @@ public:
     Chunk chunk(std::size_t index) const {
         return table_ ? chunkOfTable(index) : sharedChunks_ ? chunkOfShared(index) : chunks_[index];
     }
-    // One field of a chunk, read where the chunk is kept (in a query's load, the mapped chunk
+    // One field of a chunk, read where the chunk is kept (in a re-index's load, the mapped chunk
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
         return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)

@@ -131,7 +131,8 @@ public:
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGSearchIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
-    // The same over a query's view of the index.
+    // The same over the index as a search reads it, either form; throws
+    // LumoRAGSearchIndex::DecodeError when its files do not read as it describes them.
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;

@@ -427,7 +427,7 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
 
 namespace {
 
-// The ranking over an index, whole or a query's view of one: the same reads of both.
+// The ranking over an index, whole or the view of the mapped cache: the same reads of both.
 template <class Index>
 std::vector<LumoCitation> searchIndex(std::string_view query, const Index& index,
                                       const std::optional<std::set<std::string>>& collectionIDs,

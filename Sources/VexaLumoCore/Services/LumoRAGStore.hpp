@@ -2,6 +2,18 @@
 // an interruption never parts a collection from its chunks, with the search-index cache of the
 // chunks and the record that vouches for both. Held by LumoPersistenceStore, which hands it out
 // as rag(); the index run and retrieval read it.
+//
+// Threads. Loads may run on any thread, several at once: each maps the files anew, and they
+// share only the collections memo (collectionsMemoLock_), the distrusted caches
+// (distrustedLock_), the data folder's record of load problems (under its own lock) and the
+// observer (an atomic shared pointer, so that work under way keeps the one it began with). Index
+// saves take the data-folder lock as proof that no other save runs, in this process or another.
+// copyingAhead_ is touched only by such a save and by copyStoredRecordsAhead(), which the run that
+// makes the save calls on the save's own thread; owners run one run or save at a time (the app's
+// queue of saves, the client's one command), so it needs no lock.
+// What a load returns owns its mappings: it outlives later saves, which replace the files by
+// renaming and so leave the mapped ones as they were. Another program's change to a mapped file
+// in place is told by the reader's checks (LumoRAGMappedIndex), never read as the old file.
 #pragma once
 
 #include <atomic>
