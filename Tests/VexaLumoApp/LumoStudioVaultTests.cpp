@@ -350,7 +350,7 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
 
 // Another program truncates or rewrites the mapped files under the running studio, after a first
 // search and look-up: the studio lives, the inspector's look-up shows nothing from the wrong
-// place, the playground answers as the chunks file now does, a failure of the chunks file itself
+// place, the playground answers as the chunks file now does, a chunks file that no longer loads
 // is told in the notice, and once the files are sound again the answers are as before.
 TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
     namespace fs = std::filesystem;
@@ -358,7 +358,8 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         const char* tag;
         const char* file;
         std::function<void(const fs::path& file)> change;
-        bool chunksFileTold;
+        // What is left of the chunks file no longer loads.
+        bool noticed;
     };
     const auto cutTo = [](double share) {
         return [share](const fs::path& file) {
@@ -379,7 +380,7 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
          [](const fs::path& file) {
              vexa_test::writeFile(file, "       " + vexa_test::readFile(file));
          },
-         true},
+         false},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.tag);
@@ -413,7 +414,6 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         ASSERT_EQ(before.size(), 1u);
         ASSERT_EQ(vault.shownChunks(documentID).size(), 1u);
 
-        QSignalSpy told(&vault, &LumoStudioVault::chunksFileUnreadable);
         item.change(dataFile(item.file));
         for (const LumoRAGChunk& chunk : vault.shownChunks(documentID)) {
             EXPECT_NE(chunk.content.find("walrus"), std::string::npos) << chunk.content;
@@ -429,13 +429,12 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         VEXA_TRY_VERIFY(
             vault.chunksAreCurrent() && vault.shownChunks(documentID).size() == storedOfDocument(),
             vexa_test::kGuiWaitMs);
-        EXPECT_EQ(!told.isEmpty(), item.chunksFileTold);
         bool noticed = false;
         for (const LumoDataFileNotice& notice : studio->dataNotices()->shown()) {
             noticed |= notice.file.filename() == "rag-chunks.json" &&
                        notice.kind == LumoDataFileNotice::Kind::unreadable;
         }
-        EXPECT_EQ(noticed, item.chunksFileTold);
+        EXPECT_EQ(noticed, item.noticed);
 
         // Sound again, as the client's notice of a change tells the studio.
         vexa_test::writeFile(dataFile(item.file), sound);

@@ -628,12 +628,12 @@ void LumoStudioVault::takeUnreadable(const lumo_rag_search::Unreadable& unreadab
     const LumoRAGQueryIndex* failed = shown_->searchIndex().get();
     if (failed == unreadableIndex_) return;
     unreadableIndex_ = failed;
-    context_.logger.warn("The knowledge base could not be read (" + unreadable.reason +
-                             "); it is read again from its files",
-                         "rag");
-    if (unreadable.chunksFileChanged) {
-        emit chunksFileUnreadable(QString::fromStdString(unreadable.reason));
-    }
+    context_.logger.warn(
+        std::string(unreadable.chunksFileChanged
+                        ? "Another program changed rag-chunks.json while it was read ("
+                        : "The knowledge base could not be read (") +
+            unreadable.reason + "); it is read again from its files",
+        "rag");
     reloadFromStore();
 }
 

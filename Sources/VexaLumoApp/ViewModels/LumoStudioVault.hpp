@@ -172,8 +172,8 @@ public:
     // The same without their term frequencies, which no view shows.
     std::vector<LumoRAGChunk> shownChunks(std::string_view documentID);
     // What a read of the state shown, or of one a search held, met: it is logged, the cache it
-    // read is passed over from now on, the chunks file's own failure is told in the studio's
-    // notice (chunksFileUnreadable), and the files are read anew. Once for each state.
+    // read is passed over from now on, and the files are read anew. Once for each state. What
+    // the files then do not give is the store's load problem, which the studio's notice tells.
     void takeUnreadable(const lumo_rag_search::Unreadable& unreadable);
     // Searches the selected collection (all without one) for the trimmed playground query, off
     // the main thread once the changes made so far are made; the hits of the latest search
@@ -221,9 +221,6 @@ signals:
     void pickerRequested(bool forChat, const QString& title, const QString& acceptLabel);
     // Something the gateway's context is built from changed.
     void gatewayContextChanged();
-    // rag-chunks.json did not read as the state shown described it: changed, cut short or
-    // unreadable since (the reason in the store's English words).
-    void chunksFileUnreadable(const QString& reason);
 
 private:
     // One change, in three parts: what it does to the collections, shown at once, to the files,

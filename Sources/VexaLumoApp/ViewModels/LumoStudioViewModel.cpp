@@ -165,13 +165,8 @@ void LumoStudioViewModel::connectAreas() {
             &LumoStudioGateway::syncGatewayContext);
     connect(&vault_, &LumoStudioVault::gatewayContextChanged, &gateway_,
             &LumoStudioGateway::syncGatewayContext);
-    // What the vault's files could not give is told where the other data files' problems are;
-    // a read of them anew may meet a problem of its own.
-    connect(&vault_, &LumoStudioVault::chunksFileUnreadable, this, [this](const QString& reason) {
-        dataNotices_.raise({.kind = LumoDataFileNotice::Kind::unreadable,
-                            .file = store_.baseDirectory() / lumo_data_files::kRAGChunks,
-                            .reason = reason.toStdString()});
-    });
+    // A state the vault read anew (after a save, a reload, or files that let it down) may have
+    // met a file that does not load: told where the other data files' problems are.
     connect(&vault_, &LumoStudioVault::collectionsChanged, this,
             &LumoStudioViewModel::noticeStoreProblems);
     // A grounded gateway request whose index the files let down is answered from them read
