@@ -288,9 +288,19 @@ class Desktop:
         subprocess.run(["xdotool"] + [str(a) for a in arguments], env=self.session.env,
                        check=True)
 
+    def pointer(self):
+        """Where the pointer is: (x, y) on the screen."""
+        result = subprocess.run(["xdotool", "getmouselocation", "--shell"], env=self.session.env,
+                                capture_output=True, text=True, check=True)
+        place = dict(line.split("=", 1) for line in result.stdout.split())
+        return int(place["X"]), int(place["Y"])
+
     def click(self, node):
         x, y = self.centre(node)
-        self.xdotool("mousemove", "--sync", x, y)
+        # A synced move to where the pointer already is waits about 15 s for a motion that never
+        # comes: a second click on the same control.
+        if self.pointer() != (x, y):
+            self.xdotool("mousemove", "--sync", x, y)
         self.xdotool("click", "1")
 
     def type_text(self, text):
