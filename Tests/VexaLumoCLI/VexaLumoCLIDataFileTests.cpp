@@ -122,11 +122,12 @@ TEST(VexaLumoCLIDataFiles, ASearchOverADamagedCacheAnswersFromTheChunksFile) {
         const char* tag;
         std::size_t field;
         std::uint64_t value;
-        // A search of a knowledge base whose every chunk is listed reads no document slot.
+        // A search of every collection of a knowledge base whose every chunk is listed reads no
+        // collection or document slot: it answers as it did before, where every search failed.
         bool searchReadsIt;
     };
     const Case cases[] = {
-        {"a chunk's collection slot past the collections", kCollectionAt, 9, true},
+        {"a chunk's collection slot past the collections", kCollectionAt, 9, false},
         {"a chunk's document slot past the documents", kDocumentAt, 100'000, false},
         {"a text reference past the chunks file", kContentRefAt, 1ULL << 40, true},
     };

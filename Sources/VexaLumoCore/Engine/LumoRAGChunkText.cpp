@@ -3,6 +3,7 @@
 #include <simdjson.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "VexaLumoCore/Engine/LumoRAGIndexDetail.hpp"
 
@@ -59,16 +60,27 @@ void requireInPlace(std::string_view window, std::size_t windowAt, const TextRef
         return;
     }
     if (window[from - windowAt] != '"' || window[to - 1 - windowAt] != '"') fail("bad text");
-    // One string token: no quote inside that an escape does not hold.
-    bool escapes = false;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == '"') fail("bad text");
-        if (raw[i] == '\\') {
-            escapes = true;
-            if (++i == raw.size()) fail("bad text");
-        }
-    }
+    // One string token: a backslash exactly when it is marked escaped, and no quote inside that
+    // an escape does not hold. Most texts hold neither, which two scans of the bytes tell.
+    const auto find = [&](char c, std::size_t at) -> std::size_t {
+        if (at >= raw.size()) return std::string_view::npos;
+        const void* found = std::memchr(raw.data() + at, c, raw.size() - at);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - raw.data())
+                     : std::string_view::npos;
+    };
+    const bool escapes = find('\\', 0) != std::string_view::npos;
     if (escapes != static_cast<bool>(ref.escaped)) fail("bad text");
+    // The backslashes just before a quote, or before the text's end, must pair up.
+    const auto escaped = [&](std::size_t end) {
+        std::size_t backslashes = 0;
+        while (backslashes < end && raw[end - backslashes - 1] == '\\') ++backslashes;
+        return backslashes % 2 == 1;
+    };
+    for (std::size_t quote = find('"', 0); quote != std::string_view::npos;
+         quote = find('"', quote + 1)) {
+        if (!escaped(quote)) fail("bad text");
+    }
+    if (escapes && escaped(raw.size())) fail("bad text");
 }
 
 void copyOut(const vexa_files::VexaMappedFile& file, std::size_t from, std::span<char> into) {

@@ -47,8 +47,9 @@ std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size
     for (std::size_t p = 0; p < count; ++p) {
         const std::uint32_t gap = varint();
         const std::uint32_t postingCount = varint();
+        // Only the first gap may be 0; in 64 bits, no gap wraps around to an earlier chunk.
         chunk += gap;
-        if (chunk >= chunkCount || (p > 0 && gap == 0)) fail("bad posting");
+        if (chunk >= chunkCount || (gap == 0 && p > 0)) fail("bad posting");
         onPosting(LumoRAGSearchIndex::Posting{static_cast<std::uint32_t>(chunk), postingCount});
     }
     if (at != end) fail("bad posting");

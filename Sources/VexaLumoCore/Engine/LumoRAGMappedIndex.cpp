@@ -20,6 +20,11 @@ LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMap
                                        std::string_view binary,
                                        std::shared_ptr<const vexa_files::VexaMappedFile> json)
     : cache_(std::move(cache)), json_(std::move(json)), binary_(binary) {
+    static_assert(kRowBytes == Index::kTableChunkBytes && kTextBytes == Index::kTableTextBytes &&
+                  kTokenCountAt == Index::kTableTokenCountAt && kNormAt == Index::kTableNormAt &&
+                  kTermCountAt == Index::kTableTermCountAt &&
+                  kCollectionAt == Index::kTableCollectionAt &&
+                  kDocumentAt == Index::kTableDocumentAt && kFileNameAt == Index::kTableFileNameAt);
     if (!cache_ || !json_) throw std::invalid_argument("a mapped index maps both files");
     textSize_ = json_->bytes().size();
     const BinarySections sections = sectionsOf(binary);
@@ -82,48 +87,14 @@ LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMap
         }
     }
     if (chunks != chunkCount_) fail("bad collection totals");
+    lengthSumOfAll_ = lengths;
 }
 
-template <class T>
-T LumoRAGMappedIndex::rowField(std::size_t chunk, std::size_t at) const {
-    T value;
-    std::memcpy(&value, chunks_.data() + formChunkOf(chunk) * Index::kTableChunkBytes + at,
-                sizeof value);
-    return value;
-}
-
-std::uint32_t LumoRAGMappedIndex::collectionOf(std::size_t chunk) const {
-    const auto slot = rowField<std::uint32_t>(chunk, Index::kTableCollectionAt);
-    if (slot >= collectionIDs_.size()) fail("bad slot");
-    return slot;
-}
+void LumoRAGMappedIndex::refuse(const char* what) { fail(what); }
 
 std::uint32_t LumoRAGMappedIndex::documentOf(std::size_t chunk) const {
-    const auto slot = rowField<std::uint32_t>(chunk, Index::kTableDocumentAt);
+    const auto slot = rowField<std::uint32_t>(chunk, kDocumentAt);
     if (slot >= documentCount_) fail("bad slot");
-    return slot;
-}
-
-std::int64_t LumoRAGMappedIndex::tokenCount(std::size_t chunk) const {
-    const auto tokens = rowField<std::int64_t>(chunk, Index::kTableTokenCountAt);
-    // Its length is in its collection's sum.
-    if (lengthOf(tokens) > totals_[collectionOf(chunk)].lengthSum) fail("bad token count");
-    return tokens;
-}
-
-double LumoRAGMappedIndex::normSquares(std::size_t chunk) const {
-    const auto norm = rowField<double>(chunk, Index::kTableNormAt);
-    if (!std::isfinite(norm) || norm < 0) fail("bad norm");
-    return norm;
-}
-
-std::uint32_t LumoRAGMappedIndex::termCount(std::size_t chunk) const {
-    return rowField<std::uint32_t>(chunk, Index::kTableTermCountAt);
-}
-
-std::uint32_t LumoRAGMappedIndex::fileNameSlot(std::size_t chunk) const {
-    const auto slot = rowField<std::uint32_t>(chunk, Index::kTableFileNameAt);
-    if (slot >= fileNameCount_) fail("bad file name slot");
     return slot;
 }
 
@@ -228,10 +199,13 @@ const std::vector<LumoRAGMappedIndex::Posting>* LumoRAGMappedIndex::postings(
     if (!entry) return nullptr;
     unpacked.clear();
     unpacked.reserve(entry->postingCount);
+    if (!retained_) {
+        forEachPosting(entry->list, entry->postingCount, chunkCount_,
+                       [&](const Posting& posting) { unpacked.push_back(posting); });
+        return &unpacked;
+    }
     forEachPosting(entry->list, entry->postingCount, chunkCount_, [&](const Posting& posting) {
-        if (!retained_) {
-            unpacked.push_back(posting);
-        } else if (const std::uint32_t now = viewChunk_[posting.chunk]; now != kLargeCount) {
+        if (const std::uint32_t now = viewChunk_[posting.chunk]; now != kLargeCount) {
             unpacked.push_back({now, posting.count});
         }
     });

@@ -8,8 +8,11 @@
 // LumoRAGSearchIndex::DecodeError.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -43,12 +46,36 @@ public:
 
     std::size_t size() const { return retained_ ? formChunk_.size() : chunkCount_; }
 
-    // What the ranking reads of a chunk.
-    std::uint32_t collectionOf(std::size_t chunk) const;
-    std::int64_t tokenCount(std::size_t chunk) const;
-    double normSquares(std::size_t chunk) const;
-    std::uint32_t termCount(std::size_t chunk) const;
-    std::uint32_t fileNameSlot(std::size_t chunk) const;
+    // What the ranking reads of a chunk, for every match: read in place, each checked.
+    std::uint32_t collectionOf(std::size_t chunk) const {
+        const auto slot = rowField<std::uint32_t>(chunk, kCollectionAt);
+        if (slot >= collectionIDs_.size()) [[unlikely]]
+            refuse("bad slot");
+        return slot;
+    }
+    std::int64_t tokenCount(std::size_t chunk) const {
+        const auto tokens = rowField<std::int64_t>(chunk, kTokenCountAt);
+        // Its length is in the lengths' sum.
+        if (static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 1)) > lengthSumOfAll_)
+            [[unlikely]]
+            refuse("bad token count");
+        return tokens;
+    }
+    double normSquares(std::size_t chunk) const {
+        const auto norm = rowField<double>(chunk, kNormAt);
+        if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
+            refuse("bad norm");
+        return norm;
+    }
+    std::uint32_t termCount(std::size_t chunk) const {
+        return rowField<std::uint32_t>(chunk, kTermCountAt);
+    }
+    std::uint32_t fileNameSlot(std::size_t chunk) const {
+        const auto slot = rowField<std::uint32_t>(chunk, kFileNameAt);
+        if (slot >= fileNameCount_) [[unlikely]]
+            refuse("bad file name slot");
+        return slot;
+    }
     std::string_view fileName(std::uint32_t slot) const;
     // A field's text, decoded; copied out of the chunks file.
     std::string text(std::size_t chunk, TextField field) const;
@@ -89,16 +116,32 @@ public:
 
 private:
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
+    // The fields of a chunk's row (LumoRAGSearchIndex::kTable…At).
+    static constexpr std::size_t kRowBytes = 110;
+    static constexpr std::size_t kTextBytes = 13;
+    static constexpr std::size_t kTokenCountAt = 6 * kTextBytes;
+    static constexpr std::size_t kNormAt = kTokenCountAt + 8;
+    static constexpr std::size_t kTermCountAt = kNormAt + 8;
+    static constexpr std::size_t kCollectionAt = kTermCountAt + 4;
+    static constexpr std::size_t kDocumentAt = kCollectionAt + 4;
+    static constexpr std::size_t kFileNameAt = kDocumentAt + 4;
 
+    // Throws the decode error; out of the way of the reads that check.
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuse(const char* what);
     // The chunk of the form a chunk of the view is.
     std::size_t formChunkOf(std::size_t chunk) const {
         if (retained_) return formChunk_.at(chunk);
-        if (chunk >= chunkCount_) throw std::out_of_range("no such chunk");
+        if (chunk >= chunkCount_) [[unlikely]]
+            throw std::out_of_range("no such chunk");
         return chunk;
     }
     // One field of a chunk's row, read in place.
     template <class T>
-    T rowField(std::size_t chunk, std::size_t at) const;
+    T rowField(std::size_t chunk, std::size_t at) const {
+        T value;
+        std::memcpy(&value, chunks_.data() + formChunkOf(chunk) * kRowBytes + at, sizeof value);
+        return value;
+    }
     std::uint32_t documentOf(std::size_t chunk) const;
     TextRef textRef(std::size_t chunk, TextField field) const;
     // The document keys in slot order, each checked.
@@ -128,6 +171,8 @@ private:
     // Per collection slot, its chunks and their length sum: the form's, checked, or the
     // retained chunks'.
     std::vector<Candidates> totals_;
+    // The form's length sum of all its chunks.
+    std::uint64_t lengthSumOfAll_ = 0;
 
     std::uint64_t termsAt_ = 0;
     std::uint64_t largeAt_ = 0;
