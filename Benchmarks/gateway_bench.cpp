@@ -48,9 +48,9 @@
 
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
-#include "VexaLumoCore/Engine/GatewayRouting.hpp"
-#include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayRouting.hpp"
+#include "VexaLumoCore/Engine/Gateway/SuiteAIGatewayServer.hpp"
 
 namespace {
 

@@ -35,9 +35,9 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
 
 extern char** environ;
 
@@ -553,9 +553,8 @@ void run(const Options& options) {
               static_cast<double>(searchPeakKiB) / chunksKiB, "<= 0.5x",
               static_cast<double>(searchPeakKiB) <= 0.5 * chunksKiB);
     printGoal("the app's retrieval p50 (in process)", fmt::format("{:.3f} ms", appLatency.p50Ms),
-              "search " + millisecondsText(searchMedian),
-              appLatency.p50Ms / 1000 / searchMedian, "<= 2x",
-              appLatency.p50Ms / 1000 <= 2 * searchMedian);
+              "search " + millisecondsText(searchMedian), appLatency.p50Ms / 1000 / searchMedian,
+              "<= 2x", appLatency.p50Ms / 1000 <= 2 * searchMedian);
     printGoal("the app's retrieval p99 (in process)", fmt::format("{:.3f} ms", appLatency.p99Ms),
               "search " + millisecondsText(searchMedian), appLatency.p99Ms / 1000 / searchMedian,
               "-", std::nullopt);

@@ -23,7 +23,6 @@
 //   vault_stall_bench [--views] [--chunks N] [--budget-ms N] [--keep-data]
 
 #include <fmt/format.h>
-
 #include <malloc.h>
 
 #include <QApplication>
@@ -54,7 +53,7 @@
 #include "VexaLumoApp/Controllers/LumoStudioWindowController.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultRules.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
@@ -519,11 +518,12 @@ int run(int chunkCount, double budgetMs, bool keepData, bool views) {
         const bool information = line.note == "(information)";
         const bool met = line.worstMs <= budgetMs;
         if (!information) allMet = allMet && met;
-        fmt::print("{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {:>5.0f} MiB  {:>5.0f} MiB"
-                   "  {}\n",
-                   line.what, line.worstMs, budgetMs, line.worstMs / budgetMs,
-                   information ? "(info)" : (met ? "met" : "NOT met"), line.peakMiB,
-                   line.residentMiB, line.note);
+        fmt::print(
+            "{:<38} {:>9.1f} ms  vs {:>11.0f} ms  {:>6.2f}x  {:>8}  {:>5.0f} MiB  {:>5.0f} MiB"
+            "  {}\n",
+            line.what, line.worstMs, budgetMs, line.worstMs / budgetMs,
+            information ? "(info)" : (met ? "met" : "NOT met"), line.peakMiB, line.residentMiB,
+            line.note);
     }
     // Every step's peak against what the first left settled plus a quarter of the chunks file.
     const double settled = lines.front().residentMiB;
@@ -531,10 +531,11 @@ int run(int chunkCount, double budgetMs, bool keepData, bool views) {
     for (std::size_t at = 1; at < lines.size(); ++at) {
         if (lines[at].note != "(information)") worstPeak = std::max(worstPeak, lines[at].peakMiB);
     }
-    fmt::print("peak of the steps after the first: {:.0f} MiB, against {:.0f} MiB settled + a "
-               "quarter of the {:.0f} MiB chunks file = {:.0f} MiB: {}\n",
-               worstPeak, settled, chunksFileMiB, settled + chunksFileMiB / 4,
-               worstPeak <= settled + chunksFileMiB / 4 ? "met" : "NOT met");
+    fmt::print(
+        "peak of the steps after the first: {:.0f} MiB, against {:.0f} MiB settled + a "
+        "quarter of the {:.0f} MiB chunks file = {:.0f} MiB: {}\n",
+        worstPeak, settled, chunksFileMiB, settled + chunksFileMiB / 4,
+        worstPeak <= settled + chunksFileMiB / 4 ? "met" : "NOT met");
     fmt::print("{:<38} {:>9.1f} ms  (the reference: the same heartbeat over an idle loop)\n",
                "idle loop", idleMs);
 

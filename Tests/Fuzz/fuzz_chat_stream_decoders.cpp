@@ -14,7 +14,7 @@
 
 #include "FuzzSupport.hpp"
 #include "VexaKit/Cloud/VexaStreamLines.hpp"
-#include "VexaLumoCore/Engine/LumoChatStreamDecoders.hpp"
+#include "VexaLumoCore/Engine/Inference/LumoChatStreamDecoders.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayHTTPParser.hpp"
 
 namespace {
 

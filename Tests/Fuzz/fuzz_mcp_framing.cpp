@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "VexaLumoCore/Engine/LumoMCPError.hpp"
-#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPError.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPSession.hpp"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 namespace {
 

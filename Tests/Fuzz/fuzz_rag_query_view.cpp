@@ -28,9 +28,9 @@
 
 #include "FuzzSupport.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
 
 namespace {

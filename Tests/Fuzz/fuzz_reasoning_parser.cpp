@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
-#include "VexaLumoCore/Engine/ReasoningStreamParser.hpp"
+#include "VexaLumoCore/Engine/Inference/ReasoningStreamParser.hpp"
 
 namespace {
 

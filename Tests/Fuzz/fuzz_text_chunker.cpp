@@ -13,8 +13,8 @@
 
 #include "FuzzSupport.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/LumoTextChunker.hpp"
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoTextChunker.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace {
 

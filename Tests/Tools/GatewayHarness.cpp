@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Engine/Gateway/SuiteAIGatewayServer.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {

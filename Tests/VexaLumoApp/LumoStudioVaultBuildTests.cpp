@@ -6,7 +6,7 @@
 #include <QSignalSpy>
 
 #include "LumoStudioTestSupport.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaLumoCLI/VexaLumoCLITestSupport.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 namespace {
@@ -21,7 +21,8 @@ std::map<std::string, std::string> corpus(const std::string& folder, int files, 
         std::string text;
         for (int line = 0; line < 120; ++line) {
             text += "note" + std::to_string(seed) + " line " + std::to_string(line) + " of file " +
-                    std::to_string(f) + " word" + std::to_string((seed * 7919 + f * 131 + line) % 997) +
+                    std::to_string(f) + " word" +
+                    std::to_string((seed * 7919 + f * 131 + line) % 997) +
                     " and the harbour tide turns\n";
         }
         texts[folder + "/file" + std::to_string(f) + ".md"] = text;
@@ -51,10 +52,9 @@ TEST_F(LumoStudioVaultKillTest, KilledDuringItsSavesTheAppLeavesWhatBothPrograms
         std::string target;
     };
     const Action actions[] = {{"add", "gamma"}, {"reindex", "alpha"}, {"delete", "beta"}};
-    const IndexSaveStep steps[] = {IndexSaveStep::chunksWritten,
-                                   IndexSaveStep::pendingCollectionsWritten,
-                                   IndexSaveStep::chunksReplaced, IndexSaveStep::collectionsReplaced,
-                                   IndexSaveStep::finished};
+    const IndexSaveStep steps[] = {
+        IndexSaveStep::chunksWritten, IndexSaveStep::pendingCollectionsWritten,
+        IndexSaveStep::chunksReplaced, IndexSaveStep::collectionsReplaced, IndexSaveStep::finished};
     for (const Action& action : actions) {
         for (const IndexSaveStep step : steps) {
             SCOPED_TRACE(std::string(action.name) + " stopped at step " +
@@ -92,10 +92,9 @@ TEST_F(LumoStudioVaultKillTest, KilledDuringItsSavesTheAppLeavesWhatBothPrograms
                       index.chunks.size());
             const auto search = sandbox.run({"search", "harbour tide", "--limit", "5", "--json"});
             ASSERT_EQ(search.exitCode, 0) << search.stderr;
-            const auto studio = std::make_unique<LumoStudioViewModel>(
-                LumoStudioViewModel::Environment{.dataFolder = sandbox.dataFolder(),
-                                                 .telemetryBus = bus_,
-                                                 .logger = &logger_});
+            const auto studio =
+                std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+                    .dataFolder = sandbox.dataFolder(), .telemetryBus = bus_, .logger = &logger_});
             waitForData(*studio);
             LumoStudioVault& vault = *studio->vault();
             EXPECT_EQ(vault.ragCollections(), index.collections);

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "LumoStudioTestSupport.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 

@@ -23,7 +23,7 @@
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/LumoPDFTestSupport.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 

@@ -25,8 +25,8 @@
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
-#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
+#include "VexaLumoCore/Engine/MCP/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPSession.hpp"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/System/VexaProcessRunner.hpp"
-#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/MCP/LocalMCPBridgeEngine.hpp"
 
 namespace {
 

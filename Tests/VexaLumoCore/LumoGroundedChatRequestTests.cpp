@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 
 namespace {

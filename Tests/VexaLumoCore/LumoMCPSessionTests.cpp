@@ -11,8 +11,8 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaKeychainStore.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-#include "VexaLumoCore/Engine/LumoMCPError.hpp"
-#include "VexaLumoCore/Engine/LumoMCPSession.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPError.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPSession.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "LumoPDFTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
-#include "VexaLumoCore/Engine/LumoPDFTextModule.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoPDFTextModule.hpp"
 
 namespace fs = std::filesystem;
 

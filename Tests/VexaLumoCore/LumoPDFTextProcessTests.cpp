@@ -19,7 +19,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
-#include "VexaLumoCore/Engine/LumoPDFTextProcess.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoPDFTextProcess.hpp"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/LumoRAGLeftOutFiles.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoRAGLeftOutFiles.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "LumoPDFTestSupport.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/LumoTextChunker.hpp"
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoTextChunker.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 using lumo_text_chunker::ChunkOrigin;
 

@@ -34,8 +34,8 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace fs = std::filesystem;
@@ -223,9 +223,9 @@ TEST(OfflineRAGIndexing, ExtensionTestIgnoresLetterCase) {
 // whose path has a supported extension, and count the others as skipped.
 TEST(OfflineRAGIndexing, ExtensionOfAListedNameIsThePathsExtension) {
     TemporaryDirectory dir;
-    const std::vector<std::string> names{
-        "a.md", ".md",   "..md",     "notes.",  "README",     "x.MD",      "y.tar.json",
-        "z.md.png", ".hidden.txt", "...", "a..py", "b.pyc", "c.Yml", "d.m d"};
+    const std::vector<std::string> names{"a.md",  ".md",        "..md",     "notes.",      "README",
+                                         "x.MD",  "y.tar.json", "z.md.png", ".hidden.txt", "...",
+                                         "a..py", "b.pyc",      "c.Yml",    "d.m d"};
     std::set<std::string> expected;
     for (const auto& name : names) {
         writeFile(dir.path() / name, "plain words\n");

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/ReasoningStreamParser.hpp"
+#include "VexaLumoCore/Engine/Inference/ReasoningStreamParser.hpp"
 
 // Both fields as text, for failure messages.
 static void PrintTo(const ReasoningStreamDelta& delta, std::ostream* out) {

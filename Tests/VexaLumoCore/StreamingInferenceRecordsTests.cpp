@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "StreamingInferenceTestSupport.hpp"
-#include "VexaLumoCore/Engine/LumoOllamaAPI.hpp"
-#include "VexaLumoCore/Engine/LumoOpenAIAPI.hpp"
+#include "VexaLumoCore/Engine/Inference/LumoOllamaAPI.hpp"
+#include "VexaLumoCore/Engine/Inference/LumoOpenAIAPI.hpp"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
 
 namespace inference_test {
 

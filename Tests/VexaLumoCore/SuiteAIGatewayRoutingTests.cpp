@@ -13,8 +13,8 @@
 
 #include "SuiteAIGatewayTestSupport.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
-#include "VexaLumoCore/Engine/GatewayRouting.hpp"
-#include "VexaLumoCore/Engine/LumoInferenceError.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayRouting.hpp"
+#include "VexaLumoCore/Engine/Inference/LumoInferenceError.hpp"
 
 namespace {
 

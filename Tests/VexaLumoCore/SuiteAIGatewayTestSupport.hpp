@@ -28,9 +28,9 @@
 #include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/LumoGatewayRuntimeContext.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Engine/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Engine/Gateway/LumoGatewayRuntimeContext.hpp"
+#include "VexaLumoCore/Engine/Gateway/SuiteAIGatewayServer.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 
 namespace gateway_test {
 

@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "VexaLumoCore/Engine/GatewayAdmission.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayAdmission.hpp"
 
 namespace {
 

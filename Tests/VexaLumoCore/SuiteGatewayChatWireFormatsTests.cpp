@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "VexaLumoCore/Engine/GatewayChatWireFormats.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayChatWireFormats.hpp"
 
 namespace {
 

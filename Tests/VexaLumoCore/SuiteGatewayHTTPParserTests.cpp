@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/GatewayHTTPParser.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayHTTPParser.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "SuiteAIGatewayTestSupport.hpp"
-#include "VexaLumoCore/Engine/GatewayPeerOwner.hpp"
+#include "VexaLumoCore/Engine/Gateway/GatewayPeerOwner.hpp"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "VexaKit/System/VexaChildProcess.hpp"
 #include "VexaKit/System/VexaSuiteTelemetryBus.hpp"
 #include "VexaKit/Utilities/VexaResourceLocator.hpp"
-#include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
+#include "VexaLumoCore/Engine/Inference/UnifiedMemoryFitEngine.hpp"
 
 namespace {
 

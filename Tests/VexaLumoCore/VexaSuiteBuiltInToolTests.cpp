@@ -16,9 +16,9 @@
 #include "VexaKit/System/VexaThermalState.hpp"
 #include "VexaKit/Utilities/VexaMainQueue.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
-#include "VexaLumoCore/Engine/LocalMCPBridgeEngine.hpp"
-#include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
-#include "VexaLumoCore/Engine/VexaSuiteBuiltInToolReports.hpp"
+#include "VexaLumoCore/Engine/MCP/LocalMCPBridgeEngine.hpp"
+#include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInTool.hpp"
+#include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInToolReports.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
-#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
 
 namespace lumo_stream {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
-#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Services/LumoRAGSearch.hpp"

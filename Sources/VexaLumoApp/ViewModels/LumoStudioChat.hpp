@@ -18,7 +18,7 @@
 #include "LumoGroundingSearch.hpp"
 #include "LumoStudioAreaContext.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
-#include "VexaLumoCore/Engine/StreamingInferenceEngine.hpp"
+#include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 
 class LumoStreamBuffer;

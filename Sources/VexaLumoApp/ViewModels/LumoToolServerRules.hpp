@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPToolResult.hpp"
 
 namespace lumo_tool_servers {
 

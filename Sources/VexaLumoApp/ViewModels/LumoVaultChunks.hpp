@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGStore;

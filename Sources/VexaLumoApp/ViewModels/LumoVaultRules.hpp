@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 
 namespace lumo_vault {
 

@@ -17,7 +17,7 @@
 
 #include "LumoArenaRules.hpp"
 #include "LumoStudioItems.hpp"
-#include "VexaLumoCore/Engine/LumoMCPToolResult.hpp"
+#include "VexaLumoCore/Engine/MCP/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"

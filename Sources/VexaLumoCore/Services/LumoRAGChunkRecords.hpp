@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_persistence_detail {

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
 // How the run's collection is saved.

@@ -1,6 +1,6 @@
 #include "VexaLumoCore/Services/LumoRAGSearch.hpp"
 
-#include "VexaLumoCore/Engine/LumoTokenizer.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace lumo_rag_search {
 

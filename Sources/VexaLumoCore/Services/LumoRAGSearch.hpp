@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Engine/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 

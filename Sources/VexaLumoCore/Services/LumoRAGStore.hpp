@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Engine/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Engine/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"

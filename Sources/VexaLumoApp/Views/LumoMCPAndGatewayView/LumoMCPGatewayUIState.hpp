@@ -21,7 +21,7 @@
 #include "VexaLumoApp/ViewModels/LumoStudioSettings.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioTools.hpp"
 #include "VexaLumoApp/ViewModels/LumoWorkspaceItems.hpp"
-#include "VexaLumoCore/Engine/VexaSuiteBuiltInTool.hpp"
+#include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInTool.hpp"
 
 // One row of the recent requests.
 class LumoMCPRequestRowItem {

@@ -10,7 +10,7 @@
 #include "VexaKit/Utilities/VexaByteFormatter.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
-#include "VexaLumoCore/Engine/UnifiedMemoryFitEngine.hpp"
+#include "VexaLumoCore/Engine/Inference/UnifiedMemoryFitEngine.hpp"
 #include "VexaLumoCore/Models/LumoProviderKind.hpp"
 
 namespace lumo_models_hub {

@@ -1,0 +1,453 @@
+// The index of records as they are written: PreparedChunks worked out on the workers, the
+// Appender of records encoded one by one, and the Assembler of an index save, which takes the
+// stored index's chunks and postings over and adds the new ones, or leaves some out.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+namespace {
+
+// The same checks and canonical ids as a load of the record.
+struct CanonicalIDs {
+    std::string collection;
+    std::string document;
+};
+
+std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
+    auto collection = vexa_json::canonicalUUID(record.collectionID);
+    auto document = vexa_json::canonicalUUID(record.documentID);
+    if (!collection || !document || !vexa_json::isUUID(record.id)) return std::nullopt;
+    return CanonicalIDs{std::move(*collection), std::move(*document)};
+}
+
+}  // namespace
+
+LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
+    chunks_.reserve(chunks.size());
+    std::size_t pairs = 0;
+    for (const LumoRAGChunk& chunk : chunks) pairs += chunk.termFrequencies.size();
+    // The run's terms in an open-addressing table of 1 + their slot in the low half and their
+    // hash's top bits in the high one, or 0. It is made on the thread that indexed the chunks,
+    // which keeps its buffers, and grows with the distinct terms: sized for every pair of a
+    // long file it would be mostly empty, and each look-up a miss of the cache.
+    thread_local std::vector<std::uint64_t> table;
+    std::size_t capacity =
+        std::bit_ceil(std::max<std::size_t>(64, 2 * std::min<std::size_t>(pairs, 1024)));
+    table.assign(capacity, 0);
+    // Views into the chunks, which outlive this, with their first bytes: most terms are eight
+    // bytes or fewer, and those are told apart by their first bytes and size alone.
+    struct SlotTerm {
+        std::uint64_t head;
+        std::uint64_t hash;
+        std::string_view term;
+    };
+    std::vector<SlotTerm> slotTerms;
+    const auto place = [&](std::uint64_t hash, std::uint32_t slot) {
+        std::size_t at = hash & (capacity - 1);
+        while (table[at] != 0) at = (at + 1) & (capacity - 1);
+        table[at] = (hash & 0xFFFFFFFF00000000ULL) | (slot + 1);
+    };
+    const auto slotOf = [&](std::string_view term) -> std::uint32_t {
+        const std::uint64_t head =
+            lumo_text::termBytesAsNumber(term.data(), std::min<std::size_t>(term.size(), 8));
+        const std::uint64_t hash = lumo_text::termHash(term);
+        for (std::size_t at = hash & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
+            const std::uint64_t entry = table[at];
+            if (entry == 0) break;
+            if ((entry ^ hash) >> 32 != 0) continue;
+            const auto slot = static_cast<std::uint32_t>(entry) - 1;
+            const SlotTerm& known = slotTerms[slot];
+            if (known.head == head && known.term.size() == term.size() &&
+                (term.size() <= sizeof head || known.term == term)) {
+                return slot;
+            }
+        }
+        const auto slot = static_cast<std::uint32_t>(slotTerms.size());
+        slotTerms.push_back({head, hash, term});
+        terms_.append(term);
+        termEnds_.push_back(static_cast<std::uint32_t>(terms_.size()));
+        termHashes_.push_back(hash);
+        if (2 * slotTerms.size() > capacity) {
+            capacity *= 4;
+            table.assign(capacity, 0);
+            for (std::uint32_t each = 0; each < slotTerms.size(); ++each) {
+                place(slotTerms[each].hash, each);
+            }
+        } else {
+            place(hash, slot);
+        }
+        return slot;
+    };
+    std::vector<std::pair<std::uint32_t, LocalPosting>> met;  // by term slot, in chunk order
+    met.reserve(pairs);
+    std::string_view lastCollection;
+    std::string_view lastDocument;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const LumoRAGChunk& chunk = chunks[c];
+        if (owners_.empty() || chunk.collectionID != lastCollection ||
+            chunk.documentID != lastDocument) {
+            lastCollection = chunk.collectionID;
+            lastDocument = chunk.documentID;
+            auto collection = vexa_json::canonicalUUID(chunk.collectionID);
+            auto document = vexa_json::canonicalUUID(chunk.documentID);
+            const bool canonical = collection && document;
+            owners_.push_back({canonical ? std::move(*collection) : chunk.collectionID,
+                               canonical ? std::move(*document) : chunk.documentID, canonical});
+        }
+        double squares = 0;
+        std::uint32_t termCount = 0;
+        chunk.termFrequencies.forEach([&](std::string_view term, std::int64_t count) {
+            if (count < 1) return;
+            const double component = lumo_rag_scoring::logWeight(count);
+            squares += component * component;
+            ++termCount;
+            met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
+        });
+        if (fileNames_.empty() || chunk.fileName != fileNames_.back()) {
+            fileNames_.push_back(chunk.fileName);
+        }
+        const bool canonical = owners_.back().canonical && vexa_json::isUUID(chunk.id);
+        chunks_.push_back({chunk.tokenCount, squares, termCount,
+                           static_cast<std::uint32_t>(owners_.size() - 1),
+                           static_cast<std::uint32_t>(fileNames_.size() - 1), canonical});
+    }
+    // Grouped by term; a stable counting sort keeps each term's postings in chunk order.
+    postingEnds_.assign(termEnds_.size(), 0);
+    for (const auto& entry : met) ++postingEnds_[entry.first];
+    std::uint32_t total = 0;
+    for (auto& end : postingEnds_) end = total += end;
+    std::vector<std::uint32_t> next(termEnds_.size());
+    for (std::size_t t = 1; t < next.size(); ++t) next[t] = postingEnds_[t - 1];
+    postings_.resize(met.size());
+    for (const auto& [slot, posting] : met) {
+        const std::uint32_t at = next[slot]++;
+        postings_[at] = {posting.chunk, static_cast<std::uint32_t>(
+                                            std::min<std::int64_t>(posting.count, kLargeCount))};
+        if (posting.count >= kLargeCount) largeCounts_.emplace_back(at, posting.count);
+    }
+}
+
+void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
+                                   const RecordSpans& spans, std::string_view collectionID,
+                                   std::string_view documentID) {
+    Chunk chunk;
+    chunk.record = spans.record;
+    chunk.id = spans.id;
+    chunk.filePath = spans.filePath;
+    chunk.fileName = spans.fileName;
+    chunk.lineOrPage = spans.lineOrPage;
+    chunk.content = spans.content;
+    chunk.tokenCount = record.tokenCount;
+    thread_local std::vector<TermCount> terms;
+    terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
+    builder.add(chunk, collectionID, documentID, record.fileName, terms);
+}
+
+LumoRAGSearchIndex::Appender::Appender()
+    : index_(std::make_unique<LumoRAGSearchIndex>()),
+      builder_(std::make_unique<Builder>(*index_, std::nullopt, Builder::Packing::asTheyCome)) {}
+
+LumoRAGSearchIndex::Appender::~Appender() = default;
+LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
+LumoRAGSearchIndex::Appender& LumoRAGSearchIndex::Appender::operator=(Appender&&) noexcept =
+    default;
+
+void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const RecordSpans& spans) {
+    const std::optional<CanonicalIDs> ids = canonicalIDs(record);
+    if (!ids) describesLoads_ = false;
+    addRecord(*builder_, record, spans, ids ? ids->collection : record.collectionID,
+              ids ? ids->document : record.documentID);
+}
+
+void LumoRAGSearchIndex::Appender::append(PreparedChunks&& chunks,
+                                          std::span<const RecordSpans> spans) {
+    for (const auto& facts : chunks.chunks_) {
+        if (!facts.canonical) describesLoads_ = false;
+    }
+    builder_->addPrepared(std::move(chunks), spans);
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
+    builder_->placeWaitingPostings();
+    index_->packedPostings_ = builder_->packedPostings();
+    builder_.reset();
+    return std::move(*index_);
+}
+
+LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sources)
+    : sources_(std::move(sources)),
+      index_(std::make_unique<LumoRAGSearchIndex>()),
+      builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+    for (const auto& source : sources_) {
+        if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
+        toNew_.emplace_back(source.chunks_.size(), kLargeCount);
+        chunksAtMost_ += source.chunks_.size();
+    }
+}
+
+void LumoRAGSearchIndex::Assembler::reserveChunks() {
+    // A save mostly keeps what its sources hold. Only once a chunk is added one by one: a source
+    // taken whole brings its own table, and a table made for nothing would fault in a first
+    // index's largest block again, at the end of the save.
+    if (index_->chunks_.capacity() == 0) index_->chunks_.reserve(chunksAtMost_);
+}
+
+LumoRAGSearchIndex::Assembler::~Assembler() = default;
+
+void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t storedChunk,
+                                              std::size_t recordOffset) {
+    const LumoRAGSearchIndex& from = sources_.at(source);
+    Chunk chunk = from.chunks_.at(storedChunk);
+    reserveChunks();
+    const std::size_t start = chunk.record.offset;
+    for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                         &chunk.content, &chunk.record}) {
+        ref->offset = ref->offset - start + recordOffset;
+    }
+    toNew_[source][storedChunk] =
+        builder_->addBuilt(chunk, from.collectionIDs_[chunk.collection],
+                           from.documentKeys_[chunk.document], from.fileNames_[chunk.fileNameSlot]);
+}
+
+void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_.at(source);
+    LumoRAGSearchIndex& index = *index_;
+    if (!index.chunks_.empty()) throw std::logic_error("a source is taken whole only first");
+    // Copied one by one, the names would get their slots as the chunks first use them: the
+    // table is taken as it stands only when its own slots are already so.
+    const auto slotsAsMet = [&](std::uint32_t Chunk::*slot, std::size_t names) {
+        std::size_t met = 0;
+        for (const Chunk& chunk : from.chunks_) {
+            if (chunk.*slot > met) return false;
+            if (chunk.*slot == met) ++met;
+        }
+        return met == names;
+    };
+    if (from.table_ || !slotsAsMet(&Chunk::collection, from.collectionIDs_.size()) ||
+        !slotsAsMet(&Chunk::document, from.documentKeys_.size()) ||
+        !slotsAsMet(&Chunk::fileNameSlot, from.fileNames_.size())) {
+        for (std::size_t c = 0; c < from.size(); ++c) {
+            addCopied(source, c, from.chunk(c).record.offset);
+        }
+        return;
+    }
+    index.chunks_ = std::move(from.chunks_);
+    // Room for the chunks the other sources add, as the table had before it was taken over.
+    index.chunks_.reserve(chunksAtMost_);
+    index.collectionTotals_.assign(from.collectionIDs_.size(), {});
+    for (const Chunk& chunk : index.chunks_) {
+        ++index.collectionTotals_[chunk.collection].count;
+        index.collectionTotals_[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    index.collectionIDs_ = std::move(from.collectionIDs_);
+    index.documentKeys_ = std::move(from.documentKeys_);
+    index.fileNames_ = std::move(from.fileNames_);
+    builder_->adoptNames();
+    std::vector<std::uint32_t>& toNew = toNew_[source];
+    for (std::size_t c = 0; c < toNew.size(); ++c) toNew[c] = static_cast<std::uint32_t>(c);
+}
+
+void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
+    const std::optional<CanonicalIDs> ids = canonicalIDs(record);
+    if (!ids) fail("not a UUID");
+    reserveChunks();
+    addRecord(*builder_, record, spans, ids->collection, ids->document);
+}
+
+void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_.at(source);
+    from.mappedText_.reset();
+    std::string().swap(from.ownText_);
+}
+
+void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
+    LumoRAGSearchIndex& from = sources_[source];
+    LumoRAGSearchIndex& index = *index_;
+    const KeptPostings& kept = *from.keptPostings_;
+    const std::vector<std::uint32_t>& chunksNow = toNew_[source];
+    // Every list decoded and checked here as a whole load checks it, so that its write, which
+    // decodes it again, cannot fail. A term keeps its order among those left, as the term by
+    // term pass over decoded lists would give it, and its large counts their new keys.
+    std::vector<std::uint32_t> slotsNow(kept.lists.size(), kLargeCount);
+    std::uint32_t nextSlot = 0;
+    KeptPagesPass pages(kept.file);
+    for (std::size_t t = 0; t < kept.lists.size(); ++t) {
+        bool left = false;
+        pages.reach(kept.lists[t]);
+        forEachPosting(kept.lists[t], kept.counts[t], kept.chunkCount, [&](const Posting& posting) {
+            const std::uint32_t chunk = chunksNow[posting.chunk];
+            left = left || chunk != kLargeCount;
+            if (posting.count != kLargeCount) return;
+            const auto large = from.largeCounts_.find((std::uint64_t{t} << 32) | posting.chunk);
+            if (large == from.largeCounts_.end()) fail("missing large count");
+            if (chunk != kLargeCount) {
+                index.largeCounts_[(std::uint64_t{nextSlot} << 32) | chunk] = large->second;
+            }
+        });
+        pages.pass(kept.lists[t]);
+        if (left) slotsNow[t] = nextSlot++;
+    }
+    index.keptChunksNow_ = chunksNow;
+    index.keptSlotsNow_ = std::move(slotsNow);
+    index.keptPostings_ = std::move(from.keptPostings_);
+    from = LumoRAGSearchIndex();
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
+    LumoRAGSearchIndex& index = *index_;
+    const auto contributes = [&](std::size_t s) {
+        return std::ranges::any_of(toNew_[s], [](std::uint32_t c) { return c != kLargeCount; });
+    };
+    // Most saves keep the first source that gives any chunk whole, in order and at the start (a
+    // first index; a folder added after the others): its postings then are the result's as they
+    // stand, with the same slots the term-by-term pass below would give them.
+    std::size_t first = 0;
+    while (first < sources_.size() && !contributes(first)) ++first;
+    if (first < sources_.size() && index.postings_.empty()) {
+        LumoRAGSearchIndex& from = sources_[first];
+        const std::vector<std::uint32_t>& toNew = toNew_[first];
+        bool asItStands =
+            from.keptPostings_ ||
+            (from.packedPostings_
+                 ? from.packedPostings_->slotCount() == from.termCount() &&
+                       std::ranges::none_of(from.packedPostings_->lists,
+                                            [](const auto& list) { return list.size == 0; })
+                 : std::ranges::none_of(from.postings_,
+                                        [](const auto& list) { return list.empty(); }));
+        for (std::size_t c = 0; asItStands && c < toNew.size(); ++c) asItStands = toNew[c] == c;
+        if (asItStands) {
+            // Postings kept in a binary form bring their terms with them, and no map.
+            index.termSlots_ = std::move(from.termSlots_);
+            index.postings_ = std::move(from.postings_);
+            index.largeCounts_ = std::move(from.largeCounts_);
+            index.keptPostings_ = std::move(from.keptPostings_);
+            index.packedPostings_ = std::move(from.packedPostings_);
+            from = LumoRAGSearchIndex();
+            // The sources after it would look its terms up in the map, which packed postings
+            // that keep their own terms leave empty: such a source comes last, as a run's new
+            // records do.
+            if (index.packedPostings_ && !index.packedPostings_->termEnds.empty()) {
+                for (std::size_t s = first + 1; s < sources_.size(); ++s) {
+                    if (contributes(s)) {
+                        throw std::logic_error("appended records taken whole are the last source");
+                    }
+                }
+            }
+        }
+    }
+    // A deletion: the first source gives every chunk, but not all of its own, in its order.
+    if (first < sources_.size() && sources_[first].keptPostings_) {
+        bool renumbers = true;
+        for (std::size_t s = first + 1; renumbers && s < sources_.size(); ++s) {
+            renumbers = !contributes(s);
+        }
+        std::optional<std::uint32_t> previous;
+        for (const std::uint32_t c : toNew_[first]) {
+            if (c == kLargeCount) continue;
+            renumbers = renumbers && (!previous || c > *previous);
+            previous = c;
+        }
+        if (renumbers) takeKeptRenumbered(first);
+    }
+    // A source that gives no chunk gives no posting either.
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        if (sources_[s].keptPostings_ && contributes(s)) {
+            throw std::logic_error(
+                "postings kept in binary form are only taken whole or alone, in their order");
+        }
+    }
+    // A term's slot in the result: a term the postings kept in a binary form hold keeps its own,
+    // and the others get theirs after the last, in the order they come.
+    const auto slotAdding = [&](std::string_view term) {
+        if (index.keptPostings_) {
+            if (const auto kept = index.keptPostings_->slotOf(term)) return *kept;
+        }
+        auto found = index.termSlots_.find(term);
+        if (found == index.termSlots_.end()) {
+            const std::size_t slot = index.keptTermCount() + index.postings_.size();
+            found =
+                index.termSlots_.emplace(std::string(term), static_cast<std::uint32_t>(slot)).first;
+            index.postings_.emplace_back();
+        }
+        return found->second;
+    };
+    const auto addPosting = [&](std::uint32_t slot, const Posting& posting) {
+        if (slot < index.keptTermCount()) {
+            index.addedToKept_.emplace_back(slot, posting);
+        } else {
+            index.postings_[slot - index.keptTermCount()].push_back(posting);
+        }
+    };
+    // The sources' postings in the new numbering, term by term in slot order so that the result
+    // does not depend on hashing; each list is let go once moved.
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        LumoRAGSearchIndex& from = sources_[s];
+        // Taken whole or giving no chunk, as checked above.
+        if (from.keptPostings_) {
+            from = LumoRAGSearchIndex();
+            continue;
+        }
+        const std::vector<std::uint32_t>& toNew = toNew_[s];
+        const std::vector<std::string_view> terms = from.termsBySlot();
+        std::vector<Posting> list;
+        for (std::size_t t = 0; t < terms.size(); ++t) {
+            if (from.packedPostings_) {
+                from.packedPostings_->unpack(t, list);
+            } else {
+                list = std::move(from.postings_[t]);
+            }
+            std::optional<std::uint32_t> newSlot;
+            for (const auto& posting : list) {
+                const std::uint32_t chunk = toNew[posting.chunk];
+                if (chunk == kLargeCount) continue;
+                if (!newSlot) newSlot = slotAdding(terms[t]);
+                addPosting(*newSlot, {chunk, posting.count});
+                if (posting.count == kLargeCount) {
+                    index.largeCounts_[(std::uint64_t{*newSlot} << 32) | chunk] =
+                        from.largeCounts_.at((std::uint64_t{t} << 32) | posting.chunk);
+                }
+            }
+        }
+        from = LumoRAGSearchIndex();
+    }
+    const auto byChunk = [](const Posting& a, const Posting& b) { return a.chunk < b.chunk; };
+    for (auto& list : index.postings_) {
+        if (!std::is_sorted(list.begin(), list.end(), byChunk)) {
+            std::sort(list.begin(), list.end(), byChunk);
+        }
+    }
+    std::ranges::sort(index.addedToKept_, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : byChunk(a.second, b.second);
+    });
+    // Only the kept lists that postings are added to are decoded, and checked as a whole load
+    // checks them: the others are written back as they are. Throws DecodeError.
+    index.addedToKeptLast_.clear();
+    for (std::size_t a = 0; a < index.addedToKept_.size(); ++a) {
+        const std::uint32_t slot = index.addedToKept_[a].first;
+        if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
+        const KeptPostings& kept = *index.keptPostings_;
+        index.addedToKeptLast_.push_back(forEachPosting(
+            kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {
+                if (posting.count == kLargeCount &&
+                    !index.largeCounts_.contains((std::uint64_t{slot} << 32) | posting.chunk)) {
+                    fail("missing large count");
+                }
+            }));
+    }
+    LumoRAGSearchIndex result = std::move(index);
+    builder_.reset();
+    index_.reset();
+    return result;
+}

@@ -1,0 +1,384 @@
+// The index read back from its binary form (docs/rag-index-format.md): whole, for a query's
+// terms with the chunk table left mapped, for a re-index without postings, or for an add that
+// keeps the stored postings in their bytes. Everything read is checked against the chunks file
+// it describes; anything out of place is a DecodeError.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary, std::string&& json,
+                                                  const KeptTerms& kept) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.size(), kept.limit());
+    index.ownText_ = std::move(json);
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary,
+                                                  vexa_files::VexaMappedFile&& json,
+                                                  const KeptTerms& kept) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.bytes().size(), kept.limit());
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
+    std::string_view binary, std::shared_ptr<const void> binaryOwner,
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile,
+    std::size_t chunksToFollow) {
+    LumoRAGSearchIndex index;
+    readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner), binaryFile,
+               chunksToFollow);
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    return index;
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
+    std::string_view binary, std::shared_ptr<const void> binaryOwner,
+    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
+    const std::size_t textSize = json.bytes().size();
+    const BinarySections sections = sectionsOf(binary);
+    const std::uint64_t end = binary.size() - kBinarySectionsBytes;
+    const auto section = [&](std::uint64_t from, std::uint64_t to) {
+        return binary.substr(from, to - from);
+    };
+    LumoRAGSearchIndex index;
+    index.onlyTerms_.emplace();
+    auto mappedTable = std::make_shared<MappedTable>();
+    mappedTable->owner = std::move(binaryOwner);
+    mappedTable->file = binaryFile;
+    BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
+    mappedTable->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
+    if (mappedTable->chunkCount >= kLargeCount) fail("too many chunks");
+    mappedTable->chunks = front.take(mappedTable->chunkCount * kTableChunkBytes);
+    index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
+    for (auto& id : index.collectionIDs_) id = front.text();
+    if (binary.size() - front.left() != sections.documents) fail("bad sections");
+    mappedTable->documentKeys = section(sections.documents, sections.fileNames);
+    mappedTable->fileNames = section(sections.fileNames, sections.terms);
+    mappedTable->collectionTotals = section(sections.totals, sections.directory);
+    if (mappedTable->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
+        fail("bad collection totals");
+    }
+    if ((end - sections.samples) % 8 != 0 || sections.totals - sections.large < 8) {
+        fail("bad sections");
+    }
+    index.table_ = std::move(mappedTable);
+    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
+    const MappedTable& table = *index.table_;
+    // Each section read whole, and nothing else in it, as a whole read reads them one after
+    // another.
+    BinaryReader keys(table.documentKeys, index.textStore().size());
+    index.documentKeys_.resize(keys.count(keys.get<std::uint32_t>(), 4));
+    for (auto& key : index.documentKeys_) {
+        key = keys.text();
+        if (key.find('\n') == std::string::npos) fail("bad document key");
+    }
+    BinaryReader names(table.fileNames, 0);
+    std::vector<std::uint64_t> fileNameEnds(names.count(names.get<std::uint32_t>(), 8));
+    names.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
+    names.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
+    if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
+    const std::size_t fileNameCount = fileNameEnds.size();
+    std::vector<Candidates> totals(index.collectionIDs_.size());
+    // Each record checked as BinaryReader::chunk() checks it, its fields read in place: this
+    // pass over every chunk is most of an unchanged re-index's reading of the stored chunks.
+    for (std::size_t c = 0; c < table.chunkCount; ++c) {
+        const std::string_view record = table.chunks.substr(c * kTableChunkBytes, kTableChunkBytes);
+        BinaryReader texts(record.substr(0, 6 * kTableTextBytes), index.textStore().size());
+        for (int field = 0; field < 6; ++field) texts.ref();
+        const auto norm = valueAt<double>(record, kTableNormAt);
+        if (!std::isfinite(norm) || norm < 0) fail("bad norm");
+        const auto collection = valueAt<std::uint32_t>(record, kTableCollectionAt);
+        if (collection >= index.collectionIDs_.size() ||
+            valueAt<std::uint32_t>(record, kTableDocumentAt) >= index.documentKeys_.size() ||
+            valueAt<std::uint32_t>(record, kTableFileNameAt) >= fileNameCount) {
+            fail("bad slot");
+        }
+        ++totals[collection].count;
+        totals[collection].lengthSum += lengthOf(valueAt<std::int64_t>(record, kTableTokenCountAt));
+    }
+    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
+        if (valueAt<std::uint64_t>(table.collectionTotals, slot * 16) != totals[slot].count ||
+            valueAt<std::uint64_t>(table.collectionTotals, slot * 16 + 8) !=
+                totals[slot].lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    return index;
+}
+
+std::optional<std::unordered_map<std::string, std::int64_t>>
+LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
+    if (!binary.starts_with(kBinaryMagic)) return std::nullopt;
+    try {
+        // Texts are not read here, so their offsets need no bound.
+        BinaryReader in(binary.substr(kBinaryMagic.size()),
+                        std::numeric_limits<std::size_t>::max());
+        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kTableChunkBytes));
+        for (auto& document : documents) {
+            in.skip(kTableDocumentAt);
+            document = in.get<std::uint32_t>();
+            in.skip(kTableChunkBytes - kTableDocumentAt - sizeof document);
+        }
+        for (std::size_t c = in.count(in.get<std::uint32_t>(), 4); c > 0; --c) in.text();
+        std::vector<std::string_view> keys(in.count(in.get<std::uint32_t>(), 4));
+        for (auto& key : keys) key = in.text();
+        std::vector<std::int64_t> counts(keys.size(), 0);
+        for (const std::uint32_t document : documents) {
+            if (document >= keys.size()) return std::nullopt;
+            ++counts[document];
+        }
+        std::unordered_map<std::string, std::int64_t> byKey;
+        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
+        return byKey;
+    } catch (const DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view binary,
+                                    std::size_t textSize,
+                                    const std::optional<std::vector<std::string>>& onlyTerms,
+                                    std::shared_ptr<const void> postingsOwner,
+                                    const vexa_files::VexaMappedFile* postingsFile,
+                                    std::size_t chunksToFollow) {
+    if (!binary.starts_with(kBinaryMagic)) fail("not an index");
+    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
+    if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
+    // Postings left in a mapping are read once here, front to back, and the pages read are let
+    // go a step at a time, the chunk table's and the names' too once copied out: a large cache
+    // need not be in memory whole, nor beside the table copied from it. The terms are copied
+    // out as well, back to back, for the directory's checks and the look-ups of an add, which
+    // read them in no order of slots.
+    const bool letsPagesGo = postingsOwner && postingsFile;
+    const std::size_t binaryAt =
+        postingsFile ? static_cast<std::size_t>(binary.data() - postingsFile->bytes().data()) : 0;
+    std::size_t droppedTo = 0;
+    const auto letGoBefore = [&](std::size_t place) {
+        constexpr std::size_t kStep = 1 << 20;
+        if (!letsPagesGo || place < droppedTo + kStep) return;
+        postingsFile->dropPages(binaryAt + droppedTo, binaryAt + place);
+        droppedTo = place;
+    };
+
+    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
+    if (chunkCount >= kLargeCount) fail("too many chunks");
+    // Moved, the table would be held twice for a moment, and its new place faulted in again.
+    index.chunks_.reserve(chunkCount + std::min<std::size_t>(chunksToFollow, kLargeCount));
+    index.chunks_.resize(chunkCount);
+    for (auto& chunk : index.chunks_) {
+        chunk = in.chunk();
+        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
+        letGoBefore(binary.size() - in.left());
+    }
+    const auto readTexts = [&](std::vector<std::string>& texts) {
+        texts.resize(in.count(in.get<std::uint32_t>(), 4));
+        for (auto& text : texts) text = in.text();
+    };
+    readTexts(index.collectionIDs_);
+    const std::uint64_t documentsPlace = binary.size() - in.left();
+    readTexts(index.documentKeys_);
+    const std::uint64_t fileNamesPlace = binary.size() - in.left();
+    std::vector<std::uint64_t> fileNameEnds(in.count(in.get<std::uint32_t>(), 8));
+    in.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
+    // The last end bounds the others only when they are in order.
+    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
+    const std::string_view fileNames = in.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
+    index.fileNames_.resize(fileNameEnds.size());
+    std::uint64_t from = 0;
+    for (std::size_t n = 0; n < fileNameEnds.size(); from = fileNameEnds[n++]) {
+        if (fileNameEnds[n] < from) fail("bad file names");
+        index.fileNames_[n] = fileNames.substr(from, fileNameEnds[n] - from);
+    }
+    for (const auto& chunk : index.chunks_) {
+        if (chunk.collection >= index.collectionIDs_.size() ||
+            chunk.document >= index.documentKeys_.size() ||
+            chunk.fileNameSlot >= index.fileNames_.size()) {
+            fail("bad slot");
+        }
+    }
+    for (const auto& key : index.documentKeys_) {
+        if (key.find('\n') == std::string::npos) fail("bad document key");
+    }
+
+    // Terms keep their slots among the kept ones; large counts follow them.
+    const std::uint64_t termsPlace = binary.size() - in.left();
+    const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
+    if (noTerms && !postingsOwner) {
+        readTotalsWithoutTerms(index, binary, {documentsPlace, fileNamesPlace, termsPlace});
+        return;
+    }
+    const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
+    std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
+    std::shared_ptr<KeptPostings> kept;
+    if (postingsOwner) {
+        kept = std::make_shared<KeptPostings>();
+        kept->owner = std::move(postingsOwner);
+        kept->file = postingsFile;
+        kept->lists.reserve(termCount);
+        kept->counts.reserve(termCount);
+        kept->chunkCount = chunkCount;
+        kept->terms.reserve(termCount);
+        kept->sortedSlots.reserve(termCount);
+    } else if (!index.onlyTerms_) {
+        // All of them: the table is not rehashed as it fills.
+        index.termSlots_.reserve(termCount);
+    }
+    if (!index.onlyTerms_ && !kept) index.postings_.reserve(termCount);
+    letGoBefore(termsPlace);
+    std::vector<std::size_t> keptTermEnds;
+    if (kept) keptTermEnds.reserve(termCount);
+    std::vector<std::uint64_t> termPlaces(termCount);
+    for (std::size_t t = 0; t < termCount; ++t) {
+        termPlaces[t] = binary.size() - in.left();
+        const std::string_view term = in.text();
+        const auto postingCount = in.get<std::uint32_t>();
+        const std::string_view list = in.take(in.get<std::uint32_t>());
+        // Every posting takes two bytes at least.
+        if (postingCount > list.size() / 2) fail("bad posting");
+        // Postings nobody searches are passed over unread: a query reads only its own terms'.
+        if (noTerms || !index.coversTerm(term)) continue;
+        std::vector<Posting> postings;
+        if (kept) {
+            kept->lists.push_back(list);
+            kept->counts.push_back(postingCount);
+            kept->termBytes.append(term);
+            keptTermEnds.push_back(kept->termBytes.size());
+        } else {
+            postings.reserve(postingCount);
+            forEachPosting(list, postingCount, chunkCount,
+                           [&](const Posting& posting) { postings.push_back(posting); });
+        }
+        if (kept) {
+            // Told apart by the directory below, which lists each slot once in strictly
+            // increasing order.
+            keptSlot[t] = static_cast<std::uint32_t>(kept->lists.size() - 1);
+            letGoBefore(binary.size() - in.left());
+            continue;
+        }
+        keptSlot[t] = static_cast<std::uint32_t>(index.postings_.size());
+        if (!index.termSlots_.emplace(std::string(term), keptSlot[t]).second) {
+            fail("repeated term");
+        }
+        index.postings_.push_back(std::move(postings));
+    }
+    if (kept) {
+        std::size_t start = 0;
+        for (const std::size_t end : keptTermEnds) {
+            kept->terms.push_back(std::string_view(kept->termBytes).substr(start, end - start));
+            start = end;
+        }
+    }
+    const std::uint64_t largePlace = binary.size() - in.left();
+    const std::size_t largeCount = in.count(in.get<std::uint64_t>(), 16);
+    std::uint64_t lastKey = 0;
+    for (std::size_t i = 0; i < largeCount; ++i) {
+        const auto key = in.get<std::uint64_t>();
+        const auto value = in.get<std::int64_t>();
+        // In key order, which a query's lookup relies on.
+        if (i > 0 && key <= lastKey) fail("large counts out of order");
+        lastKey = key;
+        const std::uint64_t termSlot = key >> 32;
+        const std::uint64_t chunk = key & 0xFFFFFFFFU;
+        if (termSlot >= termCount || chunk >= chunkCount || value < kLargeCount) {
+            fail("bad large count");
+        }
+        if (keptSlot[termSlot] == kLargeCount) continue;
+        index.largeCounts_[(std::uint64_t{keptSlot[termSlot]} << 32) | chunk] = value;
+    }
+    // What a query reads in place of the whole: it must tell what the rest tells.
+    const std::uint64_t totalsPlace = binary.size() - in.left();
+    index.collectionTotals_ = index.collectionTotals();
+    for (const Candidates& want : index.collectionTotals_) {
+        if (in.get<std::uint64_t>() != want.count || in.get<std::uint64_t>() != want.lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    const std::uint64_t directoryPlace = binary.size() - in.left();
+    std::vector<bool> listed(termCount, false);
+    std::string_view lastTerm;
+    std::vector<std::uint64_t> samples;
+    for (std::size_t i = 0; i < termCount; ++i) {
+        if (i % kSampleEvery == 0) samples.push_back(binary.size() - in.left() - directoryPlace);
+        const std::string_view term = in.text();
+        const auto place = in.get<std::uint64_t>();
+        const auto termSlot = in.get<std::uint32_t>();
+        if (termSlot >= termCount || listed[termSlot] || termPlaces[termSlot] != place) {
+            fail("bad term directory");
+        }
+        // The slot's entry lies at `place`: a kept term is the one copied from there.
+        if (kept ? kept->terms[termSlot] != term
+                 : BinaryReader(binary.substr(place), textSize).text() != term) {
+            fail("bad term directory");
+        }
+        listed[termSlot] = true;
+        if (i > 0 && term <= lastTerm) fail("term directory out of order");
+        lastTerm = term;
+        if (kept) {
+            kept->sortedSlots.push_back(termSlot);
+            letGoBefore(binary.size() - in.left());
+        }
+    }
+    const std::uint64_t samplesPlace = binary.size() - in.left();
+    if (kept) kept->directory = binary.substr(directoryPlace, samplesPlace - directoryPlace);
+    for (const std::uint64_t sample : samples) {
+        if (in.get<std::uint64_t>() != sample) fail("bad term samples");
+    }
+    const auto sections = in.get<BinarySections>();
+    if (sections.documents != documentsPlace || sections.fileNames != fileNamesPlace ||
+        sections.terms != termsPlace || sections.large != largePlace ||
+        sections.totals != totalsPlace || sections.directory != directoryPlace ||
+        sections.samples != samplesPlace) {
+        fail("bad sections");
+    }
+    if (!in.atEnd()) fail("bytes after the index");
+    const auto checkLarge = [&](std::size_t t, const Posting& posting) {
+        if (posting.count == kLargeCount &&
+            !index.largeCounts_.contains((std::uint64_t{t} << 32) | posting.chunk)) {
+            fail("missing large count");
+        }
+    };
+    for (std::size_t t = 0; t < index.postings_.size(); ++t) {
+        for (const auto& posting : index.postings_[t]) checkLarge(t, posting);
+    }
+    // Everything else was copied out, and the postings are read again only when written.
+    if (kept && postingsFile) postingsFile->dropPages(0, postingsFile->bytes().size());
+    index.keptPostings_ = std::move(kept);
+}
+
+void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
+                                                const std::array<std::uint64_t, 3>& readPlaces) {
+    // The terms, their large counts and their directory hold nothing an index without postings
+    // keeps: they are passed over by the sections the form ends with, unread (on a large index,
+    // most of the form), and only what is kept is checked.
+    if (binary.size() < kBinaryMagic.size() + kBinarySectionsBytes) fail("cut short");
+    const std::size_t sectionsPlace = binary.size() - kBinarySectionsBytes;
+    const auto sections = valueAt<BinarySections>(binary, sectionsPlace);
+    if (sections.documents != readPlaces[0] || sections.fileNames != readPlaces[1] ||
+        sections.terms != readPlaces[2] || sections.large < sections.terms ||
+        sections.totals < sections.large || sections.directory < sections.totals ||
+        sections.samples < sections.directory || sections.samples > sectionsPlace) {
+        fail("bad sections");
+    }
+    BinaryReader totals(binary.substr(sections.totals, sections.directory - sections.totals), 0);
+    index.collectionTotals_ = index.collectionTotals();
+    for (const Candidates& want : index.collectionTotals_) {
+        if (totals.get<std::uint64_t>() != want.count ||
+            totals.get<std::uint64_t>() != want.lengthSum) {
+            fail("bad collection totals");
+        }
+    }
+    if (!totals.atEnd()) fail("bad sections");
+}

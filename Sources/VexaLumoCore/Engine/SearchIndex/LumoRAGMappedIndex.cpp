@@ -1,0 +1,311 @@
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGMappedIndex.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+
+namespace {
+
+using Index = LumoRAGSearchIndex;
+
+}  // namespace
+
+LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMappedFile> cache,
+                                       std::string_view binary,
+                                       std::shared_ptr<const vexa_files::VexaMappedFile> json)
+    : cache_(std::move(cache)), json_(std::move(json)), binary_(binary) {
+    static_assert(kRowBytes == Index::kTableChunkBytes && kTextBytes == Index::kTableTextBytes &&
+                  kTokenCountAt == Index::kTableTokenCountAt && kNormAt == Index::kTableNormAt &&
+                  kTermCountAt == Index::kTableTermCountAt &&
+                  kCollectionAt == Index::kTableCollectionAt &&
+                  kDocumentAt == Index::kTableDocumentAt && kFileNameAt == Index::kTableFileNameAt);
+    if (!cache_ || !json_) throw std::invalid_argument("a mapped index maps both files");
+    textSize_ = json_->bytes().size();
+    const BinarySections sections = sectionsOf(binary);
+    const std::uint64_t end = binary.size() - kBinarySectionsBytes;
+    const auto section = [&](std::uint64_t from, std::uint64_t to) {
+        return binary.substr(from, to - from);
+    };
+
+    Index::BinaryReader front(binary.substr(kBinaryMagic.size()), textSize_);
+    chunkCount_ = front.count(front.get<std::uint64_t>(), Index::kTableChunkBytes);
+    if (chunkCount_ >= kLargeCount) fail("too many chunks");
+    chunks_ = front.take(chunkCount_ * Index::kTableChunkBytes);
+    collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
+    for (auto& id : collectionIDs_) id = front.text();
+    if (binary.size() - front.left() != sections.documents) fail("bad sections");
+    // A search filtered to an id must find every chunk that has it.
+    std::unordered_set<std::string_view> ids;
+    for (const std::string& id : collectionIDs_) {
+        if (!ids.insert(id).second) fail("repeated collection id");
+    }
+
+    documentKeys_ = section(sections.documents, sections.fileNames);
+    Index::BinaryReader keys(documentKeys_, 0);
+    documentCount_ = keys.count(keys.get<std::uint32_t>(), 4);
+    fileNames_ = section(sections.fileNames, sections.terms);
+    fileNameCount_ = fileNameCountIn(fileNames_);
+
+    Index::BinaryReader terms(section(sections.terms, sections.large), 0);
+    termCount_ = terms.count(terms.get<std::uint32_t>(), 8);
+    termsAt_ = sections.terms;
+    largeAt_ = sections.large;
+    large_ = section(sections.large, sections.totals);
+    if (large_.size() < 8 || (large_.size() - 8) % 16 != 0 ||
+        valueAt<std::uint64_t>(large_, 0) != (large_.size() - 8) / 16) {
+        fail("bad sections");
+    }
+    directory_ = section(sections.directory, sections.samples);
+    samples_ = section(sections.samples, end);
+    if (samples_.size() % 8 != 0 ||
+        samples_.size() / 8 != (termCount_ + kSampleEvery - 1) / kSampleEvery) {
+        fail("bad term samples");
+    }
+
+    // What every search sums: each chunk in one collection, each length at least 1, the whole
+    // within 64 bits. Each chunk's own row is held to them as it is read.
+    const std::string_view totals = section(sections.totals, sections.directory);
+    if (totals.size() != collectionIDs_.size() * kBinaryTotalsBytes) {
+        fail("bad collection totals");
+    }
+    totals_.resize(collectionIDs_.size());
+    std::uint64_t chunks = 0;
+    std::uint64_t lengths = 0;
+    for (std::size_t slot = 0; slot < totals_.size(); ++slot) {
+        Candidates& each = totals_[slot];
+        each.count = valueAt<std::uint64_t>(totals, slot * kBinaryTotalsBytes);
+        each.lengthSum = valueAt<std::uint64_t>(totals, slot * kBinaryTotalsBytes + 8);
+        if (each.lengthSum < each.count || __builtin_add_overflow(chunks, each.count, &chunks) ||
+            __builtin_add_overflow(lengths, each.lengthSum, &lengths)) {
+            fail("bad collection totals");
+        }
+    }
+    if (chunks != chunkCount_) fail("bad collection totals");
+    lengthSumOfAll_ = lengths;
+}
+
+void LumoRAGMappedIndex::refuse(const char* what) { fail(what); }
+
+std::uint32_t LumoRAGMappedIndex::documentOf(std::size_t chunk) const {
+    const auto slot = rowField<std::uint32_t>(chunk, kDocumentAt);
+    if (slot >= documentCount_) fail("bad slot");
+    return slot;
+}
+
+std::string_view LumoRAGMappedIndex::fileName(std::uint32_t slot) const {
+    return fileNameIn(fileNames_, slot);
+}
+
+LumoRAGMappedIndex::TextRef LumoRAGMappedIndex::textRef(std::size_t chunk, TextField field) const {
+    const std::size_t at = formChunkOf(chunk) * Index::kTableChunkBytes +
+                           static_cast<std::size_t>(field) * Index::kTableTextBytes;
+    Index::BinaryReader in(chunks_.substr(at, Index::kTableTextBytes), textSize_);
+    return in.ref();
+}
+
+std::string LumoRAGMappedIndex::text(std::size_t chunk, TextField field) const {
+    return lumo_rag_chunk_text::read(*json_, textRef(chunk, field), field);
+}
+
+void LumoRAGMappedIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
+                                        std::array<TextField, 2> fields,
+                                        const TextPairVisitor& visit) const {
+    lumo_rag_chunk_text::visitPairs(
+        *json_, chunks, fields,
+        [&](std::uint32_t chunk, TextField field) { return textRef(chunk, field); }, visit);
+}
+
+LumoRAGChunk LumoRAGMappedIndex::record(std::size_t chunk) const {
+    const std::string text = this->text(chunk, TextField::record);
+    LumoRAGChunk record;
+    try {
+        record = Json::parse(text).get<LumoRAGChunk>();
+    } catch (const Json::exception&) {
+        fail("bad record");
+    }
+    // The record the row names, not another one that happens to lie there.
+    if (vexa_json::canonicalUUID(record.collectionID).value_or(record.collectionID) !=
+        collectionID(collectionOf(chunk))) {
+        fail("bad record");
+    }
+    return record;
+}
+
+std::optional<std::uint32_t> LumoRAGMappedIndex::collectionSlot(std::string_view id) const {
+    const auto found = std::find(collectionIDs_.begin(), collectionIDs_.end(), id);
+    if (found == collectionIDs_.end()) return std::nullopt;
+    return static_cast<std::uint32_t>(found - collectionIDs_.begin());
+}
+
+LumoRAGMappedIndex::Candidates LumoRAGMappedIndex::candidates(
+    const std::vector<bool>& wanted) const {
+    Candidates sum;
+    for (std::size_t slot = 0; slot < totals_.size(); ++slot) {
+        if (!wanted.empty() && (slot >= wanted.size() || !wanted[slot])) continue;
+        sum.count += totals_[slot].count;
+        sum.lengthSum += totals_[slot].lengthSum;
+    }
+    return sum;
+}
+
+std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
+    std::string_view term) const {
+    const auto directoryAt = [&](std::uint64_t offset) {
+        if (offset > directory_.size()) fail("bad term samples");
+        return Index::BinaryReader(directory_.substr(offset), textSize_);
+    };
+    // The last sample not after the term, then the entries after it up to the next.
+    const std::size_t sampleCount = samples_.size() / 8;
+    std::size_t low = 0;
+    std::size_t high = sampleCount;
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (directoryAt(valueAt<std::uint64_t>(samples_, middle * 8)).text() <= term) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low == 0) return std::nullopt;
+    Index::BinaryReader walk = directoryAt(valueAt<std::uint64_t>(samples_, (low - 1) * 8));
+    for (std::size_t i = 0; i < kSampleEvery && !walk.atEnd(); ++i) {
+        const std::string_view listed = walk.text();
+        const auto place = walk.get<std::uint64_t>();
+        const auto slot = walk.get<std::uint32_t>();
+        if (listed > term) break;
+        if (listed != term) continue;
+        if (slot >= termCount_ || place < termsAt_ || place >= largeAt_) {
+            fail("bad term directory");
+        }
+        Index::BinaryReader entry(binary_.substr(place, largeAt_ - place), textSize_);
+        if (entry.text() != term) fail("bad term directory");
+        const auto postingCount = entry.get<std::uint32_t>();
+        const std::string_view list = entry.take(entry.get<std::uint32_t>());
+        if (postingCount > list.size() / 2) fail("bad posting");
+        return TermEntry{slot, postingCount, list};
+    }
+    return std::nullopt;
+}
+
+const std::vector<LumoRAGMappedIndex::Posting>* LumoRAGMappedIndex::postings(
+    std::string_view term, std::vector<Posting>& unpacked) const {
+    const std::optional<TermEntry> entry = findTerm(term);
+    if (!entry) return nullptr;
+    unpacked.clear();
+    unpacked.reserve(entry->postingCount);
+    if (!retained_) {
+        forEachPosting(entry->list, entry->postingCount, chunkCount_,
+                       [&](const Posting& posting) { unpacked.push_back(posting); });
+        return &unpacked;
+    }
+    forEachPosting(entry->list, entry->postingCount, chunkCount_, [&](const Posting& posting) {
+        if (const std::uint32_t now = viewChunk_[posting.chunk]; now != kLargeCount) {
+            unpacked.push_back({now, posting.count});
+        }
+    });
+    return &unpacked;
+}
+
+std::int64_t LumoRAGMappedIndex::largeCount(const Posting& posting, std::string_view term) const {
+    const std::optional<TermEntry> entry = findTerm(term);
+    if (!entry) fail("missing large count");
+    const std::uint64_t key =
+        (std::uint64_t{entry->slot} << 32) | static_cast<std::uint32_t>(formChunkOf(posting.chunk));
+    const std::size_t count = (large_.size() - 8) / 16;
+    std::size_t from = 0;
+    std::size_t to = count;
+    while (from < to) {
+        const std::size_t middle = from + (to - from) / 2;
+        (valueAt<std::uint64_t>(large_, 8 + middle * 16) < key ? from = middle + 1 : to = middle);
+    }
+    if (from == count || valueAt<std::uint64_t>(large_, 8 + from * 16) != key) {
+        fail("missing large count");
+    }
+    const auto value = valueAt<std::int64_t>(large_, 8 + from * 16 + 8);
+    if (value < kLargeCount) fail("bad large count");
+    return value;
+}
+
+std::vector<std::string> LumoRAGMappedIndex::documentKeys() const {
+    Index::BinaryReader in(documentKeys_, 0);
+    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
+    for (auto& key : keys) {
+        key = in.text();
+        if (key.find('\n') == std::string::npos) fail("bad document key");
+    }
+    return keys;
+}
+
+std::string LumoRAGMappedIndex::documentID(std::size_t chunk) const {
+    // Walked to: a view reads a document key only when asked.
+    const std::uint32_t document = documentOf(chunk);
+    Index::BinaryReader in(documentKeys_, 0);
+    in.get<std::uint32_t>();
+    std::string_view key;
+    for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
+    const std::size_t newline = key.find('\n');
+    if (newline == std::string_view::npos) fail("bad document key");
+    return std::string(key.substr(newline + 1));
+}
+
+std::unordered_map<std::string, std::int64_t> LumoRAGMappedIndex::chunksPerDocument() const {
+    const std::vector<std::string> keys = documentKeys();
+    std::vector<std::int64_t> counts(keys.size(), 0);
+    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
+    std::unordered_map<std::string, std::int64_t> byKey;
+    for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
+    return byKey;
+}
+
+LumoRAGMappedIndex::DocumentSlots LumoRAGMappedIndex::documentSlots() const {
+    DocumentSlots slots;
+    slots.keys = documentKeys();
+    slots.ofChunk.resize(size());
+    for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) slots.ofChunk[c] = documentOf(c);
+    return slots;
+}
+
+void LumoRAGMappedIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
+    const std::vector<std::string> keys = this->documentKeys();
+    std::vector<bool> keptDocument(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) keptDocument[i] = documentKeys.contains(keys[i]);
+    std::vector<std::uint32_t> formChunk;
+    formChunk.reserve(size());
+    for (std::size_t c = 0; c < size(); ++c) {
+        if (keptDocument[documentOf(c)]) {
+            formChunk.push_back(static_cast<std::uint32_t>(formChunkOf(c)));
+        }
+    }
+    if (formChunk.size() == size()) return;
+    // The totals of what is left, as a search sums them.
+    std::vector<Candidates> totals(collectionIDs_.size());
+    std::vector<std::uint32_t> viewChunk(chunkCount_, kLargeCount);
+    for (std::uint32_t now = 0; now < formChunk.size(); ++now) {
+        const std::size_t row = std::size_t{formChunk[now]} * Index::kTableChunkBytes;
+        const auto slot = valueAt<std::uint32_t>(chunks_, row + Index::kTableCollectionAt);
+        if (slot >= totals.size()) fail("bad slot");
+        const std::uint64_t length =
+            lengthOf(valueAt<std::int64_t>(chunks_, row + Index::kTableTokenCountAt));
+        if (length > totals_[slot].lengthSum ||
+            __builtin_add_overflow(totals[slot].lengthSum, length, &totals[slot].lengthSum)) {
+            fail("bad token count");
+        }
+        ++totals[slot].count;
+        viewChunk[formChunk[now]] = now;
+    }
+    retained_ = true;
+    totals_ = std::move(totals);
+    formChunk_ = std::move(formChunk);
+    viewChunk_ = std::move(viewChunk);
+}
+
+void LumoRAGMappedIndex::requireFilesUnchanged() const {
+    if (!json_->isUnchanged()) fail("the chunks file changed while it was read");
+    if (!cache_->isUnchanged()) fail("the search-index cache changed while it was read");
+}

@@ -1,0 +1,189 @@
+// The knowledge base read where it lies: the cache's chunk table, collections, document keys, file
+// names and term directory in the mapped `.rag-index`, the chunks' texts in the mapped
+// rag-chunks.json. What a holder that searches for any terms keeps (the app), or a single search
+// reads (the client): a term's postings are read when a search asks for them, a chunk's fields
+// and texts only for its matches and hits. The files may be damaged, or changed by another
+// program while it is held, so every field is checked where it is read and each read can be
+// followed by a check that the files stayed as they were mapped: anything out of place throws
+// LumoRAGSearchIndex::DecodeError.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+
+class LumoRAGMappedIndex {
+public:
+    using DecodeError = LumoRAGSearchIndex::DecodeError;
+    using Posting = LumoRAGSearchIndex::Posting;
+    using TextField = LumoRAGSearchIndex::TextField;
+    using TextRef = LumoRAGSearchIndex::TextRef;
+    using Candidates = LumoRAGSearchIndex::Candidates;
+    using DocumentSlots = LumoRAGSearchIndex::DocumentSlots;
+    using TextPairVisitor = LumoRAGSearchIndex::TextPairVisitor;
+
+    // `binary`: the index bytes (docs/rag-index-format.md) that `cache` maps, describing `json`.
+    // What is read whole is checked now (the sections, the counts, the collection ids and their
+    // totals); every chunk's row, a term's entry and a text when they are read.
+    LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMappedFile> cache,
+                       std::string_view binary,
+                       std::shared_ptr<const vexa_files::VexaMappedFile> json);
+
+    std::size_t size() const { return retained_ ? formChunk_.size() : chunkCount_; }
+
+    // What the ranking reads of a chunk, for every match: read in place, each checked.
+    std::uint32_t collectionOf(std::size_t chunk) const {
+        const auto slot = rowField<std::uint32_t>(chunk, kCollectionAt);
+        if (slot >= collectionIDs_.size()) [[unlikely]]
+            refuse("bad slot");
+        return slot;
+    }
+    std::int64_t tokenCount(std::size_t chunk) const {
+        const auto tokens = rowField<std::int64_t>(chunk, kTokenCountAt);
+        // Its length is in the lengths' sum.
+        if (static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 1)) > lengthSumOfAll_)
+            [[unlikely]]
+            refuse("bad token count");
+        return tokens;
+    }
+    double normSquares(std::size_t chunk) const {
+        const auto norm = rowField<double>(chunk, kNormAt);
+        if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
+            refuse("bad norm");
+        return norm;
+    }
+    std::uint32_t termCount(std::size_t chunk) const {
+        return rowField<std::uint32_t>(chunk, kTermCountAt);
+    }
+    std::uint32_t fileNameSlot(std::size_t chunk) const {
+        const auto slot = rowField<std::uint32_t>(chunk, kFileNameAt);
+        if (slot >= fileNameCount_) [[unlikely]]
+            refuse("bad file name slot");
+        return slot;
+    }
+    std::string_view fileName(std::uint32_t slot) const;
+    // A field's text, decoded; copied out of the chunks file.
+    std::string text(std::size_t chunk, TextField field) const;
+    // The texts of two fields of each of `chunks`, as LumoRAGSearchIndex::visitTextPairs gives
+    // them: the records that lie close together in the file come in one read.
+    void visitTextPairs(std::span<const std::uint32_t> chunks, std::array<TextField, 2> fields,
+                        const TextPairVisitor& visit) const;
+    // The chunk's record decoded.
+    LumoRAGChunk record(std::size_t chunk) const;
+
+    // The collections, and the totals a search sums over the wanted ones.
+    std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
+    const std::string& collectionID(std::uint32_t slot) const { return collectionIDs_.at(slot); }
+    Candidates candidates(const std::vector<bool>& wanted) const;
+
+    // The term's postings, read into `unpacked`; null when no chunk holds it.
+    const std::vector<Posting>* postings(std::string_view term,
+                                         std::vector<Posting>& unpacked) const;
+    std::int64_t count(const Posting& posting, std::string_view term) const {
+        return posting.count != kLargeCount ? posting.count : largeCount(posting, term);
+    }
+
+    // The document id of a chunk (canonical upper-case form).
+    std::string documentID(std::size_t chunk) const;
+    // Chunks per "collection id\ndocument id"; each chunk's document among the keys.
+    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
+    DocumentSlots documentSlots() const;
+    // Narrows the view to the chunks of these documents (by lumoRAGDocumentKey), numbered anew
+    // in their order; the files stay as they are.
+    void retainDocuments(const std::unordered_set<std::string>& documentKeys);
+
+    // Throws DecodeError unless every read of either file so far read it as it was mapped: a
+    // file another program cut short or wrote in place since is no longer the one described.
+    void requireFilesUnchanged() const;
+    // The mapped files, for a holder that tells which one let it down.
+    const vexa_files::VexaMappedFile& cacheFile() const { return *cache_; }
+    const vexa_files::VexaMappedFile& chunksFile() const { return *json_; }
+
+private:
+    static constexpr std::uint32_t kLargeCount = UINT32_MAX;
+    // The fields of a chunk's row (LumoRAGSearchIndex::kTable…At).
+    static constexpr std::size_t kRowBytes = 110;
+    static constexpr std::size_t kTextBytes = 13;
+    static constexpr std::size_t kTokenCountAt = 6 * kTextBytes;
+    static constexpr std::size_t kNormAt = kTokenCountAt + 8;
+    static constexpr std::size_t kTermCountAt = kNormAt + 8;
+    static constexpr std::size_t kCollectionAt = kTermCountAt + 4;
+    static constexpr std::size_t kDocumentAt = kCollectionAt + 4;
+    static constexpr std::size_t kFileNameAt = kDocumentAt + 4;
+
+    // Throws the decode error; out of the way of the reads that check.
+    [[noreturn, gnu::cold, gnu::noinline]] static void refuse(const char* what);
+    // The chunk of the form a chunk of the view is.
+    std::size_t formChunkOf(std::size_t chunk) const {
+        if (retained_) return formChunk_.at(chunk);
+        if (chunk >= chunkCount_) [[unlikely]]
+            throw std::out_of_range("no such chunk");
+        return chunk;
+    }
+    // One field of a chunk's row, read in place.
+    template <class T>
+    T rowField(std::size_t chunk, std::size_t at) const {
+        T value;
+        std::memcpy(&value, chunks_.data() + formChunkOf(chunk) * kRowBytes + at, sizeof value);
+        return value;
+    }
+    std::uint32_t documentOf(std::size_t chunk) const;
+    TextRef textRef(std::size_t chunk, TextField field) const;
+    // The document keys in slot order, each checked.
+    std::vector<std::string> documentKeys() const;
+
+    struct TermEntry {
+        std::uint32_t slot = 0;
+        std::uint32_t postingCount = 0;
+        std::string_view list;
+    };
+    // The term's entry in the directory, checked; absent when no chunk holds the term.
+    std::optional<TermEntry> findTerm(std::string_view term) const;
+    std::int64_t largeCount(const Posting& posting, std::string_view term) const;
+
+    std::shared_ptr<const vexa_files::VexaMappedFile> cache_;
+    std::shared_ptr<const vexa_files::VexaMappedFile> json_;
+    std::string_view binary_;
+    std::size_t textSize_ = 0;
+
+    std::size_t chunkCount_ = 0;  // in the form
+    std::string_view chunks_;     // the chunk table
+    std::vector<std::string> collectionIDs_;
+    std::string_view documentKeys_;  // the section, its count first
+    std::size_t documentCount_ = 0;
+    std::string_view fileNames_;  // the section, its count first
+    std::uint32_t fileNameCount_ = 0;
+    // Per collection slot, its chunks and their length sum: the form's, checked, or the
+    // retained chunks'.
+    std::vector<Candidates> totals_;
+    // The form's length sum of all its chunks.
+    std::uint64_t lengthSumOfAll_ = 0;
+
+    std::uint64_t termsAt_ = 0;
+    std::uint64_t largeAt_ = 0;
+    std::size_t termCount_ = 0;
+    std::string_view directory_;
+    std::string_view samples_;
+    std::string_view large_;
+
+    // Once documents were dropped: per chunk of the view, its chunk in the form, and per chunk
+    // of the form, its chunk in the view (kLargeCount when dropped).
+    bool retained_ = false;
+    std::vector<std::uint32_t> formChunk_;
+    std::vector<std::uint32_t> viewChunk_;
+};

@@ -1,0 +1,478 @@
+// Building an index from chunk records (copied or shared), and what every form answers: a chunk's
+// fields and texts, its collection and document, the postings of a term.
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <utility>
+
+#include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> chunks,
+                                                  const KeptTerms& kept) {
+    return fromRecords(chunks, kept.limit(), nullptr);
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromSharedChunks(
+    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks, const KeptTerms& kept) {
+    if (!chunks) chunks = std::make_shared<const std::vector<LumoRAGChunk>>();
+    const std::span<const LumoRAGChunk> records(*chunks);
+    return fromRecords(records, kept.limit(), std::move(chunks));
+}
+
+LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
+    std::span<const LumoRAGChunk> chunks, const std::optional<std::vector<std::string>>& onlyTerms,
+    std::shared_ptr<const std::vector<LumoRAGChunk>> shared) {
+    LumoRAGSearchIndex index;
+    index.sharedChunks_ = std::move(shared);
+    const bool copies = !index.sharedChunks_;
+    if (copies) {
+        // It grows to its whole size here, where every chunk is held too: once, not by doubling.
+        std::size_t textSize = 0;
+        for (const auto& record : chunks) {
+            textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
+                        record.lineOrPage.size() + record.content.size();
+        }
+        index.ownText_.reserve(textSize);
+    }
+    if (copies) {
+        index.chunks_.reserve(chunks.size());
+    } else {
+        index.sharedFacts_.reserve(chunks.size());
+    }
+    // An index over shared records has no binary form and is only queried, so its postings stay
+    // packed: their plain lists, with the slack of growing, would be its largest part. The records
+    // stay, so they are read twice and the postings packed in one block.
+    Builder builder(index, onlyTerms,
+                    copies ? Builder::Packing::none : Builder::Packing::inOneBlock);
+    std::vector<TermCount> terms;
+    for (std::size_t c = 0; c < chunks.size(); ++c) {
+        const LumoRAGChunk& record = chunks[c];
+        const auto textOf = [&](TextField field, std::string_view text) {
+            return copies ? builder.own(text) : sharedRef(record, c, field);
+        };
+        Chunk chunk;
+        chunk.id = textOf(TextField::id, record.id);
+        chunk.filePath = textOf(TextField::filePath, record.filePath);
+        chunk.fileName = textOf(TextField::fileName, record.fileName);
+        chunk.lineOrPage = textOf(TextField::lineOrPage, record.lineOrPage);
+        chunk.content = textOf(TextField::content, record.content);
+        chunk.tokenCount = record.tokenCount;
+        terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
+        builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
+    }
+    if (!copies) {
+        builder.startFillingBlock();
+        for (std::size_t c = 0; c < chunks.size(); ++c) {
+            terms.assign(chunks[c].termFrequencies.begin(), chunks[c].termFrequencies.end());
+            builder.fillBlock(static_cast<std::uint32_t>(c), terms);
+        }
+        builder.finishBlock();
+    }
+    index.packedPostings_ = builder.packedPostings();
+    return index;
+}
+
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::sharedRef(const LumoRAGChunk& record,
+                                                          std::size_t index, TextField field) {
+    // Records built in memory have no stored form.
+    if (field == TextField::record) return {};
+    return {index * kSharedFields + static_cast<std::size_t>(field),
+            static_cast<std::uint32_t>(recordText(record, field).size()), false};
+}
+
+LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) const {
+    const LumoRAGChunk& record = (*sharedChunks_)[index];
+    const SharedChunk& facts = sharedFacts_[index];
+    Chunk chunk;
+    chunk.id = sharedRef(record, index, TextField::id);
+    chunk.filePath = sharedRef(record, index, TextField::filePath);
+    chunk.fileName = sharedRef(record, index, TextField::fileName);
+    chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
+    chunk.content = sharedRef(record, index, TextField::content);
+    chunk.tokenCount = record.tokenCount;
+    chunk.normSquares = facts.normSquares;
+    chunk.termCount = facts.termCount;
+    chunk.collection = sharedCollections_[facts.document];
+    chunk.document = facts.document;
+    chunk.fileNameSlot = facts.fileNameSlot;
+    return chunk;
+}
+
+std::string_view LumoRAGSearchIndex::recordText(const LumoRAGChunk& record, TextField field) {
+    switch (field) {
+        case TextField::id:
+            return record.id;
+        case TextField::filePath:
+            return record.filePath;
+        case TextField::fileName:
+            return record.fileName;
+        case TextField::lineOrPage:
+            return record.lineOrPage;
+        case TextField::content:
+            return record.content;
+        case TextField::record:
+            break;
+    }
+    return {};
+}
+
+std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
+    return recordText((*sharedChunks_)[ref.offset / kSharedFields],
+                      static_cast<TextField>(ref.offset % kSharedFields));
+}
+
+std::vector<std::string> LumoRAGSearchIndex::tableDocumentKeys() const {
+    BinaryReader in(table_->documentKeys, textStore().size());
+    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
+    for (auto& key : keys) key = in.text();
+    return keys;
+}
+
+LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
+    BinaryReader in(table_->chunks.substr(index * kTableChunkBytes, kTableChunkBytes),
+                    textStore().size());
+    return in.chunk();
+}
+
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
+    const auto at = static_cast<std::size_t>(field);
+    if (sharedChunks_) return sharedRef((*sharedChunks_)[index], index, field);
+    if (!table_) {
+        const Chunk& chunk = chunks_[index];
+        const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
+                                                 &chunk.fileName, &chunk.lineOrPage,
+                                                 &chunk.content,  &chunk.record};
+        return *refs[at];
+    }
+    // Checked as a whole record's are.
+    BinaryReader in(
+        table_->chunks.substr(index * kTableChunkBytes + at * kTableTextBytes, kTableTextBytes),
+        textStore().size());
+    return in.ref();
+}
+
+std::string_view LumoRAGSearchIndex::fileName(std::uint32_t slot) const {
+    return table_ ? fileNameIn(table_->fileNames, slot) : std::string_view(fileNames_.at(slot));
+}
+
+void LumoRAGSearchIndex::takeTable() {
+    if (!table_) return;
+    std::vector<Chunk> chunks(table_->chunkCount);
+    for (std::size_t c = 0; c < chunks.size(); ++c) chunks[c] = chunkOfTable(c);
+    std::vector<std::string> keys = tableDocumentKeys();
+    std::vector<std::string> fileNames(fileNameCountIn(table_->fileNames));
+    for (std::uint32_t n = 0; n < fileNames.size(); ++n) {
+        fileNames[n] = fileNameIn(table_->fileNames, n);
+    }
+    for (const Chunk& chunk : chunks) {
+        if (chunk.collection >= collectionIDs_.size() || chunk.document >= keys.size() ||
+            chunk.fileNameSlot >= fileNames.size()) {
+            fail("bad slot");
+        }
+    }
+    chunks_ = std::move(chunks);
+    documentKeys_ = std::move(keys);
+    fileNames_ = std::move(fileNames);
+    table_.reset();
+    collectionTotals_ = collectionTotals();
+}
+
+std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals() const {
+    std::vector<Candidates> totals(collectionIDs_.size());
+    for (const Chunk& chunk : chunks_) {
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk);
+    }
+    return totals;
+}
+
+LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
+    const std::vector<bool>& wanted) const {
+    const auto isWanted = [&](std::size_t slot) {
+        return wanted.empty() || (slot < wanted.size() && wanted[slot]);
+    };
+    Candidates sum;
+    if (table_) {
+        for (std::size_t slot = 0; slot < collectionIDs_.size(); ++slot) {
+            if (!isWanted(slot)) continue;
+            sum.count += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16);
+            sum.lengthSum += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16 + 8);
+        }
+        return sum;
+    }
+    for (std::size_t slot = 0; slot < collectionTotals_.size(); ++slot) {
+        if (!isWanted(slot)) continue;
+        sum.count += collectionTotals_[slot].count;
+        sum.lengthSum += collectionTotals_[slot].lengthSum;
+    }
+    return sum;
+}
+
+std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
+    if (sharedChunks_) return std::string(sharedText(ref));
+    // A query reads the texts of its few hits: copied out of the file, as touching them through
+    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
+    std::string copied;
+    const bool copiesOut = table_ && mappedText_;
+    if (copiesOut) {
+        copied.resize(textStore().substr(ref.offset, ref.length).size());
+        mappedText_->copyOut(ref.offset, copied);
+    }
+    const std::string_view raw =
+        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
+    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
+    return lumo_rag_chunk_text::decoded(raw, true);
+}
+
+std::string LumoRAGSearchIndex::text(std::size_t index, TextField field) const {
+    const TextRef ref = textRef(index, field);
+    if (!mappedText_) return text(ref);
+    if (table_) return lumo_rag_chunk_text::read(*mappedText_, ref, field);
+    // Read where the load found it in the mapping, which lets it be read whatever another
+    // program did to the file since.
+    lumo_rag_chunk_text::requireInPlace(textStore(), 0, ref, field);
+    return lumo_rag_chunk_text::decoded(textStore().substr(ref.offset, ref.length), ref.escaped);
+}
+
+LumoRAGChunk LumoRAGSearchIndex::record(std::size_t index) const {
+    if (sharedChunks_) return (*sharedChunks_)[index];
+    try {
+        return Json::parse(text(index, TextField::record)).get<LumoRAGChunk>();
+    } catch (const Json::exception&) {
+        fail("bad record");
+    }
+}
+
+void LumoRAGSearchIndex::requireFilesUnchanged() const {
+    if (mappedText_ && !mappedText_->isUnchanged()) {
+        fail("the chunks file changed while it was read");
+    }
+    const vexa_files::VexaMappedFile* cache = table_          ? table_->file
+                                              : keptPostings_ ? keptPostings_->file
+                                                              : nullptr;
+    if (cache && !cache->isUnchanged()) fail("the search-index cache changed while it was read");
+}
+
+void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
+                                        std::array<TextField, 2> fields,
+                                        const TextPairVisitor& visit) const {
+    if (mappedText_ && table_) {
+        lumo_rag_chunk_text::visitPairs(
+            *mappedText_, chunks, fields,
+            [&](std::uint32_t chunk, TextField field) { return textRef(chunk, field); }, visit);
+        return;
+    }
+    std::string firstRoom, secondRoom;
+    const std::string_view store = textStore();
+    const auto read = [&](std::size_t chunk, TextField field, std::string& room) {
+        const TextRef ref = textRef(chunk, field);
+        if (sharedChunks_) return sharedText(ref);
+        if (mappedText_) lumo_rag_chunk_text::requireInPlace(store, 0, ref, field);
+        return lumo_rag_chunk_text::decodedView(store.substr(ref.offset, ref.length), ref.escaped,
+                                                room);
+    };
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        const std::string_view first = read(chunks[i], fields[0], firstRoom);
+        visit(i, first, read(chunks[i], fields[1], secondRoom));
+    }
+}
+
+std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
+    std::vector<std::string> ids(size());
+    const vexa_files::VexaMappedFile* mapped = mappedText_.get();
+    if (!mapped) {
+        for (std::size_t c = 0; c < ids.size(); ++c) {
+            if (collectionOf(c) == collection) ids[c] = text(textRef(c, TextField::id));
+        }
+        return ids;
+    }
+    // A few bytes of every record: copied out of the file front to back through one block, as
+    // mapping in each page would cost more than the bytes.
+    constexpr std::size_t kBlock = 1 << 20;
+    const std::size_t size = mapped->bytes().size();
+    std::string block;
+    std::size_t blockStart = 0;
+    for (std::size_t c = 0; c < ids.size(); ++c) {
+        if (collectionOf(c) != collection) continue;
+        const TextRef ref = textRef(c, TextField::id);
+        if (ref.escaped) {
+            ids[c] = text(ref);
+            continue;
+        }
+        if (ref.offset < blockStart || ref.offset + ref.length > blockStart + block.size()) {
+            blockStart = ref.offset;
+            block.resize(std::max<std::size_t>(ref.length, std::min(kBlock, size - ref.offset)));
+            mapped->copyOut(blockStart, block);
+        }
+        ids[c].assign(block, ref.offset - blockStart, ref.length);
+    }
+    return ids;
+}
+
+std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view id) const {
+    const auto found = std::find(collectionIDs_.begin(), collectionIDs_.end(), id);
+    if (found == collectionIDs_.end()) return std::nullopt;
+    return static_cast<std::uint32_t>(found - collectionIDs_.begin());
+}
+
+std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
+    std::string_view key;
+    if (table_ && !documentKeys_.empty()) {
+        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
+        if (document >= documentKeys_.size()) fail("bad slot");
+        key = documentKeys_[document];
+    } else if (table_) {
+        // Walked to: a query's index reads a document key only when asked.
+        BinaryReader in(table_->documentKeys, textStore().size());
+        const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
+        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
+        if (document >= keys) fail("bad slot");
+        for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
+    } else {
+        key = documentKeys_[documentOf(index)];
+    }
+    return key.substr(key.find('\n') + 1);
+}
+
+std::size_t LumoRAGSearchIndex::termCount() const {
+    return std::max(keptTermCount() + postings_.size(),
+                    packedPostings_ ? packedPostings_->termEnds.size() : 0);
+}
+
+std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::string_view term) const {
+    const auto found = std::ranges::lower_bound(sortedSlots, term, {},
+                                                [&](std::uint32_t slot) { return terms[slot]; });
+    if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
+    return *found;
+}
+
+std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot(std::size_t from) const {
+    std::vector<std::string_view> terms(termCount() - std::min(from, termCount()));
+    if (keptPostings_) {
+        for (std::size_t t = from; t < keptPostings_->terms.size(); ++t) {
+            terms[t - from] = keptPostings_->terms[t];
+        }
+    } else if (packedPostings_) {
+        const std::size_t kept = std::min(termCount(), packedPostings_->termEnds.size());
+        for (std::size_t t = from; t < kept; ++t) {
+            terms[t - from] = packedPostings_->term(static_cast<std::uint32_t>(t));
+        }
+    }
+    for (const auto& [term, termSlot] : termSlots_) {
+        if (termSlot >= from) terms[termSlot - from] = term;
+    }
+    return terms;
+}
+
+bool LumoRAGSearchIndex::coversTerm(std::string_view term) const {
+    return !onlyTerms_ || onlyTerms_->contains(term);
+}
+
+const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
+    std::string_view term) const {
+    if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
+    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
+    if (packedPostings_) throw std::logic_error("packed postings answer no query");
+    const auto found = termSlots_.find(term);
+    return found == termSlots_.end() ? nullptr : &postings_[found->second];
+}
+
+const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
+    std::string_view term, std::vector<Posting>& unpacked) const {
+    if (!packedPostings_ || !sharedChunks_) return postings(term);
+    if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
+    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
+    const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
+    if (!slot) return nullptr;
+    packedPostings_->unpack(*slot, unpacked);
+    return &unpacked;
+}
+
+std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_view term) const {
+    // Postings packed in one block keep their terms themselves.
+    const std::uint32_t termSlot = packedPostings_ && sharedChunks_
+                                       ? packedPostings_->slotOf(term).value()
+                                       : termSlots_.find(term)->second;
+    return largeCounts_.at((std::uint64_t{termSlot} << 32) | posting.chunk);
+}
+
+std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {
+    if (table_) {
+        // Counted from the table's document slots, without copying it out.
+        const std::vector<std::string> keys =
+            documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
+        std::vector<std::int64_t> counts(keys.size(), 0);
+        for (std::size_t c = 0; c < table_->chunkCount; ++c) {
+            const auto document = tableField<std::uint32_t>(c, kTableDocumentAt);
+            if (document >= counts.size()) fail("bad slot");
+            ++counts[document];
+        }
+        std::unordered_map<std::string, std::int64_t> byKey;
+        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
+        return byKey;
+    }
+    std::vector<std::int64_t> counts(documentKeys_.size(), 0);
+    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
+    std::unordered_map<std::string, std::int64_t> byKey;
+    for (std::size_t i = 0; i < counts.size(); ++i) byKey.emplace(documentKeys_[i], counts[i]);
+    return byKey;
+}
+
+LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
+    DocumentSlots slots;
+    slots.keys = table_ && documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
+    slots.ofChunk.resize(size());
+    for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) {
+        const std::uint32_t document =
+            table_ ? tableField<std::uint32_t>(c, kTableDocumentAt) : documentOf(c);
+        if (document >= slots.keys.size()) fail("bad slot");
+        slots.ofChunk[c] = document;
+    }
+    return slots;
+}
+
+void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
+    if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
+    if (packedPostings_) throw std::logic_error("packed postings keep their chunks");
+    // A table whose every document stays is left as it is, in the binary form.
+    if (table_ && !documentKeys_.empty() &&
+        std::ranges::all_of(documentKeys_,
+                            [&](const std::string& key) { return documentKeys.contains(key); })) {
+        return;
+    }
+    takeTable();
+    std::vector<bool> keptDocument(documentKeys_.size());
+    for (std::size_t i = 0; i < documentKeys_.size(); ++i) {
+        keptDocument[i] = documentKeys.contains(documentKeys_[i]);
+    }
+    constexpr auto kDropped = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> renumbered(chunks_.size(), kDropped);
+    std::uint32_t next = 0;
+    for (std::size_t i = 0; i < chunks_.size(); ++i) {
+        if (keptDocument[chunks_[i].document]) renumbered[i] = next++;
+    }
+    if (next == chunks_.size()) return;
+    std::erase_if(chunks_, [&](const Chunk& chunk) { return !keptDocument[chunk.document]; });
+    collectionTotals_ = collectionTotals();
+    for (auto& list : postings_) {
+        std::erase_if(list, [&](const Posting& p) { return renumbered[p.chunk] == kDropped; });
+        for (auto& posting : list) posting.chunk = renumbered[posting.chunk];
+    }
+    std::unordered_map<std::uint64_t, std::int64_t> large;
+    for (const auto& [key, value] : largeCounts_) {
+        const auto chunk = renumbered[key & 0xFFFFFFFFU];
+        if (chunk != kDropped) large.emplace((key & ~std::uint64_t{0xFFFFFFFFU}) | chunk, value);
+    }
+    largeCounts_ = std::move(large);
+}
