@@ -1,11 +1,13 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
+
+using lumo_rag_decode::fail;
+
 #include <simdjson.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexDetail.hpp"
 
 namespace lumo_rag_chunk_text {
 

@@ -13,9 +13,17 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+using lumo_rag_build::TermCount;
+using lumo_rag_decode::fail;
+using lumo_rag_postings::forEachPosting;
+using lumo_rag_scoring::lengthOf;
 
 namespace {
 
@@ -249,7 +257,7 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
     index.collectionTotals_.assign(from.collectionIDs_.size(), {});
     for (const Chunk& chunk : index.chunks_) {
         ++index.collectionTotals_[chunk.collection].count;
-        index.collectionTotals_[chunk.collection].lengthSum += lengthOf(chunk);
+        index.collectionTotals_[chunk.collection].lengthSum += lengthOf(chunk.tokenCount);
     }
     index.collectionIDs_ = std::move(from.collectionIDs_);
     index.documentKeys_ = std::move(from.documentKeys_);

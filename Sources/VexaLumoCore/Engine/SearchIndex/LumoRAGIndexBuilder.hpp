@@ -10,12 +10,19 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexDetail.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
+
+namespace lumo_rag_build {
+
+// A term of a chunk with how often the chunk holds it.
+using TermCount = std::pair<std::string_view, std::int64_t>;
+
+}  // namespace lumo_rag_build
 
 class LumoRAGSearchIndex::Builder {
 public:
@@ -35,7 +42,7 @@ public:
 
     // `terms` in byte order, each once; `fileName` decoded.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
-             std::string_view fileName, std::span<const TermCount> terms) {
+             std::string_view fileName, std::span<const lumo_rag_build::TermCount> terms) {
         placeWaitingPostings();
         const auto chunkIndex = static_cast<std::uint32_t>(index_.size());
         setOwner(chunk, collectionID, documentID);
@@ -103,7 +110,7 @@ public:
     // Packing in one block: after every chunk was added, the same chunks' terms are given
     // again in the same order, fill() by fill().
     void startFillingBlock() { packed_->startFilling(); }
-    void fillBlock(std::uint32_t chunk, std::span<const TermCount> terms) {
+    void fillBlock(std::uint32_t chunk, std::span<const lumo_rag_build::TermCount> terms) {
         for (const auto& [term, count] : terms) {
             if (count < 1) continue;
             if (const auto termSlot = slotOfTerm(term)) {
@@ -228,7 +235,7 @@ private:
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk);
+        totals[chunk.collection].lengthSum += lumo_rag_scoring::lengthOf(chunk.tokenCount);
     }
 
     // A document's chunks mostly come one after another.
@@ -314,7 +321,7 @@ private:
         const std::uint64_t head =
             lumo_text::termBytesAsNumber(term.data(), std::min(term.size(), sizeof entry.head));
         std::memcpy(&entry.head, &head, sizeof head);
-        entry.check = termCheck(term, hash);
+        entry.check = lumo_rag_terms::termCheck(term, hash);
         return entry;
     }
 

@@ -12,8 +12,17 @@
 #include <limits>
 #include <utility>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+using lumo_rag_decode::fail;
+using namespace lumo_rag_format;
+using lumo_rag_postings::forEachPosting;
+using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary, std::string&& json,
                                                   const KeptTerms& kept) {

@@ -9,9 +9,17 @@
 #include <limits>
 #include <utility>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryWriter.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+using namespace lumo_rag_format;
+using lumo_rag_postings::appendPosting;
+using lumo_rag_postings::forEachPosting;
 
 std::string LumoRAGSearchIndex::toBinary() const {
     std::string out;

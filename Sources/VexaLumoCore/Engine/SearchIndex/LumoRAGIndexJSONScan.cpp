@@ -13,8 +13,12 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+using lumo_rag_build::TermCount;
+using lumo_rag_decode::fail;
 
 namespace {
 

@@ -7,8 +7,17 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
+
+using lumo_rag_decode::fail;
+using namespace lumo_rag_format;
+using lumo_rag_postings::forEachPosting;
+using lumo_rag_scoring::lengthOf;
 
 namespace {
 

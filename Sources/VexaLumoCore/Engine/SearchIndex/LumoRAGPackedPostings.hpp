@@ -4,15 +4,26 @@
 // Included only by the index's own sources.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexDetail.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
+
+namespace lumo_rag_terms {
+
+// What a term table's entry keeps to rule out most other terms without reading theirs: the
+// size (at most 255) in the top byte, and 24 bits of `hash`, the term's lumo_text::termHash.
+inline std::uint32_t termCheck(std::string_view term, std::size_t hash) {
+    const auto size = static_cast<std::uint32_t>(std::min<std::size_t>(term.size(), 255));
+    return (size << 24) | static_cast<std::uint32_t>((hash >> 40) & 0xFFFFFF);
+}
+
+}  // namespace lumo_rag_terms
 
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
 // count (at most kLargeCount), with how many there are: well under half their plain size.
@@ -134,7 +145,8 @@ struct LumoRAGSearchIndex::PackedPostings {
     std::uint32_t slotAdding(std::string_view term, std::size_t hash) {
         if (10 * (termEnds.size() + 1) > 7 * termTable.size()) growTable();
         TermEntry& entry = entryOf(*this, termTable, term, hash);
-        if (entry.slot == kNoTermSlot) entry = {appendTerm(term), termCheck(term, hash)};
+        if (entry.slot == kNoTermSlot)
+            entry = {appendTerm(term), lumo_rag_terms::termCheck(term, hash)};
         return entry.slot;
     }
     // The next slot's term.
@@ -213,7 +225,7 @@ private:
     template <class Table>
     static auto entryOf(const PackedPostings& postings, Table& table, std::string_view term,
                         std::size_t hash) -> decltype(table[0]) {
-        const std::uint32_t check = termCheck(term, hash);
+        const std::uint32_t check = lumo_rag_terms::termCheck(term, hash);
         const std::size_t mask = table.size() - 1;
         for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
             auto& entry = table[at];
@@ -233,7 +245,7 @@ private:
             const std::size_t hash = lumo_text::termHash(text);
             std::size_t at = hash & mask;
             while (termTable[at].slot != kNoTermSlot) at = (at + 1) & mask;
-            termTable[at] = {slot, termCheck(text, hash)};
+            termTable[at] = {slot, lumo_rag_terms::termCheck(text, hash)};
         }
     }
 

@@ -1,7 +1,8 @@
-// The weight ln n + 1 of a term count, shared by the scoring and the index that precomputes
-// chunk norms, so both add up the very same numbers.
+// The weight ln n + 1 of a term count and a chunk's length, shared by the scoring and the index
+// that precomputes chunk norms and length sums, so both add up the very same numbers.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -21,6 +22,11 @@ inline double logWeight(std::int64_t count) {
         return table[static_cast<std::size_t>(count)];
     }
     return std::log(static_cast<double>(count)) + 1.0;
+}
+
+// A chunk's length as the ranking counts it, from its token count.
+inline std::uint64_t lengthOf(std::int64_t tokenCount) {
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(tokenCount, 1));
 }
 
 }  // namespace lumo_rag_scoring

@@ -13,10 +13,20 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
+
+using lumo_rag_build::TermCount;
+using lumo_rag_decode::fail;
+using lumo_rag_format::fileNameCountIn;
+using lumo_rag_format::fileNameIn;
+using lumo_rag_format::valueAt;
+using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> chunks,
                                                   const KeptTerms& kept) {
@@ -192,7 +202,7 @@ std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals
     std::vector<Candidates> totals(collectionIDs_.size());
     for (const Chunk& chunk : chunks_) {
         ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk);
+        totals[chunk.collection].lengthSum += lengthOf(chunk.tokenCount);
     }
     return totals;
 }
