@@ -20,19 +20,22 @@
 #include "VexaKit/Utilities/VexaOrderedWork.hpp"
 #include "VexaKit/Utilities/VexaSaturating.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGIndexingDetail.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileReading.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileWork.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFolderWalk.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGListedFile.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace fs = std::filesystem;
 
-using offline_rag_indexing_detail::Candidate;
-using offline_rag_indexing_detail::EarlierChunks;
-using offline_rag_indexing_detail::FileOutcome;
-using offline_rag_indexing_detail::FileWork;
-using offline_rag_indexing_detail::GatheredFiles;
-using offline_rag_indexing_detail::gatherFiles;
-using offline_rag_indexing_detail::listedByItsCanonicalPath;
-using offline_rag_indexing_detail::ReadBuffers;
+using offline_rag_indexing::Candidate;
+using offline_rag_indexing::EarlierChunks;
+using offline_rag_indexing::FileOutcome;
+using offline_rag_indexing::FileWork;
+using offline_rag_indexing::GatheredFiles;
+using offline_rag_indexing::gatherFiles;
+using offline_rag_indexing::listedByItsCanonicalPath;
+using offline_rag_indexing::ReadBuffers;
 
 namespace {
 

@@ -1,5 +1,7 @@
 // Reading a file to index with its SHA-256 in one streamed pass, through a descriptor checked to
 // still name that file inside its root.
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileReading.hpp"
+
 #include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,9 +10,9 @@
 #include <cerrno>
 
 #include "VexaKit/Utilities/VexaCryptoLibrary.hpp"
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGIndexingDetail.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileRules.hpp"
 
-namespace offline_rag_indexing_detail {
+namespace offline_rag_indexing {
 
 namespace {
 
@@ -158,4 +160,4 @@ std::optional<FileDigest> digestWithoutKeeping(const VexaFileDescriptor& fd,
     return FileDigest{std::move(*sha256), nul};
 }
 
-}  // namespace offline_rag_indexing_detail
+}  // namespace offline_rag_indexing

@@ -1,5 +1,7 @@
 // Which files a run takes: a supported extension inside the root, an accepted size, no NUL byte
 // near the start unless a PDF, and opened as the regular file at that very path.
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileSafety.hpp"
+
 #include <fcntl.h>
 #include <linux/openat2.h>
 #include <sys/stat.h>
@@ -9,11 +11,11 @@
 #include <array>
 #include <cerrno>
 
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGIndexingDetail.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileRules.hpp"
 
 namespace fs = std::filesystem;
 
-namespace offline_rag_indexing_detail {
+namespace offline_rag_indexing {
 
 namespace {
 
@@ -130,4 +132,4 @@ FileVerdict isFileSafeToIndex(const fs::path& location, const std::string& canon
     return isSafeFileAt(canonical, false);
 }
 
-}  // namespace offline_rag_indexing_detail
+}  // namespace offline_rag_indexing

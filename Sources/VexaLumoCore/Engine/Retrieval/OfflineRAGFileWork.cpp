@@ -1,17 +1,19 @@
 // The work on one listed file, on any worker: checked again where it leads now, then reused
 // when unchanged since the earlier run, or read and chunked afresh.
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileWork.hpp"
+
 #include <sys/stat.h>
 
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoTextChunker.hpp"
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGIndexingDetail.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileRules.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace fs = std::filesystem;
 
-namespace offline_rag_indexing_detail {
+namespace offline_rag_indexing {
 
 namespace {
 
@@ -156,4 +158,4 @@ bool FileWork::reuses(FileOutcome& outcome, const std::string& sha256) const {
     return true;
 }
 
-}  // namespace offline_rag_indexing_detail
+}  // namespace offline_rag_indexing

@@ -1,5 +1,7 @@
 // The folder walk: the files a run takes from its inputs, in order and without repeats, each
 // checked on a few threads.
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFolderWalk.hpp"
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -9,11 +11,11 @@
 
 #include "VexaKit/Utilities/VexaOrderedWork.hpp"
 #include "VexaKit/Utilities/VexaSaturating.hpp"
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGIndexingDetail.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGFileRules.hpp"
 
 namespace fs = std::filesystem;
 
-namespace offline_rag_indexing_detail {
+namespace offline_rag_indexing {
 
 namespace {
 
@@ -220,4 +222,4 @@ GatheredFiles gatherFiles(const std::vector<fs::path>& urls, const std::stop_tok
     return gathered;
 }
 
-}  // namespace offline_rag_indexing_detail
+}  // namespace offline_rag_indexing
