@@ -60,6 +60,11 @@ private:
 VexaFileShape jsonFileShape(std::string_view openings,
                             std::optional<std::size_t> maxBytes = std::nullopt);
 
+// Reads the start and end of the open file `fd` of `size` bytes at `path` and throws
+// VexaFileShapeError when it lacks `shape`, VexaFileError when it cannot be read.
+void requireFileShape(int fd, std::size_t size, const std::filesystem::path& path,
+                      const VexaFileShape& shape);
+
 // "4 MiB" for whole mebibytes, else the number of bytes.
 std::string describeSize(std::size_t bytes);
 

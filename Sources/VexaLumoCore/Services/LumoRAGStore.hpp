@@ -36,6 +36,7 @@
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
+#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/Services/LumoRAGPendingChunks.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"

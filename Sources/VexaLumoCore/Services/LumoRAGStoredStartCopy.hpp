@@ -16,6 +16,7 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace lumo_persistence_detail {
