@@ -1,20 +1,25 @@
-// Knowledge bases for the retrieval tests: chunk records as indexing makes them, a corpus of
-// many small chunks over few words, collections that list every document, and the comparison of
-// two searches' citations. Header-only, for the core's tests.
+// Knowledge bases for the retrieval tests: chunk records as indexing makes them, corpora of many
+// small chunks over few words, of hand-made edge cases and of counts at every width's edge,
+// collections that list every document, the chunks file's text, whether a folder's cache is
+// current, and the comparison of two searches' citations. Header-only, for the core's tests.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace lumo_rag_test {
 
@@ -104,6 +109,75 @@ inline std::vector<LumoRAGCollection> collectionsOf(const std::vector<LumoRAGChu
         collections.push_back(collection);
     }
     return collections;
+}
+
+// Hand-made cases: ties by path and by location, identical twins, non-ASCII and decomposed
+// terms, long terms that share their first 16 bytes, texts that need JSON escapes, chunks made only
+// of query terms, a term in every chunk, counts past the logarithm table and past 32 bits, and
+// records with odd counts.
+inline std::vector<LumoRAGChunk> handMadeCorpus() {
+    std::vector<LumoRAGChunk> chunks{
+        chunkOf(kA, "/docs/b.md", "L2-L9", "cache common"),
+        chunkOf(kA, "/docs/b.md", "L10-L20", "cache common"),
+        chunkOf(kA, "/docs/a.md", "L1-L3", "cache common"),
+        chunkOf(kB, "/docs/a.md", "L1-L3", "cache common"),
+        chunkOf(kB, "/docs/caf\u00e9.txt", "p.1",
+                "Cafe\u0301 na\u00efve \u0130STANBUL stra\u00dfe \u03c3\u03bf\u03c6\u03af\u03b1 "
+                "\u6771\u4eac common"),
+        chunkOf(kB, "/docs/quote\"d\\path.md", "L1-L1",
+                "A \"quoted\" line\twith a tab\nand\u0001control / slash common 7"),
+        chunkOf(kC, "/docs/long.md", "L1-L2",
+                "internationalizationa internationalizationb internationaliza"),
+        chunkOf(kC, "/docs/long.md", "L3-L3", "internationalizationb internationalizationb"),
+        chunkOf(kC, "/docs/only.md", "L4-L4", "cache"),
+        chunkOf(kC, "/docs/only.md", "L5-L5", "common"),
+        chunkOf(kC, "/srv/notes.md", "L1-L40",
+                std::string(400, ' ') + "md notes " + std::string(2'000, 'x') + " common"),
+    };
+    LumoRAGChunk big = chunkOf(kC, "/docs/big.json", "L1-L9", "cache common heavy");
+    big.termFrequencies["cache"] = 5'000;
+    big.termFrequencies["heavy"] = 6'000'000'000;
+    big.termFrequencies["zero"] = 0;
+    big.termFrequencies["negative"] = -3;
+    big.tokenCount = 0;
+    chunks.push_back(big);
+    return chunks;
+}
+
+// Counts at each edge of the widths a count is kept in, as a posting or as a match's count.
+inline std::vector<LumoRAGChunk> countedCorpus() {
+    constexpr std::int64_t kCounts[] = {
+        1,      2,      254,           255,           256,           65'534,
+        65'535, 65'536, 4'294'966'295, 4'294'967'294, 4'294'967'295, 4'294'967'296};
+    std::vector<LumoRAGChunk> chunks;
+    for (std::size_t i = 0; i < std::size(kCounts); ++i) {
+        LumoRAGChunk chunk = chunkOf(i % 2 == 0 ? kA : kB, "/c/" + std::to_string(i % 3) + ".md",
+                                     "L" + std::to_string(i) + "-L" + std::to_string(i),
+                                     "tally cache filler" + std::to_string(i));
+        chunk.termFrequencies["tally"] = kCounts[i];
+        if (i % 4 == 0) chunk.termFrequencies["cache"] = kCounts[std::size(kCounts) - 1 - i];
+        // Lengths past 32 bits, and one below 0, as a stored file may hold them.
+        if (i % 3 == 1) chunk.tokenCount = kCounts[i];
+        if (i == 5) chunk.tokenCount = -4;
+        chunks.push_back(chunk);
+    }
+    return chunks;
+}
+
+// The chunks file's text for these records, as a save writes it.
+inline std::string encoded(const std::vector<LumoRAGChunk>& chunks) {
+    Json list = Json::array();
+    for (const auto& chunk : chunks) list.push_back(chunk);
+    return vexa_json::dumpPretty(list) + "\n";
+}
+
+// Whether the cache in `folder` is one a load takes for the chunks file beside it.
+inline bool cacheIsCurrent(const std::filesystem::path& folder) {
+    const auto chunksFile = folder / "rag-chunks.json";
+    return lumo_rag_index_cache::read(
+               folder / ".rag-index", *lumo_rag_index_cache::stampOf(chunksFile),
+               lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile)))
+        .has_value();
 }
 
 }  // namespace lumo_rag_test
