@@ -19,6 +19,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace lumo_rag_test {

@@ -25,6 +25,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
 namespace {
