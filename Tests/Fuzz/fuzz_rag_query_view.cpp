@@ -87,7 +87,7 @@ std::shared_ptr<const vexa_files::VexaMappedFile> mappedBytes(std::string_view b
 }
 
 const std::string& chunksJSON() {
-    static const std::string json = lumo_persistence_detail::encodeChunksFile(chunks());
+    static const std::string json = lumo_rag_store::encodeChunksFile(chunks());
     return json;
 }
 

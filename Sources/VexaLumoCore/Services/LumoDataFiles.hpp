@@ -21,7 +21,7 @@ inline constexpr std::string_view kArenaHistory = "arena-history.json";
 // record of both and the collections an index save keeps while it replaces them.
 inline constexpr std::array<std::string_view, 5> kWrittenUnderLock = {
     kRAGCollections, kRAGChunks, lumo_rag_index_cache::kFileName,
-    lumo_rag_index_cache::kRecordFileName, lumo_persistence_detail::kPendingCollectionsFile};
+    lumo_rag_index_cache::kRecordFileName, lumo_rag_store::kPendingCollectionsFile};
 // Saved whenever they change, without the lock.
 inline constexpr std::array<std::string_view, 4> kWrittenWithoutLock = {kSettings, kConversations,
                                                                         kMCPServers, kArenaHistory};

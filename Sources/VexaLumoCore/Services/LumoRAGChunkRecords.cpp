@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 void writeChunkRecord(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::string* out,
                       std::size_t base, LumoRAGSearchIndex::RecordSpans* spans) {
@@ -49,4 +49,4 @@ std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks) {
     return text;
 }
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

@@ -11,7 +11,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 // Writes the record; with `spans`, notes where it and its texts went in `out` (the writer's
 // text), counted from `base`.
@@ -23,4 +23,4 @@ void writeChunkRecord(VexaJSONWriter& writer, const LumoRAGChunk& chunk,
 // whole knowledge base would take several times its size. Keys go in the tree's sorted order.
 std::string encodeChunksFile(const std::vector<LumoRAGChunk>& chunks);
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

@@ -12,7 +12,7 @@
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 ChunksFileWriter::ChunksFileWriter(const std::filesystem::path& path,
                                    std::vector<LumoRAGSearchIndex>&& sources)
@@ -195,4 +195,4 @@ void ChunksFileWriter::startWriteBack(bool all) {
     writeBackFrom_ = written_;
 }
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

@@ -20,7 +20,7 @@
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 class StoredStartCopy;
 
@@ -120,4 +120,4 @@ private:
     bool assembled_ = true;
 };
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 namespace {
 
@@ -48,4 +48,4 @@ std::uint64_t chunksOfCompleteDocuments(
     return count;
 }
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

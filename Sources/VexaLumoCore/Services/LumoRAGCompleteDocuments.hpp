@@ -11,7 +11,7 @@
 
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 // `chunkCounts` are the chunks present per document, by lumoRAGDocumentKey. A document is kept
 // when they are as many as it counts, at least one, and no document before it with the same key
@@ -28,4 +28,4 @@ std::uint64_t chunksOfCompleteDocuments(
     const std::vector<LumoRAGCollection>& collections,
     const std::unordered_map<std::string, std::int64_t>& chunkCounts);
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

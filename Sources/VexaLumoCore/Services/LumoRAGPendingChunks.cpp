@@ -326,7 +326,7 @@ std::string encodeRecords(std::span<const LumoRAGChunk> chunks,
     VexaJSONWriter writer(text);
     writer.beginArray();
     for (const auto& chunk : chunks)
-        lumo_persistence_detail::writeChunkRecord(writer, chunk, &text, 0, &spans.emplace_back());
+        lumo_rag_store::writeChunkRecord(writer, chunk, &text, 0, &spans.emplace_back());
     return text;
 }
 

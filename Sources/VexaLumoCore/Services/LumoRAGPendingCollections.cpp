@@ -5,7 +5,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 std::string encodePending(const PendingCollections& pending) {
     return fmt::format("{} {:016x} {}\n", pending.chunksSize, pending.chunksHash,
@@ -36,4 +36,4 @@ std::optional<PendingCollections> decodePending(std::string&& text) {
     return pending;
 }
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

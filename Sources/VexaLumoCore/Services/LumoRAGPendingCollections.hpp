@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 // The collections an index save is about to install, kept while it replaces the two files.
 inline constexpr std::string_view kPendingCollectionsFile = ".rag-collections.pending";
@@ -26,4 +26,4 @@ std::string encodePending(const PendingCollections& pending);
 // Absent when the text is not in that form.
 std::optional<PendingCollections> decodePending(std::string&& text);
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

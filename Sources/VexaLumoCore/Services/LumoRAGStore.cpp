@@ -25,9 +25,9 @@ namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
-using lumo_persistence_detail::keepCompleteDocuments;
-using lumo_persistence_detail::kPendingCollectionsFile;
-using lumo_persistence_detail::PendingCollections;
+using lumo_rag_store::keepCompleteDocuments;
+using lumo_rag_store::kPendingCollectionsFile;
+using lumo_rag_store::PendingCollections;
 
 // The index as loadRAGIndex gives it: each listed collection keeps the documents whose chunks
 // are all present, and only their chunks are kept.
@@ -110,8 +110,7 @@ std::optional<std::string> LumoRAGStore::pendingCollectionsText(
         return std::nullopt;
     }
     if (!kept) return std::nullopt;
-    std::optional<PendingCollections> pending =
-        lumo_persistence_detail::decodePending(std::move(*kept));
+    std::optional<PendingCollections> pending = lumo_rag_store::decodePending(std::move(*kept));
     if (!pending) return std::nullopt;
     const std::optional<std::uint64_t>& replaced = pending->replacedHash;
     const bool replacesWhatIsInPlace =
@@ -146,7 +145,7 @@ std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
 }
 
 void LumoRAGStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
-    folder_.saveText(kChunksFile, lumo_persistence_detail::encodeChunksFile(chunks));
+    folder_.saveText(kChunksFile, lumo_rag_store::encodeChunksFile(chunks));
 }
 
 void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,
@@ -195,7 +194,7 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
         std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd =
-            lumo_persistence_detail::hashBeforeListEnd(*record, bytes.size(), end);
+            lumo_rag_store::hashBeforeListEnd(*record, bytes.size(), end);
         return MappedChunksFile{std::move(*contents), stamp,          record->chunksHash,
                                 std::move(beforeEnd), std::move(end), std::move(record)};
     }
@@ -205,7 +204,7 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
         // mapping: a load through the cache then maps in only the pages of hits.
         const std::string_view bytes = contents->bytes();
         const std::size_t start = bytes.size() - std::min(bytes.size(), kListEnd.size());
-        lumo_rag_index_cache::ContentHasher hasher = lumo_persistence_detail::hashStart(
+        lumo_rag_index_cache::ContentHasher hasher = lumo_rag_store::hashStart(
             start,
             [&](std::size_t offset, std::span<char> into) { contents->copyOut(offset, into); });
         std::string end(bytes.substr(start));

@@ -42,10 +42,10 @@
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 class LumoDataFolderLock;
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 class ChunksFileWriter;
 class StoredStartCopy;
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store
 
 // The knowledge base: both retrieval files taken together.
 struct LumoRAGIndex {
@@ -269,7 +269,7 @@ private:
     void requireExpectation(const std::vector<LumoRAGCollection>& stored,
                             const LumoRAGCollection& collection,
                             LumoRAGCollectionExpectation expectation) const;
-    using ChunksFill = std::function<void(lumo_persistence_detail::ChunksFileWriter&)>;
+    using ChunksFill = std::function<void(lumo_rag_store::ChunksFileWriter&)>;
     // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
     // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
     // then the search-index cache of the chunks written and the record of all three.
@@ -289,7 +289,7 @@ private:
     std::mutex collectionsMemoLock_;
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
     // Begun by copyStoredRecordsAhead(), for the next save.
-    std::unique_ptr<lumo_persistence_detail::StoredStartCopy> copyingAhead_;
+    std::unique_ptr<lumo_rag_store::StoredStartCopy> copyingAhead_;
     // The caches distrusted, by the stamp of the file.
     mutable std::mutex distrustedLock_;
     std::vector<lumo_rag_index_cache::FileStamp> distrusted_;

@@ -24,8 +24,8 @@ namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
-using lumo_persistence_detail::ChunksFileWriter;
-using lumo_persistence_detail::StoredStartCopy;
+using lumo_rag_store::ChunksFileWriter;
+using lumo_rag_store::StoredStartCopy;
 using Entry = LumoRAGPendingChunks::Entry;
 
 // Whether `chunks` were read as the records the chunks file holds, which a save copies as they
@@ -236,7 +236,7 @@ void LumoRAGStore::copyStoredRecordsAhead() {
     std::string end(kListEnd.size(), '\0');
     if (!vexa_files::readExactly(source.get(), stamp->size - end.size(), end)) return;
     const std::optional<lumo_rag_index_cache::ContentHasher> hashed =
-        lumo_persistence_detail::hashBeforeListEnd(*record, stamp->size, end);
+        lumo_rag_store::hashBeforeListEnd(*record, stamp->size, end);
     if (!hashed) return;
     try {
         copyingAhead_ = std::make_unique<StoredStartCopy>(chunksFile, std::move(source),
@@ -414,9 +414,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 // A file the record vouched for was not read: its bytes are hashed only now.
                 const int storedFd = storedFile.get();
                 writer.copyStoredStart(std::move(storedFile), length, [&] {
-                    return storedStart->hash
-                               ? *storedStart->hash
-                               : lumo_persistence_detail::hashStartOf(storedFd, length);
+                    return storedStart->hash ? *storedStart->hash
+                                             : lumo_rag_store::hashStartOf(storedFd, length);
                 });
                 from = storedCount;
             }

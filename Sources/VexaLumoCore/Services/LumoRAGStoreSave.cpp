@@ -33,10 +33,10 @@ namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
-using lumo_persistence_detail::ChunksFileWriter;
-using lumo_persistence_detail::chunksOfCompleteDocuments;
-using lumo_persistence_detail::kPendingCollectionsFile;
-using lumo_persistence_detail::PendingCollections;
+using lumo_rag_store::ChunksFileWriter;
+using lumo_rag_store::chunksOfCompleteDocuments;
+using lumo_rag_store::kPendingCollectionsFile;
+using lumo_rag_store::PendingCollections;
 using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
 namespace cache = lumo_rag_index_cache;
 
@@ -151,8 +151,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
             pending.chunksHash = hash;
-            vexa_files::atomicWriteFile(pendingFile,
-                                        lumo_persistence_detail::encodePending(pending));
+            vexa_files::atomicWriteFile(pendingFile, lumo_rag_store::encodePending(pending));
             reached(IndexSaveStep::pendingCollectionsWritten);
         });
         reached(IndexSaveStep::chunksReplaced);

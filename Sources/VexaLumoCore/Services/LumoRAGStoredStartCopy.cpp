@@ -13,7 +13,7 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 lumo_rag_index_cache::ContentHasher hashStart(
     std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
@@ -134,4 +134,4 @@ lumo_rag_index_cache::ContentHasher StoredStartCopy::hashOfStart() const {
     return hashStartOf(source_.get(), length_);
 }
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store

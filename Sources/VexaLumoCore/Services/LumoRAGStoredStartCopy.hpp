@@ -19,7 +19,7 @@
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
-namespace lumo_persistence_detail {
+namespace lumo_rag_store {
 
 // The stored file is sent to the disk in pieces of this size, each while the next is copied, so
 // that the sync before the replace has less left to wait for.
@@ -86,4 +86,4 @@ private:
     std::jthread copier_;  // declared last: joined before what it uses goes
 };
 
-}  // namespace lumo_persistence_detail
+}  // namespace lumo_rag_store
