@@ -81,10 +81,6 @@ public:
     void replace(const Written& written,
                  const std::function<void(std::uint64_t, std::uint64_t)>& beforeReplacing);
 
-    // The replaced file the start was copied from, once it is replaced: whoever closes it last
-    // frees its blocks.
-    VexaFileDescriptor takeCopiedSource() { return std::move(copiedFrom_); }
-
 private:
     static constexpr std::size_t kFlushSize = 1 << 20;
 

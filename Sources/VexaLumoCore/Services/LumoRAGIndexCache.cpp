@@ -105,23 +105,7 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
 std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                                std::uint64_t jsonHash, std::uint64_t generation,
                                const IndexWriter& writeIndex) {
-    return PreparedCache(cacheFile, stamp, jsonHash, generation, writeIndex).install();
-}
-
-PreparedCache::PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
-                             std::uint64_t jsonHash, std::uint64_t generation,
-                             const IndexWriter& writeIndex)
-    : PreparedCache(
-          cacheFile,
-          [&] {
-              return DescribedFile{stamp, jsonHash};
-          },
-          generation, writeIndex) {}
-
-PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
-                             const std::function<DescribedFile()>& describedFile,
-                             std::uint64_t generation, const IndexWriter& writeIndex)
-    : cacheFile_(cacheFile), file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(cacheFile)) {
+    vexa_files::VexaAtomicFileWriter file(cacheFile);
     Header header{};
     std::memcpy(header.magic, kMagic.data(), sizeof header.magic);
     header.generation = generation;
@@ -129,7 +113,7 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
         return std::string_view(reinterpret_cast<const char*>(&header), sizeof header);
     };
     // The body's size and hash are known once it is written: the header goes in after it.
-    file_->append(headerBytes());
+    file.append(headerBytes());
     ContentHasher bodyHasher;
     // The disk starts on what is written while the rest is made, and makes it durable, so that
     // the sync below has little left to wait for: it is the last wait before the record that
@@ -139,38 +123,28 @@ PreparedCache::PreparedCache(const std::filesystem::path& cacheFile,
     std::optional<VexaBackgroundSync> syncing;  // for a cache that takes more than a step
     writeIndex([&](std::string_view piece) {
         // One that large would not be read back.
-        LumoDataFolder::requireReadableSize(cacheFile, file_->size() + piece.size());
+        LumoDataFolder::requireReadableSize(cacheFile, file.size() + piece.size());
         bodyHasher.update(piece);
-        file_->append(piece);
-        if (file_->size() - writeBackFrom >= kWriteBackSize) {
-            ::sync_file_range(file_->descriptor(), static_cast<off_t>(writeBackFrom),
-                              static_cast<off_t>(file_->size() - writeBackFrom),
+        file.append(piece);
+        if (file.size() - writeBackFrom >= kWriteBackSize) {
+            ::sync_file_range(file.descriptor(), static_cast<off_t>(writeBackFrom),
+                              static_cast<off_t>(file.size() - writeBackFrom),
                               SYNC_FILE_RANGE_WRITE);
-            writeBackFrom = file_->size();
-            if (!syncing) syncing.emplace(file_->descriptor());
+            writeBackFrom = file.size();
+            if (!syncing) syncing.emplace(file.descriptor());
             syncing->request();
         }
     });
     if (syncing) syncing->stop();
-    header.bodySize = file_->size() - sizeof header;
+    header.bodySize = file.size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
-    const DescribedFile described = describedFile();
-    header.jsonSize = described.stamp.size;
-    header.jsonModified = described.stamp.modifiedNanoseconds;
-    header.jsonHash = described.jsonHash;
-    file_->overwrite(0, headerBytes());
-    file_->sync();
-}
-
-PreparedCache::~PreparedCache() = default;
-PreparedCache::PreparedCache(PreparedCache&&) noexcept = default;
-PreparedCache& PreparedCache::operator=(PreparedCache&&) noexcept = default;
-
-std::optional<FileStamp> PreparedCache::install() {
-    if (!file_) throw std::logic_error("the cache was installed already");
-    file_->commit();
-    file_.reset();
-    return stampOf(cacheFile_);
+    header.jsonSize = stamp.size;
+    header.jsonModified = stamp.modifiedNanoseconds;
+    header.jsonHash = jsonHash;
+    file.overwrite(0, headerBytes());
+    file.sync();
+    file.commit();
+    return stampOf(cacheFile);
 }
 
 }  // namespace lumo_rag_index_cache

@@ -61,35 +61,4 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
                                std::uint64_t jsonHash, std::uint64_t generation,
                                const IndexWriter& writeIndex);
 
-// The chunks file a cache is made for: its stamp and content hash.
-struct DescribedFile {
-    FileStamp stamp;
-    std::uint64_t jsonHash = 0;
-};
-
-// The same cache written beside its place and synced, but put in place only by `install`: it
-// can be made while the chunks file it describes is still being synced and replaced. Dropped
-// uninstalled, it leaves the cache in place as it was.
-class PreparedCache {
-public:
-    // Throws VexaFileError when it cannot be written.
-    PreparedCache(const std::filesystem::path& cacheFile, const FileStamp& stamp,
-                  std::uint64_t jsonHash, std::uint64_t generation, const IndexWriter& writeIndex);
-    // The same with the chunks file told by `describedFile` once the index is written, so that
-    // the index can be written while that file is still being made. Throws what it throws.
-    PreparedCache(const std::filesystem::path& cacheFile,
-                  const std::function<DescribedFile()>& describedFile, std::uint64_t generation,
-                  const IndexWriter& writeIndex);
-    ~PreparedCache();
-    PreparedCache(PreparedCache&&) noexcept;
-    PreparedCache& operator=(PreparedCache&&) noexcept;
-
-    // Replaces the cache; the stamp of the file installed. Throws VexaFileError.
-    std::optional<FileStamp> install();
-
-private:
-    std::filesystem::path cacheFile_;
-    std::unique_ptr<vexa_files::VexaAtomicFileWriter> file_;
-};
-
 }  // namespace lumo_rag_index_cache

@@ -234,13 +234,6 @@ private:
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
         std::uint64_t generation, const LumoRAGSearchIndex& index);
-    // The same cache, written and synced but not yet in place; absent when it could not be.
-    // `written` is called once the index is written, before the sync, which no longer needs it;
-    // `describedFile` then tells the chunks file it goes with.
-    std::optional<lumo_rag_index_cache::PreparedCache> prepareChunkIndexCache(
-        const std::function<lumo_rag_index_cache::DescribedFile()>& describedFile,
-        std::uint64_t generation, const LumoRAGSearchIndex& index,
-        const std::function<void()>& written = {}) const;
     // Writes the record of the chunks file and its cache as they are now, checked or written
     // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
     // be written is left out.

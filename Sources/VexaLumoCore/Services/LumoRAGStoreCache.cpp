@@ -1,6 +1,6 @@
 // LumoRAGStore's bookkeeping of the search-index cache of the chunks file and of the record that
-// vouches for both: written by a load that had to parse the chunks file, and prepared by a save
-// beside its own writes.
+// vouches for both: written by a load that had to parse the chunks file, and by a save once its
+// chunks file is in place.
 #include <unistd.h>
 
 #include <chrono>
@@ -22,30 +22,13 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
     const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
     const LumoRAGSearchIndex& index) {
     try {
-        std::optional<lumo_rag_index_cache::PreparedCache> prepared = prepareChunkIndexCache(
-            [&] {
-                return lumo_rag_index_cache::DescribedFile{stamp, jsonHash};
-            },
-            generation, index);
-        return prepared ? prepared->install() : std::nullopt;
-    } catch (const VexaFileError&) {
-        return std::nullopt;
-    }
-}
-
-std::optional<lumo_rag_index_cache::PreparedCache> LumoRAGStore::prepareChunkIndexCache(
-    const std::function<lumo_rag_index_cache::DescribedFile()>& describedFile,
-    std::uint64_t generation, const LumoRAGSearchIndex& index,
-    const std::function<void()>& written) const {
-    try {
-        return lumo_rag_index_cache::PreparedCache(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, describedFile, generation,
+        return lumo_rag_index_cache::write(
+            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
                 // Postings copied from a cache another program cut short meanwhile read as
                 // zeros: such a cache is not written.
                 index.requireFilesUnchanged();
-                if (written) written();
             });
     } catch (const VexaFileError&) {
         // The cache only saves time; without it every load parses the JSON.

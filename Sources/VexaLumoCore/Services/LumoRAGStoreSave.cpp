@@ -9,14 +9,10 @@
 // chunks are all there, so that no listed document ever lacks its chunks, also in files that
 // an older version or another program left.
 #include <chrono>
-#include <exception>
 #include <filesystem>
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
@@ -39,58 +35,6 @@ using lumo_rag_store::kPendingCollectionsFile;
 using lumo_rag_store::PendingCollections;
 using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
 namespace cache = lumo_rag_index_cache;
-
-// The search-index cache of the new chunks file, made on a thread of its own as soon as its index
-// is, while the stored records may still be being copied into the chunks file: only its header
-// waits for that file's stamp and hash. It is put in place after that file, once the record that
-// vouches for it can follow.
-class CacheMadeBeside {
-public:
-    using Prepare = std::function<std::optional<cache::PreparedCache>(
-        const std::function<cache::DescribedFile()>& describedFile, const LumoRAGSearchIndex& index,
-        const std::function<void()>& written)>;
-
-    // Left unset when the file fails, the promise stops the cache before it is waited for.
-    ~CacheMadeBeside() { described_.reset(); }
-
-    // The index is let go on the cache's thread as soon as the cache is written, beside the syncs
-    // of the save, keeping its chunks per document for the status.
-    void start(LumoRAGSearchIndex&& index, Prepare prepare) {
-        thread_ = std::jthread(
-            [this, later = described_->get_future(), prepare = std::move(prepare),
-             index = std::make_unique<LumoRAGSearchIndex>(std::move(index))]() mutable {
-                const auto release = [&] {
-                    writtenCounts_ = index->chunksPerDocument();
-                    index.reset();
-                };
-                try {
-                    prepared_ = prepare([&] { return later.get(); }, *index, release);
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-            });
-    }
-    // The finished chunks file, which the cache's header describes.
-    void describe(const cache::DescribedFile& file) { described_->set_value(file); }
-    // Waits for the cache, when one is being made; throws what stopped it.
-    void wait() {
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-    }
-    // Once waited for: the cache, absent when it could not be made, and the chunks per document
-    // of the index it holds.
-    std::optional<cache::PreparedCache>& prepared() { return prepared_; }
-    const std::optional<std::unordered_map<std::string, std::int64_t>>& writtenCounts() const {
-        return writtenCounts_;
-    }
-
-private:
-    std::optional<std::promise<cache::DescribedFile>> described_{std::in_place};
-    std::optional<cache::PreparedCache> prepared_;
-    std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts_;
-    std::exception_ptr failure_;
-    std::jthread thread_;  // declared last: joined before what it uses goes, on every way out
-};
 
 }  // namespace
 
@@ -131,7 +75,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     std::unique_ptr<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
-    CacheMadeBeside madeCache;  // declared last: joined before what it uses goes, on every way out
+    // The index of the new chunks file, for its cache once the file is in place.
+    std::optional<LumoRAGSearchIndex> writtenIndex;
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
         if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
@@ -139,14 +84,8 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         writer =
             std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
         fillChunks(*writer);
-        if (std::optional<LumoRAGSearchIndex> index = writer->finishIndex(sourceCount)) {
-            madeCache.start(std::move(*index), [&](const auto& describedFile, const auto& indexed,
-                                                   const auto& released) {
-                return prepareChunkIndexCache(describedFile, generation, indexed, released);
-            });
-        }
+        writtenIndex = writer->finishIndex(sourceCount);
         written = writer->finish();
-        madeCache.describe({{written->size, written->modifiedNanoseconds, 0, 0}, written->hash});
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);
             pending.chunksSize = size;
@@ -195,21 +134,21 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.
-        madeCache.wait();
         if (!written || !chunksStamp || chunksStamp->size != written->size ||
             chunksStamp->modifiedNanoseconds != written->modifiedNanoseconds) {
             return;
         }
         std::optional<cache::FileStamp> cacheStamp;
-        try {
-            if (madeCache.prepared()) {
-                // Nothing is held of what is not a cache (a FIFO, a folder); the install then
-                // replaces it, or fails, as a load's does.
-                replacedCache = vexa_files::tryOpenRegularFile(baseDirectory_ / cache::kFileName);
-                cacheStamp = madeCache.prepared()->install();
-            }
-        } catch (const VexaFileError&) {
-            // The cache only saves time; without it every load parses the JSON.
+        std::optional<std::unordered_map<std::string, std::int64_t>> writtenCounts;
+        if (writtenIndex) {
+            // Nothing is held of what is not a cache (a FIFO, a folder); the write then replaces
+            // it, or fails, as a load's does.
+            replacedCache = vexa_files::tryOpenRegularFile(baseDirectory_ / cache::kFileName);
+            cacheStamp = writeChunkIndexCache({written->size, written->modifiedNanoseconds, 0, 0},
+                                              written->hash, generation, *writtenIndex);
+            // Its chunks per document are all the status needs of it.
+            writtenCounts = writtenIndex->chunksPerDocument();
+            writtenIndex.reset();
         }
         record = cache::WriterRecord{
             generation,
@@ -217,27 +156,10 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             written->hash,
             written->startState,
             cacheStamp,
-            madeCache.writtenCounts() && cacheStamp
-                ? summaryOf(chunksOfCompleteDocuments(collections, *madeCache.writtenCounts()))
+            writtenCounts && cacheStamp
+                ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))
                 : std::nullopt,
             0};
-    }
-    // Let go once every file but the record is synced, beside the record's wait for the clock
-    // and its write: where the file system discards the blocks it frees, the last close of a
-    // large deleted file waits on the disk. The replaced chunks file (the copy's source) goes on
-    // a thread of its own beside the replaced cache and the memory of the stored index, which
-    // takes a while to give back (the README's table of what each such mechanism gains).
-    std::jthread releasingChunks;
-    std::jthread releasingIndexes;
-    if (writer) {
-        releasingChunks =
-            std::jthread([replaced = writer->takeCopiedSource()]() mutable { replaced.reset(); });
-        releasingIndexes = std::jthread([replaced = std::move(writer), written = std::move(written),
-                                         cacheFile = std::move(replacedCache)]() mutable {
-            cacheFile.reset();
-            written.reset();
-            replaced.reset();
-        });
     }
     try {
         // Where the chunks file and its cache stay, the record only notes the collections file
