@@ -54,10 +54,10 @@ TEST(LumoStudioChromeRules, MemoryBarFractionsStayWithinTheirClamps) {
     };
     const Case cases[] = {
         {16'000, 8'000, 12'000, {0.5, 0.75}},
-        {16'000, 0, 16'000, {0.02, 0.98}},     // budget over 98 % draws at 98 %
-        {16'000, -500, 100, {0.02, 0.05}},     // a negative ratio and a tiny budget
-        {16'000, 40'000, 0, {1.0, 0.05}},      // used is capped at the whole bar
-        {0, 5'000, 5'000, {0.02, 0.72}},       // no total: a sliver and a typical budget
+        {16'000, 0, 16'000, {0.02, 0.98}},  // budget over 98 % draws at 98 %
+        {16'000, -500, 100, {0.02, 0.05}},  // a negative ratio and a tiny budget
+        {16'000, 40'000, 0, {1.0, 0.05}},   // used is capped at the whole bar
+        {0, 5'000, 5'000, {0.02, 0.72}},    // no total: a sliver and a typical budget
         {-1, 0, 0, {0.02, 0.72}},
     };
     for (const Case& c : cases) {
@@ -76,25 +76,8 @@ TEST(LumoStudioChromeRules, BudgetMarkerKeepsTwoPointsFromEitherEnd) {
         {100, 0.999, 98}, {3, 0.5, 1},       {0, 0.72, -1},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(budgetMarkerX(c.width, c.fraction), c.expected, 1e-9) << c.width << " " << c.fraction;
+        EXPECT_NEAR(budgetMarkerX(c.width, c.fraction), c.expected, 1e-9)
+            << c.width << " " << c.fraction;
 }
 
 }  // namespace
-
-TEST(LumoStudioChromeRules, TheToastStandsAboveTheInputBandAndBelowTheHeader) {
-    struct Case {
-        const char* tag;
-        double area, toast, band, header, y;
-    };
-    const Case cases[] = {
-        {"no band: 22 above the bottom", 800, 40, 0, 60, 738},
-        {"the composer: 12 above it", 800, 40, 130, 60, 618},
-        {"a taller band moves it up", 800, 40, 300, 60, 448},
-        {"too short a window: below the header", 300, 40, 250, 60, 60},
-        {"a negative band counts as none", 800, 40, -5, 60, 738},
-    };
-    for (const Case& c : cases) {
-        EXPECT_DOUBLE_EQ(LumoStudioChromeRules::toastY(c.area, c.toast, c.band, c.header), c.y)
-            << c.tag;
-    }
-}

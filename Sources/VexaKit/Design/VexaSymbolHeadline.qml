@@ -1,4 +1,5 @@
-// A card's title: a symbol beside headline text, both in one colour.
+// A card's title: a symbol beside bold headline text, both in one colour. Each tab's cards give
+// their own sizes (the kit's cards keep 15 and 13).
 import QtQuick
 import VexaKit
 
@@ -8,6 +9,8 @@ Row {
     property string symbol
     property string text
     property color color: VexaGlassTokens.textPrimary
+    property real symbolSize: 15
+    property real pixelSize: 13
 
     spacing: 7
     Accessible.role: Accessible.Heading
@@ -15,14 +18,15 @@ Row {
 
     VexaSymbol {
         symbol: root.symbol
-        size: 15
+        size: root.symbolSize
         color: root.color
         anchors.verticalCenter: parent.verticalCenter
     }
     Text {
+        objectName: "cardTitleText"
         text: root.text
         color: root.color
-        font.pixelSize: 13
+        font.pixelSize: root.pixelSize
         font.bold: true
         textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter

@@ -15,6 +15,15 @@ std::string vexaText(std::string_view en, std::string_view tr, VexaLanguage lang
 std::string vexaText(std::string_view en, std::string_view tr, std::optional<std::string_view> key,
                      VexaLanguage language);
 
+// vexaText held to one language, for code that writes many texts in it:
+// `const VexaTextIn tr{language}; tr("Send", "Gönder")`.
+struct VexaTextIn {
+    VexaLanguage language;
+    std::string operator()(std::string_view en, std::string_view tr) const {
+        return vexaText(en, tr, language);
+    }
+};
+
 // A language pack file in the pack shape. Every key may be missing; a key of the wrong type
 // makes the whole pack undecodable.
 struct VexaLocalizationPack {

@@ -47,21 +47,11 @@ struct RodeDOZOffloadLiveProgress {
     bool operator==(const RodeDOZOffloadLiveProgress&) const = default;
 };
 
-// The memory app's whole status. Stored as given: counts need not match their lists, and used
-// figures are not checked against totals.
-struct RodeDOZLiveStatus {
-    vexa_json::SysSeconds timestamp{};
-    std::int32_t senderPID = 0;
-    std::int64_t physicalTotalBytes = 0;
-    std::int64_t physicalUsedBytes = 0;
-    std::int64_t compressedBytes = 0;
-    double usedPercent = 0;
-    std::int64_t swapTotalBytes = 0;
-    std::int64_t swapUsedBytes = 0;
-    std::int64_t swapFileCount = 0;
-    bool swapEncrypted = false;
-    std::string pressureLevel;
-    std::int64_t healthScore = 0;
+// What the memory app adds to physical memory and swap: its disk pools, mounted sparse disks,
+// RAM disks and frozen apps. Part of its status and, as read from there, of the machine's
+// virtual-memory summary. Stored as given: counts need not match their lists, and used figures
+// are not checked against totals.
+struct RodeDOZMemoryExpansion {
     std::int64_t activeDiskPoolCount = 0;
     std::int64_t diskPoolVirtualBytes = 0;
     std::int64_t diskPoolActualDiskBytes = 0;
@@ -76,6 +66,25 @@ struct RodeDOZLiveStatus {
     std::int64_t frozenAppCount = 0;
     std::vector<std::int32_t> frozenPIDs;
     std::int64_t reclaimedFromFrozenBytes = 0;
+
+    bool operator==(const RodeDOZMemoryExpansion&) const = default;
+};
+
+// The memory app's whole status: the machine's figures as it sees them, its additions and the
+// progress of an offload run. Stored as given, as the additions are.
+struct RodeDOZLiveStatus : RodeDOZMemoryExpansion {
+    vexa_json::SysSeconds timestamp{};
+    std::int32_t senderPID = 0;
+    std::int64_t physicalTotalBytes = 0;
+    std::int64_t physicalUsedBytes = 0;
+    std::int64_t compressedBytes = 0;
+    double usedPercent = 0;
+    std::int64_t swapTotalBytes = 0;
+    std::int64_t swapUsedBytes = 0;
+    std::int64_t swapFileCount = 0;
+    bool swapEncrypted = false;
+    std::string pressureLevel;
+    std::int64_t healthScore = 0;
     std::optional<RodeDOZOffloadLiveProgress> offloadProgress;
 
     // Pools, sparse disks or RAM disks are in use.

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
-struct VexaVirtualMemorySummary {
+#include "VexaKit/System/VexaSuiteMemoryLiveRecords.hpp"
+
+// The memory app's additions stay zero and empty while it does not report, all but its sparse
+// disks, which are then looked for where they mount.
+struct VexaVirtualMemorySummary : RodeDOZMemoryExpansion {
     std::int64_t physicalTotalBytes = 0;
     std::int64_t physicalUsedBytes = 0;
     std::int64_t compressedBytes = 0;
@@ -23,20 +27,6 @@ struct VexaVirtualMemorySummary {
     std::string pressureLevel;
     // The memory app's live status was used.
     bool isRodeDOZRunning = false;
-    std::int64_t activeDiskPoolCount = 0;
-    std::int64_t diskPoolVirtualBytes = 0;
-    std::int64_t diskPoolActualDiskBytes = 0;
-    std::vector<std::string> diskPoolNames;
-    std::int64_t mountedSparseDiskCount = 0;
-    std::int64_t sparseDiskVirtualBytes = 0;
-    std::int64_t sparseDiskActualBytes = 0;
-    std::vector<std::string> sparseDiskNames;
-    std::int64_t mountedRAMDiskCount = 0;
-    std::int64_t ramDiskTotalBytes = 0;
-    std::vector<std::string> ramDiskNames;
-    std::int64_t frozenAppCount = 0;
-    std::vector<std::int32_t> frozenPIDs;
-    std::int64_t reclaimedFromFrozenBytes = 0;
 
     // Sums saturate at the 64-bit limits: the memory app's figures come from another process.
     // Pools + sparse disks + RAM disks + the larger of swap total and swap used.

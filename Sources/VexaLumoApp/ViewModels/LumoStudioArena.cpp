@@ -1,6 +1,7 @@
 #include "LumoStudioArena.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 #include "LumoAnswerStream.hpp"
@@ -151,27 +152,21 @@ void LumoStudioArena::startArenaRace() {
 
 void LumoStudioArena::startSide(Side side, LumoChatRequest request,
                                 const std::string& comparisonID) {
-    const int index = side == Side::a ? 0 : 1;
-    finalMetrics_[index].reset();
-    task(side).start(
-        [this, side, index, request = std::move(request), engine = &inferenceEngine_,
-         context = &context_](const VexaAsyncTask::Run& run) mutable {
-            // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = context->readAPIKey(request.provider);
-            lumo_stream::streamAnswer(
-                *engine, request, run, [this, side, index](const LumoStreamChunk& chunk) {
-                    streamBuffer_.appendArenaChunk(side, chunk.contentDelta, chunk.reasoningDelta);
-                    if (chunk.metrics) finalMetrics_[index] = chunk.metrics;
-                });
-        },
-        [this, side, index, comparisonID] {
-            streamBuffer_.finishArena(side, finalMetrics_[index], std::nullopt);
-            syncArenaComparison(comparisonID);
-        },
-        [this, side, comparisonID](const std::exception_ptr& error) {
-            streamBuffer_.finishArena(side, std::nullopt, vexaUserText(error, context_.language()));
-            syncArenaComparison(comparisonID);
-        });
+    lumo_stream::startAnswer(
+        task(side), inferenceEngine_, context_, std::move(request),
+        {.onText = std::bind_front(&LumoStreamBuffer::appendArenaChunk, &streamBuffer_, side),
+         .onEnd =
+             [this, side, comparisonID](const std::optional<LumoInferenceMetrics>& metrics) {
+                 streamBuffer_.finishArena(side, metrics, std::nullopt);
+                 syncArenaComparison(comparisonID);
+             },
+         .onError =
+             [this, side, comparisonID](const std::exception_ptr& error,
+                                        const std::optional<LumoInferenceMetrics>&) {
+                 streamBuffer_.finishArena(side, std::nullopt,
+                                           vexaUserText(error, context_.language()));
+                 syncArenaComparison(comparisonID);
+             }});
 }
 
 void LumoStudioArena::syncArenaComparison(const std::string& id) {

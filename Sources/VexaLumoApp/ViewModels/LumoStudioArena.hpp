@@ -145,8 +145,6 @@ private:
     std::optional<std::string> currentComparisonID_;
     VexaRecordListModel historyRows_{this};
 
-    // The final metrics each side's pieces reported.
-    std::optional<LumoInferenceMetrics> finalMetrics_[2];
     // Stopping moves both generations on: a stopped side never touches a newer race.
     VexaAsyncTask sideA_{this};
     VexaAsyncTask sideB_{this};

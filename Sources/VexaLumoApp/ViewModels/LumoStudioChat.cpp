@@ -1,6 +1,7 @@
 #include "LumoStudioChat.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "LumoAnswerStream.hpp"
@@ -151,54 +152,50 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
     streamBuffer_.beginChatStream(conversationID, answer.id, settings.selectedModel, hits);
     publishLiveSuiteTile_();
 
-    finalMetrics_.reset();
     setActiveTask(true);
     const std::string failureLabel = std::string(toRaw(request.provider)) + "/" + request.model;
-    stream_.start(
-        [this, request = std::move(request), engine = &inferenceEngine_, context = &context_,
-         failure](const VexaAsyncTask::Run& run) mutable {
-            if (failure) std::rethrow_exception(failure);
-            // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = context->readAPIKey(request.provider);
-            lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
-                streamBuffer_.appendChatChunk(chunk.contentDelta, chunk.reasoningDelta);
-                if (chunk.metrics) finalMetrics_ = chunk.metrics;
-            });
-        },
-        [this, conversationID, messageID = answer.id] {
-            auto [content, reasoning] = streamBuffer_.finishChatStream();
-            writeAnswer(
-                conversationID, messageID,
-                [&](LumoMessage& message) {
-                    message.content = std::move(content);
-                    message.reasoningContent = std::move(reasoning);
-                    message.metrics = finalMetrics_;
-                },
-                true);
-            setActiveTask(false);
-            publishLiveSuiteTile_();
-        },
-        [this, conversationID, messageID = answer.id,
-         failureLabel](const std::exception_ptr& error) {
-            const std::string description = vexaUserText(error, context_.language());
-            context_.logger.error("Chat inference failed (" + failureLabel + "): " + description,
-                                  "inference");
-            auto [content, reasoning] = streamBuffer_.finishChatStream();
-            const bool showsError = content.empty();
-            const bool written = writeAnswer(
-                conversationID, messageID,
-                [&](LumoMessage& message) {
-                    message.content =
-                        showsError ? std::string(lumo_prompts::kErrorReplyPrefix) + description
-                                   : std::move(content);
-                    message.reasoningContent = std::move(reasoning);
-                    message.metrics = finalMetrics_;
-                },
-                true);
-            if (written && showsError) context_.showToast(description, true);
-            setActiveTask(false);
-            publishLiveSuiteTile_();
-        });
+    lumo_stream::startAnswer(
+        stream_, inferenceEngine_, context_, std::move(request),
+        {.onText = std::bind_front(&LumoStreamBuffer::appendChatChunk, &streamBuffer_),
+         .onEnd =
+             [this, conversationID,
+              messageID = answer.id](const std::optional<LumoInferenceMetrics>& metrics) {
+                 auto [content, reasoning] = streamBuffer_.finishChatStream();
+                 writeAnswer(
+                     conversationID, messageID,
+                     [&](LumoMessage& message) {
+                         message.content = std::move(content);
+                         message.reasoningContent = std::move(reasoning);
+                         message.metrics = metrics;
+                     },
+                     true);
+                 setActiveTask(false);
+                 publishLiveSuiteTile_();
+             },
+         .onError =
+             [this, conversationID, messageID = answer.id, failureLabel](
+                 const std::exception_ptr& error,
+                 const std::optional<LumoInferenceMetrics>& metrics) {
+                 const std::string description = vexaUserText(error, context_.language());
+                 context_.logger.error(
+                     "Chat inference failed (" + failureLabel + "): " + description, "inference");
+                 auto [content, reasoning] = streamBuffer_.finishChatStream();
+                 const bool showsError = content.empty();
+                 const bool written = writeAnswer(
+                     conversationID, messageID,
+                     [&](LumoMessage& message) {
+                         message.content =
+                             showsError ? std::string(lumo_prompts::kErrorReplyPrefix) + description
+                                        : std::move(content);
+                         message.reasoningContent = std::move(reasoning);
+                         message.metrics = metrics;
+                     },
+                     true);
+                 if (written && showsError) context_.showToast(description, true);
+                 setActiveTask(false);
+                 publishLiveSuiteTile_();
+             }},
+        failure);
 }
 
 bool LumoStudioChat::writeAnswer(const std::string& conversationID, const std::string& messageID,

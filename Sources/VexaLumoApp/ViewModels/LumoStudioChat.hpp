@@ -85,8 +85,6 @@ private:
     const std::function<void()> publishLiveSuiteTile_;
     std::string composerText_;
     bool hasActiveTask_ = false;
-    // The final metrics of the running answer, as its pieces report them.
-    std::optional<LumoInferenceMetrics> finalMetrics_;
     // Stopping moves its generation on, so a stopped answer's late pieces and end are dropped
     // and never touch a newer answer.
     VexaAsyncTask stream_{this};

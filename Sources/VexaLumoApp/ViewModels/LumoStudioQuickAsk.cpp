@@ -1,6 +1,7 @@
 #include "LumoStudioQuickAsk.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "LumoAnswerStream.hpp"
@@ -61,26 +62,21 @@ void LumoStudioQuickAsk::beginAnswer(const std::string& prompt, std::vector<Lumo
          .hits = std::move(hits),
          .maxTokensCap = lumo_prompts::kQuickAskMaxTokens});
 
-    finalMetrics_.reset();
-    stream_.start(
-        [this, request = std::move(request), engine = &inferenceEngine_, context = &context_,
-         failure](const VexaAsyncTask::Run& run) mutable {
-            if (failure) std::rethrow_exception(failure);
-            // A synchronous D-Bus call to the keyring: here, not on the main thread.
-            request.apiKey = context->readAPIKey(request.provider);
-            lumo_stream::streamAnswer(*engine, request, run, [this](const LumoStreamChunk& chunk) {
-                streamBuffer_.appendQuickChunk(chunk.contentDelta, chunk.reasoningDelta);
-                if (chunk.metrics) finalMetrics_ = chunk.metrics;
-            });
-        },
-        [this] {
-            streamBuffer_.finishQuickStream(finalMetrics_, std::nullopt);
-            hasActiveTask_ = false;
-        },
-        [this](const std::exception_ptr& error) {
-            streamBuffer_.finishQuickStream(std::nullopt, vexaUserText(error, context_.language()));
-            hasActiveTask_ = false;
-        });
+    lumo_stream::startAnswer(
+        stream_, inferenceEngine_, context_, std::move(request),
+        {.onText = std::bind_front(&LumoStreamBuffer::appendQuickChunk, &streamBuffer_),
+         .onEnd =
+             [this](const std::optional<LumoInferenceMetrics>& metrics) {
+                 streamBuffer_.finishQuickStream(metrics, std::nullopt);
+                 hasActiveTask_ = false;
+             },
+         .onError =
+             [this](const std::exception_ptr& error, const std::optional<LumoInferenceMetrics>&) {
+                 streamBuffer_.finishQuickStream(std::nullopt,
+                                                 vexaUserText(error, context_.language()));
+                 hasActiveTask_ = false;
+             }},
+        failure);
 }
 
 void LumoStudioQuickAsk::stopQuickAsk() {

@@ -69,7 +69,6 @@ private:
     const lumo_grounding::Source& grounding_;
     std::string promptText_;
     bool hasActiveTask_ = false;
-    std::optional<LumoInferenceMetrics> finalMetrics_;
     // A cancelled answer's late pieces and end are dropped, never touching a newer answer.
     VexaAsyncTask stream_{this};
 };

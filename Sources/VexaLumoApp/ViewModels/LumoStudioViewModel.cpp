@@ -8,12 +8,12 @@
 #include <utility>
 
 #include "LumoLiveTileRules.hpp"
+#include "LumoToastRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
-#include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 
 namespace {
@@ -188,7 +188,7 @@ void LumoStudioViewModel::connectAreas() {
 
 double LumoStudioViewModel::toastY(double areaHeight, double toastHeight, double inputBandHeight,
                                    double topInset) const {
-    return LumoStudioChromeRules::toastY(areaHeight, toastHeight, inputBandHeight, topInset);
+    return lumo_toast::toastY(areaHeight, toastHeight, inputBandHeight, topInset);
 }
 
 void LumoStudioViewModel::reportUnshownFile(const std::filesystem::path& shown) {

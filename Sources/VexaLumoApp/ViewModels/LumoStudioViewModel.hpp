@@ -233,7 +233,7 @@ public:
     // stays after the toast is gone, until the next one.
     void showToast(std::string message, bool isError);
     Q_INVOKABLE void showToast(const QString& message, bool isError);
-    // Where the toast stands in the studio's content (see LumoStudioChromeRules::toastY).
+    // Where the toast stands in the studio's content (see lumo_toast::toastY).
     Q_INVOKABLE double toastY(double areaHeight, double toastHeight, double inputBandHeight,
                               double topInset) const;
     // Writes the streaming or gateway tile, or removes the app's tile when neither runs; then

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
+#include "VexaLumoApp/Views/Studio/LumoShownSettings.hpp"
 
 namespace {
 
@@ -71,11 +71,7 @@ QString LumoChatWorkspace::keyHint() const {
 void LumoChatWorkspace::refresh() {
     Presentation next;
     if (hasAreas()) {
-        const LumoSettings& settings = settings_->record();
-        const VexaLanguage language = settings.language;
-        const auto tr = [language](std::string_view en, std::string_view turkish) {
-            return qtext(vexaText(en, turkish, language));
-        };
+        const auto [settings, language, tr] = lumo_views::shownSettings(*settings_);
         const auto platform = [language](VexaPlatformText text) {
             return qtext(vexaPlatformText(text, language));
         };

@@ -19,9 +19,7 @@ double shownFigure(double value) { return std::isfinite(value) && value > 0 ? va
 }  // namespace
 
 Texts texts(VexaLanguage language) {
-    const auto tr = [language](std::string_view en, std::string_view turkish) {
-        return vexaText(en, turkish, language);
-    };
+    const VexaTextIn tr{language};
     return {
         .title = tr("Side-by-Side Model Arena", "Yan Yana Model Arenası"),
         .description = tr("Stream two models simultaneously and compare TTFT, tok/s, and answer "

@@ -15,10 +15,12 @@ LumoMCPCard {
 
     spacing: 12
 
-    LumoMCPCardTitle {
+    VexaSymbolHeadline {
         symbol: "wrench.and.screwdriver.fill"
         text: root.uiState.texts.suiteTitle
-        accent: root.accent
+        color: root.accent
+        symbolSize: 17
+        pixelSize: 15
     }
 
     VexaFlowLayout {

@@ -14,10 +14,12 @@ LumoMCPCard {
 
     spacing: 14
 
-    LumoMCPCardTitle {
+    VexaSymbolHeadline {
         symbol: "terminal.fill"
         text: root.uiState.texts.serversTitle
-        accent: root.accent
+        color: root.accent
+        symbolSize: 17
+        pixelSize: 15
     }
 
     Column {

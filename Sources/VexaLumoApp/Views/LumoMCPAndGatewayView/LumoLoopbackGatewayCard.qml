@@ -18,10 +18,12 @@ LumoMCPCard {
     RowLayout {
         width: parent.width
         spacing: 10
-        LumoMCPCardTitle {
+        VexaSymbolHeadline {
             symbol: "network.badge.shield.half.filled"
             text: root.uiState.texts.gatewayTitle
-            accent: root.accent
+            color: root.accent
+            symbolSize: 17
+            pixelSize: 15
             Layout.fillWidth: true
             Layout.minimumWidth: 0
             clip: true

@@ -1,28 +1,21 @@
-// A card of the tools and gateway tab: a glass plate (padding 16, corner radius 14) around a
-// leading-aligned column that takes the card's width.
+// A card of the tools and gateway tab: the kit's glass card around a leading-aligned column of
+// rows that takes the card's width.
 import QtQuick
 import VexaKit
 
-Item {
+VexaGlassCard {
     id: root
 
-    default property alias content: stack.data
+    default property alias rows: stack.data
     property real spacing: 12
 
-    implicitHeight: stack.implicitHeight + 32
+    // Its rows are laid out to the width it is given, so it asks for none of its own.
+    implicitWidth: 0
+    implicitHeight: stack.implicitHeight + 2 * padding
 
-    Rectangle {
-        anchors.fill: parent
-        radius: 14
-        color: VexaGlassTokens.surface1
-        border.width: 1
-        border.color: VexaGlassTokens.borderSubtle
-    }
     Column {
         id: stack
-        x: 16
-        y: 16
-        width: root.width - 32
+        width: parent.width
         spacing: root.spacing
     }
 }

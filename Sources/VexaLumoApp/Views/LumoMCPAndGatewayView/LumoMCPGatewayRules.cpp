@@ -141,9 +141,7 @@ std::string copyOutputTitle(bool copied, VexaLanguage language) {
 std::string_view copyOutputSymbol(bool copied) { return copied ? "checkmark" : "doc.on.doc"; }
 
 Texts texts(VexaLanguage language) {
-    const auto tr = [language](std::string_view en, std::string_view turkish) {
-        return vexaText(en, turkish, language);
-    };
+    const VexaTextIn tr{language};
     return Texts{
         .gatewayTitle = tr("Loopback Suite AI Gateway (127.0.0.1 Only)",
                            "Yerel Suite AI Ağ Geçidi (Yalnızca 127.0.0.1)"),

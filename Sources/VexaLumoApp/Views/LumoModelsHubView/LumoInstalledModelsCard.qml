@@ -17,10 +17,11 @@ VexaGlassCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            LumoModelsCardTitle {
+            VexaSymbolHeadline {
                 objectName: "installedHeader"
                 symbol: "shippingbox.fill"
                 text: root.hub.installedHeader
+                symbolSize: 16
                 pixelSize: 14
                 Layout.fillWidth: true
             }

@@ -24,11 +24,13 @@ VexaGlassCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            LumoModelsCardTitle {
+            VexaSymbolHeadline {
                 objectName: "catalogTitle"
                 symbol: "sparkles.rectangle.stack.fill"
                 text: root.hub.texts.catalogTitle
                 color: root.accent
+                symbolSize: 16
+                pixelSize: 15
             }
             Item { Layout.fillWidth: true }
             Text {

@@ -259,9 +259,7 @@ std::optional<PullBlock> pullBlock(const std::optional<std::string>& tag,
 }
 
 Texts texts(VexaLanguage language) {
-    const auto tr = [language](std::string_view en, std::string_view turkish) {
-        return vexaText(en, turkish, language);
-    };
+    const VexaTextIn tr{language};
     Texts t;
     t.memoryTitle = vexaPlatformText(VexaPlatformText::modelsMemoryCardTitle, language);
     t.rodeDOZPill = "RodeDOZ Live";

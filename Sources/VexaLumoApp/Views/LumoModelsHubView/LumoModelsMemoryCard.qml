@@ -22,11 +22,13 @@ VexaGlassCard {
         RowLayout {
             Layout.fillWidth: true
             spacing: 10
-            LumoModelsCardTitle {
+            VexaSymbolHeadline {
                 objectName: "memoryCardTitle"
                 symbol: "memorychip.fill"
                 text: root.hub.texts.memoryTitle
                 color: root.accent
+                symbolSize: 16
+                pixelSize: 15
             }
             Item { Layout.fillWidth: true }
             LumoStatusPill {

@@ -24,11 +24,13 @@ VexaGlassCard {
         width: root.width - 32
         spacing: 14
 
-        LumoSettingsCardTitle {
+        VexaSymbolHeadline {
             symbol: "macwindow"
             text: LumoGlassControls.text("Desktop Integration & Language",
                                          "Masaüstü Entegrasyonu & Dil", root.language)
-            accent: root.accent
+            color: root.accent
+            symbolSize: 16
+            pixelSize: 14
         }
         Rectangle {
             Layout.fillWidth: true

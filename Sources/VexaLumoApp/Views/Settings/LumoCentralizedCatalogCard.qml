@@ -36,11 +36,13 @@ VexaGlassCard {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                LumoSettingsCardTitle {
+                VexaSymbolHeadline {
                     objectName: "catalogCardTitle"
                     symbol: "square.stack.3d.up.fill"
                     text: root.texts.title
-                    accent: root.accent
+                    color: root.accent
+                    symbolSize: 16
+                    pixelSize: 14
                 }
                 Text {
                     objectName: "catalogSubtitle"

@@ -22,11 +22,13 @@ VexaGlassCard {
         width: root.width - 32
         spacing: 14
 
-        LumoSettingsCardTitle {
+        VexaSymbolHeadline {
             symbol: "slider.horizontal.3"
             text: LumoGlassControls.text("Inference Parameters & System Prompt",
                                          "Çıkarım Parametreleri & Sistem İstemi", root.language)
-            accent: root.accent
+            color: root.accent
+            symbolSize: 16
+            pixelSize: 14
         }
         RowLayout {
             Layout.fillWidth: true

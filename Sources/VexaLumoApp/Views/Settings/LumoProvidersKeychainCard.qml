@@ -25,10 +25,12 @@ VexaGlassCard {
 
         RowLayout {
             Layout.fillWidth: true
-            LumoSettingsCardTitle {
+            VexaSymbolHeadline {
                 symbol: "key.fill"
                 text: LumoGlassControls.platformText("providersCardTitle", root.language)
-                accent: root.accent
+                color: root.accent
+                symbolSize: 16
+                pixelSize: 14
                 Layout.fillWidth: true
             }
             VexaGlassButton {

@@ -21,11 +21,13 @@ VexaGlassCard {
         width: root.width - 32
         spacing: 10
 
-        LumoSettingsCardTitle {
+        VexaSymbolHeadline {
             symbol: "books.vertical.fill"
             text: LumoGlassControls.text("Offline RAG Retrieval Defaults",
                                          "Çevrimdışı RAG Varsayılanları", root.language)
-            accent: root.accent
+            color: root.accent
+            symbolSize: 16
+            pixelSize: 14
         }
         Repeater {
             model: ["ragTopK", "ragChunkChars", "ragChunkOverlap"]

@@ -42,12 +42,14 @@ VexaGlassCard {
         RowLayout {
             spacing: 10
             Layout.fillWidth: true
-            LumoSettingsCardTitle {
+            VexaSymbolHeadline {
                 objectName: "walletCardTitle"
                 symbol: "sparkles"
                 text: root.t(root.host + " Shared Credits & App Budget",
                              root.host + " Ortak Kredi & Uygulama Bütçesi")
-                accent: root.accent
+                color: root.accent
+                symbolSize: 16
+                pixelSize: 14
             }
             Item { Layout.fillWidth: true }
             VexaCreditsHeaderPill {

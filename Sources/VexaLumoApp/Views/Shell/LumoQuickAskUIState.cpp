@@ -5,9 +5,9 @@
 
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
-#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
+#include "VexaLumoApp/Views/Studio/LumoShownSettings.hpp"
 
 namespace rules = LumoQuickAskPanelRules;
 
@@ -118,11 +118,7 @@ void LumoQuickAskUIState::setAccent(const QColor& accent) {
 void LumoQuickAskUIState::refresh() {
     Presentation next;
     if (hasAreas()) {
-        const LumoSettings& settings = settings_->record();
-        const VexaLanguage language = settings.language;
-        const auto tr = [language](std::string_view en, std::string_view turkish) {
-            return qtext(vexaText(en, turkish, language));
-        };
+        const auto [settings, language, tr] = lumo_views::shownSettings(*settings_);
         const std::vector<LumoModelInfo>& discovered = models_->discoveredModels();
 
         next.title = tr("Quick Ask", "Hızlı Sor");

@@ -5,8 +5,8 @@
 
 #include "VexaKit/Design/VexaGlassTokens.hpp"
 #include "VexaKit/Design/VexaGlassTokensObject.hpp"
-#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaLumoApp/Views/Studio/LumoAreaSlot.hpp"
+#include "VexaLumoApp/Views/Studio/LumoShownSettings.hpp"
 #include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 
 namespace {
@@ -78,14 +78,10 @@ void LumoStudioChrome::refresh() {
     Presentation next;
     // Shown once every area it reads is given; the conversations feed only the list.
     if (settings_ && gateway_ && models_ && vault_) {
-        const LumoSettings& settings = settings_->record();
-        const VexaLanguage language = settings.language;
+        const auto [settings, language, tr] = lumo_views::shownSettings(*settings_);
         const LumoStudioGateway& gateway = *gateway_;
         const auto port = static_cast<std::uint16_t>(gateway.gatewayBoundPort());
         const LumoMemorySnapshot& memory = models_->memorySnapshot();
-        const auto tr = [language](std::string_view en, std::string_view turkish) {
-            return qtext(vexaText(en, turkish, language));
-        };
 
         for (const rules::TabOption& option : rules::tabOptions(language)) {
             next.tabOptions.append(QVariantMap{

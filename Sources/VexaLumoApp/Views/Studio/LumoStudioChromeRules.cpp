@@ -63,10 +63,4 @@ double budgetMarkerX(double width, double budgetFraction) {
     return std::min(std::max(bar * budgetFraction, 2.0), bar - 2.0);
 }
 
-double toastY(double areaHeight, double toastHeight, double inputBandHeight, double topInset) {
-    const double gap = inputBandHeight > 0 ? 12.0 : 22.0;
-    const double y = areaHeight - std::max(inputBandHeight, 0.0) - gap - toastHeight;
-    return std::max(y, topInset);
-}
-
 }  // namespace LumoStudioChromeRules

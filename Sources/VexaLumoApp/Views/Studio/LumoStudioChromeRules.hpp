@@ -57,12 +57,6 @@ MemoryBar memoryBar(std::int64_t physicalTotalBytes, std::int64_t physicalUsedBy
 // Where the dashed budget marker stands on a bar `width` wide: never within 2 of either end.
 double budgetMarkerX(double width, double budgetFraction);
 
-// Where the studio's toast stands (its top) in the window's content, `areaHeight` tall: 22 above
-// the bottom edge, or 12 above the band at the bottom where the user types (the chat's composer,
-// the Arena's prompt bar; `inputBandHeight` tall, 0 for none), so it never covers what is being
-// typed. In a window too short for that it keeps `topInset` (the header) clear instead.
-double toastY(double areaHeight, double toastHeight, double inputBandHeight, double topInset);
-
 // How many conversations the popover lists.
 inline constexpr int kRecentChatCount = 4;
 
