@@ -10,7 +10,7 @@
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStart.hpp"
 
 namespace lumo_rag_store {
 
@@ -50,16 +50,6 @@ void ChunksFileWriter::copyStoredStart(
         startWriteBack(false);
     }
     goOnAfterStoredRecords(hashed());
-}
-
-void ChunksFileWriter::takeStoredStart(StoredStartCopy& copy) {
-    if (written_ != 0 || buffer_ != "[") throw std::logic_error("the file was begun already");
-    LumoDataFolder::requireReadableSize(path_, copy.length());
-    copying_ = &copy;
-    buffer_.clear();
-    written_ = copy.length();
-    writeBackFrom_ = copy.length();
-    addStoredRecords();
 }
 
 void ChunksFileWriter::adoptStart(std::size_t source, int fd, std::size_t length,
@@ -120,7 +110,6 @@ void ChunksFileWriter::failChangedSource() const {
 }
 
 ChunksFileWriter::Written ChunksFileWriter::finish() {
-    takeCopiedStart();
     // The kernel's copy of the stored records read the file itself, which must still be the one
     // their hash was taken of.
     if (copiedFrom_.isValid() && storedStamp_) {
@@ -167,17 +156,7 @@ void ChunksFileWriter::addStoredRecords() {
     assembler_.addWhole(0);
 }
 
-void ChunksFileWriter::takeCopiedStart() {
-    if (!copying_) return;
-    StoredStartCopy::Copied copied = std::exchange(copying_, nullptr)->finish();
-    if (copied.file->size() != copied.length) throw std::logic_error("the copy is not whole");
-    file_ = std::move(copied.file);
-    copiedFrom_ = std::move(copied.source);
-    hasher_.emplace(copied.hash);
-}
-
 void ChunksFileWriter::flush() {
-    takeCopiedStart();
     // Stopped as soon as it outgrows what a load reads, not once it is written whole.
     LumoDataFolder::requireReadableSize(path_, written_ + buffer_.size());
     file_->append(buffer_);

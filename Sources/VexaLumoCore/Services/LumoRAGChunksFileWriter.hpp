@@ -22,8 +22,6 @@
 
 namespace lumo_rag_store {
 
-class StoredStartCopy;
-
 // The chunks file written record by record through a small buffer: stored records copied as
 // they are, new ones encoded. It hashes what it writes and assembles the search index of the
 // result as it goes, so the cache of the new file needs no second pass over it.
@@ -41,11 +39,6 @@ public:
     // to the end of the last one. Only the first thing written; the writer keeps `source` open.
     void copyStoredStart(VexaFileDescriptor&& source, std::size_t length,
                          const std::function<lumo_rag_index_cache::ContentHasher()>& hashed);
-
-    // The same with the start being copied ahead, which this file becomes: the records after it
-    // are added, and their index made, while the copy goes on. `copy` is waited for when the
-    // file is first written to, and must outlive that.
-    void takeStoredStart(StoredStartCopy& copy);
 
     // The records of every chunk of source `source`, in its order, as they start this file,
     // taken over with the unnamed file `fd` of this folder that holds its first `length` bytes,
@@ -91,8 +84,6 @@ private:
     void flushIfFull() {
         if (buffer_.size() >= kFlushSize) flush();
     }
-    // The stored start copied ahead becomes this file once the copy is done.
-    void takeCopiedStart();
     void flush();
     // The disk starts on what is written while the rest is made, so that the sync before the
     // replace has less left to wait for. Only a hint: a failure shows at that sync.
@@ -112,7 +103,6 @@ private:
     VexaFileDescriptor copiedFrom_;
     // The stored file's stamp as its records were read, which the kernel's copy must still see.
     std::optional<lumo_rag_index_cache::FileStamp> storedStamp_;
-    StoredStartCopy* copying_ = nullptr;
     bool assembled_ = true;
 };
 

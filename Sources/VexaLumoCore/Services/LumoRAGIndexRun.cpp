@@ -114,10 +114,7 @@ LumoRAGReusedChunks readRAGChunksToReuse(
     LumoRAGReusedChunks reused;
     // A folder no collection holds yet needs none of the stored chunks.
     std::vector<LumoRAGCollection> collections = store.loadRAGCollections();
-    if (!std::ranges::any_of(collections, isExisting)) {
-        store.copyStoredRecordsAhead();
-        return reused;
-    }
+    if (!std::ranges::any_of(collections, isExisting)) return reused;
     LumoRAGStoredIndex known = store.loadRAGStoredIndex(std::move(collections));
     const auto found = std::ranges::find_if(known.collections, isExisting);
     if (found != known.collections.end()) reused.existing = std::move(*found);

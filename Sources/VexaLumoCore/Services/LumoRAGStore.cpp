@@ -19,7 +19,7 @@
 #include "VexaLumoCore/Services/LumoRAGCompleteDocuments.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/Services/LumoRAGPendingCollections.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStart.hpp"
 
 namespace {
 

@@ -8,9 +8,6 @@
 // (distrustedLock_), the data folder's record of load problems (under its own lock) and the
 // observer (an atomic shared pointer, so that work under way keeps the one it began with). Index
 // saves take the data-folder lock as proof that no other save runs, in this process or another.
-// copyingAhead_ is touched only by such a save and by copyStoredRecordsAhead(), which the run that
-// makes the save calls on the save's own thread; owners run one run or save at a time (the app's
-// queue of saves, the client's one command), so it needs no lock.
 // What a load returns owns its mappings: it outlives later saves, which replace the files by
 // renaming and so leave the mapped ones as they were. Another program's change to a mapped file
 // in place is told by the reader's checks (LumoRAGMappedIndex), never read as the old file.
@@ -44,7 +41,6 @@
 class LumoDataFolderLock;
 namespace lumo_rag_store {
 class ChunksFileWriter;
-class StoredStartCopy;
 }  // namespace lumo_rag_store
 
 // The knowledge base: both retrieval files taken together.
@@ -136,12 +132,6 @@ public:
         const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
         const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
         LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
-    // For a run that is to save a new collection: the save keeps every stored record where it
-    // is, so their copy into the new chunks file can begin now, before the run and outside the
-    // lock, into an unnamed file of the folder. The next save takes it when the chunks file it
-    // finds under the lock is the very file copied, and lets it go otherwise. Only when the
-    // record vouches for the chunks file and for the hash of its records; nothing otherwise.
-    void copyStoredRecordsAhead();
     // The same with the chunks held as pending records.
     void replaceRAGCollection(
         const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
@@ -281,8 +271,6 @@ private:
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
-    // Begun by copyStoredRecordsAhead(), for the next save.
-    std::unique_ptr<lumo_rag_store::StoredStartCopy> copyingAhead_;
     // The caches distrusted, by the stamp of the file.
     mutable std::mutex distrustedLock_;
     std::vector<lumo_rag_index_cache::FileStamp> distrusted_;

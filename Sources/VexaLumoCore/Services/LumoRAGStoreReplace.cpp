@@ -18,14 +18,13 @@
 #include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoredStartCopy.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoredStart.hpp"
 
 namespace {
 
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 using lumo_rag_store::ChunksFileWriter;
-using lumo_rag_store::StoredStartCopy;
 using Entry = LumoRAGPendingChunks::Entry;
 
 // Whether `chunks` were read as the records the chunks file holds, which a save copies as they
@@ -46,16 +45,11 @@ struct ReplaceReading {
     // chunks mostly stay whole, at the start (a folder added after the others), and their
     // postings are kept as the cache holds them, to be copied to the new cache, not decoded.
     bool onlyAdds = false;
-    // Besides, the run makes new chunks of a new collection, after a chunks file that ends as
-    // this store writes it: every stored record stays where it is, and their copy into the new
-    // file goes on while the stored index is read.
-    bool copiesStoredStart = false;
 };
 
 // `fileHash` is the chunks file's content hash, absent when there is none.
 ReplaceReading planReading(const LumoRAGPendingChunks& pending,
-                           const std::optional<std::uint64_t>& fileHash, bool fileEndsAsWritten,
-                           bool collectionIsStored) {
+                           const std::optional<std::uint64_t>& fileHash) {
     ReplaceReading plan;
     plan.mayStayUnchanged = pending.newRecordCount() == 0;
     const LumoRAGStoredChunks* const read = pending.storedRead();
@@ -63,8 +57,6 @@ ReplaceReading planReading(const LumoRAGPendingChunks& pending,
                       read->chunksFileHash == fileHash && readAsRecords(read->chunks);
     if (plan.sameAsRead || !fileHash) return plan;
     plan.onlyAdds = std::ranges::none_of(pending.entries(), &Entry::isStored);
-    plan.copiesStoredStart =
-        !plan.mayStayUnchanged && plan.onlyAdds && fileEndsAsWritten && !collectionIsStored;
     return plan;
 }
 
@@ -76,28 +68,6 @@ struct StoredStart {
 
     std::size_t length() const { return stamp.size - LumoRAGStore::kListEnd.size(); }
 };
-
-// The copy of the stored file's start for a save that keeps every stored record where it is:
-// the one begun ahead, taken from `begunAhead` when it copies that very file, or one begun now;
-// none when it cannot be begun, and the save then copies the records itself.
-std::unique_ptr<StoredStartCopy> copyOfStoredStart(std::unique_ptr<StoredStartCopy>& begunAhead,
-                                                   const std::filesystem::path& chunksFile,
-                                                   const StoredStart& start) {
-    if (begunAhead && begunAhead->copies(start.stamp) && begunAhead->length() == start.length()) {
-        return std::move(begunAhead);
-    }
-    VexaFileDescriptor source = vexa_files::tryOpenRegularFile(chunksFile);
-    if (!source.isValid() || lumo_rag_index_cache::stampOf(source.get()) != start.stamp) {
-        return nullptr;
-    }
-    try {
-        return std::make_unique<StoredStartCopy>(chunksFile, std::move(source), start.length(),
-                                                 start.hash);
-    } catch (const VexaFileError&) {
-        // Copied by the save itself, which says what is wrong.
-        return nullptr;
-    }
-}
 
 // Where the record each stand-in of the run stands for is among the stored chunks read under
 // the lock (or `decoded` from them, when they were not read as records), and the documents of
@@ -220,33 +190,6 @@ ChunksLayout planLayout(std::span<const Copy> order, std::size_t storedCount, st
 
 }  // namespace
 
-void LumoRAGStore::copyStoredRecordsAhead() {
-    copyingAhead_.reset();
-    const std::filesystem::path chunksFile = baseDirectory_ / kChunksFile;
-    // Not through a link: the copy is made beside the file it replaces.
-    VexaFileDescriptor source =
-        vexa_files::tryOpenRegularFile(chunksFile, {.flags = O_RDONLY | O_NOFOLLOW});
-    if (!source.isValid()) return;
-    const std::optional<lumo_rag_index_cache::FileStamp> stamp =
-        lumo_rag_index_cache::stampOf(source.get());
-    if (!stamp || stamp->size < kListEnd.size()) return;
-    const std::optional<lumo_rag_index_cache::WriterRecord> record =
-        lumo_rag_index_cache::readRecord(baseDirectory_);
-    if (!record || !record->vouchesFor(record->chunks, *stamp)) return;
-    std::string end(kListEnd.size(), '\0');
-    if (!vexa_files::readExactly(source.get(), stamp->size - end.size(), end)) return;
-    const std::optional<lumo_rag_index_cache::ContentHasher> hashed =
-        lumo_rag_store::hashBeforeListEnd(*record, stamp->size, end);
-    if (!hashed) return;
-    try {
-        copyingAhead_ = std::make_unique<StoredStartCopy>(chunksFile, std::move(source),
-                                                          stamp->size - end.size(), hashed,
-                                                          StoredStartCopy::Into::unnamedFile);
-    } catch (const VexaFileError&) {
-        // The save copies the records itself, and says what is wrong.
-    }
-}
-
 void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                         const std::vector<LumoRAGChunk>& collectionChunks,
                                         const std::unordered_set<std::string>& storedIDs,
@@ -298,29 +241,19 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // With every posting, as the cache of a saved file is assembled from the stored one's. A run
     // that made no new chunk may leave the files as they are, which is told without them: from
     // what the run read before it began, when the file still holds the same bytes.
-    const ReplaceReading plan = planReading(
-        pending, file ? std::optional(file->jsonHash) : std::nullopt, file && file->end == kListEnd,
-        std::ranges::any_of(index.collections, [&](const LumoRAGCollection& each) {
-            return each.id == collection.id;
-        }));
+    const ReplaceReading plan =
+        planReading(pending, file ? std::optional(file->jsonHash) : std::nullopt);
     // Matched against the file read again, the stand-ins take their chunks' own ids, from the
     // chunks the run read.
     if (!plan.sameAsRead) pending.nameStandIns();
     std::optional<StoredStart> storedStart;
     LumoRAGSearchIndex stored;
-    // The stored file's start, copied while its index is read when the save is likely to keep it;
-    // or before, for a run that was to make a new collection.
-    std::unique_ptr<StoredStartCopy> begunAhead = std::move(copyingAhead_);
-    std::unique_ptr<StoredStartCopy> copiedAhead;
     if (plan.sameAsRead) {
         stored = pending.takeStoredRead();
         folder_.noteLoad(kChunksFile, std::nullopt);
     } else if (file) {
         if (file->end == kListEnd)
             storedStart.emplace(StoredStart{file->hashBeforeEnd, file->stamp});
-        if (plan.copiesStoredStart) {
-            copiedAhead = copyOfStoredStart(begunAhead, baseDirectory_ / kChunksFile, *storedStart);
-        }
         using Purpose = ChunkIndexLoad::Purpose;
         stored = loadChunkIndex(std::move(*file), {plan.mayStayUnchanged ? Purpose::chunks
                                                    : plan.onlyAdds       ? Purpose::add
@@ -328,8 +261,6 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                    {},
                                                    pending.newRecordCount()});
     }
-    // Copied ahead for nothing: stopped now rather than beside the save.
-    begunAhead.reset();
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
     // so the stand-ins become the decoded records.
@@ -380,10 +311,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
     const std::size_t storedCount = stored.size();
-    // Copied ahead for nothing: the save copies what it keeps itself.
-    if (!layout.keepsStoredWhole || storedCount == 0) copiedAhead.reset();
     VexaFileDescriptor storedFile;
-    if (!copiedAhead && layout.keepsStoredWhole && storedCount > 0 && storedStart) {
+    if (layout.keepsStoredWhole && storedCount > 0 && storedStart) {
         storedFile = vexa_files::tryOpenRegularFile(baseDirectory_ / kChunksFile);
         if (storedFile.isValid() &&
             lumo_rag_index_cache::stampOf(storedFile.get()) != storedStart->stamp) {
@@ -406,9 +335,6 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                 } catch (const VexaFileError&) {
                     // Not linked into the folder (another file system, no /proc): copied below.
                 }
-            } else if (copiedAhead) {
-                writer.takeStoredStart(*copiedAhead);
-                from = storedCount;
             } else if (storedFile.isValid()) {
                 const std::size_t length = storedStart->length();
                 // A file the record vouched for was not read: its bytes are hashed only now.

@@ -1,0 +1,51 @@
+#include "VexaLumoCore/Services/LumoRAGStoredStart.hpp"
+
+#include <fcntl.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+
+namespace lumo_rag_store {
+
+lumo_rag_index_cache::ContentHasher hashStart(
+    std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read) {
+    lumo_rag_index_cache::ContentHasher hasher;
+    std::vector<char> buffer(std::min<std::size_t>(length, 262'144));
+    for (std::size_t done = 0; done < length;) {
+        const std::span piece(buffer.data(), std::min(buffer.size(), length - done));
+        read(done, piece);
+        hasher.update(std::string_view(piece.data(), piece.size()));
+        done += piece.size();
+    }
+    return hasher;
+}
+
+lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length) {
+    return hashStart(length, [&](std::size_t offset, std::span<char> into) {
+        if (!vexa_files::readExactly(fd, offset, into)) {
+            throw VexaFileError("Cannot read the chunks file being extended");
+        }
+    });
+}
+
+std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
+    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end) {
+    if (!record.chunksStartState || end != LumoRAGStore::kListEnd) return std::nullopt;
+    const auto restored =
+        lumo_rag_index_cache::ContentHasher::restored(*record.chunksStartState, size - end.size());
+    if (!restored) return std::nullopt;
+    lumo_rag_index_cache::ContentHasher whole(*restored);
+    whole.update(end);
+    if (whole.digest() != record.chunksHash) return std::nullopt;
+    return restored;
+}
+
+}  // namespace lumo_rag_store
