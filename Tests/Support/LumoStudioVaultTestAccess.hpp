@@ -3,8 +3,10 @@
 // vault makes, and read the chunks as last made whole. Header-only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -13,7 +15,7 @@
 #include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
-// The vault's private members that the functions below reach.
+// The private members of the vault and of its chunks that the functions below reach.
 struct LumoStudioVaultTestAccess {
     using Change = LumoStudioVault::Change;
     using Read = std::function<std::vector<LumoRAGChunk>(const LumoVaultChunks&)>;
@@ -22,6 +24,19 @@ struct LumoStudioVaultTestAccess {
     static const LumoVaultChunks& shown(const LumoStudioVault& vault) { return *vault.shown_; }
     static std::vector<LumoRAGChunk> readShown(LumoStudioVault& vault, const Read& read) {
         return vault.readShown(read);
+    }
+
+    // The chunk's record whole: the one held, else the one the files hold.
+    static LumoRAGChunk record(const LumoVaultChunks& chunks, std::uint32_t chunk) {
+        if (!chunks.held_.empty()) return chunks.held_[chunk];
+        return chunks.searchIndex_->record(chunk);
+    }
+    // Where the document's chunks are, in stored order; none for a document without any.
+    static std::span<const std::uint32_t> chunksOfDocument(const LumoVaultChunks& chunks,
+                                                           std::string_view documentID) {
+        const auto* entry = chunks.entryOf(documentID);
+        if (entry == nullptr) return {};
+        return entry->second;
     }
 };
 
@@ -54,15 +69,29 @@ inline void mergeIndexResult(LumoStudioVault& vault, const LumoRAGCollection& co
 // Every chunk record of the chunks as last made, read whole from the files: a pass over every
 // record, for checks that compare them with the files; never waits.
 inline std::vector<LumoRAGChunk> ragChunkRecords(const LumoStudioVault& vault) {
-    return LumoStudioVaultTestAccess::shown(vault).records();
+    const LumoVaultChunks& shown = LumoStudioVaultTestAccess::shown(vault);
+    std::vector<LumoRAGChunk> all;
+    all.reserve(shown.size());
+    for (std::uint32_t c = 0; c < shown.size(); ++c) {
+        all.push_back(LumoStudioVaultTestAccess::record(shown, c));
+    }
+    shown.searchIndex()->requireFilesUnchanged();
+    return all;
 }
 
 // The document's chunk records as last made, whole, in stored order; none, and told as a view's
 // read is, when the files no longer read as the state describes them.
 inline std::vector<LumoRAGChunk> documentChunkRecords(LumoStudioVault& vault,
                                                       std::string_view documentID) {
-    return LumoStudioVaultTestAccess::readShown(
-        vault, [&](const LumoVaultChunks& shown) { return shown.chunksOf(documentID); });
+    return LumoStudioVaultTestAccess::readShown(vault, [&](const LumoVaultChunks& shown) {
+        std::vector<LumoRAGChunk> found;
+        for (const std::uint32_t c :
+             LumoStudioVaultTestAccess::chunksOfDocument(shown, documentID)) {
+            found.push_back(LumoStudioVaultTestAccess::record(shown, c));
+        }
+        shown.searchIndex()->requireFilesUnchanged();
+        return found;
+    });
 }
 
 // Whether the state shown has its table of every document's chunks made.
