@@ -18,7 +18,7 @@
 // --grounded 1 times grounded chat completions over --chunks chunks (default 20,000) against a
 // runtime that answers at once: the gateway's own share of each answer (decoding, retrieval,
 // grounded context, the answer's encoding), p50 and p99, with the chunks prepared once as the
-// server keeps them and, for comparison, searched as records.
+// app hands them over and, for comparison, the same retrieval searching the chunk records.
 // --large-bodies 1 sends --clients (default 64) chat requests of 4 MiB at once to an in-process
 // gateway whose runtime, also in this process, answers at once, and prints the peak resident
 // memory above the idle gateway's and what is left above it once every answer is in. Each
@@ -36,16 +36,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "Support/LumoRAGSearchIndexOf.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayHTTPParser.hpp"
@@ -110,9 +113,9 @@ double residentMiB() {
 }
 
 // Chunks shaped like indexed text: a paragraph of content and its term counts.
-SuiteAIGatewayServer::ContextSnapshot contextWithChunks(long count) {
-    LumoGatewayRuntimeContext context = SuiteAIGatewayServer::defaultContext();
-    context.chunks.reserve(static_cast<std::size_t>(count));
+std::vector<LumoRAGChunk> chunksLikeIndexedText(long count) {
+    std::vector<LumoRAGChunk> chunks;
+    chunks.reserve(static_cast<std::size_t>(count));
     for (long i = 0; i < count; ++i) {
         LumoRAGChunk chunk;
         chunk.id = vexa_json::makeUUID();
@@ -127,8 +130,14 @@ SuiteAIGatewayServer::ContextSnapshot contextWithChunks(long count) {
             ++chunk.termFrequencies[term];
         }
         chunk.tokenCount = 120;
-        context.chunks.push_back(std::move(chunk));
+        chunks.push_back(std::move(chunk));
     }
+    return chunks;
+}
+
+SuiteAIGatewayServer::ContextSnapshot contextWithChunks(long count) {
+    LumoGatewayRuntimeContext context = SuiteAIGatewayServer::defaultContext();
+    context.searchIndex = lumo_rag_test::searchIndexOf(chunksLikeIndexedText(count));
     return std::make_shared<const LumoGatewayRuntimeContext>(std::move(context));
 }
 
@@ -211,35 +220,25 @@ void timeTrickledBody() {
         elapsed, reader.scannedBytes(), request.size());
 }
 
-// The gateway's time per grounded answer, in milliseconds at p50 and p99, over `rounds` requests.
-std::pair<double, double> timeGroundedAnswers(const LumoGatewayRuntimeContext& context,
-                                              const LumoRAGQueryIndex* prepared, int rounds) {
-    const GatewayRouteServices services{[](const LumoChatRequest&, std::stop_token) {
-                                            return LumoChatCompletion{"An answer.", "", {}};
-                                        },
-                                        OfflineRAGEngine(),
-                                        {}};
+// The questions of a timing run: they vary so no answer repeats the last one's work.
+std::string question(int round) {
+    return "How do term" + std::to_string(round * 37 % 5000) + " and term" +
+           std::to_string(round * 91 % 5000) + " relate?";
+}
+
+// The time of `answer` per question, in milliseconds at p50 and p99, over `rounds` questions;
+// {-1, -1} once an answer is not grounded.
+std::pair<double, double> timeAnswers(const std::function<bool(const std::string&)>& answer,
+                                      int rounds) {
     std::vector<double> millis;
     for (int round = 0; round < rounds; ++round) {
-        // Queries vary so no answer repeats the last one's work.
-        const std::string question = "How do term" + std::to_string(round * 37 % 5000) +
-                                     " and term" + std::to_string(round * 91 % 5000) + " relate?";
-        const Json body{{"model", "qwen3:8b"},
-                        {"messages", {{{"role", "user"}, {"content", question}}}},
-                        {"vexa_rag_collection", "all"}};
-        GatewayHTTPRequest request{"POST", "/v1/chat/completions", {}, body.dump()};
+        const std::string asked = question(round);
         const auto start = std::chrono::steady_clock::now();
-        const GatewayRouteResponse response =
-            gateway_routes::route(request, context, services, prepared);
-        const std::string bytes = response.bytes();
+        const bool grounded = answer(asked);
         millis.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
-        if (response.statusCode != 200 || !response.record || !response.record->usedRAG) {
-            std::fprintf(stderr, "gateway_bench: a grounded answer was not grounded (%d)\n",
-                         response.statusCode);
-            return {-1, -1};
-        }
+        if (!grounded) return {-1, -1};
     }
     std::sort(millis.begin(), millis.end());
     const auto at = [&](double share) {
@@ -249,8 +248,8 @@ std::pair<double, double> timeGroundedAnswers(const LumoGatewayRuntimeContext& c
 }
 
 bool benchGroundedAnswers(long chunks) {
-    const auto snapshot = contextWithChunks(chunks);
-    LumoGatewayRuntimeContext context = *snapshot;
+    const std::vector<LumoRAGChunk> records = chunksLikeIndexedText(chunks);
+    LumoGatewayRuntimeContext context = SuiteAIGatewayServer::defaultContext();
     context.collections = {LumoRAGCollection{"A1A1A1A1-1111-4111-8111-11111111111F",
                                              "Notes",
                                              {},
@@ -258,19 +257,47 @@ bool benchGroundedAnswers(long chunks) {
                                              vexa_json::nowSeconds(),
                                              vexa_json::nowSeconds()}};
     const auto prepareStart = std::chrono::steady_clock::now();
-    const LumoRAGQueryIndex prepared(LumoRAGSearchIndex::fromChunks(context.chunks));
+    context.searchIndex = lumo_rag_test::searchIndexOf(records);
     const double prepareMillis =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - prepareStart)
             .count();
-    const auto [p50, p99] = timeGroundedAnswers(context, &prepared, 200);
-    const auto [recordsP50, recordsP99] = timeGroundedAnswers(context, nullptr, 20);
+    const GatewayRouteServices services{[](const LumoChatRequest&, std::stop_token) {
+                                            return LumoChatCompletion{"An answer.", "", {}};
+                                        },
+                                        OfflineRAGEngine(),
+                                        {}};
+    const auto [p50, p99] = timeAnswers(
+        [&](const std::string& asked) {
+            const Json body{{"model", "qwen3:8b"},
+                            {"messages", {{{"role", "user"}, {"content", asked}}}},
+                            {"vexa_rag_collection", "all"}};
+            const GatewayHTTPRequest request{"POST", "/v1/chat/completions", {}, body.dump()};
+            const GatewayRouteResponse response = gateway_routes::route(request, context, services);
+            const std::string bytes = response.bytes();
+            if (response.statusCode == 200 && response.record && response.record->usedRAG) {
+                return true;
+            }
+            std::fprintf(stderr, "gateway_bench: a grounded answer was not grounded (%d)\n",
+                         response.statusCode);
+            return false;
+        },
+        200);
+    // The retrieval a gateway without the index would run per request, over the records.
+    const std::set<std::string> everyCollection{context.collections.front().id};
+    const auto [recordsP50, recordsP99] = timeAnswers(
+        [&](const std::string& asked) {
+            return !OfflineRAGEngine()
+                        .search(asked, records, everyCollection, context.ragTopK)
+                        .empty();
+        },
+        20);
     std::printf(
         "gateway_bench: grounded answer at %ld chunks, all but the runtime: p50 %.3f ms, p99 "
         "%.3f ms (goal: p50 at most 5 ms: %s)\n",
         chunks, p50, p99, p50 >= 0 && p50 <= 5.0 ? "met" : "NOT met");
     std::printf(
-        "gateway_bench: the same searching chunk records per request: p50 %.3f ms, p99 %.3f ms; "
-        "preparing the chunks once: %.1f ms\n",
+        "gateway_bench: the same search over the chunk records per request: p50 %.3f ms, p99 "
+        "%.3f ms; preparing the chunks once: %.1f ms\n",
         recordsP50, recordsP99, prepareMillis);
     return p50 >= 0 && recordsP50 >= 0;
 }

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "StallHeartbeat.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -316,7 +317,8 @@ std::vector<Line> measureViewModel(const fs::path& dataFolder, int chunkCount, c
     keys.emplace_back([&] {
         const QList<LumoRAGChunkItem> items =
             vault.chunksForDocument(QString::fromStdString(documentID));
-        lowered = lumo_rag_vault::loweredChunks(vault.chunks(documentID));
+        lowered =
+            lumo_rag_vault::loweredChunks(lumo_vault_test::documentChunkRecords(vault, documentID));
         lastRows = static_cast<std::size_t>(items.size());
     });
     const std::string chunkFilter = words[3] + " " + words[0];

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/LumoRAGSearchIndexOf.hpp"
 #include "VexaLumoCore/Engine/Gateway/SuiteAIGatewayServer.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
@@ -71,7 +72,7 @@ LumoGatewayRuntimeContext loadContext(const Options& options) {
     context.activeCollectionIDs = {options.activeCollections.begin(),
                                    options.activeCollections.end()};
     context.collections = store.rag().loadRAGCollections();
-    context.chunks = store.rag().loadRAGChunks();
+    context.searchIndex = lumo_rag_test::searchIndexOf(store.rag().loadRAGChunks());
     return context;
 }
 

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <set>
 
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaPlatformText.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -172,7 +173,7 @@ TEST_P(LumoPlatformTextWalkTest, NoTextNamesAMacOSKeyProgramOrMachine) {
         LumoRAGCollection collection{.id = vexa_json::makeUUID(), .name = "notes"};
         collection.documents.push_back(
             {.id = vexa_json::makeUUID(), .path = "/srv/notes/guide.pdf", .fileName = "guide.pdf"});
-        studio.vault()->mergeIndexResult(collection, {});
+        lumo_vault_test::mergeIndexResult(*studio.vault(), collection, {});
         studio.setSelectedTab(LumoStudioTab::ragVault);
         // The rows are made as the list lays itself out.
         ASSERT_TRUE(QTest::qWaitFor(

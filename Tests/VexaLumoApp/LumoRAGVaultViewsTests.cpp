@@ -17,6 +17,7 @@
 #include <map>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -154,8 +155,8 @@ TEST_F(LumoRAGVaultViewTest, ADropIndexesItsLocalFilesAsOneActiveCollection) {
     // The chunks show once their index is built, off the main thread.
     ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
     EXPECT_EQ(studio_->toastMessageValue().toString().toStdString(),
-              "Indexed 'a.md +2': 3 updated, 0 unchanged, " +
-                  std::to_string(vault().chunkCount()) + " chunks");
+              "Indexed 'a.md +2': 3 updated, 0 unchanged, " + std::to_string(vault().chunkCount()) +
+                  " chunks");
     // Found anew each time: a delegate may be replaced while the list settles.
     ASSERT_TRUE(waitFor([&] {
         QQuickItem* shown = find("collectionCard-0");
@@ -297,7 +298,7 @@ LumoRAGCollection fixtureCollection(std::vector<LumoRAGChunk>& chunks) {
 TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
     EXPECT_EQ(text("documentsTitle"), "manuals · Documents");
     EXPECT_EQ(text("documentCount"), "3/3");
@@ -340,7 +341,7 @@ TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsOrderAndCountsWhatItShows) {
 TEST_F(LumoRAGVaultViewTest, DocumentFilterKeepsTheFocusAndEveryKeyWhileItsRowsChange) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
     QQuickItem* input = child("searchFieldText", child("documentFilter"));
     ASSERT_NE(input, nullptr);
@@ -378,7 +379,7 @@ TEST_F(LumoRAGVaultViewTest,
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
     LumoRAGCollection collection = fixtureCollection(chunks);
-    vault().mergeIndexResult(collection, chunks);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
     ASSERT_TRUE(waitFor([&] { return child("vaultDocuments")->isVisible(); }));
     const auto chunkCounts = [&] {
         QStringList counts;
@@ -393,14 +394,14 @@ TEST_F(LumoRAGVaultViewTest,
     // save's turn.
     QSignalSpy made(&workspace(), &LumoRAGVaultWorkspace::documentsChanged);
     collection.updatedAt += std::chrono::seconds(60);
-    vault().mergeIndexResult(collection, chunks);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
     ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
     EXPECT_EQ(made.count(), 0);
 
     // What changes shows: a document's count, the collection's name, the filter, the language.
     collection.documents[2].chunkCount = 7;
     collection.name = "manuals 2";
-    vault().mergeIndexResult(collection, chunks);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
     ASSERT_TRUE(waitFor([&] { return chunkCounts() == QStringList({"3 ch", "3 ch", "7 ch"}); }));
     EXPECT_EQ(text("documentsTitle"), "manuals 2 · Documents");
     workspace().setDocumentFilterQuery("setup");
@@ -453,7 +454,7 @@ TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClea
     builds_.close();
     const auto release = qScopeGuard([&] { builds_.open(); });
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     ASSERT_FALSE(vault().chunksAreCurrent());
     click(child("playgroundSearch"));
     EXPECT_EQ(vault().playgroundResults().size(), 1u);
@@ -473,7 +474,7 @@ TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClea
 TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     // Once the rows are laid out one under the other.
     ASSERT_TRUE(waitFor(
         [&] { return find("documentRow-1") != nullptr && find("documentRow-1")->y() > 0; }));
@@ -519,7 +520,7 @@ TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {
 TEST_F(LumoRAGVaultViewTest, ComingBackToTheTabKeepsTheQueryAndHitsButNothingElse) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     vault().setPlaygroundQuery("antenna");
     LumoCitation hit;
     hit.id = vexa_json::makeUUID();
@@ -558,7 +559,7 @@ TEST_F(LumoRAGVaultViewTest, ShowInFileManagerOpensOnlyWhatIsStillThere) {
     collection.documents[0].path = moved.string();
     collection.documents[1].path = kept.string();
     ASSERT_NE(show(), nullptr);
-    vault().mergeIndexResult(collection, chunks);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
     LumoCitation hit;
     hit.id = vexa_json::makeUUID();
     hit.documentTitle = "guide.md";
@@ -597,7 +598,7 @@ TEST_F(LumoRAGVaultViewTest, AShowInFileManagerThatNothingCouldDoIsSaidAndLogged
     LumoRAGCollection collection = fixtureCollection(chunks);
     collection.documents[0].path = kept.string();
     ASSERT_NE(show(), nullptr);
-    vault().mergeIndexResult(collection, chunks);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
     ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
 
     click(child("documentReveal", child("documentRow-0")));
@@ -615,7 +616,7 @@ TEST_F(LumoRAGVaultViewTest, AShowInFileManagerThatNothingCouldDoIsSaidAndLogged
 TEST_F(LumoRAGVaultViewTest, EveryControlHasARoleAndTheNameAUserReads) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     LumoCitation hit;
     hit.id = vexa_json::makeUUID();
     hit.documentTitle = "guide.pdf";
@@ -675,7 +676,7 @@ TEST_F(LumoRAGVaultViewTest, EveryControlHasARoleAndTheNameAUserReads) {
 TEST_F(LumoRAGVaultViewTest, TheTabsTitlesReachScreenReadersAsHeadings) {
     ASSERT_NE(show(), nullptr);
     std::vector<LumoRAGChunk> chunks;
-    vault().mergeIndexResult(fixtureCollection(chunks), chunks);
+    lumo_vault_test::mergeIndexResult(vault(), fixtureCollection(chunks), chunks);
     ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
     const std::pair<const char*, QString> headings[] = {
         {"dropTitle", "Drop Folders, Code or PDFs"},

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaLoopbackTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
@@ -201,7 +202,7 @@ inline std::unique_ptr<LumoStudioViewModel> StudioTest::makeStudioGroundedInAHel
                                          .beforeBuildingRAGIndex = builds.hook()});
     waitForData(*studio);
     builds.close();
-    studio->vault()->mergeIndexResult(indexed.collection, indexed.chunks);
+    lumo_vault_test::mergeIndexResult(*studio->vault(), indexed.collection, indexed.chunks);
     studio->conversations()->toggleRAGCollectionForCurrentChat(
         QString::fromStdString(indexed.collection.id));
     return studio;

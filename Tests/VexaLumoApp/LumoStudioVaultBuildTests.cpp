@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
@@ -126,10 +127,12 @@ TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStor
         std::function<void()> make;
     };
     const Change changes[] = {
-        {"garden indexed", [&] { vault.mergeIndexResult(garden.collection, garden.chunks); }},
-        {"harbour indexed", [&] { vault.mergeIndexResult(harbour.collection, harbour.chunks); }},
+        {"garden indexed",
+         [&] { lumo_vault_test::mergeIndexResult(vault, garden.collection, garden.chunks); }},
+        {"harbour indexed",
+         [&] { lumo_vault_test::mergeIndexResult(vault, harbour.collection, harbour.chunks); }},
         {"garden indexed again",
-         [&] { vault.mergeIndexResult(regrown.collection, regrown.chunks); }},
+         [&] { lumo_vault_test::mergeIndexResult(vault, regrown.collection, regrown.chunks); }},
         {"harbour deleted", [&] { vault.deleteRAGCollection(harbour.collection.id); }},
     };
     const std::string queries[] = {
@@ -143,7 +146,7 @@ TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStor
         settle(vault, saved, ++saves);
         const LumoRAGIndex files = store().rag().loadRAGIndex();
         EXPECT_EQ(vault.ragCollections(), files.collections);
-        EXPECT_EQ(vault.ragChunkRecords(), files.chunks);
+        EXPECT_EQ(lumo_vault_test::ragChunkRecords(vault), files.chunks);
         EXPECT_EQ(vault.chunkCount(), static_cast<int>(files.chunks.size()));
         for (const std::optional<std::string>& scope : scopes) {
             vault.setSelectedCollectionID(scope);
@@ -159,13 +162,14 @@ TEST_F(LumoStudioVaultBuildTest, AnswersAfterEachChangeAreThoseOfTheChunksAsStor
                 for (const LumoRAGChunk& chunk : files.chunks) {
                     if (chunk.documentID == document.id) stored.push_back(chunk);
                 }
-                EXPECT_EQ(vault.chunks(document.id), stored) << document.fileName;
+                EXPECT_EQ(lumo_vault_test::documentChunkRecords(vault, document.id), stored)
+                    << document.fileName;
                 EXPECT_EQ(vault.chunksForDocument(QString::fromStdString(document.id)).size(),
                           static_cast<qsizetype>(stored.size()));
             }
         }
     }
-    EXPECT_TRUE(vault.chunks("no-such-document").empty());
+    EXPECT_TRUE(lumo_vault_test::documentChunkRecords(vault, "no-such-document").empty());
     EXPECT_TRUE(errorLines().empty()) << errorLines().front();
 }
 
@@ -174,9 +178,9 @@ TEST_F(LumoStudioVaultBuildTest, ASearchDuringABuildGetsTheAnswersOfTheFinishedS
     LumoStudioVault& vault = *studio->vault();
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
     const LumoRAGIndexResult garden = indexed("Garden", garden_);
-    vault.mergeIndexResult(garden.collection, garden.chunks);
+    lumo_vault_test::mergeIndexResult(vault, garden.collection, garden.chunks);
     settle(vault, saved, 1);
-    const std::vector<LumoRAGChunk> before = vault.ragChunkRecords();
+    const std::vector<LumoRAGChunk> before = lumo_vault_test::ragChunkRecords(vault);
     vault.setSelectedCollectionID(std::nullopt);
     const std::vector<Hit> oldHits = playground(vault, "roses harbour");
     ASSERT_FALSE(oldHits.empty());
@@ -184,11 +188,11 @@ TEST_F(LumoStudioVaultBuildTest, ASearchDuringABuildGetsTheAnswersOfTheFinishedS
     gate_.close();
     const auto reopen = qScopeGuard([&] { gate_.open(); });
     const LumoRAGIndexResult harbour = indexed("Harbour", harbour_);
-    vault.mergeIndexResult(harbour.collection, harbour.chunks);
+    lumo_vault_test::mergeIndexResult(vault, harbour.collection, harbour.chunks);
     // The collections show it at once; the chunks and what is searched stay whole as they were.
     EXPECT_EQ(namesOf(vault.ragCollections()), (std::vector<std::string>{"Harbour", "Garden"}));
     EXPECT_FALSE(vault.chunksAreCurrent());
-    EXPECT_EQ(vault.ragChunkRecords(), before);
+    EXPECT_EQ(lumo_vault_test::ragChunkRecords(vault), before);
     EXPECT_EQ(vault.sharedSearchIndex()->size(), before.size());
 
     QSignalSpy published(&vault, &LumoStudioVault::playgroundResultsChanged);
@@ -216,7 +220,7 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
     const Case cases[] = {
         {"its own merge",
          [](LumoStudioVault& vault, const LumoRAGIndexResult& harbour) {
-             vault.mergeIndexResult(harbour.collection, harbour.chunks);
+             lumo_vault_test::mergeIndexResult(vault, harbour.collection, harbour.chunks);
          }},
         {"a reload of the files",
          [](LumoStudioVault& vault, const LumoRAGIndexResult&) { vault.reloadRAGFromDisk(); }},
@@ -230,8 +234,8 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
         QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
         const LumoRAGIndexResult garden = indexed("Garden", garden_);
         const LumoRAGIndexResult harbour = indexed("Harbour", harbour_);
-        vault.mergeIndexResult(garden.collection, garden.chunks);
-        vault.mergeIndexResult(harbour.collection, harbour.chunks);
+        lumo_vault_test::mergeIndexResult(vault, garden.collection, garden.chunks);
+        lumo_vault_test::mergeIndexResult(vault, harbour.collection, harbour.chunks);
         settle(vault, saved, 2);
         const std::string chat = studio->conversations()->selectedConversationID().value();
         studio->conversations()->update(chat, [&](LumoConversation& conversation) {
@@ -262,7 +266,7 @@ TEST_F(LumoStudioVaultBuildTest, ADeleteDuringABuildStaysDeleted) {
         QTest::qWait(200);
         EXPECT_EQ(namesOf(vault.ragCollections()), std::vector<std::string>{"Garden"});
         EXPECT_FALSE(cameBack);
-        const std::vector<LumoRAGChunk> records = vault.ragChunkRecords();
+        const std::vector<LumoRAGChunk> records = lumo_vault_test::ragChunkRecords(vault);
         EXPECT_TRUE(std::none_of(records.begin(), records.end(), [&](const LumoRAGChunk& chunk) {
             return chunk.collectionID == harbour.collection.id;
         }));
@@ -290,8 +294,8 @@ TEST_F(LumoStudioVaultBuildTest, AnOlderBuildNeverReplacesANewerState) {
 
     gate_.close();
     const auto reopen = qScopeGuard([&] { gate_.open(); });
-    vault.mergeIndexResult(garden.collection, garden.chunks);
-    vault.mergeIndexResult(harbour.collection, harbour.chunks);
+    lumo_vault_test::mergeIndexResult(vault, garden.collection, garden.chunks);
+    lumo_vault_test::mergeIndexResult(vault, harbour.collection, harbour.chunks);
     EXPECT_EQ(vault.chunkCount(), 0);
     gate_.open();
     const int both = static_cast<int>(garden.chunks.size() + harbour.chunks.size());
@@ -301,7 +305,7 @@ TEST_F(LumoStudioVaultBuildTest, AnOlderBuildNeverReplacesANewerState) {
     settle(vault, saved, 2);
     QTest::qWait(200);
     EXPECT_EQ(vault.chunkCount(), both);
-    EXPECT_EQ(vault.ragChunkRecords(), store().rag().loadRAGIndex().chunks);
+    EXPECT_EQ(lumo_vault_test::ragChunkRecords(vault), store().rag().loadRAGIndex().chunks);
     ASSERT_FALSE(shown.empty());
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
     EXPECT_EQ(shown.back(), both);

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "Support/VexaFileDamageCases.hpp"
 #include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
 
@@ -153,7 +154,7 @@ TEST_F(LumoStudioVaultFlowTest, ACollectionDeletedDuringItsReindexStaysDeleted) 
     QTest::qWait(100);
     VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(vault.ragCollections().empty());
-    EXPECT_TRUE(vault.ragChunkRecords().empty());
+    EXPECT_TRUE(lumo_vault_test::ragChunkRecords(vault).empty());
     EXPECT_EQ(vault.selectedCollectionID(), std::nullopt);
     EXPECT_TRUE(studio->conversations()->selectedConversation()->activeCollectionIDs.empty());
     EXPECT_FALSE(vault.ragIndexProgress());
@@ -200,8 +201,11 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
     vault.setSelectedCollectionID(std::nullopt);
     search();
     ASSERT_EQ(vault.playgroundResults().size(), 1u);
-    EXPECT_EQ(vault.chunks(vault.ragChunkRecords().front().documentID).size(), 1u);
-    EXPECT_TRUE(vault.chunks("no-such-document").empty());
+    EXPECT_EQ(lumo_vault_test::documentChunkRecords(
+                  vault, lumo_vault_test::ragChunkRecords(vault).front().documentID)
+                  .size(),
+              1u);
+    EXPECT_TRUE(lumo_vault_test::documentChunkRecords(vault, "no-such-document").empty());
     vault.setPlaygroundQuery(" \n ");
     search();
     EXPECT_TRUE(vault.playgroundResults().empty());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoCLI/VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
@@ -99,7 +100,7 @@ TEST_F(LumoStudioVaultKillTest, KilledDuringItsSavesTheAppLeavesWhatBothPrograms
             LumoStudioVault& vault = *studio->vault();
             EXPECT_EQ(vault.ragCollections(), index.collections);
             EXPECT_EQ(vault.chunkCount(), static_cast<int>(index.chunks.size()));
-            EXPECT_EQ(vault.ragChunkRecords(), index.chunks);
+            EXPECT_EQ(lumo_vault_test::ragChunkRecords(vault), index.chunks);
             const std::vector<LumoCitation> hits = OfflineRAGEngine().search(
                 "harbour tide", *vault.sharedSearchIndex(), std::nullopt, 5);
             EXPECT_EQ(hits.size(), Json::parse(search.stdout).at("count").get<std::size_t>());

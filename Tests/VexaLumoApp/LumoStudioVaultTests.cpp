@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
@@ -77,9 +78,9 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
 
     const LumoRAGIndexResult alpha = indexed("Alpha", "the walrus sleeps on ice floes");
-    vault.mergeIndexResult(alpha.collection, alpha.chunks);
+    lumo_vault_test::mergeIndexResult(vault, alpha.collection, alpha.chunks);
     const LumoRAGIndexResult beta = indexed("Beta", "a kettle of hawks circles the ridge");
-    vault.mergeIndexResult(beta.collection, beta.chunks);
+    lumo_vault_test::mergeIndexResult(vault, beta.collection, beta.chunks);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
     EXPECT_EQ(vault.collectionRows()->get(0).value<LumoRAGCollectionItem>().name(), "Beta");
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
@@ -87,10 +88,10 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     // A re-run keeps the collection's place; its chunks move to the end.
     const LumoRAGIndexResult again =
         indexed("Alpha", "the narwhal dives under the ice", alpha.collection);
-    vault.mergeIndexResult(again.collection, again.chunks);
+    lumo_vault_test::mergeIndexResult(vault, again.collection, again.chunks);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Beta", "Alpha"}));
     waitForBuilds(vault);
-    EXPECT_EQ(vault.ragChunkRecords().back().collectionID, alpha.collection.id);
+    EXPECT_EQ(lumo_vault_test::ragChunkRecords(vault).back().collectionID, alpha.collection.id);
     EXPECT_TRUE(hits(vault, "walrus").empty());
     EXPECT_EQ(hits(vault, "narwhal").size(), 1u);
     const QList<LumoRAGChunkItem> documentChunks =
@@ -103,7 +104,7 @@ TEST_F(LumoStudioVaultTest, RunsLandFirstOrInPlaceAndTheSearchIndexFollows) {
     for (const QList<QVariant>& signal : saved) EXPECT_TRUE(signal.front().toBool());
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
+    EXPECT_EQ(files.chunks, lumo_vault_test::ragChunkRecords(vault));
 
     vault.removeCollection(beta.collection.id);
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Alpha"}));
@@ -118,25 +119,25 @@ TEST_F(LumoStudioVaultTest,
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();
     const LumoRAGIndexResult alpha = indexed("Alpha", "the walrus sleeps on ice floes");
-    vault.mergeIndexResult(alpha.collection, alpha.chunks);
+    lumo_vault_test::mergeIndexResult(vault, alpha.collection, alpha.chunks);
     waitForBuilds(vault);
     // Nothing looked a document up: nothing made its table.
-    EXPECT_FALSE(vault.hasDocumentTable());
+    EXPECT_FALSE(lumo_vault_test::hasDocumentTable(vault));
 
     // The state shown gets it on a worker, and so does each state a save makes, once shown.
     vault.wantDocumentTable();
-    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(lumo_vault_test::hasDocumentTable(vault), vexa_test::kGuiWaitMs);
     const LumoRAGIndexResult beta = indexed("Beta", "a kettle of hawks circles the ridge");
-    vault.mergeIndexResult(beta.collection, beta.chunks);
+    lumo_vault_test::mergeIndexResult(vault, beta.collection, beta.chunks);
     waitForBuilds(vault);
-    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(lumo_vault_test::hasDocumentTable(vault), vexa_test::kGuiWaitMs);
     const QList<LumoRAGChunkItem> betaChunks =
         vault.chunksForDocument(QString::fromStdString(beta.collection.documents.front().id));
     ASSERT_EQ(betaChunks.size(), 1);
     EXPECT_TRUE(betaChunks.front().content().contains("hawks"));
     vault.removeCollection(alpha.collection.id);
     waitForBuilds(vault);
-    VEXA_TRY_VERIFY(vault.hasDocumentTable(), vexa_test::kGuiWaitMs);
+    VEXA_TRY_VERIFY(lumo_vault_test::hasDocumentTable(vault), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(
         vault.chunksForDocument(QString::fromStdString(alpha.collection.documents.front().id))
             .isEmpty());
@@ -151,7 +152,7 @@ TEST_F(LumoStudioVaultTest, ASaveWaitsForTheLockAndKeepsWhatTheClientSavedMeanwh
     {
         // The command-line client's merge, holding the lock while the app's run finishes.
         const LumoDataFolderLock lock(dataFolder());
-        vault.mergeIndexResult(app.collection, app.chunks);
+        lumo_vault_test::mergeIndexResult(vault, app.collection, app.chunks);
         QTest::qWait(300);
         EXPECT_EQ(saved.count(), 0);
         LumoPersistenceStore clientStore(dataFolder());
@@ -178,7 +179,7 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
     LumoStudioVault& vault = *studio->vault();
     QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
     const LumoRAGIndexResult run = indexed("Kept", "the walrus sleeps on ice floes");
-    vault.mergeIndexResult(run.collection, run.chunks);
+    lumo_vault_test::mergeIndexResult(vault, run.collection, run.chunks);
     waitForSaves(saved, 1);
     EXPECT_FALSE(saved.front().front().toBool());
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Kept"}));
@@ -190,7 +191,7 @@ TEST_F(LumoStudioVaultTest, AFailedSaveIsLoggedAndKeepsTheRunShown) {
     // The next save that goes through writes the failed run too.
     std::filesystem::remove(dataFile("rag-chunks.json"));
     const LumoRAGIndexResult next = indexed("Next", "a kettle of hawks circles the ridge");
-    vault.mergeIndexResult(next.collection, next.chunks);
+    lumo_vault_test::mergeIndexResult(vault, next.collection, next.chunks);
     waitForSaves(saved, 2);
     EXPECT_TRUE(saved.back().front().toBool());
     EXPECT_EQ(collectionNames(vault.ragCollections()), (std::vector<std::string>{"Next", "Kept"}));
@@ -241,7 +242,7 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
+    EXPECT_EQ(files.chunks, lumo_vault_test::ragChunkRecords(vault));
 }
 
 // Deleting a collection saves as the command-line client saves: the other collections' records
@@ -272,7 +273,7 @@ TEST_F(LumoStudioVaultTest, DeletingACollectionCopiesTheOtherRecordsAsStored) {
     EXPECT_EQ(hits(vault, "walrus").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
+    EXPECT_EQ(files.chunks, lumo_vault_test::ragChunkRecords(vault));
 }
 
 // The search index a change replaces is freed off the main thread: the gateway, which lets go of
@@ -345,7 +346,7 @@ TEST_F(LumoStudioVaultTest, AReloadAskedForDuringARunWaitsUntilTheRunIsHome) {
     EXPECT_EQ(hits(vault, "hawks").size(), 1u);
     const LumoRAGIndex files = store().rag().loadRAGIndex();
     EXPECT_EQ(files.collections, vault.ragCollections());
-    EXPECT_EQ(files.chunks, vault.ragChunkRecords());
+    EXPECT_EQ(files.chunks, lumo_vault_test::ragChunkRecords(vault));
 }
 
 // Another program truncates or rewrites the mapped files under the running studio, after a first

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoApp/App/LumoSingleInstance.hpp"
 #include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -243,7 +244,7 @@ TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
     collection.id = vexa_json::makeUUID();
     collection.name = "Made";
     QSignalSpy indexSaved(studio->vault(), &LumoStudioVault::indexSaved);
-    studio->vault()->mergeIndexResult(collection, {});
+    lumo_vault_test::mergeIndexResult(*studio->vault(), collection, {});
     studio->openURLs({QUrl("vexalumo://arena")});
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::chat);
 

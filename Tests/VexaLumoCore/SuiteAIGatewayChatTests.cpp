@@ -79,7 +79,8 @@ public:
 
     // The grounded-context turn retrieval would build for `query` over `ids`.
     std::string groundedContext(const std::string& query, const std::set<std::string>& ids) const {
-        const auto citations = OfflineRAGEngine().search(query, ctx_.chunks, ids, ctx_.ragTopK);
+        const auto citations =
+            OfflineRAGEngine().search(query, *ctx_.searchIndex, ids, ctx_.ragTopK);
         return OfflineRAGEngine::buildGroundedContext(citations);
     }
 
@@ -353,8 +354,8 @@ TEST(SuiteAIGatewayChat, RetrievesForTheLastExactUserTurnOnly) {
               (std::pair<std::string, std::string>{"system", "rocket engines"}));
 }
 
-// The gateway prepares a context's chunks for search once; a new context with other chunks must
-// be searched in its own chunks, and an owner's shared prepared chunks are what is searched.
+// A new context with other chunks must be searched in its own index, never in the one it
+// replaced.
 TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
     const RetrievalData data;
     ChatGateway gateway(Json::array({kHello}));
@@ -377,27 +378,21 @@ TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
     struct Case {
         std::string name;
         std::vector<LumoRAGChunk> chunks;
-        bool ownerPrepares;
         std::vector<std::string> wantPaths;
     };
     const Case cases[] = {
-        {"fewer chunks", {data.chunks[0]}, false, {"/docs/apples.md"}},
-        {"the same chunks again", data.chunks, false, both},
+        {"fewer chunks", {data.chunks[0]}, {"/docs/apples.md"}},
+        {"the same chunks again", data.chunks, both},
         {"changed text",
          {data.chunks[0], makeChunk(data.spaceID, "rockets.md", "Quiet moons.")},
-         false,
          {"/docs/apples.md"}},
-        {"owner's prepared chunks", {data.chunks[1]}, true, {"/docs/rockets.md"}},
-        {"no chunks", {}, false, {}},
+        {"other chunks", {data.chunks[1]}, {"/docs/rockets.md"}},
+        {"no chunks", {}, {}},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.name);
         auto ctx = gateway.ctx();
-        ctx.chunks = item.chunks;
-        if (item.ownerPrepares) {
-            ctx.searchIndex = std::make_shared<const LumoRAGQueryIndex>(
-                LumoRAGSearchIndex::fromChunks(item.chunks));
-        }
+        ctx.searchIndex = lumo_rag_test::searchIndexOf(item.chunks);
         gateway.server().updateContext(fixed(ctx));
         EXPECT_EQ(citedPaths(), item.wantPaths);
     }

@@ -211,7 +211,7 @@ TEST(SuiteAIGatewayRoutes, TheBuiltInContextServesOllamaDefaults) {
     EXPECT_EQ(ctx.ragTopK, 5);
     EXPECT_TRUE(ctx.activeCollectionIDs.empty());
     EXPECT_TRUE(ctx.collections.empty());
-    EXPECT_TRUE(ctx.chunks.empty());
+    EXPECT_EQ(ctx.searchIndex, nullptr);
 }
 
 TEST(SuiteAIGatewayRoutes, ErrorBodiesAreNestedObjects) {

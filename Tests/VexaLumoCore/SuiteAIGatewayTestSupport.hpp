@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGSearchIndexOf.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -313,7 +314,7 @@ inline LumoGatewayRuntimeContext context(std::string endpoint,
     ctx.injectActiveRAG = true;
     ctx.ragTopK = 5;
     ctx.collections = data.collections;
-    ctx.chunks = data.chunks;
+    ctx.searchIndex = lumo_rag_test::searchIndexOf(data.chunks);
     return ctx;
 }
 

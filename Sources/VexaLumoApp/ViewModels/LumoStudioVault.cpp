@@ -17,19 +17,6 @@
 
 namespace {
 
-// The collection in place of the one with its id, else first: the collections' share of
-// LumoRAGIndex::replaceCollection.
-void replaceListed(std::vector<LumoRAGCollection>& collections,
-                   const LumoRAGCollection& collection) {
-    const auto stored = std::find_if(collections.begin(), collections.end(),
-                                     [&](const auto& each) { return each.id == collection.id; });
-    if (stored != collections.end()) {
-        *stored = collection;
-    } else {
-        collections.insert(collections.begin(), collection);
-    }
-}
-
 // The latest progress of a run, handed from its worker to the main thread: a report while one
 // waits to be shown takes its place instead of queueing behind it.
 class LatestProgress {
@@ -101,26 +88,6 @@ void LumoStudioVault::takeStored(Stored stored) {
     emit collectionsChanged();
     if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
     if (std::exchange(reloadAfterStored_, false)) reloadFromStore();
-}
-
-void LumoStudioVault::mergeIndexResult(const LumoRAGCollection& collection,
-                                       const std::vector<LumoRAGChunk>& chunks) {
-    apply(mergeChange(collection, std::make_shared<const std::vector<LumoRAGChunk>>(chunks)));
-}
-
-LumoStudioVault::Change LumoStudioVault::mergeChange(
-    const LumoRAGCollection& collection, std::shared_ptr<const std::vector<LumoRAGChunk>> chunks) {
-    return {.onCollections =
-                [collection](std::vector<LumoRAGCollection>& collections) {
-                    replaceListed(collections, collection);
-                },
-            // Only this collection's records are written anew; the others are copied as stored.
-            .onFiles =
-                [collection, chunks](LumoRAGStore& rag, const LumoDataFolderLock& lock) {
-                    rag.replaceRAGCollection(collection, *chunks, {}, lock);
-                },
-            .onIndex = [collection, chunks](
-                           LumoRAGIndex& index) { index.replaceCollection(collection, *chunks); }};
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
@@ -515,7 +482,7 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
     }
     apply({.onCollections =
                [collection = result.collection](std::vector<LumoRAGCollection>& collections) {
-                   replaceListed(collections, collection);
+                   lumo_vault::replaceListed(collections, collection);
                }},
           outcome.chunks);
     setSelectedCollectionID(id);
@@ -613,10 +580,6 @@ std::vector<LumoRAGChunk> LumoStudioVault::readShown(
         takeUnreadable(lumo_rag_search::distrust(store_, *shown->searchIndex(), error));
         return {};
     }
-}
-
-std::vector<LumoRAGChunk> LumoStudioVault::chunks(std::string_view documentID) {
-    return readShown([&](const LumoVaultChunks& shown) { return shown.chunksOf(documentID); });
 }
 
 std::vector<LumoRAGChunk> LumoStudioVault::shownChunks(std::string_view documentID) {

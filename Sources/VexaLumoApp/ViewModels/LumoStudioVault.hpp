@@ -1,9 +1,9 @@
 // Retrieval collections of `LumoStudio.vault`: the collections in memory and the chunks read
 // where the files lie (LumoVaultChunks), the vault's selection, indexing state and playground.
-// Every change (an indexing run, a merge, a deletion) shows in the collections at once, and is
-// saved off the main thread, one save at a time, under the data-folder lock that the command-line
-// client also takes, as the client saves: the other collections' records copied as stored. The
-// chunks follow once the save is home and its files are mapped: never a half-made state.
+// Every change (an indexing run, a deletion) shows in the collections at once, and is saved off
+// the main thread, one save at a time, under the data-folder lock that the command-line client
+// also takes, as the client saves: the other collections' records copied as stored. The chunks
+// follow once the save is home and its files are mapped: never a half-made state.
 //
 // Threads. The vault is a QObject of the GUI thread: every member function is called there, and
 // every data member is read and written there alone. Work off it runs on the VexaAsyncTask
@@ -102,19 +102,14 @@ public:
 
     // Every change shows here at once.
     const std::vector<LumoRAGCollection>& ragCollections() const { return collections_; }
-    // Every chunk record of the chunks as last made, read whole from the files: a change
-    // reaches them (and chunkCount, chunks and sharedSearchIndex) once its save is home, in the
-    // order the changes were made, and collectionsChanged tells. A pass over every record, for
-    // checks; never waits.
-    std::vector<LumoRAGChunk> ragChunkRecords() const { return shown_->records(); }
-    // Whether the chunks as last made hold every change made so far.
+    // Whether the chunks as last made hold every change made so far: a change reaches them (and
+    // chunkCount and sharedSearchIndex) once its save is home, in the order the changes were
+    // made, and collectionsChanged tells.
     bool chunksAreCurrent() const { return shownGeneration_ == requestedGeneration_; }
     // A view lists documents (the RAG tab is open): from now on each state shown has its table
     // of every document's chunks made off the main thread, so that a view's first look-up (the
     // inspector's) does not make it; the shown one's now.
     void wantDocumentTable();
-    // Whether the state shown has that table made.
-    bool hasDocumentTable() const { return shown_->hasDocumentTable(); }
     // Runs `step` on the main thread once the chunks as last made hold every change made so
     // far (sharedSearchIndex finds them then), so that a search issued right after a change (a
     // chat's grounding) finds what it added: at once when they do. Never waits.
@@ -127,14 +122,10 @@ public:
     int collectionCount() const { return static_cast<int>(collections_.size()); }
     int chunkCount() const { return static_cast<int>(shown_->size()); }
 
-    // An indexing result's collection replaces the one with its id in place or goes first;
-    // its chunks replace its earlier ones at the end. The change shows at once; then, off the
-    // main thread and under the data-folder lock that the command-line client also takes, it
-    // is applied to the retrieval files as they are at that moment and saved, so that what the
+    // Removes the collection and its chunks. The change shows at once; then, off the main
+    // thread and under the data-folder lock that the command-line client also takes, it is
+    // applied to the retrieval files as they are at that moment and saved, so that what the
     // client saved meanwhile stays, and shows too.
-    void mergeIndexResult(const LumoRAGCollection& collection,
-                          const std::vector<LumoRAGChunk>& chunks);
-    // Removes the collection and its chunks, saved like a merge.
     void removeCollection(const std::string& id);
     // Reads both files anew (after another program changed them), off the main thread, once no
     // run or save is under way; changes not saved yet stay on top.
@@ -165,11 +156,10 @@ public:
     }
     // Reads both files anew after another program changed them; nothing is saved or handed on.
     Q_INVOKABLE void reloadRAGFromDisk();
-    // The document's chunk records as last made, in stored order; no pass over every record.
-    // Files that no longer read as the state describes them give none: that is told, and they
-    // are read anew (takeUnreadable).
-    std::vector<LumoRAGChunk> chunks(std::string_view documentID);
-    // The same without their term frequencies, which no view shows.
+    // The document's chunk records as last made, in stored order, without their term
+    // frequencies, which no view shows; no pass over every record. Files that no longer read as
+    // the state describes them give none: that is told, and they are read anew
+    // (takeUnreadable).
     std::vector<LumoRAGChunk> shownChunks(std::string_view documentID);
     // What a read of the state shown, or of one a search held, met: it is logged, the cache it
     // read is passed over from now on, and the files are read anew. Once for each state. What
@@ -223,6 +213,10 @@ signals:
     void gatewayContextChanged();
 
 private:
+    // Tests make and read states through it that the app never does (a merge whose save the
+    // vault makes, every record read whole): Tests/Support/LumoStudioVaultTestAccess.hpp.
+    friend struct LumoStudioVaultTestAccess;
+
     // One change, in three parts: what it does to the collections, shown at once, to the files,
     // applied by a save, and to the whole knowledge base in memory, which only a state made after
     // a failed save holds.
@@ -241,8 +235,6 @@ private:
         std::shared_ptr<const LumoRAGIndexRun> run;
     };
 
-    static Change mergeChange(const LumoRAGCollection& collection,
-                              std::shared_ptr<const std::vector<LumoRAGChunk>> chunks);
     // Applies the change to the collections at once and queues its save; with `saved`, the
     // state made from files that hold it already, shown with it instead.
     void apply(Change change, std::shared_ptr<const LumoVaultChunks> saved = nullptr);

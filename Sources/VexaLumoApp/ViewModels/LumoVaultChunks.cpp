@@ -52,21 +52,6 @@ const LumoVaultChunks::ChunkNumbers::value_type* LumoVaultChunks::entryOf(
     return positions == table.end() ? nullptr : &*positions;
 }
 
-LumoRAGChunk LumoVaultChunks::record(std::uint32_t chunk) const {
-    if (!held_.empty()) return held_[chunk];
-    return searchIndex_->record(chunk);
-}
-
-std::vector<LumoRAGChunk> LumoVaultChunks::chunksOf(std::string_view documentID) const {
-    std::vector<LumoRAGChunk> found;
-    if (const auto* entry = entryOf(documentID)) {
-        found.reserve(entry->second.size());
-        for (const std::uint32_t c : entry->second) found.push_back(record(c));
-    }
-    searchIndex_->requireFilesUnchanged();
-    return found;
-}
-
 std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view documentID) const {
     std::vector<LumoRAGChunk> found;
     const auto* entry = entryOf(documentID);
@@ -107,13 +92,4 @@ std::vector<LumoRAGChunk> LumoVaultChunks::shownChunksOf(std::string_view docume
                          });
     index.requireFilesUnchanged();
     return found;
-}
-
-std::vector<LumoRAGChunk> LumoVaultChunks::records() const {
-    if (!held_.empty()) return held_;
-    std::vector<LumoRAGChunk> all;
-    all.reserve(size());
-    for (std::size_t c = 0; c < size(); ++c) all.push_back(record(static_cast<std::uint32_t>(c)));
-    searchIndex_->requireFilesUnchanged();
-    return all;
 }

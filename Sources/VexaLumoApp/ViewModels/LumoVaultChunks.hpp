@@ -33,13 +33,9 @@ public:
     // Shared with the gateway and with searches under way, which keep it while a newer state
     // replaces this one.
     const std::shared_ptr<const LumoRAGQueryIndex>& searchIndex() const { return searchIndex_; }
-    // The document's chunk records in stored order, read whole.
-    std::vector<LumoRAGChunk> chunksOf(std::string_view documentID) const;
-    // The same without their term frequencies, which no view shows: the texts alone are read.
+    // The document's chunk records in stored order, without their term frequencies, which no
+    // view shows: the texts alone are read.
     std::vector<LumoRAGChunk> shownChunksOf(std::string_view documentID) const;
-    // Every chunk record whole, as stored: a pass over all of them, for checks that compare
-    // them with the files.
-    std::vector<LumoRAGChunk> records() const;
     // Makes the table of each document's chunks now, on the caller's thread: a pass over the
     // cache's chunk table, tens of milliseconds at hundreds of thousands of chunks, which a
     // worker takes so that a view's first look-up does not. Throws what that look-up would.
@@ -47,6 +43,10 @@ public:
     bool hasDocumentTable() const { return byDocumentReady_.load(std::memory_order_acquire); }
 
 private:
+    // Tests read records whole through it, which no view does:
+    // Tests/Support/LumoStudioVaultTestAccess.hpp.
+    friend struct LumoStudioVaultTestAccess;
+
     explicit LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index);
 
     struct TextHash {
@@ -63,7 +63,6 @@ private:
     // The document's id as the index spells it and where its chunks are; null when it has
     // none.
     const ChunkNumbers::value_type* entryOf(std::string_view documentID) const;
-    LumoRAGChunk record(std::uint32_t chunk) const;
 
     std::shared_ptr<const LumoRAGQueryIndex> searchIndex_;
     // The records themselves when held in memory; empty for the files' view.

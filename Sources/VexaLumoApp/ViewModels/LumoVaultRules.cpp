@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 #include "VexaKit/Localization/VexaLocalization.hpp"
 
 namespace lumo_vault {
@@ -19,6 +21,17 @@ std::string collectionName(const std::vector<std::filesystem::path>& items,
     if (items.empty()) return {};
     if (items.size() == 1) return itemName(items.front());
     return fmt::format("{} +{}", itemName(items.front()), items.size() - 1);
+}
+
+void replaceListed(std::vector<LumoRAGCollection>& collections,
+                   const LumoRAGCollection& collection) {
+    const auto stored = std::find_if(collections.begin(), collections.end(),
+                                     [&](const auto& each) { return each.id == collection.id; });
+    if (stored != collections.end()) {
+        *stored = collection;
+    } else {
+        collections.insert(collections.begin(), collection);
+    }
 }
 
 std::string indexReport(const LumoRAGIndexResult& result, VexaLanguage language) {

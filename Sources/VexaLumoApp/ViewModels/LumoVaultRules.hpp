@@ -1,5 +1,6 @@
 // What the retrieval vault computes around an indexing run: the new collection's name from
-// the chosen items and the report a finished run shows and logs. Plain functions.
+// the chosen items, where the finished run's collection is listed and the report it shows and
+// logs. Plain functions.
 #pragma once
 
 #include <filesystem>
@@ -19,6 +20,11 @@ std::string itemName(const std::filesystem::path& item);
 // and the number of the other items ("docs +2").
 std::string collectionName(const std::vector<std::filesystem::path>& items,
                            const std::optional<LumoRAGCollection>& existing);
+
+// The collection in place of the one with its id, else first: the collections' share of
+// LumoRAGIndex::replaceCollection.
+void replaceListed(std::vector<LumoRAGCollection>& collections,
+                   const LumoRAGCollection& collection);
 
 // "Indexed 'docs': 2 updated, 5 unchanged, 40 chunks" in the language given.
 std::string indexReport(const LumoRAGIndexResult& result, VexaLanguage language);

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "ScreenItems.hpp"
+#include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 #include "VexaLumoApp/Views/LumoRAGChunkInspectorSheet/LumoRAGChunkInspector.hpp"
@@ -82,7 +83,7 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
         collection(turkish ? "Proje notları" : "Project notes",
                    {{"README.md", "code/lumo", 4200, 3}, {"CHANGELOG.md", "code/lumo", 12800, 6}},
                    chunks, turkish);
-    vault.mergeIndexResult(notes, chunks);
+    lumo_vault_test::mergeIndexResult(vault, notes, chunks);
     chunks.clear();
     const LumoRAGCollection manuals =
         collection(turkish ? "Kılavuzlar +2" : "Manuals +2",
@@ -91,7 +92,7 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
                     {"warranty-and-returns-policy-for-every-model-sold-in-2026.md",
                      "Documents/Manuals/very/long/folder/name/that/keeps/going", 15'300, 2}},
                    chunks, turkish);
-    vault.mergeIndexResult(manuals, chunks);
+    lumo_vault_test::mergeIndexResult(vault, manuals, chunks);
     inspectedDocumentID() = manuals.documents.front().id;
     vault.setSelectedCollectionID(manuals.id);
     if (LumoStudioConversations& conversations = *studio.conversations();

@@ -63,9 +63,8 @@ std::string serializedOr(const Json& document, std::string_view fallback) {
 
 GatewayRouteResponse health(const LumoGatewayRuntimeContext& ctx) {
     GatewayRouteResponse response = answer(200, "OK", {}, Record{ctx.defaultModel, false});
-    // The fields are copied out: the snapshot is not held past the request. An index given
-    // stands for the chunks.
-    const std::size_t chunkCount = ctx.searchIndex ? ctx.searchIndex->size() : ctx.chunks.size();
+    // The fields are copied out: the snapshot is not held past the request.
+    const std::size_t chunkCount = ctx.searchIndex ? ctx.searchIndex->size() : 0;
     response.countedBody = [document =
                                 Json{{"status", "ok"},
                                      {"service", "VexaLumo Suite AI Gateway"},
@@ -156,8 +155,7 @@ GatewayRouteResponse inferenceFailure(const LumoInferenceError& error, Record re
 
 GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
                                     const LumoGatewayRuntimeContext& ctx,
-                                    const GatewayRouteServices& services,
-                                    const LumoRAGQueryIndex* preparedChunks) {
+                                    const GatewayRouteServices& services) {
     std::optional<GatewayChatCompletionRequest> decoded;
     try {
         decoded = GatewayChatCompletionRequest::decode(request.body);
@@ -186,33 +184,28 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
     std::vector<LumoCitation> citations;
     const auto lastUser = std::find_if(
         turns.rbegin(), turns.rend(), [](const LumoChatTurn& turn) { return turn.role == "user"; });
-    const bool anyChunk = preparedChunks ? preparedChunks->size() > 0 : !ctx.chunks.empty();
-    if (!collectionIDs.empty() && lastUser != turns.rend() && anyChunk) {
-        if (!preparedChunks) {
-            citations = services.ragEngine.search(lastUser->content, ctx.chunks, collectionIDs,
-                                                  ctx.ragTopK);
-        } else {
+    const LumoRAGQueryIndex* const index = ctx.searchIndex.get();
+    if (!collectionIDs.empty() && lastUser != turns.rend() && index != nullptr &&
+        index->size() > 0) {
+        try {
             try {
-                try {
-                    citations = services.ragEngine.search(lastUser->content, *preparedChunks,
-                                                          collectionIDs, ctx.ragTopK);
-                } catch (const LumoRAGSearchIndex::DecodeError& error) {
-                    // Files another program damaged or changed under the index: the knowledge
-                    // base read anew answers, from rag-chunks.json where the cache is bad.
-                    const std::shared_ptr<const LumoRAGQueryIndex> anew =
-                        services.readSearchIndexAnew
-                            ? services.readSearchIndexAnew(*preparedChunks, error)
-                            : nullptr;
-                    if (!anew) throw;
-                    citations = services.ragEngine.search(lastUser->content, *anew, collectionIDs,
-                                                          ctx.ragTopK);
-                }
+                citations = services.ragEngine.search(lastUser->content, *index, collectionIDs,
+                                                      ctx.ragTopK);
             } catch (const LumoRAGSearchIndex::DecodeError& error) {
-                return answer(
-                    500, "Internal Server Error",
-                    jsonError(std::string("The knowledge base could not be read: ") + error.what()),
-                    Record{model, false});
+                // Files another program damaged or changed under the index: the knowledge
+                // base read anew answers, from rag-chunks.json where the cache is bad.
+                const std::shared_ptr<const LumoRAGQueryIndex> anew =
+                    services.readSearchIndexAnew ? services.readSearchIndexAnew(*index, error)
+                                                 : nullptr;
+                if (!anew) throw;
+                citations =
+                    services.ragEngine.search(lastUser->content, *anew, collectionIDs, ctx.ragTopK);
             }
+        } catch (const LumoRAGSearchIndex::DecodeError& error) {
+            return answer(
+                500, "Internal Server Error",
+                jsonError(std::string("The knowledge base could not be read: ") + error.what()),
+                Record{model, false});
         }
     }
     const bool usedRAG = !citations.empty();
@@ -255,8 +248,7 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
 
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
-                           const GatewayRouteServices& services,
-                           const LumoRAGQueryIndex* preparedChunks) {
+                           const GatewayRouteServices& services) {
     const std::string_view method = request.method;
     const std::string_view path = request.path;
     if (method == "OPTIONS") return answer(204, "No Content", "", std::nullopt);
@@ -265,7 +257,7 @@ GatewayRouteResponse route(const GatewayHTTPRequest& request,
         return answer(200, "OK", modelsBody(context), Record{context.defaultModel, false});
     }
     if (isChatCompletion(request)) {
-        return chatCompletion(request, context, services, preparedChunks);
+        return chatCompletion(request, context, services);
     }
     return answer(404, "Not Found",
                   jsonError("Route not found: " + request.method + " " + request.path),

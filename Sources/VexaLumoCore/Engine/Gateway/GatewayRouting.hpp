@@ -27,8 +27,8 @@ struct GatewayRouteServices {
     // Fires when the server shuts down. A runtime ends a stopped answer quietly, so an answer
     // that comes back after it fired counts as cancelled rather than whole.
     std::stop_token stop;
-    // The knowledge base read anew when the prepared index's files let a search down (its
-    // holder told), for the search to be answered from; absent, or null, when it cannot be.
+    // The knowledge base read anew when the files of the context's search index let a search down
+    // (its holder told), for the search to be answered from; absent, or null, when it cannot be.
     using ReadSearchIndexAnew = std::function<std::shared_ptr<const LumoRAGQueryIndex>(
         const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error)>;
     ReadSearchIndexAnew readSearchIndexAnew;
@@ -65,12 +65,9 @@ inline constexpr std::string_view kJSONContentType = "application/json; charset=
 inline constexpr std::string_view kEventStreamContentType = "text/event-stream; charset=utf-8";
 
 // Answers one request. Never throws for a request; blocks for the length of a chat completion.
-// `preparedChunks`, when given, is the context's chunks prepared for search; else retrieval
-// reads the chunk records.
 GatewayRouteResponse route(const GatewayHTTPRequest& request,
                            const LumoGatewayRuntimeContext& context,
-                           const GatewayRouteServices& services,
-                           const LumoRAGQueryIndex* preparedChunks = nullptr);
+                           const GatewayRouteServices& services);
 
 // Whether the request goes to the chat-completion route, the one that waits on the runtime.
 bool isChatCompletion(const GatewayHTTPRequest& request);

@@ -34,11 +34,9 @@ struct LumoGatewayRuntimeContext {
     // What a request may name: only each collection's id and name are read, and the app hands
     // over no more.
     std::vector<LumoRAGCollection> collections;
-    std::vector<LumoRAGChunk> chunks;
-    // `chunks` prepared for search, shared by the owner among the snapshots it hands over while
-    // the chunks stay the same. Absent: the gateway prepares them itself, once per change. When
-    // present it stands for the chunks, which may then be left empty: the app hands over its
-    // index alone rather than copy every chunk record on its main thread.
+    // The chunks as a search reads them, shared by the owner among the snapshots it hands over
+    // while they stay the same: the app hands over its index rather than copy every chunk record
+    // on its main thread. Absent: no retrieval data.
     std::shared_ptr<const LumoRAGQueryIndex> searchIndex;
 
     bool operator==(const LumoGatewayRuntimeContext&) const = default;

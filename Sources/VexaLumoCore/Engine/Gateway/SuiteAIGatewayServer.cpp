@@ -50,7 +50,6 @@ SuiteAIGatewayServer::SuiteAIGatewayServer(StreamingInferenceEngine inferenceEng
                                            LogCallback onLogRecorded, Limits limits)
     : context_(context ? std::move(context)
                        : std::make_shared<const LumoGatewayRuntimeContext>(defaultContext())),
-      preparedChunks_(prepareChunks(*context_, nullptr, nullptr)),
       onLogRecorded_(onLogRecorded ? std::make_shared<const LogCallback>(std::move(onLogRecorded))
                                    : nullptr),
       admission_(GatewayAdmission::Limits{
@@ -75,40 +74,17 @@ SuiteAIGatewayServer::~SuiteAIGatewayServer() {
     connections_.reset();
 }
 
-SuiteAIGatewayServer::PreparedChunks SuiteAIGatewayServer::prepareChunks(
-    const LumoGatewayRuntimeContext& context, const LumoGatewayRuntimeContext* previous,
-    PreparedChunks previousPrepared) {
-    if (context.searchIndex) return context.searchIndex;
-    if (context.chunks.empty()) return nullptr;
-    if (previous && previousPrepared && previous->chunks == context.chunks) {
-        return previousPrepared;
-    }
-    return std::make_shared<const LumoRAGQueryIndex>(
-        LumoRAGSearchIndex::fromChunks(context.chunks));
-}
-
 void SuiteAIGatewayServer::updateContext(ContextSnapshot context) {
     if (!context) context = std::make_shared<const LumoGatewayRuntimeContext>(defaultContext());
-    auto [previous, previousPrepared] = served();
-    // Prepared outside the lock: requests go on meanwhile with the snapshot they have.
-    PreparedChunks prepared = prepareChunks(*context, previous.get(), std::move(previousPrepared));
     ContextSnapshot replaced;
-    PreparedChunks replacedPrepared;
     const std::lock_guard lock(lock_);
     // The old snapshot may be the last reference to a large index: freed after the lock.
     replaced = std::exchange(context_, std::move(context));
-    replacedPrepared = std::exchange(preparedChunks_, std::move(prepared));
 }
 
 SuiteAIGatewayServer::ContextSnapshot SuiteAIGatewayServer::context() const {
     const std::lock_guard lock(lock_);
     return context_;
-}
-
-std::pair<SuiteAIGatewayServer::ContextSnapshot, SuiteAIGatewayServer::PreparedChunks>
-SuiteAIGatewayServer::served() const {
-    const std::lock_guard lock(lock_);
-    return {context_, preparedChunks_};
 }
 
 void SuiteAIGatewayServer::setSearchIndexRecovery(
@@ -198,14 +174,13 @@ GatewayHeadVerdict SuiteAIGatewayServer::admitRequest(const GatewayHTTPRequest& 
 std::string SuiteAIGatewayServer::route(const GatewayHTTPRequest& request) {
     const auto start = Clock::now();
     // Held for the whole request, so an update meanwhile does not change what it is served from.
-    const auto [snapshot, prepared] = served();
+    const ContextSnapshot snapshot = context();
     GatewayRouteServices services = routeServices_;
     {
         const std::lock_guard lock(lock_);
         services.readSearchIndexAnew = searchIndexRecovery_;
     }
-    GatewayRouteResponse response =
-        gateway_routes::route(request, *snapshot, services, prepared.get());
+    GatewayRouteResponse response = gateway_routes::route(request, *snapshot, services);
     if (response.record) {
         std::unique_lock lock(lock_);
         // Under the same lock as the record, so a reported count is this request's own.

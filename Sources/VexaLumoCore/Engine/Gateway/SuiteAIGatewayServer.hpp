@@ -140,15 +140,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    using PreparedChunks = std::shared_ptr<const LumoRAGQueryIndex>;
-
-    // The context's own prepared chunks, else the previous ones while the chunks are equal,
-    // else prepared afresh; null without chunks.
-    static PreparedChunks prepareChunks(const LumoGatewayRuntimeContext& context,
-                                        const LumoGatewayRuntimeContext* previous,
-                                        PreparedChunks previousPrepared);
-    // The context and its prepared chunks, taken together.
-    std::pair<ContextSnapshot, PreparedChunks> served() const;
 
     // What becomes of a request once its head is in: 403 for one from outside this machine,
     // 503 for one beyond the admission limits.
@@ -162,8 +153,6 @@ private:
     // The actor's state. Never held across a completion, a callback or socket I/O.
     mutable std::mutex lock_;
     ContextSnapshot context_;
-    // context_'s chunks prepared for search, so no request prepares them again.
-    PreparedChunks preparedChunks_;
     std::shared_ptr<const LogCallback> onLogRecorded_;
     GatewayRouteServices::ReadSearchIndexAnew searchIndexRecovery_;
     std::int64_t requestCount_ = 0;
