@@ -1,5 +1,5 @@
-// The `.rag-stamp` record and the hash state it keeps: the files it vouches for are read unhashed,
-// those changed since are hashed again, and a saved hash state goes on as the whole hash would.
+// The `.rag-stamp` record: the files it vouches for are read unhashed, those changed since are
+// hashed again, and a save's record names the true hash of what it wrote.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -171,109 +171,17 @@ TEST(LumoRAGIndexStamp, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain) 
     }
 }
 
-// The hash state of a prefix, saved and taken up again, goes on as the hash of the whole would;
-// a state this build did not save after that many bytes is not taken up.
-TEST(LumoRAGIndexStamp, ASavedHashStateGoesOnAsTheWholeHashOrIsRefused) {
-    using lumo_rag_index_cache::ContentHasher;
-    std::string bytes;
-    std::mt19937 random(7);
-    for (std::size_t i = 0; i < 3 * 1024 * 1024 + 77; ++i) {
-        bytes.push_back(static_cast<char>(random() & 0xFF));
-    }
-    // Around the hash's buffer (256 bytes), its block (1,024) and a larger run.
-    for (const std::size_t prefix :
-         {std::size_t{0}, std::size_t{1}, std::size_t{255}, std::size_t{256}, std::size_t{257},
-          std::size_t{1024}, std::size_t{1025}, std::size_t{65'536 + 13},
-          std::size_t{2 * 1024 * 1024 + 5}}) {
-        SCOPED_TRACE(prefix);
-        ContentHasher start;
-        start.update(std::string_view(bytes).substr(0, prefix));
-        const std::optional<std::string> saved = start.savedState();
-        ASSERT_TRUE(saved);
-        std::optional<ContentHasher> restored = ContentHasher::restored(*saved, prefix);
-        ASSERT_TRUE(restored);
-        restored->update(std::string_view(bytes).substr(prefix));
-        EXPECT_EQ(restored->digest(), lumo_rag_index_cache::contentHash(bytes));
-    }
-    // Only a few bytes more, as a list's end after the records: the digest then reads the bytes
-    // before them from the state's buffer too, wherever in the buffer the state stopped.
-    std::vector<std::size_t> wrong;
-    for (std::size_t prefix = 4096; prefix < 4096 + 2 * 256; ++prefix) {
-        for (const std::size_t rest : {std::size_t{1}, std::size_t{3}, std::size_t{64}}) {
-            ContentHasher start;
-            start.update(std::string_view(bytes).substr(0, prefix));
-            std::optional<ContentHasher> restored =
-                ContentHasher::restored(start.savedState().value_or(""), prefix);
-            if (restored) restored->update(std::string_view(bytes).substr(prefix, rest));
-            if (!restored ||
-                restored->digest() != lumo_rag_index_cache::contentHash(
-                                          std::string_view(bytes).substr(0, prefix + rest))) {
-                wrong.push_back(prefix);
-            }
-        }
-    }
-    EXPECT_EQ(wrong, std::vector<std::size_t>{});
-
-    ContentHasher start;
-    start.update(std::string_view(bytes).substr(0, 5000));
-    ASSERT_TRUE(start.savedState());
-    const std::string saved = *start.savedState();
-    ASSERT_TRUE(ContentHasher::restored(saved, 5000));
-    std::string otherVersion = saved;
-    otherVersion[0] = otherVersion[0] == '0' ? '1' : '0';
-    std::string stripesPastTheBlock = saved;
-    // The stripe count follows the version and the buffered size.
-    stripesPastTheBlock.replace(16, 16, "ff00000000000000");
-    std::string longerBuffer = saved;
-    longerBuffer.replace(8, 8, "01010000");
-    EXPECT_FALSE(ContentHasher::restored(saved, 5001));
-    const std::pair<std::string, std::string> refused[] = {
-        {"empty", ""},
-        {"torn", saved.substr(0, saved.size() - 2)},
-        {"an odd digit count", saved + "0"},
-        {"not hexadecimal", "zz" + saved.substr(2)},
-        {"another library version", otherVersion},
-        {"stripes past the block", stripesPastTheBlock},
-        {"a buffer longer than it holds", longerBuffer},
-    };
-    for (const auto& [tag, text] : refused) {
-        SCOPED_TRACE(tag);
-        EXPECT_FALSE(ContentHasher::restored(text, 5000));
-    }
-}
-
 // A collection added after the others keeps the stored file's records at the start of the new
-// file, whose hash goes on from the state the record kept of them; a state that does not lead
-// to the record's hash is passed by and the records are hashed again. Either way the record of
-// the new file names its true hash and keeps a state that leads to it.
-TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) {
-    using lumo_rag_index_cache::ContentHasher;
-    const auto editRecord = [](const std::filesystem::path& folder,
-                               const std::function<void(Json&)>& edit) {
-        const auto file = folder / ".rag-stamp";
-        Json record = Json::parse(vexa_test::readFile(file));
-        edit(record);
-        vexa_test::writeFile(file, record.dump());
-    };
+// file, which are hashed with the rest whether or not a record vouched for the stored file: the
+// record of the new file names its true hash.
+TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWhole) {
     struct Case {
         std::string tag;
         std::function<void(const std::filesystem::path&)> change;
     };
     const Case cases[] = {
-        {"the state the save kept", [](const auto&) {}},
-        {"no state",
-         [&](const auto& folder) {
-             editRecord(folder, [](Json& record) { record["chunks"].erase("startState"); });
-         }},
-        {"the state of other bytes as long",
-         [&](const auto& folder) {
-             const std::uint64_t size = std::filesystem::file_size(folder / "rag-chunks.json");
-             ContentHasher other;
-             other.update(std::string(size - 3, 'x'));
-             editRecord(folder, [&](Json& record) {
-                 record["chunks"]["startState"] = *other.savedState();
-             });
-         }},
+        {"the record the save left", [](const auto&) {}},
+        {"no record", [](const auto& folder) { std::filesystem::remove(folder / ".rag-stamp"); }},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.tag);
@@ -287,9 +195,6 @@ TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) {
                                      LumoDataFolderLock(root.path()));
         }
         const std::string stored = vexa_test::readFile(chunksFile);
-        ASSERT_TRUE(lumo_rag_index_cache::readRecord(root.path())->chunksStartState);
-        // Edited within the record's own tick, a record would vouch for nothing.
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         item.change(root.path());
 
         const std::vector<LumoRAGChunk> fresh{chunkOf(kC, "/new/one.md", "L1-L2", "fresh words")};
@@ -300,13 +205,8 @@ TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWholeFromTheKeptStateOrAgain) {
         const std::string written = vexa_test::readFile(chunksFile);
         ASSERT_TRUE(written.starts_with(stored.substr(0, stored.size() - 3)));
         const auto record = lumo_rag_index_cache::readRecord(root.path());
-        ASSERT_TRUE(record && record->chunksStartState);
+        ASSERT_TRUE(record);
         EXPECT_EQ(record->chunksHash, lumo_rag_index_cache::contentHash(written));
-        std::optional<ContentHasher> start =
-            ContentHasher::restored(*record->chunksStartState, written.size() - 3);
-        ASSERT_TRUE(start);
-        start->update(std::string_view(written).substr(written.size() - 3));
-        EXPECT_EQ(start->digest(), record->chunksHash);
         EXPECT_TRUE(cacheIsCurrent(root.path()));
     }
 }

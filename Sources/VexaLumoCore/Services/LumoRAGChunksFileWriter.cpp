@@ -121,19 +121,12 @@ ChunksFileWriter::Written ChunksFileWriter::finish() {
     }
     writer_.endArray();
     buffer_ += '\n';
-    std::optional<std::string> startState;
-    if (std::string_view(buffer_).ends_with(LumoRAGStore::kListEnd)) {
-        buffer_.resize(buffer_.size() - LumoRAGStore::kListEnd.size());
-        flush();
-        startState = hasher_->savedState();
-        buffer_ = LumoRAGStore::kListEnd;
-    }
     flush();
     startWriteBack(true);
     const std::optional<lumo_rag_index_cache::FileStamp> stamp =
         lumo_rag_index_cache::stampOf(file_->descriptor());
     if (!stamp) throw VexaFileError(fmt::format("Cannot read back {}", path_.string()));
-    return {written_, hasher_->digest(), stamp->modifiedNanoseconds, std::move(startState)};
+    return {written_, hasher_->digest(), stamp->modifiedNanoseconds};
 }
 
 void ChunksFileWriter::replace(

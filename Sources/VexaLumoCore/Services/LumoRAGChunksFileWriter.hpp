@@ -63,8 +63,6 @@ public:
         std::uint64_t hash = 0;
         // The finished file's, which its replace keeps: a cache of it can be made before then.
         std::int64_t modifiedNanoseconds = 0;
-        // The hash state before the list's end, for a later save that keeps every record.
-        std::optional<std::string> startState;
     };
 
     // Ends the file and gives what it holds; `replace` then puts it in place.

@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
-#include <string>
 #include <string_view>
 
 namespace lumo_rag_index_cache {
@@ -23,13 +21,6 @@ public:
 
     void update(std::string_view bytes);
     std::uint64_t digest() const;
-
-    // The state reached, as text that a later run of this build can go on from; absent when the
-    // hash library in use is not the version this build was made with.
-    std::optional<std::string> savedState() const;
-    // The state `saved` tells after `length` bytes; absent when it is not one this build saved
-    // after that many (another version of the hash library's, torn, or another program's).
-    static std::optional<ContentHasher> restored(std::string_view saved, std::uint64_t length);
 
 private:
     void* state_;

@@ -193,10 +193,9 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     if (record && record->vouchesFor(record->chunks, stamp)) {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
-        std::optional<lumo_rag_index_cache::ContentHasher> beforeEnd =
-            lumo_rag_store::hashBeforeListEnd(*record, bytes.size(), end);
+        // Not read: the hash of its records is taken only by a save that copies them.
         return MappedChunksFile{std::move(*contents), stamp,          record->chunksHash,
-                                std::move(beforeEnd), std::move(end), std::move(record)};
+                                std::nullopt,         std::move(end), std::move(record)};
     }
     try {
         // The last bytes are hashed apart, so that the hash of what comes before them can go on

@@ -165,8 +165,7 @@ private:
         lumo_rag_index_cache::FileStamp stamp;
         std::uint64_t jsonHash = 0;
         // The hash of all but the file's last few bytes, and those bytes. The hash is absent
-        // when the file was not read (the record vouched for its content hash) and the record
-        // kept no state of it.
+        // when the file was not read (the record vouched for its content hash).
         std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeEnd;
         std::string end;
         // The record that vouched for the file, which may vouch for its cache too.

@@ -63,13 +63,11 @@ void LumoRAGStore::noteWrittenFiles(const lumo_rag_index_cache::FileStamp& chunk
             !syncIfStamped(cacheFile, cache)) {
             return;
         }
-        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, std::nullopt,
-                                                  cache,      {},     0};
-        // What the status shows still holds for the same chunks, and so does their hash state.
+        lumo_rag_index_cache::WriterRecord record{generation, chunks, chunksHash, cache, {}, 0};
+        // What the status shows still holds for the same chunks.
         if (const auto old = lumo_rag_index_cache::readRecord(baseDirectory_);
             old && old->chunks == chunks && old->chunksHash == chunksHash) {
             record.summary = old->summary;
-            record.chunksStartState = old->chunksStartState;
         }
         lumo_rag_index_cache::writeRecord(baseDirectory_, record);
     } catch (const VexaFileError&) {

@@ -154,7 +154,6 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
             generation,
             *chunksStamp,
             written->hash,
-            written->startState,
             cacheStamp,
             writtenCounts && cacheStamp
                 ? summaryOf(chunksOfCompleteDocuments(collections, *writtenCounts))

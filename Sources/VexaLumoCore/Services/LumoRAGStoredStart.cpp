@@ -36,16 +36,4 @@ lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length) {
     });
 }
 
-std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
-    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end) {
-    if (!record.chunksStartState || end != LumoRAGStore::kListEnd) return std::nullopt;
-    const auto restored =
-        lumo_rag_index_cache::ContentHasher::restored(*record.chunksStartState, size - end.size());
-    if (!restored) return std::nullopt;
-    lumo_rag_index_cache::ContentHasher whole(*restored);
-    whole.update(end);
-    if (whole.digest() != record.chunksHash) return std::nullopt;
-    return restored;
-}
-
 }  // namespace lumo_rag_store

@@ -23,9 +23,5 @@ lumo_rag_index_cache::ContentHasher hashStart(
     std::size_t length, const std::function<void(std::size_t, std::span<char>)>& read);
 // The hash of the open file `fd`'s first `length` bytes.
 lumo_rag_index_cache::ContentHasher hashStartOf(int fd, std::size_t length);
-// The hash state of all but the list's end of a chunks file of `size` bytes that ends with `end`,
-// when the record that vouches for the file keeps one that goes on to the file's hash.
-std::optional<lumo_rag_index_cache::ContentHasher> hashBeforeListEnd(
-    const lumo_rag_index_cache::WriterRecord& record, std::size_t size, std::string_view end);
 
 }  // namespace lumo_rag_store

@@ -52,10 +52,6 @@ std::optional<WriterRecord> readRecord(const std::filesystem::path& folder) {
         record.generation = json.at("generation").get<std::uint64_t>();
         record.chunks = decodeStamp(json.at("chunks"));
         record.chunksHash = json.at("chunks").at("hash").get<std::uint64_t>();
-        if (const auto state = json.at("chunks").find("startState");
-            state != json.at("chunks").end()) {
-            record.chunksStartState = state->get<std::string>();
-        }
         if (const auto cache = json.find("cache"); cache != json.end()) {
             record.cache = decodeStamp(*cache);
         }
@@ -76,7 +72,6 @@ void writeRecord(const std::filesystem::path& folder, const WriterRecord& record
                  RecordDurability durability) {
     Json json{{"generation", record.generation}, {"chunks", encodeStamp(record.chunks)}};
     json["chunks"]["hash"] = record.chunksHash;
-    if (record.chunksStartState) json["chunks"]["startState"] = *record.chunksStartState;
     std::int64_t latest = record.chunks.changedNanoseconds;
     if (record.cache) {
         json["cache"] = encodeStamp(*record.cache);

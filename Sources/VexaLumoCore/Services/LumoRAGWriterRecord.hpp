@@ -31,9 +31,6 @@ struct WriterRecord {
     std::uint64_t generation = 0;
     FileStamp chunks;
     std::uint64_t chunksHash = 0;
-    // The hash state of the chunks file's bytes before its closing "\n]\n" (savedState), so that
-    // a save that keeps them at the start of its file need not hash them again.
-    std::optional<std::string> chunksStartState;
     std::optional<FileStamp> cache;
     std::optional<Summary> summary;
     // The record file's own change time, set when it is read.
