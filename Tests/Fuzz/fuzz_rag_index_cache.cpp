@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
+#include "Support/LumoRAGBinaryOf.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
@@ -76,7 +77,8 @@ const std::string& chunksFile() {
 }
 
 const std::string& validCache() {
-    static const std::string bytes = LumoRAGSearchIndex::fromJSON(std::string(kJSON)).toBinary();
+    static const std::string bytes =
+        lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(kJSON)));
     return bytes;
 }
 
@@ -114,7 +116,7 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             const auto owner = std::make_shared<const std::string>(bytes);
             const LumoRAGSearchIndex kept = LumoRAGSearchIndex::fromBinaryKeepingPostings(
                 *owner, owner, *vexa_files::mapWholeFile(chunksFile()));
-            vexa_fuzz::require(kept.toBinary() == bytes,
+            vexa_fuzz::require(lumo_rag_test::binaryOf(kept) == bytes,
                                "a cache kept in its bytes is written again otherwise", inputSize);
             // An add of one chunk over it: the lists it goes on from are checked then, and
             // pass, as the whole load passed them; the result is a cache a whole load takes.
@@ -129,7 +131,7 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             LumoRAGSearchIndex::Assembler assembler(std::move(sources));
             assembler.addWhole(0);
             assembler.addCopied(1, 0, kAllParsed.chunk(kAllParsed.size() - 1).record.offset);
-            const std::string added = assembler.finish().toBinary();
+            const std::string added = lumo_rag_test::binaryOf(assembler.finish());
             const LumoRAGSearchIndex read =
                 LumoRAGSearchIndex::fromBinary(added, std::string(kAll));
             const auto* before = index->postings("timeout");
@@ -145,7 +147,7 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
                 for (std::size_t c = 1; c < index->size(); ++c) {
                     removal.addCopied(0, c, index->chunk(c).record.offset);
                 }
-                return removal.finish().toBinary();
+                return lumo_rag_test::binaryOf(removal.finish());
             };
             std::string whole = kJSON;
             vexa_fuzz::require(leftOut(LumoRAGSearchIndex::fromBinaryKeepingPostings(

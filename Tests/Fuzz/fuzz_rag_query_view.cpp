@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FuzzSupport.hpp"
+#include "Support/LumoRAGBinaryOf.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
@@ -97,7 +98,8 @@ const std::shared_ptr<const vexa_files::VexaMappedFile>& mappedJSON() {
 }
 
 const std::string& validCache() {
-    static const std::string bytes = LumoRAGSearchIndex::fromJSON(chunksJSON()).toBinary();
+    static const std::string bytes =
+        lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(chunksJSON()));
     return bytes;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGBinaryOf.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -130,7 +131,7 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
         // The only holder of its records, so every text it cites comes from what it keeps.
         const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
             std::make_shared<const std::vector<LumoRAGChunk>>(corpus));
-        EXPECT_THROW((void)fromShared.toBinary(), std::logic_error);
+        EXPECT_THROW((void)lumo_rag_test::binaryOf(fromShared), std::logic_error);
         // Its postings stay packed, so the searches below rank from lists read out of them.
         EXPECT_THROW((void)fromShared.postings("cache"), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
@@ -279,7 +280,7 @@ TEST(LumoRAGSearchIndex, TheBinaryFormWrittenInPiecesIsTheWholeOne) {
     const auto more = randomCorpus();
     chunks.insert(chunks.end(), more.begin(), more.end());
     const LumoRAGSearchIndex index = LumoRAGSearchIndex::fromChunks(chunks);
-    const std::string whole = index.toBinary();
+    const std::string whole = lumo_rag_test::binaryOf(index);
     for (const std::size_t pieceSize : {std::size_t{1}, std::size_t{61}, std::size_t{1} << 20}) {
         SCOPED_TRACE(pieceSize);
         std::string joined;
@@ -309,7 +310,8 @@ TEST(LumoRAGSearchIndex, PostingsKeptInAMappedCacheAreWrittenAgainAsTheyWere) {
                                  "L" + std::to_string(i) + "-L9", content + "common"));
     }
     const std::string json = encoded(chunks);
-    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    const std::string binary =
+        lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(json)));
     ASSERT_GT(binary.size(), std::size_t{1} << 20);
     const vexa_test::TemporaryDirectory root;
     vexa_test::writeFile(root.path() / "rag-chunks.json", json);
@@ -318,9 +320,9 @@ TEST(LumoRAGSearchIndex, PostingsKeptInAMappedCacheAreWrittenAgainAsTheyWere) {
         SCOPED_TRACE(pagesLetGo);
         const LumoRAGSearchIndex kept = keptFromFiles(root.path(), pagesLetGo);
         ASSERT_TRUE(kept.keepsPostingsInBinary());
-        EXPECT_TRUE(kept.toBinary() == binary);
+        EXPECT_TRUE(lumo_rag_test::binaryOf(kept) == binary);
         // Written twice: pages let go come back from the file as they were.
-        EXPECT_TRUE(kept.toBinary() == binary);
+        EXPECT_TRUE(lumo_rag_test::binaryOf(kept) == binary);
     }
 }
 
@@ -332,7 +334,8 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
     const auto more = randomCorpus();
     chunks.insert(chunks.end(), more.begin(), more.end());
     const std::string json = Json(chunks).dump();
-    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    const std::string binary =
+        lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(json)));
     const vexa_test::TemporaryDirectory root;
     vexa_test::writeFile(root.path() / "rag-chunks.json", json);
     enum class Reading { whole, bare, leavingTable };
@@ -472,8 +475,9 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
         const std::string allJSON = encoded(all);
         const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(allJSON));
         vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
-        vexa_test::writeFile(root.path() / "cache",
-                             LumoRAGSearchIndex::fromJSON(std::string(storedJSON)).toBinary());
+        vexa_test::writeFile(
+            root.path() / "cache",
+            lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(storedJSON))));
         std::vector<LumoRAGSearchIndex> sources;
         sources.push_back(keptFromFiles(root.path()));
         sources.push_back(LumoRAGSearchIndex::fromJSON(encoded(fresh)));
@@ -484,8 +488,8 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
             ASSERT_EQ(parsed.text(parsed.chunk(at).id), fresh[c].id);
             assembler.addCopied(1, c, parsed.chunk(at).record.offset);
         }
-        const std::string assembled = assembler.finish().toBinary();
-        EXPECT_TRUE(assembled == parsed.toBinary());
+        const std::string assembled = lumo_rag_test::binaryOf(assembler.finish());
+        EXPECT_TRUE(assembled == lumo_rag_test::binaryOf(parsed));
         // And it reads back as the whole index, every term found.
         const LumoRAGSearchIndex read =
             LumoRAGSearchIndex::fromBinary(assembled, std::string(allJSON));
@@ -511,7 +515,7 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
         chunkOf(kA, "/d/a.md", "L1-L1", "beta delta zeta common"),
         chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")};
     const std::string json = encoded(stored);
-    std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    std::string binary = lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(json)));
     const std::size_t at = damageFirstPosting(binary, "zeta");
     ASSERT_THROW((void)LumoRAGSearchIndex::fromBinary(binary, std::string(json)),
                  LumoRAGSearchIndex::DecodeError);
@@ -535,7 +539,7 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
             EXPECT_THROW((void)assembler.finish(), LumoRAGSearchIndex::DecodeError);
             continue;
         }
-        const std::string assembled = assembler.finish().toBinary();
+        const std::string assembled = lumo_rag_test::binaryOf(assembler.finish());
         EXPECT_NE(assembled.find(binary.substr(at, 4 + 4 + 9)), std::string::npos)
             << "the damaged list goes back as it was";
         EXPECT_THROW((void)LumoRAGSearchIndex::fromBinary(assembled, std::string(all)),
@@ -613,7 +617,7 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
         const std::string storedJSON = encoded(all);
         const std::string leftJSON = encoded(left);
         const std::string storedBinary =
-            LumoRAGSearchIndex::fromJSON(std::string(storedJSON)).toBinary();
+            lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(storedJSON)));
         const LumoRAGSearchIndex fresh = LumoRAGSearchIndex::fromJSON(std::string(leftJSON));
         const vexa_test::TemporaryDirectory root;
         vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
@@ -625,7 +629,7 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
             for (std::size_t k = 0; k < keptAt.size(); ++k) {
                 assembler.addCopied(0, keptAt[k], fresh.chunk(k).record.offset);
             }
-            return assembler.finish().toBinary();
+            return lumo_rag_test::binaryOf(assembler.finish());
         };
         const std::string binary = assembled(keptFromFiles(root.path()));
         EXPECT_TRUE(binary == assembled(LumoRAGSearchIndex::fromBinary(storedBinary,
@@ -653,7 +657,7 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
             LumoRAGSearchIndex::fromBinary(binary, std::string(leftJSON));
         vexa_test::writeFile(root.path() / "rag-chunks.json", leftJSON);
         vexa_test::writeFile(root.path() / "cache", binary);
-        EXPECT_TRUE(keptFromFiles(root.path()).toBinary() == binary);
+        EXPECT_TRUE(lumo_rag_test::binaryOf(keptFromFiles(root.path())) == binary);
         const auto owner = std::make_shared<const std::string>(binary);
         const auto mappedLeft = [&] {
             return *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {});
@@ -708,7 +712,7 @@ TEST(LumoRAGSearchIndex, ADeletionChecksEveryStoredList) {
         chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common"),
         chunkOf(kC, "/d/c.md", "L3-L3", "omega common")};
     const std::string json = encoded(stored);
-    std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    std::string binary = lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(json)));
     damageFirstPosting(binary, "zeta");
     const vexa_test::TemporaryDirectory root;
     vexa_test::writeFile(root.path() / "rag-chunks.json", json);
@@ -728,7 +732,8 @@ TEST(LumoRAGSearchIndex, ADeletionChecksEveryStoredList) {
 TEST(LumoRAGSearchIndex, ACacheWhoseTermDirectoryIsOutOfPlaceIsRefused) {
     const std::string json = encoded({chunkOf(kA, "/d/a.md", "L1-L1", "beta delta zeta common"),
                                       chunkOf(kB, "/d/b.md", "L2-L2", "zeta iota common")});
-    const std::string binary = LumoRAGSearchIndex::fromJSON(std::string(json)).toBinary();
+    const std::string binary =
+        lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(json)));
     // The directory lies between the sixth section and the seventh; each entry is its term, the
     // term's place and its slot.
     const auto place = [&](std::size_t n) { return sectionPlace(binary, n); };

@@ -26,7 +26,7 @@ namespace lumo_rag_index_cache {
 
 inline constexpr std::string_view kFileName = ".rag-index";
 
-// The cache file mapped, holding index bytes (LumoRAGSearchIndex::toBinary) after its header.
+// The cache file mapped, holding index bytes (LumoRAGSearchIndex::writeBinary) after its header.
 class Cached {
 public:
     Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor)

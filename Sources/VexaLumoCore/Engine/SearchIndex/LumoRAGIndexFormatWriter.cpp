@@ -21,35 +21,6 @@ using namespace lumo_rag_format;
 using lumo_rag_postings::appendPosting;
 using lumo_rag_postings::forEachPosting;
 
-std::string LumoRAGSearchIndex::toBinary() const {
-    std::string out;
-    // Sized up front, so the cache of a large index is not copied while it grows.
-    std::size_t size =
-        kBinaryMagic.size() + 8 + chunks_.size() * kTableChunkBytes + 8 + 16 * largeCounts_.size();
-    for (const auto& id : collectionIDs_) size += 4 + id.size();
-    for (const auto& name : fileNames_) size += 8 + name.size();
-    for (const auto& key : documentKeys_) size += 4 + key.size();
-    const std::vector<std::string_view> terms = termsBySlot();
-    const std::size_t kept = keptTermCount();
-    size += 3 * addedToKept_.size();
-    for (std::size_t termSlot = 0; termSlot < terms.size(); ++termSlot) {
-        if (termSlot >= kept && termSlot - kept < postings_.size()) {
-            size += 3 * postings_[termSlot - kept].size();
-        }
-        size += 12 + terms[termSlot].size();
-        if (packedPostings_ && termSlot < packedPostings_->lists.size()) {
-            size += packedPostings_->lists[termSlot].bytes.size();
-        }
-    }
-    if (keptPostings_) {
-        for (const std::string_view list : keptPostings_->lists) size += list.size();
-    }
-    out.reserve(size + 16);
-    BinaryWriter writer(out);
-    writeBinary(writer);
-    return out;
-}
-
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;

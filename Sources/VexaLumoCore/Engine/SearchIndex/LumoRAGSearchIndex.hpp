@@ -225,12 +225,10 @@ public:
                                        const KeptTerms& kept = KeptTerms::every());
 
     // The index without its text, in the binary form of the cache kept beside the chunks file,
-    // and back. Only an index with every term's postings is written. Reading checks every count,
-    // offset and slot against `json`, the text the index was built from, and throws DecodeError
-    // for anything out of place; `json` is taken only when it succeeds.
-    std::string toBinary() const;
-    // The same bytes handed to `emit` in pieces of about `pieceSize`, so that a large index's
-    // binary form need not be held whole.
+    // handed to `emit` in pieces of about `pieceSize`, so that a large index's binary form need
+    // not be held whole; and back. Only an index with every term's postings is written. Reading
+    // checks every count, offset and slot against `json`, the text the index was built from, and
+    // throws DecodeError for anything out of place; `json` is taken only when it succeeds.
     void writeBinary(const std::function<void(std::string_view)>& emit,
                      std::size_t pieceSize = 1 << 20) const;
     static LumoRAGSearchIndex fromBinary(std::string_view binary, std::string&& json,
