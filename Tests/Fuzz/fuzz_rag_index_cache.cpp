@@ -18,6 +18,7 @@
 #include "FuzzSupport.hpp"
 #include "Support/LumoRAGBinaryOf.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"

@@ -13,7 +13,9 @@
 #include <utility>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPreparedChunks.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
@@ -21,6 +23,19 @@ namespace lumo_rag_build {
 
 // A term of a chunk with how often the chunk holds it.
 using TermCount = std::pair<std::string_view, std::int64_t>;
+
+// The same checks and canonical ids as a load of the record.
+struct CanonicalIDs {
+    std::string collection;
+    std::string document;
+};
+
+inline std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
+    auto collection = vexa_json::canonicalUUID(record.collectionID);
+    auto document = vexa_json::canonicalUUID(record.documentID);
+    if (!collection || !document || !vexa_json::isUUID(record.id)) return std::nullopt;
+    return CanonicalIDs{std::move(*collection), std::move(*document)};
+}
 
 }  // namespace lumo_rag_build
 

@@ -76,114 +76,12 @@ public:
         }
     };
 
-    // What appending a run of chunks needs of them, worked out wherever they were made: their
-    // ids, norms and postings, each term once. Appending it is then little more than copying,
-    // and the chunks' terms and texts may go.
-    class PreparedChunks {
-    public:
-        explicit PreparedChunks(std::span<const LumoRAGChunk> chunks);
-        std::size_t size() const { return chunks_.size(); }
-
-    private:
-        friend class LumoRAGSearchIndex;
-        struct ChunkFacts {
-            std::int64_t tokenCount;
-            double normSquares;
-            std::uint32_t termCount;
-            std::uint32_t owner;     // in owners_
-            std::uint32_t fileName;  // in fileNames_
-            bool canonical;          // its own and its owners' ids are UUIDs
-        };
-        struct Owner {
-            std::string collectionID;  // canonical when both ids are UUIDs
-            std::string documentID;
-            bool canonical;
-        };
-        struct LocalPosting {
-            std::uint32_t chunk;  // in this run
-            std::int64_t count;
-        };
-
-        std::vector<ChunkFacts> chunks_;
-        std::vector<Owner> owners_;
-        std::vector<std::string> fileNames_;  // a new one where it changes from the last chunk's
-        // The terms in the order a chunk-by-chunk pass meets them first, back to back.
-        std::string terms_;
-        std::vector<std::uint32_t> termEnds_;
-        std::vector<std::uint64_t> termHashes_;  // lumo_text::termHash() of each
-        // Each term's postings in chunk order, the terms one after another; a count too large
-        // for a posting is kept by its posting's place.
-        std::vector<Posting> postings_;
-        std::vector<std::uint32_t> postingEnds_;
-        std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts_;
-    };
-
-    // The index of records encoded one by one into a text the caller keeps (the records of a
-    // chunks file, without the list around them), built as they come; it holds no text.
-    class Appender {
-    public:
-        Appender();
-        ~Appender();
-        Appender(Appender&&) noexcept;
-        Appender& operator=(Appender&&) noexcept;
-
-        // `spans`: where the chunk's record, encoded as the chunks file holds it, and its texts
-        // are in the caller's text.
-        void append(const LumoRAGChunk& chunk, const RecordSpans& spans);
-        // The same for each prepared chunk in turn, `spans` holding one per chunk.
-        void append(PreparedChunks&& chunks, std::span<const RecordSpans> spans);
-        // False once a record had ids that are not UUIDs: a load of a file holding it would not
-        // take it, so no cache may describe that file.
-        bool describesLoads() const { return describesLoads_; }
-        // Hands the index over; the appender takes nothing more.
-        LumoRAGSearchIndex finish();
-
-    private:
-        std::unique_ptr<LumoRAGSearchIndex> index_;
-        std::unique_ptr<Builder> builder_;
-        bool describesLoads_ = true;
-    };
-
-    // The index of a chunks file that is being written record by record, built without parsing
-    // it: records copied from loaded indexes (with every term's postings, which they hand over)
-    // and new records at the spans where they were written. It holds no text, so it is only
-    // good for the binary form. A source that keeps its postings in a binary form is taken
-    // whole, at the start, or is the only one to give chunks, copied in its order: its lists
-    // are then written again without the chunks left out, one at a time.
-    class Assembler {
-    public:
-        // `sources[0]` is typically the stored file's index.
-        explicit Assembler(std::vector<LumoRAGSearchIndex>&& sources);
-        ~Assembler();
-        Assembler(const Assembler&) = delete;
-        Assembler& operator=(const Assembler&) = delete;
-
-        const LumoRAGSearchIndex& source(std::size_t at) const { return sources_[at]; }
-        // The source's chunk, whose record was copied to `recordOffset`. The source need not
-        // hold its text.
-        void addCopied(std::size_t source, std::size_t chunk, std::size_t recordOffset);
-        // addCopied() of every chunk of the source in its order, each record where the source
-        // has it, as the first chunks and the only ones of that source. Its chunk table is mostly
-        // taken over rather than copied, so that a large index is not held twice.
-        void addWhole(std::size_t source);
-        // Throws DecodeError when its ids are not UUIDs, as a load of the file would.
-        void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
-        // Lets a source's text go once its records are written; its postings stay for finish().
-        void releaseText(std::size_t source);
-        LumoRAGSearchIndex finish();
-
-    private:
-        void reserveChunks();
-        // The kept postings of the source, as the only ones of the result, renumbered to the
-        // chunks copied from it.
-        void takeKeptRenumbered(std::size_t source);
-
-        std::vector<LumoRAGSearchIndex> sources_;
-        std::unique_ptr<LumoRAGSearchIndex> index_;
-        std::unique_ptr<Builder> builder_;
-        std::vector<std::vector<std::uint32_t>> toNew_;
-        std::size_t chunksAtMost_ = 0;
-    };
+    // What a run of chunks to append needs of them, and the index of records encoded one by one
+    // (LumoRAGIndexAppender.hpp); the index of a chunks file written record by record from
+    // loaded indexes and new records (LumoRAGIndexAssembler.hpp).
+    class PreparedChunks;
+    class Appender;
+    class Assembler;
 
     // Which terms' postings an index keeps. Every term still counts in the norms; searching an
     // index for a term it does not keep is a programming error.
