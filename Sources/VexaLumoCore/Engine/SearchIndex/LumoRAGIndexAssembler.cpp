@@ -22,7 +22,6 @@
 
 using lumo_rag_build::canonicalIDs;
 using lumo_rag_build::CanonicalIDs;
-using lumo_rag_build::TermCount;
 using lumo_rag_decode::fail;
 using lumo_rag_postings::forEachPosting;
 using lumo_rag_scoring::lengthOf;

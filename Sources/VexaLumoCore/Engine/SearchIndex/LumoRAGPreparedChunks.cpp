@@ -12,15 +12,9 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
-using lumo_rag_build::CanonicalIDs;
-using lumo_rag_build::canonicalIDs;
-using lumo_rag_build::TermCount;
 
 LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
     chunks_.reserve(chunks.size());
