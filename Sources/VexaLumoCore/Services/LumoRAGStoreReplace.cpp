@@ -1,7 +1,7 @@
 // LumoRAGStore's saves of one collection's change: a run's collection put in its place, or a
 // collection removed, with the stored records of the others copied as they are. A replace
 // decides from the run's chunks and the files it finds under the lock first what it reads, then
-// how the new chunks file is made (the plans below), and writes through writeRAGIndexFiles.
+// how the new chunks file is made (LumoRAGReplacePlan.hpp), and writes through writeRAGIndexFiles.
 #include <fcntl.h>
 
 #include <algorithm>
@@ -17,6 +17,7 @@
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoRAGChunksFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoRAGReplacePlan.hpp"
 #include "VexaLumoCore/Services/LumoRAGStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoredStart.hpp"
 
@@ -25,168 +26,16 @@ namespace {
 constexpr std::string_view kCollectionsFile = lumo_data_files::kRAGCollections;
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 using lumo_rag_store::ChunksFileWriter;
-using Entry = LumoRAGPendingChunks::Entry;
-
-// Whether `chunks` were read as the records the chunks file holds, which a save copies as they
-// are: not when the records decoder read a file the fast loader does not take.
-bool readAsRecords(const LumoRAGSearchIndex& chunks) {
-    return chunks.size() == 0 || !chunks.recordJSON(0).empty();
-}
-
-// What a replace reads of the stored chunks.
-struct ReplaceReading {
-    // The run made no new chunk: the files may stay as they are, which the stored chunks tell
-    // without their postings.
-    bool mayStayUnchanged = false;
-    // Besides, the chunks file still holds the bytes the run read before it began: the chunks
-    // it read are taken rather than read again.
-    bool sameAsRead = false;
-    // The file is read again, and no chunk of the run stands for a stored one: the stored
-    // chunks mostly stay whole, at the start (a folder added after the others), and their
-    // postings are kept as the cache holds them, to be copied to the new cache, not decoded.
-    bool onlyAdds = false;
-};
-
-// `fileHash` is the chunks file's content hash, absent when there is none.
-ReplaceReading planReading(const LumoRAGPendingChunks& pending,
-                           const std::optional<std::uint64_t>& fileHash) {
-    ReplaceReading plan;
-    plan.mayStayUnchanged = pending.newRecordCount() == 0;
-    const LumoRAGStoredChunks* const read = pending.storedRead();
-    plan.sameAsRead = plan.mayStayUnchanged && fileHash && read &&
-                      read->chunksFileHash == fileHash && readAsRecords(read->chunks);
-    if (plan.sameAsRead || !fileHash) return plan;
-    plan.onlyAdds = std::ranges::none_of(pending.entries(), &Entry::isStored);
-    return plan;
-}
-
-// The stored chunks file up to the end of its last record: the hash of those bytes when known,
-// and the file's stamp.
-struct StoredStart {
-    std::optional<lumo_rag_index_cache::ContentHasher> hash;
-    lumo_rag_index_cache::FileStamp stamp;
-
-    std::size_t length() const { return stamp.size - LumoRAGStore::kListEnd.size(); }
-};
-
-// Where the record each stand-in of the run stands for is among the stored chunks read under
-// the lock (or `decoded` from them, when they were not read as records), and the documents of
-// which one is gone: those are left out of the saved collection, to be indexed again later.
-class StandInPlaces {
-public:
-    StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRead,
-                  const LumoRAGSearchIndex& stored, const std::vector<LumoRAGChunk>& decoded,
-                  const std::string& collectionID)
-        : pending_(pending), sameAsRead_(sameAsRead) {
-        // This collection's stored records by id; the stand-ins of a run that read these very
-        // chunks carry their numbers instead.
-        if (sameAsRead) {
-            // Nothing to look up.
-        } else if (readAsRecords(stored)) {
-            if (const auto slot = stored.collectionSlot(collectionID)) {
-                std::vector<std::string> ids = stored.chunkIDs(*slot);
-                for (std::size_t c = 0; c < ids.size(); ++c) {
-                    if (stored.chunk(c).collection == *slot) {
-                        storedByID_.emplace(std::move(ids[c]), c);
-                    }
-                }
-            }
-        } else {
-            for (std::size_t c = 0; c < decoded.size(); ++c) {
-                if (decoded[c].collectionID == collectionID) storedByID_.emplace(decoded[c].id, c);
-            }
-        }
-        for (const Entry& entry : pending.entries()) {
-            if (entry.isStored && !storedAt(entry)) incomplete_.insert(pending.documentID(entry));
-        }
-    }
-
-    // The stand-in's record's number among the stored chunks; absent when it is gone.
-    std::optional<std::size_t> storedAt(const Entry& entry) const {
-        if (sameAsRead_) return entry.storedNumber;
-        const auto found = storedByID_.find(pending_.standInID(entry));
-        if (found == storedByID_.end()) return std::nullopt;
-        return found->second;
-    }
-    // Whether the chunk is saved: none of its document's records is gone.
-    bool kept(const Entry& entry) const {
-        return incomplete_.empty() || !incomplete_.contains(pending_.documentID(entry));
-    }
-    // The ids of the documents left out.
-    const std::unordered_set<std::string>& incomplete() const { return incomplete_; }
-
-private:
-    const LumoRAGPendingChunks& pending_;
-    const bool sameAsRead_;
-    std::unordered_map<std::string, std::size_t> storedByID_;
-    std::unordered_set<std::string> incomplete_;
-};
-
-// A record of the new chunks file: its source (0 the stored chunks, 1 the run's new records) and
-// its number there.
-struct Copy {
-    std::size_t source;
-    std::size_t at;
-};
-
-// The records in the order they are saved: the stored ones of the other `collections` where they
-// are, then the run's chunks that are kept.
-std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
-                            const std::vector<LumoRAGCollection>& collections,
-                            const std::string& collectionID, const LumoRAGPendingChunks& pending,
-                            const StandInPlaces& places) {
-    std::unordered_set<std::string_view> listed;
-    for (const auto& each : collections) listed.insert(each.id);
-    std::vector<Copy> order;
-    order.reserve(stored.size() + pending.entries().size());
-    // Told once per collection slot rather than once per chunk.
-    std::vector<std::optional<bool>> slotKept;
-    for (std::size_t c = 0; c < stored.size(); ++c) {
-        const std::uint32_t slot = stored.collectionOf(c);
-        if (slot >= slotKept.size()) slotKept.resize(slot + 1);
-        if (!slotKept[slot]) {
-            const std::string& owner = stored.collectionID(slot);
-            slotKept[slot] = owner != collectionID && listed.contains(owner);
-        }
-        if (*slotKept[slot]) order.push_back({0, c});
-    }
-    for (const Entry& entry : pending.entries()) {
-        if (!places.kept(entry)) continue;
-        order.push_back(entry.isStored ? Copy{0, *places.storedAt(entry)} : Copy{1, entry.record});
-    }
-    return order;
-}
-
-// How the new chunks file is made from its records.
-struct ChunksLayout {
-    // The stored records, all in their order: a re-index that changed no chunk leaves the
-    // chunks file, and so its cache, as they are.
-    bool unchanged = false;
-    // Every stored record first, in its order: the stored file's bytes up to the end of the last
-    // one start the new file as they are, copied by the kernel, and so does their hash. Kept in
-    // the cache's form, the stored postings are only taken whole, at the start.
-    bool keepsStoredWhole = false;
-    // Only new records, all in the order they were kept: the file they were kept in becomes the
-    // chunks file, with no copy.
-    bool onlyNewInOrder = false;
-};
-
-// `storedHasText`: the stored chunks hold their file's text, which an unchanged file keeps.
-ChunksLayout planLayout(std::span<const Copy> order, std::size_t storedCount, std::size_t newCount,
-                        bool storedHasText) {
-    // Whether the first `count` records are those of `source`, in its order.
-    const auto firstInOrder = [&](std::size_t source, std::size_t count) {
-        for (std::size_t k = 0; k < count; ++k) {
-            if (order[k].source != source || order[k].at != k) return false;
-        }
-        return true;
-    };
-    return {
-        .unchanged = storedHasText && order.size() == storedCount && firstInOrder(0, storedCount),
-        .keepsStoredWhole = order.size() >= storedCount && firstInOrder(0, storedCount),
-        .onlyNewInOrder = !order.empty() && order.size() == newCount && firstInOrder(1, newCount),
-    };
-}
+using lumo_rag_store::ChunksLayout;
+using lumo_rag_store::Copy;
+using lumo_rag_store::Entry;
+using lumo_rag_store::planLayout;
+using lumo_rag_store::planReading;
+using lumo_rag_store::readAsRecords;
+using lumo_rag_store::ReplaceReading;
+using lumo_rag_store::saveOrder;
+using lumo_rag_store::StandInPlaces;
+using lumo_rag_store::StoredStart;
 
 }  // namespace
 
