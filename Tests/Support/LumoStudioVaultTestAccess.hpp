@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGReplaceCollection.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 #include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -60,7 +61,7 @@ inline void mergeIndexResult(LumoStudioVault& vault, const LumoRAGCollection& co
          // Only this collection's records are written anew; the others are copied as stored.
          .onFiles =
              [collection, held](LumoRAGStore& rag, const LumoDataFolderLock& lock) {
-                 rag.replaceRAGCollection(collection, *held, {}, lock);
+                 lumo_rag_test::replaceRAGCollection(rag, collection, *held, {}, lock);
              },
          .onIndex = [collection,
                      held](LumoRAGIndex& index) { index.replaceCollection(collection, *held); }});

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGReplaceCollection.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "Support/VexaWriterInAChild.hpp"
@@ -400,7 +401,8 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveWhoseStoredFileIsWrittenMeanwhileSavesNo
     chunks.back().content += " changed";
     const std::unordered_set<std::string> kept{chunks.front().id};
     try {
-        store.rag().replaceRAGCollection(collection, chunks, kept, LumoDataFolderLock(root.path()));
+        lumo_rag_test::replaceRAGCollection(store.rag(), collection, chunks, kept,
+                                            LumoDataFolderLock(root.path()));
         ADD_FAILURE() << "the save went on over a file written meanwhile";
     } catch (const VexaFileError& error) {
         EXPECT_NE(std::string(error.what()).find("another program changed it"), std::string::npos)
@@ -411,7 +413,8 @@ TEST(LumoPersistenceStoreRAGIndex, ASaveWhoseStoredFileIsWrittenMeanwhileSavesNo
     EXPECT_EQ(LumoPersistenceStore(root.path()).rag().loadRAGIndex(), saved);
 
     store.rag().setObserver(nullptr);
-    store.rag().replaceRAGCollection(collection, chunks, kept, LumoDataFolderLock(root.path()));
+    lumo_rag_test::replaceRAGCollection(store.rag(), collection, chunks, kept,
+                                        LumoDataFolderLock(root.path()));
     const LumoRAGIndex after = LumoPersistenceStore(root.path()).rag().loadRAGIndex();
     EXPECT_EQ(after.collections, saved.collections);
     EXPECT_EQ(std::count_if(

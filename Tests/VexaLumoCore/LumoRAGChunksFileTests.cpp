@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/LumoRAGReplaceCollection.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
@@ -150,8 +151,9 @@ TEST(LumoRAGChunksFile, ReplacingACollectionSavesWhatTheRecordsPathWould) {
             recordsStore.rag().saveRAGIndex(index, LumoDataFolderLock(viaRecords.path()));
         }
         LumoPersistenceStore store(viaStored.path());
-        store.rag().replaceRAGCollection(
-            after, {standInFor(storedChunks[1]), standInFor(storedChunks[2]), addedChunk},
+        lumo_rag_test::replaceRAGCollection(
+            store.rag(), after,
+            {standInFor(storedChunks[1]), standInFor(storedChunks[2]), addedChunk},
             {storedChunks[1].id, storedChunks[2].id}, LumoDataFolderLock(viaStored.path()));
 
         EXPECT_EQ(store.rag().loadRAGIndex(), recordsStore.rag().loadRAGIndex());

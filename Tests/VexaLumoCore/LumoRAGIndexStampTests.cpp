@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoRAGReplaceCollection.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -199,8 +200,8 @@ TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWhole) {
 
         const std::vector<LumoRAGChunk> fresh{chunkOf(kC, "/new/one.md", "L1-L2", "fresh words")};
         LumoPersistenceStore store(root.path());
-        store.rag().replaceRAGCollection(collectionsOf(fresh, {kC}).front(), fresh, {},
-                                         LumoDataFolderLock(root.path()));
+        lumo_rag_test::replaceRAGCollection(store.rag(), collectionsOf(fresh, {kC}).front(), fresh,
+                                            {}, LumoDataFolderLock(root.path()));
 
         const std::string written = vexa_test::readFile(chunksFile);
         ASSERT_TRUE(written.starts_with(stored.substr(0, stored.size() - 3)));

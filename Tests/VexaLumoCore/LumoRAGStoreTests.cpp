@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGReplaceCollection.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -235,7 +236,8 @@ TEST(LumoRAGStore, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCache) {
                 return document.id == ofC.front().documentID;
             });
         }
-        store.rag().replaceRAGCollection(renamed, standIns, ids, LumoDataFolderLock(root.path()));
+        lumo_rag_test::replaceRAGCollection(store.rag(), renamed, standIns, ids,
+                                            LumoDataFolderLock(root.path()));
 
         struct stat statAfter {};
         ASSERT_EQ(::stat(chunksFile.c_str(), &statAfter), 0);
@@ -489,8 +491,8 @@ TEST(LumoRAGStore, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoes) {
                 }
                 const LumoRAGCollection saved = collectionsOf(savedOfC, {kC}).front();
                 if (!encodedRuns && where != Kept::besideChunksFile) {
-                    store.rag().replaceRAGCollection(saved, collectionChunks, storedIDs,
-                                                     LumoDataFolderLock(root.path()));
+                    lumo_rag_test::replaceRAGCollection(store.rag(), saved, collectionChunks,
+                                                        storedIDs, LumoDataFolderLock(root.path()));
                 } else if (!encodedRuns) {
                     LumoRAGPendingChunks pending(storedIDs);
                     pending.keepRecordsBeside(root.path());

@@ -126,14 +126,9 @@ public:
     LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
     // Reads both retrieval files again and saves them with one collection replaced, as
     // LumoRAGIndex::replaceCollection and saveRAGIndex would, but copies the stored records of
-    // every other chunk as they are. A chunk of `collectionChunks` whose id is in `storedIDs`
-    // stands for the stored record with that id, copied too; when that record is gone from the
-    // file, its document is left out of the saved collection, to be indexed again later.
-    void replaceRAGCollection(
-        const LumoRAGCollection& collection, const std::vector<LumoRAGChunk>& collectionChunks,
-        const std::unordered_set<std::string>& storedIDs, const LumoDataFolderLock& heldLock,
-        LumoRAGCollectionExpectation expectation = LumoRAGCollectionExpectation::none);
-    // The same with the chunks held as pending records.
+    // every other chunk as they are. A stand-in among `chunks` stands for the stored record with
+    // its id, copied too; when that record is gone from the file, its document is left out of
+    // the saved collection, to be indexed again later.
     void replaceRAGCollection(
         const LumoRAGCollection& collection, LumoRAGPendingChunks&& chunks,
         const LumoDataFolderLock& heldLock,

@@ -39,16 +39,6 @@ using lumo_rag_store::StoredStart;
 
 }  // namespace
 
-void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
-                                        const std::vector<LumoRAGChunk>& collectionChunks,
-                                        const std::unordered_set<std::string>& storedIDs,
-                                        const LumoDataFolderLock& heldLock,
-                                        LumoRAGCollectionExpectation expectation) {
-    LumoRAGPendingChunks pending(storedIDs);
-    for (const auto& chunk : collectionChunks) pending.add(chunk);
-    replaceRAGCollection(collection, std::move(pending), heldLock, expectation);
-}
-
 void LumoRAGStore::requireExpectation(const std::vector<LumoRAGCollection>& stored,
                                       const LumoRAGCollection& collection,
                                       LumoRAGCollectionExpectation expectation) const {
