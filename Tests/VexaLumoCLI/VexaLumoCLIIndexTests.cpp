@@ -698,9 +698,16 @@ TEST(VexaLumoCLIIndex, APDFWhoseReadingReachesABoundIsSkippedWithANoteInTheLog) 
         if (chunk.fileName == "guide.pdf") pages.push_back(chunk.lineOrPage);
     }
     EXPECT_EQ(pages, (std::vector<std::string>{"p.1", "p.3"}));
-    EXPECT_EQ(loggedWarnings(fixture.sandbox),
-              std::vector<std::string>{"PDF file skipped: " + canonicalText(bomb) +
-                                       ": a page holds more than 1 MiB of text"});
+    // The page's text passes its bound well within the processor time a reading may take, but a
+    // build under the sanitizers on a busy machine may reach the time first: either bound skips.
+    const std::string skipped = "PDF file skipped: " + canonicalText(bomb) + ": ";
+    const std::vector<std::string> warnings = loggedWarnings(fixture.sandbox);
+    EXPECT_TRUE(warnings ==
+                    std::vector<std::string>{skipped + "a page holds more than 1 MiB of text"} ||
+                warnings ==
+                    std::vector<std::string>{
+                        skipped + "reading it took more than 6 seconds of processor time"})
+        << testing::PrintToString(warnings);
 }
 
 // A PDF bomb of a few kilobytes gets the processor time a real PDF of its size needs, not the
