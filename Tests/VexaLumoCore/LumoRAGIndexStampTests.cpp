@@ -212,6 +212,27 @@ TEST(LumoRAGIndexStamp, AnAddedCollectionIsHashedWhole) {
     }
 }
 
+// A record an older build wrote kept a hash state beside the chunks file's hash: it still reads,
+// and still vouches for the files it notes.
+TEST(LumoRAGIndexStamp, ARecordWithTheHashStateOlderBuildsKeptStillVouches) {
+    const vexa_test::TemporaryDirectory root;
+    const std::vector<LumoRAGChunk> chunks = handMadeCorpus();
+    LumoPersistenceStore(root.path())
+        .rag()
+        .saveRAGIndex({collectionsOf(chunks, {kA, kB, kC}), chunks},
+                      LumoDataFolderLock(root.path()));
+    const auto recordFile = root.path() / ".rag-stamp";
+    Json record = Json::parse(vexa_test::readFile(recordFile));
+    record["chunks"]["startState"] = std::string(96, '0');
+    vexa_test::writeFile(recordFile, record.dump());
+
+    const auto read = lumo_rag_index_cache::readRecord(root.path());
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->vouchesFor(read->chunks,
+                                 lumo_rag_index_cache::stampOf(root.path() / "rag-chunks.json")));
+    EXPECT_TRUE(cacheIsCurrent(root.path()));
+}
+
 // A record vouches only for stamps older than its own, so it is stamped after the newest it
 // notes: at once where the file system's stamps are finer than its clock's tick (or the stamps
 // are old), after waiting out their tick where the record's own stamp shows no later.
