@@ -418,10 +418,8 @@ void run(const Options& options) {
     LumoRAGIndexResult first = indexFolder();
     const auto bytes = static_cast<double>(first.collection.totalBytes());
 
-    // Queries over the run's records held in memory: shared with the index, which reads their
-    // texts where they are.
-    const auto records = std::make_shared<const std::vector<LumoRAGChunk>>(std::move(first.chunks));
-    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromSharedChunks(records);
+    // Queries over the run's records, indexed in memory.
+    const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromChunks(first.chunks);
     std::size_t engineHits = 0;
     const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
         engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
@@ -454,7 +452,7 @@ void run(const Options& options) {
     const double ftsBuildSeconds = median(ftsBuildRounds);
     const Database db = openDatabase("fts.db");
     fillTable(db.get(), "chunks", [&](auto&& insert) {
-        for (const auto& chunk : *records) insert(chunk.content);
+        for (const auto& chunk : first.chunks) insert(chunk.content);
     });
     const Statement select =
         prepare(db.get(), std::string(kSelect) + "?1 ORDER BY bm25(chunks) LIMIT ?2");
@@ -536,7 +534,7 @@ void run(const Options& options) {
     }
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
-               options.folder.string(), first.indexedFileCount, records->size(), bytes / 1e6,
+               options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
                mebibytes(chunksFileBytes));
     fmt::print(
         "{} queries, each searched once as a command; builds, queries in process, status "

@@ -129,12 +129,6 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
           std::pair{"counted", countedCorpus()}}) {
         const std::string json = encoded(corpus);
         const LumoRAGSearchIndex fromRecords = LumoRAGSearchIndex::fromChunks(corpus);
-        // The only holder of its records, so every text it cites comes from what it keeps.
-        const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
-            std::make_shared<const std::vector<LumoRAGChunk>>(corpus));
-        EXPECT_THROW((void)lumo_rag_test::binaryOf(fromShared), std::logic_error);
-        // Its postings stay packed, so the searches below rank from lists read out of them.
-        EXPECT_THROW((void)fromShared.postings("cache"), std::logic_error);
         const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(json);
         for (const auto& query : queries) {
             const LumoRAGSearchIndex narrowed = LumoRAGSearchIndex::fromJSON(
@@ -146,7 +140,6 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
                                  std::to_string(filter ? filter->size() : 99));
                     const auto want = engine.search(query, corpus, filter, topK);
                     expectSameCitations(engine.search(query, fromRecords, filter, topK), want);
-                    expectSameCitations(engine.search(query, fromShared, filter, topK), want);
                     expectSameCitations(engine.search(query, fromJSON, filter, topK), want);
                     expectSameCitations(engine.search(query, narrowed, filter, topK), want);
                 }
@@ -257,8 +250,6 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
     // As a query loads it: its chunk table left in the cache, its texts read out of the file.
     const LumoRAGQueryIndex fromFiles = store.rag().loadRAGQueryIndex(termsOf("tied"));
     const LumoRAGSearchIndex fromJSON = LumoRAGSearchIndex::fromJSON(encoded(chunks));
-    const LumoRAGSearchIndex fromShared = LumoRAGSearchIndex::fromSharedChunks(
-        std::make_shared<const std::vector<LumoRAGChunk>>(chunks));
     const OfflineRAGEngine engine;
     for (const int topK : {1, 7, 120, 2'000}) {
         SCOPED_TRACE(topK);
@@ -269,9 +260,7 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
             EXPECT_EQ(want[i].excerpt, chunks[tied[i]].content);
         }
         expectSameCitations(engine.search("tied", fromFiles, std::nullopt, topK), want);
-        for (const LumoRAGSearchIndex* index : {&fromJSON, &fromShared}) {
-            expectSameCitations(engine.search("tied", *index, std::nullopt, topK), want);
-        }
+        expectSameCitations(engine.search("tied", fromJSON, std::nullopt, topK), want);
     }
 }
 

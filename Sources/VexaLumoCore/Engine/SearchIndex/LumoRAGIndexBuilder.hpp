@@ -41,15 +41,13 @@ inline std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
 
 class LumoRAGSearchIndex::Builder {
 public:
-    // Where the postings go: the index's lists, or packedPostings(), packed as they come or in
-    // one block (add() only measures them then, and a second pass fills them in).
-    enum class Packing { none, asTheyCome, inOneBlock };
+    // Where the postings go: the index's lists, or packedPostings(), packed as they come.
+    enum class Packing { none, asTheyCome };
 
     Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
             Packing packing = Packing::none)
         : index_(index),
-          packed_(packing != Packing::none ? std::make_shared<PackedPostings>() : nullptr),
-          inOneBlock_(packing == Packing::inOneBlock) {
+          packed_(packing == Packing::asTheyCome ? std::make_shared<PackedPostings>() : nullptr) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
@@ -121,19 +119,6 @@ public:
         waiting_.push_back(std::move(waiting));
         if (waitingPostings_ >= kWaitingAtMost) placeWaitingPostings();
     }
-
-    // Packing in one block: after every chunk was added, the same chunks' terms are given
-    // again in the same order, fill() by fill().
-    void startFillingBlock() { packed_->startFilling(); }
-    void fillBlock(std::uint32_t chunk, std::span<const lumo_rag_build::TermCount> terms) {
-        for (const auto& [term, count] : terms) {
-            if (count < 1) continue;
-            if (const auto termSlot = slotOfTerm(term)) {
-                packed_->fill(*termSlot, chunk, keptCount(count));
-            }
-        }
-    }
-    void finishBlock() { packed_->finishFilling(); }
 
     // Packs the waiting postings into their terms' lists, run by run, so each list stays in
     // chunk order.
@@ -226,27 +211,14 @@ private:
     };
 
     void push(const Chunk& chunk) {
-        if (index_.sharedChunks_) {
-            const bool fits = chunk.tokenCount >= 0 && chunk.tokenCount < kTokenCountOfRecord;
-            index_.sharedFacts_.push_back(
-                {chunk.normSquares,
-                 fits ? static_cast<std::uint32_t>(chunk.tokenCount) : kTokenCountOfRecord,
-                 chunk.termCount, chunk.document, chunk.fileNameSlot});
-            // A document's key holds its collection's id, so its chunks share the collection.
-            std::vector<std::uint32_t>& collections = index_.sharedCollections_;
-            if (collections.size() <= chunk.document) collections.resize(chunk.document + 1);
-            collections[chunk.document] = chunk.collection;
-        } else {
-            // The chunk table is a first index's largest block, of a size known only at its end:
-            // grown by half again rather than doubled, so that less of it lies past its last
-            // chunk, which on the index command's huge-page heap is touched as far as the page
-            // reaches.
-            std::vector<Chunk>& chunks = index_.chunks_;
-            if (chunks.size() == chunks.capacity()) {
-                chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
-            }
-            chunks.push_back(chunk);
+        // The chunk table is a first index's largest block, of a size known only at its end:
+        // grown by half again rather than doubled, so that less of it lies past its last chunk,
+        // which on the index command's huge-page heap is touched as far as the page reaches.
+        std::vector<Chunk>& chunks = index_.chunks_;
+        if (chunks.size() == chunks.capacity()) {
+            chunks.reserve(chunks.size() + chunks.size() / 2 + kChunksAtFirst);
         }
+        chunks.push_back(chunk);
         std::vector<Candidates>& totals = index_.collectionTotals_;
         if (totals.size() <= chunk.collection) totals.resize(chunk.collection + 1);
         ++totals[chunk.collection].count;
@@ -284,9 +256,6 @@ private:
     // `hash` is lumo_text::termHash(term).
     std::optional<std::uint32_t> slotOfTerm(std::string_view term, std::size_t hash) {
         if (index_.onlyTerms_ && !index_.onlyTerms_->contains(term)) return std::nullopt;
-        // Postings packed in one block need no list of their own, and their terms are kept with
-        // them.
-        if (inOneBlock_) return packed_->slotAdding(term, hash);
         if (10 * (knownCount() + 1) > 7 * known_.size()) growKnown();
         const KnownTerm wanted = knownTerm(term, hash, kNoSlot);
         const std::size_t mask = known_.size() - 1;
@@ -368,9 +337,7 @@ private:
             index_.largeCounts_[(std::uint64_t{termSlot} << 32) | chunk] = count;
         }
         const std::uint32_t kept = keptCount(count);
-        if (inOneBlock_) {
-            packed_->measure(termSlot, chunk, kept);
-        } else if (packed_) {
+        if (packed_) {
             packed_->add(termSlot, chunk, kept);
         } else {
             index_.postings_[termSlot].push_back({chunk, kept});
@@ -389,7 +356,6 @@ private:
 
     LumoRAGSearchIndex& index_;
     const std::shared_ptr<PackedPostings> packed_;
-    const bool inOneBlock_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;

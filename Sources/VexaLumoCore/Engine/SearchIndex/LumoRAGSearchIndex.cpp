@@ -1,4 +1,4 @@
-// Building an index from chunk records (copied or shared), and what every form answers: a chunk's
+// Building an index from chunk records, and what every form answers: a chunk's
 // fields and texts, its collection and document, the postings of a term.
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
@@ -30,116 +30,29 @@ using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> chunks,
                                                   const KeptTerms& kept) {
-    return fromRecords(chunks, kept.limit(), nullptr);
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::fromSharedChunks(
-    std::shared_ptr<const std::vector<LumoRAGChunk>> chunks, const KeptTerms& kept) {
-    if (!chunks) chunks = std::make_shared<const std::vector<LumoRAGChunk>>();
-    const std::span<const LumoRAGChunk> records(*chunks);
-    return fromRecords(records, kept.limit(), std::move(chunks));
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::fromRecords(
-    std::span<const LumoRAGChunk> chunks, const std::optional<std::vector<std::string>>& onlyTerms,
-    std::shared_ptr<const std::vector<LumoRAGChunk>> shared) {
     LumoRAGSearchIndex index;
-    index.sharedChunks_ = std::move(shared);
-    const bool copies = !index.sharedChunks_;
-    if (copies) {
-        // It grows to its whole size here, where every chunk is held too: once, not by doubling.
-        std::size_t textSize = 0;
-        for (const auto& record : chunks) {
-            textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
-                        record.lineOrPage.size() + record.content.size();
-        }
-        index.ownText_.reserve(textSize);
+    // It grows to its whole size here, where every chunk is held too: once, not by doubling.
+    std::size_t textSize = 0;
+    for (const auto& record : chunks) {
+        textSize += record.id.size() + record.filePath.size() + record.fileName.size() +
+                    record.lineOrPage.size() + record.content.size();
     }
-    if (copies) {
-        index.chunks_.reserve(chunks.size());
-    } else {
-        index.sharedFacts_.reserve(chunks.size());
-    }
-    // An index over shared records has no binary form and is only queried, so its postings stay
-    // packed: their plain lists, with the slack of growing, would be its largest part. The records
-    // stay, so they are read twice and the postings packed in one block.
-    Builder builder(index, onlyTerms,
-                    copies ? Builder::Packing::none : Builder::Packing::inOneBlock);
+    index.ownText_.reserve(textSize);
+    index.chunks_.reserve(chunks.size());
+    Builder builder(index, kept.limit());
     std::vector<TermCount> terms;
-    for (std::size_t c = 0; c < chunks.size(); ++c) {
-        const LumoRAGChunk& record = chunks[c];
-        const auto textOf = [&](TextField field, std::string_view text) {
-            return copies ? builder.own(text) : sharedRef(record, c, field);
-        };
+    for (const LumoRAGChunk& record : chunks) {
         Chunk chunk;
-        chunk.id = textOf(TextField::id, record.id);
-        chunk.filePath = textOf(TextField::filePath, record.filePath);
-        chunk.fileName = textOf(TextField::fileName, record.fileName);
-        chunk.lineOrPage = textOf(TextField::lineOrPage, record.lineOrPage);
-        chunk.content = textOf(TextField::content, record.content);
+        chunk.id = builder.own(record.id);
+        chunk.filePath = builder.own(record.filePath);
+        chunk.fileName = builder.own(record.fileName);
+        chunk.lineOrPage = builder.own(record.lineOrPage);
+        chunk.content = builder.own(record.content);
         chunk.tokenCount = record.tokenCount;
         terms.assign(record.termFrequencies.begin(), record.termFrequencies.end());
         builder.add(chunk, record.collectionID, record.documentID, record.fileName, terms);
     }
-    if (!copies) {
-        builder.startFillingBlock();
-        for (std::size_t c = 0; c < chunks.size(); ++c) {
-            terms.assign(chunks[c].termFrequencies.begin(), chunks[c].termFrequencies.end());
-            builder.fillBlock(static_cast<std::uint32_t>(c), terms);
-        }
-        builder.finishBlock();
-    }
-    index.packedPostings_ = builder.packedPostings();
     return index;
-}
-
-LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::sharedRef(const LumoRAGChunk& record,
-                                                          std::size_t index, TextField field) {
-    // Records built in memory have no stored form.
-    if (field == TextField::record) return {};
-    return {index * kSharedFields + static_cast<std::size_t>(field),
-            static_cast<std::uint32_t>(recordText(record, field).size()), false};
-}
-
-LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfShared(std::size_t index) const {
-    const LumoRAGChunk& record = (*sharedChunks_)[index];
-    const SharedChunk& facts = sharedFacts_[index];
-    Chunk chunk;
-    chunk.id = sharedRef(record, index, TextField::id);
-    chunk.filePath = sharedRef(record, index, TextField::filePath);
-    chunk.fileName = sharedRef(record, index, TextField::fileName);
-    chunk.lineOrPage = sharedRef(record, index, TextField::lineOrPage);
-    chunk.content = sharedRef(record, index, TextField::content);
-    chunk.tokenCount = record.tokenCount;
-    chunk.normSquares = facts.normSquares;
-    chunk.termCount = facts.termCount;
-    chunk.collection = sharedCollections_[facts.document];
-    chunk.document = facts.document;
-    chunk.fileNameSlot = facts.fileNameSlot;
-    return chunk;
-}
-
-std::string_view LumoRAGSearchIndex::recordText(const LumoRAGChunk& record, TextField field) {
-    switch (field) {
-        case TextField::id:
-            return record.id;
-        case TextField::filePath:
-            return record.filePath;
-        case TextField::fileName:
-            return record.fileName;
-        case TextField::lineOrPage:
-            return record.lineOrPage;
-        case TextField::content:
-            return record.content;
-        case TextField::record:
-            break;
-    }
-    return {};
-}
-
-std::string_view LumoRAGSearchIndex::sharedText(const TextRef& ref) const {
-    return recordText((*sharedChunks_)[ref.offset / kSharedFields],
-                      static_cast<TextField>(ref.offset % kSharedFields));
 }
 
 std::vector<std::string> LumoRAGSearchIndex::tableDocumentKeys() const {
@@ -157,7 +70,6 @@ LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) co
 
 LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
     const auto at = static_cast<std::size_t>(field);
-    if (sharedChunks_) return sharedRef((*sharedChunks_)[index], index, field);
     if (!table_) {
         const Chunk& chunk = chunks_[index];
         const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
@@ -230,7 +142,6 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    if (sharedChunks_) return std::string(sharedText(ref));
     // A query reads the texts of its few hits: copied out of the file, as touching them through
     // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
     std::string copied;
@@ -256,7 +167,6 @@ std::string LumoRAGSearchIndex::text(std::size_t index, TextField field) const {
 }
 
 LumoRAGChunk LumoRAGSearchIndex::record(std::size_t index) const {
-    if (sharedChunks_) return (*sharedChunks_)[index];
     try {
         return Json::parse(text(index, TextField::record)).get<LumoRAGChunk>();
     } catch (const Json::exception&) {
@@ -287,7 +197,6 @@ void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
     const std::string_view store = textStore();
     const auto read = [&](std::size_t chunk, TextField field, std::string& room) {
         const TextRef ref = textRef(chunk, field);
-        if (sharedChunks_) return sharedText(ref);
         if (mappedText_) lumo_rag_chunk_text::requireInPlace(store, 0, ref, field);
         return lumo_rag_chunk_text::decodedView(store.substr(ref.offset, ref.length), ref.escaped,
                                                 room);
@@ -398,23 +307,8 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
 
-const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
-    std::string_view term, std::vector<Posting>& unpacked) const {
-    if (!packedPostings_ || !sharedChunks_) return postings(term);
-    if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
-    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
-    const std::optional<std::uint32_t> slot = packedPostings_->slotOf(term);
-    if (!slot) return nullptr;
-    packedPostings_->unpack(*slot, unpacked);
-    return &unpacked;
-}
-
 std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_view term) const {
-    // Postings packed in one block keep their terms themselves.
-    const std::uint32_t termSlot = packedPostings_ && sharedChunks_
-                                       ? packedPostings_->slotOf(term).value()
-                                       : termSlots_.find(term)->second;
-    return largeCounts_.at((std::uint64_t{termSlot} << 32) | posting.chunk);
+    return largeCounts_.at((std::uint64_t{termSlots_.find(term)->second} << 32) | posting.chunk);
 }
 
 std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {

@@ -108,12 +108,6 @@ public:
 
     static LumoRAGSearchIndex fromChunks(std::span<const LumoRAGChunk> chunks,
                                          const KeptTerms& kept = KeptTerms::every());
-    // The same over records it shares rather than copies: their texts are read where the records
-    // hold them, so an owner that keeps the records anyway (the vault) holds the texts once. Such
-    // an index has no binary form.
-    static LumoRAGSearchIndex fromSharedChunks(
-        std::shared_ptr<const std::vector<LumoRAGChunk>> chunks,
-        const KeptTerms& kept = KeptTerms::every());
     // The text of rag-chunks.json, kept as the index's text store. Throws DecodeError for anything
     // but an array of chunk records with exactly the record's fields.
     static LumoRAGSearchIndex fromJSON(std::string json,
@@ -164,39 +158,29 @@ public:
     static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
         std::string_view binary);
 
-    std::size_t size() const {
-        return table_ ? table_->chunkCount : sharedChunks_ ? sharedFacts_.size() : chunks_.size();
-    }
+    std::size_t size() const { return table_ ? table_->chunkCount : chunks_.size(); }
     // A copy of the chunk; loops over many chunks read the single fields below instead.
-    Chunk chunk(std::size_t index) const {
-        return table_ ? chunkOfTable(index) : sharedChunks_ ? chunkOfShared(index) : chunks_[index];
-    }
+    Chunk chunk(std::size_t index) const { return table_ ? chunkOfTable(index) : chunks_[index]; }
     // One field of a chunk, read where the chunk is kept (in a re-index's load, the mapped chunk
     // table) without copying or decoding the rest of it: what ranking reads of every match.
     std::int64_t tokenCount(std::size_t index) const {
-        return table_          ? tableField<std::int64_t>(index, kTableTokenCountAt)
-               : sharedChunks_ ? sharedTokenCount(index)
-                               : chunks_[index].tokenCount;
+        return table_ ? tableField<std::int64_t>(index, kTableTokenCountAt)
+                      : chunks_[index].tokenCount;
     }
     double normSquares(std::size_t index) const {
-        return table_          ? tableField<double>(index, kTableNormAt)
-               : sharedChunks_ ? sharedFacts_[index].normSquares
-                               : chunks_[index].normSquares;
+        return table_ ? tableField<double>(index, kTableNormAt) : chunks_[index].normSquares;
     }
     std::uint32_t termCount(std::size_t index) const {
-        return table_          ? tableField<std::uint32_t>(index, kTableTermCountAt)
-               : sharedChunks_ ? sharedFacts_[index].termCount
-                               : chunks_[index].termCount;
+        return table_ ? tableField<std::uint32_t>(index, kTableTermCountAt)
+                      : chunks_[index].termCount;
     }
     std::uint32_t collectionOf(std::size_t index) const {
-        return table_          ? tableField<std::uint32_t>(index, kTableCollectionAt)
-               : sharedChunks_ ? sharedCollections_[sharedFacts_[index].document]
-                               : chunks_[index].collection;
+        return table_ ? tableField<std::uint32_t>(index, kTableCollectionAt)
+                      : chunks_[index].collection;
     }
     std::uint32_t fileNameSlot(std::size_t index) const {
-        return table_          ? tableField<std::uint32_t>(index, kTableFileNameAt)
-               : sharedChunks_ ? sharedFacts_[index].fileNameSlot
-                               : chunks_[index].fileNameSlot;
+        return table_ ? tableField<std::uint32_t>(index, kTableFileNameAt)
+                      : chunks_[index].fileNameSlot;
     }
     // The file name of a Chunk::fileNameSlot, decoded.
     std::string_view fileName(std::uint32_t slot) const;
@@ -278,9 +262,11 @@ public:
     std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
     // Null when no chunk holds the term.
     const std::vector<Posting>* postings(std::string_view term) const;
-    // The same for an index whose postings may be packed, which are read out into `unpacked`.
-    const std::vector<Posting>* postings(std::string_view term,
-                                         std::vector<Posting>& unpacked) const;
+    // The ranking's call, which the mapped view answers by decoding into its second argument:
+    // this index holds its lists decoded.
+    const std::vector<Posting>* postings(std::string_view term, std::vector<Posting>&) const {
+        return postings(term);
+    }
     std::int64_t count(const Posting& posting, std::string_view term) const {
         return posting.count != kLargeCount ? posting.count : largeCount(posting, term);
     }
@@ -321,34 +307,7 @@ private:
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
     }
-    // Builds from records whose texts it copies, or, with `shared`, reads in them.
-    static LumoRAGSearchIndex fromRecords(std::span<const LumoRAGChunk> chunks,
-                                          const std::optional<std::vector<std::string>>& onlyTerms,
-                                          std::shared_ptr<const std::vector<LumoRAGChunk>> shared);
-    // A text of a shared record: its TextRef's offset tells the record and the field.
-    static constexpr std::size_t kSharedFields = 6;
-    std::string_view sharedText(const TextRef& ref) const;
-    // Of a chunk of shared records, what ranking reads of every match, in one place, in 24
-    // bytes: its texts are where the record has them, its collection is its document's, and its
-    // length is the record's when it does not fit 32 bits.
-    struct SharedChunk {
-        double normSquares = 0;
-        std::uint32_t tokenCount = 0;
-        std::uint32_t termCount = 0;
-        std::uint32_t document = 0;
-        std::uint32_t fileNameSlot = 0;
-    };
-    static constexpr std::uint32_t kTokenCountOfRecord = UINT32_MAX;
-    std::int64_t sharedTokenCount(std::size_t index) const {
-        const std::uint32_t kept = sharedFacts_[index].tokenCount;
-        return kept != kTokenCountOfRecord ? kept : (*sharedChunks_)[index].tokenCount;
-    }
-    static std::string_view recordText(const LumoRAGChunk& record, TextField field);
-    static TextRef sharedRef(const LumoRAGChunk& record, std::size_t index, TextField field);
-    Chunk chunkOfShared(std::size_t index) const;
-    std::uint32_t documentOf(std::size_t index) const {
-        return sharedChunks_ ? sharedFacts_[index].document : chunks_[index].document;
-    }
+    std::uint32_t documentOf(std::size_t index) const { return chunks_[index].document; }
     // A record written at `spans`, with its terms.
     static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
                           std::string_view collectionID, std::string_view documentID);
@@ -403,12 +362,6 @@ private:
     // of records).
     std::shared_ptr<const vexa_files::VexaMappedFile> mappedText_;
     std::string ownText_;
-    // The records an index from fromSharedChunks() reads its texts in.
-    std::shared_ptr<const std::vector<LumoRAGChunk>> sharedChunks_;
-    // Per chunk: for shared records, sharedFacts_; for any other, chunks_.
-    std::vector<SharedChunk> sharedFacts_;
-    // For shared records, per document slot, its collection slot.
-    std::vector<std::uint32_t> sharedCollections_;
     std::vector<Chunk> chunks_;
     // Per collection slot, the chunks_ it holds and their length sum: what every query sums.
     std::vector<Candidates> collectionTotals_;
@@ -462,8 +415,7 @@ private:
     // Reads lists kept in a mapped file once, front to back.
     class KeptPagesPass;
     // The postings of an appended index, packed until the binary form writes them out (a large
-    // first index holds them all at once), and those of an index over shared records, which
-    // queries read out term by term: both with their terms, and termSlots_ and postings_ empty.
+    // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
