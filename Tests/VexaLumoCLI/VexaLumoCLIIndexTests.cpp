@@ -139,11 +139,18 @@ TEST(VexaLumoCLIIndex, NewCollectionsGoFirstAndARenameKeepsTheIdAndPlace) {
     EXPECT_EQ(collections[1].name, "Pets");
     chunks = fixture.sandbox.store().rag().loadRAGChunks();
     ASSERT_EQ(chunks.size(), 3u);
-    EXPECT_EQ(chunks[0].collectionID, otherID) << "the re-indexed chunks move to the end";
+    // No chunk changed: they stay where they are, and so does the chunks file.
+    EXPECT_EQ(chunks[2].collectionID, otherID) << "unchanged re-indexed chunks keep their place";
 
     const auto unnamed = fixture.sandbox.run({"index", fixture.corpus.string(), "--name", ""});
     EXPECT_EQ(unnamed.stdout, "Indexed \"\": 0 file(s) (2 chunks, 2 unchanged).\n");
     EXPECT_EQ(fixture.sandbox.store().rag().loadRAGCollections().at(1).name, "");
+
+    vexa_test::writeFile(fixture.corpus / "cats.md", "Cats are small furry animals.\n");
+    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+    chunks = fixture.sandbox.store().rag().loadRAGChunks();
+    ASSERT_EQ(chunks.size(), 3u);
+    EXPECT_EQ(chunks[0].collectionID, otherID) << "the re-indexed chunks move to the end";
 }
 
 TEST(VexaLumoCLIIndex, PathsAreExpandedMadeAbsoluteAndStandardizedBeforeUse) {
@@ -472,40 +479,49 @@ std::optional<std::uint64_t> bytesReadByIndexing(const CLISandbox& sandbox,
 }
 
 // A re-index of a folder that has not changed reads every file to hash it, but of the chunks
-// file only what tells its chunks apart, and leaves it as it is.
+// file only what tells its chunks apart, and leaves it as it is: whether its chunks come last in
+// the file or a folder indexed later comes after them.
 TEST(VexaLumoCLIIndex, AReindexOfAnUnchangedFolderReadsLittleOfTheChunksFileAndLeavesIt) {
-    IndexFixture fixture;
-    std::uint64_t sourceBytes = 0;
-    for (int f = 0; f < 30; ++f) {
-        std::string text;
-        for (int w = 0; text.size() < 30'000; ++w) {
-            text += "word" + std::to_string((f * 7'919 + w * 104'729) % 50'000) +
-                    (w % 12 == 11 ? ".\n" : " ");
+    for (const bool anotherAfter : {false, true}) {
+        SCOPED_TRACE(anotherAfter ? "another folder indexed after it" : "the only folder");
+        IndexFixture fixture;
+        std::uint64_t sourceBytes = 0;
+        for (int f = 0; f < 30; ++f) {
+            std::string text;
+            for (int w = 0; text.size() < 30'000; ++w) {
+                text += "word" + std::to_string((f * 7'919 + w * 104'729) % 50'000) +
+                        (w % 12 == 11 ? ".\n" : " ");
+            }
+            sourceBytes += text.size();
+            vexa_test::writeFile(fixture.corpus / ("notes" + std::to_string(f) + ".txt"), text);
         }
-        sourceBytes += text.size();
-        vexa_test::writeFile(fixture.corpus / ("notes" + std::to_string(f) + ".txt"), text);
-    }
-    ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
-    const fs::path chunksFile = fixture.sandbox.dataFolder() / "rag-chunks.json";
-    const std::string chunksBefore = vexa_test::readFile(chunksFile);
-    struct stat before {};
-    ASSERT_EQ(::stat(chunksFile.c_str(), &before), 0);
-    ASSERT_GT(chunksBefore.size(), 4 * sourceBytes);
+        ASSERT_EQ(fixture.sandbox.run({"index", fixture.corpus.string()}).exitCode, 0);
+        const std::size_t corpusChunks = fixture.sandbox.store().rag().loadRAGChunks().size();
+        if (anotherAfter) {
+            const fs::path later = fixture.sandbox.workFolder() / "later";
+            vexa_test::writeFile(later / "later.txt", "Indexed after the corpus.\n");
+            ASSERT_EQ(fixture.sandbox.run({"index", later.string()}).exitCode, 0);
+        }
+        const fs::path chunksFile = fixture.sandbox.dataFolder() / "rag-chunks.json";
+        const std::string chunksBefore = vexa_test::readFile(chunksFile);
+        struct stat before {};
+        ASSERT_EQ(::stat(chunksFile.c_str(), &before), 0);
+        ASSERT_GT(chunksBefore.size(), 4 * sourceBytes);
 
-    const std::optional<std::uint64_t> read =
-        bytesReadByIndexing(fixture.sandbox, fixture.corpus.string());
-    ASSERT_TRUE(read.has_value());
-    EXPECT_LT(*read, sourceBytes + chunksBefore.size() / 8);
-    struct stat after {};
-    ASSERT_EQ(::stat(chunksFile.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-    EXPECT_EQ(vexa_test::readFile(chunksFile), chunksBefore);
-    const auto run = fixture.sandbox.run({"index", fixture.corpus.string()});
-    EXPECT_EQ(run.stdout, "Indexed \"corpus\": 0 file(s) (" +
-                              std::to_string(fixture.sandbox.store().rag().loadRAGChunks().size()) +
-                              " chunks, 32 unchanged).\n");
+        const std::optional<std::uint64_t> read =
+            bytesReadByIndexing(fixture.sandbox, fixture.corpus.string());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_LT(*read, sourceBytes + chunksBefore.size() / 8);
+        struct stat after {};
+        ASSERT_EQ(::stat(chunksFile.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+        EXPECT_EQ(vexa_test::readFile(chunksFile), chunksBefore);
+        const auto run = fixture.sandbox.run({"index", fixture.corpus.string()});
+        EXPECT_EQ(run.stdout, "Indexed \"corpus\": 0 file(s) (" + std::to_string(corpusChunks) +
+                                  " chunks, 32 unchanged).\n");
+    }
 }
 
 // Runs that began before any collection held the folder, and save once one does: the first

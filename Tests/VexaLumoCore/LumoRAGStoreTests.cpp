@@ -194,23 +194,26 @@ TEST(LumoRAGStore, AQueryOfRareTermsMapsInLittleOfTheCacheOrTheChunksFile) {
 
 // A re-index saves the stored chunk records copied around the new ones. When that changes no
 // chunk, the chunks file (and so its cache) is left as it is and only the collections file is
-// written; when it does change one, the cache left beside the new file is current.
+// written, whether the collection's chunks come last in the file or before others'; when it does
+// change one, the cache left beside the new file is current.
 TEST(LumoRAGStore, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCache) {
     const std::vector<LumoRAGChunk> chunks = handMadeCorpus();
     const std::vector<LumoRAGCollection> collections = collectionsOf(chunks, {kA, kB, kC});
-    // Collection C goes last in the file, so keeping all its chunks keeps every byte.
     std::vector<LumoRAGChunk> ordered;
     for (const std::string& id : {kA, kB, kC}) {
         for (const auto& chunk : chunks) {
             if (chunk.collectionID == id) ordered.push_back(chunk);
         }
     }
-    std::vector<LumoRAGChunk> ofC;
-    for (const auto& chunk : ordered) {
-        if (chunk.collectionID == kC) ofC.push_back(chunk);
-    }
-    for (const bool dropsOne : {false, true}) {
-        SCOPED_TRACE(dropsOne ? "one chunk gone" : "nothing changed");
+    // Collection C goes last in the file, A first.
+    for (const auto& [reindexed, dropsOne] :
+         {std::pair{2, false}, std::pair{2, true}, std::pair{0, false}, std::pair{0, true}}) {
+        const std::string& id = collections[reindexed].id;
+        SCOPED_TRACE(id + (dropsOne ? ": one chunk gone" : ": nothing changed"));
+        std::vector<LumoRAGChunk> ofC;
+        for (const auto& chunk : ordered) {
+            if (chunk.collectionID == id) ofC.push_back(chunk);
+        }
         const vexa_test::TemporaryDirectory root;
         LumoPersistenceStore store(root.path());
         store.rag().saveRAGIndex({collections, ordered}, LumoDataFolderLock(root.path()));
@@ -219,14 +222,14 @@ TEST(LumoRAGStore, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCache) {
         struct stat statBefore {};
         ASSERT_EQ(::stat(chunksFile.c_str(), &statBefore), 0);
 
-        LumoRAGCollection renamed = collections[2];
+        LumoRAGCollection renamed = collections[reindexed];
         renamed.name = "after";
         std::vector<LumoRAGChunk> standIns;
         std::unordered_set<std::string> ids;
         for (std::size_t c = dropsOne ? 1 : 0; c < ofC.size(); ++c) {
             LumoRAGChunk standIn;
             standIn.id = ofC[c].id;
-            standIn.collectionID = kC;
+            standIn.collectionID = id;
             standIn.documentID = ofC[c].documentID;
             standIns.push_back(standIn);
             ids.insert(standIn.id);
@@ -243,7 +246,7 @@ TEST(LumoRAGStore, AReindexKeepsAnUnchangedChunksFileAndLeavesACurrentCache) {
         ASSERT_EQ(::stat(chunksFile.c_str(), &statAfter), 0);
         EXPECT_EQ(statAfter.st_ino == statBefore.st_ino, !dropsOne);
         EXPECT_EQ(vexa_test::readFile(chunksFile) == before, !dropsOne);
-        EXPECT_EQ(store.rag().loadRAGCollections()[2].name, "after");
+        EXPECT_EQ(store.rag().loadRAGCollections()[reindexed].name, "after");
         EXPECT_TRUE(cacheIsCurrent(root.path()));
         EXPECT_EQ(store.rag().countRAGChunks(), ordered.size() - (dropsOne ? 1 : 0));
         // The record is stamped after the collections file it notes, so that it vouches for it.

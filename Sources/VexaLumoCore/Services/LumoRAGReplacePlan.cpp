@@ -54,12 +54,34 @@ std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
                             const StandInPlaces& places) {
     std::unordered_set<std::string_view> listed;
     for (const auto& each : collections) listed.insert(each.id);
+    std::vector<Copy> run;
+    for (const Entry& entry : pending.entries()) {
+        if (!places.kept(entry)) continue;
+        run.push_back(entry.isStored ? Copy{0, *places.storedAt(entry)} : Copy{1, entry.record});
+    }
+    const std::optional<std::uint32_t> runSlot = stored.collectionSlot(collectionID);
+    // A run that keeps exactly its collection's stored chunks, in their order, keeps their
+    // places too: a collection saved before others then leaves the file as it is, as the newest
+    // does, rather than moving to the end.
+    std::size_t matched = 0;
+    bool inPlace = runSlot.has_value();
+    for (std::size_t c = 0; inPlace && c < stored.size(); ++c) {
+        if (stored.collectionOf(c) != *runSlot) continue;
+        inPlace = matched < run.size() && run[matched].source == 0 && run[matched].at == c;
+        ++matched;
+    }
+    inPlace = inPlace && matched == run.size();
+
     std::vector<Copy> order;
-    order.reserve(stored.size() + pending.entries().size());
+    order.reserve(stored.size() + run.size());
     // Told once per collection slot rather than once per chunk.
     std::vector<std::optional<bool>> slotKept;
     for (std::size_t c = 0; c < stored.size(); ++c) {
         const std::uint32_t slot = stored.collectionOf(c);
+        if (inPlace && slot == *runSlot) {
+            order.push_back({0, c});
+            continue;
+        }
         if (slot >= slotKept.size()) slotKept.resize(slot + 1);
         if (!slotKept[slot]) {
             const std::string& owner = stored.collectionID(slot);
@@ -67,10 +89,7 @@ std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
         }
         if (*slotKept[slot]) order.push_back({0, c});
     }
-    for (const Entry& entry : pending.entries()) {
-        if (!places.kept(entry)) continue;
-        order.push_back(entry.isStored ? Copy{0, *places.storedAt(entry)} : Copy{1, entry.record});
-    }
+    if (!inPlace) order.insert(order.end(), run.begin(), run.end());
     return order;
 }
 

@@ -92,7 +92,8 @@ struct Copy {
 };
 
 // The records in the order they are saved: the stored ones of the other `collections` where they
-// are, then the run's chunks that are kept.
+// are, then the run's chunks that are kept; or, when those are exactly the collection's stored
+// chunks in their order, every record where it is.
 std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
                             const std::vector<LumoRAGCollection>& collections,
                             const std::string& collectionID, const LumoRAGPendingChunks& pending,
