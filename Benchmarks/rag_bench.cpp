@@ -33,6 +33,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
@@ -472,7 +473,7 @@ void run(const Options& options) {
     const std::string cli = options.cli.string();
     // A first index each round, into a data folder emptied before it; the last one stays.
     std::vector<double> cliIndexRounds, cliReindexRounds;
-    long commandPeakKiB = 0;
+    long commandPeakKiB = 0, newestReindexPeakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
         fs::remove_all(dataHome);
         const ChildRun index = runChild({cli, "index", options.folder.string()});
@@ -482,8 +483,9 @@ void run(const Options& options) {
     for (int round = 0; round < options.rounds; ++round) {
         const ChildRun reindex = runChild({cli, "index", options.folder.string()});
         cliReindexRounds.push_back(reindex.seconds);
-        commandPeakKiB = std::max(commandPeakKiB, reindex.peakKiB);
+        newestReindexPeakKiB = std::max(newestReindexPeakKiB, reindex.peakKiB);
     }
+    commandPeakKiB = std::max(commandPeakKiB, newestReindexPeakKiB);
     const double cliIndexSeconds = median(cliIndexRounds);
     const double cliReindexSeconds = median(cliReindexRounds);
     const auto chunksFileBytes = static_cast<double>(fs::file_size(chunksFile));
@@ -532,6 +534,16 @@ void run(const Options& options) {
         addSeconds.push_back(addOne.seconds);
         commandPeakKiB = std::max(commandPeakKiB, addOne.peakKiB);
     }
+    // The folder is now the oldest collection, its chunks before every added one's: its
+    // unchanged re-index against the same one made while it was the newest, above.
+    std::vector<double> oldestReindexRounds;
+    long oldestReindexPeakKiB = 0;
+    for (int round = 0; round < options.rounds; ++round) {
+        const ChildRun reindex = runChild({cli, "index", options.folder.string()});
+        oldestReindexRounds.push_back(reindex.seconds);
+        oldestReindexPeakKiB = std::max(oldestReindexPeakKiB, reindex.peakKiB);
+    }
+    commandPeakKiB = std::max(commandPeakKiB, oldestReindexPeakKiB);
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
                options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
@@ -573,6 +585,20 @@ void run(const Options& options) {
     printGoal("re-index unchanged", millisecondsText(cliReindexSeconds),
               "first " + millisecondsText(cliIndexSeconds), cliReindexSeconds / cliIndexSeconds,
               "<= 0.1x", cliReindexSeconds <= 0.1 * cliIndexSeconds);
+    // The first run of each beside the median: a save that rewrote the files would show only in
+    // the first, as the collection's chunks would come last after it.
+    for (const auto& [what, oldest, newest] :
+         {std::tuple{"re-index oldest, first run", oldestReindexRounds.front(),
+                     cliReindexRounds.front()},
+          std::tuple{"re-index oldest (median)", median(oldestReindexRounds), cliReindexSeconds}}) {
+        printGoal(what, millisecondsText(oldest), "newest " + millisecondsText(newest),
+                  oldest / newest, "<= 1.5x", oldest <= 1.5 * newest);
+    }
+    printGoal("re-index oldest, peak", mebibytesText(static_cast<double>(oldestReindexPeakKiB)),
+              "newest " + mebibytesText(static_cast<double>(newestReindexPeakKiB)),
+              static_cast<double>(oldestReindexPeakKiB) /
+                  static_cast<double>(std::max(newestReindexPeakKiB, 1L)),
+              "<= 1.5x", oldestReindexPeakKiB <= 1.5 * static_cast<double>(newestReindexPeakKiB));
     const double statusMedian = median(statusSeconds);
     printGoal("status (median)", millisecondsText(statusMedian), "goal 50.0 ms",
               statusMedian / 0.05, "<= 1x", statusMedian <= 0.05);

@@ -11,17 +11,21 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
 - the app is started and left alone for --settle seconds (30): its resident size then, its peak
   (VmHWM) and its CPU time until then;
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
-  there, lists the first collection (over AT-SPI); then the top card's Re-index is clicked and
-  timed until its report shows, --repeats times (5), the median counting; a small folder is
+  there, lists the first collection (over AT-SPI); then the top card's Re-index (the newest
+  collection) is clicked and timed until its report shows, --repeats times (5), the first run and
+  the median counting, and then the oldest collection's card's the same way, with the resident
+  size before the first and after the last; a small folder is
   added through an index link, timed from the dialog's Index to its report (both from the click,
   the pointer already there, until the app logs the report; its toast is looked for after), and
   removed again, until the files no longer list it; then a playground query, until its first
   hit shows. Each action's peak (VmHWM, started again from the resident size before it). The
-  client then re-indexes the same folder as often (the median counting) and adds a small folder
-  of its own.
+  client then re-indexes the newest and the oldest folder as often and adds a small folder of its
+  own.
 Goals: settled size at most the empty app's plus 0.15 times the chunks file; CPU until settled at
 most the empty app's plus 1 s; the app's unchanged re-index and add within 1.2 times the
-client's.
+client's; in each program the oldest collection's unchanged re-index within 1.5 times the
+newest's, first run and median, time and peak; the app's resident size after the re-indexes
+within 1.1 times the size before.
 """
 
 import argparse
@@ -80,6 +84,23 @@ def timed_client(args, session, folder):
     started = time.monotonic()
     subprocess.run([args.cli, "index", folder], env=session.env, check=True, capture_output=True)
     return time.monotonic() - started
+
+
+def timed_client_runs(args, session, folder, repeats=None):
+    """The client's runs over `folder`: each one's seconds and the largest peak (its own
+    rusage, so only that child counts)."""
+    times, peak = [], 0.0
+    for _ in range(repeats or args.repeats):
+        started = time.monotonic()
+        child = subprocess.Popen([args.cli, "index", folder], env=session.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        times.append(time.monotonic() - started)
+        child.returncode = os.waitstatus_to_exitcode(status)
+        if child.returncode != 0:
+            raise RuntimeError("vexalumo index %s exited with %d" % (folder, child.returncode))
+        peak = max(peak, usage.ru_maxrss / 1024)
+    return times, peak
 
 
 def settled_run(args, session):
@@ -147,21 +168,42 @@ def top_card_button(desktop, tree, name):
     return min(buttons, key=lambda node: desktop.extents(node)[1])
 
 
-def app_runs(args, session, desktop, tree, last, pid):
-    """The app's unchanged re-index of the top card, an add of one small file through an index
-    link, the removal of what it added and a playground query, each with its peak from the
-    resident size before it."""
-    figures = {"resident before the actions MiB": resident_mib(pid)}
-    reset_peak(pid)
+def card_button(desktop, tree, collection, name):
+    """The `name` button of the card that shows `collection`: the one nearest its title."""
+    title = vexa_e2e.wait_for(collection, lambda: shown(desktop, tree, "push button", collection))
+    title_y = desktop.extents(title[0])[1]
+    buttons = vexa_e2e.wait_for(name, lambda: shown(desktop, tree, "push button", name))
+    return min(buttons, key=lambda node: abs(desktop.extents(node)[1] - title_y))
+
+
+def timed_reindexes(args, session, desktop, tree, collection, button):
     times = []
     for _ in range(args.repeats):
         times.append(clicked_until_toast(
-            desktop, tree, top_card_button(desktop, tree, "Re-index"),
-            r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(last), session))
+            desktop, tree, button(),
+            r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(collection),
+            session))
         time.sleep(1)  # the new view mapped and the old one let go before the next
+    return times
+
+
+def app_runs(args, session, desktop, tree, first, last, pid):
+    """The app's unchanged re-index of the top card (the newest collection) and of the oldest's,
+    an add of one small file through an index link, the removal of what it added and a
+    playground query, each with its peak from the resident size before it."""
+    figures = {"resident before the actions MiB": resident_mib(pid)}
+    reset_peak(pid)
+    times = timed_reindexes(args, session, desktop, tree, last,
+                            lambda: top_card_button(desktop, tree, "Re-index"))
     figures["app unchanged re-index s"] = statistics.median(times)
     figures["app unchanged re-indexes s"] = times
     figures["re-index peak MiB"] = peak_mib(pid)
+    reset_peak(pid)
+    times = timed_reindexes(args, session, desktop, tree, first,
+                            lambda: card_button(desktop, tree, first, "Re-index"))
+    figures["app oldest re-indexes s"] = times
+    figures["oldest re-index peak MiB"] = peak_mib(pid)
+    figures["resident after the re-indexes MiB"] = resident_mib(pid)
     added = os.path.join(session.root, "added-by-app")
     os.makedirs(added)
     with open(os.path.join(added, "note.md"), "w") as out:
@@ -208,7 +250,7 @@ def rag_tab_run(args, session, first, last):
     desktop.click(desktop.find(tree, "radio button", "RAG", seconds=120))
     desktop.find(tree, "push button", first, seconds=120)
     figures = {"RAG tab lists the collections s": time.monotonic() - started}
-    figures.update(app_runs(args, session, desktop, tree, last, app.pid))
+    figures.update(app_runs(args, session, desktop, tree, first, last, app.pid))
     app.terminate()
     app.wait(timeout=60)
     return figures
@@ -230,6 +272,10 @@ def run_case(args, folders):
             times = [timed_client(args, session, folders[-1]) for _ in range(args.repeats)]
             result["client unchanged re-index s"] = statistics.median(times)
             result["client unchanged re-indexes s"] = times
+            result["client oldest re-indexes s"], result["client oldest re-index peak MiB"] = \
+                timed_client_runs(args, session, folders[0])
+            _, result["client newest re-index peak MiB"] = timed_client_runs(
+                args, session, folders[-1], 1)
             added = os.path.join(session.root, "added-by-client")
             os.makedirs(added)
             with open(os.path.join(added, "note.md"), "w") as out:
@@ -265,6 +311,39 @@ def report(empty, sizes):
             size["chunks"], reindex, size["client unchanged re-index s"],
             reindex / size["client unchanged re-index s"], add, size["client add of one file s"],
             add / size["client add of one file s"]))
+    print()
+    print("| knowledge base | program | unchanged re-index of the newest, first / median | of the"
+          " oldest, first / median | oldest against newest, first / median | peak, newest /"
+          " oldest | goal met (at most 1.5x) |")
+    print("|---|---|---|---|---|---|---|")
+    for size in sizes:
+        for program, newest, oldest, peaks in (
+                ("app", size["app unchanged re-indexes s"], size["app oldest re-indexes s"],
+                 (size["re-index peak MiB"], size["oldest re-index peak MiB"])),
+                ("client", size["client unchanged re-indexes s"],
+                 size["client oldest re-indexes s"],
+                 (size["client newest re-index peak MiB"],
+                  size["client oldest re-index peak MiB"]))):
+            ratios = (oldest[0] / newest[0],
+                      statistics.median(oldest) / statistics.median(newest))
+            # The app's peaks are its whole process's, from the resident size before each.
+            peak_ratio = peaks[1] / peaks[0]
+            met = all(ratio <= 1.5 for ratio in ratios + (peak_ratio,))
+            print("| %d chunks | %s | %.3f / %.3f s | %.3f / %.3f s | %.2fx / %.2fx |"
+                  " %.0f / %.0f MiB (%.2fx) | %s |" % (
+                      size["chunks"], program, newest[0], statistics.median(newest), oldest[0],
+                      statistics.median(oldest), ratios[0], ratios[1], peaks[0], peaks[1],
+                      peak_ratio, "yes" if met else "no"))
+    print()
+    print("| knowledge base | app resident before the re-indexes | after them | ratio |"
+          " goal met (at most 1.1x) |")
+    print("|---|---|---|---|---|")
+    for size in sizes:
+        before = size["resident before the actions MiB"]
+        after = size["resident after the re-indexes MiB"]
+        print("| %d chunks | %.0f MiB | %.0f MiB | %.2fx | %s |" % (
+            size["chunks"], before, after, after / before, "yes" if after <= 1.1 * before
+            else "no"))
     print()
     print("| knowledge base | resident before | re-index peak | add peak | deletion peak |"
           " playground query peak | goal: at most the resident size + a quarter of the file |")
