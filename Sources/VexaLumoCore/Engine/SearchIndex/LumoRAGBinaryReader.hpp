@@ -3,8 +3,10 @@
 // sources.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
@@ -56,6 +58,31 @@ public:
         chunk.fileNameSlot = lumo_rag_format::valueAt<std::uint32_t>(row, kTableFileNameAt);
         return chunk;
     }
+    // What a row must hold beyond its texts, checked once the names it refers to are read: a
+    // finite norm of at least 0, and slots among the collections, documents and file names.
+    static void checkRow(const Chunk& chunk, std::size_t collections, std::size_t documents,
+                         std::size_t fileNames) {
+        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) {
+            lumo_rag_decode::fail("bad norm");
+        }
+        if (chunk.collection >= collections || chunk.document >= documents ||
+            chunk.fileNameSlot >= fileNames) {
+            lumo_rag_decode::fail("bad slot");
+        }
+    }
+    // A document key is "collection id\ndocument id".
+    static void checkDocumentKey(std::string_view key) {
+        if (key.find('\n') == std::string_view::npos) lumo_rag_decode::fail("bad document key");
+    }
+    // The totals section read on, against the totals its chunk table gives.
+    void checkTotals(std::span<const Candidates> want) {
+        for (const Candidates& each : want) {
+            if (get<std::uint64_t>() != each.count || get<std::uint64_t>() != each.lengthSum) {
+                lumo_rag_decode::fail("bad collection totals");
+            }
+        }
+    }
+
     // A count of entries of at least `entryBytes` each, which the rest must be able to hold.
     std::size_t count(std::uint64_t value, std::size_t entryBytes) const {
         if (value > rest_.size() / entryBytes) lumo_rag_decode::fail("count too large");

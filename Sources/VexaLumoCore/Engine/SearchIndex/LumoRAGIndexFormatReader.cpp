@@ -91,7 +91,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
     index.documentKeys_.resize(keys.count(keys.get<std::uint32_t>(), 4));
     for (auto& key : index.documentKeys_) {
         key = keys.text();
-        if (key.find('\n') == std::string::npos) fail("bad document key");
+        BinaryReader::checkDocumentKey(key);
     }
     BinaryReader names(table.fileNames, 0);
     std::vector<std::uint64_t> fileNameEnds(names.count(names.get<std::uint32_t>(), 8));
@@ -101,30 +101,17 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
     if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
     const std::size_t fileNameCount = fileNameEnds.size();
     std::vector<Candidates> totals(index.collectionIDs_.size());
-    // Each record checked as BinaryReader::chunk() checks it, its fields read in place: this
-    // pass over every chunk is most of an unchanged re-index's reading of the stored chunks.
+    // Each row checked as a whole load checks it, and left where it is: this pass over every
+    // chunk is most of an unchanged re-index's reading of the stored chunks.
+    BinaryReader rows(table.chunks, index.textStore().size());
     for (std::size_t c = 0; c < table.chunkCount; ++c) {
-        const std::string_view record = table.chunks.substr(c * kTableChunkBytes, kTableChunkBytes);
-        BinaryReader texts(record.substr(0, 6 * kTableTextBytes), index.textStore().size());
-        for (int field = 0; field < 6; ++field) texts.ref();
-        const auto norm = valueAt<double>(record, kTableNormAt);
-        if (!std::isfinite(norm) || norm < 0) fail("bad norm");
-        const auto collection = valueAt<std::uint32_t>(record, kTableCollectionAt);
-        if (collection >= index.collectionIDs_.size() ||
-            valueAt<std::uint32_t>(record, kTableDocumentAt) >= index.documentKeys_.size() ||
-            valueAt<std::uint32_t>(record, kTableFileNameAt) >= fileNameCount) {
-            fail("bad slot");
-        }
-        ++totals[collection].count;
-        totals[collection].lengthSum += lengthOf(valueAt<std::int64_t>(record, kTableTokenCountAt));
+        const Chunk chunk = rows.chunk();
+        BinaryReader::checkRow(chunk, index.collectionIDs_.size(), index.documentKeys_.size(),
+                               fileNameCount);
+        ++totals[chunk.collection].count;
+        totals[chunk.collection].lengthSum += lengthOf(chunk.tokenCount);
     }
-    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
-        if (valueAt<std::uint64_t>(table.collectionTotals, slot * 16) != totals[slot].count ||
-            valueAt<std::uint64_t>(table.collectionTotals, slot * 16 + 8) !=
-                totals[slot].lengthSum) {
-            fail("bad collection totals");
-        }
-    }
+    BinaryReader(table.collectionTotals, 0).checkTotals(totals);
     return index;
 }
 
@@ -189,7 +176,6 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     index.chunks_.resize(chunkCount);
     for (auto& chunk : index.chunks_) {
         chunk = in.chunk();
-        if (!std::isfinite(chunk.normSquares) || chunk.normSquares < 0) fail("bad norm");
         letGoBefore(binary.size() - in.left());
     }
     const auto readTexts = [&](std::vector<std::string>& texts) {
@@ -212,15 +198,10 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         index.fileNames_[n] = fileNames.substr(from, fileNameEnds[n] - from);
     }
     for (const auto& chunk : index.chunks_) {
-        if (chunk.collection >= index.collectionIDs_.size() ||
-            chunk.document >= index.documentKeys_.size() ||
-            chunk.fileNameSlot >= index.fileNames_.size()) {
-            fail("bad slot");
-        }
+        BinaryReader::checkRow(chunk, index.collectionIDs_.size(), index.documentKeys_.size(),
+                               index.fileNames_.size());
     }
-    for (const auto& key : index.documentKeys_) {
-        if (key.find('\n') == std::string::npos) fail("bad document key");
-    }
+    for (const auto& key : index.documentKeys_) BinaryReader::checkDocumentKey(key);
 
     // Terms keep their slots among the kept ones; large counts follow them.
     const std::uint64_t termsPlace = binary.size() - in.left();
@@ -310,11 +291,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     // What a query reads in place of the whole: it must tell what the rest tells.
     const std::uint64_t totalsPlace = binary.size() - in.left();
     index.collectionTotals_ = index.collectionTotals();
-    for (const Candidates& want : index.collectionTotals_) {
-        if (in.get<std::uint64_t>() != want.count || in.get<std::uint64_t>() != want.lengthSum) {
-            fail("bad collection totals");
-        }
-    }
+    in.checkTotals(index.collectionTotals_);
     const std::uint64_t directoryPlace = binary.size() - in.left();
     std::vector<bool> listed(termCount, false);
     std::string_view lastTerm;
@@ -383,11 +360,6 @@ void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::
     }
     BinaryReader totals(binary.substr(sections.totals, sections.directory - sections.totals), 0);
     index.collectionTotals_ = index.collectionTotals();
-    for (const Candidates& want : index.collectionTotals_) {
-        if (totals.get<std::uint64_t>() != want.count ||
-            totals.get<std::uint64_t>() != want.lengthSum) {
-            fail("bad collection totals");
-        }
-    }
+    totals.checkTotals(index.collectionTotals_);
     if (!totals.atEnd()) fail("bad sections");
 }

@@ -246,7 +246,7 @@ std::vector<std::string> LumoRAGMappedIndex::documentKeys() const {
     std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
     for (auto& key : keys) {
         key = in.text();
-        if (key.find('\n') == std::string::npos) fail("bad document key");
+        Index::BinaryReader::checkDocumentKey(key);
     }
     return keys;
 }

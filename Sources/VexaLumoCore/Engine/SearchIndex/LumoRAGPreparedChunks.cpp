@@ -15,7 +15,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
-
 LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
     chunks_.reserve(chunks.size());
     std::size_t pairs = 0;

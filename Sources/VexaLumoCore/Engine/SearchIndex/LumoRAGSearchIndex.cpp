@@ -98,10 +98,7 @@ void LumoRAGSearchIndex::takeTable() {
         fileNames[n] = fileNameIn(table_->fileNames, n);
     }
     for (const Chunk& chunk : chunks) {
-        if (chunk.collection >= collectionIDs_.size() || chunk.document >= keys.size() ||
-            chunk.fileNameSlot >= fileNames.size()) {
-            fail("bad slot");
-        }
+        BinaryReader::checkRow(chunk, collectionIDs_.size(), keys.size(), fileNames.size());
     }
     chunks_ = std::move(chunks);
     documentKeys_ = std::move(keys);
