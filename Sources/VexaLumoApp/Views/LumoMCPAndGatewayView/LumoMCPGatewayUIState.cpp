@@ -54,7 +54,8 @@ QVariantMap textMap(const rules::Texts& texts) {
 
 // Sets a text property and tells its binding, only on a real change.
 template <class Signal>
-void assign(LumoMCPGatewayUIState* self, QString& field, const QString& value, Signal changed) {
+void setTextField(LumoMCPGatewayUIState* self, QString& field, const QString& value,
+                  Signal changed) {
     if (field == value) return;
     field = value;
     emit(self->*changed)();
@@ -141,25 +142,25 @@ void LumoMCPGatewayUIState::takeArea() {
 QString LumoMCPGatewayUIState::selectedSuiteTool() const { return qtext(id(selectedSuiteTool_)); }
 
 void LumoMCPGatewayUIState::setSuiteToolInput(const QString& text) {
-    assign(this, suiteToolInput_, text, &LumoMCPGatewayUIState::suiteToolInputChanged);
+    setTextField(this, suiteToolInput_, text, &LumoMCPGatewayUIState::suiteToolInputChanged);
 }
 void LumoMCPGatewayUIState::setNewServerName(const QString& text) {
-    assign(this, newServerName_, text, &LumoMCPGatewayUIState::newServerNameChanged);
+    setTextField(this, newServerName_, text, &LumoMCPGatewayUIState::newServerNameChanged);
 }
 void LumoMCPGatewayUIState::setNewServerCommand(const QString& text) {
-    assign(this, newServerCommand_, text, &LumoMCPGatewayUIState::newServerCommandChanged);
+    setTextField(this, newServerCommand_, text, &LumoMCPGatewayUIState::newServerCommandChanged);
 }
 void LumoMCPGatewayUIState::setNewServerArgs(const QString& text) {
-    assign(this, newServerArgs_, text, &LumoMCPGatewayUIState::newServerArgsChanged);
+    setTextField(this, newServerArgs_, text, &LumoMCPGatewayUIState::newServerArgsChanged);
 }
 void LumoMCPGatewayUIState::setNewServerEnvKeys(const QString& text) {
-    assign(this, newServerEnvKeys_, text, &LumoMCPGatewayUIState::newServerEnvKeysChanged);
+    setTextField(this, newServerEnvKeys_, text, &LumoMCPGatewayUIState::newServerEnvKeysChanged);
 }
 void LumoMCPGatewayUIState::setInvokeArgsJSON(const QString& text) {
-    assign(this, invokeArgsJSON_, text, &LumoMCPGatewayUIState::invokeArgsJSONChanged);
+    setTextField(this, invokeArgsJSON_, text, &LumoMCPGatewayUIState::invokeArgsJSONChanged);
 }
 void LumoMCPGatewayUIState::setPortFieldText(const QString& text) {
-    assign(this, portFieldText_, text, &LumoMCPGatewayUIState::portFieldTextChanged);
+    setTextField(this, portFieldText_, text, &LumoMCPGatewayUIState::portFieldTextChanged);
 }
 
 void LumoMCPGatewayUIState::setCopiedToolOutput(bool copied) {

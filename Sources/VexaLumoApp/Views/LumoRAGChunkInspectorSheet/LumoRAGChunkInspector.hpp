@@ -34,7 +34,7 @@ class LumoRAGChunkInspector : public QObject {
     Q_PROPERTY(QString revealText READ revealText NOTIFY documentChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY chunksChanged)
     // Rows of LumoRAGChunkCardItem.
-    Q_PROPERTY(VexaRecordListModel* chunks READ chunks CONSTANT)
+    Q_PROPERTY(VexaRecordListModel* chunks READ chunkCards CONSTANT)
     Q_PROPERTY(bool showsEmpty READ showsEmpty NOTIFY chunksChanged)
 
 public:
@@ -56,7 +56,7 @@ public:
     QString revealText() const { return revealText_; }
     QString searchQuery() const { return searchQuery_; }
     void setSearchQuery(const QString& query);
-    VexaRecordListModel* chunks() { return &cards_; }
+    VexaRecordListModel* chunkCards() { return &cards_; }
     bool showsEmpty() const { return cards_.count() == 0; }
 
     // Puts the chunk's whole text on the clipboard and marks its card "Copied" for a while.
