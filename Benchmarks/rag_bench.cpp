@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -419,8 +420,15 @@ void run(const Options& options) {
     LumoRAGIndexResult first = indexFolder();
     const auto bytes = static_cast<double>(first.collection.totalBytes());
 
-    // Queries over the run's records, indexed in memory.
+    // Queries over the run's records, indexed in memory; the index holds their texts, so the
+    // records go, as a holder of the index alone would have them.
     const LumoRAGSearchIndex loaded = LumoRAGSearchIndex::fromChunks(first.chunks);
+    const std::size_t chunkCount = first.chunks.size();
+    std::vector<LumoRAGChunk>().swap(first.chunks);
+    // The peak counts from here: the records' heap given back, and the peak (as the kernel keeps
+    // it) started again from what is resident now.
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
     std::size_t engineHits = 0;
     const Latencies engineLatency = timeQueries(options.rounds, [&](std::string_view query) {
         engineHits += engine.search(query, loaded, std::nullopt, options.topK).size();
@@ -453,7 +461,9 @@ void run(const Options& options) {
     const double ftsBuildSeconds = median(ftsBuildRounds);
     const Database db = openDatabase("fts.db");
     fillTable(db.get(), "chunks", [&](auto&& insert) {
-        for (const auto& chunk : first.chunks) insert(chunk.content);
+        for (std::size_t c = 0; c < loaded.size(); ++c) {
+            insert(loaded.text(c, LumoRAGSearchIndex::TextField::content));
+        }
     });
     const Statement select =
         prepare(db.get(), std::string(kSelect) + "?1 ORDER BY bm25(chunks) LIMIT ?2");
@@ -546,7 +556,7 @@ void run(const Options& options) {
     commandPeakKiB = std::max(commandPeakKiB, oldestReindexPeakKiB);
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
-               options.folder.string(), first.indexedFileCount, first.chunks.size(), bytes / 1e6,
+               options.folder.string(), first.indexedFileCount, chunkCount, bytes / 1e6,
                mebibytes(chunksFileBytes));
     fmt::print(
         "{} queries, each searched once as a command; builds, queries in process, status "

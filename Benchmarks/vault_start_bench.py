@@ -168,12 +168,20 @@ def top_card_button(desktop, tree, name):
     return min(buttons, key=lambda node: desktop.extents(node)[1])
 
 
-def card_button(desktop, tree, collection, name):
-    """The `name` button of the card that shows `collection`: the one nearest its title."""
-    title = vexa_e2e.wait_for(collection, lambda: shown(desktop, tree, "push button", collection))
-    title_y = desktop.extents(title[0])[1]
-    buttons = vexa_e2e.wait_for(name, lambda: shown(desktop, tree, "push button", name))
-    return min(buttons, key=lambda node: abs(desktop.extents(node)[1] - title_y))
+def card_button(desktop, tree, collection, name, wheel_at):
+    """The `name` button of the card that shows `collection` (the oldest, the last card),
+    scrolled into view: the list is scrolled to its end with the wheel at `wheel_at`, a point
+    over the list."""
+    title = vexa_e2e.wait_for(collection, lambda: next(iter(
+        desktop.find_all(tree, "push button", collection)), None))
+    card, buttons = title, []
+    while len(buttons) != 1:
+        card = card.parent
+        buttons = desktop.find_all(card, "push button", name)
+    desktop.xdotool("mousemove", "--sync", *wheel_at)
+    desktop.xdotool("click", "--repeat", "40", "--delay", "20", "5")
+    desktop.wait_at_rest(buttons[0])
+    return buttons[0]
 
 
 def timed_reindexes(args, session, desktop, tree, collection, button):
@@ -199,9 +207,13 @@ def app_runs(args, session, desktop, tree, first, last, pid):
     figures["app unchanged re-indexes s"] = times
     figures["re-index peak MiB"] = peak_mib(pid)
     reset_peak(pid)
+    wheel_at = desktop.centre(top_card_button(desktop, tree, "Re-index"))
     times = timed_reindexes(args, session, desktop, tree, first,
-                            lambda: card_button(desktop, tree, first, "Re-index"))
+                            lambda: card_button(desktop, tree, first, "Re-index", wheel_at))
     figures["app oldest re-indexes s"] = times
+    # Back to the top of the list, where the cards below are looked for.
+    desktop.xdotool("mousemove", "--sync", *wheel_at)
+    desktop.xdotool("click", "--repeat", "40", "--delay", "20", "4")
     figures["oldest re-index peak MiB"] = peak_mib(pid)
     figures["resident after the re-indexes MiB"] = resident_mib(pid)
     added = os.path.join(session.root, "added-by-app")
