@@ -172,12 +172,18 @@ def card_button(desktop, tree, collection, name, wheel_at):
     """The `name` button of the card that shows `collection` (the oldest, the last card),
     scrolled into view: the list is scrolled to its end with the wheel at `wheel_at`, a point
     over the list."""
-    title = vexa_e2e.wait_for(collection, lambda: next(iter(
-        desktop.find_all(tree, "push button", collection)), None))
-    card, buttons = title, []
-    while len(buttons) != 1:
-        card = card.parent
-        buttons = desktop.find_all(card, "push button", name)
+    def in_its_card(title):
+        # A card is no node of its own: its controls are its list's children, in card order.
+        parent, at = title.parent, title.getIndexInParent()
+        for index in range(at + 1, parent.childCount if parent is not None else 0):
+            node = parent.getChildAtIndex(index)
+            if node is not None and node.getRoleName() == "push button" and node.name == name:
+                return node
+        return None
+
+    buttons = [vexa_e2e.wait_for("the %s button of %s" % (name, collection), lambda: next(
+        filter(None, map(in_its_card, desktop.find_all(tree, "push button", collection))),
+        None))]
     desktop.xdotool("mousemove", "--sync", *wheel_at)
     desktop.xdotool("click", "--repeat", "40", "--delay", "20", "5")
     desktop.wait_at_rest(buttons[0])
