@@ -18,7 +18,7 @@ ANSWER = "A short poem in three lines."
 
 CASES = [
     ("en", "Ask VexaLumo anything locally…", "Reasoning Trace (<think>), 22 chars"),
-    ("tr", "VexaLumo'a yerel olarak istediğini sor…", "Akıl Yürütme İzi (<think>), 22 chars"),
+    ("tr", "VexaLumo'ya yerel olarak istediğini sor…", "Akıl Yürütme İzi (<think>), 22 chars"),
 ]
 
 

@@ -55,7 +55,7 @@ TEXTS = {
                    "shown: "},
     "tr": {"query": "Yerel dosyalarda arama sorgusu test et (Türkçe veya İngilizce)…",
            "search": "Ara", "chunks": "{} parça", "chat": "Sohbet",
-           "composer": "VexaLumo'a yerel olarak istediğini sor…",
+           "composer": "VexaLumo'ya yerel olarak istediğini sor…",
            "notice": "VexaLumo verilerinizin bir kısmını okuyamadı veya kaydedemedi",
            "line": "{folder} klasöründeki rag-chunks.json okunamadı, içindekiler "
                    "gösterilmiyor: "},

@@ -72,7 +72,7 @@ TEST(VexaSuiteBuiltInToolLabels, EachToolHasItsIdLabelsAndInputNeeds) {
     EXPECT_EQ(description(Tool::saveToRead, VexaLanguage::en),
               "Saves an HTTP/HTTPS article URL to VexaRead for offline reading.");
     EXPECT_EQ(description(Tool::hardwarePulse, VexaLanguage::tr),
-              "ReriDevev'tan canlı CPU/GPU yükü, SoC sıcaklığı, fan RPM ve sistem watt "
+              "ReriDevev'den canlı CPU/GPU yükü, SoC sıcaklığı, fan RPM ve sistem watt "
               "değerlerini okur.");
     for (const char* other : {"", "suite_memory", "SUITE_MEMORY_STATUS", "memoryStatus"}) {
         EXPECT_FALSE(fromRaw<Tool>(other)) << other;

@@ -24,15 +24,16 @@ std::vector<VexaCustomMenu> lumoMainMenus(VexaLanguage language,
         return fixed(vexaText(en, tr, language));
     };
     const auto item = [&](std::string_view en, std::string_view tr, std::function<void()> action,
-                           std::string key = {}, Modifier modifiers = kCommand) {
+                          std::string key = {}, Modifier modifiers = kCommand) {
         return VexaMenuElement::item(text(en, tr), std::move(action), std::move(key), modifiers);
     };
     // Standard actions go to the window system, as the responder chain does on other systems.
     const auto standard = [&](std::string_view en, std::string_view tr,
                               VexaStandardMenuAction action, std::string key = {},
                               Modifier modifiers = kCommand) {
-        return item(en, tr, [perform = commands.perform, action] { perform(action); },
-                    std::move(key), modifiers);
+        return item(
+            en, tr, [perform = commands.perform, action] { perform(action); }, std::move(key),
+            modifiers);
     };
     const auto divider = [] { return VexaMenuElement::divider(); };
     const auto platformText = [language](VexaPlatformText text) {
@@ -45,10 +46,9 @@ std::vector<VexaCustomMenu> lumoMainMenus(VexaLanguage language,
     menus.emplace_back(
         platformText(VexaPlatformText::appMenuTitle),
         std::vector<VexaMenuElement>{
-            item("Settings & API Keys…", "Ayarlar & API Anahtarları…", commands.openSettings,
-                 ","),
+            item("Settings & API Keys…", "Ayarlar & API Anahtarları…", commands.openSettings, ","),
             divider(),
-            standard("Hide VexaLumo", "VexaLumo'ı Gizle", VexaStandardMenuAction::hide, "h"),
+            standard("Hide VexaLumo", "VexaLumo'yu Gizle", VexaStandardMenuAction::hide, "h"),
             divider(),
             standard("Quit VexaLumo", "VexaLumo'dan Çık", VexaStandardMenuAction::quit, "q"),
         });

@@ -130,7 +130,7 @@ void LumoChatWorkspace::refresh() {
         next.canAttach = !vault_->isIndexingRAG();
         next.hasText = rules::hasText(chat_->composerText());
         next.placeholder =
-            tr("Ask VexaLumo anything locally…", "VexaLumo'a yerel olarak istediğini sor…");
+            tr("Ask VexaLumo anything locally…", "VexaLumo'ya yerel olarak istediğini sor…");
         next.attachToolTip =
             tr("Attach & index a file, PDF, or folder into offline RAG for this chat",
                "Bu sohbet için çevrimdışı RAG'a dosya, PDF veya klasör ekle & indeksle");

@@ -32,7 +32,7 @@ Labels labels(Tool tool) {
                     "Donanım Nabzı & Sıcaklıklar",
                     "Reads live CPU/GPU load, SoC temperature, fan RPM, and system wattage from "
                     "ReriDevev.",
-                    "ReriDevev'tan canlı CPU/GPU yükü, SoC sıcaklığı, fan RPM ve sistem watt "
+                    "ReriDevev'den canlı CPU/GPU yükü, SoC sıcaklığı, fan RPM ve sistem watt "
                     "değerlerini okur."};
         case Tool::findFiles:
             return {"invoice.pdf",
