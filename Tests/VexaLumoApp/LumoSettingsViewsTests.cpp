@@ -244,6 +244,36 @@ TEST_F(LumoSettingsViewTest, KeyFieldsHoldOnlyTheMaskWhileTheDraftTakesEveryEdit
     EXPECT_EQ(accessible->textInterface()->text(0, 5), mask(5));
 }
 
+// Screen readers hear a key field and its buttons in the sheet's language, the provider's name
+// with each.
+TEST_F(LumoSettingsViewTest, KeyControlsAreNamedInTheSheetsLanguage) {
+    struct Case {
+        const char* language;
+        QString field;
+        QString save;
+        QString clear;
+    };
+    const Case cases[] = {
+        {"en", "API Key LM Studio (Local)", "Save API Key LM Studio (Local)",
+         "Clear API Key LM Studio (Local)"},
+        {"tr", "LM Studio (Local) API Anahtarı", "LM Studio (Local) API Anahtarını Kaydet",
+         "LM Studio (Local) API Anahtarını Sil"},
+    };
+    QAccessible::setActive(true);
+    show();
+    const auto name = [](QQuickItem* item) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(item);
+        return accessible ? accessible->text(QAccessible::Name) : QString();
+    };
+    for (const Case& c : cases) {
+        studio_->settings()->setLanguage(c.language);
+        QQuickItem* lmStudio = row("lmStudio");
+        EXPECT_EQ(name(child("apiKeyField", lmStudio)), c.field) << c.language;
+        EXPECT_EQ(name(child("saveKeyButton", lmStudio)), c.save) << c.language;
+        EXPECT_EQ(name(child("clearKeyButton", lmStudio)), c.clear) << c.language;
+    }
+}
+
 TEST_F(LumoSettingsViewTest, OllamaHasNoKeyLineAndOnlyTheSelectedProviderIsActive) {
     show();
     EXPECT_FALSE(child("apiKeyField", row("ollama"))->parentItem()->isVisible());

@@ -122,7 +122,7 @@ Rectangle {
                 // Only the mask: accessibility clients read what the field holds, echo mode or
                 // not. Each edit goes into the draft and the field back to the mask.
                 text: root.uiState.draftMask(root.provider, root.uiState.revision)
-                Accessible.name: "API Key " + root.row.displayName
+                Accessible.name: root.row.keyFieldName
                 // Qt Quick gives no name to an item flagged passwordEdit, and TextField flags
                 // itself from its echo mode; the password role comes from the echo mode alone.
                 Accessible.onPasswordEditChanged: {
@@ -137,7 +137,7 @@ Rectangle {
             VexaGlassButton {
                 objectName: "saveKeyButton"
                 text: LumoGlassControls.text("Save", "Kaydet", root.language)
-                Accessible.name: text + " API Key " + root.row.displayName
+                Accessible.name: root.row.saveKeyName
                 enabled: root.row.canSaveKey
                 onClicked: root.uiState.saveKey(root.provider)
             }
@@ -145,7 +145,7 @@ Rectangle {
                 objectName: "clearKeyButton"
                 visible: root.row.canClearKey
                 text: LumoGlassControls.text("Clear", "Sil", root.language)
-                Accessible.name: text + " API Key " + root.row.displayName
+                Accessible.name: root.row.clearKeyName
                 onClicked: root.uiState.clearKey(root.provider)
             }
         }

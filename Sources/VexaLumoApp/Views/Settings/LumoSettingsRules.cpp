@@ -140,3 +140,11 @@ LumoProviderRowPresentation presentProviderRow(const LumoProviderRowInput& input
     row.canClearKey = input.hasSavedKey;
     return row;
 }
+
+LumoProviderKeyNames providerKeyNames(LumoProviderKind provider, VexaLanguage language) {
+    const std::string name(displayName(provider));
+    const VexaTextIn text{language};
+    return {text("API Key " + name, name + " API Anahtarı"),
+            text("Save API Key " + name, name + " API Anahtarını Kaydet"),
+            text("Clear API Key " + name, name + " API Anahtarını Sil")};
+}

@@ -94,3 +94,15 @@ struct LumoProviderRowPresentation {
 };
 
 LumoProviderRowPresentation presentProviderRow(const LumoProviderRowInput& input);
+
+// What screen readers call a provider's key field and its Save and Clear buttons: the provider's
+// name goes with each, as several rows show the same controls.
+struct LumoProviderKeyNames {
+    std::string field;
+    std::string save;
+    std::string clear;
+
+    bool operator==(const LumoProviderKeyNames&) const = default;
+};
+
+LumoProviderKeyNames providerKeyNames(LumoProviderKind provider, VexaLanguage language);

@@ -128,6 +128,10 @@ LumoProviderRowItem LumoSettingsUIState::providerRow(const QString& provider, in
     item.keyPlaceholder = fromStd(row.keyPlaceholder);
     item.canSaveKey = row.canSaveKey;
     item.canClearKey = row.canClearKey;
+    const LumoProviderKeyNames names = providerKeyNames(*kind, language());
+    item.keyFieldName = fromStd(names.field);
+    item.saveKeyName = fromStd(names.save);
+    item.clearKeyName = fromStd(names.clear);
     return item;
 }
 

@@ -33,6 +33,10 @@ class LumoProviderRowItem {
     Q_PROPERTY(QString keyPlaceholder MEMBER keyPlaceholder)
     Q_PROPERTY(bool canSaveKey MEMBER canSaveKey)
     Q_PROPERTY(bool canClearKey MEMBER canClearKey)
+    // Accessible names of the key field and its buttons.
+    Q_PROPERTY(QString keyFieldName MEMBER keyFieldName)
+    Q_PROPERTY(QString saveKeyName MEMBER saveKeyName)
+    Q_PROPERTY(QString clearKeyName MEMBER clearKeyName)
 
 public:
     QString provider;
@@ -46,6 +50,9 @@ public:
     QString keyPlaceholder;
     bool canSaveKey = false;
     bool canClearKey = false;
+    QString keyFieldName;
+    QString saveKeyName;
+    QString clearKeyName;
 };
 
 class LumoSettingsUIState : public QObject {
