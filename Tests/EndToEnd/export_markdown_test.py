@@ -1,10 +1,12 @@
 """The Markdown export as a user meets it: the header's export button, or a sidebar row's menu,
-opens the save dialog over the studio window with the conversation's title as the file name;
-Save writes the conversation to that file, which the test reads back."""
+opens the save dialog over the studio window with the conversation's title as the file name and
+the folder's files with their sizes and dates in the interface language; Save writes the
+conversation to that file, which the test reads back."""
 
 import json
 import os
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
@@ -17,12 +19,14 @@ CASES = [
     # From the control strip's button above the chat.
     ("en", "button", {"export": "Export Markdown", "title": "Export Markdown",
                       "file name": "File name", "save": "Save", "up": "Parent Folder",
-                      "exported": "Exported Rust ownership.md"}),
+                      "exported": "Exported Rust ownership.md",
+                      "size": "2.53 KiB", "date": "25 Dec 2026 06:09:26"}),
     # From the row's menu in the sidebar.
     ("tr", "row menu", {"actions": "Sohbet işlemleri", "export": "Markdown Dışa Aktar…",
                         "title": "Sohbeti Markdown Olarak Dışa Aktar",
                         "file name": "Dosya adı", "save": "Kaydet", "up": "Üst Klasör",
-                        "exported": "Dışa aktarıldı: Rust ownership.md"}),
+                        "exported": "Dışa aktarıldı: Rust ownership.md",
+                        "size": "2,53 KiB", "date": "25.12.2026 06:09"}),
 ]
 
 
@@ -44,6 +48,16 @@ def write_conversation(session):
         json.dump([conversation], out)
 
 
+def write_listed_file(session):
+    """A file the dialog lists beside the proposed one: 2,590 bytes, last changed on 25 December
+    2026 at 06:09:26 local time."""
+    path = os.path.join(session.env["HOME"], "notes.md")
+    with open(path, "wb") as out:
+        out.write(b"n" * 2590)
+    stamp = time.mktime((2026, 12, 25, 6, 9, 26, 0, 0, -1))
+    os.utime(path, (stamp, stamp))
+
+
 def exported(path):
     try:
         with open(path, encoding="utf-8") as data:
@@ -57,7 +71,9 @@ def check(program, language, route, texts):
         vexa_e2e.write_app_settings(session, endpoints={"ollama": "http://127.0.0.1:9"},
                                     selectedModel="llama3", language=language)
         write_conversation(session)
-        session.start([program])
+        write_listed_file(session)
+        # A system language of its own, so the dialog's forms come from the interface language.
+        session.start([program], extra_env={"LANGUAGE": "", "LC_ALL": "", "LANG": "C"})
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
         desktop.find(app, "label", ANSWER, seconds=60)
@@ -82,6 +98,10 @@ def check(program, language, route, texts):
         field = desktop.find(dialog, "text", texts["file name"])
         vexa_e2e.wait_for("the proposed file name",
                           lambda: desktop.text_of(field) == TITLE + ".md")
+        # The listed file's size and date, as the interface language writes them.
+        for what in ("size", "date"):
+            vexa_e2e.wait_for("the listed file's " + what + " " + texts[what],
+                              lambda: desktop.find_all(dialog, "label", texts[what]) or None)
         # A save, with its way up the folders named; then the Save drawn in the dialog.
         desktop.find(dialog, "push button", texts["up"])
         assert not desktop.find_all(dialog, "push button", "Open")

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QPointer>
 #include <memory>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "LumoToastRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/UI/VexaInterfaceLocale.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -93,14 +95,17 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
         QMetaObject::invokeMethod(
             this, [this, shown] { reportUnshownFile(shown); }, Qt::QueuedConnection);
     });
-    // The notices and the link's question follow the interface language.
-    connect(&settings_, &LumoStudioSettings::changed, this,
-            [this, shown = settingsRecord_.language]() mutable {
-                if (std::exchange(shown, settingsRecord_.language) == settingsRecord_.language)
-                    return;
-                emit dataNotices_.changed();
-                emit indexLinkPrompt_.changed();
-            });
+    // The notices, the link's question and what Qt's own controls format (a file dialog's
+    // dates and sizes) follow the interface language.
+    QLocale::setDefault(vexaInterfaceLocale(settingsRecord_.language, QLocale::system()));
+    connect(
+        &settings_, &LumoStudioSettings::changed, this,
+        [this, shown = settingsRecord_.language]() mutable {
+            if (std::exchange(shown, settingsRecord_.language) == settingsRecord_.language) return;
+            QLocale::setDefault(vexaInterfaceLocale(settingsRecord_.language, QLocale::system()));
+            emit dataNotices_.changed();
+            emit indexLinkPrompt_.changed();
+        });
     toastTimer_.setSingleShot(true);
     toastTimer_.setInterval(kToastLifetime);
     connect(&toastTimer_, &QTimer::timeout, this, &LumoStudioViewModel::clearToast);
