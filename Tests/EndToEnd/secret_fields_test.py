@@ -12,9 +12,10 @@ from credits_wallet_test import TOKEN, start_gateway, stored_token  # noqa: E402
 
 CASES = [("en",), ("tr",)]
 
-# The rows' own names, the same in both languages.
-KEY_FIELDS = ["API Key MLX Server (Apple Silicon)", "API Key LM Studio (Local)",
-              "API Key OpenAI-Compatible API"]
+# Each key field is named with its provider, in the sheet's language.
+PROVIDERS = ["MLX Server (Apple Silicon)", "LM Studio (Local)", "OpenAI-Compatible API"]
+KEY_FIELDS = {"en": ["API Key " + provider for provider in PROVIDERS],
+              "tr": [provider + " API Anahtarı" for provider in PROVIDERS]}
 
 TEXTS = {
     "en": {"pill": "Credits", "manual": "Manual Token", "save": "Save", "sign out": "Sign Out",
@@ -91,7 +92,7 @@ def check(program, language):
         # The settings sheet: every key field by its name, and the wallet card's token field.
         desktop.click(desktop.find(app, "push button", texts["settings"]))
         desktop.find(app, "heading", texts["sheet"])
-        for name in KEY_FIELDS:
+        for name in KEY_FIELDS[language]:
             desktop.find(app, "password text", name)
         card_manual = vexa_e2e.wait_for("the wallet card's Manual Token", lambda: next(iter(
             showing(desktop, desktop.find_all(app, "push button", texts["manual"]))), None))
