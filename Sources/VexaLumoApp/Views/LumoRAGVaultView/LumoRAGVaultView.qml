@@ -68,6 +68,29 @@ Item {
             onModelChanged: currentIndex = -1
             keyNavigationEnabled: false
 
+            // The view lays the heading out upward from the first row, so when the heading grows
+            // (a search's hits) or shrinks it would move on screen and carry the query field off
+            // the top. While any of it shows, its top is kept where it was seen.
+            property real headingTop: 0
+            property real headingSeenHeight: 0
+            function noteHeading() {
+                if (!headerItem)
+                    return
+                headingTop = headerItem.y - contentY
+                headingSeenHeight = headerItem.height
+            }
+            onContentYChanged: noteHeading()
+            Connections {
+                target: rightPane.headerItem
+                function onYChanged() {
+                    if (rightPane.headingTop + rightPane.headingSeenHeight > 0) {
+                        rightPane.contentY = rightPane.headerItem.y - rightPane.headingTop
+                        rightPane.returnToBounds()
+                    }
+                    rightPane.noteHeading()
+                }
+            }
+
             header: Item {
                 id: heading
                 // Under the rows (which stand at z 1), since its document card's plate reaches
