@@ -110,7 +110,7 @@ def check_header(program, language, texts):
             "the tabs moved from %s to %s" % (before, desktop.extents(tabs)))
 
 
-CHECKS = {"playground": check_playground}
+CHECKS = {"playground": check_playground, "header": check_header}
 CASES = [(item, language) for item in CHECKS for language in ("en", "tr")]
 
 

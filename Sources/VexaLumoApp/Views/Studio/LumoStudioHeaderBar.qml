@@ -27,11 +27,22 @@ VexaUnifiedHeaderBar {
     }
 
     RowLayout {
+        id: bar
         width: parent.width
         anchors.verticalCenter: parent.verticalCenter
         spacing: 12
 
+        // The tabs stand at the bar's centre while there is room, so that they stay put when the
+        // gateway pill comes and goes; the spacers on either side take what is left, at least
+        // 10 each.
+        readonly property real tabsLeadingGap: Math.max(
+            10, Math.min(bar.width / 2 - tabs.implicitWidth / 2 - identity.implicitWidth
+                             - 2 * bar.spacing,
+                         bar.width - identity.implicitWidth - tabs.implicitWidth
+                             - controls.implicitWidth - 4 * bar.spacing - 10))
+
         RowLayout {
+            id: identity
             objectName: "identityGroup"
             spacing: 8
             Layout.alignment: Qt.AlignVCenter
@@ -67,7 +78,11 @@ VexaUnifiedHeaderBar {
             }
         }
 
-        Item { Layout.fillWidth: true; Layout.minimumWidth: 10 }
+        Item {
+            Layout.minimumWidth: 10
+            Layout.preferredWidth: bar.tabsLeadingGap
+            Layout.maximumWidth: bar.tabsLeadingGap
+        }
 
         LumoGlassSegmentedControl {
             id: tabs
@@ -89,6 +104,7 @@ VexaUnifiedHeaderBar {
         Item { Layout.fillWidth: true; Layout.minimumWidth: 10 }
 
         RowLayout {
+            id: controls
             objectName: "controlGroup"
             spacing: 7
             Layout.alignment: Qt.AlignVCenter
