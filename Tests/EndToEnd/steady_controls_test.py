@@ -31,10 +31,11 @@ WIDTH, HEIGHT = 1600, 1000
 TEXTS = {
     "en": {"query": "Test retrieval query against local files (English or Turkish)…",
            "start": "Start Gateway", "pill": "Loopback Suite AI Gateway is active on 127.0.0.1:",
-           "discover": "Discover Tools"},
+           "discover": "Discover Tools", "args": "Args JSON:", "run": "Run Tool"},
     "tr": {"query": "Yerel dosyalarda arama sorgusu test et (Türkçe veya İngilizce)…",
            "start": "Geçidi Başlat", "pill": "Yerel Suite AI Geçidi 127.0.0.1:",
-           "discover": "Araçları Keşfet"},
+           "discover": "Araçları Keşfet", "args": "Argüman JSON:",
+           "run": "Aracı Çalıştır"},
 }
 
 
@@ -110,7 +111,203 @@ def check_header(program, language, texts):
             "the tabs moved from %s to %s" % (before, desktop.extents(tabs)))
 
 
-CHECKS = {"playground": check_playground, "header": check_header}
+def filesystem_server():
+    """The reference file-system server's entry point, or None when it is not installed."""
+    folder = os.environ.get("VEXA_E2E_MCP_SERVERS")
+    path = os.path.join(folder or "", "node_modules", "@modelcontextprotocol", "server-filesystem",
+                        "dist", "index.js")
+    return path if folder and os.path.exists(path) else None
+
+
+def write_servers(session, servers):
+    """mcp-servers.json with `servers`, (name, command, arguments) each, enabled and untested."""
+    folder = os.path.join(session.env["XDG_DATA_HOME"], "Trelvin", "VexaLumo")
+    os.makedirs(folder, mode=0o700, exist_ok=True)
+    with open(os.path.join(folder, "mcp-servers.json"), "w") as out:
+        json.dump([{"id": str(uuid.uuid4()).upper(), "name": name, "command": command,
+                    "arguments": arguments, "environmentKeys": [], "isEnabled": True,
+                    "discoveredTools": [], "lastStatus": "Not tested"}
+                   for name, command, arguments in servers], out)
+
+
+def shared_folder(session, count):
+    """A folder of `count` small files for the file-system server to serve."""
+    folder = os.path.join(session.root, "shared")
+    os.makedirs(folder)
+    for number in range(count):
+        with open(os.path.join(folder, "file-%03d.txt" % number), "w") as out:
+            out.write("line %d\n" % number)
+    return folder
+
+
+def discover(desktop, app, session, texts, name):
+    """Discover Tools on the row of server `name`, the rows in stored order; waits until
+    mcp-servers.json holds the outcome."""
+    servers = data_file(session, "mcp-servers.json")
+    index = [server["name"] for server in servers].index(name)
+    buttons = vexa_e2e.wait_for("a Discover Tools per server", lambda: (lambda found: found if len(
+        found) == len(servers) else None)(desktop.find_all(app, "push button", texts["discover"])))
+    buttons.sort(key=lambda node: desktop.extents(node)[1])
+    desktop.click(buttons[index])
+    return vexa_e2e.wait_for("the outcome of %s's discovery in mcp-servers.json" % name, lambda: next(
+        (server for server in data_file(session, "mcp-servers.json") or []
+         if server["name"] == name and server["lastStatus"] != "Not tested"), None), seconds=90)
+
+
+def on_screen(desktop, app, role, name):
+    """A control of `role` and `name` drawn on screen: a list's rows made again leave nodes
+    without a place for a while."""
+    return vexa_e2e.wait_for("%s \"%s\" on screen" % (role, name), lambda: next(
+        (node for node in desktop.find_all(app, role, name) if desktop.on_screen(node)), None))
+
+
+def wheel_down_to(desktop, window, node):
+    """Turns the wheel in the window's left margin, where no inner list takes it, until `node`
+    is wholly in the window."""
+    x, y, width, height = desktop.extents(window)
+    desktop.xdotool("mousemove", "--sync", x + 8, y + height // 2)
+
+    def shown():
+        if desktop.inside(node, window):
+            return True
+        desktop.xdotool("click", "5")
+        return False
+    vexa_e2e.wait_for("the control scrolled into view", shown, interval=0.3)
+    desktop.wait_at_rest(node, "the tab to stop scrolling")
+
+
+def tools_session(language, files):
+    """The reference file-system server's entry point, a session in `language` and a folder of
+    `files` files in it; all None when the server is not installed."""
+    script = filesystem_server()
+    if script is None:
+        print("e2e: the reference MCP servers are not installed; skipped")
+        return None, None, None
+    session = vexa_e2e.Session(WIDTH, HEIGHT)
+    vexa_e2e.write_app_settings(session, language=language)
+    return script, session, shared_folder(session, files)
+
+
+def check_tool_result(program, language, texts):
+    script, session, shared = tools_session(language, 60)
+    if script is None:
+        return
+    with session:
+        # More servers than the window shows: the tab is scrolled down to their rows, and the
+        # tools card, where the result shows, is above the window's top.
+        write_servers(session, [("more files %d" % number, shutil.which("node"), [script, shared])
+                                for number in range(2, 16)] + [
+            ("files", shutil.which("node"), [script, shared])])
+        desktop, app, window = studio(session, program)
+        open_tab(desktop, app, "MCP")
+        # The wheel in the tab's left margin, where no inner list takes it, down to the row.
+        last = vexa_e2e.wait_for("a Discover Tools per server", lambda: (lambda found: max(
+            found, key=lambda node: desktop.extents(node)[1]) if len(found) == 15 else None)(
+                desktop.find_all(app, "push button", texts["discover"])))
+        wheel_down_to(desktop, window, last)
+        assert discover(desktop, app, session, texts, "files")["lastStatus"].startswith("OK (")
+        wheel_down_to(desktop, window, on_screen(desktop, app, "push button", "list_directory"))
+
+        # A listing of sixty lines: the result panel above the rows grows by its full height.
+        args = on_screen(desktop, app, "text", texts["args"])
+        desktop.click(args)
+        desktop.xdotool("key", "ctrl+a")
+        desktop.type_text(json.dumps({"path": shared}))
+        chip = on_screen(desktop, app, "push button", "list_directory")
+        desktop.wait_at_rest(chip)
+        before = desktop.extents(chip)
+        assert desktop.inside(chip, window), before
+        assert not desktop.inside(desktop.find(app, "push button", texts["run"]), window), (
+            "the tools card is in view")
+        desktop.click(chip)
+        vexa_e2e.wait_for("the listing in the tools card", lambda: any(
+            "file-059.txt" in (node.name or "") for node in desktop.find_all(app, "label")),
+            seconds=90)
+        desktop.wait_at_rest(chip, "the tab to settle")
+        assert desktop.extents(chip) == before, (
+            "the row's chip moved from %s to %s" % (before, desktop.extents(chip)))
+
+
+def showing(desktop, node):
+    try:
+        return node.getState().contains(desktop.pyatspi.STATE_SHOWING)
+    except Exception:  # gone while asking
+        return False
+
+
+def check_tools_tab_fits(program, language, texts):
+    script, session, shared = tools_session(language, 1)
+    if script is None:
+        return
+    with session:
+        # A server that ends at once, telling why on standard error: its status is a long error
+        # with a tooltip of how it ended.
+        write_servers(session, [("files", shutil.which("node"), [script, shared]),
+                                ("broken", "/bin/sh", ["-c", "echo out of disk space >&2; exit 3"])])
+        desktop, app, window = studio(session, program)
+        open_tab(desktop, app, "MCP")
+        tools = [tool["name"] for tool in discover(desktop, app, session, texts, "files")[
+            "discoveredTools"]]
+        assert "list_directory_with_sizes" in tools, tools
+        assert discover(desktop, app, session, texts, "broken")["lastStatus"].startswith("Error: ")
+
+        # Nothing to scroll sideways: no horizontal scroll bar shows.
+        sideways = [desktop.box(node) for node in desktop.find_all(app, "scroll bar")
+                    if showing(desktop, node) and desktop.box(node) and
+                    desktop.box(node)[2] > desktop.box(node)[3]]
+        assert not sideways, "horizontal scroll bars at %s" % sideways
+
+        # Every tool name whole, here and in a narrower window: the chips are drawn in a
+        # monospaced font, so an uncut chip is as wide as its length says.
+        for width in (WIDTH, 1460):
+            resize(desktop, session, app, width)
+            chips = vexa_e2e.wait_for("the tool chips", lambda: (lambda found: found if len(
+                found) == len(tools) else None)([node for name in tools for node in desktop.find_all(
+                    app, "push button", name) if desktop.on_screen(node)]))
+            # Names of up to 16 characters fit any cell of the grid: they set the scale.
+            fitting = sorted((node for node in chips if len(node.name) <= 16),
+                             key=lambda node: len(node.name))
+            (short, a), (longer, b) = [(len(node.name), desktop.extents(node)[2])
+                                       for node in (fitting[0], fitting[-1])]
+            per_character = (b - a) / (longer - short)
+            for node in chips:
+                whole = a + per_character * (len(node.name) - short)
+                assert desktop.extents(node)[2] >= whole - 2, (
+                    "the chip %s is %d wide at a window %d wide, cut short of %d" % (
+                        node.name, desktop.extents(node)[2], width, whole))
+
+        # The error's tooltip opens by the pointer, at either end of the wide pill.
+        pill = next(node for node in desktop.find_all(app, "label")
+                    if (node.name or "").startswith("Error: ") and desktop.on_screen(node))
+        x, y, width, height = desktop.extents(pill)
+        for at in (x + 12, x + width - 12):
+            desktop.xdotool("mousemove", "--sync", 5, 5)
+            vexa_e2e.wait_for("the tooltip closed", lambda: not [
+                node for node in desktop.find_all(app, "tool tip") if showing(desktop, node)])
+            desktop.xdotool("mousemove", "--sync", at, y + height // 2)
+            tip = vexa_e2e.wait_for("the status tooltip", lambda: next(
+                (node for node in desktop.find_all(app, "tool tip")
+                 if showing(desktop, node) and "out of disk space" in (node.name or "")), None))
+            tx, ty, twidth, theight = desktop.extents(tip)
+            apart = (max(tx - at, 0, at - (tx + twidth)),
+                     max(ty - (y + height // 2), 0, (y + height // 2) - (ty + theight)))
+            assert max(apart) <= 40, "the tooltip at %s opened %s away from the pointer" % (
+                desktop.extents(tip), apart)
+
+
+def resize(desktop, session, app, width):
+    """The studio window `width` wide and HEIGHT high, once it is drawn so."""
+    window = desktop.window_of(app)
+    for handle in subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "VexaLumo"],
+                                 env=session.env, capture_output=True, text=True).stdout.split():
+        subprocess.run(["xdotool", "windowsize", handle, str(width), str(HEIGHT)],
+                       env=session.env)
+    vexa_e2e.wait_for("the window %d wide" % width,
+                      lambda: desktop.extents(window)[2:] == (width, HEIGHT))
+
+
+CHECKS = {"playground": check_playground, "header": check_header,
+          "tool-result": check_tool_result, "tools-tab-fits": check_tools_tab_fits}
 CASES = [(item, language) for item in CHECKS for language in ("en", "tr")]
 
 

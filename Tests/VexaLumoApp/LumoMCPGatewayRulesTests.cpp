@@ -241,6 +241,27 @@ TEST(LumoMCPGatewayRules, ServerRowCommandLineStatusColourToolTipAndDiscoverStat
     }
 }
 
+TEST(LumoMCPGatewayRules, WidestToolChipIsTheNameOfMostCharactersTheFirstOfEquals) {
+    const auto tools = [](std::vector<std::string> names) {
+        std::vector<LumoMCPToolInfo> made;
+        for (std::string& name : names) made.push_back({std::move(name), "", "{}"});
+        return made;
+    };
+    struct Case {
+        std::vector<std::string> names;
+        const char* longest;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{"read_file", "list_directory_with_sizes", "list_allowed_directories"},
+         "list_directory_with_sizes"},
+        {{"abc", "xyz"}, "abc"},
+        // Bytes are not characters: six Turkish letters are twelve bytes.
+        {{"çğıöşü", "abcdefg"}, "abcdefg"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(longestToolName(tools(c.names)), c.longest);
+}
+
 TEST(LumoMCPGatewayRules, CopyButtonAndToneNames) {
     EXPECT_EQ(copyOutputTitle(false, VexaLanguage::en), "Copy");
     EXPECT_EQ(copyOutputTitle(true, VexaLanguage::en), "Copied");

@@ -12,6 +12,8 @@ LumoMCPCard {
     id: root
     property LumoMCPGatewayUIState uiState
     property color accent
+    // The user picked a tool or started a run here.
+    signal used()
 
     spacing: 12
 
@@ -33,7 +35,10 @@ LumoMCPCard {
                 required property var item
                 chip: item
                 accent: root.accent
-                onPressed: root.uiState.selectSuiteTool(item.toolID)
+                onPressed: {
+                    root.used()
+                    root.uiState.selectSuiteTool(item.toolID)
+                }
             }
         }
     }
@@ -86,7 +91,10 @@ LumoMCPCard {
                     bottomPadding: 7.5
                     text: root.uiState.suiteToolInput
                     onTextEdited: root.uiState.suiteToolInput = text
-                    onAccepted: root.uiState.runSuiteTool()
+                    onAccepted: {
+                        root.used()
+                        root.uiState.runSuiteTool()
+                    }
                     placeholderText: root.uiState.selectedToolPlaceholder
                     placeholderTextColor: VexaGlassTokens.textMuted
                     color: VexaGlassTokens.textPrimary
@@ -105,7 +113,10 @@ LumoMCPCard {
                     objectName: "runSuiteToolButton"
                     text: root.uiState.texts.runTool
                     symbol: "play.fill"
-                    onClicked: root.uiState.runSuiteTool()
+                    onClicked: {
+                        root.used()
+                        root.uiState.runSuiteTool()
+                    }
                 }
                 Item {
                     visible: !input.visible
@@ -155,6 +166,7 @@ LumoMCPCard {
                 width: parent.width
                 height: Math.min(output.implicitHeight, 180)
                 contentWidth: availableWidth
+                ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
                 clip: true
                 ScrollBar.vertical.policy: output.implicitHeight > 180 ? ScrollBar.AlwaysOn
                                                                         : ScrollBar.AsNeeded

@@ -31,11 +31,62 @@ Item {
         settings: LumoStudio.settings
     }
 
+    // A tool called from a server's row shows its result in the built-in tools card above the
+    // rows. Until the user turns to that card, the servers card keeps its place on screen
+    // whatever the result does to the height above it, so the row stays under the pointer.
+    property bool keepsServers: false
+    property real serversTop: 0
+    property real seenContentHeight: 0
+    function keepServersInPlace() {
+        keepsServers = true
+        noteServers()
+    }
+    function noteServers() {
+        serversTop = servers.y - scroller.contentItem.contentY
+        seenContentHeight = scroller.contentItem.contentHeight
+    }
+    property bool placing: false
+    // Where the column's height allows it; placed again as the height follows.
+    function placeServers() {
+        const flick = scroller.contentItem
+        placing = true
+        flick.contentY = Math.max(0, Math.min(servers.y - serversTop,
+                                              flick.contentHeight - flick.height))
+        placing = false
+    }
+    Connections {
+        target: scroller.contentItem
+        // The view itself moves the content back within bounds while the column's height
+        // changes; only a move at a settled height is the user's.
+        function onContentYChanged() {
+            if (root.placing)
+                return
+            if (!root.keepsServers || scroller.contentItem.contentHeight === root.seenContentHeight)
+                root.noteServers()
+        }
+        function onContentHeightChanged() {
+            if (root.keepsServers)
+                root.placeServers()
+            root.seenContentHeight = scroller.contentItem.contentHeight
+        }
+    }
+    Connections {
+        target: servers
+        function onYChanged() {
+            if (root.keepsServers)
+                root.placeServers()
+            else
+                root.noteServers()
+        }
+    }
+
     ScrollView {
         id: scroller
         objectName: "mcpWorkspaceScroll"
         anchors.fill: parent
+        // The column is as wide as the view: there is nothing to scroll sideways.
         contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
 
         Column {
@@ -58,8 +109,10 @@ Item {
                 width: column.width
                 uiState: uiState
                 accent: root.accent
+                onUsed: root.keepsServers = false
             }
             LumoExternalMCPServersCard {
+                id: servers
                 objectName: "externalMCPServersCard"
                 width: column.width
                 uiState: uiState

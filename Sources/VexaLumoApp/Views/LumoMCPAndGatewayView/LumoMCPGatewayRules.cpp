@@ -138,6 +138,25 @@ std::string copyOutputTitle(bool copied, VexaLanguage language) {
                   : vexaText("Copy", "Kopyala", language);
 }
 
+std::string longestToolName(const std::vector<LumoMCPToolInfo>& tools) {
+    // UTF-8 continuation bytes do not start a character.
+    const auto characters = [](const std::string& text) {
+        return std::count_if(text.begin(), text.end(), [](char byte) {
+            return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+        });
+    };
+    const LumoMCPToolInfo* longest = nullptr;
+    std::ptrdiff_t most = -1;
+    for (const LumoMCPToolInfo& tool : tools) {
+        const std::ptrdiff_t count = characters(tool.name);
+        if (count > most) {
+            most = count;
+            longest = &tool;
+        }
+    }
+    return longest != nullptr ? longest->name : std::string();
+}
+
 std::string_view copyOutputSymbol(bool copied) { return copied ? "checkmark" : "doc.on.doc"; }
 
 Texts texts(VexaLanguage language) {

@@ -97,7 +97,9 @@ LumoMCPServerRowItem::LumoMCPServerRowItem(const Input& input)
       showsSpinner(rules::discoverShowsSpinner(input.server->id, input.testingServerID)),
       canDiscover(rules::discoverEnabled(input.testingServerID)),
       toolCount(static_cast<int>(input.server->discoveredTools.size())),
-      toolRows(input.toolRows) {}
+      toolRows(input.toolRows),
+      longestToolName(
+          QString::fromStdString(rules::longestToolName(input.server->discoveredTools))) {}
 
 LumoMCPGatewayUIState::LumoMCPGatewayUIState(QObject* parent) : QObject(parent) {}
 

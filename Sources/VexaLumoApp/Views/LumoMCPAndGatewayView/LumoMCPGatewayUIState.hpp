@@ -110,6 +110,8 @@ class LumoMCPServerRowItem {
     Q_PROPERTY(int toolCount MEMBER toolCount)
     // Rows of LumoMCPToolItem, in the server's order.
     Q_PROPERTY(VexaRecordListModel* toolRows MEMBER toolRows)
+    // The widest tool chip's name: the chips' grid makes its cells that wide.
+    Q_PROPERTY(QString longestToolName MEMBER longestToolName)
 
 public:
     struct Input {
@@ -130,6 +132,7 @@ public:
     bool canDiscover = true;
     int toolCount = 0;
     VexaRecordListModel* toolRows = nullptr;
+    QString longestToolName;
     bool operator==(const LumoMCPServerRowItem&) const = default;
 };
 

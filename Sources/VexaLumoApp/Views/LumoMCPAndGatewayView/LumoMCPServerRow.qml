@@ -81,11 +81,18 @@ Rectangle {
                     id: statusHover
                 }
                 // How a server that ended went: its exit status and the end of its standard error.
+                // A long status makes a wide pill: the tooltip opens under the pointer, where it
+                // entered the pill, not at the pill's centre.
                 VexaPlainToolTip {
+                    id: statusToolTip
                     objectName: "serverStatusToolTip"
                     delay: 500
                     visible: statusHover.hovered && root.server.statusToolTip !== ""
                     text: root.server.statusToolTip
+                    property real pointerX: 0
+                    onAboutToShow: pointerX = statusHover.point.position.x
+                    x: pointerX - 12
+                    y: parent.height + 4
                 }
             }
             VexaGlassButton {
@@ -178,13 +185,24 @@ Rectangle {
             }
         }
 
+        // The widest chip as the chips are drawn: the cells are at least that wide, so no name is
+        // cut short unless it is wider than the row itself.
+        TextMetrics {
+            id: longestName
+            font.family: LumoGlassControls.monospacedFamily
+            font.pixelSize: 11
+            text: root.server.longestToolName
+        }
+
         GridView {
             id: toolGrid
             objectName: "toolGrid"
             visible: root.server.toolCount > 0
             width: parent.width
             height: Math.min(contentHeight, 6 * cellHeight)
-            cellWidth: width / Math.max(1, Math.floor(width / 190))
+            // The chip's padding, symbol and spacing, and the gap to the next cell.
+            readonly property real widestChip: Math.ceil(longestName.advanceWidth) + 17 + 16 + 6
+            cellWidth: width / Math.max(1, Math.floor(width / Math.max(190, widestChip)))
             cellHeight: 30
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -198,7 +216,10 @@ Rectangle {
                 tool: item
                 accent: root.accent
                 maximumWidth: toolGrid.cellWidth - 6
-                onClicked: root.uiState.invokeTool(root.server.serverID, item.name)
+                onClicked: {
+                    root.workspace.keepServersInPlace()
+                    root.uiState.invokeTool(root.server.serverID, item.name)
+                }
             }
         }
     }
