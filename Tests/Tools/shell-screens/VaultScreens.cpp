@@ -24,6 +24,16 @@ std::string& inspectedDocumentID() {
     return id;
 }
 
+// The fixture's hits, held back until the tab is shown.
+struct HeldHits {
+    LumoStudioVault* vault = nullptr;
+    std::vector<LumoCitation> hits;
+};
+HeldHits& heldHits() {
+    static HeldHits held;
+    return held;
+}
+
 struct FixtureDocument {
     const char* name;
     const char* folder;
@@ -150,7 +160,8 @@ const QStringList& names() {
                                  "vault-no-match",
                                  "vault-filter-typed",
                                  "vault-inspector",
-                                 "vault-inspector-no-match"};
+                                 "vault-inspector-no-match",
+                                 "vault-searched"};
     return all;
 }
 
@@ -163,6 +174,10 @@ void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage la
                                        .totalFiles = 7,
                                        .currentFileName = "Router setup guide with every "
                                                           "appendix and the full index.pdf"});
+    }
+    if (screen == "vault-searched") {
+        heldHits() = {studio.vault(), studio.vault()->playgroundResults()};
+        studio.vault()->setPlaygroundResults({});
     }
     studio.setSelectedTab(LumoStudioTab::ragVault);
 }
@@ -184,6 +199,12 @@ bool ready(QQuickWindow& window, const QString& screen) {
         return findItem(window.contentItem(), "noDocuments") != nullptr;
     }
     if (screen == "vault-filter-typed") return typedIntoTheFilter(window, *workspace);
+    if (screen == "vault-searched") {
+        // The hits arrive on the shown tab, as a search's do.
+        if (HeldHits& held = heldHits(); held.vault != nullptr && !held.hits.empty())
+            held.vault->setPlaygroundResults(std::exchange(held.hits, {}));
+        return findItem(window.contentItem(), "hitCard-0") != nullptr;
+    }
     if (!screen.startsWith("vault-inspector")) return true;
     // The guide: a PDF with four pages of chunks.
     if (workspace->inspectedDocumentID().isEmpty())
