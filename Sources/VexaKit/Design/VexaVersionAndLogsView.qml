@@ -24,6 +24,9 @@ Item {
     property string releaseLogFolder
     property bool showsClose: false
     signal close()
+    // The feedback button could not open a browser: the text to show, with the address. The
+    // view has no place of its own for it; its host says it.
+    signal feedbackOpenFailed(string message)
 
     readonly property color accent: VexaProductPalette.accentColor(palette)
     readonly property alias viewState: viewState
@@ -152,6 +155,7 @@ Item {
                             kind: "feature"
                             language: root.language
                             style: "labeledPill"
+                            onOpenFailed: message => root.feedbackOpenFailed(message)
                         }
                         Text {
                             objectName: "logFileName"

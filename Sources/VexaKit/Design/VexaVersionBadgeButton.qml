@@ -20,7 +20,8 @@ Row {
     // Whether the sheet shows.
     property bool isPresented: false
 
-    // The feedback button could not open a browser: the text to show, with the address.
+    // A feedback button, this row's or the sheet's, could not open a browser: the text to show,
+    // with the address.
     signal feedbackOpenFailed(string message)
 
     spacing: 5
@@ -99,6 +100,7 @@ Row {
                     fallbackReleases: []
                     showsClose: true
                     onClose: root.isPresented = false
+                    onFeedbackOpenFailed: message => root.feedbackOpenFailed(message)
                 }
             }
         }

@@ -228,6 +228,7 @@ Item {
             palette: "deepViolet"
             language: root.language
             fallbackReleases: []
+            onFeedbackOpenFailed: message => LumoStudio.showToast(message, true)
         }
     }
 }
