@@ -132,7 +132,7 @@ public:
     }
     SyncResult syncIfNeeded(bool force, std::stop_token stop) override {
         if (!scripted) return VexaAIModelRegistry::syncIfNeeded(force, stop);
-        return {scripted->document, scripted->meta, false, false};
+        return {scripted->document, scripted->meta, false, false, {}};
     }
     std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view ollamaBaseURL,
                                                                 std::string_view lmStudioBaseURL,

@@ -16,7 +16,7 @@ public:
 
     Current loadCurrent() override { return current_; }
     SyncResult syncIfNeeded(bool, std::stop_token) override {
-        return {current_.document, current_.meta, false, false};
+        return {current_.document, current_.meta, false, false, {}};
     }
     std::vector<VexaAIDiscoveredLocalModel> discoverLocalModels(std::string_view, std::string_view,
                                                                 std::stop_token) override {

@@ -160,9 +160,9 @@ TEST_F(LumoCentralizedCatalogViewTest, SyncShowsTheCountOnlyWhenTheCatalogAddres
         if (entry.category == "models")
             logged.push_back(std::string(label(entry.level)) + " " + entry.message);
     }
-    EXPECT_EQ(logged,
-              std::vector<std::string>{"ERROR Could not reach the AI model catalog at " +
-                                       catalogURL(*server_) + "; the catalog shown was kept"});
+    EXPECT_EQ(logged, std::vector<std::string>{"ERROR Could not reach the AI model catalog at " +
+                                               catalogURL(*server_) +
+                                               " (HTTP 500); the catalog shown was kept"});
 }
 
 TEST_F(LumoCentralizedCatalogViewTest, SearchWithoutAMatchShowsTheEmptyTextAndFiltersNarrow) {

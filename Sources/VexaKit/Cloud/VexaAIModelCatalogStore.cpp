@@ -43,17 +43,23 @@ void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
                                                            run.stopToken());
                 run.post([this, found = std::move(found)] { publishDiscovered(found); });
             }
-            return synced.checked;
+            return std::pair(synced.checked, synced.failure);
         },
-        [this](bool checked) {
+        [this](const std::pair<bool, std::string>& outcome) {
             setSyncing(false);
-            emit refreshFinished(checked);
+            emit refreshFinished(outcome.first, QString::fromStdString(outcome.second));
         },
-        // The registry reports no failures; anything else that ends the work ends the refresh
-        // with the catalog as it was.
-        [this](const std::exception_ptr&) {
+        // The registry throws nothing; anything else that ends the work ends the refresh with
+        // the catalog as it was.
+        [this](const std::exception_ptr& error) {
             setSyncing(false);
-            emit refreshFinished(false);
+            QString failure = QStringLiteral("the refresh stopped");
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& stopped) {
+                failure += QStringLiteral(": ") + QString::fromStdString(stopped.what());
+            }
+            emit refreshFinished(false, failure);
         });
 }
 

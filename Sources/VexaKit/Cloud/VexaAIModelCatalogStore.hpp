@@ -73,7 +73,9 @@ signals:
     void documentChanged();
     // A refresh has ended. `catalogChecked`: the catalog address answered this refresh's sync,
     // so lastCheckedAt moved; false when the sync was not due, failed or was stopped.
-    void refreshFinished(bool catalogChecked);
+    // `failure`: why a sync that was due or forced kept the catalog, in English; empty when none
+    // was due, the address answered or the sync was stopped.
+    void refreshFinished(bool catalogChecked, const QString& failure);
     void metaChanged();
     void discoveredLocalModelsChanged();
     void isSyncingChanged();

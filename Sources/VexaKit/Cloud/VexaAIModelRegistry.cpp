@@ -208,12 +208,14 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
     const std::uint64_t startGeneration = generation_;
     guard.unlock();
 
-    SyncResult unchanged{current.document, current.meta, false, false};
+    const auto unchanged = [&](std::string failure) {
+        return SyncResult{current.document, current.meta, false, false, std::move(failure)};
+    };
     const std::string address = resolvedCatalogURL(remoteURLOverride_);
     if (!force && !isCheckDue(current.meta, current.document.ttlSeconds, vexa_json::nowSeconds())) {
-        return unchanged;
+        return unchanged({});
     }
-    if (!isFetchableAddress(address)) return unchanged;
+    if (!isFetchableAddress(address)) return unchanged("not an http or https address");
 
     VexaHTTPRequest request;
     request.url = address;
@@ -228,14 +230,17 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
     VexaHTTPResponse response;
     try {
         response = session_->send(request, stop);
-    } catch (const VexaHTTPError&) {
-        return unchanged;
+    } catch (const VexaHTTPError& error) {
+        // A stopped sync is no failure: whoever stopped it has gone.
+        if (error.kind() == VexaHTTPError::Kind::cancelled) return unchanged({});
+        return unchanged(error.detail().empty() ? error.localizedDescription(VexaLanguage::en)
+                                                : error.detail());
     }
 
     // Another sync replaced the pair while this one waited: its result is the newer one, and the
     // address did answer.
     const auto staleResult = [&] {
-        return SyncResult{*inMemoryDocument_, *inMemoryMeta_, false, true};
+        return SyncResult{*inMemoryDocument_, *inMemoryMeta_, false, true, {}};
     };
 
     if (response.statusCode == 304) {
@@ -246,12 +251,13 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
         if (generation_ != startGeneration) return staleResult();
         persistMeta(meta);
         replaceLocked(current.document, meta);
-        return {current.document, std::move(meta), false, true};
+        return {current.document, std::move(meta), false, true, {}};
     }
-    if (!response.isSuccess()) return unchanged;
+    if (!response.isSuccess()) return unchanged("HTTP " + std::to_string(response.statusCode));
 
     auto document = decodeText<VexaAIModelCatalogDocument>(response.body);
-    if (!document || document->models.empty()) return unchanged;
+    if (!document) return unchanged("the answer is not a catalog document");
+    if (document->models.empty()) return unchanged("the catalog lists no models");
     VexaAIModelSyncMeta meta;
     meta.etag = response.headers.value("ETag");
     if (!meta.etag) meta.etag = current.meta.etag;
@@ -267,7 +273,7 @@ VexaAIModelRegistry::SyncResult VexaAIModelRegistry::syncIfNeeded(bool force,
     // the old document would make the server answer 304 and keep the old one for good.
     if (persistAtomic(response.body, modelsFileURL())) persistMeta(meta);
     replaceLocked(*document, meta);
-    return {std::move(*document), std::move(meta), true, true};
+    return {std::move(*document), std::move(meta), true, true, {}};
 }
 
 std::vector<VexaAIDiscoveredLocalModel> VexaAIModelRegistry::discoverLocalModels(

@@ -49,6 +49,10 @@ public:
         // The catalog address answered (304 or an accepted document), so lastCheckedAt moved:
         // the catalog in use is known to be current.
         bool checked = false;
+        // Why a sync that was due or forced kept the catalog, in English for a log ("HTTP 503",
+        // a transport's reason); empty when none was due or the address answered. The registry
+        // reports no failures itself: its callers decide whether and where to say it.
+        std::string failure;
     };
 
     // The catalog address: the first of the override, $TRELVIN_AI_MODELS_URL and the standard

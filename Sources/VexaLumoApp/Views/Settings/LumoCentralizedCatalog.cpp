@@ -61,7 +61,7 @@ void LumoCentralizedCatalog::setCatalogStore(VexaAIModelCatalogStore* store) {
     if (store == catalogStore_) return;
     if (catalogStore_) disconnect(catalogStore_, nullptr, this, nullptr);
     catalogStore_ = store;
-    awaitingSync_ = false;
+    awaiting_ = Awaiting::none;
     if (store != nullptr) {
         for (const auto signal : {&VexaAIModelCatalogStore::documentChanged,
                                   &VexaAIModelCatalogStore::discoveredLocalModelsChanged,
@@ -69,7 +69,7 @@ void LumoCentralizedCatalog::setCatalogStore(VexaAIModelCatalogStore* store) {
             connect(store, signal, this, &LumoCentralizedCatalog::update);
         }
         connect(store, &VexaAIModelCatalogStore::refreshFinished, this,
-                &LumoCentralizedCatalog::syncFinished);
+                &LumoCentralizedCatalog::refreshFinished);
     }
     emit inputsChanged();
     update();
@@ -93,31 +93,41 @@ void LumoCentralizedCatalog::setSelectedFilter(const QString& raw) {
 }
 
 void LumoCentralizedCatalog::appear() {
-    if (catalogStore_) catalogStore_->refresh(false, true);
+    if (!catalogStore_ || catalogStore_->isSyncing()) return;
+    awaiting_ = Awaiting::appearance;
+    catalogStore_->refresh(false, true);
 }
 
 void LumoCentralizedCatalog::sync() {
     if (!catalogStore_ || catalogStore_->isSyncing()) return;
-    awaitingSync_ = true;
+    awaiting_ = Awaiting::sync;
     catalogStore_->refresh(true, true);
 }
 
-void LumoCentralizedCatalog::syncFinished(bool catalogChecked) {
-    if (!awaitingSync_) return;
-    awaitingSync_ = false;
-    if (!settings_ || !catalogStore_) return;
+void LumoCentralizedCatalog::refreshFinished(bool catalogChecked, const QString& failure) {
+    const Awaiting finished = std::exchange(awaiting_, Awaiting::none);
+    if (finished == Awaiting::none || !settings_ || !catalogStore_) return;
+    const auto logFailure = [&](VexaLogLevel level) {
+        const VexaAIModelRegistry& registry = catalogStore_->registry();
+        settings_->logger().log(
+            level, "models",
+            "Could not reach the AI model catalog at " +
+                VexaAIModelRegistry::resolvedCatalogURL(registry.remoteURLOverride()) + " (" +
+                (failure.isEmpty() ? std::string("no answer") : failure.toStdString()) +
+                "); the catalog shown was kept");
+    };
+    // The fetch as the card comes on screen is the app's own: a failure is only logged.
+    if (finished == Awaiting::appearance) {
+        if (!failure.isEmpty()) logFailure(VexaLogLevel::warn);
+        return;
+    }
     // Only an answer from the catalog address is a sync; a failure keeps the cached catalog,
     // which must not read as fresh.
     if (catalogChecked) {
         settings_->showToast(
             lumo_catalog::syncToast(catalogStore_->document().models.size(), language()), false);
     } else {
-        const VexaAIModelRegistry& registry = catalogStore_->registry();
-        settings_->logger().error(
-            "Could not reach the AI model catalog at " +
-                VexaAIModelRegistry::resolvedCatalogURL(registry.remoteURLOverride()) +
-                "; the catalog shown was kept",
-            "models");
+        logFailure(VexaLogLevel::error);
         settings_->showToast(lumo_catalog::syncFailedToast(language()), true);
     }
 }

@@ -82,7 +82,8 @@ public:
     VexaRecordListModel* rows() { return &rows_; }
     QString pendingQuestion() const { return pendingQuestion_; }
 
-    // The card came on screen: a refresh without force, with local discovery.
+    // The card came on screen: a refresh without force, with local discovery; a fetch that was
+    // due and failed is logged.
     Q_INVOKABLE void appear();
     // A forced refresh with discovery; its end shows the count when the catalog address
     // answered, else an error toast.
@@ -113,7 +114,7 @@ private:
     // The store's catalog; an empty one without a store.
     const VexaAIModelCatalogDocument& document() const;
     void update();
-    void syncFinished(bool catalogChecked);
+    void refreshFinished(bool catalogChecked, const QString& failure);
     void setPending(std::optional<lumo_catalog::Activation> activation, const QString& question);
     // Once the keyring said whether the provider holds a key: the endpoint override judged.
     void runUnlessKeyUnsafe(const lumo_catalog::Activation& next, bool hasSavedKey);
@@ -124,8 +125,10 @@ private:
     QPointer<VexaAIModelCatalogStore> catalogStore_;
     QString searchQuery_;
     LumoCentralCatalogFilter selectedFilter_ = LumoCentralCatalogFilter::all;
-    // The card's forced sync is running; only its end shows a toast.
-    bool awaitingSync_ = false;
+    // The refresh this card started and runs: its appearance's, whose failure is logged, or
+    // the forced sync, whose end also shows a toast.
+    enum class Awaiting { none, appearance, sync };
+    Awaiting awaiting_ = Awaiting::none;
     std::optional<lumo_catalog::Activation> pending_;
     QString pendingQuestion_;
     std::vector<lumo_catalog::CatalogRow> shownRows_;
