@@ -604,7 +604,7 @@ TEST_F(LumoRAGVaultViewTest, AShowInFileManagerThatNothingCouldDoIsSaidAndLogged
     click(child("documentReveal", child("documentRow-0")));
     ASSERT_TRUE(waitFor([&] {
         return studio_->toastMessageValue().toString() ==
-               QString("Could not show guide.md in a file manager");
+               QString::fromStdString("Could not show " + kept.string() + " in a file manager");
     })) << studio_->toastMessageValue().toString().toStdString();
     EXPECT_TRUE(studio_->toastIsError());
     EXPECT_EQ(opener.opened(), kept.parent_path().string() + "\n");

@@ -197,10 +197,11 @@ double LumoStudioViewModel::toastY(double areaHeight, double toastHeight, double
 }
 
 void LumoStudioViewModel::reportUnshownFile(const std::filesystem::path& shown) {
-    logger_.warn("Could not show " + shown.string() + " in a file manager", "storage");
-    const std::string name = shown.has_filename() ? shown.filename().string() : shown.string();
-    showToast(vexaText("Could not show " + name + " in a file manager",
-                       name + " dosya yöneticisinde gösterilemedi", language()),
+    const std::string path = shown.string();
+    logger_.warn("Could not show " + path + " in a file manager", "storage");
+    // The whole path: with no file manager, the user goes there by hand.
+    showToast(vexaText("Could not show " + path + " in a file manager",
+                       path + " dosya yöneticisinde gösterilemedi", language()),
               true);
 }
 
