@@ -48,13 +48,29 @@ void LumoStudioViewModel::openURLs(const QList<QUrl>& urls) {
         if (url.scheme().toLower() == "vexalumo") {
             if (const auto command = LumoURLCommand::parse(url.toString().toStdString()))
                 handleURLCommand(*command);
+            else
+                logIgnoredLink(url);
         } else if (url.isLocalFile()) {
             files.emplace_back(url.toLocalFile().toStdString());
+        } else {
+            logIgnoredLink(url);
         }
     }
     if (files.empty()) return;
     openWorkspace(LumoStudioTab::ragVault);
     indexHandedOverItems(std::move(files), "url");
+}
+
+void LumoStudioViewModel::logIgnoredLink(const QUrl& url) {
+    // Nothing on screen: any web page can send a link. Cut, since it may be long, and with its
+    // control characters made visible.
+    constexpr std::size_t kShownCharacters = 300;
+    const std::string text = url.toString().toStdString();
+    const std::string_view shown = vexa_unicode::graphemePrefix(text, kShownCharacters);
+    logger_.warn(
+        "Ignored a link VexaLumo cannot use: " + vexa_unicode::visibleControls(shown, false) +
+            (shown.size() < text.size() ? "…" : ""),
+        "url");
 }
 
 void LumoStudioViewModel::indexHandedOverItems(std::vector<std::filesystem::path> items,

@@ -298,6 +298,8 @@ private:
     void runStartUp();
     void refreshTick();
     void clearToast();
+    // A link handed over that names no command or file: logged, nothing else.
+    void logIgnoredLink(const QUrl& url);
     // A file a reveal could not show: logged and said in an error toast.
     void reportUnshownFile(const std::filesystem::path& shown);
     // What every area is handed: the services above and the calls back to this studio.
