@@ -278,6 +278,59 @@ class Desktop:
         return (x >= ox and y >= oy and x + width <= ox + owidth and
                 y + height <= oy + oheight)
 
+    def covered(self, node):
+        """Whether a sheet or dialog lies over `node`: one that Qt lists after it (a window's
+        popups come after its content, in the order they opened, as they are drawn), does not
+        hold it, and shares pixels with it."""
+        box = self.box(node)
+        if box is None:
+            return False
+        ancestors = []
+        parent = node.parent
+        while parent is not None and parent.getRoleName() != "application":
+            ancestors.append(parent)
+            parent = parent.parent
+        window = ancestors[-1] if ancestors else node
+        # A dialog inside the node's own sheet is that sheet, not one over it.
+        own_sheets = [a for a in ancestors if a.getRoleName() == "dialog"]
+
+        def in_own_sheet(current):
+            parent = current.parent
+            while parent is not None and parent != window:
+                if parent in own_sheets:
+                    return True
+                parent = parent.parent
+            return False
+        state = {"seen": False, "covered": False}
+
+        def visit(current, depth):
+            if current is None or depth > 60 or state["covered"]:
+                return
+            try:
+                if current == node:
+                    state["seen"] = True
+                elif (state["seen"] and current.getRoleName() == "dialog" and
+                      current not in ancestors and not in_own_sheet(current) and
+                      current.getState().contains(self.pyatspi.STATE_SHOWING)):
+                    over = self.box(current)
+                    if over is not None and self.overlap(box, over):
+                        state["covered"] = True
+                        return
+                for index in range(current.childCount):
+                    visit(current.getChildAtIndex(index), depth + 1)
+            except Exception:  # a node that went away while walking
+                return
+
+        visit(window, 0)
+        return state["covered"]
+
+    def shown_alert(self, root, name, seconds=60):
+        """The alert (a toast, a notice) named `name` as the user sees it: drawn, and not lying
+        under a sheet or dialog."""
+        return wait_for("the alert \"%s\" on screen" % name, lambda: next(
+            (node for node in self.find_all(root, "alert", name)
+             if self.on_screen(node) and not self.covered(node)), None), seconds)
+
     @staticmethod
     def overlap(a, b):
         """Whether two extents tuples share any pixel."""
