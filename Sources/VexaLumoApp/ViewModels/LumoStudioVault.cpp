@@ -304,8 +304,13 @@ void LumoStudioVault::whenBuilt(std::function<void()> step) {
 void LumoStudioVault::releaseOffMainThread(std::shared_ptr<const void> state) {
     if (!state) return;
     releases_.start(
-        [state = std::move(state)](const VexaAsyncTask::Run&) mutable { state.reset(); }, [] {},
-        [](const std::exception_ptr&) {});
+        [state = std::move(state)](const VexaAsyncTask::Run&) mutable {
+            state.reset();
+            // What it held (a document table of every chunk, say) is given back: otherwise each
+            // re-index would leave the app a table larger for as long as it runs.
+            ::malloc_trim(0);
+        },
+        [] {}, [](const std::exception_ptr&) {});
 }
 
 void LumoStudioVault::wantDocumentTable() {
@@ -421,6 +426,8 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             Outcome outcome;
             outcome.run = std::make_shared<const LumoRAGIndexRun>(
                 indexAndSaveRAGCollection(*store, std::move(request), std::move(save)));
+            // What the run and its save built is freed by now: given back, as a save's is.
+            ::malloc_trim(0);
             if (!outcome.run->saveError) {
                 outcome.collections = outcome.run->savedCollections;
                 if (before) before();
