@@ -631,7 +631,7 @@ TEST(VexaLumoCLIIndex, LeftOutFilesAreToldInTheJSONRecordAndTheLogButNotTheSumma
     EXPECT_EQ(leftOut["count"], 3);
     EXPECT_EQ(leftOut["byReason"],
               Json::parse(R"({"overSizeLimit": 1, "nameNotUTF8": 1, "unreadable": 0,
-                              "pdfNotRead": 1})"));
+                              "pdfNotRead": 1, "notText": 0, "linkLeavesFolder": 0})"));
     std::map<std::string, std::string> files;
     for (const Json& file : leftOut["files"]) files[file["path"]] = file["reason"];
     EXPECT_EQ(files, (std::map<std::string, std::string>{{corpus + "/over.txt", "overSizeLimit"},

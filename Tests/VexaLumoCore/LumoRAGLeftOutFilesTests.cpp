@@ -19,7 +19,8 @@ LumoRAGLeftOutFiles twoLeftOut() {
 TEST(LumoRAGLeftOutFiles, JSONCountsEveryReasonAndListsThePathsAsValidText) {
     const Json json = twoLeftOut();
     EXPECT_EQ(json, Json::parse(R"({"count": 2,
-        "byReason": {"overSizeLimit": 1, "nameNotUTF8": 1, "unreadable": 0, "pdfNotRead": 0},
+        "byReason": {"overSizeLimit": 1, "nameNotUTF8": 1, "unreadable": 0, "pdfNotRead": 0,
+                     "notText": 0, "linkLeavesFolder": 0},
         "files": [{"path": "/docs/big.txt", "reason": "overSizeLimit"},
                   {"path": "/docs/caf\\xe9.md", "reason": "nameNotUTF8"}]})"));
     EXPECT_NO_THROW((void)json.dump());

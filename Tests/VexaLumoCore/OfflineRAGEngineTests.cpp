@@ -636,7 +636,7 @@ std::map<std::string, LumoRAGLeftOutReason> leftOutByPath(const LumoRAGIndexResu
 
 // Files that were wanted but could not be indexed are told of with their reasons, found in the
 // walk or when read, whatever the number of workers; files of a kind never indexed, empty ones
-// and binary ones are only counted.
+// and broken links are only counted.
 TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
     using enum LumoRAGLeftOutReason;
     const vexa_test::FilePermissionsEnforced enforced;
@@ -657,7 +657,7 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
         {"notes.md", "kept words\n", std::nullopt, ""},
         {"image.png", "\x89PNG\r\n", std::nullopt, ""},
         {"empty.txt", "", std::nullopt, ""},
-        {"binary.txt", std::string("bin\0ary", 7), std::nullopt, ""},
+        {"binary.txt", std::string("bin\0ary", 7), notText, ""},
         {"blank.md", "  \n\t\n", std::nullopt, ""},
         {"over.txt", overLimit, overSizeLimit, ""},
         {"caf\xe9.md", "latin words\n", nameNotUTF8, ""},
@@ -687,6 +687,27 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
         ++counts[*c.reason];
     }
     if (!locks) std::cout << "permissions are not enforced here: no locked files\n";
+    // Links that lead out of the folder, to what the walk would take there: told of by the
+    // link's path. One to a kind never indexed is only counted, a broken one passed over.
+    TemporaryDirectory elsewhere;
+    const fs::path outside = fs::canonical(elsewhere.path());
+    writeFile(outside / "secret.md", "outside words\n");
+    writeFile(outside / "folder" / "deep.md", "deep words\n");
+    writeFile(outside / "photo.png", "\x89PNG\r\n");
+    const std::pair<const char*, fs::path> links[] = {
+        {"outside.md", outside / "secret.md"},
+        {"outside-folder", outside / "folder"},
+        {"photo-link.png", outside / "photo.png"},
+        {"broken.md", outside / "gone.md"},
+    };
+    for (const auto& [name, target] : links) {
+        fs::create_symlink(target, dir / name);
+        if (fs::exists(target)) ++skipped;
+    }
+    for (const char* name : {"outside.md", "outside-folder"}) {
+        expected.emplace((dir / name).native(), linkLeavesFolder);
+        ++counts[linkLeavesFolder];
+    }
 
     const IndexRun run = indexPaths({dir});
     expectConsistent(run.result);

@@ -18,6 +18,10 @@ std::string reasonText(LumoRAGLeftOutReason reason, VexaLanguage language) {
             return vexaText("unreadable", "okunamıyor", language);
         case LumoRAGLeftOutReason::pdfNotRead:
             return vexaText("PDF not read", "PDF okunamadı", language);
+        case LumoRAGLeftOutReason::notText:
+            return vexaText("not text", "metin değil", language);
+        case LumoRAGLeftOutReason::linkLeavesFolder:
+            return vexaText("a link out of the folder", "klasörün dışına bağlantı", language);
     }
     return {};
 }

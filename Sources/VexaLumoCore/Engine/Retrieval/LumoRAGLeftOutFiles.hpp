@@ -1,7 +1,8 @@
 // The files and folders an indexing run left out for a reason their owner can mend: too large,
-// a name that is not UTF-8, no permission to read, a PDF that could not be read. Files of a kind
-// never indexed are not among them. The engine fills it; the command-line client's --json record
-// and the run's log line tell it.
+// a name that is not UTF-8, no permission to read, a PDF that could not be read, binary content
+// under a text file's name, a link that leads out of the folder. Files of a kind never indexed
+// are not among them. The engine fills it; the command-line client's --json record and the run's
+// log line tell it.
 #pragma once
 
 #include <array>
@@ -23,15 +24,21 @@ enum class LumoRAGLeftOutReason {
     // A PDF that could not be opened (the PDF text module missing included), or whose reading
     // reached a bound.
     pdfNotRead,
+    // A file of a text kind with a NUL byte near its start: binary content.
+    notText,
+    // A link in the folder whose target lies outside it: a file of a kind indexed, or a folder.
+    linkLeavesFolder,
 };
 
 template <>
 struct VexaRawValueTable<LumoRAGLeftOutReason> {
-    static constexpr std::array<std::pair<LumoRAGLeftOutReason, std::string_view>, 4> entries{{
+    static constexpr std::array<std::pair<LumoRAGLeftOutReason, std::string_view>, 6> entries{{
         {LumoRAGLeftOutReason::overSizeLimit, "overSizeLimit"},
         {LumoRAGLeftOutReason::nameNotUTF8, "nameNotUTF8"},
         {LumoRAGLeftOutReason::unreadable, "unreadable"},
         {LumoRAGLeftOutReason::pdfNotRead, "pdfNotRead"},
+        {LumoRAGLeftOutReason::notText, "notText"},
+        {LumoRAGLeftOutReason::linkLeavesFolder, "linkLeavesFolder"},
     }};
 };
 

@@ -45,8 +45,8 @@ bool startsWithNulByte(const VexaFileDescriptor& fd) {
     return hasNulByte(std::string_view(buffer.data(), filled));
 }
 
-// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened, which is then
-// told of as `refusal` says.
+// Yes when the first 4,096 bytes hold a NUL byte or the file cannot be opened, either told of
+// as `refusal` says.
 bool containsBinaryNullBytes(const std::string& path,
                              std::optional<LumoRAGLeftOutReason>& refusal) {
     struct stat attributes {};
@@ -55,7 +55,9 @@ bool containsBinaryNullBytes(const std::string& path,
         refusal = openingRefusal(path);
         return true;
     }
-    return startsWithNulByte(fd);
+    if (!startsWithNulByte(fd)) return false;
+    refusal = LumoRAGLeftOutReason::notText;
+    return true;
 }
 
 }  // namespace
@@ -100,7 +102,8 @@ FileVerdict isAcceptedTextFile(const std::string& canonical) {
     const VexaFileDescriptor fd = openRegularFile(canonical, attributes);
     if (!fd.isValid()) return {false, openingRefusal(canonical)};
     if (!isAcceptedSize(attributes.st_size)) return {false, sizeRefusal(attributes.st_size)};
-    return {!startsWithNulByte(fd)};
+    if (startsWithNulByte(fd)) return {false, LumoRAGLeftOutReason::notText};
+    return {true};
 }
 
 FileVerdict isIndexablePath(const fs::path& location, const std::string& canonical,

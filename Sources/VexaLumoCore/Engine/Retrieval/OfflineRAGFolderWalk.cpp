@@ -36,6 +36,16 @@ std::string childPath(const std::string& folder, std::string_view name) {
     return path;
 }
 
+// A link whose target is outside the folder is told of when the walk would have taken what it
+// leads to: a folder, or a file of a kind indexed by the link's name. A broken one is not.
+bool linkLeadsToIndexable(const fs::path& link, const std::string& target) {
+    struct stat attributes {};
+    if (::stat(target.c_str(), &attributes) != 0) return false;
+    if (S_ISDIR(attributes.st_mode)) return !link.filename().native().starts_with('.');
+    return S_ISREG(attributes.st_mode) &&
+           OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(link));
+}
+
 // What the walk skips for a reason the user is told of goes to `leftOut`, in walk order.
 FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedRootPath,
                             const std::stop_token& stop, std::size_t workers, const FileWork& work,
@@ -94,7 +104,10 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
             const std::string canonical = isLink ? OfflineRAGEngine::canonicalPath(location)
                                                  : childPath(current.canonical, name);
             if (!isInsideRoot(canonical, resolvedRootPath)) {
-                ++walk.skippedCount;
+                walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
+                if (isLink && linkLeadsToIndexable(location, canonical)) {
+                    leftOut.add(LumoRAGLeftOutReason::linkLeavesFolder, location.native());
+                }
                 continue;
             }
             bool isFolder = kind == DT_DIR;
