@@ -66,12 +66,28 @@ TEST(VexaCreditsUIFormatter, ContextWindowsAndSizes) {
 
 TEST(VexaCreditsUIFormatter, CapFieldsReadBlankOrZeroAsNoCapAndRejectTheRest) {
     const std::pair<const char*, LimitInput> cases[] = {
-        {"", {true, std::nullopt}},       {" \n\t ", {true, std::nullopt}},
-        {"0", {true, std::nullopt}},      {"1 000", {true, 1000.0}},
-        {"12,5", {true, 12.5}},           {"1.000,50", {false, std::nullopt}},
-        {"-3", {false, std::nullopt}},    {"abc", {false, std::nullopt}},
-        {"inf", {false, std::nullopt}},   {"nan", {false, std::nullopt}},
-        {"12abc", {false, std::nullopt}}, {"1e999", {false, std::nullopt}},
+        {"", {true, std::nullopt}},
+        {" \n\t ", {true, std::nullopt}},
+        {"0", {true, std::nullopt}},
+        {"1 000", {true, 1000.0}},
+        {"12,5", {true, 12.5}},
+        {"1.000,50", {false, std::nullopt}},
+        {"-3", {false, std::nullopt}},
+        {"abc", {false, std::nullopt}},
+        {"inf", {false, std::nullopt}},
+        {"nan", {false, std::nullopt}},
+        {"12abc", {false, std::nullopt}},
+        {"1e999", {false, std::nullopt}},
+        // Unicode white space and line breaks at the ends, as pasted: no-break space, line and
+        // paragraph separators, ideographic space, next line.
+        {"12\u00a0", {true, 12.0}},
+        {"\u2028"
+         "12,5\u2029",
+         {true, 12.5}},
+        {"\u3000"
+         "7\u0085",
+         {true, 7.0}},
+        {"\u00a0\u2028", {true, std::nullopt}},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseLimitInput(text), expected) << text;
 
@@ -95,8 +111,7 @@ TEST(VexaCreditsUIFormatter, CapFieldsAndPointTextsIgnoreTheProcessLocale) {
     if (!localedef) GTEST_SKIP() << "localedef is needed to build a Turkish locale";
     vexa_test::TemporaryDirectory locales;
     const auto built = VexaProcessRunner::run(
-        *localedef,
-        {"-i", "tr_TR", "-f", "UTF-8", (locales.path() / "tr_TR.UTF-8").string()});
+        *localedef, {"-i", "tr_TR", "-f", "UTF-8", (locales.path() / "tr_TR.UTF-8").string()});
     if (built.exitCode != 0) GTEST_SKIP() << "no Turkish locale source: " << built.stderrString();
     const vexa_test::ScopedEnvironment path("LOCPATH", locales.path().string());
     ASSERT_NE(std::setlocale(LC_ALL, "tr_TR.UTF-8"), nullptr);

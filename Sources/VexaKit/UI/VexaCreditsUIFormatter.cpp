@@ -10,6 +10,7 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace VexaCreditsUIFormatter {
 
@@ -24,14 +25,6 @@ std::string wholeNumber(double rounded) {
     constexpr double limit = 9.2e18;
     const auto whole = static_cast<long long>(std::clamp(rounded, -limit, limit));
     return std::to_string(whole);
-}
-
-std::string trimmed(const std::string& text) {
-    const auto blank = [](unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
-    std::size_t begin = 0, end = text.size();
-    while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
-    while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
-    return text.substr(begin, end - begin);
 }
 
 }  // namespace
@@ -83,7 +76,9 @@ std::string formatBytes(std::int64_t bytes) {
 
 LimitInput parseLimitInput(const std::string& text) {
     std::string number;
-    for (const char c : trimmed(text)) {
+    // Any Unicode white space and line break at either end: a pasted amount often brings a
+    // no-break space or a line separator along.
+    for (const char c : vexa_unicode::trimmed(text)) {
         if (c == ' ') continue;
         number += c == ',' ? '.' : c;
     }
