@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlIncubationController>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScopeGuard>
@@ -610,6 +611,51 @@ TEST_F(LumoRAGVaultViewTest, AShowInFileManagerThatNothingCouldDoIsSaidAndLogged
     EXPECT_EQ(opener.opened(), kept.parent_path().string() + "\n");
     EXPECT_TRUE(logged("storage: Could not show " + kept.string() + " in a file manager"))
         << ::testing::PrintToString(logLines());
+}
+
+// The shown collection goes (the client re-indexed) after the document list was scrolled: no
+// row is left half made, and nothing is warned of, then or when the tab goes. Rows made a piece
+// at a time wait on a controller of the test's that never goes on with them.
+TEST_F(LumoRAGVaultViewTest, TheShownCollectionGoingAfterAScrollWarnsOfNothing) {
+    QQmlIncubationController held;
+    engine_->setIncubationController(&held);
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings << message; });
+    const auto restore = qScopeGuard([&] { qInstallMessageHandler(previous); });
+
+    std::vector<LumoRAGChunk> chunks;
+    LumoRAGCollection collection = fixtureCollection(chunks);
+    for (int n = 0; n < 40; ++n) {
+        collection.documents.push_back({.id = vexa_json::makeUUID(),
+                                        .path = "/srv/manuals/part-" + std::to_string(n) + ".md",
+                                        .fileName = "part-" + std::to_string(n) + ".md",
+                                        .sha256 = "0123456789abcdef",
+                                        .chunkCount = 1,
+                                        .byteSize = 100});
+    }
+    ASSERT_NE(show(), nullptr);
+    lumo_vault_test::mergeIndexResult(vault(), collection, chunks);
+    ASSERT_TRUE(waitFor([&] { return find("documentRow-0") != nullptr; }));
+    // Scrolled down the rows, until one is made ahead of the view or row 20 is in it.
+    QQuickItem* list = child("vaultRightPane");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitFor([&] {
+        if (held.incubatingObjectCount() > 0 || find("documentRow-20") != nullptr) return true;
+        list->setProperty("contentY", list->property("contentY").toDouble() + 40);
+        return false;
+    }));
+
+    vault().removeCollection(collection.id);
+    // Gone from the screen too: the list has taken in the change.
+    ASSERT_TRUE(
+        waitFor([&] { return !workspace().showsDocuments() && find("documentRow-0") == nullptr; }));
+    root_->setParentItem(nullptr);
+    window_.reset();
+    root_.reset();
+    EXPECT_TRUE(warnings.filter("DelegateModel").isEmpty()) << warnings.join('\n').toStdString();
+    engine_->setIncubationController(nullptr);
 }
 
 // Every control shown in the tab and in the sheet over it, as a screen reader meets it.

@@ -60,12 +60,16 @@ Item {
             boundsBehavior: Flickable.StopAtBounds
             spacing: 6
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            model: adapter.showsDocuments ? adapter.documents : null
+            // Rows are made as they come into view, none ahead of it: a row made ahead is made
+            // a piece at a time, and the list lost track of one whose collection went meanwhile
+            // (the client re-indexing), warning of it on standard error.
+            cacheBuffer: 0
+            // Always the same rows, empty when no collection is shown.
+            model: adapter.documents
             // No row is ever current: the view gives a current row the focus whenever the rows
             // change, which takes it from the document filter in the heading while it is typed
-            // in. A new model makes the first row current again.
+            // in.
             currentIndex: -1
-            onModelChanged: currentIndex = -1
             keyNavigationEnabled: false
 
             // The view lays the heading out upward from the first row, so when the heading grows
