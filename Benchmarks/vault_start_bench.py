@@ -217,11 +217,18 @@ def app_runs(args, session, desktop, tree, first, last, pid):
     times = timed_reindexes(args, session, desktop, tree, first,
                             lambda: card_button(desktop, tree, first, "Re-index", wheel_at))
     figures["app oldest re-indexes s"] = times
-    # Back to the top of the list, where the cards below are looked for.
-    desktop.xdotool("mousemove", "--sync", *wheel_at)
-    desktop.xdotool("click", "--repeat", "40", "--delay", "20", "4")
     figures["oldest re-index peak MiB"] = peak_mib(pid)
     figures["resident after the re-indexes MiB"] = resident_mib(pid)
+    # The same collection shown as before them: a re-index shows its own collection, whose
+    # document rows are the app's to hold while it is shown.
+    desktop.xdotool("mousemove", "--sync", *wheel_at)
+    desktop.xdotool("click", "--repeat", "40", "--delay", "20", "4")
+    desktop.click(top_card_button(desktop, tree, last))
+    vexa_e2e.wait_for("the newest collection's documents", lambda: any(
+        heading.name == last + " · Documents" for heading in desktop.find_all(tree, "heading")),
+        seconds=120)
+    time.sleep(2)  # its rows made and the others let go on the release worker
+    figures["resident with the same collection shown MiB"] = resident_mib(pid)
     added = os.path.join(session.root, "added-by-app")
     os.makedirs(added)
     with open(os.path.join(added, "note.md"), "w") as out:
@@ -353,15 +360,16 @@ def report(empty, sizes):
                       statistics.median(oldest), ratios[0], ratios[1], peaks[0], peaks[1],
                       peak_ratio, "yes" if met else "no"))
     print()
-    print("| knowledge base | app resident before the re-indexes | after them | ratio |"
-          " goal met (at most 1.1x) |")
-    print("|---|---|---|---|---|")
+    print("| knowledge base | app resident before the re-indexes | after them | with the same"
+          " collection shown again | ratio | goal met (at most 1.1x) |")
+    print("|---|---|---|---|---|---|")
     for size in sizes:
         before = size["resident before the actions MiB"]
         after = size["resident after the re-indexes MiB"]
-        print("| %d chunks | %.0f MiB | %.0f MiB | %.2fx | %s |" % (
-            size["chunks"], before, after, after / before, "yes" if after <= 1.1 * before
-            else "no"))
+        again = size["resident with the same collection shown MiB"]
+        print("| %d chunks | %.0f MiB | %.0f MiB | %.0f MiB | %.2fx | %s |" % (
+            size["chunks"], before, after, again, again / before,
+            "yes" if again <= 1.1 * before else "no"))
     print()
     print("| knowledge base | resident before | re-index peak | add peak | deletion peak |"
           " playground query peak | goal: at most the resident size + a quarter of the file |")
