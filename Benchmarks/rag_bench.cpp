@@ -35,6 +35,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
@@ -482,20 +483,26 @@ void run(const Options& options) {
     // The command-line client on the same folder.
     const std::string cli = options.cli.string();
     // A first index each round, into a data folder emptied before it; the last one stays.
-    std::vector<double> cliIndexRounds, cliReindexRounds;
-    long commandPeakKiB = 0, newestReindexPeakKiB = 0;
+    std::vector<double> cliIndexRounds;
+    long commandPeakKiB = 0;
     for (int round = 0; round < options.rounds; ++round) {
         fs::remove_all(dataHome);
         const ChildRun index = runChild({cli, "index", options.folder.string()});
         cliIndexRounds.push_back(index.seconds);
         commandPeakKiB = std::max(commandPeakKiB, index.peakKiB);
     }
-    for (int round = 0; round < options.rounds; ++round) {
-        const ChildRun reindex = runChild({cli, "index", options.folder.string()});
-        cliReindexRounds.push_back(reindex.seconds);
-        newestReindexPeakKiB = std::max(newestReindexPeakKiB, reindex.peakKiB);
-    }
-    commandPeakKiB = std::max(commandPeakKiB, newestReindexPeakKiB);
+    // Unchanged re-indexes of the folder, each round's seconds and their largest peak.
+    const auto reindexRounds = [&] {
+        std::pair<std::vector<double>, long> rounds{{}, 0};
+        for (int round = 0; round < options.rounds; ++round) {
+            const ChildRun reindex = runChild({cli, "index", options.folder.string()});
+            rounds.first.push_back(reindex.seconds);
+            rounds.second = std::max(rounds.second, reindex.peakKiB);
+        }
+        commandPeakKiB = std::max(commandPeakKiB, rounds.second);
+        return rounds;
+    };
+    const auto [cliReindexRounds, newestReindexPeakKiB] = reindexRounds();
     const double cliIndexSeconds = median(cliIndexRounds);
     const double cliReindexSeconds = median(cliReindexRounds);
     const auto chunksFileBytes = static_cast<double>(fs::file_size(chunksFile));
@@ -546,14 +553,7 @@ void run(const Options& options) {
     }
     // The folder is now the oldest collection, its chunks before every added one's: its
     // unchanged re-index against the same one made while it was the newest, above.
-    std::vector<double> oldestReindexRounds;
-    long oldestReindexPeakKiB = 0;
-    for (int round = 0; round < options.rounds; ++round) {
-        const ChildRun reindex = runChild({cli, "index", options.folder.string()});
-        oldestReindexRounds.push_back(reindex.seconds);
-        oldestReindexPeakKiB = std::max(oldestReindexPeakKiB, reindex.peakKiB);
-    }
-    commandPeakKiB = std::max(commandPeakKiB, oldestReindexPeakKiB);
+    const auto [oldestReindexRounds, oldestReindexPeakKiB] = reindexRounds();
 
     fmt::print("folder {}: {} files, {} chunks, {:.2f} MB; rag-chunks.json {:.1f} MiB\n",
                options.folder.string(), first.indexedFileCount, chunkCount, bytes / 1e6,

@@ -80,12 +80,6 @@ def index(args, session, folders):
     return names, os.path.getsize(chunks) / 2**20, status["chunkCount"]
 
 
-def timed_client(args, session, folder):
-    started = time.monotonic()
-    subprocess.run([args.cli, "index", folder], env=session.env, check=True, capture_output=True)
-    return time.monotonic() - started
-
-
 def timed_client_runs(args, session, folder, repeats=None):
     """The client's runs over `folder`: each one's seconds and the largest peak (its own
     rusage, so only that child counts)."""
@@ -294,18 +288,17 @@ def run_case(args, folders):
             result.update(rag_tab_run(args, session, names[0], names[-1]))
             # The top card is the collection indexed last; the client re-indexes its folder,
             # then adds a small file of its own.
-            times = [timed_client(args, session, folders[-1]) for _ in range(args.repeats)]
+            times, result["client newest re-index peak MiB"] = timed_client_runs(
+                args, session, folders[-1])
             result["client unchanged re-index s"] = statistics.median(times)
             result["client unchanged re-indexes s"] = times
             result["client oldest re-indexes s"], result["client oldest re-index peak MiB"] = \
                 timed_client_runs(args, session, folders[0])
-            _, result["client newest re-index peak MiB"] = timed_client_runs(
-                args, session, folders[-1], 1)
             added = os.path.join(session.root, "added-by-client")
             os.makedirs(added)
             with open(os.path.join(added, "note.md"), "w") as out:
                 out.write("# A note\n\nThe harbour tide turns at noon.\n")
-            result["client add of one file s"] = timed_client(args, session, added)
+            result["client add of one file s"] = timed_client_runs(args, session, added, 1)[0][0]
         return result
 
 

@@ -58,6 +58,8 @@ void VexaAIModelCatalogStore::refresh(bool force, bool discoverLocal) {
                 std::rethrow_exception(error);
             } catch (const std::exception& stopped) {
                 failure += QStringLiteral(": ") + QString::fromStdString(stopped.what());
+            } catch (...) {
+                // Nothing more to tell of it; the refresh ends all the same.
             }
             emit refreshFinished(false, failure);
         });
