@@ -279,20 +279,78 @@ def check_tools_tab_fits(program, language, texts):
         # The error's tooltip opens by the pointer, at either end of the wide pill.
         pill = next(node for node in desktop.find_all(app, "label")
                     if (node.name or "").startswith("Error: ") and desktop.on_screen(node))
-        x, y, width, height = desktop.extents(pill)
-        for at in (x + 12, x + width - 12):
+        scroll_into_view(desktop, window, pill)
+        for end in (0, 1):
             desktop.xdotool("mousemove", "--sync", 5, 5)
             vexa_e2e.wait_for("the tooltip closed", lambda: not [
                 node for node in desktop.find_all(app, "tool tip") if showing(desktop, node)])
-            desktop.xdotool("mousemove", "--sync", at, y + height // 2)
-            tip = vexa_e2e.wait_for("the status tooltip", lambda: next(
-                (node for node in desktop.find_all(app, "tool tip")
-                 if showing(desktop, node) and "out of disk space" in (node.name or "")), None))
+            tip, (at, middle) = status_tip(desktop, app, pill, end)
             tx, ty, twidth, theight = desktop.extents(tip)
             apart = (max(tx - at, 0, at - (tx + twidth)),
-                     max(ty - (y + height // 2), 0, (y + height // 2) - (ty + theight)))
+                     max(ty - middle, 0, middle - (ty + theight)))
             assert max(apart) <= 40, "the tooltip at %s opened %s away from the pointer" % (
                 desktop.extents(tip), apart)
+
+
+def scroll_into_view(desktop, window, node):
+    """Scrolls the tab with the wheel until `node` lies wholly inside the window, below the
+    header, or as far in as the tab scrolls: a row at the scroll view's edge is partly cut off
+    by it, and the pointer aimed at its cut part reaches nothing."""
+    for _ in range(40):
+        _, top, _, height = desktop.extents(window)
+        _, y, _, node_height = desktop.extents(node)
+        if y < top + 160:
+            button = 4
+        elif y + node_height > top + height - 8:
+            button = 5
+        else:
+            return
+        # The wheel over the node itself, whose scroll view takes it: over a server's tool grid
+        # it would scroll the grid. `--sync` waits for the pointer to move: never to where it
+        # already is.
+        x, middle = desktop.centre(node)
+        at = (x, min(max(middle, top + 1), top + height - 2))
+        if desktop.pointer() != at:
+            desktop.xdotool("mousemove", "--sync", *at)
+        desktop.xdotool("click", button)
+        desktop.wait_at_rest(node)
+        if desktop.extents(node)[1] == y:
+            break  # as far as the tab scrolls
+    _, top, _, height = desktop.extents(window)
+    _, y, _, node_height = desktop.extents(node)
+    assert top <= y and y + node_height <= top + height, "%s not scrolled into view: at %s" % (
+        node.name, desktop.extents(node))
+
+
+def status_tip(desktop, app, pill, end):
+    """The status tooltip once it shows, and where the pointer was: 12 pixels in from the pill's
+    left (`end` 0) or right end, in the middle of its height. The pill is measured again while
+    waiting: a busy app may still lay it out after a resize, and the pointer follows it there, as
+    a user's hand would, which the app takes as a new hover."""
+    def aim():
+        x, y, width, height = desktop.extents(pill)
+        return (x + 12 if end == 0 else x + width - 12, y + height // 2)
+
+    aimed = [None]
+
+    def probe():
+        target = aim()
+        if target != aimed[0]:
+            if desktop.pointer() != target:
+                desktop.xdotool("mousemove", "--sync", *target)
+            aimed[0] = target
+            return None
+        return next((node for node in desktop.find_all(app, "tool tip")
+                     if showing(desktop, node) and "out of disk space" in (node.name or "")),
+                    None)
+    try:
+        return vexa_e2e.wait_for("the status tooltip", probe), aimed[0]
+    except AssertionError:
+        seen = [(node.name, showing(desktop, node), desktop.extents(node))
+                for node in desktop.find_all(app, "tool tip")]
+        raise AssertionError("no status tooltip with the pointer at %s, aimed at %s of the pill "
+                             "at %s; tool tips: %s" % (desktop.pointer(), aimed[0],
+                                                       desktop.extents(pill), seen))
 
 
 def resize(desktop, session, app, width):

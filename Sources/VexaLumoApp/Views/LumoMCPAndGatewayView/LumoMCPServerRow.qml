@@ -91,7 +91,10 @@ Rectangle {
                     text: root.server.statusToolTip
                     property real pointerX: 0
                     onAboutToShow: pointerX = statusHover.point.position.x
-                    x: pointerX - 12
+                    // Kept inside the window: one that would pass its right edge is flipped
+                    // to the pill's far end, away from the pointer.
+                    x: Math.min(pointerX - 12,
+                                parent.mapFromItem(null, parent.Window.width - 12 - width, 0).x)
                     y: parent.height + 4
                 }
             }
