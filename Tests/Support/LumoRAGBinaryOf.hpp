@@ -9,7 +9,9 @@
 
 namespace lumo_rag_test {
 
-inline std::string binaryOf(const LumoRAGSearchIndex& index) {
+// Of a LumoRAGSearchIndex, or of what an Assembler made.
+template <class Index>
+std::string binaryOf(const Index& index) {
     std::string bytes;
     index.writeBinary([&](std::string_view piece) { bytes.append(piece); });
     return bytes;

@@ -15,10 +15,11 @@
 namespace lumo_rag_store {
 
 ChunksFileWriter::ChunksFileWriter(const std::filesystem::path& path,
-                                   std::vector<LumoRAGSearchIndex>&& sources)
+                                   std::vector<LumoRAGSearchIndex>&& loaded,
+                                   std::optional<LumoRAGSearchIndex::Appended>&& appended)
     : path_(path),
       file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(path)),
-      assembler_(std::move(sources)) {
+      assembler_(std::move(loaded), std::move(appended)) {
     writer_.beginArray();
 }
 
@@ -26,8 +27,8 @@ void ChunksFileWriter::addCopied(std::size_t source, std::size_t chunk, std::str
     writer_.rawValue(record);
     // Records are mostly copied in the order the stored file holds them.
     if (source == 0) {
-        if (!storedPass_) storedPass_.emplace(assembler_.source(0));
-        storedPass_->reach(assembler_.source(0).chunk(chunk).record.offset);
+        if (!storedPass_) storedPass_.emplace(assembler_.loaded(0));
+        storedPass_->reach(assembler_.loaded(0).chunk(chunk).record.offset);
     }
     assembler_.addCopied(source, chunk, written_ + buffer_.size() - record.size());
     flushIfFull();
@@ -67,17 +68,17 @@ void ChunksFileWriter::adoptStart(std::size_t source, int fd, std::size_t length
     assembler_.addWhole(source);
 }
 
-std::optional<LumoRAGSearchIndex> ChunksFileWriter::finishIndex(std::size_t sourceCount) {
+std::optional<LumoRAGSearchIndex::Assembled> ChunksFileWriter::finishIndex() {
     // A stored file another program cut short or wrote in place meanwhile gave records that are
-    // not its own: nothing is put in place.
-    for (std::size_t s = 0; s < sourceCount; ++s) {
-        const vexa_files::VexaMappedFile* stored = assembler_.source(s).chunksFile();
+    // not its own: nothing is put in place. The appended records' text is the caller's.
+    for (std::size_t s = 0; s < assembler_.loadedCount(); ++s) {
+        const vexa_files::VexaMappedFile* stored = assembler_.loaded(s).chunksFile();
         if (stored && !stored->isUnchanged()) failChangedSource();
         if (s == 0 && stored) storedStamp_ = lumo_rag_index_cache::stampOf(*stored);
     }
     // The copied texts are written, or copied by the kernel: only their postings are still
     // needed.
-    for (std::size_t s = 0; s < sourceCount; ++s) assembler_.releaseText(s);
+    for (std::size_t s = 0; s < assembler_.loadedCount(); ++s) assembler_.releaseText(s);
     if (!assembled_) return std::nullopt;
     try {
         return assembler_.finish();

@@ -28,9 +28,14 @@ namespace lumo_rag_store {
 // result as it goes, so the cache of the new file needs no second pass over it.
 class ChunksFileWriter {
 public:
-    ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& sources);
+    // The sources as the Assembler numbers them: the loaded indexes, then a run's new records.
+    ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& loaded,
+                     std::optional<LumoRAGSearchIndex::Appended>&& appended);
 
-    const LumoRAGSearchIndex& source(std::size_t at) const { return assembler_.source(at); }
+    const LumoRAGSearchIndex& loaded(std::size_t at) const { return assembler_.loaded(at); }
+    LumoRAGSearchIndex::TextRef appendedRecord(std::size_t chunk) const {
+        return assembler_.appendedRecord(chunk);
+    }
 
     // The record of chunk `chunk` of source `source`, copied as it is.
     void addCopied(std::size_t source, std::size_t chunk, std::string_view record);
@@ -51,7 +56,7 @@ public:
     // The search index of the file as it will be once finished, all its records added: it can
     // be written out while the file is still being made. Absent when a record would not load.
     // Only once, before finish().
-    std::optional<LumoRAGSearchIndex> finishIndex(std::size_t sourceCount);
+    std::optional<LumoRAGSearchIndex::Assembled> finishIndex();
 
     // The record of a new chunk, encoded.
     void addNew(const LumoRAGChunk& chunk);

@@ -128,7 +128,7 @@ public:
     bool newRecordsDescribeLoads() const { return records_.describesLoads(); }
     // The index of the new records, numbered as Entry::record counts them, without their texts;
     // once, with every chunk added.
-    LumoRAGSearchIndex finishNewRecords() { return records_.finish(); }
+    LumoRAGSearchIndex::Appended finishNewRecords() { return records_.finish(); }
     // The encoded record at `ref`; valid until the next call of record() or add().
     std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
 

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
@@ -177,10 +178,14 @@ private:
     bool isDistrusted(const lumo_rag_index_cache::FileStamp& cache) const;
     // The index parsed from the file for `load`, the cache made again where it asks for that.
     LumoRAGSearchIndex parsedChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
-    // The stamp of the cache written, absent when it could not be.
+    // The stamp of the cache written, absent when it could not be: of the index a load parsed,
+    // or of the one a save assembled.
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
         const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
         std::uint64_t generation, const LumoRAGSearchIndex& index);
+    std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
+        const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash,
+        std::uint64_t generation, const LumoRAGSearchIndex::Assembled& index);
     // Writes the record of the chunks file and its cache as they are now, checked or written
     // here, under the lock (taken if it is free when `heldLock` is null); a record that cannot
     // be written is left out.
@@ -214,6 +219,7 @@ private:
     // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
     // then the search-index cache of the chunks written and the record of all three.
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
+                            std::optional<LumoRAGSearchIndex::Appended>&& appended,
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);
 

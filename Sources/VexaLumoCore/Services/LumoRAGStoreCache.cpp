@@ -7,6 +7,7 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
@@ -16,14 +17,13 @@ namespace {
 
 constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 
-}  // namespace
-
-std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
-    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
-    const LumoRAGSearchIndex& index) {
+template <class Index>
+std::optional<lumo_rag_index_cache::FileStamp> writeCacheOf(
+    const std::filesystem::path& baseDirectory, const lumo_rag_index_cache::FileStamp& stamp,
+    std::uint64_t jsonHash, std::uint64_t generation, const Index& index) {
     try {
         return lumo_rag_index_cache::write(
-            baseDirectory_ / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
+            baseDirectory / lumo_rag_index_cache::kFileName, stamp, jsonHash, generation,
             [&](const std::function<void(std::string_view)>& append) {
                 index.writeBinary(append);
                 // Postings copied from a cache another program cut short meanwhile read as
@@ -36,6 +36,20 @@ std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCach
     } catch (const LumoRAGSearchIndex::DecodeError&) {
         return std::nullopt;
     }
+}
+
+}  // namespace
+
+std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex& index) {
+    return writeCacheOf(baseDirectory_, stamp, jsonHash, generation, index);
+}
+
+std::optional<lumo_rag_index_cache::FileStamp> LumoRAGStore::writeChunkIndexCache(
+    const lumo_rag_index_cache::FileStamp& stamp, std::uint64_t jsonHash, std::uint64_t generation,
+    const LumoRAGSearchIndex::Assembled& index) {
+    return writeCacheOf(baseDirectory_, stamp, jsonHash, generation, index);
 }
 
 namespace {

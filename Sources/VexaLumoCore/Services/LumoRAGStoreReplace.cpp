@@ -106,7 +106,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const bool copyable = readAsRecords(stored);
     std::vector<LumoRAGChunk> decoded = copyable ? std::vector<LumoRAGChunk>{} : loadRAGChunks();
     const bool cacheable = pending.newRecordsDescribeLoads();
-    LumoRAGSearchIndex newRecords = pending.finishNewRecords();
+    LumoRAGSearchIndex::Appended newRecords = pending.finishNewRecords();
 
     const StandInPlaces places(pending, plan.sameAsRead, stored, decoded, collection.id);
     // Copied only to leave out what is incomplete: hundreds of documents' texts otherwise.
@@ -124,10 +124,10 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         std::vector<LumoRAGChunk> chunks;
         for (const Entry& entry : pending.entries()) {
             if (!places.kept(entry)) continue;
-            chunks.push_back(
-                entry.isStored ? decoded[places.storedAt(entry).value()]
-                               : Json::parse(pending.record(newRecords.chunk(entry.record).record))
-                                     .get<LumoRAGChunk>());
+            chunks.push_back(entry.isStored
+                                 ? decoded[places.storedAt(entry).value()]
+                                 : Json::parse(pending.record(newRecords.record(entry.record)))
+                                       .get<LumoRAGChunk>());
         }
         index.replaceCollection(saved, chunks);
         saveRAGIndex(index, heldLock);
@@ -140,7 +140,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const ChunksLayout layout =
         planLayout(order, stored.size(), newRecords.size(), !stored.sourceText().empty());
     if (layout.unchanged) {
-        writeRAGIndexFiles(nullptr, {}, index.collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, std::nullopt, index.collections, &stored);
         return;
     }
     if (plan.mayStayUnchanged || (stored.keepsPostingsInBinary() && !layout.keepsStoredWhole)) {
@@ -162,7 +162,6 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         layout.onlyNewInOrder ? pending.recordsAsChunksFile() : std::nullopt;
     std::vector<LumoRAGSearchIndex> sources;
     sources.push_back(std::move(stored));
-    sources.push_back(std::move(newRecords));
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
             if (!cacheable) writer.forgoCache();
@@ -186,12 +185,11 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
             }
             for (const Copy& copy : std::span(order).subspan(from)) {
                 writer.addCopied(copy.source, copy.at,
-                                 copy.source == 0
-                                     ? writer.source(0).recordJSON(copy.at)
-                                     : pending.record(writer.source(1).chunk(copy.at).record));
+                                 copy.source == 0 ? writer.loaded(0).recordJSON(copy.at)
+                                                  : pending.record(writer.appendedRecord(copy.at)));
             }
         },
-        std::move(sources), index.collections);
+        std::move(sources), std::move(newRecords), index.collections);
 }
 
 void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
@@ -223,7 +221,7 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     }
     // No chunk of it stored: the chunks file, and so its cache, stay as they are.
     if (!stored.sourceText().empty() && kept.size() == stored.size()) {
-        writeRAGIndexFiles(nullptr, {}, collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, std::nullopt, collections, &stored);
         return;
     }
     std::vector<LumoRAGSearchIndex> sources;
@@ -231,8 +229,8 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
             for (const std::size_t c : kept) {
-                writer.addCopied(0, c, writer.source(0).recordJSON(c));
+                writer.addCopied(0, c, writer.loaded(0).recordJSON(c));
             }
         },
-        std::move(sources), collections);
+        std::move(sources), std::nullopt, collections);
 }

@@ -49,11 +49,12 @@ void LumoRAGStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderL
         [&](ChunksFileWriter& writer) {
             for (const auto& chunk : index.chunks) writer.addNew(chunk);
         },
-        {}, index.collections);
+        {}, std::nullopt, index.collections);
 }
 
 void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                       std::vector<LumoRAGSearchIndex>&& sources,
+                                      std::optional<LumoRAGSearchIndex::Appended>&& appended,
                                       const std::vector<LumoRAGCollection>& collections,
                                       const LumoRAGSearchIndex* chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
@@ -76,15 +77,14 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
     // The index of the new chunks file, for its cache once the file is in place.
-    std::optional<LumoRAGSearchIndex> writtenIndex;
+    std::optional<LumoRAGSearchIndex::Assembled> writtenIndex;
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
         if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
-        const std::size_t sourceCount = sources.size();
-        writer =
-            std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources));
+        writer = std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile,
+                                                    std::move(sources), std::move(appended));
         fillChunks(*writer);
-        writtenIndex = writer->finishIndex(sourceCount);
+        writtenIndex = writer->finishIndex();
         written = writer->finish();
         writer->replace(*written, [&](std::uint64_t size, std::uint64_t hash) {
             reached(IndexSaveStep::chunksWritten);

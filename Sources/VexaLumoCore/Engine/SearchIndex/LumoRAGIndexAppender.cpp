@@ -63,9 +63,9 @@ void LumoRAGSearchIndex::Appender::append(PreparedChunks&& chunks,
     builder_->addPrepared(std::move(chunks), spans);
 }
 
-LumoRAGSearchIndex LumoRAGSearchIndex::Appender::finish() {
+LumoRAGSearchIndex::Appended LumoRAGSearchIndex::Appender::finish() {
     builder_->placeWaitingPostings();
     index_->packedPostings_ = builder_->packedPostings();
     builder_.reset();
-    return std::move(*index_);
+    return Appended(std::move(*index_));
 }

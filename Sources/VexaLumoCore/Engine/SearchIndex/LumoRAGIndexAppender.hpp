@@ -32,10 +32,27 @@ public:
     // take it, so no cache may describe that file.
     bool describesLoads() const { return describesLoads_; }
     // Hands the index over; the appender takes nothing more.
-    LumoRAGSearchIndex finish();
+    Appended finish();
 
 private:
     std::unique_ptr<LumoRAGSearchIndex> index_;
     std::unique_ptr<Builder> builder_;
     bool describesLoads_ = true;
+};
+
+// What an Appender makes: the index of the records it was given, numbered in the order they
+// came, with their postings packed as they came. It holds no text (each record's span is in the
+// caller's) and answers no query: it is only an Assembler's last source.
+class LumoRAGSearchIndex::Appended {
+public:
+    std::size_t size() const { return index_.size(); }
+    // Where the record of the `chunk`-th record appended is in the caller's text.
+    TextRef record(std::size_t chunk) const { return index_.chunks_.at(chunk).record; }
+
+private:
+    friend class Appender;
+    friend class Assembler;
+    explicit Appended(LumoRAGSearchIndex&& index) : index_(std::move(index)) {}
+
+    LumoRAGSearchIndex index_;
 };

@@ -11,6 +11,7 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -26,10 +27,13 @@ using lumo_rag_decode::fail;
 using lumo_rag_postings::forEachPosting;
 using lumo_rag_scoring::lengthOf;
 
-LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& sources)
-    : sources_(std::move(sources)),
+LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                                         std::optional<Appended>&& appended)
+    : sources_(std::move(loaded)),
+      loadedCount_(sources_.size()),
       index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+    if (appended) sources_.push_back(std::move(appended->index_));
     for (const auto& source : sources_) {
         if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
         toNew_.emplace_back(source.chunks_.size(), kLargeCount);
@@ -45,6 +49,16 @@ void LumoRAGSearchIndex::Assembler::reserveChunks() {
 }
 
 LumoRAGSearchIndex::Assembler::~Assembler() = default;
+
+const LumoRAGSearchIndex& LumoRAGSearchIndex::Assembler::loaded(std::size_t at) const {
+    if (at >= loadedCount_) throw std::out_of_range("not a loaded source");
+    return sources_[at];
+}
+
+LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::Assembler::appendedRecord(std::size_t chunk) const {
+    if (sources_.size() == loadedCount_) throw std::out_of_range("no appended records");
+    return sources_.back().chunks_.at(chunk).record;
+}
 
 void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t storedChunk,
                                               std::size_t recordOffset) {
@@ -145,7 +159,7 @@ void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     from = LumoRAGSearchIndex();
 }
 
-LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
+LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     LumoRAGSearchIndex& index = *index_;
     const auto contributes = [&](std::size_t s) {
         return std::ranges::any_of(toNew_[s], [](std::uint32_t c) { return c != kLargeCount; });
@@ -173,18 +187,11 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
             index.keptPostings_ = std::move(from.keptPostings_);
+            // Packed postings keep their own terms, which leaves the map that the sources
+            // after it would look their terms up in empty: they come only from the appended
+            // records, the last source.
             index.packedPostings_ = std::move(from.packedPostings_);
             from = LumoRAGSearchIndex();
-            // The sources after it would look its terms up in the map, which packed postings
-            // that keep their own terms leave empty: such a source comes last, as a run's new
-            // records do.
-            if (index.packedPostings_ && !index.packedPostings_->termEnds.empty()) {
-                for (std::size_t s = first + 1; s < sources_.size(); ++s) {
-                    if (contributes(s)) {
-                        throw std::logic_error("appended records taken whole are the last source");
-                    }
-                }
-            }
         }
     }
     // A deletion: the first source gives every chunk, but not all of its own, in its order.
@@ -286,7 +293,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::Assembler::finish() {
                 }
             }));
     }
-    LumoRAGSearchIndex result = std::move(index);
+    Assembled result(std::move(index));
     builder_.reset();
     index_.reset();
     return result;

@@ -4,9 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -18,13 +25,19 @@
 // are then written again without the chunks left out, one at a time.
 class LumoRAGSearchIndex::Assembler {
 public:
-    // `sources[0]` is typically the stored file's index.
-    explicit Assembler(std::vector<LumoRAGSearchIndex>&& sources);
+    // The sources are numbered in order: the loaded indexes (the first is typically the stored
+    // file's), then the appended records of a run, when there are any.
+    explicit Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                       std::optional<Appended>&& appended = std::nullopt);
     ~Assembler();
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
 
-    const LumoRAGSearchIndex& source(std::size_t at) const { return sources_[at]; }
+    // One of the loaded indexes; std::out_of_range past them.
+    const LumoRAGSearchIndex& loaded(std::size_t at) const;
+    std::size_t loadedCount() const { return loadedCount_; }
+    // Where the appended records' `chunk`-th record is in the caller's text.
+    TextRef appendedRecord(std::size_t chunk) const;
     // The source's chunk, whose record was copied to `recordOffset`. The source need not
     // hold its text.
     void addCopied(std::size_t source, std::size_t chunk, std::size_t recordOffset);
@@ -36,7 +49,8 @@ public:
     void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
     // Lets a source's text go once its records are written; its postings stay for finish().
     void releaseText(std::size_t source);
-    LumoRAGSearchIndex finish();
+    // Throws DecodeError when a kept list that postings go on from does not decode.
+    Assembled finish();
 
 private:
     void reserveChunks();
@@ -44,9 +58,35 @@ private:
     // chunks copied from it.
     void takeKeptRenumbered(std::size_t source);
 
+    // The loaded indexes, then the appended records' index: packed postings come only last.
     std::vector<LumoRAGSearchIndex> sources_;
+    std::size_t loadedCount_ = 0;
     std::unique_ptr<LumoRAGSearchIndex> index_;
     std::unique_ptr<Builder> builder_;
     std::vector<std::vector<std::uint32_t>> toNew_;
     std::size_t chunksAtMost_ = 0;
+};
+
+// What an Assembler makes: the index of the file whose records it was given, good only for the
+// binary form, written as the cache of that file, and for the file's chunks per document. It
+// holds no text, and its postings may still lie in a loaded cache's bytes or be packed as a run
+// encoded them.
+class LumoRAGSearchIndex::Assembled {
+public:
+    void writeBinary(const std::function<void(std::string_view)>& emit,
+                     std::size_t pieceSize = 1 << 20) const {
+        index_.writeBinary(emit, pieceSize);
+    }
+    // Throws DecodeError unless the caches whose postings it copies were read as they were
+    // mapped.
+    void requireFilesUnchanged() const { index_.requireFilesUnchanged(); }
+    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const {
+        return index_.chunksPerDocument();
+    }
+
+private:
+    friend class Assembler;
+    explicit Assembled(LumoRAGSearchIndex&& index) : index_(std::move(index)) {}
+
+    LumoRAGSearchIndex index_;
 };

@@ -299,7 +299,6 @@ const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term) const {
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
     if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
-    if (packedPostings_) throw std::logic_error("packed postings answer no query");
     const auto found = termSlots_.find(term);
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
@@ -345,7 +344,6 @@ LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
     if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
-    if (packedPostings_) throw std::logic_error("packed postings keep their chunks");
     // A table whose every document stays is left as it is, in the binary form.
     if (table_ && !documentKeys_.empty() &&
         std::ranges::all_of(documentKeys_,

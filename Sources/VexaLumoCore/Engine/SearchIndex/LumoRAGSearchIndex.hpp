@@ -77,11 +77,14 @@ public:
     };
 
     // What a run of chunks to append needs of them, and the index of records encoded one by one
-    // (LumoRAGIndexAppender.hpp); the index of a chunks file written record by record from
-    // loaded indexes and new records (LumoRAGIndexAssembler.hpp).
+    // with what it makes, which only an Assembler reads (LumoRAGIndexAppender.hpp); the index of
+    // a chunks file written record by record from loaded indexes and new records, and what it
+    // makes, which only writes the binary form (LumoRAGIndexAssembler.hpp).
     class PreparedChunks;
     class Appender;
+    class Appended;
     class Assembler;
+    class Assembled;
 
     // Which terms' postings an index keeps. Every term still counts in the norms; searching an
     // index for a term it does not keep is a programming error.
@@ -416,6 +419,7 @@ private:
     class KeptPagesPass;
     // The postings of an appended index, packed until the binary form writes them out (a large
     // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
+    // Only an Appended holds such an index, or the Assembled it went into: no query reads one.
     std::shared_ptr<const PackedPostings> packedPostings_;
     // The chunk table and what else a query reads of it, left in a binary form.
     struct MappedTable {
