@@ -12,7 +12,8 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
   (VmHWM) and its CPU time until then;
 - it is started again with accessibility on: how long until the RAG tab, clicked as soon as it is
   there, lists the first collection (over AT-SPI); then the top card's Re-index (the newest
-  collection) is clicked and timed until its report shows, --repeats times (5), the first run and
+  collection) is clicked, once the app has used no CPU for 0.2 s (a scroll's rows made and told),
+  and timed until its report shows, --repeats times (5), the first run and
   the median counting, and then the oldest collection's card's the same way, with the resident
   size before the first and after the last; a small folder is
   added through an index link, timed from the dialog's Index to its report (both from the click,
@@ -184,11 +185,27 @@ def card_button(desktop, tree, collection, name, wheel_at):
     return buttons[0]
 
 
-def timed_reindexes(args, session, desktop, tree, collection, button):
+def idle(pid, quiet=0.2, seconds=30):
+    """Waits until the app has used no CPU for `quiet` seconds: what a scroll or the last run
+    left it to do (rows made, the accessible tree told) is done before the next click is timed."""
+    deadline = time.monotonic() + seconds
+    used, since = cpu_seconds(pid), time.monotonic()
+    while time.monotonic() < deadline:
+        time.sleep(0.05)
+        now = cpu_seconds(pid)
+        if now != used:
+            used, since = now, time.monotonic()
+        elif time.monotonic() - since >= quiet:
+            return
+
+
+def timed_reindexes(args, session, desktop, tree, collection, button, pid):
     times = []
     for _ in range(args.repeats):
+        target = button()
+        idle(pid)
         times.append(clicked_until_toast(
-            desktop, tree, button(),
+            desktop, tree, target,
             r"Indexed '%s': 0 updated, \d+ unchanged, \d+ chunks" % re.escape(collection),
             session))
         time.sleep(1)  # the new view mapped and the old one let go before the next
@@ -202,14 +219,14 @@ def app_runs(args, session, desktop, tree, first, last, pid):
     figures = {"resident before the actions MiB": resident_mib(pid)}
     reset_peak(pid)
     times = timed_reindexes(args, session, desktop, tree, last,
-                            lambda: top_card_button(desktop, tree, "Re-index"))
+                            lambda: top_card_button(desktop, tree, "Re-index"), pid)
     figures["app unchanged re-index s"] = statistics.median(times)
     figures["app unchanged re-indexes s"] = times
     figures["re-index peak MiB"] = peak_mib(pid)
     reset_peak(pid)
     wheel_at = desktop.centre(top_card_button(desktop, tree, "Re-index"))
     times = timed_reindexes(args, session, desktop, tree, first,
-                            lambda: card_button(desktop, tree, first, "Re-index", wheel_at))
+                            lambda: card_button(desktop, tree, first, "Re-index", wheel_at), pid)
     figures["app oldest re-indexes s"] = times
     figures["oldest re-index peak MiB"] = peak_mib(pid)
     figures["resident after the re-indexes MiB"] = resident_mib(pid)

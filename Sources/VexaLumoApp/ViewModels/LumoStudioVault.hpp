@@ -114,6 +114,9 @@ public:
     // far (sharedSearchIndex finds them then), so that a search issued right after a change (a
     // chat's grounding) finds what it added: at once when they do. Never waits.
     void whenBuilt(std::function<void()> step);
+    // Frees a large state on another thread, not in the middle of the event loop, and gives
+    // back to the system what it and whatever else was freed since held.
+    void releaseOffMainThread(std::shared_ptr<const void> state);
     // The index as last made, shared, so that searches on other threads keep the one they
     // started with; the gateway is handed each new one when it is made.
     std::shared_ptr<const LumoRAGQueryIndex> sharedSearchIndex() const {
@@ -257,8 +260,6 @@ private:
     void show(std::shared_ptr<const LumoVaultChunks> chunks);
     // The collections as the files hold them, with the changes not home yet on top.
     void showFiled(std::vector<LumoRAGCollection> collections);
-    // Frees a large state on another thread, not in the middle of the event loop.
-    void releaseOffMainThread(std::shared_ptr<const void> state);
     // Makes the shown state's table of document chunks on another thread, once it is wanted.
     void prepareShownDocumentTable();
     // What `read` reads of the state shown; none, and told, when its files let it down.

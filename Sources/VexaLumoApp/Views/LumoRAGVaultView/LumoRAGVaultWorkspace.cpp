@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -229,6 +231,7 @@ void LumoRAGVaultWorkspace::refreshCards() {
 
 void LumoRAGVaultWorkspace::refreshDocuments() {
     std::vector<LumoRAGDocumentRowItem> rows;
+    std::optional<DocumentsSource> replaced;
     QString title;
     QString count;
     if (hasAreas()) {
@@ -248,9 +251,11 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
         }
         // Copied only when it changed: a key typed into the filter copies nothing.
         if (!sameCollection) {
-            documentsMadeFrom_ = DocumentsSource{
-                shown != nullptr ? std::optional(std::pair(shown->name, shown->documents))
-                                 : std::nullopt};
+            replaced = std::exchange(
+                documentsMadeFrom_,
+                DocumentsSource{shown != nullptr
+                                    ? std::optional(std::pair(shown->name, shown->documents))
+                                    : std::nullopt});
         }
         documentsMadeFrom_->filter = documentFilterQuery_;
         documentsMadeFrom_->language = language;
@@ -273,12 +278,19 @@ void LumoRAGVaultWorkspace::refreshDocuments() {
             }
         }
     } else {
-        documentsMadeFrom_.reset();
+        replaced = std::exchange(documentsMadeFrom_, std::nullopt);
     }
     documents_.show<LumoRAGDocumentRowItem>(rows);
     documentsTitle_ = title;
     documentCountText_ = count;
     emit documentsChanged();
+    // A large collection's rows, freed here, and its documents, freed on the vault's worker,
+    // are given back to the system there: otherwise the app would keep what the largest
+    // collection shown took for as long as it runs.
+    if (replaced && replaced->collection && replaced->collection->second.size() >= 1000 &&
+        vault_ != nullptr) {
+        vault_->releaseOffMainThread(std::make_shared<const DocumentsSource>(std::move(*replaced)));
+    }
 }
 
 void LumoRAGVaultWorkspace::refreshHits() {
