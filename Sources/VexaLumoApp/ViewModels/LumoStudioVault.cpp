@@ -302,7 +302,6 @@ void LumoStudioVault::whenBuilt(std::function<void()> step) {
 }
 
 void LumoStudioVault::releaseOffMainThread(std::shared_ptr<const void> state) {
-    if (!state) return;
     releases_.start(
         [state = std::move(state)](const VexaAsyncTask::Run&) mutable {
             state.reset();
@@ -426,8 +425,6 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             Outcome outcome;
             outcome.run = std::make_shared<const LumoRAGIndexRun>(
                 indexAndSaveRAGCollection(*store, std::move(request), std::move(save)));
-            // What the run and its save built is freed by now: given back, as a save's is.
-            ::malloc_trim(0);
             if (!outcome.run->saveError) {
                 outcome.collections = outcome.run->savedCollections;
                 if (before) before();
@@ -435,7 +432,12 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             }
             return outcome;
         },
-        [this, attachTo](const Outcome& outcome) { applyRAGIndexRun(outcome, attachTo); },
+        [this, attachTo](const Outcome& outcome) {
+            applyRAGIndexRun(outcome, attachTo);
+            // What the run and its save built is freed by now: given back once the report is
+            // out, as trimming a large knowledge base's heaps takes a while.
+            releaseOffMainThread(nullptr);
+        },
         [this](const std::exception_ptr& error) {
             context_.logger.error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
                                   "rag");

@@ -114,8 +114,8 @@ public:
     // far (sharedSearchIndex finds them then), so that a search issued right after a change (a
     // chat's grounding) finds what it added: at once when they do. Never waits.
     void whenBuilt(std::function<void()> step);
-    // Frees a large state on another thread, not in the middle of the event loop, and gives
-    // back to the system what it and whatever else was freed since held.
+    // Frees a large state, when there is one, on another thread, not in the middle of the event
+    // loop, and gives back to the system what it and whatever else was freed since held.
     void releaseOffMainThread(std::shared_ptr<const void> state);
     // The index as last made, shared, so that searches on other threads keep the one they
     // started with; the gateway is handed each new one when it is made.
