@@ -58,6 +58,18 @@ def string_literals(text):
     return literals
 
 
+def source_string_literals(root):
+    """(path, literal) for every string literal of the C++ and QML files under root/Sources."""
+    for folder, _, files in os.walk(os.path.join(root, "Sources")):
+        for name in sorted(files):
+            if not name.endswith((".cpp", ".hpp", ".qml")):
+                continue
+            path = os.path.join(folder, name)
+            with open(path, encoding="utf-8") as source:
+                for text in string_literals(source.read()):
+                    yield path, text
+
+
 def json_texts(value):
     if isinstance(value, str):
         yield value
@@ -83,14 +95,9 @@ def faults(texts):
 def main():
     root = sys.argv[1]
     found = []
-    for folder, _, files in os.walk(os.path.join(root, "Sources")):
-        for name in sorted(files):
-            if not name.endswith((".cpp", ".hpp", ".qml")):
-                continue
-            path = os.path.join(folder, name)
-            with open(path, encoding="utf-8") as source:
-                for word, text in faults(string_literals(source.read())):
-                    found.append("%s: %r in %r" % (os.path.relpath(path, root), word, text))
+    for path, literal in source_string_literals(root):
+        for word, text in faults([literal]):
+            found.append("%s: %r in %r" % (os.path.relpath(path, root), word, text))
     for folder, _, files in os.walk(os.path.join(root, "Resources")):
         for name in sorted(files):
             if not name.endswith((".json", ".jsonl")):

@@ -12,7 +12,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from platform_texts_scan import string_literals  # noqa: E402
+from platform_texts_scan import source_string_literals  # noqa: E402
 
 # How each name ends when spoken: its last vowel and its last sound ("vowel", "voiced" or
 # "voiceless"). Names read as English words take the vowel they are spoken with.
@@ -70,18 +70,12 @@ def suffix_fault(name, suffix):
 def main():
     root = sys.argv[1]
     found = []
-    for folder, _, files in os.walk(os.path.join(root, "Sources")):
-        for file_name in sorted(files):
-            if not file_name.endswith((".cpp", ".hpp", ".qml")):
-                continue
-            path = os.path.join(folder, file_name)
-            with open(path, encoding="utf-8") as source:
-                for text in string_literals(source.read()):
-                    for match in SUFFIXED.finditer(text):
-                        why = suffix_fault(match.group(1), match.group(2))
-                        if why:
-                            found.append("%s: %r in %r: %s" % (
-                                os.path.relpath(path, root), match.group(0), text, why))
+    for path, text in source_string_literals(root):
+        for match in SUFFIXED.finditer(text):
+            why = suffix_fault(match.group(1), match.group(2))
+            if why:
+                found.append("%s: %r in %r: %s" % (
+                    os.path.relpath(path, root), match.group(0), text, why))
     for line in found:
         print("turkish suffixes: " + line)
     print("turkish suffixes: %d fault(s)" % len(found))

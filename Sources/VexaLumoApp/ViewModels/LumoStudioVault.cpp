@@ -432,12 +432,7 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             }
             return outcome;
         },
-        [this, attachTo](const Outcome& outcome) {
-            applyRAGIndexRun(outcome, attachTo);
-            // What the run and its save built is freed by now: given back once the report is
-            // out, as trimming a large knowledge base's heaps takes a while.
-            releaseOffMainThread(nullptr);
-        },
+        [this, attachTo](const Outcome& outcome) { applyRAGIndexRun(outcome, attachTo); },
         [this](const std::exception_ptr& error) {
             context_.logger.error("Indexing failed: " + vexaUserText(error, VexaLanguage::en),
                                   "rag");
@@ -476,6 +471,10 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
         setIndexing(false, std::nullopt);
         tell();
         takeSaveFailure(run.saveError);
+        // No state is let go here, which would give back what the run built: that is done
+        // alone, once the report is out, as trimming a large knowledge base's heaps takes a
+        // while. Every other way on lets a state go.
+        releaseOffMainThread(nullptr);
         return;
     }
     // Attached first: the new state then tells the gateway of both at once.

@@ -139,16 +139,10 @@ std::string copyOutputTitle(bool copied, VexaLanguage language) {
 }
 
 std::string longestToolName(const std::vector<LumoMCPToolInfo>& tools) {
-    // UTF-8 continuation bytes do not start a character.
-    const auto characters = [](const std::string& text) {
-        return std::count_if(text.begin(), text.end(), [](char byte) {
-            return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-        });
-    };
     const LumoMCPToolInfo* longest = nullptr;
     std::ptrdiff_t most = -1;
     for (const LumoMCPToolInfo& tool : tools) {
-        const std::ptrdiff_t count = characters(tool.name);
+        const auto count = static_cast<std::ptrdiff_t>(vexa_unicode::graphemeCount(tool.name));
         if (count > most) {
             most = count;
             longest = &tool;

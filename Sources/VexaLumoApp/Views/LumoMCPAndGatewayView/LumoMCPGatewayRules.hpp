@@ -82,7 +82,7 @@ std::string serverStatusToolTip(std::string_view lastStatus, std::string_view se
 // Discover Tools spins on the busy server's row and is disabled on every row while any is busy.
 bool discoverShowsSpinner(std::string_view serverID, std::string_view testingServerID);
 bool discoverEnabled(std::string_view testingServerID);
-// The name of most characters (code points) among the tools, the first of equals: the tool chips
+// The name of most characters (graphemes) among the tools, the first of equals: the tool chips
 // are shown in a monospaced font, so it is the widest chip. Empty without tools.
 std::string longestToolName(const std::vector<LumoMCPToolInfo>& tools);
 
