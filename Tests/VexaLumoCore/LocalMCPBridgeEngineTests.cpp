@@ -275,12 +275,14 @@ TEST_F(LocalMCPBridgeFakeServer, AStopRequestEndsACallInFlightAndItsServer) {
 
 // A server that floods its standard error with what a terminal would obey and exits with status
 // 3: the error keeps the bridge's text, and its server report the status and the last lines of
-// the flood's end, escaped, within the bounds.
+// the flood's end, escaped, within the bounds. Whether the first write meets the open pipe or the
+// server already gone, the report is the same.
 TEST_F(LocalMCPBridgeFakeServer, AServerThatEndsReportsItsExitStatusAndTheEndOfItsStandardError) {
     std::string standardError(100'000, 'x');
     for (int line = 1; line <= 40; ++line)
         standardError += "\n\x1b]0;title\x07line " + std::to_string(line);
     standardError += "\n";
+    std::string report;
     try {
         engine.discoverTools(server({{"stderr_text", standardError}, {"exit_at_start", true}}),
                              kTimeout);
@@ -289,35 +291,53 @@ TEST_F(LocalMCPBridgeFakeServer, AServerThatEndsReportsItsExitStatusAndTheEndOfI
         EXPECT_EQ(error.errorDescription(),
                   "MCP JSON-RPC protocol error: MCP server closed stdout before replying to "
                   "request id 1.");
-        const std::string& report = error.serverExit();
-        EXPECT_TRUE(report.starts_with(
-            "The server exited with status 3. The last lines of its standard error:\n"))
-            << report;
-        EXPECT_TRUE(report.ends_with("\n\\x1b]0;title\\x07line 40")) << report;
-        EXPECT_EQ(report.find("line 30\n"), std::string::npos) << report;
-        EXPECT_EQ(report.find("xxx"), std::string::npos) << report;
-        EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
-        EXPECT_EQ(std::count(report.begin(), report.end(), '\n'),
-                  static_cast<std::ptrdiff_t>(lumo_mcp_session::kStandardErrorTailLines));
+        report = lumoMCPServerExit(std::current_exception());
     } catch (const VexaSystemError& error) {
         EXPECT_EQ(error.code(), std::errc::broken_pipe);
+        report = lumoMCPServerExit(std::current_exception());
     }
+    EXPECT_TRUE(report.starts_with(
+        "The server exited with status 3. The last lines of its standard error:\n"))
+        << report;
+    EXPECT_TRUE(report.ends_with("\n\\x1b]0;title\\x07line 40")) << report;
+    EXPECT_EQ(report.find("line 30\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("xxx"), std::string::npos) << report;
+    EXPECT_EQ(report.find('\x1b'), std::string::npos) << report;
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'),
+              static_cast<std::ptrdiff_t>(lumo_mcp_session::kStandardErrorTailLines));
 }
 
-// The server closes its input, answers the handshake and lingers: the next write breaks the pipe,
-// and that fails the call at once as one of the kit's own errors, its code kept.
+// The server closes its input and answers the handshake: the next write breaks the pipe, and that
+// fails the call with the write's error, one of the kit's own with its code kept. It carries how
+// the server ended once it has; one that lingers past the wait for that leaves the report empty.
 TEST_F(LocalMCPBridgeFakeServer, AServerThatStopsReadingFailsTheCallWithTheWriteError) {
-    LumoMCPServerConfig config = server();
-    config.command = "/bin/sh";
-    // Closed before the reply, so the writes after it cannot slip into the pipe first.
-    config.arguments = {"-c", R"(read -r line; exec 0<&-;)"
-                              R"( echo '{"jsonrpc":"2.0","id":1,"result":{}}'; sleep 30)"};
-    try {
-        engine.callTool(config, "echo", "{}", kTimeout);
-        FAIL() << "expected a failure";
-    } catch (const VexaSystemError& error) {
-        EXPECT_EQ(error.code(), std::errc::broken_pipe);
-        EXPECT_EQ(vexaUserText(error), "Cannot write to the MCP server: Broken pipe");
+    // Closed before the reply, so the writes after it cannot slip into the pipe first; the server
+    // is still there when they come.
+    const std::string handshake =
+        R"(read -r line; exec 0<&-; echo '{"jsonrpc":"2.0","id":1,"result":{}}'; )";
+    const struct {
+        const char* what;
+        std::string end;
+        std::string report;
+    } cases[] = {
+        {"it lingers", "sleep 30", ""},
+        {"it ends", "echo out of disk space >&2; sleep 0.5; exit 3",
+         "The server exited with status 3. The last lines of its standard error:\n"
+         "out of disk space"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.what);
+        LumoMCPServerConfig config = server();
+        config.command = "/bin/sh";
+        config.arguments = {"-c", handshake + item.end};
+        try {
+            engine.callTool(config, "echo", "{}", kTimeout);
+            ADD_FAILURE() << "expected a failure";
+        } catch (const VexaSystemError& error) {
+            EXPECT_EQ(error.code(), std::errc::broken_pipe);
+            EXPECT_EQ(vexaUserText(error), "Cannot write to the MCP server: Broken pipe");
+            EXPECT_EQ(lumoMCPServerExit(std::current_exception()), item.report);
+        }
     }
 }
 

@@ -45,7 +45,8 @@ public:
     // The server's tools in its order, the first kMaxDiscoveredTools of them; a tool without a
     // name is left out, and a reply without a result or with a malformed tool list gives none.
     // Throws LumoMCPError, or VexaSystemError when the system fails the exchange (writing to
-    // the server included). A stop request ends the exchange and the server at once and throws
+    // the server included; a LumoMCPWriteError, with how the server ended, when it broke the
+    // pipe). A stop request ends the exchange and the server at once and throws
     // VexaProcessError::cancelled.
     LumoMCPDiscoveredTools discoverTools(const LumoMCPServerConfig& server, double timeoutSeconds,
                                          std::stop_token stop = {}) const;

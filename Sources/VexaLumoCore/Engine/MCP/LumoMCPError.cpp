@@ -69,10 +69,15 @@ bool LumoMCPError::operator==(const LumoMCPError& other) const {
            code_ == other.code_ && serverExit_ == other.serverExit_;
 }
 
+LumoMCPWriteError::LumoMCPWriteError(std::error_code code, std::string serverExit)
+    : VexaSystemError(code, "Cannot write to the MCP server"), serverExit_(std::move(serverExit)) {}
+
 std::string lumoMCPServerExit(const std::exception_ptr& error) {
     try {
         if (error) std::rethrow_exception(error);
     } catch (const LumoMCPError& failure) {
+        return failure.serverExit();
+    } catch (const LumoMCPWriteError& failure) {
         return failure.serverExit();
     } catch (...) {
         // Only its kind matters here: the caller tells the failure itself (vexaUserText).

@@ -9,6 +9,7 @@
 
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Localization/VexaLocalizedError.hpp"
+#include "VexaKit/Localization/VexaSystemError.hpp"
 
 class LumoMCPError : public VexaLocalizedError {
 public:
@@ -59,5 +60,18 @@ private:
     std::string serverExit_;
 };
 
-// The serverExit() of a stored failure that is a LumoMCPError; empty for any other.
+// A write that broke the pipe to a server which closed its input: the write's own error, its text
+// and code unchanged, with the report of how the server ended (as LumoMCPError::serverExit()).
+class LumoMCPWriteError : public VexaSystemError {
+public:
+    LumoMCPWriteError(std::error_code code, std::string serverExit);
+
+    const std::string& serverExit() const { return serverExit_; }
+
+private:
+    std::string serverExit_;
+};
+
+// The serverExit() of a stored failure that is a LumoMCPError or a LumoMCPWriteError; empty for
+// any other.
 std::string lumoMCPServerExit(const std::exception_ptr& error);

@@ -155,6 +155,11 @@ public:
             } else if (written < 0 && (error == EAGAIN || error == EWOULDBLOCK || error == EINTR)) {
                 // Keep reading meanwhile: a child blocked on a full output pipe stops reading.
                 waitForChild(true);
+            } else if (written < 0 && error == EPIPE) {
+                // The server closed its input: it has likely ended, and how it did is the news.
+                awaitServerEnd();
+                throw LumoMCPWriteError(std::error_code(EPIPE, std::generic_category()),
+                                        serverExitReport());
             } else {
                 throw VexaSystemError(
                     std::error_code(written < 0 ? error : EIO, std::generic_category()),
@@ -192,18 +197,21 @@ private:
     }
 
     // The protocol error of a server that stopped answering, with how it ended: it is given
-    // kExitReportWait (within the deadline) to exit and finish its standard error first.
+    // kExitReportWait (within the deadline) to exit and finish its standard error first, as one
+    // that broke the pipe is.
     [[noreturn]] void throwServerEnded(std::string message) {
         awaitServerEnd();
+        throw LumoMCPError::protocolError(std::move(message), serverExitReport());
+    }
+
+    // describeServerExit of what is known by now of the server's end.
+    std::string serverExitReport() {
         const std::optional<int> status =
             serverExited_ ? std::optional<int>(child_->waitForExit()) : std::nullopt;
         const std::string_view tail(standardErrorTail_);
         const bool cut = standardErrorCut_ || tail.size() > kStandardErrorTailBytes;
-        throw LumoMCPError::protocolError(
-            std::move(message),
-            describeServerExit(
-                status, tail.substr(tail.size() - std::min(tail.size(), kStandardErrorTailBytes)),
-                cut));
+        return describeServerExit(
+            status, tail.substr(tail.size() - std::min(tail.size(), kStandardErrorTailBytes)), cut);
     }
 
     void awaitServerEnd() {

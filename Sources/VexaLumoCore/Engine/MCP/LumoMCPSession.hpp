@@ -41,8 +41,8 @@ constexpr std::chrono::milliseconds kTerminationGrace{400};
 // those its last non-blank lines.
 constexpr std::size_t kStandardErrorTailBytes = 2048;
 constexpr std::size_t kStandardErrorTailLines = 10;
-// How long a server whose output ended is given to exit and finish its standard error, so the
-// report can tell its status.
+// How long a server whose output ended, or that broke the pipe to its input, is given to exit and
+// finish its standard error, so the report can tell its status.
 constexpr std::chrono::milliseconds kExitReportWait{1000};
 
 // The report of a server that ended on its own (LumoMCPError::serverExit): "The server exited
