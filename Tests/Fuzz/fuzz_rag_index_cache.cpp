@@ -113,11 +113,18 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
         }
         if (!onlyQueryTerms) {
             // A whole load's checks, made without a map of the terms: it takes what the whole
-            // load takes, and the postings it leaves in the bytes go back as they were.
+            // load takes, and the postings it leaves in the bytes go back as they were. Taken
+            // whole, a table is kept as it stands only with its names in the order its chunks
+            // first use them, as every cache written here has them; the whole load, taken whole
+            // too, tells whether these bytes are such a cache.
             const auto owner = std::make_shared<const std::string>(bytes);
-            const LumoRAGSearchIndex kept = LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                *owner, owner, *vexa_files::mapWholeFile(chunksFile()));
-            vexa_fuzz::require(lumo_rag_test::binaryOf(kept) == bytes,
+            const LumoRAGSearchIndex::Assembled kept =
+                lumo_rag_test::takenWhole(LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                    *owner, owner, *vexa_files::mapWholeFile(chunksFile())));
+            const bool asWrittenHere =
+                lumo_rag_test::binaryOf(lumo_rag_test::takenWhole(
+                    {LumoRAGSearchIndex::fromBinary(bytes, std::string(kJSON)), {}})) == bytes;
+            vexa_fuzz::require(!asWrittenHere || lumo_rag_test::binaryOf(kept) == bytes,
                                "a cache kept in its bytes is written again otherwise", inputSize);
             // An add of one chunk over it: the lists it goes on from are checked then, and
             // pass, as the whole load passed them; the result is a cache a whole load takes.
@@ -126,10 +133,12 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
             static const LumoRAGSearchIndex kAllParsed =
                 LumoRAGSearchIndex::fromJSON(std::string(kAll));
             std::vector<LumoRAGSearchIndex> sources;
-            sources.push_back(LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                *owner, owner, *vexa_files::mapWholeFile(chunksFile())));
+            LumoRAGSearchIndex::WithKeptPostings stored =
+                LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                    *owner, owner, *vexa_files::mapWholeFile(chunksFile()));
+            sources.push_back(std::move(stored.index));
             sources.push_back(LumoRAGSearchIndex::fromJSON("[\n" + kAddedRecord + "\n]\n"));
-            LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+            LumoRAGSearchIndex::Assembler assembler(std::move(sources), std::move(stored.postings));
             assembler.addWhole(0);
             assembler.addCopied(1, 0, kAllParsed.chunk(kAllParsed.size() - 1).record.offset);
             const std::string added = lumo_rag_test::binaryOf(assembler.finish());
@@ -141,20 +150,21 @@ void exercise(const std::string& bytes, std::size_t inputSize) {
                                "an add loses or makes a posting", inputSize);
             // A deletion of the first chunk over it: every list it keeps passes, as the whole
             // load passed them, and is renumbered as the decoded lists are.
-            const auto leftOut = [&](LumoRAGSearchIndex&& stored) {
+            const auto leftOut = [&](LumoRAGSearchIndex::WithKeptPostings&& stored) {
                 std::vector<LumoRAGSearchIndex> alone;
-                alone.push_back(std::move(stored));
-                LumoRAGSearchIndex::Assembler removal(std::move(alone));
+                alone.push_back(std::move(stored.index));
+                LumoRAGSearchIndex::Assembler removal(std::move(alone), std::move(stored.postings));
                 for (std::size_t c = 1; c < index->size(); ++c) {
                     removal.addCopied(0, c, index->chunk(c).record.offset);
                 }
                 return lumo_rag_test::binaryOf(removal.finish());
             };
             std::string whole = kJSON;
-            vexa_fuzz::require(leftOut(LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                                   *owner, owner, *vexa_files::mapWholeFile(chunksFile()))) ==
-                                   leftOut(LumoRAGSearchIndex::fromBinary(bytes, std::move(whole))),
-                               "a deletion over kept postings writes another cache", inputSize);
+            vexa_fuzz::require(
+                leftOut(LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                    *owner, owner, *vexa_files::mapWholeFile(chunksFile()))) ==
+                    leftOut({LumoRAGSearchIndex::fromBinary(bytes, std::move(whole)), {}}),
+                "a deletion over kept postings writes another cache", inputSize);
         }
         if (onlyQueryTerms && terms.limit()->empty()) continue;  // no postings to search
         // A search answers, or refuses what it reads that the load could not check.

@@ -83,7 +83,8 @@ std::size_t damageFirstPosting(std::string& binary, std::string_view term) {
 
 // The cache `root`/cache read as an add reads it, its postings left in the mapped file, over
 // `root`/rag-chunks.json; with `pagesLetGo`, the file's pages are let go once read.
-LumoRAGSearchIndex keptFromFiles(const std::filesystem::path& root, bool pagesLetGo = true) {
+LumoRAGSearchIndex::WithKeptPostings keptFromFiles(const std::filesystem::path& root,
+                                                   bool pagesLetGo = true) {
     const auto cache = std::make_shared<const vexa_files::VexaMappedFile>(
         *vexa_files::mapWholeFile(root / "cache", {}));
     return LumoRAGSearchIndex::fromBinaryKeepingPostings(
@@ -308,8 +309,9 @@ TEST(LumoRAGSearchIndex, PostingsKeptInAMappedCacheAreWrittenAgainAsTheyWere) {
     vexa_test::writeFile(root.path() / "cache", binary);
     for (const bool pagesLetGo : {false, true}) {
         SCOPED_TRACE(pagesLetGo);
-        const LumoRAGSearchIndex kept = keptFromFiles(root.path(), pagesLetGo);
-        ASSERT_TRUE(kept.keepsPostingsInBinary());
+        LumoRAGSearchIndex::WithKeptPostings read = keptFromFiles(root.path(), pagesLetGo);
+        ASSERT_TRUE(read.postings);
+        const LumoRAGSearchIndex::Assembled kept = lumo_rag_test::takenWhole(std::move(read));
         EXPECT_TRUE(lumo_rag_test::binaryOf(kept) == binary);
         // Written twice: pages let go come back from the file as they were.
         EXPECT_TRUE(lumo_rag_test::binaryOf(kept) == binary);
@@ -469,9 +471,10 @@ TEST(LumoRAGSearchIndex, AnAddFindsItsTermsAmongTheStoredOnesWhereverTheySort) {
             root.path() / "cache",
             lumo_rag_test::binaryOf(LumoRAGSearchIndex::fromJSON(std::string(storedJSON))));
         std::vector<LumoRAGSearchIndex> sources;
-        sources.push_back(keptFromFiles(root.path()));
+        LumoRAGSearchIndex::WithKeptPostings kept = keptFromFiles(root.path());
+        sources.push_back(std::move(kept.index));
         sources.push_back(LumoRAGSearchIndex::fromJSON(encoded(fresh)));
-        LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+        LumoRAGSearchIndex::Assembler assembler(std::move(sources), std::move(kept.postings));
         assembler.addWhole(0);
         for (std::size_t c = 0; c < fresh.size(); ++c) {
             const std::size_t at = stored.size() + c;
@@ -518,9 +521,10 @@ TEST(LumoRAGSearchIndex, AnAddChecksTheStoredListsItAddsToAndLeavesTheOthersAsTh
         const LumoRAGChunk fresh =
             chunkOf(kB, "/new/c.md", "L1-L2", addsToTheDamagedList ? "zeta omega" : "omega beta");
         std::vector<LumoRAGSearchIndex> sources;
-        sources.push_back(keptFromFiles(root.path()));
+        LumoRAGSearchIndex::WithKeptPostings kept = keptFromFiles(root.path());
+        sources.push_back(std::move(kept.index));
         sources.push_back(LumoRAGSearchIndex::fromJSON(encoded({fresh})));
-        LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+        LumoRAGSearchIndex::Assembler assembler(std::move(sources), std::move(kept.postings));
         assembler.addWhole(0);
         const std::string all = encoded({stored[0], stored[1], fresh});
         const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(all));
@@ -612,18 +616,19 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
         const vexa_test::TemporaryDirectory root;
         vexa_test::writeFile(root.path() / "rag-chunks.json", storedJSON);
         vexa_test::writeFile(root.path() / "cache", storedBinary);
-        const auto assembled = [&](LumoRAGSearchIndex&& stored) {
+        const auto assembled = [&](LumoRAGSearchIndex::WithKeptPostings&& stored) {
             std::vector<LumoRAGSearchIndex> sources;
-            sources.push_back(std::move(stored));
-            LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+            sources.push_back(std::move(stored.index));
+            LumoRAGSearchIndex::Assembler assembler(std::move(sources), std::move(stored.postings));
             for (std::size_t k = 0; k < keptAt.size(); ++k) {
                 assembler.addCopied(0, keptAt[k], fresh.chunk(k).record.offset);
             }
             return lumo_rag_test::binaryOf(assembler.finish());
         };
         const std::string binary = assembled(keptFromFiles(root.path()));
-        EXPECT_TRUE(binary == assembled(LumoRAGSearchIndex::fromBinary(storedBinary,
-                                                                       std::string(storedJSON))))
+        EXPECT_TRUE(
+            binary ==
+            assembled({LumoRAGSearchIndex::fromBinary(storedBinary, std::string(storedJSON)), {}}))
             << "the same cache as from every list decoded";
 
         // The store's deletion saves the same chunks file and cache.
@@ -647,7 +652,8 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
             LumoRAGSearchIndex::fromBinary(binary, std::string(leftJSON));
         vexa_test::writeFile(root.path() / "rag-chunks.json", leftJSON);
         vexa_test::writeFile(root.path() / "cache", binary);
-        EXPECT_TRUE(lumo_rag_test::binaryOf(keptFromFiles(root.path())) == binary);
+        EXPECT_TRUE(lumo_rag_test::binaryOf(
+                        lumo_rag_test::takenWhole(keptFromFiles(root.path()))) == binary);
         const auto owner = std::make_shared<const std::string>(binary);
         const auto mappedLeft = [&] {
             return *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {});
@@ -710,8 +716,9 @@ TEST(LumoRAGSearchIndex, ADeletionChecksEveryStoredList) {
     const std::string left = encoded({stored[0], stored[1]});
     const LumoRAGSearchIndex parsed = LumoRAGSearchIndex::fromJSON(std::string(left));
     std::vector<LumoRAGSearchIndex> sources;
-    sources.push_back(keptFromFiles(root.path()));
-    LumoRAGSearchIndex::Assembler assembler(std::move(sources));
+    LumoRAGSearchIndex::WithKeptPostings kept = keptFromFiles(root.path());
+    sources.push_back(std::move(kept.index));
+    LumoRAGSearchIndex::Assembler assembler(std::move(sources), std::move(kept.postings));
     for (std::size_t c = 0; c < 2; ++c) assembler.addCopied(0, c, parsed.chunk(c).record.offset);
     EXPECT_THROW((void)assembler.finish(), LumoRAGSearchIndex::DecodeError);
 }

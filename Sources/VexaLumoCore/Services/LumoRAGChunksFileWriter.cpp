@@ -16,10 +16,11 @@ namespace lumo_rag_store {
 
 ChunksFileWriter::ChunksFileWriter(const std::filesystem::path& path,
                                    std::vector<LumoRAGSearchIndex>&& loaded,
+                                   LumoRAGSearchIndex::KeptPostings&& firstPostings,
                                    std::optional<LumoRAGSearchIndex::Appended>&& appended)
     : path_(path),
       file_(std::make_unique<vexa_files::VexaAtomicFileWriter>(path)),
-      assembler_(std::move(loaded), std::move(appended)) {
+      assembler_(std::move(loaded), std::move(firstPostings), std::move(appended)) {
     writer_.beginArray();
 }
 

@@ -28,8 +28,10 @@ namespace lumo_rag_store {
 // result as it goes, so the cache of the new file needs no second pass over it.
 class ChunksFileWriter {
 public:
-    // The sources as the Assembler numbers them: the loaded indexes, then a run's new records.
+    // The sources as the Assembler numbers them: the loaded indexes, then a run's new records;
+    // `firstPostings`, the first loaded index's postings when they were kept apart.
     ChunksFileWriter(const std::filesystem::path& path, std::vector<LumoRAGSearchIndex>&& loaded,
+                     LumoRAGSearchIndex::KeptPostings&& firstPostings,
                      std::optional<LumoRAGSearchIndex::Appended>&& appended);
 
     const LumoRAGSearchIndex& loaded(std::size_t at) const { return assembler_.loaded(at); }

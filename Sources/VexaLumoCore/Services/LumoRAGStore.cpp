@@ -220,7 +220,7 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
 LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(const ChunkIndexLoad& load) {
     std::optional<MappedChunksFile> file = mapChunksFile();
     if (!file) return {};
-    return loadChunkIndex(std::move(*file), load);
+    return loadChunkIndex(std::move(*file), load).index;
 }
 
 std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::trustedCache(
@@ -268,14 +268,15 @@ void LumoRAGStore::distrustCache(const vexa_files::VexaMappedFile& cacheFile) {
     }
 }
 
-LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
-                                                const ChunkIndexLoad& load) {
+LumoRAGSearchIndex::WithKeptPostings LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
+                                                                  const ChunkIndexLoad& load) {
     using Purpose = ChunkIndexLoad::Purpose;
     if (auto cached = usableCache(file)) {
         const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
         bool contentsTaken = false;
         try {
-            LumoRAGSearchIndex index;
+            LumoRAGSearchIndex::WithKeptPostings read;
+            LumoRAGSearchIndex& index = read.index;
             switch (load.purpose) {
                 case Purpose::whole:
                     readWholeChunks();
@@ -294,7 +295,7 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
                         owner->indexBytes(), owner, std::move(file.contents), &owner->file());
                     break;
                 case Purpose::add:
-                    index = LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                    read = LumoRAGSearchIndex::fromBinaryKeepingPostings(
                         owner->indexBytes(), owner, std::move(file.contents), &owner->file(),
                         load.chunksToFollow);
                     break;
@@ -306,18 +307,18 @@ LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
                     "the search-index cache changed while it was read");
             }
             folder_.noteLoad(kChunksFile, std::nullopt);
-            return index;
+            return read;
         } catch (const LumoRAGSearchIndex::DecodeError&) {
             // A cache this build cannot read is built again below, never taken again here.
             distrustCache(owner->file());
             if (contentsTaken) {
                 std::optional<MappedChunksFile> again = mapChunksFile();
                 if (!again) return {};
-                return parsedChunkIndex(std::move(*again), load);
+                return {parsedChunkIndex(std::move(*again), load), {}};
             }
         }
     }
-    return parsedChunkIndex(std::move(file), load);
+    return {parsedChunkIndex(std::move(file), load), {}};
 }
 
 std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(MappedChunksFile& file) {
@@ -436,7 +437,7 @@ Index LumoRAGStore::searchable(LoadFile&& loadFile) {
 
 LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
     return searchable<LumoRAGSearchIndex>(
-        [&](MappedChunksFile&& file) { return loadChunkIndex(std::move(file), {}); });
+        [&](MappedChunksFile&& file) { return loadChunkIndex(std::move(file), {}).index; });
 }
 
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>& terms) {
@@ -481,7 +482,7 @@ std::size_t LumoRAGStore::countRAGChunks() {
         }
     }
     LumoRAGSearchIndex index =
-        file ? loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::chunks})
+        file ? loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::chunks}).index
              : LumoRAGSearchIndex();
     index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
     return index.size();
@@ -527,7 +528,7 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
     std::optional<std::uint64_t> hash;
     if (std::optional<MappedChunksFile> file = mapChunksFile()) {
         hash = file->jsonHash;
-        stored.chunks = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::reindex});
+        stored.chunks = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::reindex}).index;
     }
     const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(

@@ -162,9 +162,12 @@ private:
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     using ChunkIndexLoad = lumo_rag_store::ChunkIndexLoad;
+    // Any purpose but a query's or an add's.
     LumoRAGSearchIndex loadChunkIndex(const ChunkIndexLoad& load);
-    // Any purpose but a query's.
-    LumoRAGSearchIndex loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
+    // Any purpose but a query's. Only an add's load gives postings kept apart, when it reads them
+    // from the cache; parsed from the file, its index holds them all.
+    LumoRAGSearchIndex::WithKeptPostings loadChunkIndex(MappedChunksFile&& file,
+                                                        const ChunkIndexLoad& load);
     LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file,
                                      const std::vector<std::string>& terms);
     // The view of `file` through its cache, when the cache describes it and this build reads
@@ -216,9 +219,11 @@ private:
                             LumoRAGCollectionExpectation expectation) const;
     using ChunksFill = std::function<void(lumo_rag_store::ChunksFileWriter&)>;
     // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
-    // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`),
-    // then the search-index cache of the chunks written and the record of all three.
+    // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`,
+    // the first's postings in `firstPostings` when they were kept apart), then the search-index
+    // cache of the chunks written and the record of all three.
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
+                            LumoRAGSearchIndex::KeptPostings&& firstPostings,
                             std::optional<LumoRAGSearchIndex::Appended>&& appended,
                             const std::vector<LumoRAGCollection>& collections,
                             const LumoRAGSearchIndex* chunksInPlace = nullptr);

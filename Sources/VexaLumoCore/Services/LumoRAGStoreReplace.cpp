@@ -87,6 +87,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     if (!plan.sameAsRead) pending.nameStandIns();
     std::optional<StoredStart> storedStart;
     LumoRAGSearchIndex stored;
+    // An add's: the stored postings left in the cache's bytes.
+    LumoRAGSearchIndex::KeptPostings storedPostings;
     if (plan.sameAsRead) {
         stored = pending.takeStoredRead();
         folder_.noteLoad(kChunksFile, std::nullopt);
@@ -94,11 +96,13 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
         if (file->end == kListEnd)
             storedStart.emplace(StoredStart{file->hashBeforeEnd, file->stamp});
         using Purpose = ChunkIndexLoad::Purpose;
-        stored = loadChunkIndex(std::move(*file), {plan.mayStayUnchanged ? Purpose::chunks
-                                                   : plan.onlyAdds       ? Purpose::add
-                                                                         : Purpose::whole,
-                                                   {},
-                                                   pending.newRecordCount()});
+        auto read = loadChunkIndex(std::move(*file), {plan.mayStayUnchanged ? Purpose::chunks
+                                                      : plan.onlyAdds       ? Purpose::add
+                                                                            : Purpose::whole,
+                                                      {},
+                                                      pending.newRecordCount()});
+        stored = std::move(read.index);
+        storedPostings = std::move(read.postings);
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
@@ -140,12 +144,13 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const ChunksLayout layout =
         planLayout(order, stored.size(), newRecords.size(), !stored.sourceText().empty());
     if (layout.unchanged) {
-        writeRAGIndexFiles(nullptr, {}, std::nullopt, index.collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, index.collections, &stored);
         return;
     }
-    if (plan.mayStayUnchanged || (stored.keepsPostingsInBinary() && !layout.keepsStoredWhole)) {
+    if (plan.mayStayUnchanged || (storedPostings && !layout.keepsStoredWhole)) {
         // The same file read again under the same lock: the same chunks, numbered the same.
         const std::size_t count = stored.size();
+        storedPostings = {};
         stored = loadChunkIndex({});
         if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
     }
@@ -189,7 +194,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
                                                   : pending.record(writer.appendedRecord(copy.at)));
             }
         },
-        std::move(sources), std::move(newRecords), index.collections);
+        std::move(sources), std::move(storedPostings), std::move(newRecords), index.collections);
 }
 
 void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFolderLock& heldLock) {
@@ -198,9 +203,10 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     std::erase_if(collections, [&](const LumoRAGCollection& each) { return each.id == id; });
     // The postings left in the cache's bytes, as an add's: the cache of the saved file writes
     // each stored list again without the removed chunks, one list at a time.
-    LumoRAGSearchIndex stored;
-    if (file) stored = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::add});
+    LumoRAGSearchIndex::WithKeptPostings read;
+    if (file) read = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::add});
     file.reset();
+    const LumoRAGSearchIndex& stored = read.index;
     if (!readAsRecords(stored)) {
         // The records decoder read a file the fast loader does not take: there is nothing to
         // copy, so the records are saved decoded.
@@ -221,16 +227,16 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     }
     // No chunk of it stored: the chunks file, and so its cache, stay as they are.
     if (!stored.sourceText().empty() && kept.size() == stored.size()) {
-        writeRAGIndexFiles(nullptr, {}, std::nullopt, collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, collections, &stored);
         return;
     }
     std::vector<LumoRAGSearchIndex> sources;
-    sources.push_back(std::move(stored));
+    sources.push_back(std::move(read.index));
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
             for (const std::size_t c : kept) {
                 writer.addCopied(0, c, writer.loaded(0).recordJSON(c));
             }
         },
-        std::move(sources), std::nullopt, collections);
+        std::move(sources), std::move(read.postings), std::nullopt, collections);
 }

@@ -49,11 +49,12 @@ void LumoRAGStore::saveRAGIndex(const LumoRAGIndex& index, const LumoDataFolderL
         [&](ChunksFileWriter& writer) {
             for (const auto& chunk : index.chunks) writer.addNew(chunk);
         },
-        {}, std::nullopt, index.collections);
+        {}, {}, std::nullopt, index.collections);
 }
 
 void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                       std::vector<LumoRAGSearchIndex>&& sources,
+                                      LumoRAGSearchIndex::KeptPostings&& firstPostings,
                                       std::optional<LumoRAGSearchIndex::Appended>&& appended,
                                       const std::vector<LumoRAGCollection>& collections,
                                       const LumoRAGSearchIndex* chunksInPlace) {
@@ -81,8 +82,9 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
     if (fillChunks) {
         PendingCollections pending{.collectionsText = collectionsText};
         if (inPlace) pending.replacedHash = cache::contentHash(*inPlace);
-        writer = std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile,
-                                                    std::move(sources), std::move(appended));
+        writer =
+            std::make_unique<ChunksFileWriter>(baseDirectory_ / kChunksFile, std::move(sources),
+                                               std::move(firstPostings), std::move(appended));
         fillChunks(*writer);
         writtenIndex = writer->finishIndex();
         written = writer->finish();

@@ -29,13 +29,26 @@ using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
                                          std::optional<Appended>&& appended)
+    : Assembler(std::move(loaded), KeptPostings(), std::move(appended)) {}
+
+LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                                         KeptPostings&& firstPostings,
+                                         std::optional<Appended>&& appended)
     : sources_(std::move(loaded)),
+      kept_(std::move(firstPostings.lists_)),
       loadedCount_(sources_.size()),
       index_(std::make_unique<LumoRAGSearchIndex>()),
       builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+    if (kept_ && (sources_.empty() || sources_[0].mappedText_.get() != firstPostings.readWith_ ||
+                  sources_[0].size() != kept_->chunkCount)) {
+        throw std::logic_error("kept postings go with the index they were read with");
+    }
     if (appended) sources_.push_back(std::move(appended->index_));
-    for (const auto& source : sources_) {
-        if (source.onlyTerms_) throw std::logic_error("copied records need every term's postings");
+    for (std::size_t s = 0; s < sources_.size(); ++s) {
+        const LumoRAGSearchIndex& source = sources_[s];
+        if (source.onlyTerms_ && !keepsPostings(s)) {
+            throw std::logic_error("copied records need every term's postings");
+        }
         toNew_.emplace_back(source.chunks_.size(), kLargeCount);
         chunksAtMost_ += source.chunks_.size();
     }
@@ -129,7 +142,7 @@ void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
 void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     LumoRAGSearchIndex& from = sources_[source];
     LumoRAGSearchIndex& index = *index_;
-    const KeptPostings& kept = *from.keptPostings_;
+    const KeptLists& kept = *kept_;
     const std::vector<std::uint32_t>& chunksNow = toNew_[source];
     // Every list decoded and checked here as a whole load checks it, so that its write, which
     // decodes it again, cannot fail. A term keeps its order among those left, as the term by
@@ -155,7 +168,7 @@ void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     }
     index.keptChunksNow_ = chunksNow;
     index.keptSlotsNow_ = std::move(slotsNow);
-    index.keptPostings_ = std::move(from.keptPostings_);
+    index.keptPostings_ = std::move(kept_);
     from = LumoRAGSearchIndex();
 }
 
@@ -173,7 +186,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
         LumoRAGSearchIndex& from = sources_[first];
         const std::vector<std::uint32_t>& toNew = toNew_[first];
         bool asItStands =
-            from.keptPostings_ ||
+            keepsPostings(first) ||
             (from.packedPostings_
                  ? from.packedPostings_->slotCount() == from.termCount() &&
                        std::ranges::none_of(from.packedPostings_->lists,
@@ -186,7 +199,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
             index.termSlots_ = std::move(from.termSlots_);
             index.postings_ = std::move(from.postings_);
             index.largeCounts_ = std::move(from.largeCounts_);
-            index.keptPostings_ = std::move(from.keptPostings_);
+            if (keepsPostings(first)) index.keptPostings_ = std::move(kept_);
             // Packed postings keep their own terms, which leaves the map that the sources
             // after it would look their terms up in empty: they come only from the appended
             // records, the last source.
@@ -195,7 +208,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
         }
     }
     // A deletion: the first source gives every chunk, but not all of its own, in its order.
-    if (first < sources_.size() && sources_[first].keptPostings_) {
+    if (first < sources_.size() && keepsPostings(first)) {
         bool renumbers = true;
         for (std::size_t s = first + 1; renumbers && s < sources_.size(); ++s) {
             renumbers = !contributes(s);
@@ -210,7 +223,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     }
     // A source that gives no chunk gives no posting either.
     for (std::size_t s = 0; s < sources_.size(); ++s) {
-        if (sources_[s].keptPostings_ && contributes(s)) {
+        if (keepsPostings(s) && contributes(s)) {
             throw std::logic_error(
                 "postings kept in binary form are only taken whole or alone, in their order");
         }
@@ -242,7 +255,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     for (std::size_t s = 0; s < sources_.size(); ++s) {
         LumoRAGSearchIndex& from = sources_[s];
         // Taken whole or giving no chunk, as checked above.
-        if (from.keptPostings_) {
+        if (keepsPostings(s)) {
             from = LumoRAGSearchIndex();
             continue;
         }
@@ -284,7 +297,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     for (std::size_t a = 0; a < index.addedToKept_.size(); ++a) {
         const std::uint32_t slot = index.addedToKept_[a].first;
         if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
-        const KeptPostings& kept = *index.keptPostings_;
+        const KeptLists& kept = *index.keptPostings_;
         index.addedToKeptLast_.push_back(forEachPosting(
             kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {
                 if (posting.count == kLargeCount &&

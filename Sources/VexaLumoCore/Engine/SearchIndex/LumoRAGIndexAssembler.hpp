@@ -29,6 +29,9 @@ public:
     // file's), then the appended records of a run, when there are any.
     explicit Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
                        std::optional<Appended>&& appended = std::nullopt);
+    // The same, the first loaded index read by fromBinaryKeepingPostings, with its postings.
+    Assembler(std::vector<LumoRAGSearchIndex>&& loaded, KeptPostings&& firstPostings,
+              std::optional<Appended>&& appended = std::nullopt);
     ~Assembler();
     Assembler(const Assembler&) = delete;
     Assembler& operator=(const Assembler&) = delete;
@@ -58,8 +61,14 @@ private:
     // chunks copied from it.
     void takeKeptRenumbered(std::size_t source);
 
+    // Whether the source's postings are kept in a binary form: only the first's may be, and only
+    // until they are taken.
+    bool keepsPostings(std::size_t source) const { return source == 0 && kept_; }
+
     // The loaded indexes, then the appended records' index: packed postings come only last.
     std::vector<LumoRAGSearchIndex> sources_;
+    // The first source's postings, when they are kept in a binary form.
+    std::shared_ptr<const KeptLists> kept_;
     std::size_t loadedCount_ = 0;
     std::unique_ptr<LumoRAGSearchIndex> index_;
     std::unique_ptr<Builder> builder_;

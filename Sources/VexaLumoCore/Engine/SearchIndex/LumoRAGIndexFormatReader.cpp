@@ -41,15 +41,20 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary,
     return index;
 }
 
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryKeepingPostings(
+LumoRAGSearchIndex::WithKeptPostings LumoRAGSearchIndex::fromBinaryKeepingPostings(
     std::string_view binary, std::shared_ptr<const void> binaryOwner,
     vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile,
     std::size_t chunksToFollow) {
-    LumoRAGSearchIndex index;
+    WithKeptPostings read;
+    LumoRAGSearchIndex& index = read.index;
     readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner), binaryFile,
                chunksToFollow);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
-    return index;
+    read.postings.lists_ = std::move(index.keptPostings_);
+    read.postings.readWith_ = index.mappedText_.get();
+    // Asked for a term, it says it holds none rather than that there is none.
+    index.onlyTerms_.emplace();
+    return read;
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
@@ -212,9 +217,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     }
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    std::shared_ptr<KeptPostings> kept;
+    std::shared_ptr<KeptLists> kept;
     if (postingsOwner) {
-        kept = std::make_shared<KeptPostings>();
+        kept = std::make_shared<KeptLists>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
         kept->lists.reserve(termCount);

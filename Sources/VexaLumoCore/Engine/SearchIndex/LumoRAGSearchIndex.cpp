@@ -266,7 +266,7 @@ std::size_t LumoRAGSearchIndex::termCount() const {
                     packedPostings_ ? packedPostings_->termEnds.size() : 0);
 }
 
-std::optional<std::uint32_t> LumoRAGSearchIndex::KeptPostings::slotOf(std::string_view term) const {
+std::optional<std::uint32_t> LumoRAGSearchIndex::KeptLists::slotOf(std::string_view term) const {
     const auto found = std::ranges::lower_bound(sortedSlots, term, {},
                                                 [&](std::uint32_t slot) { return terms[slot]; });
     if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
@@ -298,7 +298,6 @@ bool LumoRAGSearchIndex::coversTerm(std::string_view term) const {
 const std::vector<LumoRAGSearchIndex::Posting>* LumoRAGSearchIndex::postings(
     std::string_view term) const {
     if (!coversTerm(term)) throw std::logic_error("the index holds no postings for this term");
-    if (keptPostings_) throw std::logic_error("postings kept in binary form answer no query");
     const auto found = termSlots_.find(term);
     return found == termSlots_.end() ? nullptr : &postings_[found->second];
 }
@@ -343,7 +342,6 @@ LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
 }
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
-    if (keptPostings_) throw std::logic_error("postings kept in binary form keep their chunks");
     // A table whose every document stays is left as it is, in the binary form.
     if (table_ && !documentKeys_.empty() &&
         std::ranges::all_of(documentKeys_,

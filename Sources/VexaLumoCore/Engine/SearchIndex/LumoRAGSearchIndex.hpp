@@ -145,16 +145,18 @@ public:
     // the binary form of the result copies them; the terms are copied out back to back, with no
     // map. A list is decoded and checked only once the Assembler adds postings to it or leaves
     // chunks out (its finish() throws DecodeError then); the others are copied as they are, as a
-    // query would find them. Such an index answers no query.
+    // query would find them. The index holds no term's postings: they are apart, for the
+    // Assembler alone, which takes them with the index as its first source.
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
     // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
     // that it is not moved when they come.
-    static LumoRAGSearchIndex fromBinaryKeepingPostings(
+    class KeptPostings;
+    struct WithKeptPostings;
+    static WithKeptPostings fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
         vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
         std::size_t chunksToFollow = 0);
-    bool keepsPostingsInBinary() const { return keptPostings_ != nullptr; }
 
     // chunksPerDocument() of the index in the binary form, read from its chunk table's document
     // slots and its keys alone; absent when they are not in the binary form's shape.
@@ -386,7 +388,7 @@ private:
     std::optional<TextSet> onlyTerms_;
     // Postings left in a binary form: per term slot, its list there, which comes before the
     // slot's entries in postings_.
-    struct KeptPostings {
+    struct KeptLists {
         std::shared_ptr<const void> owner;
         // The owner's mapping that holds the lists, when known.
         const vexa_files::VexaMappedFile* file = nullptr;
@@ -408,7 +410,8 @@ private:
         // The slot of `term` among these, found in the directory's order.
         std::optional<std::uint32_t> slotOf(std::string_view term) const;
     };
-    std::shared_ptr<const KeptPostings> keptPostings_;
+    // Held only by an Assembler's result: a read keeping postings hands them over apart.
+    std::shared_ptr<const KeptLists> keptPostings_;
     // Once a save left chunks of the kept postings out: per chunk they name, its number now
     // (kLargeCount when left out), and per kept slot, its slot now (kLargeCount when none of its
     // chunks is left, as a fresh build would not have the term). Each list is renumbered as the
@@ -433,4 +436,24 @@ private:
         std::string_view collectionTotals;  // per collection slot: chunks, length sum
     };
     std::shared_ptr<const MappedTable> table_;
+};
+
+// The postings fromBinaryKeepingPostings leaves in the binary form, which no query reads: only
+// an Assembler takes them, together with the index they were read with.
+class LumoRAGSearchIndex::KeptPostings {
+public:
+    KeptPostings() = default;
+    explicit operator bool() const { return lists_ != nullptr; }
+
+private:
+    friend class LumoRAGSearchIndex;
+    friend class Assembler;
+    std::shared_ptr<const KeptLists> lists_;
+    // The text of the index they were read with, which they name the chunks of.
+    const void* readWith_ = nullptr;
+};
+
+struct LumoRAGSearchIndex::WithKeptPostings {
+    LumoRAGSearchIndex index;
+    KeptPostings postings;
 };
