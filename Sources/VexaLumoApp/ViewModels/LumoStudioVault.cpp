@@ -1,7 +1,5 @@
 #include "LumoStudioVault.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <memory>
 #include <mutex>
@@ -11,6 +9,7 @@
 #include "LumoVaultRules.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
@@ -212,7 +211,7 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
                 }
                 // What the save built to write the files is freed by now: given back, or the
                 // app would stay at the save's peak while it sits in the tray.
-                ::malloc_trim(0);
+                vexa_heap::giveBackFreed();
                 if (before) before();
                 outcome.chunks = stateAfter(*store, changes, !outcome.error);
                 return outcome;
@@ -307,7 +306,7 @@ void LumoStudioVault::releaseOffMainThread(std::shared_ptr<const void> state) {
             state.reset();
             // What it held (a document table of every chunk, say) is given back: otherwise each
             // re-index would leave the app a table larger for as long as it runs.
-            ::malloc_trim(0);
+            vexa_heap::giveBackFreed();
         },
         [] {}, [](const std::exception_ptr&) {});
 }

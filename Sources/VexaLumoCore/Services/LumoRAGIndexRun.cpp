@@ -1,12 +1,11 @@
 #include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
 
-#include <malloc.h>
-
 #include <algorithm>
 #include <any>
 #include <span>
 #include <utility>
 
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 
 namespace {
@@ -53,7 +52,7 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexReque
             prepared.runs.push_back(
                 pending.encode(chunks.subspan(from, std::min(kRunChunks, chunks.size() - from))));
         }
-        if (chunks.size() >= kChunksWorthTrimming) ::malloc_trim(kMainHeapKept);
+        if (chunks.size() >= kChunksWorthTrimming) vexa_heap::giveBackFreed(kMainHeapKept);
         return prepared;
     };
     request.onChunk = [&](LumoRAGChunk&& chunk, std::any&& made) {
@@ -97,7 +96,7 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexReque
     // use only in part (none in the workers' heaps): given back before the save adds its own.
     // A run that chunked no file freed little, and giving it back would break up the heap's
     // huge pages, which the save would then fault in again a small page at a time.
-    if (run.result.indexedFileCount > 0) ::malloc_trim(kMainHeapKept);
+    if (run.result.indexedFileCount > 0) vexa_heap::giveBackFreed(kMainHeapKept);
     try {
         const LumoDataFolderLock lock(store.baseDirectory());
         store.replaceRAGCollection(run.result.collection, std::move(pending), lock,

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
+#include "VexaKit/System/VexaHeap.hpp"
 
 namespace {
 
@@ -82,7 +80,7 @@ void GatewayAdmission::trimHeap() {
     trimWanted_ = true;
     for (;;) {
         if (trimming_.exchange(true)) return;  // the running trim goes round again
-        while (trimWanted_.exchange(false)) ::malloc_trim(0);
+        while (trimWanted_.exchange(false)) vexa_heap::giveBackFreed();
         trimming_ = false;
         if (!trimWanted_) return;
     }

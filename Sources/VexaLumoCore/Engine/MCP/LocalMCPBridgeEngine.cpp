@@ -1,7 +1,6 @@
 #include "VexaLumoCore/Engine/MCP/LocalMCPBridgeEngine.hpp"
 
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaResourceLocator.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
@@ -48,11 +48,7 @@ std::string prettyJSON(const Json& value) {
 // glibc keeps what a thread frees in its arena for reuse: the read and parse of a server's large
 // reply would stay resident for good. Declared first in a call, so it runs once all else is gone.
 struct HeapTrimOnReturn {
-    ~HeapTrimOnReturn() {
-#if defined(__GLIBC__)
-        ::malloc_trim(0);
-#endif
-    }
+    ~HeapTrimOnReturn() { vexa_heap::giveBackFreed(); }
 };
 
 LumoMCPToolInfo toolInfo(const Json& tool) {
