@@ -18,6 +18,7 @@
 #include "FuzzSupport.hpp"
 #include "Support/LumoRAGBinaryOf.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGCachedTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
@@ -83,7 +84,43 @@ const std::string& validCache() {
     return bytes;
 }
 
+// As a re-index reads the cache, its table left in the bytes: what it takes, a load of no terms
+// takes alike, and so does the index taken out of it.
+void exerciseTable(const std::string& bytes, std::size_t inputSize) {
+    const auto owner = std::make_shared<const std::string>(bytes);
+    std::optional<LumoRAGCachedTable> table;
+    try {
+        table.emplace(*owner, owner, *vexa_files::mapWholeFile(chunksFile()));
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+        return;
+    }
+    for (std::size_t c = 0; c < table->size(); ++c) {
+        try {
+            (void)table->text(table->chunk(c).id);
+        } catch (const LumoRAGSearchIndex::DecodeError&) {
+        }
+        (void)table->recordJSON(c);
+        (void)table->documentID(c);
+    }
+    const auto perDocument = table->chunksPerDocument();
+    const LumoRAGSearchIndex decoded = std::move(*table).decoded();
+    vexa_fuzz::require(decoded.chunksPerDocument() == perDocument,
+                       "the table taken out counts other chunks", inputSize);
+    try {
+        const LumoRAGSearchIndex bare = LumoRAGSearchIndex::fromBinary(
+            bytes, std::string(kJSON), LumoRAGSearchIndex::KeptTerms::none());
+        vexa_fuzz::require(bare.chunksPerDocument() == perDocument,
+                           "the table and a load of no terms count other chunks", inputSize);
+        for (std::size_t c = 0; c < bare.size(); ++c) {
+            vexa_fuzz::require(bare.recordJSON(c) == decoded.recordJSON(c),
+                               "the table and a load of no terms place other records", inputSize);
+        }
+    } catch (const LumoRAGSearchIndex::DecodeError&) {
+    }
+}
+
 void exercise(const std::string& bytes, std::size_t inputSize) {
+    exerciseTable(bytes, inputSize);
     // Every posting, the query's terms', or none (as a re-index reads the cache).
     using KeptTerms = LumoRAGSearchIndex::KeptTerms;
     const KeptTerms termChoices[] = {KeptTerms::every(), KeptTerms::only({"socket", "timeout"}),

@@ -22,9 +22,11 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGCachedTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
@@ -334,19 +336,19 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
     const auto read = [&](const std::string& form, Reading reading) {
         if (reading == Reading::leavingTable) {
             const auto owner = std::make_shared<std::string>(form);
-            return LumoRAGSearchIndex::fromBinaryWithoutTerms(
-                *owner, owner, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {}));
+            return LumoRAGStoredRows(LumoRAGCachedTable(
+                *owner, owner, *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {})));
         }
-        return LumoRAGSearchIndex::fromBinary(form, std::string(json),
-                                              reading == Reading::whole
-                                                  ? LumoRAGSearchIndex::KeptTerms::every()
-                                                  : LumoRAGSearchIndex::KeptTerms::none());
+        return LumoRAGStoredRows(LumoRAGSearchIndex::fromBinary(
+            form, std::string(json),
+            reading == Reading::whole ? LumoRAGSearchIndex::KeptTerms::every()
+                                      : LumoRAGSearchIndex::KeptTerms::none()));
     };
 
-    const LumoRAGSearchIndex whole = read(binary, Reading::whole);
+    const LumoRAGStoredRows whole = read(binary, Reading::whole);
     for (const Reading reading : {Reading::bare, Reading::leavingTable}) {
         SCOPED_TRACE(static_cast<int>(reading));
-        LumoRAGSearchIndex bare = read(binary, reading);
+        LumoRAGStoredRows bare = read(binary, reading);
         ASSERT_EQ(bare.size(), whole.size());
         EXPECT_EQ(bare.chunksPerDocument(), whole.chunksPerDocument());
         // Every document kept: nothing changes.
@@ -369,7 +371,7 @@ TEST(LumoRAGSearchIndex, AnIndexWithoutPostingsKeepsTheChunkTableAWholeReadKeeps
         // One document dropped: its chunks go, the others stay in order.
         const std::string dropped = keys.empty() ? std::string() : *keys.begin();
         keys.erase(dropped);
-        LumoRAGSearchIndex fewer = whole;
+        LumoRAGStoredRows fewer = whole;
         fewer.retainDocuments(keys);
         bare.retainDocuments(keys);
         ASSERT_EQ(bare.size(), fewer.size());
@@ -658,8 +660,7 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
         const auto mappedLeft = [&] {
             return *vexa_files::mapWholeFile(root.path() / "rag-chunks.json", {});
         };
-        EXPECT_EQ(LumoRAGSearchIndex::fromBinaryWithoutTerms(*owner, owner, mappedLeft())
-                      .chunksPerDocument(),
+        EXPECT_EQ(LumoRAGCachedTable(*owner, owner, mappedLeft()).chunksPerDocument(),
                   fresh.chunksPerDocument());
         EXPECT_EQ(read.chunksPerDocument(), fresh.chunksPerDocument());
         EXPECT_EQ(LumoRAGSearchIndex::chunksPerDocumentOfBinary(binary), fresh.chunksPerDocument());

@@ -1,9 +1,8 @@
 // What a load of the knowledge base works from: the chunks file mapped with its stamp and hash,
-// and what the load of its index is for, which tells how much of the cache it reads and keeps.
+// and what the load of its index is for.
 // Used by LumoRAGStore's loads and saves.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,27 +28,25 @@ struct MappedChunksFile {
     std::optional<lumo_rag_index_cache::WriterRecord> record;
 };
 
-// What a load of the chunks' index is for: how much of the cache it reads and keeps, and
-// whether it makes the cache again when the cache cannot be used.
+// What a load of the chunks' index is for, which tells what a parse of the file keeps when the
+// cache cannot be used, and whether it makes the cache again. Each purpose has its own load in
+// LumoRAGStore, which tells what it reads of the cache.
 struct ChunkIndexLoad {
     enum class Purpose {
-        // Every term's postings, decoded.
+        // Every term's postings (loadWholeIndex).
         whole,
-        // The postings of `terms` only, the chunk table left in the cache (loadQueryIndex).
+        // The postings of `terms` only (loadQueryIndex).
         query,
-        // No postings, the chunk table decoded: a count, and the save's reading of a file
-        // its run may leave unchanged.
+        // No postings: a count, and the save's reading of a file its run may leave unchanged
+        // (loadChunksAlone).
         chunks,
-        // No postings, the chunk table left in the cache and checked there: a re-index's.
+        // No postings: a re-index's (loadStoredRows).
         reindex,
-        // An add's or a removal's: the postings left in the cache's bytes, as
-        // LumoRAGSearchIndex::fromBinaryKeepingPostings takes them, the table with room
-        // for `chunksToFollow` more chunks.
+        // Every term's postings: an add's or a removal's (loadKeepingPostings).
         add,
     };
     Purpose purpose = Purpose::whole;
     std::vector<std::string> terms;
-    std::size_t chunksToFollow = 0;
 
     // A load that wants postings pays for all of them where it must parse the JSON, and
     // leaves a cache for the next.

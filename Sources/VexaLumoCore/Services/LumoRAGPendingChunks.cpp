@@ -300,7 +300,7 @@ std::optional<std::size_t> LumoRAGPendingChunks::storedNumber(const std::string&
 
 void LumoRAGPendingChunks::nameStandIns() {
     if (!stored_) return;
-    const LumoRAGSearchIndex& read = stored_->chunks;
+    const LumoRAGStoredRows& read = stored_->chunks;
     standInIDs_.resize(standInCount_);
     for (const Entry& entry : entries_) {
         if (!entry.isStored) continue;

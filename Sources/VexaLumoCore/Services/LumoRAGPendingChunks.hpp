@@ -19,6 +19,7 @@
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
@@ -28,7 +29,7 @@
 // stand-ins. A save that finds the chunks file still holding the same bytes takes them instead
 // of reading it again.
 struct LumoRAGStoredChunks {
-    LumoRAGSearchIndex chunks;
+    LumoRAGStoredRows chunks;
     // LumoRAGStoredIndex::wholeFileHash: absent, they are not taken.
     std::optional<std::uint64_t> chunksFileHash;
     // A stand-in carries its chunk's id, or standInID() of its number: reading every id would
@@ -117,8 +118,8 @@ public:
 
     // The stored chunks the run read before it began, when it did.
     const LumoRAGStoredChunks* storedRead() const { return stored_ ? &*stored_ : nullptr; }
-    // Their index handed over, once, to a save that takes them as the stored chunks.
-    LumoRAGSearchIndex takeStoredRead() { return std::move(stored_->chunks); }
+    // Their chunks handed over, once, to a save that takes them as the stored ones.
+    LumoRAGStoredRows takeStoredRead() { return std::move(stored_->chunks); }
     // Gives each stand-in the id of the chunk it stands for among the stored chunks the run
     // read, so that the save can match it against the file read again; nothing when it read none.
     void nameStandIns();

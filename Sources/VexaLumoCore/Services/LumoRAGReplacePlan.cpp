@@ -4,9 +4,17 @@
 
 namespace lumo_rag_store {
 
-bool readAsRecords(const LumoRAGSearchIndex& chunks) {
+namespace {
+
+template <class Chunks>
+bool holdsRecords(const Chunks& chunks) {
     return chunks.size() == 0 || !chunks.recordJSON(0).empty();
 }
+
+}  // namespace
+
+bool readAsRecords(const LumoRAGStoredRows& chunks) { return holdsRecords(chunks); }
+bool readAsRecords(const LumoRAGSearchIndex& chunks) { return holdsRecords(chunks); }
 
 ReplaceReading planReading(const LumoRAGPendingChunks& pending,
                            const std::optional<std::uint64_t>& fileHash) {
@@ -21,7 +29,7 @@ ReplaceReading planReading(const LumoRAGPendingChunks& pending,
 }
 
 StandInPlaces::StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRead,
-                             const LumoRAGSearchIndex& stored,
+                             const LumoRAGStoredRows& stored,
                              const std::vector<LumoRAGChunk>& decoded,
                              const std::string& collectionID)
     : pending_(pending), sameAsRead_(sameAsRead) {
@@ -33,7 +41,7 @@ StandInPlaces::StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRea
         if (const auto slot = stored.collectionSlot(collectionID)) {
             std::vector<std::string> ids = stored.chunkIDs(*slot);
             for (std::size_t c = 0; c < ids.size(); ++c) {
-                if (stored.chunk(c).collection == *slot) {
+                if (stored.collectionOf(c) == *slot) {
                     storedByID_.emplace(std::move(ids[c]), c);
                 }
             }
@@ -48,7 +56,7 @@ StandInPlaces::StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRea
     }
 }
 
-std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
+std::vector<Copy> saveOrder(const LumoRAGStoredRows& stored,
                             const std::vector<LumoRAGCollection>& collections,
                             const std::string& collectionID, const LumoRAGPendingChunks& pending,
                             const StandInPlaces& places) {

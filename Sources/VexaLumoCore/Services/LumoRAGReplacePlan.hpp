@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGFileStamp.hpp"
@@ -25,6 +26,7 @@ using Entry = LumoRAGPendingChunks::Entry;
 
 // Whether `chunks` were read as the records the chunks file holds, which a save copies as they
 // are: not when the records decoder read a file the fast loader does not take.
+bool readAsRecords(const LumoRAGStoredRows& chunks);
 bool readAsRecords(const LumoRAGSearchIndex& chunks);
 
 // What a replace reads of the stored chunks.
@@ -60,7 +62,7 @@ struct StoredStart {
 class StandInPlaces {
 public:
     StandInPlaces(const LumoRAGPendingChunks& pending, bool sameAsRead,
-                  const LumoRAGSearchIndex& stored, const std::vector<LumoRAGChunk>& decoded,
+                  const LumoRAGStoredRows& stored, const std::vector<LumoRAGChunk>& decoded,
                   const std::string& collectionID);
 
     // The stand-in's record's number among the stored chunks; absent when it is gone.
@@ -94,7 +96,7 @@ struct Copy {
 // The records in the order they are saved: the stored ones of the other `collections` where they
 // are, then the run's chunks that are kept; or, when those are exactly the collection's stored
 // chunks in their order, every record where it is.
-std::vector<Copy> saveOrder(const LumoRAGSearchIndex& stored,
+std::vector<Copy> saveOrder(const LumoRAGStoredRows& stored,
                             const std::vector<LumoRAGCollection>& collections,
                             const std::string& collectionID, const LumoRAGPendingChunks& pending,
                             const StandInPlaces& places);

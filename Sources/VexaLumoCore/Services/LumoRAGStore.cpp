@@ -217,10 +217,10 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     }
 }
 
-LumoRAGSearchIndex LumoRAGStore::loadChunkIndex(const ChunkIndexLoad& load) {
+LumoRAGSearchIndex LumoRAGStore::loadWholeIndex() {
     std::optional<MappedChunksFile> file = mapChunksFile();
     if (!file) return {};
-    return loadChunkIndex(std::move(*file), load).index;
+    return loadWholeIndex(std::move(*file));
 }
 
 std::optional<lumo_rag_index_cache::Cached> LumoRAGStore::trustedCache(
@@ -268,38 +268,14 @@ void LumoRAGStore::distrustCache(const vexa_files::VexaMappedFile& cacheFile) {
     }
 }
 
-LumoRAGSearchIndex::WithKeptPostings LumoRAGStore::loadChunkIndex(MappedChunksFile&& file,
-                                                                  const ChunkIndexLoad& load) {
-    using Purpose = ChunkIndexLoad::Purpose;
+template <class Loaded, class FromCache>
+Loaded LumoRAGStore::loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load,
+                                    const FromCache& fromCache) {
     if (auto cached = usableCache(file)) {
         const auto owner = std::make_shared<lumo_rag_index_cache::Cached>(std::move(*cached));
         bool contentsTaken = false;
         try {
-            LumoRAGSearchIndex::WithKeptPostings read;
-            LumoRAGSearchIndex& index = read.index;
-            switch (load.purpose) {
-                case Purpose::whole:
-                    readWholeChunks();
-                    index = LumoRAGSearchIndex::fromBinary(owner->indexBytes(),
-                                                           std::move(file.contents));
-                    break;
-                case Purpose::query:
-                    throw std::logic_error("a query's index is loaded by loadQueryIndex");
-                case Purpose::chunks:
-                    index = LumoRAGSearchIndex::fromBinary(owner->indexBytes(),
-                                                           std::move(file.contents),
-                                                           LumoRAGSearchIndex::KeptTerms::none());
-                    break;
-                case Purpose::reindex:
-                    index = LumoRAGSearchIndex::fromBinaryWithoutTerms(
-                        owner->indexBytes(), owner, std::move(file.contents), &owner->file());
-                    break;
-                case Purpose::add:
-                    read = LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                        owner->indexBytes(), owner, std::move(file.contents), &owner->file(),
-                        load.chunksToFollow);
-                    break;
-            }
+            Loaded read = fromCache(owner, std::move(file.contents));
             contentsTaken = true;
             // Checked as it was read: a cache cut short meanwhile reads as zeros from there on.
             if (!owner->file().isUnchanged()) {
@@ -313,12 +289,55 @@ LumoRAGSearchIndex::WithKeptPostings LumoRAGStore::loadChunkIndex(MappedChunksFi
             distrustCache(owner->file());
             if (contentsTaken) {
                 std::optional<MappedChunksFile> again = mapChunksFile();
-                if (!again) return {};
-                return {parsedChunkIndex(std::move(*again), load), {}};
+                if (!again) return Loaded();
+                return Loaded{parsedChunkIndex(std::move(*again), load)};
             }
         }
     }
-    return {parsedChunkIndex(std::move(file), load), {}};
+    return Loaded{parsedChunkIndex(std::move(file), load)};
+}
+
+namespace {
+
+using CachedIndex = std::shared_ptr<lumo_rag_index_cache::Cached>;
+
+}  // namespace
+
+LumoRAGSearchIndex LumoRAGStore::loadWholeIndex(MappedChunksFile&& file) {
+    return loadChunkIndex<LumoRAGSearchIndex>(
+        std::move(file), {ChunkIndexLoad::Purpose::whole},
+        [&](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
+            readWholeChunks();
+            return LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents));
+        });
+}
+
+LumoRAGSearchIndex LumoRAGStore::loadChunksAlone(MappedChunksFile&& file) {
+    return loadChunkIndex<LumoRAGSearchIndex>(
+        std::move(file), {ChunkIndexLoad::Purpose::chunks},
+        [](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
+            return LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
+                                                  LumoRAGSearchIndex::KeptTerms::none());
+        });
+}
+
+LumoRAGSearchIndex::WithKeptPostings LumoRAGStore::loadKeepingPostings(MappedChunksFile&& file,
+                                                                       std::size_t chunksToFollow) {
+    return loadChunkIndex<LumoRAGSearchIndex::WithKeptPostings>(
+        std::move(file), {ChunkIndexLoad::Purpose::add},
+        [&](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
+            return LumoRAGSearchIndex::fromBinaryKeepingPostings(
+                cached->indexBytes(), cached, std::move(contents), &cached->file(), chunksToFollow);
+        });
+}
+
+LumoRAGStoredRows LumoRAGStore::loadStoredRows(MappedChunksFile&& file) {
+    return loadChunkIndex<LumoRAGStoredRows>(
+        std::move(file), {ChunkIndexLoad::Purpose::reindex},
+        [](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
+            return LumoRAGStoredRows(LumoRAGCachedTable(cached->indexBytes(), cached,
+                                                        std::move(contents), &cached->file()));
+        });
 }
 
 std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(MappedChunksFile& file) {
@@ -437,7 +456,7 @@ Index LumoRAGStore::searchable(LoadFile&& loadFile) {
 
 LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
     return searchable<LumoRAGSearchIndex>(
-        [&](MappedChunksFile&& file) { return loadChunkIndex(std::move(file), {}).index; });
+        [&](MappedChunksFile&& file) { return loadWholeIndex(std::move(file)); });
 }
 
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>& terms) {
@@ -481,9 +500,7 @@ std::size_t LumoRAGStore::countRAGChunks() {
             return count;
         }
     }
-    LumoRAGSearchIndex index =
-        file ? loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::chunks}).index
-             : LumoRAGSearchIndex();
+    LumoRAGSearchIndex index = file ? loadChunksAlone(std::move(*file)) : LumoRAGSearchIndex();
     index.retainDocuments(keepCompleteDocuments(collections, index.chunksPerDocument()));
     return index.size();
 }
@@ -528,7 +545,7 @@ LumoRAGStoredIndex LumoRAGStore::loadRAGStoredIndex(std::vector<LumoRAGCollectio
     std::optional<std::uint64_t> hash;
     if (std::optional<MappedChunksFile> file = mapChunksFile()) {
         hash = file->jsonHash;
-        stored.chunks = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::reindex}).index;
+        stored.chunks = loadStoredRows(std::move(*file));
     }
     const std::size_t loaded = stored.chunks.size();
     stored.chunks.retainDocuments(

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Services/LumoDamagedIndexFileError.hpp"
 #include "VexaLumoCore/Services/LumoDataFolder.hpp"
@@ -62,7 +64,7 @@ struct LumoRAGIndex {
 // rag-chunks.json holds (no postings) instead of decoded: what an index run reads to reuse them.
 struct LumoRAGStoredIndex {
     std::vector<LumoRAGCollection> collections;
-    LumoRAGSearchIndex chunks;
+    LumoRAGStoredRows chunks;
     // The content hash of the chunks file they were read from, when `chunks` still holds every
     // chunk of it, numbered as there.
     std::optional<std::uint64_t> wholeFileHash;
@@ -162,12 +164,25 @@ private:
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
     using ChunkIndexLoad = lumo_rag_store::ChunkIndexLoad;
-    // Any purpose but a query's or an add's.
-    LumoRAGSearchIndex loadChunkIndex(const ChunkIndexLoad& load);
-    // Any purpose but a query's. Only an add's load gives postings kept apart, when it reads them
-    // from the cache; parsed from the file, its index holds them all.
-    LumoRAGSearchIndex::WithKeptPostings loadChunkIndex(MappedChunksFile&& file,
-                                                        const ChunkIndexLoad& load);
+    // The loads of the chunks' index, each for one purpose, from the cache when it can be used
+    // and parsed from the file otherwise. Every term's postings:
+    LumoRAGSearchIndex loadWholeIndex();
+    LumoRAGSearchIndex loadWholeIndex(MappedChunksFile&& file);
+    // None, the chunk table decoded: a count, and the save's reading of a file its run may leave
+    // unchanged.
+    LumoRAGSearchIndex loadChunksAlone(MappedChunksFile&& file);
+    // An add's or a removal's: from the cache, the stored postings are kept apart in its bytes;
+    // parsed from the file, the index holds them all. The table has room for `chunksToFollow`
+    // more chunks.
+    LumoRAGSearchIndex::WithKeptPostings loadKeepingPostings(MappedChunksFile&& file,
+                                                             std::size_t chunksToFollow = 0);
+    // A re-index's: no postings, the chunk table left in the cache and checked there.
+    LumoRAGStoredRows loadStoredRows(MappedChunksFile&& file);
+    // What they share: `fromCache(cached, contents)` reads the index from a usable cache; a
+    // cache it finds damaged is distrusted, and the file is parsed for `load` instead.
+    template <class Loaded, class FromCache>
+    Loaded loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load,
+                          const FromCache& fromCache);
     LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file,
                                      const std::vector<std::string>& terms);
     // The view of `file` through its cache, when the cache describes it and this build reads
@@ -218,15 +233,16 @@ private:
                             const LumoRAGCollection& collection,
                             LumoRAGCollectionExpectation expectation) const;
     using ChunksFill = std::function<void(lumo_rag_store::ChunksFileWriter&)>;
-    // Both retrieval files, chunks first (no fill: the chunks file holds them already, as
-    // `chunksInPlace` when given; written by the fill otherwise, copying records of `sources`,
-    // the first's postings in `firstPostings` when they were kept apart), then the search-index
-    // cache of the chunks written and the record of all three.
+    using ChunksPerDocument = std::function<std::unordered_map<std::string, std::int64_t>()>;
+    // Both retrieval files, chunks first (no fill: the chunks file holds them already, whose
+    // chunks per document `chunksInPlace` counts when given; written by the fill otherwise,
+    // copying records of `sources`, the first's postings in `firstPostings` when they were kept
+    // apart), then the search-index cache of the chunks written and the record of all three.
     void writeRAGIndexFiles(const ChunksFill& fillChunks, std::vector<LumoRAGSearchIndex>&& sources,
                             LumoRAGSearchIndex::KeptPostings&& firstPostings,
                             std::optional<LumoRAGSearchIndex::Appended>&& appended,
                             const std::vector<LumoRAGCollection>& collections,
-                            const LumoRAGSearchIndex* chunksInPlace = nullptr);
+                            const ChunksPerDocument& chunksInPlace = {});
 
     // The observer's calls, when one is set.
     void reached(LumoRAGStoreObserver::IndexSaveStep step) const;

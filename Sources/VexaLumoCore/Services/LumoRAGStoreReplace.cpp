@@ -86,7 +86,8 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     // chunks the run read.
     if (!plan.sameAsRead) pending.nameStandIns();
     std::optional<StoredStart> storedStart;
-    LumoRAGSearchIndex stored;
+    // The stored chunks, as the plans below read them.
+    LumoRAGStoredRows stored;
     // An add's: the stored postings left in the cache's bytes.
     LumoRAGSearchIndex::KeptPostings storedPostings;
     if (plan.sameAsRead) {
@@ -95,14 +96,15 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     } else if (file) {
         if (file->end == kListEnd)
             storedStart.emplace(StoredStart{file->hashBeforeEnd, file->stamp});
-        using Purpose = ChunkIndexLoad::Purpose;
-        auto read = loadChunkIndex(std::move(*file), {plan.mayStayUnchanged ? Purpose::chunks
-                                                      : plan.onlyAdds       ? Purpose::add
-                                                                            : Purpose::whole,
-                                                      {},
-                                                      pending.newRecordCount()});
-        stored = std::move(read.index);
-        storedPostings = std::move(read.postings);
+        if (plan.mayStayUnchanged) {
+            stored = LumoRAGStoredRows(loadChunksAlone(std::move(*file)));
+        } else if (plan.onlyAdds) {
+            auto read = loadKeepingPostings(std::move(*file), pending.newRecordCount());
+            stored = LumoRAGStoredRows(std::move(read.index));
+            storedPostings = std::move(read.postings);
+        } else {
+            stored = LumoRAGStoredRows(loadWholeIndex(std::move(*file)));
+        }
     }
     file.reset();
     // The records decoder read a file the fast loader does not take: there is nothing to copy,
@@ -144,17 +146,27 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const ChunksLayout layout =
         planLayout(order, stored.size(), newRecords.size(), !stored.sourceText().empty());
     if (layout.unchanged) {
-        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, index.collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, index.collections,
+                           [&] { return stored.chunksPerDocument(); });
         return;
     }
-    if (plan.mayStayUnchanged || (storedPostings && !layout.keepsStoredWhole)) {
-        // The same file read again under the same lock: the same chunks, numbered the same.
-        const std::size_t count = stored.size();
-        storedPostings = {};
-        stored = loadChunkIndex({});
-        if (stored.size() != count) throw VexaFileError("The chunks file changed during the save");
-    }
+    // The records are copied out of an index read with every posting, or with the postings kept
+    // in the cache's bytes when it is taken whole.
     const std::size_t storedCount = stored.size();
+    std::optional<LumoRAGSearchIndex> copiedFrom;
+    if (!plan.mayStayUnchanged && (!storedPostings || layout.keepsStoredWhole)) {
+        copiedFrom = std::move(stored).takeIndex();
+    }
+    // Let go before the file is read again.
+    stored = LumoRAGStoredRows();
+    if (!copiedFrom) {
+        // The same file read again under the same lock: the same chunks, numbered the same.
+        storedPostings = {};
+        copiedFrom = loadWholeIndex();
+        if (copiedFrom->size() != storedCount) {
+            throw VexaFileError("The chunks file changed during the save");
+        }
+    }
     VexaFileDescriptor storedFile;
     if (layout.keepsStoredWhole && storedCount > 0 && storedStart) {
         storedFile = vexa_files::tryOpenRegularFile(baseDirectory_ / kChunksFile);
@@ -166,7 +178,7 @@ void LumoRAGStore::replaceRAGCollection(const LumoRAGCollection& collection,
     const std::optional<LumoRAGPendingChunks::RecordsFile> keptAsFile =
         layout.onlyNewInOrder ? pending.recordsAsChunksFile() : std::nullopt;
     std::vector<LumoRAGSearchIndex> sources;
-    sources.push_back(std::move(stored));
+    sources.push_back(std::move(*copiedFrom));
     writeRAGIndexFiles(
         [&](ChunksFileWriter& writer) {
             if (!cacheable) writer.forgoCache();
@@ -204,7 +216,7 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     // The postings left in the cache's bytes, as an add's: the cache of the saved file writes
     // each stored list again without the removed chunks, one list at a time.
     LumoRAGSearchIndex::WithKeptPostings read;
-    if (file) read = loadChunkIndex(std::move(*file), {ChunkIndexLoad::Purpose::add});
+    if (file) read = loadKeepingPostings(std::move(*file));
     file.reset();
     const LumoRAGSearchIndex& stored = read.index;
     if (!readAsRecords(stored)) {
@@ -227,7 +239,8 @@ void LumoRAGStore::removeRAGCollection(const std::string& id, const LumoDataFold
     }
     // No chunk of it stored: the chunks file, and so its cache, stay as they are.
     if (!stored.sourceText().empty() && kept.size() == stored.size()) {
-        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, collections, &stored);
+        writeRAGIndexFiles(nullptr, {}, {}, std::nullopt, collections,
+                           [&] { return stored.chunksPerDocument(); });
         return;
     }
     std::vector<LumoRAGSearchIndex> sources;

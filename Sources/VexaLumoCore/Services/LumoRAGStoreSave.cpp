@@ -57,7 +57,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
                                       LumoRAGSearchIndex::KeptPostings&& firstPostings,
                                       std::optional<LumoRAGSearchIndex::Appended>&& appended,
                                       const std::vector<LumoRAGCollection>& collections,
-                                      const LumoRAGSearchIndex* chunksInPlace) {
+                                      const ChunksPerDocument& chunksInPlace) {
     // The refusals come before any write, so a refused save leaves both files alone.
     refuseOverDamagedIndexFile();
     const std::string collectionsText = encodeRAGCollectionsFile(collections);
@@ -131,8 +131,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         // still vouches for them; it notes the collections written now.
         record = cache::readRecord(baseDirectory_);
         if (!record || !chunksInPlace || !record->vouchesFor(record->chunks, chunksStamp)) return;
-        record->summary =
-            summaryOf(chunksOfCompleteDocuments(collections, chunksInPlace->chunksPerDocument()));
+        record->summary = summaryOf(chunksOfCompleteDocuments(collections, chunksInPlace()));
     } else {
         // The cache of what was just written, so that the next status or search need not parse
         // the JSON. The stamp is taken now, after the file took its place.

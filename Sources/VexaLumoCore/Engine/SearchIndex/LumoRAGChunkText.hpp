@@ -98,4 +98,33 @@ void visitPairs(const vexa_files::VexaMappedFile& file, std::span<const std::uin
     }
 }
 
+// The ids of the chunks `wanted(c)` tells of among the first `count`, out of the file front to
+// back (the others' left empty): a few bytes of every record, copied through one block, as
+// mapping in each page would cost more than the bytes. `idOf(c)` tells where an id is, and
+// `decode(ref)` reads one that holds escapes.
+template <class Wanted, class IdOf, class Decode>
+std::vector<std::string> idsOf(const vexa_files::VexaMappedFile& file, std::size_t count,
+                               const Wanted& wanted, const IdOf& idOf, const Decode& decode) {
+    constexpr std::size_t kBlock = 1 << 20;
+    std::vector<std::string> ids(count);
+    const std::size_t size = file.bytes().size();
+    std::string block;
+    std::size_t blockStart = 0;
+    for (std::size_t c = 0; c < count; ++c) {
+        if (!wanted(c)) continue;
+        const TextRef ref = idOf(c);
+        if (ref.escaped) {
+            ids[c] = decode(ref);
+            continue;
+        }
+        if (ref.offset < blockStart || ref.offset + ref.length > blockStart + block.size()) {
+            blockStart = ref.offset;
+            block.resize(std::max<std::size_t>(ref.length, std::min(kBlock, size - ref.offset)));
+            file.copyOut(blockStart, block);
+        }
+        ids[c].assign(block, ref.offset - blockStart, ref.length);
+    }
+    return ids;
+}
+
 }  // namespace lumo_rag_chunk_text

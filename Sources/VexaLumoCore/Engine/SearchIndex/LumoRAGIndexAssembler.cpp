@@ -102,7 +102,7 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
         }
         return met == names;
     };
-    if (from.table_ || !slotsAsMet(&Chunk::collection, from.collectionIDs_.size()) ||
+    if (!slotsAsMet(&Chunk::collection, from.collectionIDs_.size()) ||
         !slotsAsMet(&Chunk::document, from.documentKeys_.size()) ||
         !slotsAsMet(&Chunk::fileNameSlot, from.fileNames_.size())) {
         for (std::size_t c = 0; c < from.size(); ++c) {

@@ -1,7 +1,6 @@
-// The index read back from its binary form (docs/rag-index-format.md): whole, for a query's
-// terms with the chunk table left mapped, for a re-index without postings, or for an add that
-// keeps the stored postings in their bytes. Everything read is checked against the chunks file
-// it describes; anything out of place is a DecodeError.
+// The index read back from its binary form (docs/rag-index-format.md): whole, for some terms or
+// none, or for an add that keeps the stored postings in their bytes. Everything read is checked
+// against the chunks file it describes; anything out of place is a DecodeError.
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -22,7 +21,6 @@
 using lumo_rag_decode::fail;
 using namespace lumo_rag_format;
 using lumo_rag_postings::forEachPosting;
-using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary, std::string&& json,
                                                   const KeptTerms& kept) {
@@ -55,69 +53,6 @@ LumoRAGSearchIndex::WithKeptPostings LumoRAGSearchIndex::fromBinaryKeepingPostin
     // Asked for a term, it says it holds none rather than that there is none.
     index.onlyTerms_.emplace();
     return read;
-}
-
-LumoRAGSearchIndex LumoRAGSearchIndex::fromBinaryWithoutTerms(
-    std::string_view binary, std::shared_ptr<const void> binaryOwner,
-    vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile) {
-    const std::size_t textSize = json.bytes().size();
-    const BinarySections sections = sectionsOf(binary);
-    const std::uint64_t end = binary.size() - kBinarySectionsBytes;
-    const auto section = [&](std::uint64_t from, std::uint64_t to) {
-        return binary.substr(from, to - from);
-    };
-    LumoRAGSearchIndex index;
-    index.onlyTerms_.emplace();
-    auto mappedTable = std::make_shared<MappedTable>();
-    mappedTable->owner = std::move(binaryOwner);
-    mappedTable->file = binaryFile;
-    BinaryReader front(binary.substr(kBinaryMagic.size()), textSize);
-    mappedTable->chunkCount = front.count(front.get<std::uint64_t>(), kTableChunkBytes);
-    if (mappedTable->chunkCount >= kLargeCount) fail("too many chunks");
-    mappedTable->chunks = front.take(mappedTable->chunkCount * kTableChunkBytes);
-    index.collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
-    for (auto& id : index.collectionIDs_) id = front.text();
-    if (binary.size() - front.left() != sections.documents) fail("bad sections");
-    mappedTable->documentKeys = section(sections.documents, sections.fileNames);
-    mappedTable->fileNames = section(sections.fileNames, sections.terms);
-    mappedTable->collectionTotals = section(sections.totals, sections.directory);
-    if (mappedTable->collectionTotals.size() != index.collectionIDs_.size() * kBinaryTotalsBytes) {
-        fail("bad collection totals");
-    }
-    if ((end - sections.samples) % 8 != 0 || sections.totals - sections.large < 8) {
-        fail("bad sections");
-    }
-    index.table_ = std::move(mappedTable);
-    index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
-    const MappedTable& table = *index.table_;
-    // Each section read whole, and nothing else in it, as a whole read reads them one after
-    // another.
-    BinaryReader keys(table.documentKeys, index.textStore().size());
-    index.documentKeys_.resize(keys.count(keys.get<std::uint32_t>(), 4));
-    for (auto& key : index.documentKeys_) {
-        key = keys.text();
-        BinaryReader::checkDocumentKey(key);
-    }
-    BinaryReader names(table.fileNames, 0);
-    std::vector<std::uint64_t> fileNameEnds(names.count(names.get<std::uint32_t>(), 8));
-    names.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
-    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
-    names.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
-    if (!keys.atEnd() || !names.atEnd()) fail("bad sections");
-    const std::size_t fileNameCount = fileNameEnds.size();
-    std::vector<Candidates> totals(index.collectionIDs_.size());
-    // Each row checked as a whole load checks it, and left where it is: this pass over every
-    // chunk is most of an unchanged re-index's reading of the stored chunks.
-    BinaryReader rows(table.chunks, index.textStore().size());
-    for (std::size_t c = 0; c < table.chunkCount; ++c) {
-        const Chunk chunk = rows.chunk();
-        BinaryReader::checkRow(chunk, index.collectionIDs_.size(), index.documentKeys_.size(),
-                               fileNameCount);
-        ++totals[chunk.collection].count;
-        totals[chunk.collection].lengthSum += lengthOf(chunk.tokenCount);
-    }
-    BinaryReader(table.collectionTotals, 0).checkTotals(totals);
-    return index;
 }
 
 std::optional<std::unordered_map<std::string, std::int64_t>>

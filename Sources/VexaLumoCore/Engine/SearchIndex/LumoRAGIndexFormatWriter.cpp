@@ -31,7 +31,6 @@ void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>
 
 void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     if (onlyTerms_) throw std::logic_error("only a whole index is written");
-    if (table_) throw std::logic_error("a query's index is not written");
     BinarySections sections{};
     writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));

@@ -23,9 +23,6 @@
 
 using lumo_rag_build::TermCount;
 using lumo_rag_decode::fail;
-using lumo_rag_format::fileNameCountIn;
-using lumo_rag_format::fileNameIn;
-using lumo_rag_format::valueAt;
 using lumo_rag_scoring::lengthOf;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> chunks,
@@ -55,56 +52,15 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> 
     return index;
 }
 
-std::vector<std::string> LumoRAGSearchIndex::tableDocumentKeys() const {
-    BinaryReader in(table_->documentKeys, textStore().size());
-    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
-    for (auto& key : keys) key = in.text();
-    return keys;
-}
-
-LumoRAGSearchIndex::Chunk LumoRAGSearchIndex::chunkOfTable(std::size_t index) const {
-    BinaryReader in(table_->chunks.substr(index * kTableChunkBytes, kTableChunkBytes),
-                    textStore().size());
-    return in.chunk();
-}
-
 LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::textRef(std::size_t index, TextField field) const {
-    const auto at = static_cast<std::size_t>(field);
-    if (!table_) {
-        const Chunk& chunk = chunks_[index];
-        const std::array<const TextRef*, 6> refs{&chunk.id,       &chunk.filePath,
-                                                 &chunk.fileName, &chunk.lineOrPage,
-                                                 &chunk.content,  &chunk.record};
-        return *refs[at];
-    }
-    // Checked as a whole record's are.
-    BinaryReader in(
-        table_->chunks.substr(index * kTableChunkBytes + at * kTableTextBytes, kTableTextBytes),
-        textStore().size());
-    return in.ref();
+    const Chunk& chunk = chunks_[index];
+    const std::array<const TextRef*, 6> refs{&chunk.id,         &chunk.filePath, &chunk.fileName,
+                                             &chunk.lineOrPage, &chunk.content,  &chunk.record};
+    return *refs[static_cast<std::size_t>(field)];
 }
 
 std::string_view LumoRAGSearchIndex::fileName(std::uint32_t slot) const {
-    return table_ ? fileNameIn(table_->fileNames, slot) : std::string_view(fileNames_.at(slot));
-}
-
-void LumoRAGSearchIndex::takeTable() {
-    if (!table_) return;
-    std::vector<Chunk> chunks(table_->chunkCount);
-    for (std::size_t c = 0; c < chunks.size(); ++c) chunks[c] = chunkOfTable(c);
-    std::vector<std::string> keys = tableDocumentKeys();
-    std::vector<std::string> fileNames(fileNameCountIn(table_->fileNames));
-    for (std::uint32_t n = 0; n < fileNames.size(); ++n) {
-        fileNames[n] = fileNameIn(table_->fileNames, n);
-    }
-    for (const Chunk& chunk : chunks) {
-        BinaryReader::checkRow(chunk, collectionIDs_.size(), keys.size(), fileNames.size());
-    }
-    chunks_ = std::move(chunks);
-    documentKeys_ = std::move(keys);
-    fileNames_ = std::move(fileNames);
-    table_.reset();
-    collectionTotals_ = collectionTotals();
+    return fileNames_.at(slot);
 }
 
 std::vector<LumoRAGSearchIndex::Candidates> LumoRAGSearchIndex::collectionTotals() const {
@@ -122,14 +78,6 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
         return wanted.empty() || (slot < wanted.size() && wanted[slot]);
     };
     Candidates sum;
-    if (table_) {
-        for (std::size_t slot = 0; slot < collectionIDs_.size(); ++slot) {
-            if (!isWanted(slot)) continue;
-            sum.count += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16);
-            sum.lengthSum += valueAt<std::uint64_t>(table_->collectionTotals, slot * 16 + 8);
-        }
-        return sum;
-    }
     for (std::size_t slot = 0; slot < collectionTotals_.size(); ++slot) {
         if (!isWanted(slot)) continue;
         sum.count += collectionTotals_[slot].count;
@@ -139,24 +87,14 @@ LumoRAGSearchIndex::Candidates LumoRAGSearchIndex::candidates(
 }
 
 std::string LumoRAGSearchIndex::text(const TextRef& ref) const {
-    // A query reads the texts of its few hits: copied out of the file, as touching them through
-    // the mapping maps in the whole page-cache folio around each, up to megabytes for a line.
-    std::string copied;
-    const bool copiesOut = table_ && mappedText_;
-    if (copiesOut) {
-        copied.resize(textStore().substr(ref.offset, ref.length).size());
-        mappedText_->copyOut(ref.offset, copied);
-    }
-    const std::string_view raw =
-        copiesOut ? std::string_view(copied) : textStore().substr(ref.offset, ref.length);
-    if (!ref.escaped) return copiesOut ? std::move(copied) : std::string(raw);
+    const std::string_view raw = textStore().substr(ref.offset, ref.length);
+    if (!ref.escaped) return std::string(raw);
     return lumo_rag_chunk_text::decoded(raw, true);
 }
 
 std::string LumoRAGSearchIndex::text(std::size_t index, TextField field) const {
     const TextRef ref = textRef(index, field);
     if (!mappedText_) return text(ref);
-    if (table_) return lumo_rag_chunk_text::read(*mappedText_, ref, field);
     // Read where the load found it in the mapping, which lets it be read whatever another
     // program did to the file since.
     lumo_rag_chunk_text::requireInPlace(textStore(), 0, ref, field);
@@ -175,21 +113,13 @@ void LumoRAGSearchIndex::requireFilesUnchanged() const {
     if (mappedText_ && !mappedText_->isUnchanged()) {
         fail("the chunks file changed while it was read");
     }
-    const vexa_files::VexaMappedFile* cache = table_          ? table_->file
-                                              : keptPostings_ ? keptPostings_->file
-                                                              : nullptr;
+    const vexa_files::VexaMappedFile* cache = keptPostings_ ? keptPostings_->file : nullptr;
     if (cache && !cache->isUnchanged()) fail("the search-index cache changed while it was read");
 }
 
 void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
                                         std::array<TextField, 2> fields,
                                         const TextPairVisitor& visit) const {
-    if (mappedText_ && table_) {
-        lumo_rag_chunk_text::visitPairs(
-            *mappedText_, chunks, fields,
-            [&](std::uint32_t chunk, TextField field) { return textRef(chunk, field); }, visit);
-        return;
-    }
     std::string firstRoom, secondRoom;
     const std::string_view store = textStore();
     const auto read = [&](std::size_t chunk, TextField field, std::string& room) {
@@ -205,35 +135,17 @@ void LumoRAGSearchIndex::visitTextPairs(std::span<const std::uint32_t> chunks,
 }
 
 std::vector<std::string> LumoRAGSearchIndex::chunkIDs(std::uint32_t collection) const {
-    std::vector<std::string> ids(size());
-    const vexa_files::VexaMappedFile* mapped = mappedText_.get();
-    if (!mapped) {
+    const auto wanted = [&](std::size_t c) { return collectionOf(c) == collection; };
+    const auto idOf = [&](std::size_t c) { return textRef(c, TextField::id); };
+    if (!mappedText_) {
+        std::vector<std::string> ids(size());
         for (std::size_t c = 0; c < ids.size(); ++c) {
-            if (collectionOf(c) == collection) ids[c] = text(textRef(c, TextField::id));
+            if (wanted(c)) ids[c] = text(idOf(c));
         }
         return ids;
     }
-    // A few bytes of every record: copied out of the file front to back through one block, as
-    // mapping in each page would cost more than the bytes.
-    constexpr std::size_t kBlock = 1 << 20;
-    const std::size_t size = mapped->bytes().size();
-    std::string block;
-    std::size_t blockStart = 0;
-    for (std::size_t c = 0; c < ids.size(); ++c) {
-        if (collectionOf(c) != collection) continue;
-        const TextRef ref = textRef(c, TextField::id);
-        if (ref.escaped) {
-            ids[c] = text(ref);
-            continue;
-        }
-        if (ref.offset < blockStart || ref.offset + ref.length > blockStart + block.size()) {
-            blockStart = ref.offset;
-            block.resize(std::max<std::size_t>(ref.length, std::min(kBlock, size - ref.offset)));
-            mapped->copyOut(blockStart, block);
-        }
-        ids[c].assign(block, ref.offset - blockStart, ref.length);
-    }
-    return ids;
+    return lumo_rag_chunk_text::idsOf(*mappedText_, size(), wanted, idOf,
+                                      [&](const TextRef& ref) { return text(ref); });
 }
 
 std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view id) const {
@@ -243,21 +155,7 @@ std::optional<std::uint32_t> LumoRAGSearchIndex::collectionSlot(std::string_view
 }
 
 std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
-    std::string_view key;
-    if (table_ && !documentKeys_.empty()) {
-        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
-        if (document >= documentKeys_.size()) fail("bad slot");
-        key = documentKeys_[document];
-    } else if (table_) {
-        // Walked to: a query's index reads a document key only when asked.
-        BinaryReader in(table_->documentKeys, textStore().size());
-        const std::size_t keys = in.count(in.get<std::uint32_t>(), 4);
-        const auto document = tableField<std::uint32_t>(index, kTableDocumentAt);
-        if (document >= keys) fail("bad slot");
-        for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
-    } else {
-        key = documentKeys_[documentOf(index)];
-    }
+    const std::string_view key = documentKeys_[documentOf(index)];
     return key.substr(key.find('\n') + 1);
 }
 
@@ -307,20 +205,6 @@ std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_
 }
 
 std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {
-    if (table_) {
-        // Counted from the table's document slots, without copying it out.
-        const std::vector<std::string> keys =
-            documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
-        std::vector<std::int64_t> counts(keys.size(), 0);
-        for (std::size_t c = 0; c < table_->chunkCount; ++c) {
-            const auto document = tableField<std::uint32_t>(c, kTableDocumentAt);
-            if (document >= counts.size()) fail("bad slot");
-            ++counts[document];
-        }
-        std::unordered_map<std::string, std::int64_t> byKey;
-        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
-        return byKey;
-    }
     std::vector<std::int64_t> counts(documentKeys_.size(), 0);
     for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
     std::unordered_map<std::string, std::int64_t> byKey;
@@ -330,11 +214,10 @@ std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocum
 
 LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
     DocumentSlots slots;
-    slots.keys = table_ && documentKeys_.empty() ? tableDocumentKeys() : documentKeys_;
+    slots.keys = documentKeys_;
     slots.ofChunk.resize(size());
     for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) {
-        const std::uint32_t document =
-            table_ ? tableField<std::uint32_t>(c, kTableDocumentAt) : documentOf(c);
+        const std::uint32_t document = documentOf(c);
         if (document >= slots.keys.size()) fail("bad slot");
         slots.ofChunk[c] = document;
     }
@@ -342,13 +225,6 @@ LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {
 }
 
 void LumoRAGSearchIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
-    // A table whose every document stays is left as it is, in the binary form.
-    if (table_ && !documentKeys_.empty() &&
-        std::ranges::all_of(documentKeys_,
-                            [&](const std::string& key) { return documentKeys.contains(key); })) {
-        return;
-    }
-    takeTable();
     std::vector<bool> keptDocument(documentKeys_.size());
     for (std::size_t i = 0; i < documentKeys_.size(); ++i) {
         keptDocument[i] = documentKeys.contains(documentKeys_[i]);

@@ -130,15 +130,6 @@ public:
                                          const KeptTerms& kept = KeptTerms::every());
     static LumoRAGSearchIndex fromBinary(std::string_view binary, vexa_files::VexaMappedFile&& json,
                                          const KeptTerms& kept = KeptTerms::every());
-    // The same for a re-index, which reads no postings and of the chunks only their slots and
-    // a few ids: the chunk table stays in `binary`, checked as a whole load checks it, and only
-    // the document keys are read out, so that neither chunksPerDocument() nor retaining every
-    // document copies it.
-    // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in, which
-    // requireFilesUnchanged() then checks too.
-    static LumoRAGSearchIndex fromBinaryWithoutTerms(
-        std::string_view binary, std::shared_ptr<const void> binaryOwner,
-        vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr);
     // An index read only to be written again with more chunks after its own (by an
     // Assembler that keeps it whole, at the start), or with some of its chunks left out (by one
     // it is the only source of): the postings stay in `binary`, which `binaryOwner` keeps, until
@@ -163,30 +154,14 @@ public:
     static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
         std::string_view binary);
 
-    std::size_t size() const { return table_ ? table_->chunkCount : chunks_.size(); }
-    // A copy of the chunk; loops over many chunks read the single fields below instead.
-    Chunk chunk(std::size_t index) const { return table_ ? chunkOfTable(index) : chunks_[index]; }
-    // One field of a chunk, read where the chunk is kept (in a re-index's load, the mapped chunk
-    // table) without copying or decoding the rest of it: what ranking reads of every match.
-    std::int64_t tokenCount(std::size_t index) const {
-        return table_ ? tableField<std::int64_t>(index, kTableTokenCountAt)
-                      : chunks_[index].tokenCount;
-    }
-    double normSquares(std::size_t index) const {
-        return table_ ? tableField<double>(index, kTableNormAt) : chunks_[index].normSquares;
-    }
-    std::uint32_t termCount(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableTermCountAt)
-                      : chunks_[index].termCount;
-    }
-    std::uint32_t collectionOf(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableCollectionAt)
-                      : chunks_[index].collection;
-    }
-    std::uint32_t fileNameSlot(std::size_t index) const {
-        return table_ ? tableField<std::uint32_t>(index, kTableFileNameAt)
-                      : chunks_[index].fileNameSlot;
-    }
+    std::size_t size() const { return chunks_.size(); }
+    Chunk chunk(std::size_t index) const { return chunks_[index]; }
+    // The fields the ranking reads of every match, as the mapped view reads them.
+    std::int64_t tokenCount(std::size_t index) const { return chunks_[index].tokenCount; }
+    double normSquares(std::size_t index) const { return chunks_[index].normSquares; }
+    std::uint32_t termCount(std::size_t index) const { return chunks_[index].termCount; }
+    std::uint32_t collectionOf(std::size_t index) const { return chunks_[index].collection; }
+    std::uint32_t fileNameSlot(std::size_t index) const { return chunks_[index].fileNameSlot; }
     // The file name of a Chunk::fileNameSlot, decoded.
     std::string_view fileName(std::uint32_t slot) const;
     enum class TextField { id, filePath, fileName, lineOrPage, content, record };
@@ -206,8 +181,8 @@ public:
     // decode); built from records, their copy.
     LumoRAGChunk record(std::size_t index) const;
     // Throws DecodeError unless the files it reads in place (the chunks file its texts are in,
-    // a cache whose table or postings it keeps) were read as they were mapped: another program
-    // cut short or wrote one in place since.
+    // a cache whose postings it keeps) were read as they were mapped: another program cut short
+    // or wrote one in place since.
     void requireFilesUnchanged() const;
     // The chunks file its texts are read from, when they are.
     const vexa_files::VexaMappedFile* chunksFile() const { return mappedText_.get(); }
@@ -289,8 +264,10 @@ public:
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
-    // The view of the cache where it lies reads its rows and sections as this index does.
+    // The view of the cache where it lies, and the table a re-index leaves there, read its rows
+    // and sections as this index does; the table is taken out into one.
     friend class LumoRAGMappedIndex;
+    friend class LumoRAGCachedTable;
 
     struct TextHash {
         using is_transparent = void;
@@ -337,7 +314,6 @@ private:
     // From slot `from` on.
     std::vector<std::string_view> termsBySlot(std::size_t from = 0) const;
     std::size_t keptTermCount() const { return keptPostings_ ? keptPostings_->lists.size() : 0; }
-    Chunk chunkOfTable(std::size_t index) const;
 
     // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
     // in TextField order (offset, length, escaped), token count, norm, term count, collection,
@@ -350,18 +326,8 @@ private:
     static constexpr std::size_t kTableDocumentAt = kTableCollectionAt + 4;
     static constexpr std::size_t kTableFileNameAt = kTableDocumentAt + 4;
     static constexpr std::size_t kTableChunkBytes = kTableFileNameAt + 4;
-    template <class T>
-    T tableField(std::size_t index, std::size_t at) const {
-        T value;
-        std::memcpy(&value, table_->chunks.data() + index * kTableChunkBytes + at, sizeof value);
-        return value;
-    }
     // Per collection slot: its chunks and their length sum, as the binary form keeps them.
     std::vector<Candidates> collectionTotals() const;
-    // Copies a chunk table left in the binary form into chunks_, documentKeys_ and fileNames_.
-    void takeTable();
-    // The document keys of a chunk table left in the binary form, as documentKeys_ holds them.
-    std::vector<std::string> tableDocumentKeys() const;
 
     // The texts: the chunks file mapped (shared by copies), or owned (the JSON read, or texts
     // of records).
@@ -424,18 +390,6 @@ private:
     // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
     // Only an Appended holds such an index, or the Assembled it went into: no query reads one.
     std::shared_ptr<const PackedPostings> packedPostings_;
-    // The chunk table and what else a query reads of it, left in a binary form.
-    struct MappedTable {
-        std::shared_ptr<const void> owner;
-        // The owner's mapping that holds the table, when known.
-        const vexa_files::VexaMappedFile* file = nullptr;
-        std::size_t chunkCount = 0;
-        std::string_view chunks;            // kTableChunkBytes each
-        std::string_view documentKeys;      // as the binary form writes them
-        std::string_view fileNames;         // as the binary form writes them
-        std::string_view collectionTotals;  // per collection slot: chunks, length sum
-    };
-    std::shared_ptr<const MappedTable> table_;
 };
 
 // The postings fromBinaryKeepingPostings leaves in the binary form, which no query reads: only

@@ -1,0 +1,81 @@
+// The stored chunks as a re-index reads them: the chunk table left where it lies in the cache's
+// bytes, checked whole as a whole load checks it, with only the collection ids and document keys
+// read out, and no postings. An unchanged re-index of a large knowledge base so copies none of
+// the table. Once some of its documents are left out, it is taken out into an index of its own
+// (decoded()).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+class LumoRAGCachedTable {
+public:
+    using Chunk = LumoRAGSearchIndex::Chunk;
+    using TextRef = LumoRAGSearchIndex::TextRef;
+
+    // `binary`: the index bytes (docs/rag-index-format.md), kept by `binaryOwner`, describing
+    // `json`; with `binaryFile`, the mapping that holds them, which requireFilesUnchanged() then
+    // checks too. Throws DecodeError for anything out of place; `json` is taken only then.
+    LumoRAGCachedTable(std::string_view binary, std::shared_ptr<const void> binaryOwner,
+                       vexa_files::VexaMappedFile&& json,
+                       const vexa_files::VexaMappedFile* binaryFile = nullptr);
+
+    std::size_t size() const { return chunkCount_; }
+    // A copy of the chunk's row, its texts checked against the chunks file's size.
+    Chunk chunk(std::size_t index) const;
+    std::uint32_t collectionOf(std::size_t index) const {
+        return rowField<std::uint32_t>(index, LumoRAGSearchIndex::kTableCollectionAt);
+    }
+    std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
+    const std::string& collectionID(std::uint32_t slot) const { return collectionIDs_.at(slot); }
+    // The document id of a chunk (canonical upper-case form).
+    std::string_view documentID(std::size_t index) const;
+    std::string_view fileName(std::uint32_t slot) const;
+    // The text, copied out of the chunks file rather than read through its mapping; decoded.
+    std::string text(const TextRef& ref) const;
+    // The chunk's record as rag-chunks.json holds it.
+    std::string_view recordJSON(std::size_t index) const;
+    std::string_view sourceText() const { return text_->bytes(); }
+    // As LumoRAGSearchIndex::chunkIDs gives them.
+    std::vector<std::string> chunkIDs(std::uint32_t collection) const;
+    // Counted from the table's document slots, without copying it out.
+    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
+    // Whether every one of its documents is among `documentKeys`.
+    bool holdsOnly(const std::unordered_set<std::string>& documentKeys) const;
+    // Throws DecodeError unless the chunks file and the cache were read as they were mapped.
+    void requireFilesUnchanged() const;
+    // Its chunks taken out of the table into an index without postings, as a load of the cache
+    // for no terms gives them.
+    LumoRAGSearchIndex decoded() &&;
+
+private:
+    TextRef textRef(std::size_t index, LumoRAGSearchIndex::TextField field) const;
+    template <class T>
+    T rowField(std::size_t index, std::size_t at) const {
+        T value;
+        std::memcpy(&value, chunks_.data() + index * LumoRAGSearchIndex::kTableChunkBytes + at,
+                    sizeof value);
+        return value;
+    }
+
+    std::shared_ptr<const void> owner_;
+    // The owner's mapping that holds the table, when known.
+    const vexa_files::VexaMappedFile* file_ = nullptr;
+    std::shared_ptr<const vexa_files::VexaMappedFile> text_;
+    std::size_t chunkCount_ = 0;
+    std::string_view chunks_;     // kTableChunkBytes each
+    std::string_view fileNames_;  // as the binary form writes them
+    std::vector<std::string> collectionIDs_;
+    std::vector<std::string> documentKeys_;
+};
