@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
@@ -549,6 +552,50 @@ TEST(LumoRAGStore, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoes) {
                         << entry.path();
                 }
             }
+}
+
+// A cache whose header and hash hold but whose chunk table does not read is passed over by a
+// re-index's load, which then reads the chunks file itself: its chunks are still the file's
+// records, which a save copies as they are, and the cache goes.
+TEST(LumoRAGStore, AReindexOverACacheWithABadRowReadsTheChunksFileItself) {
+    const LumoRAGChunk chunk = chunkOf(kA, "/n/notes.md", "L1-L2", "socket timeout notes");
+    const LumoRAGDocument document{chunk.documentID, "/n/notes.md", "notes.md", "0", 1, 1, {}};
+    const vexa_test::TemporaryDirectory root;
+    LumoPersistenceStore(root.path())
+        .rag()
+        .saveRAGIndex({{{kA, "A", {"/n"}, {document}, {}, {}}}, {chunk}},
+                      LumoDataFolderLock(root.path()));
+    const auto chunksFile = root.path() / "rag-chunks.json";
+    const auto cacheFile = root.path() / ".rag-index";
+    const std::uint64_t jsonHash =
+        lumo_rag_index_cache::contentHash(vexa_test::readFile(chunksFile));
+    const auto stamp = lumo_rag_index_cache::stampOf(chunksFile);
+    ASSERT_TRUE(stamp);
+    std::string damaged;
+    {
+        const auto cached = lumo_rag_index_cache::read(cacheFile, *stamp, jsonHash);
+        ASSERT_TRUE(cached);
+        damaged = cached->indexBytes();
+    }
+    // The first row's norm: past the magic, the chunk count, the row's six texts and its token
+    // count.
+    const double notANumber = std::numeric_limits<double>::quiet_NaN();
+    std::memcpy(damaged.data() + 8 + 8 + 6 * 13 + 8, &notANumber, sizeof notANumber);
+    // Written as a writer writes a cache, so that its header and hash hold; no record vouches
+    // for it, so a load checks it by hashing.
+    ASSERT_TRUE(lumo_rag_index_cache::write(
+        cacheFile, *stamp, jsonHash, lumo_rag_index_cache::newGeneration(),
+        [&](const std::function<void(std::string_view)>& append) { append(damaged); }));
+    std::filesystem::remove(root.path() / ".rag-stamp");
+
+    LumoPersistenceStore store(root.path());
+    const LumoRAGStoredIndex known =
+        store.rag().loadRAGStoredIndex(store.rag().loadRAGCollections());
+    ASSERT_EQ(known.chunks.size(), 1U);
+    ASSERT_FALSE(known.chunks.recordJSON(0).empty());
+    EXPECT_EQ(Json::parse(known.chunks.recordJSON(0)).get<LumoRAGChunk>(), chunk);
+    EXPECT_EQ(known.wholeFileHash, jsonHash);
+    EXPECT_FALSE(std::filesystem::exists(cacheFile));
 }
 
 }  // namespace
