@@ -28,6 +28,8 @@ constexpr std::string_view kChunksFile = lumo_data_files::kRAGChunks;
 using lumo_rag_store::keepCompleteDocuments;
 using lumo_rag_store::kPendingCollectionsFile;
 using lumo_rag_store::PendingCollections;
+// A usable cache, shared by what a load reads from it.
+using CachedIndex = std::shared_ptr<lumo_rag_index_cache::Cached>;
 
 // The index as loadRAGIndex gives it: each listed collection keeps the documents whose chunks
 // are all present, and only their chunks are kept.
@@ -296,12 +298,6 @@ Loaded LumoRAGStore::loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoa
     }
     return Loaded{parsedChunkIndex(std::move(file), load)};
 }
-
-namespace {
-
-using CachedIndex = std::shared_ptr<lumo_rag_index_cache::Cached>;
-
-}  // namespace
 
 LumoRAGSearchIndex LumoRAGStore::loadWholeIndex(MappedChunksFile&& file) {
     return loadChunkIndex<LumoRAGSearchIndex>(
