@@ -103,7 +103,9 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        // A positioner, not a layout: Qt 6.4's ColumnLayout left the rows its Repeater made
+        // when the drawer opened over stored races at its top, as narrow as their wins.
+        Column {
             objectName: "topModels"
             visible: root.arenaState.topModels.length > 0
             Layout.fillWidth: true
@@ -125,7 +127,7 @@ Rectangle {
                     required property var modelData
                     required property int index
                     objectName: "topModelRow-" + index
-                    Layout.fillWidth: true
+                    width: parent.width
                     implicitHeight: topRow.implicitHeight + 9
                     radius: 7
                     color: VexaGlassTokens.surface1
