@@ -161,6 +161,25 @@ TEST(LumoRAGMappedIndex, DamageTheRecordVouchesForEndsInTheChunksFilesAnswers) {
              const std::size_t first = layout.collectionsAt + 4;
              patch(cache, first + 4 + 36 + 4, bytes.substr(first + 4, 36));
          }},
+        // Still a key of the form's, so only its collection against the row's tells it.
+        {"a document key naming another of the collections",
+         [&](const fs::path& cache, const CacheLayout& layout) {
+             const std::string bytes = vexa_test::readFile(cache);
+             const std::string_view body = std::string_view(bytes).substr(kHeaderBytes);
+             const std::size_t firstKey =
+                 kHeaderBytes + valueIn<std::uint64_t>(body, body.size() - 56) + 4 + 4;
+             const std::size_t firstID = layout.collectionsAt + 4 + 4;
+             const std::string_view keyCollection = std::string_view(bytes).substr(firstKey, 36);
+             const std::size_t other = bytes.substr(firstID, 36) == keyCollection ? 1 : 0;
+             patch(cache, firstKey, bytes.substr(firstID + other * (36 + 4), 36));
+         }},
+        // A well-formed string token of the chunks file, but of the record before the row's.
+        {"a text reference to the text of another record",
+         [&](const fs::path& cache, const CacheLayout& layout) {
+             const std::string bytes = vexa_test::readFile(cache);
+             const std::size_t row = layout.row(1);
+             patch(cache, row + kContentRefAt, bytes.substr(layout.row(0) + kContentRefAt, 13));
+         }},
         {"random bytes over the chunk table",
          [&](const fs::path& cache, const CacheLayout& layout) {
              std::mt19937 random(7);

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 class LumoRAGCachedTable {
@@ -31,17 +31,19 @@ public:
                        vexa_files::VexaMappedFile&& json,
                        const vexa_files::VexaMappedFile* binaryFile = nullptr);
 
-    std::size_t size() const { return chunkCount_; }
-    // A copy of the chunk's row, its texts checked against the chunks file's size.
-    Chunk chunk(std::size_t index) const;
-    std::uint32_t collectionOf(std::size_t index) const {
-        return rowField<std::uint32_t>(index, LumoRAGSearchIndex::kTableCollectionAt);
+    std::size_t size() const { return table_.size(); }
+    // A copy of the chunk's row, checked.
+    Chunk chunk(std::size_t index) const { return table_.chunk(index); }
+    std::uint32_t collectionOf(std::size_t index) const { return table_.collection(index); }
+    std::optional<std::uint32_t> collectionSlot(std::string_view id) const {
+        return table_.collectionSlot(id);
     }
-    std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
-    const std::string& collectionID(std::uint32_t slot) const { return collectionIDs_.at(slot); }
+    const std::string& collectionID(std::uint32_t slot) const {
+        return table_.collectionIDs().at(slot);
+    }
     // The document id of a chunk (canonical upper-case form).
-    std::string_view documentID(std::size_t index) const;
-    std::string_view fileName(std::uint32_t slot) const;
+    std::string_view documentID(std::size_t index) const { return table_.documentID(index); }
+    std::string_view fileName(std::uint32_t slot) const { return table_.fileName(slot); }
     // The text, copied out of the chunks file rather than read through its mapping; decoded.
     std::string text(const TextRef& ref) const;
     // The chunk's record as rag-chunks.json holds it.
@@ -50,7 +52,9 @@ public:
     // As LumoRAGSearchIndex::chunkIDs gives them.
     std::vector<std::string> chunkIDs(std::uint32_t collection) const;
     // Counted from the table's document slots, without copying it out.
-    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
+    std::unordered_map<std::string, std::int64_t> chunksPerDocument() const {
+        return table_.chunksPerDocument();
+    }
     // Whether every one of its documents is among `documentKeys`.
     bool holdsOnly(const std::unordered_set<std::string>& documentKeys) const;
     // Throws DecodeError unless the chunks file and the cache were read as they were mapped.
@@ -60,22 +64,9 @@ public:
     LumoRAGSearchIndex decoded() &&;
 
 private:
-    TextRef textRef(std::size_t index, LumoRAGSearchIndex::TextField field) const;
-    template <class T>
-    T rowField(std::size_t index, std::size_t at) const {
-        T value;
-        std::memcpy(&value, chunks_.data() + index * LumoRAGSearchIndex::kTableChunkBytes + at,
-                    sizeof value);
-        return value;
-    }
-
     std::shared_ptr<const void> owner_;
     // The owner's mapping that holds the table, when known.
     const vexa_files::VexaMappedFile* file_ = nullptr;
     std::shared_ptr<const vexa_files::VexaMappedFile> text_;
-    std::size_t chunkCount_ = 0;
-    std::string_view chunks_;     // kTableChunkBytes each
-    std::string_view fileNames_;  // as the binary form writes them
-    std::vector<std::string> collectionIDs_;
-    std::vector<std::string> documentKeys_;
+    LumoRAGChunkTable table_;
 };

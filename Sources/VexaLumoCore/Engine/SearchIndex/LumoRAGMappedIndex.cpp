@@ -29,38 +29,15 @@ LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMap
                                        std::string_view binary,
                                        std::shared_ptr<const vexa_files::VexaMappedFile> json)
     : cache_(std::move(cache)), json_(std::move(json)), binary_(binary) {
-    static_assert(kRowBytes == Index::kTableChunkBytes && kTextBytes == Index::kTableTextBytes &&
-                  kTokenCountAt == Index::kTableTokenCountAt && kNormAt == Index::kTableNormAt &&
-                  kTermCountAt == Index::kTableTermCountAt &&
-                  kCollectionAt == Index::kTableCollectionAt &&
-                  kDocumentAt == Index::kTableDocumentAt && kFileNameAt == Index::kTableFileNameAt);
     if (!cache_ || !json_) throw std::invalid_argument("a mapped index maps both files");
     textSize_ = json_->bytes().size();
+    table_ = LumoRAGChunkTable(binary, textSize_);
+    totals_ = table_.totals();
     const BinarySections sections = sectionsOf(binary);
     const std::uint64_t end = binary.size() - kBinarySectionsBytes;
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
         return binary.substr(from, to - from);
     };
-
-    Index::BinaryReader front(binary.substr(kBinaryMagic.size()), textSize_);
-    chunkCount_ = front.count(front.get<std::uint64_t>(), Index::kTableChunkBytes);
-    if (chunkCount_ >= kLargeCount) fail("too many chunks");
-    chunks_ = front.take(chunkCount_ * Index::kTableChunkBytes);
-    collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
-    for (auto& id : collectionIDs_) id = front.text();
-    if (binary.size() - front.left() != sections.documents) fail("bad sections");
-    // A search filtered to an id must find every chunk that has it.
-    std::unordered_set<std::string_view> ids;
-    for (const std::string& id : collectionIDs_) {
-        if (!ids.insert(id).second) fail("repeated collection id");
-    }
-
-    documentKeys_ = section(sections.documents, sections.fileNames);
-    Index::BinaryReader keys(documentKeys_, 0);
-    documentCount_ = keys.count(keys.get<std::uint32_t>(), 4);
-    fileNames_ = section(sections.fileNames, sections.terms);
-    fileNameCount_ = fileNameCountIn(fileNames_);
-
     Index::BinaryReader terms(section(sections.terms, sections.large), 0);
     termCount_ = terms.count(terms.get<std::uint32_t>(), 8);
     termsAt_ = sections.terms;
@@ -76,46 +53,6 @@ LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMap
         samples_.size() / 8 != (termCount_ + kSampleEvery - 1) / kSampleEvery) {
         fail("bad term samples");
     }
-
-    // What every search sums: each chunk in one collection, each length at least 1, the whole
-    // within 64 bits. Each chunk's own row is held to them as it is read.
-    const std::string_view totals = section(sections.totals, sections.directory);
-    if (totals.size() != collectionIDs_.size() * kBinaryTotalsBytes) {
-        fail("bad collection totals");
-    }
-    totals_.resize(collectionIDs_.size());
-    std::uint64_t chunks = 0;
-    std::uint64_t lengths = 0;
-    for (std::size_t slot = 0; slot < totals_.size(); ++slot) {
-        Candidates& each = totals_[slot];
-        each.count = valueAt<std::uint64_t>(totals, slot * kBinaryTotalsBytes);
-        each.lengthSum = valueAt<std::uint64_t>(totals, slot * kBinaryTotalsBytes + 8);
-        if (each.lengthSum < each.count || __builtin_add_overflow(chunks, each.count, &chunks) ||
-            __builtin_add_overflow(lengths, each.lengthSum, &lengths)) {
-            fail("bad collection totals");
-        }
-    }
-    if (chunks != chunkCount_) fail("bad collection totals");
-    lengthSumOfAll_ = lengths;
-}
-
-void LumoRAGMappedIndex::refuse(const char* what) { fail(what); }
-
-std::uint32_t LumoRAGMappedIndex::documentOf(std::size_t chunk) const {
-    const auto slot = rowField<std::uint32_t>(chunk, kDocumentAt);
-    if (slot >= documentCount_) fail("bad slot");
-    return slot;
-}
-
-std::string_view LumoRAGMappedIndex::fileName(std::uint32_t slot) const {
-    return fileNameIn(fileNames_, slot);
-}
-
-LumoRAGMappedIndex::TextRef LumoRAGMappedIndex::textRef(std::size_t chunk, TextField field) const {
-    const std::size_t at = formChunkOf(chunk) * Index::kTableChunkBytes +
-                           static_cast<std::size_t>(field) * Index::kTableTextBytes;
-    Index::BinaryReader in(chunks_.substr(at, Index::kTableTextBytes), textSize_);
-    return in.ref();
 }
 
 std::string LumoRAGMappedIndex::text(std::size_t chunk, TextField field) const {
@@ -139,17 +76,14 @@ LumoRAGChunk LumoRAGMappedIndex::record(std::size_t chunk) const {
         fail("bad record");
     }
     // The record the row names, not another one that happens to lie there.
-    if (vexa_json::canonicalUUID(record.collectionID).value_or(record.collectionID) !=
-        collectionID(collectionOf(chunk))) {
+    const auto canonical = [](const std::string& id) {
+        return vexa_json::canonicalUUID(id).value_or(id);
+    };
+    if (canonical(record.collectionID) != collectionID(collectionOf(chunk)) ||
+        canonical(record.documentID) != table_.documentID(formChunkOf(chunk))) {
         fail("bad record");
     }
     return record;
-}
-
-std::optional<std::uint32_t> LumoRAGMappedIndex::collectionSlot(std::string_view id) const {
-    const auto found = std::find(collectionIDs_.begin(), collectionIDs_.end(), id);
-    if (found == collectionIDs_.end()) return std::nullopt;
-    return static_cast<std::uint32_t>(found - collectionIDs_.begin());
 }
 
 LumoRAGMappedIndex::Candidates LumoRAGMappedIndex::candidates(
@@ -209,11 +143,11 @@ const std::vector<LumoRAGMappedIndex::Posting>* LumoRAGMappedIndex::postings(
     unpacked.clear();
     unpacked.reserve(entry->postingCount);
     if (!retained_) {
-        forEachPosting(entry->list, entry->postingCount, chunkCount_,
+        forEachPosting(entry->list, entry->postingCount, table_.size(),
                        [&](const Posting& posting) { unpacked.push_back(posting); });
         return &unpacked;
     }
-    forEachPosting(entry->list, entry->postingCount, chunkCount_, [&](const Posting& posting) {
+    forEachPosting(entry->list, entry->postingCount, table_.size(), [&](const Posting& posting) {
         if (const std::uint32_t now = viewChunk_[posting.chunk]; now != kLargeCount) {
             unpacked.push_back({now, posting.count});
         }
@@ -241,66 +175,47 @@ std::int64_t LumoRAGMappedIndex::largeCount(const Posting& posting, std::string_
     return value;
 }
 
-std::vector<std::string> LumoRAGMappedIndex::documentKeys() const {
-    Index::BinaryReader in(documentKeys_, 0);
-    std::vector<std::string> keys(in.count(in.get<std::uint32_t>(), 4));
-    for (auto& key : keys) {
-        key = in.text();
-        Index::BinaryReader::checkDocumentKey(key);
-    }
-    return keys;
-}
-
 std::string LumoRAGMappedIndex::documentID(std::size_t chunk) const {
-    // Walked to: a view reads a document key only when asked.
-    const std::uint32_t document = documentOf(chunk);
-    Index::BinaryReader in(documentKeys_, 0);
-    in.get<std::uint32_t>();
-    std::string_view key;
-    for (std::uint32_t k = 0; k <= document; ++k) key = in.text();
-    const std::size_t newline = key.find('\n');
-    if (newline == std::string_view::npos) fail("bad document key");
-    return std::string(key.substr(newline + 1));
+    return std::string(table_.documentID(formChunkOf(chunk)));
 }
 
 std::unordered_map<std::string, std::int64_t> LumoRAGMappedIndex::chunksPerDocument() const {
-    const std::vector<std::string> keys = documentKeys();
-    std::vector<std::int64_t> counts(keys.size(), 0);
-    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
-    std::unordered_map<std::string, std::int64_t> byKey;
-    for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
-    return byKey;
+    if (!retained_) return table_.chunksPerDocument();
+    std::vector<std::string_view> keys(table_.documentCount());
+    for (std::uint32_t slot = 0; slot < keys.size(); ++slot) keys[slot] = table_.documentKey(slot);
+    return lumoRAGChunksPerDocument(size(), keys,
+                                    [&](std::size_t c) { return table_.document(formChunkOf(c)); });
 }
 
 LumoRAGMappedIndex::DocumentSlots LumoRAGMappedIndex::documentSlots() const {
     DocumentSlots slots;
-    slots.keys = documentKeys();
+    slots.keys = table_.documentKeys();
     slots.ofChunk.resize(size());
-    for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) slots.ofChunk[c] = documentOf(c);
+    for (std::size_t c = 0; c < slots.ofChunk.size(); ++c) {
+        slots.ofChunk[c] = table_.document(formChunkOf(c));
+    }
     return slots;
 }
 
 void LumoRAGMappedIndex::retainDocuments(const std::unordered_set<std::string>& documentKeys) {
-    const std::vector<std::string> keys = this->documentKeys();
-    std::vector<bool> keptDocument(keys.size());
-    for (std::size_t i = 0; i < keys.size(); ++i) keptDocument[i] = documentKeys.contains(keys[i]);
+    std::vector<bool> keptDocument(table_.documentCount());
+    for (std::uint32_t slot = 0; slot < keptDocument.size(); ++slot) {
+        keptDocument[slot] = documentKeys.contains(std::string(table_.documentKey(slot)));
+    }
     std::vector<std::uint32_t> formChunk;
     formChunk.reserve(size());
     for (std::size_t c = 0; c < size(); ++c) {
-        if (keptDocument[documentOf(c)]) {
+        if (keptDocument[table_.document(formChunkOf(c))]) {
             formChunk.push_back(static_cast<std::uint32_t>(formChunkOf(c)));
         }
     }
     if (formChunk.size() == size()) return;
     // The totals of what is left, as a search sums them.
-    std::vector<Candidates> totals(collectionIDs_.size());
-    std::vector<std::uint32_t> viewChunk(chunkCount_, kLargeCount);
+    std::vector<Candidates> totals(table_.collectionIDs().size());
+    std::vector<std::uint32_t> viewChunk(table_.size(), kLargeCount);
     for (std::uint32_t now = 0; now < formChunk.size(); ++now) {
-        const std::size_t row = std::size_t{formChunk[now]} * Index::kTableChunkBytes;
-        const auto slot = valueAt<std::uint32_t>(chunks_, row + Index::kTableCollectionAt);
-        if (slot >= totals.size()) fail("bad slot");
-        const std::uint64_t length =
-            lengthOf(valueAt<std::int64_t>(chunks_, row + Index::kTableTokenCountAt));
+        const std::uint32_t slot = table_.collection(formChunk[now]);
+        const std::uint64_t length = lengthOf(table_.tokenCount(formChunk[now]));
         if (length > totals_[slot].lengthSum ||
             __builtin_add_overflow(totals[slot].lengthSum, length, &totals[slot].lengthSum)) {
             fail("bad token count");

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -44,39 +45,23 @@ public:
                        std::string_view binary,
                        std::shared_ptr<const vexa_files::VexaMappedFile> json);
 
-    std::size_t size() const { return retained_ ? formChunk_.size() : chunkCount_; }
+    std::size_t size() const { return retained_ ? formChunk_.size() : table_.size(); }
 
     // What the ranking reads of a chunk, for every match: read in place, each checked.
     std::uint32_t collectionOf(std::size_t chunk) const {
-        const auto slot = rowField<std::uint32_t>(chunk, kCollectionAt);
-        if (slot >= collectionIDs_.size()) [[unlikely]]
-            refuse("bad slot");
-        return slot;
+        return table_.collection(formChunkOf(chunk));
     }
     std::int64_t tokenCount(std::size_t chunk) const {
-        const auto tokens = rowField<std::int64_t>(chunk, kTokenCountAt);
-        // Its length is in the lengths' sum.
-        if (static_cast<std::uint64_t>(std::max<std::int64_t>(tokens, 1)) > lengthSumOfAll_)
-            [[unlikely]]
-            refuse("bad token count");
-        return tokens;
+        return table_.tokenCount(formChunkOf(chunk));
     }
-    double normSquares(std::size_t chunk) const {
-        const auto norm = rowField<double>(chunk, kNormAt);
-        if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
-            refuse("bad norm");
-        return norm;
-    }
+    double normSquares(std::size_t chunk) const { return table_.normSquares(formChunkOf(chunk)); }
     std::uint32_t termCount(std::size_t chunk) const {
-        return rowField<std::uint32_t>(chunk, kTermCountAt);
+        return table_.termCount(formChunkOf(chunk));
     }
     std::uint32_t fileNameSlot(std::size_t chunk) const {
-        const auto slot = rowField<std::uint32_t>(chunk, kFileNameAt);
-        if (slot >= fileNameCount_) [[unlikely]]
-            refuse("bad file name slot");
-        return slot;
+        return table_.fileNameSlot(formChunkOf(chunk));
     }
-    std::string_view fileName(std::uint32_t slot) const;
+    std::string_view fileName(std::uint32_t slot) const { return table_.fileName(slot); }
     // A field's text, decoded; copied out of the chunks file.
     std::string text(std::size_t chunk, TextField field) const;
     // The texts of two fields of each of `chunks`, as LumoRAGSearchIndex::visitTextPairs gives
@@ -87,8 +72,12 @@ public:
     LumoRAGChunk record(std::size_t chunk) const;
 
     // The collections, and the totals a search sums over the wanted ones.
-    std::optional<std::uint32_t> collectionSlot(std::string_view id) const;
-    const std::string& collectionID(std::uint32_t slot) const { return collectionIDs_.at(slot); }
+    std::optional<std::uint32_t> collectionSlot(std::string_view id) const {
+        return table_.collectionSlot(id);
+    }
+    const std::string& collectionID(std::uint32_t slot) const {
+        return table_.collectionIDs().at(slot);
+    }
     Candidates candidates(const std::vector<bool>& wanted) const;
 
     // The term's postings, read into `unpacked`; null when no chunk holds it.
@@ -116,36 +105,17 @@ public:
 
 private:
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
-    // The fields of a chunk's row (LumoRAGSearchIndex::kTable…At).
-    static constexpr std::size_t kRowBytes = 110;
-    static constexpr std::size_t kTextBytes = 13;
-    static constexpr std::size_t kTokenCountAt = 6 * kTextBytes;
-    static constexpr std::size_t kNormAt = kTokenCountAt + 8;
-    static constexpr std::size_t kTermCountAt = kNormAt + 8;
-    static constexpr std::size_t kCollectionAt = kTermCountAt + 4;
-    static constexpr std::size_t kDocumentAt = kCollectionAt + 4;
-    static constexpr std::size_t kFileNameAt = kDocumentAt + 4;
 
-    // Throws the decode error; out of the way of the reads that check.
-    [[noreturn, gnu::cold, gnu::noinline]] static void refuse(const char* what);
     // The chunk of the form a chunk of the view is.
     std::size_t formChunkOf(std::size_t chunk) const {
         if (retained_) return formChunk_.at(chunk);
-        if (chunk >= chunkCount_) [[unlikely]]
+        if (chunk >= table_.size()) [[unlikely]]
             throw std::out_of_range("no such chunk");
         return chunk;
     }
-    // One field of a chunk's row, read in place.
-    template <class T>
-    T rowField(std::size_t chunk, std::size_t at) const {
-        T value;
-        std::memcpy(&value, chunks_.data() + formChunkOf(chunk) * kRowBytes + at, sizeof value);
-        return value;
+    TextRef textRef(std::size_t chunk, TextField field) const {
+        return table_.text(formChunkOf(chunk), field);
     }
-    std::uint32_t documentOf(std::size_t chunk) const;
-    TextRef textRef(std::size_t chunk, TextField field) const;
-    // The document keys in slot order, each checked.
-    std::vector<std::string> documentKeys() const;
 
     struct TermEntry {
         std::uint32_t slot = 0;
@@ -161,18 +131,10 @@ private:
     std::string_view binary_;
     std::size_t textSize_ = 0;
 
-    std::size_t chunkCount_ = 0;  // in the form
-    std::string_view chunks_;     // the chunk table
-    std::vector<std::string> collectionIDs_;
-    std::string_view documentKeys_;  // the section, its count first
-    std::size_t documentCount_ = 0;
-    std::string_view fileNames_;  // the section, its count first
-    std::uint32_t fileNameCount_ = 0;
+    LumoRAGChunkTable table_;
     // Per collection slot, its chunks and their length sum: the form's, checked, or the
     // retained chunks'.
     std::vector<Candidates> totals_;
-    // The form's length sum of all its chunks.
-    std::uint64_t lengthSumOfAll_ = 0;
 
     std::uint64_t termsAt_ = 0;
     std::uint64_t largeAt_ = 0;

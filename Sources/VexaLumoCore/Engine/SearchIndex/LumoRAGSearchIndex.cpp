@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
@@ -205,11 +205,8 @@ std::int64_t LumoRAGSearchIndex::largeCount(const Posting& posting, std::string_
 }
 
 std::unordered_map<std::string, std::int64_t> LumoRAGSearchIndex::chunksPerDocument() const {
-    std::vector<std::int64_t> counts(documentKeys_.size(), 0);
-    for (std::size_t c = 0; c < size(); ++c) ++counts[documentOf(c)];
-    std::unordered_map<std::string, std::int64_t> byKey;
-    for (std::size_t i = 0; i < counts.size(); ++i) byKey.emplace(documentKeys_[i], counts[i]);
-    return byKey;
+    const std::vector<std::string_view> keys(documentKeys_.begin(), documentKeys_.end());
+    return lumoRAGChunksPerDocument(size(), keys, [&](std::size_t c) { return documentOf(c); });
 }
 
 LumoRAGSearchIndex::DocumentSlots LumoRAGSearchIndex::documentSlots() const {

@@ -267,6 +267,7 @@ private:
     // and sections as this index does; the table is taken out into one.
     friend class LumoRAGMappedIndex;
     friend class LumoRAGCachedTable;
+    friend class LumoRAGChunkTable;
 
     struct TextHash {
         using is_transparent = void;
@@ -302,10 +303,6 @@ private:
                            std::shared_ptr<const void> postingsOwner = nullptr,
                            const vexa_files::VexaMappedFile* postingsFile = nullptr,
                            std::size_t chunksToFollow = 0);
-    // The rest of readBinary for an index that keeps no postings, once the places of the
-    // documents, file names and terms sections were read.
-    static void readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
-                                       const std::array<std::uint64_t, 3>& readPlaces);
     void writeBinary(BinaryWriter& writer) const;
     // The slots, and each slot's term, from the map, from packed postings that keep their terms
     // (and leave postings_ empty) or from postings kept in a binary form.
@@ -314,17 +311,6 @@ private:
     std::vector<std::string_view> termsBySlot(std::size_t from = 0) const;
     std::size_t keptTermCount() const { return keptPostings_ ? keptPostings_->lists.size() : 0; }
 
-    // Where a chunk's fields lie in its record of the binary form's chunk table: its six texts
-    // in TextField order (offset, length, escaped), token count, norm, term count, collection,
-    // document and file name slots.
-    static constexpr std::size_t kTableTextBytes = 8 + 4 + 1;
-    static constexpr std::size_t kTableTokenCountAt = 6 * kTableTextBytes;
-    static constexpr std::size_t kTableNormAt = kTableTokenCountAt + 8;
-    static constexpr std::size_t kTableTermCountAt = kTableNormAt + 8;
-    static constexpr std::size_t kTableCollectionAt = kTableTermCountAt + 4;
-    static constexpr std::size_t kTableDocumentAt = kTableCollectionAt + 4;
-    static constexpr std::size_t kTableFileNameAt = kTableDocumentAt + 4;
-    static constexpr std::size_t kTableChunkBytes = kTableFileNameAt + 4;
     // Per collection slot: its chunks and their length sum, as the binary form keeps them.
     std::vector<Candidates> collectionTotals() const;
 

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
@@ -57,28 +58,10 @@ LumoRAGSearchIndex::WithKeptPostings LumoRAGSearchIndex::fromBinaryKeepingPostin
 
 std::optional<std::unordered_map<std::string, std::int64_t>>
 LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
-    if (!binary.starts_with(kBinaryMagic)) return std::nullopt;
     try {
         // Texts are not read here, so their offsets need no bound.
-        BinaryReader in(binary.substr(kBinaryMagic.size()),
-                        std::numeric_limits<std::size_t>::max());
-        std::vector<std::uint32_t> documents(in.count(in.get<std::uint64_t>(), kTableChunkBytes));
-        for (auto& document : documents) {
-            in.skip(kTableDocumentAt);
-            document = in.get<std::uint32_t>();
-            in.skip(kTableChunkBytes - kTableDocumentAt - sizeof document);
-        }
-        for (std::size_t c = in.count(in.get<std::uint32_t>(), 4); c > 0; --c) in.text();
-        std::vector<std::string_view> keys(in.count(in.get<std::uint32_t>(), 4));
-        for (auto& key : keys) key = in.text();
-        std::vector<std::int64_t> counts(keys.size(), 0);
-        for (const std::uint32_t document : documents) {
-            if (document >= keys.size()) return std::nullopt;
-            ++counts[document];
-        }
-        std::unordered_map<std::string, std::int64_t> byKey;
-        for (std::size_t i = 0; i < keys.size(); ++i) byKey.emplace(keys[i], counts[i]);
-        return byKey;
+        return LumoRAGChunkTable(binary, std::numeric_limits<std::size_t>::max())
+            .chunksPerDocument();
     } catch (const DecodeError&) {
         return std::nullopt;
     }
@@ -109,47 +92,31 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         droppedTo = place;
     };
 
-    const std::size_t chunkCount = in.count(in.get<std::uint64_t>(), kTableChunkBytes);
-    if (chunkCount >= kLargeCount) fail("too many chunks");
+    // The chunk table and the names its rows give, each row checked as the view checks it and
+    // the records in the file's order.
+    const LumoRAGChunkTable table(binary, textSize);
+    const std::size_t chunkCount = table.size();
     // Moved, the table would be held twice for a moment, and its new place faulted in again.
     index.chunks_.reserve(chunkCount + std::min<std::size_t>(chunksToFollow, kLargeCount));
     index.chunks_.resize(chunkCount);
-    for (auto& chunk : index.chunks_) {
-        chunk = in.chunk();
-        letGoBefore(binary.size() - in.left());
-    }
-    const auto readTexts = [&](std::vector<std::string>& texts) {
-        texts.resize(in.count(in.get<std::uint32_t>(), 4));
-        for (auto& text : texts) text = in.text();
-    };
-    readTexts(index.collectionIDs_);
-    const std::uint64_t documentsPlace = binary.size() - in.left();
-    readTexts(index.documentKeys_);
-    const std::uint64_t fileNamesPlace = binary.size() - in.left();
-    std::vector<std::uint64_t> fileNameEnds(in.count(in.get<std::uint32_t>(), 8));
-    in.copy(fileNameEnds.data(), fileNameEnds.size() * 8);
-    // The last end bounds the others only when they are in order.
-    if (!std::ranges::is_sorted(fileNameEnds)) fail("bad file names");
-    const std::string_view fileNames = in.take(fileNameEnds.empty() ? 0 : fileNameEnds.back());
-    index.fileNames_.resize(fileNameEnds.size());
-    std::uint64_t from = 0;
-    for (std::size_t n = 0; n < fileNameEnds.size(); from = fileNameEnds[n++]) {
-        if (fileNameEnds[n] < from) fail("bad file names");
-        index.fileNames_[n] = fileNames.substr(from, fileNameEnds[n] - from);
-    }
-    for (const auto& chunk : index.chunks_) {
-        BinaryReader::checkRow(chunk, index.collectionIDs_.size(), index.documentKeys_.size(),
-                               index.fileNames_.size());
-    }
-    for (const auto& key : index.documentKeys_) BinaryReader::checkDocumentKey(key);
+    table.forEachChunk([&](std::size_t c, const Chunk& chunk) {
+        index.chunks_[c] = chunk;
+        letGoBefore(LumoRAGChunkTable::kRowsAt + (c + 1) * LumoRAGChunkTable::kRowBytes);
+    });
+    index.collectionIDs_ = table.collectionIDs();
+    index.documentKeys_ = table.documentKeys();
+    index.fileNames_ = table.fileNames();
+    index.collectionTotals_ = table.totals();
 
-    // Terms keep their slots among the kept ones; large counts follow them.
-    const std::uint64_t termsPlace = binary.size() - in.left();
+    // Terms keep their slots among the kept ones; large counts follow them. The sections before
+    // them were each read to their end, so the terms begin where the trailer places them.
+    const BinarySections sections = sectionsOf(binary);
+    const std::uint64_t termsPlace = sections.terms;
+    in.skip(termsPlace - kBinaryMagic.size());
     const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
-    if (noTerms && !postingsOwner) {
-        readTotalsWithoutTerms(index, binary, {documentsPlace, fileNamesPlace, termsPlace});
-        return;
-    }
+    // The terms, their large counts and their directory hold nothing an index without postings
+    // keeps: passed over unread (on a large index, most of the form).
+    if (noTerms && !postingsOwner) return;
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
     std::shared_ptr<KeptLists> kept;
@@ -228,10 +195,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         if (keptSlot[termSlot] == kLargeCount) continue;
         index.largeCounts_[(std::uint64_t{keptSlot[termSlot]} << 32) | chunk] = value;
     }
-    // What a query reads in place of the whole: it must tell what the rest tells.
+    // What a query reads in place of the whole, compared with the rows above.
     const std::uint64_t totalsPlace = binary.size() - in.left();
-    index.collectionTotals_ = index.collectionTotals();
-    in.checkTotals(index.collectionTotals_);
+    in.skip(index.collectionIDs_.size() * kBinaryTotalsBytes);
     const std::uint64_t directoryPlace = binary.size() - in.left();
     std::vector<bool> listed(termCount, false);
     std::string_view lastTerm;
@@ -262,11 +228,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     for (const std::uint64_t sample : samples) {
         if (in.get<std::uint64_t>() != sample) fail("bad term samples");
     }
-    const auto sections = in.get<BinarySections>();
-    if (sections.documents != documentsPlace || sections.fileNames != fileNamesPlace ||
-        sections.terms != termsPlace || sections.large != largePlace ||
-        sections.totals != totalsPlace || sections.directory != directoryPlace ||
-        sections.samples != samplesPlace) {
+    in.skip(kBinarySectionsBytes);
+    if (sections.large != largePlace || sections.totals != totalsPlace ||
+        sections.directory != directoryPlace || sections.samples != samplesPlace) {
         fail("bad sections");
     }
     if (!in.atEnd()) fail("bytes after the index");
@@ -282,24 +246,4 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     // Everything else was copied out, and the postings are read again only when written.
     if (kept && postingsFile) postingsFile->dropPages(0, postingsFile->bytes().size());
     index.keptPostings_ = std::move(kept);
-}
-
-void LumoRAGSearchIndex::readTotalsWithoutTerms(LumoRAGSearchIndex& index, std::string_view binary,
-                                                const std::array<std::uint64_t, 3>& readPlaces) {
-    // The terms, their large counts and their directory hold nothing an index without postings
-    // keeps: they are passed over by the sections the form ends with, unread (on a large index,
-    // most of the form), and only what is kept is checked.
-    if (binary.size() < kBinaryMagic.size() + kBinarySectionsBytes) fail("cut short");
-    const std::size_t sectionsPlace = binary.size() - kBinarySectionsBytes;
-    const auto sections = valueAt<BinarySections>(binary, sectionsPlace);
-    if (sections.documents != readPlaces[0] || sections.fileNames != readPlaces[1] ||
-        sections.terms != readPlaces[2] || sections.large < sections.terms ||
-        sections.totals < sections.large || sections.directory < sections.totals ||
-        sections.samples < sections.directory || sections.samples > sectionsPlace) {
-        fail("bad sections");
-    }
-    BinaryReader totals(binary.substr(sections.totals, sections.directory - sections.totals), 0);
-    index.collectionTotals_ = index.collectionTotals();
-    totals.checkTotals(index.collectionTotals_);
-    if (!totals.atEnd()) fail("bad sections");
 }

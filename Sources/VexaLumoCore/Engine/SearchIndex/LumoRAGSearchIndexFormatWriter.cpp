@@ -11,6 +11,7 @@
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryWriter.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
@@ -35,25 +36,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     writer.raw(kBinaryMagic);
     writer.put(static_cast<std::uint64_t>(chunks_.size()));
     // A record at a time, not a field at a time: the table is most of what is written.
-    std::array<char, kTableChunkBytes> row{};
+    std::array<char, LumoRAGChunkTable::kRowBytes> row{};
     for (const auto& chunk : chunks_) {
-        std::size_t at = 0;
-        const auto place = [&](auto value) {
-            std::memcpy(row.data() + at, &value, sizeof value);
-            at += sizeof value;
-        };
-        for (const TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
-                                   &chunk.content, &chunk.record}) {
-            place(static_cast<std::uint64_t>(ref->offset));
-            place(ref->length);
-            place(static_cast<std::uint8_t>(ref->escaped ? 1 : 0));
-        }
-        place(chunk.tokenCount);
-        place(chunk.normSquares);
-        place(chunk.termCount);
-        place(chunk.collection);
-        place(chunk.document);
-        place(chunk.fileNameSlot);
+        LumoRAGChunkTable::writeRow(chunk, row.data());
         writer.raw(std::string_view(row.data(), row.size()));
     }
     writer.put(static_cast<std::uint32_t>(collectionIDs_.size()));

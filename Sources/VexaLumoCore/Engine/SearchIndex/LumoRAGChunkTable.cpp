@@ -1,0 +1,267 @@
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_set>
+
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
+
+namespace {
+
+namespace format = lumo_rag_format;
+using lumo_rag_scoring::lengthOf;
+
+constexpr std::uint64_t kMostChunks = UINT32_MAX;
+
+}  // namespace
+
+void LumoRAGChunkTable::refuse(const char* what) { lumo_rag_decode::fail(what); }
+
+void LumoRAGChunkTable::writeRow(const Chunk& chunk, char* into) {
+    std::size_t at = 0;
+    const auto place = [&](auto value) {
+        std::memcpy(into + at, &value, sizeof value);
+        at += sizeof value;
+    };
+    for (const TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                               &chunk.content, &chunk.record}) {
+        place(static_cast<std::uint64_t>(ref->offset));
+        place(ref->length);
+        place(static_cast<std::uint8_t>(ref->escaped ? 1 : 0));
+    }
+    place(chunk.tokenCount);
+    place(chunk.normSquares);
+    place(chunk.termCount);
+    place(chunk.collection);
+    place(chunk.document);
+    place(chunk.fileNameSlot);
+}
+
+LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSize)
+    : textSize_(textSize) {
+    const format::BinarySections sections = format::sectionsOf(binary);
+    const auto section = [&](std::uint64_t from, std::uint64_t to) {
+        return binary.substr(from, to - from);
+    };
+    Reader front(binary.substr(format::kBinaryMagic.size()), textSize);
+    chunkCount_ = front.count(front.get<std::uint64_t>(), kRowBytes);
+    if (chunkCount_ >= kMostChunks) refuse("too many chunks");
+    rows_ = front.take(chunkCount_ * kRowBytes);
+    collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
+    for (auto& id : collectionIDs_) id = front.text();
+    if (binary.size() - front.left() != sections.documents) refuse("bad sections");
+    // A search filtered to an id must find every chunk that has it.
+    std::unordered_set<std::string_view> ids;
+    for (const std::string& id : collectionIDs_) {
+        if (!ids.insert(id).second) refuse("repeated collection id");
+    }
+    documentKeys_ = section(sections.documents, sections.fileNames);
+    Reader keys(documentKeys_, 0);
+    documentCount_ = keys.count(keys.get<std::uint32_t>(), 4);
+    fileNames_ = section(sections.fileNames, sections.terms);
+    fileNameCount_ = format::fileNameCountIn(fileNames_);
+
+    // What every search sums: each chunk in one collection, each length at least 1, the whole
+    // within 64 bits. Each row's own length is held to them as it is read.
+    const std::string_view totals = section(sections.totals, sections.directory);
+    if (totals.size() != collectionIDs_.size() * format::kBinaryTotalsBytes) {
+        refuse("bad collection totals");
+    }
+    totals_.resize(collectionIDs_.size());
+    std::uint64_t chunks = 0;
+    for (std::size_t slot = 0; slot < totals_.size(); ++slot) {
+        Candidates& each = totals_[slot];
+        each.count = format::valueAt<std::uint64_t>(totals, slot * format::kBinaryTotalsBytes);
+        each.lengthSum =
+            format::valueAt<std::uint64_t>(totals, slot * format::kBinaryTotalsBytes + 8);
+        if (each.lengthSum < each.count || __builtin_add_overflow(chunks, each.count, &chunks) ||
+            __builtin_add_overflow(lengthSumOfAll_, each.lengthSum, &lengthSumOfAll_)) {
+            refuse("bad collection totals");
+        }
+    }
+    if (chunks != chunkCount_) refuse("bad collection totals");
+}
+
+std::uint32_t LumoRAGChunkTable::collection(std::size_t row) const {
+    const auto slot = field<std::uint32_t>(row, kCollectionAt);
+    if (slot >= collectionIDs_.size()) [[unlikely]]
+        refuse("bad slot");
+    return slot;
+}
+
+std::uint32_t LumoRAGChunkTable::document(std::size_t row) const {
+    const auto slot = field<std::uint32_t>(row, kDocumentAt);
+    if (slot >= documentCount_) [[unlikely]]
+        refuse("bad slot");
+    // A key of another collection would take the chunk from its document: that document would
+    // count one chunk short and drop out of every search.
+    if (keys().collections[slot] != collection(row)) [[unlikely]]
+        refuse("bad document key");
+    return slot;
+}
+
+std::uint32_t LumoRAGChunkTable::fileNameSlot(std::size_t row) const {
+    const auto slot = field<std::uint32_t>(row, kFileNameAt);
+    if (slot >= fileNameCount_) [[unlikely]]
+        refuse("bad file name slot");
+    return slot;
+}
+
+std::int64_t LumoRAGChunkTable::tokenCount(std::size_t row) const {
+    const auto tokens = field<std::int64_t>(row, kTokenCountAt);
+    // Its length is in the lengths' sum.
+    if (lengthOf(tokens) > lengthSumOfAll_) [[unlikely]]
+        refuse("bad token count");
+    return tokens;
+}
+
+double LumoRAGChunkTable::normSquares(std::size_t row) const {
+    const auto norm = field<double>(row, kNormAt);
+    if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
+        refuse("bad norm");
+    return norm;
+}
+
+LumoRAGChunkTable::TextRef LumoRAGChunkTable::textAt(std::size_t row, std::size_t at) const {
+    const auto offset = field<std::uint64_t>(row, at);
+    const auto length = field<std::uint32_t>(row, at + 8);
+    const auto escaped = field<std::uint8_t>(row, at + 12);
+    if (offset > textSize_ || length > textSize_ - offset || escaped > 1) [[unlikely]]
+        refuse("bad text");
+    return {static_cast<std::size_t>(offset), length, escaped == 1};
+}
+
+LumoRAGChunkTable::TextRef LumoRAGChunkTable::text(std::size_t row, TextField field) const {
+    constexpr std::size_t kRecordAt = static_cast<std::size_t>(TextField::record) * kTextBytes;
+    const std::size_t at = static_cast<std::size_t>(field) * kTextBytes;
+    const TextRef ref = textAt(row, at);
+    if (field == TextField::record) {
+        if (ref.escaped) [[unlikely]]
+            refuse("bad record");
+        return ref;
+    }
+    // Between the quotes of a string inside the row's own record. A form made of records
+    // rather than of a chunks file has no record to hold them.
+    const TextRef record = textAt(row, kRecordAt);
+    if (record.length > 0 && (ref.offset < record.offset + 2 ||
+                              ref.offset + ref.length + 2 > record.offset + record.length))
+        [[unlikely]]
+        refuse("bad text");
+    return ref;
+}
+
+LumoRAGChunkTable::Chunk LumoRAGChunkTable::chunk(std::size_t row) const {
+    Chunk chunk;
+    chunk.id = text(row, TextField::id);
+    chunk.filePath = text(row, TextField::filePath);
+    chunk.fileName = text(row, TextField::fileName);
+    chunk.lineOrPage = text(row, TextField::lineOrPage);
+    chunk.content = text(row, TextField::content);
+    chunk.record = text(row, TextField::record);
+    chunk.tokenCount = tokenCount(row);
+    chunk.normSquares = normSquares(row);
+    chunk.termCount = termCount(row);
+    chunk.collection = collection(row);
+    chunk.document = document(row);
+    chunk.fileNameSlot = fileNameSlot(row);
+    return chunk;
+}
+
+void LumoRAGChunkTable::requireAfter(const TextRef& record, std::size_t& recordsEnd) {
+    if (record.length == 0) return;
+    // Chunk i is the i-th record of the file: none begins before the last one ended.
+    if (record.offset < recordsEnd) refuse("bad record");
+    recordsEnd = record.offset + record.length;
+}
+
+void LumoRAGChunkTable::count(std::vector<Candidates>& totals, const Chunk& chunk) {
+    ++totals[chunk.collection].count;
+    totals[chunk.collection].lengthSum += lengthOf(chunk.tokenCount);
+}
+
+void LumoRAGChunkTable::requireTotals(const std::vector<Candidates>& totals) const {
+    for (std::size_t slot = 0; slot < totals.size(); ++slot) {
+        if (totals[slot].count != totals_[slot].count ||
+            totals[slot].lengthSum != totals_[slot].lengthSum) {
+            refuse("bad collection totals");
+        }
+    }
+}
+
+std::optional<std::uint32_t> LumoRAGChunkTable::collectionSlot(std::string_view id) const {
+    const auto found = std::ranges::find(collectionIDs_, id);
+    if (found == collectionIDs_.end()) return std::nullopt;
+    return static_cast<std::uint32_t>(found - collectionIDs_.begin());
+}
+
+const LumoRAGChunkTable::Keys& LumoRAGChunkTable::keys() const {
+    KeysOnce& state = *keys_;
+    std::call_once(state.once, [&] {
+        std::unordered_map<std::string_view, std::uint32_t> slots;
+        for (std::uint32_t slot = 0; slot < collectionIDs_.size(); ++slot) {
+            slots.emplace(collectionIDs_[slot], slot);
+        }
+        Reader in(documentKeys_, 0);
+        Keys keys;
+        keys.keys.resize(in.count(in.get<std::uint32_t>(), 4));
+        keys.collections.resize(keys.keys.size());
+        for (std::size_t k = 0; k < keys.keys.size(); ++k) {
+            const std::string_view key = in.text();
+            const std::size_t newline = key.find('\n');
+            if (newline == std::string_view::npos) refuse("bad document key");
+            // Keys are made of the ids of the chunks' own collections.
+            const auto found = slots.find(key.substr(0, newline));
+            if (found == slots.end()) refuse("bad document key");
+            keys.keys[k] = key;
+            keys.collections[k] = found->second;
+        }
+        if (!in.atEnd()) refuse("bad sections");
+        state.keys = std::move(keys);
+    });
+    return state.keys;
+}
+
+std::string_view LumoRAGChunkTable::documentKey(std::uint32_t slot) const {
+    const Keys& read = keys();
+    if (slot >= read.keys.size()) refuse("bad slot");
+    return read.keys[slot];
+}
+
+std::string_view LumoRAGChunkTable::documentID(std::size_t row) const {
+    const std::string_view key = keys().keys[document(row)];
+    return key.substr(key.find('\n') + 1);
+}
+
+std::unordered_map<std::string, std::int64_t> LumoRAGChunkTable::chunksPerDocument() const {
+    return lumoRAGChunksPerDocument(chunkCount_, keys().keys,
+                                    [&](std::size_t c) { return document(c); });
+}
+
+std::vector<std::string> LumoRAGChunkTable::documentKeys() const {
+    const Keys& read = keys();
+    return {read.keys.begin(), read.keys.end()};
+}
+
+std::string_view LumoRAGChunkTable::fileName(std::uint32_t slot) const {
+    return format::fileNameIn(fileNames_, slot);
+}
+
+std::vector<std::string> LumoRAGChunkTable::fileNames() const {
+    Reader names(fileNames_, 0);
+    std::vector<std::uint64_t> ends(names.count(names.get<std::uint32_t>(), 8));
+    names.copy(ends.data(), ends.size() * 8);
+    // The last end bounds the others only when they are in order.
+    if (!std::ranges::is_sorted(ends)) refuse("bad file names");
+    const std::string_view bytes = names.take(ends.empty() ? 0 : ends.back());
+    if (!names.atEnd()) refuse("bad sections");
+    std::vector<std::string> all(ends.size());
+    std::uint64_t from = 0;
+    for (std::size_t n = 0; n < ends.size(); from = ends[n++]) {
+        all[n] = bytes.substr(from, ends[n] - from);
+    }
+    return all;
+}
