@@ -192,7 +192,11 @@ std::optional<LumoRAGStore::MappedChunksFile> LumoRAGStore::mapChunksFile() {
     const lumo_rag_index_cache::FileStamp stamp = lumo_rag_index_cache::stampOf(*contents);
     std::optional<lumo_rag_index_cache::WriterRecord> record =
         lumo_rag_index_cache::readRecord(baseDirectory_);
-    if (record && record->vouchesFor(record->chunks, stamp)) {
+    const auto isDistrustedChunks = [&] {
+        const std::lock_guard guard(distrustedLock_);
+        return std::ranges::find(distrustedChunks_, stamp) != distrustedChunks_.end();
+    };
+    if (record && record->vouchesFor(record->chunks, stamp) && !isDistrustedChunks()) {
         const std::string_view bytes = contents->bytes();
         std::string end(bytes.substr(bytes.size() - std::min(bytes.size(), kListEnd.size())));
         // Not read: the hash of its records is taken only by a save that copies them.
@@ -250,7 +254,10 @@ bool LumoRAGStore::isDistrusted(const lumo_rag_index_cache::FileStamp& cache) co
 }
 
 void LumoRAGStore::distrustCache(const vexa_files::VexaMappedFile& cacheFile) {
-    const lumo_rag_index_cache::FileStamp stamp = lumo_rag_index_cache::stampOf(cacheFile);
+    distrustCache(lumo_rag_index_cache::stampOf(cacheFile));
+}
+
+void LumoRAGStore::distrustCache(const lumo_rag_index_cache::FileStamp& stamp) {
     {
         const std::lock_guard guard(distrustedLock_);
         if (std::find(distrusted_.begin(), distrusted_.end(), stamp) == distrusted_.end()) {

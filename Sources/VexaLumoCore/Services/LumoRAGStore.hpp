@@ -145,6 +145,7 @@ public:
     // rag-chunks.json and make the cache again; it is removed at once when the lock is free.
     // On any thread.
     void distrustCache(const vexa_files::VexaMappedFile& cacheFile);
+    void distrustCache(const lumo_rag_index_cache::FileStamp& cache);
     // The number of chunks a search can return (loadRAGSearchIndex().size()), not kept.
     std::size_t countRAGChunks();
     // loadRAGCollections().size() and countRAGChunks(), from the record the last save left
@@ -160,6 +161,7 @@ public:
 
 private:
     using MappedChunksFile = lumo_rag_store::MappedChunksFile;
+    class ReplaceSave;
 
     // The chunks file mapped and hashed; absent (and noted) when it is missing or unreadable.
     std::optional<MappedChunksFile> mapChunksFile();
@@ -224,6 +226,11 @@ private:
     std::optional<std::string> pendingCollectionsText(
         const std::optional<std::string>& collectionsFile,
         const std::optional<MappedChunksFile>* chunks);
+    // The removal itself; removeRAGCollection makes it again when it was misled.
+    void removeCollectionFromFiles(const std::string& id, const LumoDataFolderLock& heldLock);
+    // After a save was misled (lumo_rag_store::SaveMisled): the cache in place is passed over,
+    // and the record's word for the chunks file as it is now is no longer taken.
+    void passOverMisleadingFiles();
     // Throws LumoDamagedIndexFileError when either retrieval file's latest load found it
     // undecodable and it is still in place.
     void refuseOverDamagedIndexFile() const;
@@ -255,7 +262,9 @@ private:
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
-    // The caches distrusted, by the stamp of the file.
+    // The caches distrusted, and the chunks files the record's word is not taken for, by the
+    // stamps of the files.
     mutable std::mutex distrustedLock_;
     std::vector<lumo_rag_index_cache::FileStamp> distrusted_;
+    std::vector<lumo_rag_index_cache::FileStamp> distrustedChunks_;
 };

@@ -56,6 +56,11 @@ void LumoRAGCachedTable::requireFilesUnchanged() const {
     }
 }
 
+void LumoRAGCachedTable::releasePages() const {
+    if (file_) file_->dropPages(0, file_->bytes().size());
+    text_->dropPages(0, text_->bytes().size());
+}
+
 LumoRAGSearchIndex LumoRAGCachedTable::decoded() && {
     std::vector<Chunk> chunks(size());
     for (std::size_t c = 0; c < chunks.size(); ++c) chunks[c] = table_.chunk(c);

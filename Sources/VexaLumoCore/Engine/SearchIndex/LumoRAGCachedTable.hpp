@@ -59,6 +59,8 @@ public:
     bool holdsOnly(const std::unordered_set<std::string>& documentKeys) const;
     // Throws DecodeError unless the chunks file and the cache were read as they were mapped.
     void requireFilesUnchanged() const;
+    // The pages read of both files given back; they are read again when needed.
+    void releasePages() const;
     // Its chunks taken out of the table into an index without postings, as a load of the cache
     // for no terms gives them.
     LumoRAGSearchIndex decoded() &&;

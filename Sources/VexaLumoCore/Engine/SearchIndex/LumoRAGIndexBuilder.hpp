@@ -60,17 +60,13 @@ public:
         const auto chunkIndex = static_cast<std::uint32_t>(index_.size());
         setOwner(chunk, collectionID, documentID);
         chunk.fileNameSlot = fileNameSlot(fileName);
-        double squares = 0;
-        std::uint32_t termCount = 0;
+        lumo_rag_scoring::NormSum norm;
         for (const auto& [term, count] : terms) {
-            if (count < 1) continue;
-            const double component = lumo_rag_scoring::logWeight(count);
-            squares += component * component;
-            ++termCount;
+            if (!norm.add(count)) continue;
             if (const auto termSlot = slotOfTerm(term)) addPosting(*termSlot, chunkIndex, count);
         }
-        chunk.normSquares = squares;
-        chunk.termCount = termCount;
+        chunk.normSquares = norm.squares;
+        chunk.termCount = norm.termCount;
         push(chunk);
     }
 

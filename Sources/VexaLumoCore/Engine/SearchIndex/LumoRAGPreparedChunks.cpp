@@ -87,20 +87,16 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
             owners_.push_back({canonical ? std::move(*collection) : chunk.collectionID,
                                canonical ? std::move(*document) : chunk.documentID, canonical});
         }
-        double squares = 0;
-        std::uint32_t termCount = 0;
+        lumo_rag_scoring::NormSum norm;
         chunk.termFrequencies.forEach([&](std::string_view term, std::int64_t count) {
-            if (count < 1) return;
-            const double component = lumo_rag_scoring::logWeight(count);
-            squares += component * component;
-            ++termCount;
-            met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
+            if (norm.add(count))
+                met.push_back({slotOf(term), {static_cast<std::uint32_t>(c), count}});
         });
         if (fileNames_.empty() || chunk.fileName != fileNames_.back()) {
             fileNames_.push_back(chunk.fileName);
         }
         const bool canonical = owners_.back().canonical && vexa_json::isUUID(chunk.id);
-        chunks_.push_back({chunk.tokenCount, squares, termCount,
+        chunks_.push_back({chunk.tokenCount, norm.squares, norm.termCount,
                            static_cast<std::uint32_t>(owners_.size() - 1),
                            static_cast<std::uint32_t>(fileNames_.size() - 1), canonical});
     }

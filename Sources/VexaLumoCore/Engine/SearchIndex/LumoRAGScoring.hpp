@@ -29,4 +29,20 @@ inline std::uint64_t lengthOf(std::int64_t tokenCount) {
     return static_cast<std::uint64_t>(std::max<std::int64_t>(tokenCount, 1));
 }
 
+// A chunk's squared norm and term count, its terms added in byte order: the rows an index makes
+// and the checks of a stored row against its record add up the very same numbers.
+struct NormSum {
+    double squares = 0;
+    std::uint32_t termCount = 0;
+
+    // Whether the term counts, with a count of at least 1.
+    bool add(std::int64_t count) {
+        if (count < 1) return false;
+        const double component = logWeight(count);
+        squares += component * component;
+        ++termCount;
+        return true;
+    }
+};
+
 }  // namespace lumo_rag_scoring

@@ -15,28 +15,14 @@
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGRecordFields.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
-using lumo_rag_build::TermCount;
 using lumo_rag_decode::fail;
 
 namespace {
 
 bool isJSONSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-// The end of the JSON string whose opening quote is at `quote`: the index of its closing quote.
-std::size_t closingQuote(std::string_view json, std::size_t quote) {
-    std::size_t at = quote + 1;
-    while (true) {
-        const void* found = std::memchr(json.data() + at, '"', json.size() - at);
-        if (!found) fail("unterminated text");
-        const auto end = static_cast<std::size_t>(static_cast<const char*>(found) - json.data());
-        std::size_t backslashes = 0;
-        while (end - backslashes > quote + 1 && json[end - backslashes - 1] == '\\') ++backslashes;
-        if (backslashes % 2 == 0) return end;
-        at = end + 1;
-    }
-}
 
 // The elements of the top-level array, each an object found by bracket depth outside strings.
 // Only the framing is checked here; each element is parsed fully on its own.
@@ -56,19 +42,7 @@ void forEachTopLevelObject(std::string_view json, OnElement&& onElement) {
         if (json[at] == ']' && first) break;
         if (json[at] != '{') fail("an element is not an object");
         const std::size_t start = at;
-        int depth = 0;
-        while (true) {
-            if (at >= json.size()) fail("unterminated object");
-            const char c = json[at];
-            if (c == '"') {
-                at = closingQuote(json, at) + 1;
-                continue;
-            }
-            if (c == '{' || c == '[') ++depth;
-            if ((c == '}' || c == ']') && --depth == 0) break;
-            ++at;
-        }
-        ++at;
+        at = lumo_rag_record::objectEnd(json, start);
         onElement(start, at - start);
         first = false;
         skipSpace();
@@ -83,20 +57,6 @@ void forEachTopLevelObject(std::string_view json, OnElement&& onElement) {
     ++at;
     skipSpace();
     if (at != json.size()) fail("text after the list");
-}
-
-// A JSON number that is a whole int64, as the records decoder takes it.
-std::int64_t wholeNumber(simdjson::ondemand::value value) {
-    simdjson::ondemand::number number;
-    if (value.get_number().get(number)) fail("not a number");
-    if (number.is_int64()) return number.get_int64();
-    if (number.is_uint64()) fail("out of range");
-    const double real = number.get_double();
-    if (!std::isfinite(real) || std::trunc(real) != real || real < -9.223372036854775808e18 ||
-        real >= 9.223372036854775808e18) {
-        fail("not a whole number");
-    }
-    return static_cast<std::int64_t>(real);
 }
 
 }  // namespace
@@ -120,9 +80,9 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
                                    const std::optional<std::vector<std::string>>& onlyTerms) {
     const std::string_view text = index.textStore();
     Builder builder(index, onlyTerms);
-    simdjson::ondemand::parser parser;
+    lumo_rag_record::Reader reader;
     std::string tail;  // the last element, copied where the text leaves too little padding
-    std::vector<TermCount> terms;
+    lumo_rag_record::Fields fields;
 
     TextPass pass(index);
     forEachTopLevelObject(text, [&](std::size_t start, std::size_t length) {
@@ -135,105 +95,18 @@ void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
             data = tail.data();
             capacity = tail.size();
         }
-        const auto offsetOf = [&](std::string_view token) -> std::size_t {
-            return data == tail.data() ? start + static_cast<std::size_t>(token.data() - data)
-                                       : static_cast<std::size_t>(token.data() - text.data());
-        };
-        simdjson::ondemand::document document;
-        if (parser.iterate(data, length, capacity).get(document)) fail("not valid JSON");
-        simdjson::ondemand::object object;
-        if (document.get_object().get(object)) fail("not an object");
-
+        reader.read(data, length, capacity, fields);
         Chunk chunk;
         chunk.record = TextRef{start, static_cast<std::uint32_t>(length), false};
-        std::string collectionID;
-        std::string documentID;
-        std::string fileName;
-        terms.clear();
-        unsigned seen = 0;
-        const auto textField = [&](simdjson::ondemand::value value) {
-            const std::string_view token = value.raw_json_token();
-            std::string_view unescaped;
-            if (value.get_string().get(unescaped)) fail("not a text");
-            const std::size_t close = token.rfind('"');
-            if (token.empty() || token.front() != '"' || close == 0) fail("not a text");
-            const std::string_view inner = token.substr(1, close - 1);
-            return std::pair{TextRef{offsetOf(inner), static_cast<std::uint32_t>(inner.size()),
-                                     inner.find('\\') != std::string_view::npos},
-                             unescaped};
-        };
-        const auto uuidField = [&](simdjson::ondemand::value value) {
-            const auto canonical = vexa_json::canonicalUUID(textField(value).second);
-            if (!canonical) fail("not a UUID");
-            return *canonical;
-        };
-        for (auto field : object) {
-            std::string_view key;
-            if (field.unescaped_key().get(key)) fail("bad key");
-            simdjson::ondemand::value value;
-            if (field.value().get(value)) fail("bad value");
-            if (key == "id") {
-                chunk.id = textField(value).first;
-                uuidField(value);
-                seen |= 1U;
-            } else if (key == "collectionID") {
-                collectionID = uuidField(value);
-                seen |= 2U;
-            } else if (key == "documentID") {
-                documentID = uuidField(value);
-                seen |= 4U;
-            } else if (key == "filePath") {
-                chunk.filePath = textField(value).first;
-                seen |= 8U;
-            } else if (key == "fileName") {
-                const auto [ref, decoded] = textField(value);
-                chunk.fileName = ref;
-                fileName = decoded;
-                seen |= 16U;
-            } else if (key == "lineOrPage") {
-                chunk.lineOrPage = textField(value).first;
-                seen |= 32U;
-            } else if (key == "content") {
-                chunk.content = textField(value).first;
-                seen |= 64U;
-            } else if (key == "termFrequencies") {
-                simdjson::ondemand::object map;
-                if (value.get_object().get(map)) fail("not an object");
-                terms.clear();
-                for (auto entry : map) {
-                    std::string_view term;
-                    if (entry.unescaped_key().get(term)) fail("bad key");
-                    simdjson::ondemand::value count;
-                    if (entry.value().get(count)) fail("bad value");
-                    terms.emplace_back(term, wholeNumber(count));
-                }
-                seen |= 128U;
-            } else if (key == "tokenCount") {
-                chunk.tokenCount = wholeNumber(value);
-                seen |= 256U;
-            } else {
-                fail("unknown field");
-            }
+        for (auto [from, into] : {std::pair{&fields.id, &chunk.id},
+                                  {&fields.filePath, &chunk.filePath},
+                                  {&fields.fileName, &chunk.fileName},
+                                  {&fields.lineOrPage, &chunk.lineOrPage},
+                                  {&fields.content, &chunk.content}}) {
+            *into = TextRef{start + from->offset, from->length, from->escaped == 1};
         }
-        if (seen != 511U) fail("incomplete record");
-        // Written files list terms in byte order; anything else is put in order, the last of a
-        // repeated key winning as in the records decoder.
-        const bool ordered = std::adjacent_find(terms.begin(), terms.end(), [](auto& a, auto& b) {
-                                 return a.first >= b.first;
-                             }) == terms.end();
-        if (!ordered) {
-            std::stable_sort(terms.begin(), terms.end(),
-                             [](auto& a, auto& b) { return a.first < b.first; });
-            std::vector<TermCount> unique;
-            for (const auto& entry : terms) {
-                if (!unique.empty() && unique.back().first == entry.first) {
-                    unique.back() = entry;
-                } else {
-                    unique.push_back(entry);
-                }
-            }
-            terms = std::move(unique);
-        }
-        builder.add(chunk, collectionID, documentID, fileName, terms);
+        chunk.tokenCount = fields.tokenCount;
+        builder.add(chunk, fields.collectionID, fields.documentID, fields.fileNameText,
+                    fields.terms);
     });
 }

@@ -83,6 +83,11 @@ public:
         }
         std::get<LumoRAGSearchIndex>(form_).retainDocuments(documentKeys);
     }
+    // The pages they hold of the files they were read from given back, when they are read where
+    // they lie; read again when needed.
+    void releasePages() const {
+        if (const auto* table = std::get_if<LumoRAGCachedTable>(&form_)) table->releasePages();
+    }
     // The index, when they are held in one: a save copies records out of that alone.
     std::optional<LumoRAGSearchIndex> takeIndex() && {
         auto* index = std::get_if<LumoRAGSearchIndex>(&form_);

@@ -1,0 +1,57 @@
+// One record of rag-chunks.json as the search index reads it: its texts where they lie, its
+// canonical ids, its terms in byte order and its token count. The load of the chunks file reads
+// every record this way, and a save checks a stored row against its record this way, so the two
+// can never disagree on what a record holds. Included only by the index's own sources and the
+// save's checks.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+namespace lumo_rag_record {
+
+using TermCount = std::pair<std::string_view, std::int64_t>;
+
+struct Fields {
+    // Offsets counted from the record's first byte.
+    LumoRAGSearchIndex::TextRef id, filePath, fileName, lineOrPage, content;
+    std::string collectionID, documentID;  // canonical upper-case form
+    std::string fileNameText;              // decoded
+    // In byte order, each once: the last of a repeated key wins, as in the records decoder.
+    // They last until `parser` reads another record.
+    std::vector<TermCount> terms;
+    std::int64_t tokenCount = 0;
+};
+
+// Past the brace that closes the object opening at `start` of `json`, found by bracket depth
+// outside strings: only the framing is checked. Throws DecodeError when it does not close.
+std::size_t objectEnd(std::string_view json, std::size_t start);
+
+// Reads records one after another, each into `fields`, which last until the next read.
+class Reader {
+public:
+    Reader();
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    // The record in the `length` bytes at `data`, of which `capacity` may be read (the JSON
+    // parser's padding past the end). Throws DecodeError for anything but one object with
+    // exactly the record's fields, its ids UUIDs, its counts whole numbers.
+    void read(const char* data, std::size_t length, std::size_t capacity, Fields& fields);
+    // The same for a record that stands alone in `record`, copied with that padding.
+    void read(std::string_view record, Fields& fields);
+
+private:
+    struct Parser;
+    std::unique_ptr<Parser> parser_;
+    std::string room_;
+};
+
+}  // namespace lumo_rag_record

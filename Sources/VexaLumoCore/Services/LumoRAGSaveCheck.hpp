@@ -1,0 +1,70 @@
+// What an index save relies on of the stored rows that the cache gave it, checked against the
+// chunks file before the save writes anything. The save copies the records the rows point at into
+// the new chunks file, keeps the rows in the new cache and drops the chunks of the collection it
+// replaces, all by what the rows say; the cache is only derived data, so none of that is taken
+// on its word. Used by LumoRAGStore's replace and removal.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+
+namespace lumo_rag_store {
+
+// A save found the cache, or the record that vouched for the chunks file, at odds with the chunks
+// file: it wrote nothing, and goes on from the chunks file alone.
+struct SaveMisled : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// What a save does with a stored row.
+enum class RowUse : std::uint8_t {
+    // Its record is copied and its row kept: every field must be its record's.
+    copied,
+    // Left out: its record must be of the collection the row names.
+    dropped,
+};
+
+// A stored row as the save reads it, with the names its slots give.
+struct StoredRow {
+    LumoRAGSearchIndex::Chunk chunk;
+    std::string_view collectionID;
+    std::string_view documentID;
+    std::string_view fileName;
+};
+
+// Throws SaveMisled unless the rows `rowAt(0)` … `rowAt(rowCount - 1)` describe the records of
+// `file`, read front to back (copied out, not through the mapping): the list's framing before,
+// between and after their records, so that each is one element of the list and no element goes
+// undescribed; each copied row's every field (its texts where its record holds them, its ids,
+// file name, token count, norm and term count, as a load of the record makes them); each dropped
+// row's collection. With `hash`, the file's content hash must be it too: the record vouched for
+// the file without reading it.
+void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::size_t rowCount,
+                                const std::function<StoredRow(std::size_t)>& rowAt,
+                                const std::function<RowUse(std::size_t)>& useOf,
+                                std::optional<std::uint64_t> hash);
+
+// The same over rows read from an index or a stored table, whose chunks file it is.
+template <class Rows>
+void requireRowsDescribeRecords(const Rows& rows, const vexa_files::VexaMappedFile& file,
+                                const std::function<RowUse(std::size_t)>& useOf,
+                                std::optional<std::uint64_t> hash) {
+    requireRowsDescribeRecords(
+        file, rows.size(),
+        [&](std::size_t c) {
+            StoredRow row{rows.chunk(c), {}, rows.documentID(c), {}};
+            row.collectionID = rows.collectionID(row.chunk.collection);
+            row.fileName = rows.fileName(row.chunk.fileNameSlot);
+            return row;
+        },
+        useOf, hash);
+}
+
+}  // namespace lumo_rag_store
