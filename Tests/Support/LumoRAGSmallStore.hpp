@@ -52,6 +52,16 @@ inline LumoRAGChunk chunkOf(const std::string& collection, std::size_t document,
     return chunk;
 }
 
+// The chunks of `collection` among `chunks`, in their order.
+inline std::vector<LumoRAGChunk> chunksOf(const std::string& collection,
+                                          const std::vector<LumoRAGChunk>& chunks) {
+    std::vector<LumoRAGChunk> of;
+    for (const LumoRAGChunk& chunk : chunks) {
+        if (chunk.collectionID == collection) of.push_back(chunk);
+    }
+    return of;
+}
+
 // The collection `id` listing every document of its chunks among `chunks`, in their order.
 inline LumoRAGCollection listingOf(const std::string& id, const std::vector<LumoRAGChunk>& chunks) {
     LumoRAGCollection collection{

@@ -57,13 +57,8 @@ const std::vector<LumoRAGChunk>& storedChunks() {
 }
 constexpr std::size_t kFirstOfB = 3;
 
-std::vector<LumoRAGChunk> chunksOf(const std::string& collection,
-                                   const std::vector<LumoRAGChunk>& chunks = storedChunks()) {
-    std::vector<LumoRAGChunk> of;
-    for (const LumoRAGChunk& chunk : chunks) {
-        if (chunk.collectionID == collection) of.push_back(chunk);
-    }
-    return of;
+std::vector<LumoRAGChunk> storedOf(const std::string& collection) {
+    return chunksOf(collection, storedChunks());
 }
 
 std::vector<std::string> idsOf(const std::vector<LumoRAGChunk>& chunks) {
@@ -97,7 +92,7 @@ struct DamagedFolder {
         LumoPersistenceStore store(root.path());
         for (const std::string& id : {kA, kB, kC}) {
             lumo_rag_test::replaceRAGCollection(store.rag(), listingOf(id, storedChunks()),
-                                                chunksOf(id), {}, LumoDataFolderLock(root.path()));
+                                                storedOf(id), {}, LumoDataFolderLock(root.path()));
         }
         damage(cache(), layoutOf(cache()));
         if (passes == Passes::vouchedFor) {
@@ -306,7 +301,7 @@ TEST(LumoRAGSaveOverDamagedCache, AReindexOverADamagedCollectionIDKeepsEveryChun
             const SavedBoth saved = saveWithAndWithoutCache(folder.root.path(), reindexA);
             expectSameFiles(saved);
             ASSERT_TRUE(saved.got);
-            EXPECT_EQ(idsOf(chunksOf(kB, saved.got->chunks)), idsOf(chunksOf(kB)));
+            EXPECT_EQ(idsOf(chunksOf(kB, saved.got->chunks)), idsOf(storedOf(kB)));
             LumoPersistenceStore store(folder.root.path());
             const LumoRAGIndex index = store.rag().loadRAGIndex();
             for (const LumoRAGCollection& collection : index.collections) {
