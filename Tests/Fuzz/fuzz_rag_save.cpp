@@ -13,7 +13,7 @@
 //     disk's or there is none (see searchesAnswerAsTheChunksFile for why not otherwise).
 //
 // The input's first bytes pick the save and its collection, how each file is damaged and the
-// documents of the three collections; then come the cache's damage, the chunks file's damage and
+// documents of the three collections; then come the chunks file's damage, the cache's damage and
 // the save's details, each byte read as it is needed (zeros once the input is used up).
 //
 // With FUZZ_RAG_SAVE_TALLY=<folder>, a broken check is counted and its input kept in that folder
@@ -82,23 +82,34 @@ private:
     const std::uint8_t* end_;
 };
 
-// A folder under the temporary folder, removed with the object.
+// A folder under the temporary folder, removed with the object, or before a broken check stops
+// the run (which runs no destructor).
 class ScratchFolder {
 public:
     ScratchFolder() {
         std::string name = (fs::temp_directory_path() / "fuzz_rag_save-XXXXXX").string();
         if (!::mkdtemp(name.data())) std::abort();
         path_ = name;
+        current_ = &path_;
     }
     ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
+        current_ = nullptr;
+        removeAll(path_);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
     const fs::path& path() const { return path_; }
 
+    static void removeCurrent() {
+        if (current_) removeAll(*current_);
+    }
+
 private:
+    static void removeAll(const fs::path& path) {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    static inline const fs::path* current_ = nullptr;
     fs::path path_;
 };
 
@@ -373,7 +384,10 @@ Save saveOf(Input& input, SaveKind kind, const std::string& collection,
         std::size_t document = 0;
         std::string last;
         for (const LumoRAGChunk& chunk : chunksOf(collection, stored)) {
-            if (chunk.documentID != last) ++document, last = chunk.documentID;
+            if (chunk.documentID != last) {
+                ++document;
+                last = chunk.documentID;
+            }
             if ((detail >> (document - 1)) % 2 == 0) continue;
             LumoRAGChunk standIn;
             standIn.id = chunk.id;
@@ -428,6 +442,7 @@ void broken(Context& context, const std::string& check, const std::string& detai
     if (!counts.folder) {
         std::fprintf(stderr, "fuzz_rag_save: %s (%s; %s)\n  %s\n", check.c_str(),
                      context.kind.c_str(), context.details.c_str(), detail.c_str());
+        ScratchFolder::removeCurrent();
         std::abort();
     }
     if (context.broken.empty()) ++counts.failingInputs;
