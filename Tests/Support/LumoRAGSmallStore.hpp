@@ -5,6 +5,7 @@
 // and the fuzz targets alike.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
