@@ -616,14 +616,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto afterSave = filesIn(folder);
     const bool cacheWritten = afterSave.contains(".rag-index") &&
                               (!cacheBefore || afterSave.at(".rag-index") != *cacheBefore);
+    // A chunks file damaged under a record that vouches for it, which the save left as it was
+    // (a re-index that changed no chunk writes the collections file alone), is the disk's own
+    // damage: the save never read it, as no load does while the record vouches for it.
+    const bool chunksLeftAsDamaged = chunksRecord == ChunksRecord::vouchedFor &&
+                                     afterSave.at("rag-chunks.json") == before["rag-chunks.json"];
     {
         LumoPersistenceStore store(folder);
         (void)store.rag().loadRAGIndex();
-        if (!store.loadProblems().empty()) {
-            broken(context, "the saved files do not load", store.loadProblems().front().detail);
+        for (const LumoDataFileProblem& problem : store.loadProblems()) {
+            if (chunksLeftAsDamaged && problem.fileName == "rag-chunks.json") continue;
+            broken(context, "the saved files do not load", problem.detail);
             return 0;
         }
     }
+    if (chunksLeftAsDamaged) return 0;
     // Over a chunks file the records decoder does not take, the same save over no cache refuses:
     // a save that copied only what it could verify may still succeed, with nothing to compare.
     if (!referenceRefused) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 
@@ -27,11 +28,13 @@ namespace lumo_rag_cache_damage {
 
 namespace fs = std::filesystem;
 
-// Where the fields of the cache file lie: its 56-byte header, then the body (docs/rag-index-
-// format.md), whose places count from its first byte.
-inline constexpr std::size_t kHeaderBytes = 56;
+// Where the fields of the cache file lie: its 72-byte header, then the body (docs/rag-index-
+// format.md): the index bytes, whose places count from their first byte, then their block sums.
+inline constexpr std::size_t kHeaderBytes = 72;
 inline constexpr std::size_t kBodySizeAt = 32;
 inline constexpr std::size_t kBodyHashAt = 40;
+inline constexpr std::size_t kIndexSizeAt = 56;
+inline constexpr std::size_t kSumsHashAt = 64;
 inline constexpr std::size_t kRowBytes = 110;
 inline constexpr std::size_t kTextRefBytes = 13;
 inline constexpr std::size_t kContentRefAt = 4 * kTextRefBytes;
@@ -104,9 +107,14 @@ struct CacheLayout {
         return totalsAt + collection * kTotalsBytes;
     }
 };
+// The index bytes of a cache file's bytes.
+inline std::string_view indexBytesOf(std::string_view cacheBytes) {
+    return cacheBytes.substr(kHeaderBytes, valueIn<std::uint64_t>(cacheBytes, kIndexSizeAt));
+}
+
 inline CacheLayout layoutOf(const fs::path& cache) {
     const std::string bytes = bytesOf(cache);
-    const std::string_view body = std::string_view(bytes).substr(kHeaderBytes);
+    const std::string_view body = indexBytesOf(bytes);
     const auto place = [&](std::size_t n) {
         return kHeaderBytes + valueIn<std::uint64_t>(body, body.size() - kTrailerBytes + n * 8);
     };
@@ -156,11 +164,24 @@ inline void vouchForChunksAsItIs(const fs::path& folder) {
 // of the chunks file stays as it was. Any check the format adds on its bytes belongs here.
 inline void rehashCache(const fs::path& folder) {
     const fs::path cache = folder / lumo_rag_index_cache::kFileName;
-    const std::string bytes = bytesOf(cache);
+    std::string bytes = bytesOf(cache);
     if (bytes.size() < kHeaderBytes) throw std::runtime_error("no header to rehash");
+    // The index bytes as they stand now (all of the body when it was cut into them), with block
+    // sums made of them anew: every check the cache has holds again.
     const std::string_view body = std::string_view(bytes).substr(kHeaderBytes);
-    patchValue<std::uint64_t>(cache, kBodySizeAt, body.size());
-    patchValue<std::uint64_t>(cache, kBodyHashAt, lumo_rag_index_cache::contentHash(body));
+    const std::string index(body.substr(0, valueIn<std::uint64_t>(bytes, kIndexSizeAt)));
+    LumoRAGBlockSums::Writer sums;
+    sums.update(index);
+    const std::string blockSums = sums.finish();
+    const std::string newBody = index + blockSums;
+    const auto put = [&](std::size_t at, std::uint64_t value) {
+        std::memcpy(bytes.data() + at, &value, sizeof value);
+    };
+    put(kBodySizeAt, newBody.size());
+    put(kBodyHashAt, lumo_rag_index_cache::contentHash(newBody));
+    put(kIndexSizeAt, index.size());
+    put(kSumsHashAt, lumo_rag_index_cache::contentHash(blockSums));
+    rewriteInPlace(cache, bytes.substr(0, kHeaderBytes) + newBody, false);
 }
 
 }  // namespace lumo_rag_cache_damage

@@ -123,12 +123,13 @@ TEST(VexaLumoCLIDataFiles, ASearchOverADamagedCacheAnswersFromTheChunksFile) {
         std::size_t field;
         std::uint64_t value;
         // A search of every collection of a knowledge base whose every chunk is listed reads no
-        // collection or document slot: it answers as it did before, where every search failed.
+        // collection or document slot, but the rows it scores lie in the blocks it checks against
+        // their sums: the damage is told all the same, and the cache made again.
         bool searchReadsIt;
     };
     const Case cases[] = {
-        {"a chunk's collection slot past the collections", kCollectionAt, 9, false},
-        {"a chunk's document slot past the documents", kDocumentAt, 100'000, false},
+        {"a chunk's collection slot past the collections", kCollectionAt, 9, true},
+        {"a chunk's document slot past the documents", kDocumentAt, 100'000, true},
         {"a text reference past the chunks file", kContentRefAt, 1ULL << 40, true},
     };
     for (const Case& item : cases) {

@@ -546,7 +546,7 @@ TEST(LumoPersistenceStoreFileFaults, DataFilesStandingInByLinksAreSavedThroughTh
     EXPECT_EQ(reopened.settings().loadSettings().selectedModel, "through-a-link");
     EXPECT_EQ(reopened.conversations().loadConversations(), std::vector{conversation});
     EXPECT_EQ(reopened.rag().loadRAGIndex(), index);
-    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC03"));
+    EXPECT_TRUE(vexa_test::readFile(synced / ".rag-index").starts_with("VXRAGC04"));
     // The index saved through the links is read through them, its cache included.
     const LumoRAGSearchIndex search = reopened.rag().loadRAGSearchIndex();
     ASSERT_EQ(search.size(), 1u);

@@ -178,7 +178,8 @@ struct SavedFiles {
     std::string cache;
     std::uint64_t recordGeneration = 0;
 
-    std::string_view body() const { return std::string_view(cache).substr(kHeaderBytes); }
+    // The index bytes, before their block sums.
+    std::string_view body() const { return lumo_rag_cache_damage::indexBytesOf(cache); }
 };
 SavedFiles saveThroughTheStore(const std::filesystem::path& root,
                                const std::vector<LumoRAGChunk>& chunks) {
@@ -210,9 +211,10 @@ TEST(LumoRAGIndexFormat, TheHeaderNamesTheChunksFileAndTheBodyAtItsOffsets) {
     ASSERT_GT(saved.cache.size(), kHeaderBytes);
     struct stat chunksFile {};
     ASSERT_EQ(::stat((root.path() / "rag-chunks.json").c_str(), &chunksFile), 0);
-    const std::string_view body = saved.body();
+    const std::string_view body = std::string_view(saved.cache).substr(kHeaderBytes);
+    const std::string_view index = saved.body();
 
-    EXPECT_EQ(saved.cache.substr(0, 8), "VXRAGC03");
+    EXPECT_EQ(saved.cache.substr(0, 8), "VXRAGC04");
     struct Field {
         std::size_t offset;
         const char* name;
@@ -227,12 +229,24 @@ TEST(LumoRAGIndexFormat, TheHeaderNamesTheChunksFileAndTheBodyAtItsOffsets) {
         {32, "bodySize", saved.cache.size() - kHeaderBytes},
         {40, "bodyHash", XXH3_64bits(body.data(), body.size())},
         {48, "generation", saved.recordGeneration},
+        {56, "indexSize", index.size()},
+        {64, "sumsHash", XXH3_64bits(body.data() + index.size(), body.size() - index.size())},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(valueIn<std::uint64_t>(saved.cache, field.offset), field.want) << field.name;
     }
     EXPECT_NE(saved.recordGeneration, 0u);
-    EXPECT_EQ(body.substr(0, 8), "VXRAGIX4");
+    EXPECT_EQ(index.substr(0, 8), "VXRAGIX4");
+    // After the index bytes, the low 32 bits of each 512-byte block's XXH3-64, the last block
+    // shorter.
+    const std::string_view sums = body.substr(index.size());
+    ASSERT_EQ(sums.size(), (index.size() + 511) / 512 * 4);
+    for (std::size_t block = 0; block * 512 < index.size(); ++block) {
+        const std::string_view bytes = index.substr(block * 512, 512);
+        EXPECT_EQ(valueIn<std::uint32_t>(sums, block * 4),
+                  static_cast<std::uint32_t>(XXH3_64bits(bytes.data(), bytes.size())))
+            << block;
+    }
 }
 
 TEST(LumoRAGIndexFormat, TheBodyHoldsItsSectionsInOrderWhereTheTrailerPlacesThem) {

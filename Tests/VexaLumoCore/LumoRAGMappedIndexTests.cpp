@@ -165,7 +165,7 @@ TEST(LumoRAGMappedIndex, DamageTheRecordVouchesForEndsInTheChunksFilesAnswers) {
         {"a document key naming another of the collections",
          [&](const fs::path& cache, const CacheLayout& layout) {
              const std::string bytes = vexa_test::readFile(cache);
-             const std::string_view body = std::string_view(bytes).substr(kHeaderBytes);
+             const std::string_view body = indexBytesOf(bytes);
              const std::size_t firstKey =
                  kHeaderBytes + valueIn<std::uint64_t>(body, body.size() - 56) + 4 + 4;
              const std::size_t firstID = layout.collectionsAt + 4 + 4;

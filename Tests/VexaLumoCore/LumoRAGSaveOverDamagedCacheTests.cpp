@@ -229,8 +229,7 @@ TEST(LumoRAGSaveOverDamagedCache, ADocumentKeyNamingAnotherCollectionIsNeverTake
         expectSameFiles(saveWithAndWithoutCache(folder.root.path(), addD));
         if (fs::exists(folder.cache())) {
             const std::string cache = vexa_test::readFile(folder.cache());
-            EXPECT_EQ(LumoRAGSearchIndex::chunksPerDocumentOfBinary(
-                          std::string_view(cache).substr(kHeaderBytes)),
+            EXPECT_EQ(LumoRAGSearchIndex::chunksPerDocumentOfBinary(indexBytesOf(cache)),
                       LumoRAGSearchIndex::fromJSON(
                           vexa_test::readFile(folder.root.path() / "rag-chunks.json"))
                           .chunksPerDocument());

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -22,10 +23,11 @@ namespace lumo_rag_index_cache {
 
 namespace {
 
-constexpr std::string_view kMagic = "VXRAGC03";
+constexpr std::string_view kMagic = "VXRAGC04";
 
 // Magic, then the chunks file's size, modification time and hash, then the length and hash of
-// the index bytes that follow, and the generation of the record written with it.
+// the body that follows (the index bytes, then their block sums), the generation of the record
+// written with it, the length of the index bytes and the hash of the block sums.
 struct Header {
     char magic[8];
     std::uint64_t jsonSize;
@@ -34,12 +36,35 @@ struct Header {
     std::uint64_t bodySize;
     std::uint64_t bodyHash;
     std::uint64_t generation;
+    std::uint64_t indexSize;
+    std::uint64_t sumsHash;
 };
 static_assert(sizeof(Header) <= vexa_files::VexaFileShape::kStartBytes);
 
+// The block sums that `header` names in `body`, when they are where it says and hash as it says.
+std::optional<std::string_view> sumsIn(const Header& header, std::string_view body) {
+    if (header.indexSize > body.size() ||
+        body.size() - header.indexSize != LumoRAGBlockSums::sumsBytesOf(header.indexSize)) {
+        return std::nullopt;
+    }
+    const std::string_view sums = body.substr(header.indexSize);
+    if (contentHash(sums) != header.sumsHash) return std::nullopt;
+    return sums;
+}
+
 }  // namespace
 
-std::string_view Cached::indexBytes() const { return file_.bytes().substr(sizeof(Header)); }
+Cached::Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor,
+               std::size_t indexSize)
+    : file_(std::move(file)),
+      generation_(generation),
+      wasVouchedFor_(wasVouchedFor),
+      indexSize_(indexSize),
+      sums_(indexBytes(), file_.bytes().substr(sizeof(Header) + indexSize), !wasVouchedFor) {}
+
+std::string_view Cached::indexBytes() const {
+    return file_.bytes().substr(sizeof(Header), indexSize_);
+}
 
 std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileStamp& stamp,
                            std::uint64_t jsonHash, const WriterRecord* record) {
@@ -58,9 +83,12 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
                 record->vouchesFor(*record->cache, stampOf(*file))) {
                 Header header;
                 std::memcpy(&header, file->bytes().data(), sizeof header);
+                // Its blocks are checked as they are read, against sums that hash as the header
+                // says.
                 if (headerFits(header, file->bytes().size() - sizeof header) &&
-                    header.generation == record->generation) {
-                    return Cached(std::move(*file), header.generation, true);
+                    header.generation == record->generation &&
+                    sumsIn(header, file->bytes().substr(sizeof header))) {
+                    return Cached(std::move(*file), header.generation, true, header.indexSize);
                 }
             }
         } catch (const std::exception&) {
@@ -96,10 +124,11 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     Header header;
     std::memcpy(&header, file->bytes().data(), sizeof header);
     const std::string_view body = file->bytes().substr(sizeof header);
-    if (!headerFits(header, body.size()) || header.bodyHash != bodyHasher.digest()) {
+    if (!headerFits(header, body.size()) || header.bodyHash != bodyHasher.digest() ||
+        !sumsIn(header, body)) {
         return std::nullopt;
     }
-    return Cached(std::move(*file), header.generation, false);
+    return Cached(std::move(*file), header.generation, false, header.indexSize);
 }
 
 std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const FileStamp& stamp,
@@ -115,13 +144,14 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
     // The body's size and hash are known once it is written: the header goes in after it.
     file.append(headerBytes());
     ContentHasher bodyHasher;
+    LumoRAGBlockSums::Writer sums;
     // The disk starts on what is written while the rest is made, and makes it durable, so that
     // the sync below has little left to wait for: it is the last wait before the record that
     // vouches for the cache. Only a hint: a failure shows at that sync.
     constexpr std::size_t kWriteBackSize = 2 << 20;
     std::size_t writeBackFrom = 0;
     std::optional<VexaBackgroundSync> syncing;  // for a cache that takes more than a step
-    writeIndex([&](std::string_view piece) {
+    const auto append = [&](std::string_view piece) {
         // One that large would not be read back.
         LumoDataFolder::requireReadableSize(cacheFile, file.size() + piece.size());
         bodyHasher.update(piece);
@@ -134,7 +164,15 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
             if (!syncing) syncing.emplace(file.descriptor());
             syncing->request();
         }
+    };
+    writeIndex([&](std::string_view piece) {
+        sums.update(piece);
+        append(piece);
     });
+    header.indexSize = file.size() - sizeof header;
+    const std::string blockSums = sums.finish();
+    header.sumsHash = contentHash(blockSums);
+    append(blockSums);
     if (syncing) syncing->stop();
     header.bodySize = file.size() - sizeof header;
     header.bodyHash = bodyHasher.digest();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Services/LumoRAGFileStamp.hpp"
 #include "VexaLumoCore/Services/LumoRAGWriterRecord.hpp"
 
@@ -26,12 +27,16 @@ namespace lumo_rag_index_cache {
 
 inline constexpr std::string_view kFileName = ".rag-index";
 
-// The cache file mapped, holding index bytes (LumoRAGSearchIndex::writeBinary) after its header.
+// The cache file mapped, holding index bytes (LumoRAGSearchIndex::writeBinary) after its header,
+// and after them the sums of their blocks.
 class Cached {
 public:
-    Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor)
-        : file_(std::move(file)), generation_(generation), wasVouchedFor_(wasVouchedFor) {}
+    Cached(vexa_files::VexaMappedFile file, std::uint64_t generation, bool wasVouchedFor,
+           std::size_t indexSize);
     std::string_view indexBytes() const;
+    // The sums every reader of indexBytes() requires its blocks against: read unhashed, each
+    // block is checked when first read.
+    const LumoRAGBlockSums& blockSums() const { return sums_; }
     // The mapping that holds them.
     const vexa_files::VexaMappedFile& file() const { return file_; }
     // The generation its header names, and the stamp of the file mapped.
@@ -44,6 +49,8 @@ private:
     vexa_files::VexaMappedFile file_;
     std::uint64_t generation_;
     bool wasVouchedFor_;
+    std::size_t indexSize_;
+    LumoRAGBlockSums sums_;
 };
 
 // The cache for a chunks file with this stamp and content hash; absent when the cache is

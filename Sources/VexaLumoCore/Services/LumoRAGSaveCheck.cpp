@@ -162,7 +162,7 @@ void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::siz
         const std::string_view bytes = scan.view(record.offset, end);
         if (bytes.front() != '{' || bytes.back() != '}') misled("a record that is not whole");
         const char* why = nullptr;
-        if (useOf(c) == RowUse::dropped) {
+        if (useOf(c) == RowUse::collection) {
             if (const std::optional<std::string> id = leadingCollectionID(bytes)) {
                 if (*id != row.collectionID) misled("a row of another collection");
                 continue;
@@ -177,7 +177,7 @@ void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::siz
         } catch (const LumoRAGSearchIndex::DecodeError& error) {
             misled(std::string("a record that does not load (") + error.what() + ")");
         }
-        if (useOf(c) == RowUse::dropped) {
+        if (useOf(c) == RowUse::collection) {
             if (fields.collectionID != row.collectionID) misled("a row of another collection");
         } else if (!describes(row, fields, why)) {
             misled(why);

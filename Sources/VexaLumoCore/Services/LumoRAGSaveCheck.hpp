@@ -23,12 +23,13 @@ struct SaveMisled : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// What a save does with a stored row.
+// What a save takes of a stored row, and so checks of it.
 enum class RowUse : std::uint8_t {
-    // Its record is copied and its row kept: every field must be its record's.
-    copied,
-    // Left out: its record must be of the collection the row names.
-    dropped,
+    // Every field: its record is copied and its row kept, or its id told whether a stand-in of
+    // the run stands for it.
+    whole,
+    // Its collection alone: it is left out for being of the collection the row names.
+    collection,
 };
 
 // A stored row as the save reads it, with the names its slots give.
@@ -42,9 +43,9 @@ struct StoredRow {
 // Throws SaveMisled unless the rows `rowAt(0)` … `rowAt(rowCount - 1)` describe the records of
 // `file`, read front to back (copied out, not through the mapping): the list's framing before,
 // between and after their records, so that each is one element of the list and no element goes
-// undescribed; each copied row's every field (its texts where its record holds them, its ids,
-// file name, token count, norm and term count, as a load of the record makes them); each dropped
-// row's collection. With `hash`, the file's content hash must be it too: the record vouched for
+// undescribed; every field of each row taken whole (its texts where its record holds them, its
+// ids, file name, token count, norm and term count, as a load of the record makes them); the
+// collection of the others. With `hash`, the file's content hash must be it too: the record vouched for
 // the file without reading it.
 void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::size_t rowCount,
                                 const std::function<StoredRow(std::size_t)>& rowAt,

@@ -311,7 +311,9 @@ LumoRAGSearchIndex LumoRAGStore::loadWholeIndex(MappedChunksFile&& file) {
         std::move(file), {ChunkIndexLoad::Purpose::whole},
         [&](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
             readWholeChunks();
-            return LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents));
+            return LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
+                                                  LumoRAGSearchIndex::KeptTerms::every(),
+                                                  cached->blockSums());
         });
 }
 
@@ -320,7 +322,8 @@ LumoRAGSearchIndex LumoRAGStore::loadChunksAlone(MappedChunksFile&& file) {
         std::move(file), {ChunkIndexLoad::Purpose::chunks},
         [](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
             return LumoRAGSearchIndex::fromBinary(cached->indexBytes(), std::move(contents),
-                                                  LumoRAGSearchIndex::KeptTerms::none());
+                                                  LumoRAGSearchIndex::KeptTerms::none(),
+                                                  cached->blockSums());
         });
 }
 
@@ -330,7 +333,8 @@ LumoRAGSearchIndex::WithKeptPostings LumoRAGStore::loadKeepingPostings(MappedChu
         std::move(file), {ChunkIndexLoad::Purpose::add},
         [&](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
             return LumoRAGSearchIndex::fromBinaryKeepingPostings(
-                cached->indexBytes(), cached, std::move(contents), &cached->file(), chunksToFollow);
+                cached->indexBytes(), cached, std::move(contents), &cached->file(), chunksToFollow,
+                cached->blockSums());
         });
 }
 
@@ -339,7 +343,8 @@ LumoRAGStoredRows LumoRAGStore::loadStoredRows(MappedChunksFile&& file) {
         std::move(file), {ChunkIndexLoad::Purpose::reindex},
         [](const CachedIndex& cached, vexa_files::VexaMappedFile&& contents) {
             return LumoRAGStoredRows(LumoRAGCachedTable(cached->indexBytes(), cached,
-                                                        std::move(contents), &cached->file()));
+                                                        std::move(contents), &cached->file(),
+                                                        cached->blockSums()));
         });
 }
 
@@ -352,7 +357,7 @@ std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(MappedChunksFile
         // The chunk table stays mapped, read only for the hits.
         LumoRAGQueryIndex index(LumoRAGMappedIndex(
             std::shared_ptr<const vexa_files::VexaMappedFile>(owner, &owner->file()),
-            owner->indexBytes(), json));
+            owner->indexBytes(), json, owner->blockSums()));
         folder_.noteLoad(kChunksFile, std::nullopt);
         return index;
     } catch (const LumoRAGSearchIndex::DecodeError&) {
@@ -490,7 +495,8 @@ std::size_t LumoRAGStore::countRAGChunks() {
     std::vector<LumoRAGCollection> collections = loadCollections(&file);
     // A cache that matches the file knows each document's chunks without its chunk records.
     if (const auto cached = file ? trustedCache(*file) : std::nullopt) {
-        const auto counts = LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes());
+        const auto counts = LumoRAGSearchIndex::chunksPerDocumentOfBinary(cached->indexBytes(),
+                                                                          cached->blockSums());
         if (!counts || !cached->file().isUnchanged()) {
             // Counted from a cache that does not read as it should: the count reads the file.
             distrustCache(cached->file());

@@ -41,12 +41,19 @@ using lumo_rag_store::saveOrder;
 using lumo_rag_store::StandInPlaces;
 using lumo_rag_store::StoredStart;
 
-// How a save uses each stored row: those in `order` from the stored chunks are copied, the
-// others left out.
-std::vector<RowUse> usesOf(std::span<const Copy> order, std::size_t storedCount) {
-    std::vector<RowUse> uses(storedCount, RowUse::dropped);
+// What a replace takes of each stored row: every field of those `order` copies and of the
+// replaced collection's (whose ids the stand-ins were matched against), the collection of the
+// others, left out.
+std::vector<RowUse> usesOf(std::span<const Copy> order, const LumoRAGSearchIndex& stored,
+                           const std::string& replaced) {
+    std::vector<RowUse> uses(stored.size(), RowUse::collection);
     for (const Copy& copy : order) {
-        if (copy.source == 0) uses.at(copy.at) = RowUse::copied;
+        if (copy.source == 0) uses.at(copy.at) = RowUse::whole;
+    }
+    if (const std::optional<std::uint32_t> slot = stored.collectionSlot(replaced)) {
+        for (std::size_t c = 0; c < stored.size(); ++c) {
+            if (stored.collectionOf(c) == *slot) uses[c] = RowUse::whole;
+        }
     }
     return uses;
 }
@@ -269,7 +276,7 @@ private:
         }
         const vexa_files::VexaMappedFile* file = copiedFrom_->chunksFile();
         if (!file || storedCount_ == 0) return;
-        const std::vector<RowUse> uses = usesOf(order_, storedCount_);
+        const std::vector<RowUse> uses = usesOf(order_, *copiedFrom_, collection_.id);
         lumo_rag_store::requireRowsDescribeRecords(
             *copiedFrom_, *file, [&](std::size_t c) { return uses[c]; }, vouchedHash_);
     }
@@ -397,11 +404,11 @@ void LumoRAGStore::removeCollectionFromFiles(const std::string& id,
     for (const auto& each : collections) listed.insert(each.id);
     std::vector<std::size_t> kept;
     kept.reserve(stored.size());
-    std::vector<RowUse> uses(stored.size(), RowUse::dropped);
+    std::vector<RowUse> uses(stored.size(), RowUse::collection);
     for (std::size_t c = 0; c < stored.size(); ++c) {
         if (listed.contains(stored.collectionID(stored.collectionOf(c)))) {
             kept.push_back(c);
-            uses[c] = RowUse::copied;
+            uses[c] = RowUse::whole;
         }
     }
     // No chunk of it stored: the chunks file, and so its cache, stay as they are.

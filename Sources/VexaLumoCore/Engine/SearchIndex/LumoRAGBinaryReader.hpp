@@ -1,35 +1,35 @@
 // Reads the pieces of the search index's binary form in turn, checking each against what is left
-// and each text reference against the chunks file's size; a row of the chunk table is read by
-// LumoRAGChunkTable. Included only by the index's own sources.
+// and each text reference against the chunks file's size, and, given the block sums of the bytes,
+// each block before it reads from it; a row of the chunk table is read by LumoRAGChunkTable.
+// Included only by the index's own sources.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 class LumoRAGSearchIndex::BinaryReader {
 public:
-    BinaryReader(std::string_view binary, std::size_t textSize)
-        : rest_(binary), textSize_(textSize) {}
+    // `binary` lies within the bytes `sums` are of, when they are given.
+    BinaryReader(std::string_view binary, std::size_t textSize,
+                 const LumoRAGBlockSums* sums = nullptr)
+        : rest_(binary), textSize_(textSize), sums_(sums && sums->checks() ? sums : nullptr) {}
 
     template <class T>
     T get() {
-        if (rest_.size() < sizeof(T)) lumo_rag_decode::fail("cut short");
         T value;
-        std::memcpy(&value, rest_.data(), sizeof value);
-        rest_.remove_prefix(sizeof value);
+        std::memcpy(&value, taken(sizeof value), sizeof value);
         return value;
     }
     std::string_view text() {
         const auto length = get<std::uint32_t>();
-        if (rest_.size() < length) lumo_rag_decode::fail("cut short");
-        const std::string_view value = rest_.substr(0, length);
-        rest_.remove_prefix(length);
-        return value;
+        return {taken(length), length};
     }
     TextRef ref() {
         const auto offset = get<std::uint64_t>();
@@ -42,21 +42,36 @@ public:
         return static_cast<std::size_t>(value);
     }
     void copy(void* into, std::size_t bytes) {
-        if (rest_.size() < bytes) lumo_rag_decode::fail("cut short");
-        if (bytes > 0) std::memcpy(into, rest_.data(), bytes);
-        rest_.remove_prefix(bytes);
+        const char* from = taken(bytes);
+        if (bytes > 0) std::memcpy(into, from, bytes);
     }
     void skip(std::size_t bytes) { take(bytes); }
-    std::string_view take(std::size_t bytes) {
+    std::string_view take(std::size_t bytes) { return {taken(bytes), bytes}; }
+    // Bytes passed over unread, whose blocks are checked only by the reader that reads them.
+    std::string_view takeUnchecked(std::size_t bytes) {
         if (rest_.size() < bytes) lumo_rag_decode::fail("cut short");
-        const std::string_view taken = rest_.substr(0, bytes);
+        const std::string_view passed = rest_.substr(0, bytes);
         rest_.remove_prefix(bytes);
-        return taken;
+        return passed;
     }
     bool atEnd() const { return rest_.empty(); }
     std::size_t left() const { return rest_.size(); }
 
 private:
+    // The next `bytes`, checked and consumed.
+    const char* taken(std::size_t bytes) {
+        if (rest_.size() < bytes) lumo_rag_decode::fail("cut short");
+        const char* at = rest_.data();
+        // Blocks are checked once as the reader moves on.
+        const auto end = reinterpret_cast<std::uintptr_t>(at) + bytes;
+        if (sums_ && end > checkedTo_) {
+            const std::uintptr_t from = std::max(reinterpret_cast<std::uintptr_t>(at), checkedTo_);
+            sums_->require(std::string_view(reinterpret_cast<const char*>(from), end - from));
+            checkedTo_ = end;
+        }
+        rest_.remove_prefix(bytes);
+        return at;
+    }
     TextRef checkedRef(std::uint64_t offset, std::uint32_t length, std::uint8_t escaped) const {
         if (offset > textSize_ || length > textSize_ - offset || escaped > 1)
             lumo_rag_decode::fail("bad text");
@@ -65,4 +80,6 @@ private:
 
     std::string_view rest_;
     const std::size_t textSize_;
+    const LumoRAGBlockSums* sums_;
+    std::uintptr_t checkedTo_ = 0;
 };

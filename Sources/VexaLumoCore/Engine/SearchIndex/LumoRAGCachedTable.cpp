@@ -9,8 +9,9 @@
 LumoRAGCachedTable::LumoRAGCachedTable(std::string_view binary,
                                        std::shared_ptr<const void> binaryOwner,
                                        vexa_files::VexaMappedFile&& json,
-                                       const vexa_files::VexaMappedFile* binaryFile)
-    : table_(binary, json.bytes().size()) {
+                                       const vexa_files::VexaMappedFile* binaryFile,
+                                       LumoRAGBlockSums sums)
+    : table_(binary, json.bytes().size(), std::move(sums)) {
     // Each row checked as a whole load checks it, and left where it is: this pass over every
     // chunk is most of an unchanged re-index's reading of the stored chunks. The names are read
     // to the end of their sections, as a whole read reads them one after another.

@@ -27,9 +27,11 @@ public:
     // `binary`: the index bytes (docs/rag-index-format.md), kept by `binaryOwner`, describing
     // `json`; with `binaryFile`, the mapping that holds them, which requireFilesUnchanged() then
     // checks too. Throws DecodeError for anything out of place; `json` is taken only then.
+    // With `sums` of the binary form's blocks, each block is checked before it is read.
     LumoRAGCachedTable(std::string_view binary, std::shared_ptr<const void> binaryOwner,
                        vexa_files::VexaMappedFile&& json,
-                       const vexa_files::VexaMappedFile* binaryFile = nullptr);
+                       const vexa_files::VexaMappedFile* binaryFile = nullptr,
+                       LumoRAGBlockSums sums = {});
 
     std::size_t size() const { return table_.size(); }
     // A copy of the chunk's row, checked.

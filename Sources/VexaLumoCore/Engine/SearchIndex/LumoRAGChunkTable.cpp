@@ -1,6 +1,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <limits>
 #include <unordered_set>
@@ -41,16 +42,18 @@ void LumoRAGChunkTable::writeRow(const Chunk& chunk, char* into) {
     place(chunk.fileNameSlot);
 }
 
-LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSize)
-    : textSize_(textSize) {
-    const format::BinarySections sections = format::sectionsOf(binary);
+LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSize,
+                                     LumoRAGBlockSums sums)
+    : textSize_(textSize), sums_(std::move(sums)) {
+    const format::BinarySections sections = format::sectionsOf(binary, &sums_);
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
         return binary.substr(from, to - from);
     };
-    Reader front(binary.substr(format::kBinaryMagic.size()), textSize);
+    // The table itself is passed over here: each row is checked when it is read.
+    Reader front(binary.substr(format::kBinaryMagic.size()), textSize, &sums_);
     chunkCount_ = front.count(front.get<std::uint64_t>(), kRowBytes);
     if (chunkCount_ >= kMostChunks) refuse("too many chunks");
-    rows_ = front.take(chunkCount_ * kRowBytes);
+    rows_ = front.takeUnchecked(chunkCount_ * kRowBytes);
     collectionIDs_.resize(front.count(front.get<std::uint32_t>(), 4));
     for (auto& id : collectionIDs_) id = front.text();
     if (binary.size() - front.left() != sections.documents) refuse("bad sections");
@@ -60,10 +63,12 @@ LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSi
         if (!ids.insert(id).second) refuse("repeated collection id");
     }
     documentKeys_ = section(sections.documents, sections.fileNames);
-    Reader keys(documentKeys_, 0);
+    Reader keys(documentKeys_, 0, &sums_);
     documentCount_ = keys.count(keys.get<std::uint32_t>(), 4);
     fileNames_ = section(sections.fileNames, sections.terms);
-    fileNameCount_ = format::fileNameCountIn(fileNames_);
+    const std::string_view nameCount = fileNameBytes(0, 4);
+    std::memcpy(&fileNameCount_, nameCount.data(), sizeof fileNameCount_);
+    if (fileNameCount_ > (fileNames_.size() - 4) / 8) refuse("bad file names");
 
     // What every search sums: each chunk in one collection, each length at least 1, the whole
     // within 64 bits. Each row's own length is held to them as it is read.
@@ -71,6 +76,7 @@ LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSi
     if (totals.size() != collectionIDs_.size() * format::kBinaryTotalsBytes) {
         refuse("bad collection totals");
     }
+    sums_.require(totals);
     totals_.resize(collectionIDs_.size());
     std::uint64_t chunks = 0;
     for (std::size_t slot = 0; slot < totals_.size(); ++slot) {
@@ -205,7 +211,7 @@ const LumoRAGChunkTable::Keys& LumoRAGChunkTable::keys() const {
         for (std::uint32_t slot = 0; slot < collectionIDs_.size(); ++slot) {
             slots.emplace(collectionIDs_[slot], slot);
         }
-        Reader in(documentKeys_, 0);
+        Reader in(documentKeys_, 0, &sums_);
         Keys keys;
         keys.keys.resize(in.count(in.get<std::uint32_t>(), 4));
         keys.collections.resize(keys.keys.size());
@@ -246,12 +252,30 @@ std::vector<std::string> LumoRAGChunkTable::documentKeys() const {
     return {read.keys.begin(), read.keys.end()};
 }
 
+std::string_view LumoRAGChunkTable::fileNameBytes(std::size_t at, std::size_t length) const {
+    if (at > fileNames_.size() || length > fileNames_.size() - at) refuse("bad file names");
+    const std::string_view bytes = fileNames_.substr(at, length);
+    sums_.require(bytes);
+    return bytes;
+}
+
 std::string_view LumoRAGChunkTable::fileName(std::uint32_t slot) const {
-    return format::fileNameIn(fileNames_, slot);
+    // One name read by its slot without the others: its end and the one before it.
+    if (slot >= fileNameCount_) refuse("bad file name slot");
+    const std::size_t bytesAt = 4 + std::size_t{fileNameCount_} * 8;
+    const auto endAt = [&](std::uint32_t name) {
+        std::uint64_t end;
+        std::memcpy(&end, fileNameBytes(4 + std::size_t{name} * 8, 8).data(), sizeof end);
+        return end;
+    };
+    const std::uint64_t from = slot == 0 ? 0 : endAt(slot - 1);
+    const std::uint64_t to = endAt(slot);
+    if (from > to || to > fileNames_.size() - bytesAt) refuse("bad file names");
+    return fileNameBytes(bytesAt + from, to - from);
 }
 
 std::vector<std::string> LumoRAGChunkTable::fileNames() const {
-    Reader names(fileNames_, 0);
+    Reader names(fileNames_, 0, &sums_);
     std::vector<std::uint64_t> ends(names.count(names.get<std::uint32_t>(), 8));
     names.copy(ends.data(), ends.size() * 8);
     // The last end bounds the others only when they are in order.

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 // Every field is checked where it is read against what the form holds around it: slots among
@@ -52,7 +53,8 @@ public:
     // table's bytes, the collection ids (each once, ending where the document keys begin), the
     // counts of the document keys and the file names, and the collection totals (each length
     // sum at least its count, the counts adding up to the chunks).
-    LumoRAGChunkTable(std::string_view binary, std::size_t textSize);
+    // With `sums` of `binary`'s blocks, every block is checked before it is read.
+    LumoRAGChunkTable(std::string_view binary, std::size_t textSize, LumoRAGBlockSums sums = {});
 
     std::size_t size() const { return chunkCount_; }
     std::size_t textSize() const { return textSize_; }
@@ -119,10 +121,14 @@ private:
     T field(std::size_t row, std::size_t at) const {
         if (row >= chunkCount_) [[unlikely]]
             refuse("bad slot");
+        const char* bytes = rows_.data() + row * kRowBytes + at;
+        sums_.require(std::string_view(bytes, sizeof(T)));
         T value;
-        std::memcpy(&value, rows_.data() + row * kRowBytes + at, sizeof value);
+        std::memcpy(&value, bytes, sizeof value);
         return value;
     }
+    // The file names section's bytes [at, at + length), checked.
+    std::string_view fileNameBytes(std::size_t at, std::size_t length) const;
     TextRef textAt(std::size_t row, std::size_t at) const;
     // A record that begins after the one before it ended, at `recordsEnd`, which it moves on.
     static void requireAfter(const TextRef& record, std::size_t& recordsEnd);
@@ -132,6 +138,7 @@ private:
 
     std::size_t chunkCount_ = 0;
     std::size_t textSize_ = 0;
+    LumoRAGBlockSums sums_;
     std::string_view rows_;
     std::vector<std::string> collectionIDs_;
     std::string_view documentKeys_;  // the section, its count first

@@ -153,6 +153,7 @@ void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     for (std::size_t t = 0; t < kept.lists.size(); ++t) {
         bool left = false;
         pages.reach(kept.lists[t]);
+        kept.sums.require(kept.lists[t]);
         forEachPosting(kept.lists[t], kept.counts[t], kept.chunkCount, [&](const Posting& posting) {
             const std::uint32_t chunk = chunksNow[posting.chunk];
             left = left || chunk != kLargeCount;
@@ -298,6 +299,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
         const std::uint32_t slot = index.addedToKept_[a].first;
         if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
         const KeptLists& kept = *index.keptPostings_;
+        kept.sums.require(kept.lists[slot]);
         index.addedToKeptLast_.push_back(forEachPosting(
             kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {
                 if (posting.count == kLargeCount &&

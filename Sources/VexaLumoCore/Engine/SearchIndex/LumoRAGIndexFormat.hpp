@@ -1,5 +1,5 @@
 // The layout of the search index's binary form, as `.rag-index` keeps it beside rag-chunks.json:
-// its magic, the places of its sections and the file names section. docs/rag-index-format.md
+// its magic and the places of its sections. docs/rag-index-format.md
 // describes it byte by byte; the postings' varints, the writer and the reader have headers of
 // their own. Included only by the index's own sources.
 #pragma once
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 
 namespace lumo_rag_format {
@@ -41,12 +42,17 @@ T valueAt(std::string_view bytes, std::size_t at) {
 
 // The places of a form's sections, from its trailer: they must follow one another in order and
 // end at the trailer. Throws DecodeError ("not an index", "bad sections").
-inline BinarySections sectionsOf(std::string_view binary) {
-    if (!binary.starts_with(kBinaryMagic) ||
-        binary.size() < kBinaryMagic.size() + 8 + kBinarySectionsBytes) {
+// `sums`, when given, are of `binary`'s blocks, which are checked before they are read.
+inline BinarySections sectionsOf(std::string_view binary, const LumoRAGBlockSums* sums = nullptr) {
+    if (binary.size() < kBinaryMagic.size() + 8 + kBinarySectionsBytes) {
         lumo_rag_decode::fail("not an index");
     }
     const std::uint64_t end = binary.size() - kBinarySectionsBytes;
+    if (sums) {
+        sums->require(0, kBinaryMagic.size());
+        sums->require(end, kBinarySectionsBytes);
+    }
+    if (!binary.starts_with(kBinaryMagic)) lumo_rag_decode::fail("not an index");
     const auto sections = valueAt<BinarySections>(binary, end);
     if (sections.documents > sections.fileNames || sections.fileNames > sections.terms ||
         sections.terms > sections.large || sections.large > sections.totals ||
@@ -55,26 +61,6 @@ inline BinarySections sectionsOf(std::string_view binary) {
         lumo_rag_decode::fail("bad sections");
     }
     return sections;
-}
-
-// The number of names in the binary form's file names section.
-inline std::uint32_t fileNameCountIn(std::string_view section) {
-    if (section.size() < 4) lumo_rag_decode::fail("bad file names");
-    const auto count = valueAt<std::uint32_t>(section, 0);
-    if (count > (section.size() - 4) / 8) lumo_rag_decode::fail("bad file names");
-    return count;
-}
-
-// The file name in `slot` of that section, checked against its bounds.
-inline std::string_view fileNameIn(std::string_view section, std::uint32_t slot) {
-    const std::uint32_t count = fileNameCountIn(section);
-    if (slot >= count) lumo_rag_decode::fail("bad file name slot");
-    const std::size_t bytesAt = 4 + std::size_t{count} * 8;
-    const std::uint64_t from =
-        slot == 0 ? 0 : valueAt<std::uint64_t>(section, 4 + (std::size_t{slot} - 1) * 8);
-    const auto to = valueAt<std::uint64_t>(section, 4 + std::size_t{slot} * 8);
-    if (from > to || to > section.size() - bytesAt) lumo_rag_decode::fail("bad file names");
-    return section.substr(bytesAt + from, to - from);
 }
 
 }  // namespace lumo_rag_format

@@ -27,22 +27,24 @@ using Index = LumoRAGSearchIndex;
 
 LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMappedFile> cache,
                                        std::string_view binary,
-                                       std::shared_ptr<const vexa_files::VexaMappedFile> json)
-    : cache_(std::move(cache)), json_(std::move(json)), binary_(binary) {
+                                       std::shared_ptr<const vexa_files::VexaMappedFile> json,
+                                       LumoRAGBlockSums sums)
+    : cache_(std::move(cache)), json_(std::move(json)), binary_(binary), sums_(std::move(sums)) {
     if (!cache_ || !json_) throw std::invalid_argument("a mapped index maps both files");
     textSize_ = json_->bytes().size();
-    table_ = LumoRAGChunkTable(binary, textSize_);
+    table_ = LumoRAGChunkTable(binary, textSize_, sums_);
     totals_ = table_.totals();
-    const BinarySections sections = sectionsOf(binary);
+    const BinarySections sections = sectionsOf(binary, &sums_);
     const std::uint64_t end = binary.size() - kBinarySectionsBytes;
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
         return binary.substr(from, to - from);
     };
-    Index::BinaryReader terms(section(sections.terms, sections.large), 0);
+    Index::BinaryReader terms(section(sections.terms, sections.large), 0, &sums_);
     termCount_ = terms.count(terms.get<std::uint32_t>(), 8);
     termsAt_ = sections.terms;
     largeAt_ = sections.large;
     large_ = section(sections.large, sections.totals);
+    sums_.require(large_.substr(0, 8));
     if (large_.size() < 8 || (large_.size() - 8) % 16 != 0 ||
         valueAt<std::uint64_t>(large_, 0) != (large_.size() - 8) / 16) {
         fail("bad sections");
@@ -101,7 +103,11 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
     std::string_view term) const {
     const auto directoryAt = [&](std::uint64_t offset) {
         if (offset > directory_.size()) fail("bad term samples");
-        return Index::BinaryReader(directory_.substr(offset), textSize_);
+        return Index::BinaryReader(directory_.substr(offset), textSize_, &sums_);
+    };
+    const auto sampleAt = [&](std::size_t sample) {
+        sums_.require(samples_.substr(sample * 8, 8));
+        return valueAt<std::uint64_t>(samples_, sample * 8);
     };
     // The last sample not after the term, then the entries after it up to the next.
     const std::size_t sampleCount = samples_.size() / 8;
@@ -109,14 +115,14 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
     std::size_t high = sampleCount;
     while (low < high) {
         const std::size_t middle = low + (high - low) / 2;
-        if (directoryAt(valueAt<std::uint64_t>(samples_, middle * 8)).text() <= term) {
+        if (directoryAt(sampleAt(middle)).text() <= term) {
             low = middle + 1;
         } else {
             high = middle;
         }
     }
     if (low == 0) return std::nullopt;
-    Index::BinaryReader walk = directoryAt(valueAt<std::uint64_t>(samples_, (low - 1) * 8));
+    Index::BinaryReader walk = directoryAt(sampleAt(low - 1));
     for (std::size_t i = 0; i < kSampleEvery && !walk.atEnd(); ++i) {
         const std::string_view listed = walk.text();
         const auto place = walk.get<std::uint64_t>();
@@ -126,7 +132,7 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
         if (slot >= termCount_ || place < termsAt_ || place >= largeAt_) {
             fail("bad term directory");
         }
-        Index::BinaryReader entry(binary_.substr(place, largeAt_ - place), textSize_);
+        Index::BinaryReader entry(binary_.substr(place, largeAt_ - place), textSize_, &sums_);
         if (entry.text() != term) fail("bad term directory");
         const auto postingCount = entry.get<std::uint32_t>();
         const std::string_view list = entry.take(entry.get<std::uint32_t>());
@@ -161,15 +167,17 @@ std::int64_t LumoRAGMappedIndex::largeCount(const Posting& posting, std::string_
     const std::uint64_t key =
         (std::uint64_t{entry->slot} << 32) | static_cast<std::uint32_t>(formChunkOf(posting.chunk));
     const std::size_t count = (large_.size() - 8) / 16;
+    const auto keyAt = [&](std::size_t at) {
+        sums_.require(large_.substr(8 + at * 16, 16));
+        return valueAt<std::uint64_t>(large_, 8 + at * 16);
+    };
     std::size_t from = 0;
     std::size_t to = count;
     while (from < to) {
         const std::size_t middle = from + (to - from) / 2;
-        (valueAt<std::uint64_t>(large_, 8 + middle * 16) < key ? from = middle + 1 : to = middle);
+        (keyAt(middle) < key ? from = middle + 1 : to = middle);
     }
-    if (from == count || valueAt<std::uint64_t>(large_, 8 + from * 16) != key) {
-        fail("missing large count");
-    }
+    if (from == count || keyAt(from) != key) fail("missing large count");
     const auto value = valueAt<std::int64_t>(large_, 8 + from * 16 + 8);
     if (value < kLargeCount) fail("bad large count");
     return value;

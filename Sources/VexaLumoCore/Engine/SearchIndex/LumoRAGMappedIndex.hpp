@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
@@ -38,12 +39,14 @@ public:
     using DocumentSlots = LumoRAGSearchIndex::DocumentSlots;
     using TextPairVisitor = LumoRAGSearchIndex::TextPairVisitor;
 
-    // `binary`: the index bytes (docs/rag-index-format.md) that `cache` maps, describing `json`.
-    // What is read whole is checked now (the sections, the counts, the collection ids and their
-    // totals); every chunk's row, a term's entry and a text when they are read.
+    // `binary`: the index bytes (docs/rag-index-format.md) that `cache` maps, describing `json`,
+    // with the sums of their blocks. What is read whole is checked now (the sections, the counts,
+    // the collection ids and their totals); every chunk's row, a term's entry and a text when
+    // they are read, and each block of the cache against its sum when it is first read.
     LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMappedFile> cache,
                        std::string_view binary,
-                       std::shared_ptr<const vexa_files::VexaMappedFile> json);
+                       std::shared_ptr<const vexa_files::VexaMappedFile> json,
+                       LumoRAGBlockSums sums = {});
 
     std::size_t size() const { return retained_ ? formChunk_.size() : table_.size(); }
 
@@ -130,6 +133,7 @@ private:
     std::shared_ptr<const vexa_files::VexaMappedFile> json_;
     std::string_view binary_;
     std::size_t textSize_ = 0;
+    LumoRAGBlockSums sums_;
 
     LumoRAGChunkTable table_;
     // Per collection slot, its chunks and their length sum: the form's, checked, or the

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGSearchIndex {
@@ -125,10 +126,13 @@ public:
     // throws DecodeError for anything out of place; `json` is taken only when it succeeds.
     void writeBinary(const std::function<void(std::string_view)>& emit,
                      std::size_t pieceSize = 1 << 20) const;
+    // With `sums` of the binary form's blocks, each block is checked before it is read.
     static LumoRAGSearchIndex fromBinary(std::string_view binary, std::string&& json,
-                                         const KeptTerms& kept = KeptTerms::every());
+                                         const KeptTerms& kept = KeptTerms::every(),
+                                         const LumoRAGBlockSums& sums = {});
     static LumoRAGSearchIndex fromBinary(std::string_view binary, vexa_files::VexaMappedFile&& json,
-                                         const KeptTerms& kept = KeptTerms::every());
+                                         const KeptTerms& kept = KeptTerms::every(),
+                                         const LumoRAGBlockSums& sums = {});
     // An index read only to be written again with more chunks after its own (by an
     // Assembler that keeps it whole, at the start), or with some of its chunks left out (by one
     // it is the only source of): the postings stay in `binary`, which `binaryOwner` keeps, until
@@ -146,12 +150,12 @@ public:
     static WithKeptPostings fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
         vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
-        std::size_t chunksToFollow = 0);
+        std::size_t chunksToFollow = 0, const LumoRAGBlockSums& sums = {});
 
     // chunksPerDocument() of the index in the binary form, read from its chunk table's document
     // slots and its keys alone; absent when they are not in the binary form's shape.
     static std::optional<std::unordered_map<std::string, std::int64_t>> chunksPerDocumentOfBinary(
-        std::string_view binary);
+        std::string_view binary, const LumoRAGBlockSums& sums = {});
 
     std::size_t size() const { return chunks_.size(); }
     Chunk chunk(std::size_t index) const { return chunks_[index]; }
@@ -302,7 +306,7 @@ private:
                            const std::optional<std::vector<std::string>>& onlyTerms,
                            std::shared_ptr<const void> postingsOwner = nullptr,
                            const vexa_files::VexaMappedFile* postingsFile = nullptr,
-                           std::size_t chunksToFollow = 0);
+                           std::size_t chunksToFollow = 0, const LumoRAGBlockSums& sums = {});
     void writeBinary(BinaryWriter& writer) const;
     // The slots, and each slot's term, from the map, from packed postings that keep their terms
     // (and leave postings_ empty) or from postings kept in a binary form.
@@ -343,6 +347,9 @@ private:
         std::shared_ptr<const void> owner;
         // The owner's mapping that holds the lists, when known.
         const vexa_files::VexaMappedFile* file = nullptr;
+        // Of the binary form the lists lie in: a list is checked when it is first read, decoded
+        // or copied.
+        LumoRAGBlockSums sums;
         std::vector<std::string_view> lists;
         // Per list, its postings. A list is decoded (and checked) only once postings are added
         // to it, which go on from its last chunk: an add of a few files touches a few lists.

@@ -24,18 +24,20 @@ using namespace lumo_rag_format;
 using lumo_rag_postings::forEachPosting;
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary, std::string&& json,
-                                                  const KeptTerms& kept) {
+                                                  const KeptTerms& kept,
+                                                  const LumoRAGBlockSums& sums) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.size(), kept.limit());
+    readBinary(index, binary, json.size(), kept.limit(), nullptr, nullptr, 0, sums);
     index.ownText_ = std::move(json);
     return index;
 }
 
 LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary,
                                                   vexa_files::VexaMappedFile&& json,
-                                                  const KeptTerms& kept) {
+                                                  const KeptTerms& kept,
+                                                  const LumoRAGBlockSums& sums) {
     LumoRAGSearchIndex index;
-    readBinary(index, binary, json.bytes().size(), kept.limit());
+    readBinary(index, binary, json.bytes().size(), kept.limit(), nullptr, nullptr, 0, sums);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     return index;
 }
@@ -43,11 +45,11 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromBinary(std::string_view binary,
 LumoRAGSearchIndex::WithKeptPostings LumoRAGSearchIndex::fromBinaryKeepingPostings(
     std::string_view binary, std::shared_ptr<const void> binaryOwner,
     vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile,
-    std::size_t chunksToFollow) {
+    std::size_t chunksToFollow, const LumoRAGBlockSums& sums) {
     WithKeptPostings read;
     LumoRAGSearchIndex& index = read.index;
     readBinary(index, binary, json.bytes().size(), std::nullopt, std::move(binaryOwner), binaryFile,
-               chunksToFollow);
+               chunksToFollow, sums);
     index.mappedText_ = std::make_shared<const vexa_files::VexaMappedFile>(std::move(json));
     read.postings.lists_ = std::move(index.keptPostings_);
     read.postings.readWith_ = index.mappedText_.get();
@@ -57,10 +59,11 @@ LumoRAGSearchIndex::WithKeptPostings LumoRAGSearchIndex::fromBinaryKeepingPostin
 }
 
 std::optional<std::unordered_map<std::string, std::int64_t>>
-LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary) {
+LumoRAGSearchIndex::chunksPerDocumentOfBinary(std::string_view binary,
+                                              const LumoRAGBlockSums& sums) {
     try {
         // Texts are not read here, so their offsets need no bound.
-        return LumoRAGChunkTable(binary, std::numeric_limits<std::size_t>::max())
+        return LumoRAGChunkTable(binary, std::numeric_limits<std::size_t>::max(), sums)
             .chunksPerDocument();
     } catch (const DecodeError&) {
         return std::nullopt;
@@ -72,9 +75,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
                                     const std::optional<std::vector<std::string>>& onlyTerms,
                                     std::shared_ptr<const void> postingsOwner,
                                     const vexa_files::VexaMappedFile* postingsFile,
-                                    std::size_t chunksToFollow) {
+                                    std::size_t chunksToFollow, const LumoRAGBlockSums& sums) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
-    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize);
+    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize, &sums);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     // Postings left in a mapping are read once here, front to back, and the pages read are let
     // go a step at a time, the chunk table's and the names' too once copied out: a large cache
@@ -94,7 +97,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
 
     // The chunk table and the names its rows give, each row checked as the view checks it and
     // the records in the file's order.
-    const LumoRAGChunkTable table(binary, textSize);
+    const LumoRAGChunkTable table(binary, textSize, sums);
     const std::size_t chunkCount = table.size();
     // Moved, the table would be held twice for a moment, and its new place faulted in again.
     index.chunks_.reserve(chunkCount + std::min<std::size_t>(chunksToFollow, kLargeCount));
@@ -110,9 +113,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
 
     // Terms keep their slots among the kept ones; large counts follow them. The sections before
     // them were each read to their end, so the terms begin where the trailer places them.
-    const BinarySections sections = sectionsOf(binary);
+    const BinarySections sections = sectionsOf(binary, &sums);
     const std::uint64_t termsPlace = sections.terms;
-    in.skip(termsPlace - kBinaryMagic.size());
+    in.takeUnchecked(termsPlace - kBinaryMagic.size());
     const bool noTerms = index.onlyTerms_ && index.onlyTerms_->empty();
     // The terms, their large counts and their directory hold nothing an index without postings
     // keeps: passed over unread (on a large index, most of the form).
@@ -124,6 +127,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         kept = std::make_shared<KeptLists>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
+        kept->sums = sums;
         kept->lists.reserve(termCount);
         kept->counts.reserve(termCount);
         kept->chunkCount = chunkCount;
@@ -142,11 +146,15 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         termPlaces[t] = binary.size() - in.left();
         const std::string_view term = in.text();
         const auto postingCount = in.get<std::uint32_t>();
-        const std::string_view list = in.take(in.get<std::uint32_t>());
+        // Postings nobody searches are passed over unread: a query reads only its own terms'. A
+        // list decoded here is checked here; a kept one when an Assembler reads it.
+        const bool covered = !noTerms && index.coversTerm(term);
+        const std::uint32_t listBytes = in.get<std::uint32_t>();
+        const std::string_view list =
+            kept || !covered ? in.takeUnchecked(listBytes) : in.take(listBytes);
         // Every posting takes two bytes at least.
         if (postingCount > list.size() / 2) fail("bad posting");
-        // Postings nobody searches are passed over unread: a query reads only its own terms'.
-        if (noTerms || !index.coversTerm(term)) continue;
+        if (!covered) continue;
         std::vector<Posting> postings;
         if (kept) {
             kept->lists.push_back(list);
@@ -212,7 +220,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         }
         // The slot's entry lies at `place`: a kept term is the one copied from there.
         if (kept ? kept->terms[termSlot] != term
-                 : BinaryReader(binary.substr(place), textSize).text() != term) {
+                 : BinaryReader(binary.substr(place), textSize, &sums).text() != term) {
             fail("bad term directory");
         }
         listed[termSlot] = true;

@@ -103,6 +103,8 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         // postings_, then from packed ones; packed ones that start it are already in its form.
         const bool keeps = keptPostings_ && t < keptPostings_->lists.size();
         std::string_view kept = keeps ? keptPostings_->lists[t] : std::string_view();
+        // Copied from the stored cache, the list's bytes are checked as they are read.
+        if (keeps) keptPostings_->sums.require(kept);
         std::uint64_t count = keeps ? keptPostings_->counts[t] : 0;
         const bool addsToKept =
             keeps && nextAdded < addedToKept_.size() && addedToKept_[nextAdded].first == t;
