@@ -1,8 +1,8 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <unordered_set>
 
@@ -92,59 +92,21 @@ LumoRAGChunkTable::LumoRAGChunkTable(std::string_view binary, std::size_t textSi
     if (chunks != chunkCount_) refuse("bad collection totals");
 }
 
-std::uint32_t LumoRAGChunkTable::collection(std::size_t row) const {
-    const auto slot = field<std::uint32_t>(row, kCollectionAt);
-    if (slot >= collectionIDs_.size()) [[unlikely]]
-        refuse("bad slot");
-    return slot;
-}
-
-std::uint32_t LumoRAGChunkTable::document(std::size_t row) const {
-    const auto slot = field<std::uint32_t>(row, kDocumentAt);
-    if (slot >= documentCount_) [[unlikely]]
-        refuse("bad slot");
-    // A key of another collection would take the chunk from its document: that document would
-    // count one chunk short and drop out of every search.
-    if (keys().collections[slot] != collection(row)) [[unlikely]]
-        refuse("bad document key");
-    return slot;
-}
-
-std::uint32_t LumoRAGChunkTable::fileNameSlot(std::size_t row) const {
-    const auto slot = field<std::uint32_t>(row, kFileNameAt);
-    if (slot >= fileNameCount_) [[unlikely]]
-        refuse("bad file name slot");
-    return slot;
-}
-
-std::int64_t LumoRAGChunkTable::tokenCount(std::size_t row) const {
-    const auto tokens = field<std::int64_t>(row, kTokenCountAt);
-    // Its length is in the lengths' sum.
-    if (lengthOf(tokens) > lengthSumOfAll_) [[unlikely]]
-        refuse("bad token count");
-    return tokens;
-}
-
-double LumoRAGChunkTable::normSquares(std::size_t row) const {
-    const auto norm = field<double>(row, kNormAt);
-    if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
-        refuse("bad norm");
-    return norm;
-}
-
-LumoRAGChunkTable::TextRef LumoRAGChunkTable::textAt(std::size_t row, std::size_t at) const {
-    const auto offset = field<std::uint64_t>(row, at);
-    const auto length = field<std::uint32_t>(row, at + 8);
-    const auto escaped = field<std::uint8_t>(row, at + 12);
+LumoRAGChunkTable::TextRef LumoRAGChunkTable::textAt(std::size_t row, std::size_t at,
+                                                     bool rowChecked) const {
+    const auto offset = field<std::uint64_t>(row, at, rowChecked);
+    const auto length = field<std::uint32_t>(row, at + 8, rowChecked);
+    const auto escaped = field<std::uint8_t>(row, at + 12, rowChecked);
     if (offset > textSize_ || length > textSize_ - offset || escaped > 1) [[unlikely]]
         refuse("bad text");
     return {static_cast<std::size_t>(offset), length, escaped == 1};
 }
 
-LumoRAGChunkTable::TextRef LumoRAGChunkTable::text(std::size_t row, TextField field) const {
+LumoRAGChunkTable::TextRef LumoRAGChunkTable::textOf(std::size_t row, TextField field,
+                                                     bool rowChecked) const {
     constexpr std::size_t kRecordAt = static_cast<std::size_t>(TextField::record) * kTextBytes;
     const std::size_t at = static_cast<std::size_t>(field) * kTextBytes;
-    const TextRef ref = textAt(row, at);
+    const TextRef ref = textAt(row, at, rowChecked);
     if (field == TextField::record) {
         if (ref.escaped) [[unlikely]]
             refuse("bad record");
@@ -152,7 +114,7 @@ LumoRAGChunkTable::TextRef LumoRAGChunkTable::text(std::size_t row, TextField fi
     }
     // Between the quotes of a string inside the row's own record. A form made of records
     // rather than of a chunks file has no record to hold them.
-    const TextRef record = textAt(row, kRecordAt);
+    const TextRef record = textAt(row, kRecordAt, rowChecked);
     if (record.length > 0 && (ref.offset < record.offset + 2 ||
                               ref.offset + ref.length + 2 > record.offset + record.length))
         [[unlikely]]
@@ -161,19 +123,53 @@ LumoRAGChunkTable::TextRef LumoRAGChunkTable::text(std::size_t row, TextField fi
 }
 
 LumoRAGChunkTable::Chunk LumoRAGChunkTable::chunk(std::size_t row) const {
+    if (row >= chunkCount_) refuse("bad slot");
+    // Its blocks checked once for all its fields, which are then read straight from its bytes:
+    // a whole read reads every row so.
+    const std::string_view bytes = rows_.substr(row * kRowBytes, kRowBytes);
+    sums_.require(bytes);
+    const auto value = [&]<class T>(std::size_t at, T) {
+        T read;
+        std::memcpy(&read, bytes.data() + at, sizeof read);
+        return read;
+    };
     Chunk chunk;
-    chunk.id = text(row, TextField::id);
-    chunk.filePath = text(row, TextField::filePath);
-    chunk.fileName = text(row, TextField::fileName);
-    chunk.lineOrPage = text(row, TextField::lineOrPage);
-    chunk.content = text(row, TextField::content);
-    chunk.record = text(row, TextField::record);
-    chunk.tokenCount = tokenCount(row);
-    chunk.normSquares = normSquares(row);
-    chunk.termCount = termCount(row);
-    chunk.collection = collection(row);
-    chunk.document = document(row);
-    chunk.fileNameSlot = fileNameSlot(row);
+    std::size_t at = 0;
+    for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
+                         &chunk.content, &chunk.record}) {
+        const auto offset = value(at, std::uint64_t{});
+        const auto length = value(at + 8, std::uint32_t{});
+        const auto escaped = value(at + 12, std::uint8_t{});
+        if (offset > textSize_ || length > textSize_ - offset || escaped > 1) refuse("bad text");
+        *ref = TextRef{static_cast<std::size_t>(offset), length, escaped == 1};
+        at += kTextBytes;
+    }
+    const TextRef& record = chunk.record;
+    if (record.escaped) refuse("bad record");
+    if (record.length > 0) {
+        for (const TextRef* ref :
+             {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage, &chunk.content}) {
+            if (ref->offset < record.offset + 2 ||
+                ref->offset + ref->length + 2 > record.offset + record.length) {
+                refuse("bad text");
+            }
+        }
+    }
+    chunk.tokenCount = value(kTokenCountAt, std::int64_t{});
+    if (lengthOf(chunk.tokenCount) > lengthSumOfAll_) refuse("bad token count");
+    chunk.normSquares = value(kNormAt, double{});
+    if (!(chunk.normSquares >= 0) || chunk.normSquares == std::numeric_limits<double>::infinity()) {
+        refuse("bad norm");
+    }
+    chunk.termCount = value(kTermCountAt, std::uint32_t{});
+    chunk.collection = value(kCollectionAt, std::uint32_t{});
+    chunk.document = value(kDocumentAt, std::uint32_t{});
+    chunk.fileNameSlot = value(kFileNameAt, std::uint32_t{});
+    if (chunk.collection >= collectionIDs_.size() || chunk.document >= documentCount_) {
+        refuse("bad slot");
+    }
+    if (keys().collections[chunk.document] != chunk.collection) refuse("bad document key");
+    if (chunk.fileNameSlot >= fileNameCount_) refuse("bad file name slot");
     return chunk;
 }
 
@@ -204,7 +200,7 @@ std::optional<std::uint32_t> LumoRAGChunkTable::collectionSlot(std::string_view 
     return static_cast<std::uint32_t>(found - collectionIDs_.begin());
 }
 
-const LumoRAGChunkTable::Keys& LumoRAGChunkTable::keys() const {
+const LumoRAGChunkTable::Keys& LumoRAGChunkTable::readKeys() const {
     KeysOnce& state = *keys_;
     std::call_once(state.once, [&] {
         std::unordered_map<std::string_view, std::uint32_t> slots;
@@ -227,6 +223,7 @@ const LumoRAGChunkTable::Keys& LumoRAGChunkTable::keys() const {
         }
         if (!in.atEnd()) refuse("bad sections");
         state.keys = std::move(keys);
+        state.read.store(true, std::memory_order_release);
     });
     return state.keys;
 }

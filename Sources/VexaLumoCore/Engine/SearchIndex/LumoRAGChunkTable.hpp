@@ -4,9 +4,11 @@
 // writer writes them through it. docs/rag-index-format.md §2.2 to §2.6 and §5.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -60,16 +62,41 @@ public:
     std::size_t textSize() const { return textSize_; }
 
     // The fields of row `row`, each checked.
-    std::uint32_t collection(std::size_t row) const;
+    std::uint32_t collection(std::size_t row) const { return collectionOf(row, false); }
     // Its key's collection is the row's too.
-    std::uint32_t document(std::size_t row) const;
-    std::uint32_t fileNameSlot(std::size_t row) const;
-    std::int64_t tokenCount(std::size_t row) const;
-    double normSquares(std::size_t row) const;
+    std::uint32_t document(std::size_t row) const {
+        const auto slot = field<std::uint32_t>(row, kDocumentAt);
+        if (slot >= documentCount_) [[unlikely]]
+            refuse("bad slot");
+        // A key of another collection would take the chunk from its document: that document
+        // would count one chunk short and drop out of every search.
+        if (keys().collections[slot] != collectionOf(row, true)) [[unlikely]]
+            refuse("bad document key");
+        return slot;
+    }
+    std::uint32_t fileNameSlot(std::size_t row) const {
+        const auto slot = field<std::uint32_t>(row, kFileNameAt);
+        if (slot >= fileNameCount_) [[unlikely]]
+            refuse("bad file name slot");
+        return slot;
+    }
+    std::int64_t tokenCount(std::size_t row) const {
+        const auto tokens = field<std::int64_t>(row, kTokenCountAt);
+        // Its length is in the lengths' sum.
+        if (static_cast<std::uint64_t>(tokens < 1 ? 1 : tokens) > lengthSumOfAll_) [[unlikely]]
+            refuse("bad token count");
+        return tokens;
+    }
+    double normSquares(std::size_t row) const {
+        const auto norm = field<double>(row, kNormAt);
+        if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
+            refuse("bad norm");
+        return norm;
+    }
     std::uint32_t termCount(std::size_t row) const {
         return field<std::uint32_t>(row, kTermCountAt);
     }
-    TextRef text(std::size_t row, TextField field) const;
+    TextRef text(std::size_t row, TextField field) const { return textOf(row, field, false); }
     // Every field of the row, checked.
     Chunk chunk(std::size_t row) const;
 
@@ -107,6 +134,8 @@ public:
             visit(c, row);
         }
         requireTotals(totals);
+        // Every row's blocks were checked: later reads of a field need not ask again.
+        keys_->rowsChecked.store(true, std::memory_order_relaxed);
     }
 
 private:
@@ -116,20 +145,35 @@ private:
         std::vector<std::string_view> keys;
         std::vector<std::uint32_t> collections;
     };
-    const Keys& keys() const;
+    const Keys& keys() const {
+        if (keys_->read.load(std::memory_order_acquire)) [[likely]]
+            return keys_->keys;
+        return readKeys();
+    }
+    const Keys& readKeys() const;
+    std::uint32_t collectionOf(std::size_t row, bool rowChecked) const {
+        const auto slot = field<std::uint32_t>(row, kCollectionAt, rowChecked);
+        if (slot >= collectionIDs_.size()) [[unlikely]]
+            refuse("bad slot");
+        return slot;
+    }
+    // `rowChecked`: the row's blocks were checked whole already.
     template <class T>
-    T field(std::size_t row, std::size_t at) const {
+    T field(std::size_t row, std::size_t at, bool rowChecked = false) const {
         if (row >= chunkCount_) [[unlikely]]
             refuse("bad slot");
         const char* bytes = rows_.data() + row * kRowBytes + at;
-        sums_.require(std::string_view(bytes, sizeof(T)));
+        if (!rowChecked && !keys_->rowsChecked.load(std::memory_order_relaxed)) {
+            sums_.require(std::string_view(bytes, sizeof(T)));
+        }
         T value;
         std::memcpy(&value, bytes, sizeof value);
         return value;
     }
     // The file names section's bytes [at, at + length), checked.
     std::string_view fileNameBytes(std::size_t at, std::size_t length) const;
-    TextRef textAt(std::size_t row, std::size_t at) const;
+    TextRef textAt(std::size_t row, std::size_t at, bool rowChecked) const;
+    TextRef textOf(std::size_t row, TextField field, bool rowChecked) const;
     // A record that begins after the one before it ended, at `recordsEnd`, which it moves on.
     static void requireAfter(const TextRef& record, std::size_t& recordsEnd);
     static void count(std::vector<Candidates>& totals, const Chunk& chunk);
@@ -139,6 +183,7 @@ private:
     std::size_t chunkCount_ = 0;
     std::size_t textSize_ = 0;
     LumoRAGBlockSums sums_;
+
     std::string_view rows_;
     std::vector<std::string> collectionIDs_;
     std::string_view documentKeys_;  // the section, its count first
@@ -147,10 +192,13 @@ private:
     std::uint32_t fileNameCount_ = 0;
     std::vector<Candidates> totals_;
     std::uint64_t lengthSumOfAll_ = 0;
-    // Read on first use, by whichever thread comes first.
+    // The keys, read on first use by whichever thread comes first, and whether every row's
+    // blocks were checked; shared by copies.
     struct KeysOnce {
         std::once_flag once;
+        std::atomic<bool> read{false};
         Keys keys;
+        std::atomic<bool> rowsChecked{false};
     };
     std::shared_ptr<KeysOnce> keys_ = std::make_shared<KeysOnce>();
 };
