@@ -1,5 +1,8 @@
 #include "Support/VexaTestSupport.hpp"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -60,6 +63,12 @@ std::string readFile(const std::filesystem::path& path) {
     std::ostringstream buffer;
     buffer << in.rdbuf();
     return buffer.str();
+}
+
+std::string accountHome() {
+    const passwd* entry = getpwuid(getuid());
+    if (entry == nullptr || entry->pw_dir == nullptr) throw std::runtime_error("no account record");
+    return entry->pw_dir;
 }
 
 }  // namespace vexa_test

@@ -42,4 +42,7 @@ const std::filesystem::path& testRoot();
 void writeFile(const std::filesystem::path& path, std::string_view contents);
 std::string readFile(const std::filesystem::path& path);
 
+// The home folder in this process's account record, which the test's HOME does not change.
+std::string accountHome();
+
 }  // namespace vexa_test

@@ -245,6 +245,28 @@ TEST(LumoMessageRowRules, WaitingLineAndReasoningCard) {
     EXPECT_EQ(presentMessageRow({}).reasoningChevron, "chevron.right");
 }
 
+TEST(LumoMessageRowRules, AnAnswerThatDidNotFinishIsMarkedOnceItsStreamHasEnded) {
+    struct Case {
+        std::string name;
+        LumoMessageRowInputs inputs;
+        bool mark;
+    };
+    const Case cases[] = {
+        {"cut off", {.content = "partial", .isUnfinished = true}, true},
+        {"finished", {.content = "whole"}, false},
+        // The live row is the buffer's, never a cut-off answer's.
+        {"streaming", {.content = "partial", .isStreaming = true, .isUnfinished = true}, false},
+        {"user", {.role = LumoMessageRole::user, .content = "q", .isUnfinished = true}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(presentMessageRow(c.inputs).showsUnfinishedMark, c.mark) << c.name;
+    EXPECT_EQ(presentMessageRow({.isUnfinished = true}).unfinishedMarkText,
+              "This answer is incomplete: the stream ended with an error.");
+    EXPECT_EQ(
+        presentMessageRow({.language = VexaLanguage::tr, .isUnfinished = true}).unfinishedMarkText,
+        "Bu yanıt eksik: akış bir hatayla sona erdi.");
+}
+
 TEST(LumoMessageRowRules, TextsInBothLanguagesAndCitationLabels) {
     const auto en = presentMessageRow({.language = VexaLanguage::en});
     const auto tr = presentMessageRow({.language = VexaLanguage::tr});

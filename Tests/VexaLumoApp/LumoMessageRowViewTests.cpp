@@ -288,6 +288,38 @@ TEST_F(LumoMessageRowViewTest, MetricPillsShowFinalFiguresOrLiveOnes) {
     buffer().finishChatStream();
 }
 
+TEST_F(LumoMessageRowViewTest, AnAnswerThatDidNotFinishIsMarkedUnderItsText) {
+    ASSERT_NE(show(R"(
+import VexaLumo
+LumoMessageRowView {
+    content: "This answer comes slowly from a provider that"
+    language: "en"
+    isUnfinished: true
+}
+)"),
+              nullptr);
+    settle();
+    QQuickItem* mark = child("unfinishedMark");
+    ASSERT_NE(mark, nullptr);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(textOf("unfinishedMarkText"),
+              "This answer is incomplete: the stream ended with an error.");
+    // Under the answer's text, inside the card.
+    const QQuickItem* text = child("segmentList");
+    const QQuickItem* card = child("assistantCard");
+    EXPECT_GE(mark->mapToItem(card, QPointF(0, 0)).y(),
+              text->mapToItem(card, QPointF(0, text->height())).y());
+    EXPECT_LE(mark->mapToItem(card, QPointF(0, mark->height())).y(), card->height());
+
+    root_->setProperty("language", "tr");
+    EXPECT_EQ(textOf("unfinishedMarkText"), "Bu yanıt eksik: akış bir hatayla sona erdi.");
+    root_->setProperty("isStreaming", true);
+    EXPECT_FALSE(mark->isVisible());
+    root_->setProperty("isStreaming", false);
+    root_->setProperty("isUnfinished", false);
+    EXPECT_FALSE(mark->isVisible());
+}
+
 TEST_F(LumoMessageRowViewTest, CitationChipsNumberInOrderAndRevealOnlyExistingFiles) {
     // No session bus: the reveal falls back to opening the folder, which the stub records.
     const vexa_test::ScopedEnvironment noBus("DBUS_SESSION_BUS_ADDRESS", std::nullopt);

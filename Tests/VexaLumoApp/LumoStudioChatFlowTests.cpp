@@ -139,13 +139,12 @@ TEST_F(LumoStudioChatFlowTest, GroundingFollowsTheSystemPromptAfterABlankLine) {
 }
 
 TEST_F(LumoStudioChatFlowTest, FailuresBeforeAndAfterTextEndTheAnswerDifferently) {
-    startRuntime(routes({{"POST /api/chat",
-                          Json::array({{{"status", 500}, {"body", "model crashed"}},
-                                       [] {
-                                           Json answer = ollamaStream({"partial", "never"});
-                                           answer["close_after"] = 1;
-                                           return answer;
-                                       }()})}}));
+    startRuntime(routes(
+        {{"POST /api/chat", Json::array({{{"status", 500}, {"body", "model crashed"}}, [] {
+                                             Json answer = ollamaStream({"partial", "never"});
+                                             answer["close_after"] = 1;
+                                             return answer;
+                                         }()})}}));
     const auto studio = makeStudio();
     studio->chat()->sendPrompt(std::string_view("first"));
     waitForAnswer(*studio);
@@ -169,8 +168,77 @@ TEST_F(LumoStudioChatFlowTest, FailuresBeforeAndAfterTextEndTheAnswerDifferently
     for (const Json& turn : sent) EXPECT_NE(turn["role"], "assistant") << sent.dump();
     EXPECT_EQ(sent[sent.size() - 2], (Json{{"role", "user"}, {"content", "first"}}));
     EXPECT_EQ(sent.back(), (Json{{"role", "user"}, {"content", "second"}}));
-    EXPECT_EQ(studio->toastMessageValue().toString(), "marker");
+    // The text that came stays the answer, and the failure is told all the same.
+    EXPECT_TRUE(studio->toastIsError());
+    EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Network error: "))
+        << studio->toastMessageValue().toString().toStdString();
     EXPECT_EQ(logLines(VexaLogLevel::error).size(), 2u);
+}
+
+// What the message list shows of the selected conversation's last message.
+LumoMessageItem lastRow(LumoStudioViewModel& studio) {
+    VexaRecordListModel& rows = *studio.conversations()->selectedMessageRows();
+    return rows.get(rows.count() - 1).value<LumoMessageItem>();
+}
+
+TEST_F(LumoStudioChatFlowTest, AnAnswerCutOffByTheProviderKeepsItsTextIsToldAndIsMarked) {
+    // A runtime that drops the connection mid-answer, in each wire format.
+    Json sse{{"kind", "sse"}, {"close_after", 3}};
+    sse["events"] = Json::array();
+    for (const char* piece : {"This answer ", "comes slowly ", "from a provider", " never"})
+        sse["events"].push_back({{"choices", {{{"index", 0}, {"delta", {{"content", piece}}}}}}});
+    Json ndjson = ollamaStream({"This answer ", "comes slowly ", "from a provider", " never"});
+    ndjson["close_after"] = 3;
+    struct Case {
+        LumoProviderKind provider;
+        std::string route;
+        Json answer;
+        VexaLanguage language;
+        std::string toastStart;
+    };
+    const Case cases[] = {
+        {LumoProviderKind::lmStudio, "POST /v1/chat/completions", sse, VexaLanguage::en,
+         "Network error: "},
+        {LumoProviderKind::ollama, "POST /api/chat", ndjson, VexaLanguage::tr, "Ağ hatası: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        startRuntime(routes({{c.route, Json::array({c.answer, c.answer})}}),
+                     [&](LumoSettings& settings) {
+                         settings.selectedProvider = c.provider;
+                         settings.language = c.language;
+                     });
+        const auto studio = makeStudio();
+        studio->chat()->sendPrompt(std::string_view("slow"));
+        waitForAnswer(*studio);
+
+        const LumoMessage& answer = lastMessage(*studio);
+        EXPECT_EQ(answer.content, "This answer comes slowly from a provider");
+        EXPECT_TRUE(studio->toastIsError());
+        const std::string toast = studio->toastMessageValue().toString().toStdString();
+        EXPECT_TRUE(toast.starts_with(c.toastStart)) << toast;
+        EXPECT_TRUE(lastRow(*studio).isUnfinished());
+        EXPECT_FALSE(studio->conversations()
+                         ->selectedMessageRows()
+                         ->get(0)
+                         .value<LumoMessageItem>()
+                         .isUnfinished());
+        // What is stored is the text the answer has, and nothing more.
+        const std::string id = *studio->conversations()->selectedConversationID();
+        bool found = false;
+        for (const LumoConversation& stored : store().conversations().loadConversations()) {
+            if (stored.id != id) continue;
+            found = true;
+            EXPECT_EQ(stored.messages.back(), answer);
+        }
+        EXPECT_TRUE(found);
+
+        // A regenerated answer that is cut off again is marked again; a new one starts unmarked.
+        studio->chat()->regenerateLastAssistantMessage(QString::fromStdString(id));
+        EXPECT_FALSE(lastRow(*studio).isUnfinished());
+        waitForAnswer(*studio);
+        EXPECT_TRUE(lastRow(*studio).isUnfinished());
+    }
 }
 
 TEST_F(LumoStudioChatFlowTest, ACredentialTheRuntimeQuotesReachesNoToastMessageFileOrLog) {
@@ -203,8 +271,9 @@ TEST_F(LumoStudioChatFlowTest, ACredentialTheRuntimeQuotesReachesNoToastMessageF
 }
 
 TEST_F(LumoStudioChatFlowTest, StopKeepsThePartialAnswerAndTheStoppedStreamLeavesTheNextAlone) {
-    startRuntime(routes({{"POST /api/chat", Json::array({ollamaStream({"one ", "two ", "three"}, 400),
-                                                         ollamaStream({"fresh"}, 0)})}}));
+    startRuntime(
+        routes({{"POST /api/chat", Json::array({ollamaStream({"one ", "two ", "three"}, 400),
+                                                ollamaStream({"fresh"}, 0)})}}));
     const auto studio = makeStudio();
     studio->chat()->sendPrompt(std::string_view("slow"));
     const std::string stoppedID = *studio->streamBuffer()->streamingMessageID();
@@ -229,8 +298,8 @@ TEST_F(LumoStudioChatFlowTest, StopKeepsThePartialAnswerAndTheStoppedStreamLeave
 }
 
 TEST_F(LumoStudioChatFlowTest, RegenerateReplacesWhatFollowsTheLastUserMessage) {
-    startRuntime(routes({{"POST /api/chat",
-                          Json::array({ollamaStream({"old"}), ollamaStream({"new"})})}}));
+    startRuntime(
+        routes({{"POST /api/chat", Json::array({ollamaStream({"old"}), ollamaStream({"new"})})}}));
     const auto studio = makeStudio();
     studio->chat()->sendPrompt(std::string_view("question"));
     waitForAnswer(*studio);

@@ -1,6 +1,7 @@
 // Providers, models and keys from the studio against the scripted runtime: choosing a provider,
 // a listing that ends after a newer one, Ollama downloads, and keys without a keychain.
 #include <QSignalSpy>
+#include <algorithm>
 
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -117,13 +118,52 @@ TEST_F(LumoStudioModelsFlowTest, APullReportsProgressThenReadyAndACancelledOneSt
     VEXA_TRY_VERIFY(!models.activePullModelTag(), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(logged("models: Pulled Ollama model x"));
     EXPECT_EQ(studio->toastMessageValue().toString(), "Model ready: x");
-    // The first download's late end shows nothing.
+    // The first download's late end shows nothing; that it was cancelled is only logged.
     QTest::qWait(2000);
+    EXPECT_TRUE(logged("models: Cancelled the pull of Ollama model first"));
     EXPECT_FALSE(logged("models: Pulled Ollama model first"));
     EXPECT_FALSE(models.activePullModelTag());
     EXPECT_EQ(studio->toastMessageValue().toString(), "Model ready: x");
     waitForRefreshes(*studio);
     ASSERT_EQ(models.discoveredModels().size(), 1u);
+}
+
+TEST_F(LumoStudioModelsFlowTest, AFailedOrCancelledPullIsLoggedWithItsModel) {
+    const Json failing{{"kind", "ndjson"},
+                       {"events", Json::array({{{"status", "pulling manifest"}},
+                                               {{"error",
+                                                 "pull model manifest: file does not "
+                                                 "exist"}}})}};
+    const Json slow{{"kind", "ndjson"},
+                    {"events", Json::array({{{"status", "pulling"}}, {{"status", "success"}}})},
+                    {"interval_ms", 3000}};
+    startRuntime(routes({{"POST /api/pull", Json::array({failing, slow})}}));
+    const auto studio = makeStudio();
+    LumoStudioModels& models = *studio->models();
+
+    models.pullOllamaModel("nosuch:1b");
+    VEXA_TRY_VERIFY(!models.activePullModelTag(), vexa_test::kGuiWaitMs);
+    // The toast is the runtime's error as the engine words it; the log names the model.
+    const std::string description = "pull model manifest: file does not exist";
+    EXPECT_TRUE(studio->toastIsError());
+    EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), description);
+    EXPECT_EQ(errorLines(), std::vector<std::string>{
+                                "models: Could not pull Ollama model nosuch:1b: " + description});
+
+    studio->showToast(std::string("marker"), false);
+    models.pullOllamaModel("slow:7b");
+    VEXA_TRY_VERIFY(requestsTo("/api/pull").size() == 2, vexa_test::kGuiWaitMs);
+    models.cancelOllamaPull();
+    // Cancelling with nothing running has nothing to log.
+    models.cancelOllamaPull();
+    const auto lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) {
+                                return line.starts_with("models: Cancelled the pull of ");
+                            }),
+              1);
+    EXPECT_TRUE(logged("models: Cancelled the pull of Ollama model slow:7b"));
+    EXPECT_EQ(studio->toastMessageValue().toString(), "marker");
 }
 
 TEST_F(LumoStudioModelsFlowTest, WithoutAKeychainSavingAKeyFailsAndWritesNothing) {

@@ -83,6 +83,36 @@ TEST_F(LumoStudioQuickAskFlowTest, ContinueInStudioStopsTheAnswerAndMovesWhatArr
     EXPECT_EQ(store().conversations().loadConversations().front().messages.size(), 2u);
 }
 
+TEST_F(LumoStudioQuickAskFlowTest, ACutOffAnswerShowsItsErrorAndStaysMarkedInTheStudio) {
+    Json cutOff = ollamaStream({"half ", "an answer", " never"});
+    cutOff["close_after"] = 2;
+    startRuntime(routes({{"POST /api/chat", Json::array({cutOff, ollamaStream({"whole"})})}}));
+    const auto studio = makeStudio();
+    LumoStudioQuickAsk& quick = *studio->quickAsk();
+    const auto lastRow = [&] {
+        VexaRecordListModel& rows = *studio->conversations()->selectedMessageRows();
+        return rows.get(rows.count() - 1).value<LumoMessageItem>();
+    };
+
+    quick.setPromptText(std::string("question"));
+    quick.runQuickAskPrompt();
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
+    const std::optional<std::string> error = studio->streamBuffer()->quickError();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->starts_with("Network error: ")) << *error;
+    quick.continueQuickAskInStudio();
+    EXPECT_EQ(lastRow().content(), "half an answer");
+    EXPECT_TRUE(lastRow().isUnfinished());
+
+    quick.setPromptText(std::string("again"));
+    quick.runQuickAskPrompt();
+    VEXA_TRY_VERIFY(!studio->streamBuffer()->quickIsStreaming(), vexa_test::kGuiWaitMs);
+    EXPECT_FALSE(studio->streamBuffer()->quickError());
+    quick.continueQuickAskInStudio();
+    EXPECT_EQ(lastRow().content(), "whole");
+    EXPECT_FALSE(lastRow().isUnfinished());
+}
+
 TEST_F(LumoStudioQuickAskFlowTest, AGroundedPromptNeverWaitsForAnIndexBuildOnTheMainThread) {
     startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}),
                  [](LumoSettings& settings) { settings.systemPrompt = "S"; });

@@ -354,6 +354,8 @@ TEST_F(LocalMCPBridgeFakeServer, AnOversizedReplyIsAProtocolError) {
 TEST_F(LocalMCPBridgeFakeServer, TheChildGetsOnlyPathHomeAndItsConfiguredKeys) {
     const ScopedEnvironment token("VEXA_MCP_TEST_TOKEN", "from-the-app");
     const ScopedEnvironment unlisted("VEXA_MCP_UNLISTED", "never");
+    // The child's home is the account's, whatever this process's HOME says.
+    const ScopedEnvironment home("HOME", (folder.path() / "elsewhere").string());
     auto config = server();
     // Found by name on the search path, as a user would type it.
     config.command = "  python3 ";
@@ -361,7 +363,7 @@ TEST_F(LocalMCPBridgeFakeServer, TheChildGetsOnlyPathHomeAndItsConfiguredKeys) {
     engine.discoverTools(config, kTimeout);
     const std::map<std::string, std::string> expected{
         {"PATH", std::getenv("PATH")},
-        {"HOME", vexa_paths::homeDirectory().string()},
+        {"HOME", vexa_test::accountHome()},
         {"VEXA_MCP_TEST_TOKEN", "from-the-app"},
     };
     const auto environment = startEntry().at("environ").get<std::map<std::string, std::string>>();

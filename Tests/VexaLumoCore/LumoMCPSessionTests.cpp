@@ -360,12 +360,13 @@ TEST(LumoMCPSessionEnvironment, HoldsPathHomeAndTheConfiguredKeysOnly) {
     const ScopedEnvironment token("VEXA_MCP_TEST_TOKEN", "from-the-app");
     const ScopedEnvironment unlisted("VEXA_MCP_UNLISTED", "never");
     const ScopedEnvironment absent("VEXA_MCP_ABSENT", std::nullopt);
+    const ScopedEnvironment home("HOME", "/nonexistent/elsewhere");
     const auto id = vexa_json::makeUUID();
     const auto environment = lumo_mcp_session::childEnvironment(
         {"  VEXA_MCP_TEST_TOKEN \n", "   ", "VEXA_MCP_ABSENT"}, id);
     const std::map<std::string, std::string> expected{
         {"PATH", std::getenv("PATH")},
-        {"HOME", vexa_paths::homeDirectory().string()},
+        {"HOME", vexa_test::accountHome()},
         {"VEXA_MCP_TEST_TOKEN", "from-the-app"},
     };
     EXPECT_EQ(environment, expected);

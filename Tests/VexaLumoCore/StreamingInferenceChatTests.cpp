@@ -313,6 +313,28 @@ TEST(StreamingInferenceOpenAIChat, EstimatesCompletionTokensWithoutUsage) {
     }
 }
 
+TEST(StreamingInferenceOpenAIChat, AConnectionLostMidAnswerIsAnErrorAfterThePiecesThatCame) {
+    Json events = Json::array();
+    for (const char* text : {"This ", "answer ", "comes ", "slowly"})
+        events.push_back(delta({{"content", text}}));
+    const auto peer = FakePeer::runtime(sseAnswer(events, {{"close_after", 3}}));
+    Chunks chunks;
+    const auto error = thrown<VexaHTTPError>([&] {
+        StreamingInferenceEngine().streamChat(
+            chatRequest(LumoProviderKind::lmStudio, peer->baseURL()),
+            [&](const LumoStreamChunk& chunk) { chunks.push_back(chunk); });
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), VexaHTTPError::Kind::transport);
+    EXPECT_EQ(error->localizedDescription(VexaLanguage::en), "Network error: " + error->detail());
+    std::string content;
+    for (const LumoStreamChunk& chunk : chunks) {
+        content += chunk.contentDelta;
+        EXPECT_FALSE(chunk.metrics) << "a cut-off answer got its final piece";
+    }
+    EXPECT_EQ(content, "This answer comes ");
+}
+
 TEST(StreamingInferenceOpenAIChat, AnErrorEventEndsTheStreamWithAnError) {
     struct Case {
         Json event;

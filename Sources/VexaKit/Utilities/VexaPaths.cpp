@@ -25,6 +25,13 @@ std::filesystem::path homeDirectory() {
     return "/";
 }
 
+std::filesystem::path accountHomeDirectory() {
+    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+        return entry->pw_dir;
+    }
+    return homeDirectory();
+}
+
 std::filesystem::path dataHome() {
     if (auto data = absoluteVariable("XDG_DATA_HOME"); !data.empty()) return data;
     return homeDirectory() / ".local" / "share";

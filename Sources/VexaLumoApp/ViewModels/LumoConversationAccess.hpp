@@ -28,6 +28,9 @@ public:
                         const std::function<void(LumoConversation&)>& change) = 0;
     // An id that names no conversation is ignored.
     virtual void selectConversation(const std::string& id) = 0;
+    // Marks the message `messageID` as an answer cut off by an error, for the message list to
+    // show. Kept for this run only: the stored message is its text alone.
+    virtual void markUnfinished(const std::string& messageID) = 0;
 
 protected:
     ~LumoConversationAccess() = default;

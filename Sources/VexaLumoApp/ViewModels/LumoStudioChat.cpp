@@ -180,18 +180,24 @@ void LumoStudioChat::beginAnswer(const std::string& conversationID, std::vector<
                  context_.logger.error(
                      "Chat inference failed (" + failureLabel + "): " + description, "inference");
                  auto [content, reasoning] = streamBuffer_.finishChatStream();
-                 const bool showsError = content.empty();
+                 // Text that arrived stays the answer, but it is not the whole answer: the
+                 // error is told all the same and the answer marked, or a cut-off answer
+                 // would look finished.
+                 const bool cutOff = !content.empty();
                  const bool written = writeAnswer(
                      conversationID, messageID,
                      [&](LumoMessage& message) {
                          message.content =
-                             showsError ? std::string(lumo_prompts::kErrorReplyPrefix) + description
-                                        : std::move(content);
+                             cutOff ? std::move(content)
+                                    : std::string(lumo_prompts::kErrorReplyPrefix) + description;
                          message.reasoningContent = std::move(reasoning);
                          message.metrics = metrics;
                      },
                      true);
-                 if (written && showsError) context_.showToast(description, true);
+                 if (written) {
+                     if (cutOff) conversations_.markUnfinished(messageID);
+                     context_.showToast(description, true);
+                 }
                  setActiveTask(false);
                  publishLiveSuiteTile_();
              }},

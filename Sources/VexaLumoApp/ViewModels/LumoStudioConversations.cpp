@@ -374,7 +374,19 @@ void LumoStudioConversations::syncRows() {
     shown_ = std::move(nowShown);
     if (count() != countBefore) emit countChanged();
 
-    const LumoConversation* selected = selectedConversation();
-    selectedMessages_.show<LumoMessageItem>(selected != nullptr ? selected->messages
-                                                                : std::vector<LumoMessage>{});
+    std::vector<VexaRecordListModel::Row> messageRows;
+    if (const LumoConversation* selected = selectedConversation()) {
+        messageRows.reserve(selected->messages.size());
+        for (const LumoMessage& message : selected->messages) {
+            messageRows.push_back(
+                {message.id, QVariant::fromValue(LumoMessageItem(
+                                 message, unfinishedMessageIDs_.contains(message.id)))});
+        }
+    }
+    selectedMessages_.showRows(std::move(messageRows));
+}
+
+void LumoStudioConversations::markUnfinished(const std::string& messageID) {
+    if (!unfinishedMessageIDs_.insert(messageID).second) return;
+    syncRows();
 }

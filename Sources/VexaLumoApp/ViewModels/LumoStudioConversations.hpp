@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "LumoConversationAccess.hpp"
@@ -114,6 +115,7 @@ public:
     // An id that names no conversation is ignored, so the selection never dangles.
     Q_INVOKABLE void selectConversation(const QString& id);
     void selectConversation(const std::string& id) override;
+    void markUnfinished(const std::string& messageID) override;
     // Selects it and asks for the chat workspace (the tray's and header's recent chats).
     Q_INVOKABLE void openConversation(const QString& id);
     void setSidebarSearchQuery(const QString& query);
@@ -179,5 +181,7 @@ private:
     std::unordered_map<std::string, std::size_t> storedIndex_;
     // The records of the last snapshot by id, less those changed since.
     std::unordered_map<std::string, std::shared_ptr<const LumoConversation>> frozen_;
+    // The answers cut off by an error in this run, by message id.
+    std::unordered_set<std::string> unfinishedMessageIDs_;
     VexaRecordListModel selectedMessages_{this};
 };

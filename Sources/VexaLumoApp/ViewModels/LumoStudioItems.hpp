@@ -145,7 +145,8 @@ private:
 };
 
 // One turn of a chat as the message list shows it. `metrics` is a LumoInferenceMetricsItem, or
-// undefined while absent.
+// undefined while absent. `isUnfinished` marks an answer whose stream ended in an error after
+// some text; it is known for this run only, the stored message being the text alone.
 class LumoMessageItem {
     Q_GADGET
     QML_VALUE_TYPE(message)
@@ -156,10 +157,12 @@ class LumoMessageItem {
     Q_PROPERTY(QList<LumoCitationItem> citations READ citations)
     Q_PROPERTY(QVariant metrics READ metrics)
     Q_PROPERTY(QDateTime createdAt READ createdAt)
+    Q_PROPERTY(bool isUnfinished READ isUnfinished)
 
 public:
     LumoMessageItem() = default;
-    explicit LumoMessageItem(const LumoMessage& record) : record_(record) {}
+    explicit LumoMessageItem(const LumoMessage& record, bool isUnfinished = false)
+        : record_(record), isUnfinished_(isUnfinished) {}
 
     QString id() const { return QString::fromStdString(record_.id); }
     QString role() const { return QString::fromUtf8(toRaw(record_.role)); }
@@ -172,11 +175,13 @@ public:
         return lumo_qt::optionalItem<LumoInferenceMetricsItem>(record_.metrics);
     }
     QDateTime createdAt() const { return lumo_qt::dateTime(record_.createdAt); }
+    bool isUnfinished() const { return isUnfinished_; }
 
     bool operator==(const LumoMessageItem&) const = default;
 
 private:
     LumoMessage record_;
+    bool isUnfinished_ = false;
 };
 
 // One row of the prompt-template picker or card of the welcome grid, in the language it was

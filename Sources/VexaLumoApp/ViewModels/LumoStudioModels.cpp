@@ -219,7 +219,7 @@ void LumoStudioModels::selectModel(const QString& modelText) {
 
 void LumoStudioModels::pullOllamaModel(const QString& tagText) {
     const std::string tag = tagText.toStdString();
-    pull_.cancel();
+    cancelRunningPull();
     const VexaLanguage language = context_.language();
     setActivePull(tag, LumoPullProgress{.status = vexaText("Connecting to Ollama…",
                                                            "Ollama'ya bağlanılıyor…", language)});
@@ -242,15 +242,26 @@ void LumoStudioModels::pullOllamaModel(const QString& tagText) {
             if (context_.settings.selectedProvider == LumoProviderKind::ollama)
                 refreshLocalModels(true);
         },
-        [this](const std::exception_ptr& error) {
+        [this, tag](const std::exception_ptr& error) {
             setActivePull(std::nullopt, std::nullopt);
-            context_.showToast(vexaUserText(error, context_.language()), true);
+            const std::string description = vexaUserText(error, context_.language());
+            context_.logger.error("Could not pull Ollama model " + tag + ": " + description,
+                                  "models");
+            context_.showToast(description, true);
         });
 }
 
 void LumoStudioModels::cancelOllamaPull() {
-    pull_.cancel();
+    cancelRunningPull();
     setActivePull(std::nullopt, std::nullopt);
+}
+
+void LumoStudioModels::cancelRunningPull() {
+    pull_.cancel();
+    // The tag stays set from the start of a pull to its end, so it names the one cancelled.
+    if (activePullModelTag_)
+        context_.logger.info("Cancelled the pull of Ollama model " + *activePullModelTag_,
+                             "models");
 }
 
 void LumoStudioModels::deleteOllamaModel(const QString& nameText) {

@@ -95,7 +95,7 @@ public:
     Q_INVOKABLE void selectModel(const QString& model);
 
     // One download at a time: a new one cancels the running one, whose late progress, end or
-    // failure never shows.
+    // failure never shows. A failure and a cancellation are logged with the model's tag.
     Q_INVOKABLE void pullOllamaModel(const QString& tag);
     Q_INVOKABLE void cancelOllamaPull();
     Q_INVOKABLE void deleteOllamaModel(const QString& name);
@@ -135,6 +135,9 @@ signals:
     void gatewayContextChanged();
 
 private:
+    // Cancels the running download, if any, and logs it.
+    void cancelRunningPull();
+
     const LumoStudioAreaContext context_;
     LumoSecretStore& secrets_;
     const UnifiedMemoryFitEngine& memoryEngine_;

@@ -99,6 +99,9 @@ void LumoStudioQuickAsk::continueQuickAskInStudio() {
     const std::string content = buffer.quickContent();
     const std::string reasoning = buffer.quickReasoning();
     const std::optional<LumoInferenceMetrics> metrics = buffer.quickMetrics();
+    // An answer that ended in an error stays marked as such in the studio, as in the panel.
+    const bool failed = buffer.quickError().has_value();
+    const std::string answerID = vexa_json::makeUUID();
 
     LumoConversationAccess& conversations = conversations_;
     const std::string id = conversations.createNewConversation(std::nullopt, std::nullopt).id;
@@ -110,7 +113,7 @@ void LumoStudioQuickAsk::continueQuickAskInStudio() {
                         .role = LumoMessageRole::user,
                         .content = prompt,
                         .createdAt = now},
-            LumoMessage{.id = vexa_json::makeUUID(),
+            LumoMessage{.id = answerID,
                         .role = LumoMessageRole::assistant,
                         .content = content,
                         .reasoningContent = reasoning,
@@ -119,6 +122,7 @@ void LumoStudioQuickAsk::continueQuickAskInStudio() {
         };
         conversation.updatedAt = now;
     });
+    if (failed) conversations.markUnfinished(answerID);
     setPromptText(std::string());
     buffer.resetQuickStream();
     emit openStudioRequested();

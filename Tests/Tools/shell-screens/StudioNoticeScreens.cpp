@@ -5,6 +5,7 @@
 
 #include "ScreenItems.hpp"
 #include "VexaKit/Cloud/VexaFeedbackService.hpp"
+#include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -12,8 +13,9 @@
 namespace studio_notice_screens {
 
 const QStringList& names() {
-    static const QStringList all{"studio-index-link", "studio-data-notice", "studio-toast-template",
-                                 "studio-toast-error", "studio-toast-arena"};
+    static const QStringList all{"studio-index-link",     "studio-data-notice",
+                                 "studio-toast-template", "studio-toast-error",
+                                 "studio-toast-arena",    "studio-toast-cut-off"};
     return all;
 }
 
@@ -26,6 +28,11 @@ void showToast(LumoStudioViewModel& studio, const QString& screen) {
     const VexaLanguage language = studio.language();
     if (screen == "studio-toast-template") {
         studio.conversations()->applyPromptTemplate(LumoPromptTemplate::starterTemplates().front());
+    } else if (screen == "studio-toast-cut-off") {
+        studio.showToast(VexaHTTPError(VexaHTTPError::Kind::transport,
+                                       "transfer closed with outstanding read data remaining")
+                             .localizedDescription(language),
+                         true);
     } else if (screen == "studio-toast-error") {
         studio.showToast(VexaFeedbackService::noBrowserMessage(
                              *VexaFeedbackService::webFeedbackURL(
@@ -41,7 +48,34 @@ void showToast(LumoStudioViewModel& studio, const QString& screen) {
 
 }  // namespace
 
+// A chat whose answer the provider cut off after its first words, marked as the chat marks it.
+void addCutOffAnswer(LumoStudioViewModel& studio) {
+    const bool turkish = studio.language() == VexaLanguage::tr;
+    LumoStudioConversations& conversations = *studio.conversations();
+    const std::string id = conversations.createNewConversation(std::nullopt, std::nullopt).id;
+    const std::string answerID = vexa_json::makeUUID();
+    conversations.update(id, [&](LumoConversation& chat) {
+        const auto now = vexa_json::nowSeconds();
+        chat.title = turkish ? "Rust ödünç alma" : "Rust borrowing";
+        chat.messages = {
+            {.id = vexa_json::makeUUID(),
+             .role = LumoMessageRole::user,
+             .content = turkish ? "Rust'ta ödünç alma kuralları nelerdir?"
+                                : "What are the borrowing rules in Rust?",
+             .createdAt = now},
+            {.id = answerID,
+             .role = LumoMessageRole::assistant,
+             .content = turkish ? "Aynı anda ya tek bir değiştirilebilir ödünç (&mut) ya da "
+                                  "istediğiniz kadar değiştirilemez ödünç (&) olabilir. Ödünçler"
+                                : "At any time you can have either one mutable borrow (&mut) or "
+                                  "any number of immutable borrows (&). Borrows must",
+             .createdAt = now}};
+    });
+    conversations.markUnfinished(answerID);
+}
+
 void prepare(LumoStudioViewModel& studio, const QString& screen) {
+    if (screen == "studio-toast-cut-off") addCutOffAnswer(studio);
     if (isToastScreen(screen)) {
         if (screen == "studio-toast-arena") {
             studio.setSelectedTab(LumoStudioTab::arena);

@@ -13,7 +13,7 @@
 //                          settings-language|version-sheet|feedback-form|feedback-error|
 //                          feedback-sending|feedback-receipt|studio-index-link|
 //                          studio-data-notice|studio-toast-template|studio-toast-error|
-//                          studio-toast-arena
+//                          studio-toast-arena|studio-toast-cut-off
 //                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder] [--feedback-base-url address]

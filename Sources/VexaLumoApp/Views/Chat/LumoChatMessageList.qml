@@ -64,6 +64,7 @@ ListView {
         liveTokensPerSecond: list.buffer.liveTokensPerSecond
         language: list.language
         canRegenerate: id === list.workspace.regenerableMessageID
+        isUnfinished: item.isUnfinished
         onRegenerateRequested: LumoStudio.chat.regenerateLastAssistantMessage(
                                    list.workspace.shownConversationID)
         onDeleteRequested: LumoStudio.conversations.deleteMessage(

@@ -73,6 +73,9 @@ LumoMessageRowPresentation presentMessageRow(const LumoMessageRowInputs& inputs)
         p.metricPills = metricPills(inputs);
     }
     p.citationsHeading = vexaText("Grounded Local Sources", "Yerel Bilgi Kaynakları", language);
+    p.showsUnfinishedMark = !p.isUser && !inputs.isStreaming && inputs.isUnfinished;
+    p.unfinishedMarkText = vexaText("This answer is incomplete: the stream ended with an error.",
+                                    "Bu yanıt eksik: akış bir hatayla sona erdi.", language);
     return p;
 }
 

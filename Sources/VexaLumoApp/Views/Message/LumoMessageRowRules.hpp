@@ -23,6 +23,8 @@ struct LumoMessageRowInputs {
     double liveTokensPerSecond = 0;
     VexaLanguage language = VexaLanguage::en;
     bool canRegenerate = false;
+    // The answer's stream ended in an error after some text: what shows is all there is.
+    bool isUnfinished = false;
     // The row's own state.
     bool copiedFullMessage = false;
     bool copiedUserMessage = false;
@@ -61,6 +63,10 @@ struct LumoMessageRowPresentation {
     std::vector<std::string> metricPills;
 
     std::string citationsHeading;
+
+    // Under the text of an answer that did not finish: a warning mark and its text.
+    bool showsUnfinishedMark = false;
+    std::string unfinishedMarkText;
 
     bool operator==(const LumoMessageRowPresentation&) const = default;
 };

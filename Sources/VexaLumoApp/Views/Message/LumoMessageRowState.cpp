@@ -82,6 +82,12 @@ void LumoMessageRowState::setCanRegenerate(bool can) {
     inputChanged();
 }
 
+void LumoMessageRowState::setIsUnfinished(bool unfinished) {
+    if (unfinished == isUnfinished_) return;
+    isUnfinished_ = unfinished;
+    inputChanged();
+}
+
 void LumoMessageRowState::setIsHovered(bool hovered) {
     if (hovered == isHovered_) return;
     isHovered_ = hovered;
@@ -107,6 +113,7 @@ void LumoMessageRowState::update() {
         .liveTokensPerSecond = liveTokensPerSecond_,
         .language = VexaLanguage::fromRawValue(language_.toStdString()).value_or(VexaLanguage::en),
         .canRegenerate = canRegenerate_,
+        .isUnfinished = isUnfinished_,
         .copiedFullMessage = copiedFullMessage_,
         .copiedUserMessage = copiedUserMessage_,
         .isReasoningExpanded = isReasoningExpanded_,

@@ -34,6 +34,7 @@ class LumoMessageRowState : public QObject {
     // A language's raw value ("en", "tr"); an unknown one reads as English.
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY inputsChanged)
     Q_PROPERTY(bool canRegenerate READ canRegenerate WRITE setCanRegenerate NOTIFY inputsChanged)
+    Q_PROPERTY(bool isUnfinished READ isUnfinished WRITE setIsUnfinished NOTIFY inputsChanged)
 
     // The row's own state.
     Q_PROPERTY(bool isReasoningExpanded READ isReasoningExpanded NOTIFY uiStateChanged)
@@ -62,6 +63,8 @@ class LumoMessageRowState : public QObject {
     Q_PROPERTY(bool metricsAreFinal READ metricsAreFinal NOTIFY presentationChanged)
     Q_PROPERTY(QStringList metricPills READ metricPills NOTIFY presentationChanged)
     Q_PROPERTY(QString citationsHeading READ citationsHeading NOTIFY presentationChanged)
+    Q_PROPERTY(bool showsUnfinishedMark READ showsUnfinishedMark NOTIFY presentationChanged)
+    Q_PROPERTY(QString unfinishedMarkText READ unfinishedMarkText NOTIFY presentationChanged)
     Q_PROPERTY(LumoMessageSegmentsModel* segments READ segments CONSTANT)
 
     // Colours and opacities beyond the glass tokens.
@@ -94,6 +97,8 @@ public:
     void setLanguage(const QString& language);
     bool canRegenerate() const { return canRegenerate_; }
     void setCanRegenerate(bool can);
+    bool isUnfinished() const { return isUnfinished_; }
+    void setIsUnfinished(bool unfinished);
 
     bool isReasoningExpanded() const { return isReasoningExpanded_; }
     bool copiedFullMessage() const { return copiedFullMessage_; }
@@ -121,6 +126,8 @@ public:
     bool metricsAreFinal() const { return presentation_.metricsAreFinal; }
     QStringList metricPills() const;
     QString citationsHeading() const { return text(presentation_.citationsHeading); }
+    bool showsUnfinishedMark() const { return presentation_.showsUnfinishedMark; }
+    QString unfinishedMarkText() const { return text(presentation_.unfinishedMarkText); }
     LumoMessageSegmentsModel* segments() { return &segments_; }
 
     static QColor codeCardFill();
@@ -162,6 +169,7 @@ private:
     double liveTokensPerSecond_ = 0;
     QString language_ = QStringLiteral("en");
     bool canRegenerate_ = false;
+    bool isUnfinished_ = false;
 
     bool isReasoningExpanded_ = false;
     bool copiedFullMessage_ = false;

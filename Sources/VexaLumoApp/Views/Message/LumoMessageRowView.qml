@@ -1,7 +1,8 @@
 // One chat message: a user message as a tinted bubble on the right with Copy and Delete under
 // it; any other role as a full-width glass card with the header (mark, name, metrics, actions),
-// the reasoning card, the text as prose and code cards, and the citations. The row only reads
-// its inputs, keeps its own small state and reports Regenerate and Delete to its owner.
+// the reasoning card, the text as prose and code cards, a mark when the answer did not finish,
+// and the citations. The row only reads its inputs, keeps its own small state and reports
+// Regenerate and Delete to its owner.
 import QtQuick
 import QtQuick.Controls.Basic
 import QtQuick.Layouts
@@ -25,6 +26,8 @@ Item {
     // A language's raw value ("en", "tr").
     property string language: "en"
     property bool canRegenerate: false
+    // The answer's stream ended in an error after some of its text.
+    property bool isUnfinished: false
 
     signal regenerateRequested()
     signal deleteRequested()
@@ -50,6 +53,7 @@ Item {
         liveTokensPerSecond: root.liveTokensPerSecond
         language: root.language
         canRegenerate: root.canRegenerate
+        isUnfinished: root.isUnfinished
     }
 
     // The whole row, spacers included.
@@ -299,6 +303,35 @@ Item {
                     text: messageState.waitingText
                     color: VexaGlassTokens.textSecondary
                     font.pixelSize: 13  // 12.5 points
+                    textFormat: Text.PlainText
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+
+            // Says that the text above is all that came of an answer cut off by an error.
+            Row {
+                id: unfinishedMark
+                objectName: "unfinishedMark"
+                visible: messageState.showsUnfinishedMark
+                width: parent.width
+                spacing: 7
+                VexaSymbol {
+                    id: unfinishedSymbol
+                    symbol: "exclamationmark.triangle.fill"
+                    size: 13
+                    color: VexaGlassTokens.warning
+                    anchors.verticalCenter: parent.verticalCenter
+                }
+                Text {
+                    objectName: "unfinishedMarkText"
+                    width: unfinishedMark.width - unfinishedSymbol.width - unfinishedMark.spacing
+                    text: messageState.unfinishedMarkText
+                    color: VexaGlassTokens.warning
+                    font.pixelSize: 12
+                    font.weight: Font.DemiBold
+                    wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     Accessible.role: Accessible.StaticText

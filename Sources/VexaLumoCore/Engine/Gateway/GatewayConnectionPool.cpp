@@ -303,13 +303,9 @@ void GatewayConnectionPool::serveConnection(const VexaFileDescriptor& connection
                 reply(400, "Bad Request", outcome.reason(), !finished);
                 return;
             case GatewayHTTPParseOutcome::Kind::payloadTooLarge:
-                if (outcome.limit() == GatewayHTTPParseOutcome::Limit::head) {
-                    reply(431, "Request Header Fields Too Large",
-                          "Request head exceeds 64 KB gateway limit.", !finished);
-                } else {
-                    reply(413, "Payload Too Large", "Request body exceeds 4 MB gateway limit.",
-                          !finished);
-                }
+                // One answer for a request too large, whichever of its limits it broke.
+                reply(413, "Payload Too Large", "Request body exceeds 4 MB gateway limit.",
+                      !finished);
                 return;
             case GatewayHTTPParseOutcome::Kind::incomplete:
             case GatewayHTTPParseOutcome::Kind::parsed:

@@ -27,7 +27,7 @@ struct GatewayHTTPRequest {
 class GatewayHTTPParseOutcome {
 public:
     enum class Kind { parsed, malformed, incomplete, payloadTooLarge };
-    // Which limit a payloadTooLarge outcome broke; clients are told apart.
+    // Which limit a payloadTooLarge outcome broke.
     enum class Limit { body, head };
 
     static GatewayHTTPParseOutcome parsed(GatewayHTTPRequest request);

@@ -153,8 +153,9 @@ std::filesystem::path LocalMCPBridgeEngine::resolveExecutable(std::string_view c
         if (isExecutableFile(trimmed)) return trimmed;
         throw LumoMCPError::executableNotFound(trimmed);
     }
-    // The app may start without the user's shell PATH: look where node and user tools live.
-    const auto home = vexa_paths::homeDirectory();
+    // The app may start without the user's shell PATH: look where node and user tools live,
+    // in the account's home folder as the child's HOME is.
+    const auto home = vexa_paths::accountHomeDirectory();
     const std::vector<std::filesystem::path> extraFolders{
         home / ".local" / "bin", home / ".nvm" / "versions" / "node" / "current" / "bin",
         "/opt/homebrew/bin"};

@@ -415,7 +415,7 @@ std::map<std::string, std::string> childEnvironment(const std::vector<std::strin
     std::map<std::string, std::string> environment;
     const char* path = std::getenv("PATH");
     environment["PATH"] = path != nullptr ? std::string(path) : std::string(kDefaultSearchPath);
-    environment["HOME"] = vexa_paths::homeDirectory().string();
+    environment["HOME"] = vexa_paths::accountHomeDirectory().string();
     LumoSecretStore secrets;
     for (const auto& key : environmentKeys) {
         const std::string name(vexa_unicode::trimmed(key));

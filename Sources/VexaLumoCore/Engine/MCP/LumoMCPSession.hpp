@@ -59,10 +59,10 @@ std::string describeServerExit(std::optional<int> exitStatus, std::string_view s
 double effectiveTimeoutSeconds(double requested);
 
 // The child's whole environment: PATH (this process's, even when empty, else
-// kDefaultSearchPath), HOME, then each configured key that is not blank after trimming, under
-// its trimmed name, from the keychain item "mcp.<server id>.<key>" of the app's service, else
-// from this process's environment, else left out. A later key replaces an earlier value, PATH
-// and HOME included.
+// kDefaultSearchPath), HOME (the account's home folder, not this process's HOME), then each
+// configured key that is not blank after trimming, under its trimmed name, from the keychain item
+// "mcp.<server id>.<key>" of the app's service, else from this process's environment, else left
+// out. A later key replaces an earlier value, PATH and HOME included.
 std::map<std::string, std::string> childEnvironment(const std::vector<std::string>& environmentKeys,
                                                     std::string_view serverID);
 
