@@ -90,7 +90,9 @@ ListView {
         objectName: "chatMessageListFocusRing"
         parent: list
         anchors.fill: parent
-        visible: list.activeFocus && list.Window.activeFocusItem === list
+        // The list's own focus (a view gives it on to its current row), not a control's in a row.
+        visible: list.activeFocus && (list.Window.activeFocusItem === list
+                                      || list.Window.activeFocusItem === list.currentItem)
         color: "transparent"
         border.width: 1.5
         border.color: LumoGlassControls.tinted(list.accent, LumoGlassControls.focusBorderOpacity)
