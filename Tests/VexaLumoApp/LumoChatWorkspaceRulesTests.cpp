@@ -1,5 +1,6 @@
 // The chat workspace's rules: the scroll throttle, attached collections, what Return does in
-// the composer, the model menu and its status dot, live and regenerable rows, the progress chip.
+// the composer, the message list's keys, the model menu and its status dot, live and
+// regenerable rows, the progress chip.
 #include <gtest/gtest.h>
 
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
@@ -83,6 +84,43 @@ TEST(LumoChatWorkspaceRules, ReturnSendsOnlyIdleTextAltAddsALineControlIsTheSend
     EXPECT_TRUE(hasText("  hello  "));
     EXPECT_FALSE(hasText(" \n\t \u3000"));
     EXPECT_FALSE(hasText(""));
+}
+
+TEST(LumoChatWorkspaceRules, ListKeysMoveByLinePageOrToEitherEndAndStayInsideTheContent) {
+    struct Case {
+        const char* keys;
+        LumoListKey key;
+        LumoComposerKeyModifiers modifiers;
+        LumoMessageListScroll expected;
+    };
+    using enum LumoMessageListScroll;
+    const Case cases[] = {
+        {"Up", LumoListKey::up, {}, lineUp},
+        {"Down", LumoListKey::down, {}, lineDown},
+        {"Page Up", LumoListKey::pageUp, {}, pageUp},
+        {"Page Down", LumoListKey::pageDown, {}, pageDown},
+        {"Home", LumoListKey::home, {}, toStart},
+        {"End", LumoListKey::end, {}, toEnd},
+        {"Ctrl+Home", LumoListKey::home, {.control = true}, toStart},
+        {"Ctrl+End", LumoListKey::end, {.control = true}, toEnd},
+        {"Ctrl+Page Down", LumoListKey::pageDown, {.control = true}, none},
+        {"Ctrl+Down", LumoListKey::down, {.control = true}, none},
+        {"Shift+End", LumoListKey::end, {.shift = true}, none},
+        {"Alt+Home", LumoListKey::home, {.alt = true}, none},
+        {"Meta+Page Up", LumoListKey::pageUp, {.meta = true}, none},
+        {"another key", LumoListKey::other, {}, none},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(messageListScroll(c.key, c.modifiers), c.expected) << c.keys;
+
+    // Steps in a list whose content is shown from offset -16 to offset 5,000.
+    EXPECT_DOUBLE_EQ(steppedOffset(100, 600, -16, 5000, true), 700);
+    EXPECT_DOUBLE_EQ(steppedOffset(700, 600, -16, 5000, false), 100);
+    EXPECT_DOUBLE_EQ(steppedOffset(100, 600, -16, 5000, false), -16);
+    EXPECT_DOUBLE_EQ(steppedOffset(4800, 600, -16, 5000, true), 5000);
+    // Content shorter than the view: it stays at its top either way.
+    EXPECT_DOUBLE_EQ(steppedOffset(-16, 72, -16, -200, true), -16);
+    EXPECT_DOUBLE_EQ(steppedOffset(-16, 72, -16, -200, false), -16);
 }
 
 LumoModelInfo model(std::string name, LumoProviderKind provider, bool loaded) {

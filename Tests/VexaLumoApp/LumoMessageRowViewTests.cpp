@@ -22,6 +22,7 @@
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioItems.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
+#include "VexaLumoApp/Views/LumoGlassControls/LumoGlassControlColors.hpp"
 
 namespace {
 
@@ -230,6 +231,56 @@ LumoMessageRowView {
     studio_->settings()->setLanguage("tr");
     VEXA_TRY_COMPARE(textOf("userCopyButtonLabel"), QString("Kopyala"), vexa_test::kGuiWaitMs);
     EXPECT_EQ(child("userDeleteButton")->property("help").toString(), "Mesajı sil");
+}
+
+// Tab reaches the hover-only actions with the pointer elsewhere: the focused button is drawn in
+// full, with the accent's focus ring, and goes back to its hover look when the focus moves on.
+TEST_F(LumoMessageRowViewTest, KeyboardFocusShowsTheHoverOnlyActionsWithTheirRing) {
+    ASSERT_NE(show(R"(
+import QtQuick
+import VexaLumo
+Column {
+    width: 760
+    topPadding: 200
+    LumoMessageRowView { objectName: "userRow"; width: parent.width; role: "user"; content: "Hi" }
+    LumoMessageRowView {
+        objectName: "assistantRow"; width: parent.width; role: "assistant"; content: "Hello"
+    }
+}
+)"),
+              nullptr);
+    // The pointer above the rows.
+    QTest::mouseMove(window_.get(), QPoint(380, 20));
+    QQuickItem* actions = child("userActions");
+    QQuickItem* copy = child("userCopyButton");
+    QQuickItem* assistantDelete =
+        vexa_test::findItem(child("assistantRow"), QStringLiteral("assistantDeleteButton"));
+    ASSERT_TRUE(actions && copy && assistantDelete);
+    const auto ring = [](QQuickItem* button) {
+        auto* background = button->property("background").value<QQuickItem*>();
+        auto* border = background->property("border").value<QObject*>();
+        return std::pair{border->property("width").toDouble(),
+                         border->property("color").value<QColor>()};
+    };
+    QColor accent = toQColor(VexaGlassTokens::accentViolet);
+    accent.setAlphaF(static_cast<float>(LumoGlassControlColors::focusBorderOpacity));
+    const auto unfocused = ring(copy);
+    VEXA_TRY_COMPARE(actions->opacity(), 0.0, vexa_test::kGuiWaitMs);
+    EXPECT_EQ(assistantDelete->opacity(), 0.45);
+
+    struct Step {
+        QQuickItem* focused;
+        double actionsOpacity;
+        double deleteOpacity;
+    };
+    for (const Step& step : {Step{copy, 1.0, 0.45}, Step{assistantDelete, 0.0, 1.0}}) {
+        step.focused->forceActiveFocus(Qt::TabFocusReason);
+        VEXA_TRY_COMPARE(actions->opacity(), step.actionsOpacity, vexa_test::kGuiWaitMs);
+        EXPECT_EQ(assistantDelete->opacity(), step.deleteOpacity);
+        EXPECT_EQ(ring(step.focused).first, 1.5);
+        EXPECT_EQ(ring(step.focused).second, accent);
+    }
+    EXPECT_EQ(ring(copy), unfocused);
 }
 
 TEST_F(LumoMessageRowViewTest, ReasoningCardFoldsAndSwitchesFromLiveToFinished) {

@@ -126,6 +126,9 @@ Row {
         parent: root.listLayer
         visible: false
         z: 100
+        // Closed, the list hands the keyboard back to its button: left on the hidden list, the
+        // keys would go nowhere and Escape would never reach the sheet around the picker.
+        onVisibleChanged: if (!visible && view.activeFocus) button.forceActiveFocus()
         width: 260
         height: Math.min(320, parent ? parent.height - 16 : 320)
         radius: 9

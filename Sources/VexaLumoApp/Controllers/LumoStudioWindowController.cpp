@@ -2,6 +2,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -25,6 +27,16 @@ constexpr auto kFrameSaveDelay = std::chrono::milliseconds(400);
 
 LumoWindowRect toRect(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
+}
+
+// Qt's text items claim every key for themselves before the window's shortcuts see it, read-only
+// ones too: with the focus in an answer, the menu's keys would do nothing. Such a text acts only
+// on copy and select all; every other key may go to a shortcut.
+bool readOnlyTextLeavesToShortcuts(const QQuickItem* focus, const QKeyEvent& key) {
+    if (focus == nullptr) return false;
+    const bool isText = focus->inherits("QQuickTextEdit") || focus->inherits("QQuickTextInput");
+    if (!isText || !focus->property("readOnly").toBool()) return false;
+    return !key.matches(QKeySequence::Copy) && !key.matches(QKeySequence::SelectAll);
 }
 
 }  // namespace
@@ -155,6 +167,14 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Move:
         case QEvent::Resize:
             frameSaveTimer_.start();
+            break;
+        case QEvent::ShortcutOverride:
+            if (readOnlyTextLeavesToShortcuts(window_->activeFocusItem(),
+                                              *static_cast<QKeyEvent*>(event))) {
+                // Not overridden: the shortcut runs, or the key reaches the text as before.
+                event->ignore();
+                return true;
+            }
             break;
         case QEvent::Close:
             saveFrame();

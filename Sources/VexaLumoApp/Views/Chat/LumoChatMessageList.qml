@@ -27,6 +27,9 @@ ListView {
     leftMargin: 16
     rightMargin: 16
     boundsBehavior: Flickable.StopAtBounds
+    // A list the keyboard reaches, by Tab or by a press on it, and moves with Home, End, Page Up
+    // and Page Down; keys a message's text leaves unused come up to it as well.
+    activeFocusOnTab: true
     model: LumoStudio.conversations.selectedMessages
     Accessible.role: Accessible.List
     Accessible.name: LumoStudio.conversations.selectedConversation
@@ -44,6 +47,56 @@ ListView {
             else if (position + size >= 1)
                 list.positionViewAtEnd()
         }
+    }
+
+    // Its own keys below; the view's current-row navigation would jump back to a row scrolled
+    // out of sight long ago.
+    keyNavigationEnabled: false
+    Keys.onPressed: (event) => {
+        const action = list.workspace.listScrollAction(event.key, event.modifiers)
+        const first = list.originY - list.topMargin
+        const last = list.originY + list.contentHeight + list.bottomMargin - list.height
+        const down = action === LumoChatWorkspace.LineDown || action === LumoChatWorkspace.PageDown
+        switch (action) {
+        case LumoChatWorkspace.ToStart:
+            follow.stop()
+            list.positionViewAtBeginning()
+            break
+        case LumoChatWorkspace.ToEnd:
+            list.followToEnd(false)
+            break
+        case LumoChatWorkspace.LineUp:
+        case LumoChatWorkspace.LineDown:
+            follow.stop()
+            list.contentY = list.workspace.steppedContentY(list.contentY,
+                                                           list.workspace.lineStep(), first,
+                                                           last, down)
+            break
+        case LumoChatWorkspace.PageUp:
+        case LumoChatWorkspace.PageDown:
+            follow.stop()
+            list.contentY = list.workspace.steppedContentY(list.contentY, list.height, first,
+                                                           last, down)
+            break
+        default:
+            return
+        }
+        event.accepted = true
+    }
+    TapHandler {
+        onTapped: list.forceActiveFocus(Qt.MouseFocusReason)
+    }
+    Rectangle {
+        objectName: "chatMessageListFocusRing"
+        parent: list
+        anchors.fill: parent
+        // The list's own focus (a view gives it on to its current row), not a control's in a row.
+        visible: list.activeFocus && (list.Window.activeFocusItem === list
+                                      || list.Window.activeFocusItem === list.currentItem)
+        color: "transparent"
+        border.width: 1.5
+        border.color: LumoGlassControls.tinted(list.accent, LumoGlassControls.focusBorderOpacity)
+        z: 10
     }
 
     delegate: LumoMessageRowView {

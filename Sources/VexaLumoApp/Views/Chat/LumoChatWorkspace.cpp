@@ -1,5 +1,7 @@
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <algorithm>
 
 #include "VexaKit/Localization/VexaPlatformText.hpp"
@@ -9,6 +11,16 @@
 namespace {
 
 namespace rules = lumo_chat_workspace;
+
+// Qt's modifier flags as the rules read them; the keypad's flag is left out, so its keys are the
+// same keys.
+rules::LumoComposerKeyModifiers keyModifiers(int modifiers) {
+    const auto flags = Qt::KeyboardModifiers(modifiers);
+    return {.alt = flags.testFlag(Qt::AltModifier),
+            .control = flags.testFlag(Qt::ControlModifier),
+            .shift = flags.testFlag(Qt::ShiftModifier),
+            .meta = flags.testFlag(Qt::MetaModifier)};
+}
 
 QString qtext(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -146,13 +158,8 @@ void LumoChatWorkspace::refresh() {
 }
 
 int LumoChatWorkspace::returnKeyAction(int modifiers) const {
-    const auto flags = Qt::KeyboardModifiers(modifiers);
     const rules::LumoComposerKeyAction action =
-        rules::composerReturnAction({.alt = flags.testFlag(Qt::AltModifier),
-                                     .control = flags.testFlag(Qt::ControlModifier),
-                                     .shift = flags.testFlag(Qt::ShiftModifier),
-                                     .meta = flags.testFlag(Qt::MetaModifier)},
-                                    shown_.isStreaming, shown_.hasText);
+        rules::composerReturnAction(keyModifiers(modifiers), shown_.isStreaming, shown_.hasText);
     switch (action) {
         case rules::LumoComposerKeyAction::send:
             return Send;
@@ -164,6 +171,54 @@ int LumoChatWorkspace::returnKeyAction(int modifiers) const {
             break;
     }
     return FieldDefault;
+}
+
+int LumoChatWorkspace::listScrollAction(int key, int modifiers) const {
+    const auto listKey = [key] {
+        switch (key) {
+            case Qt::Key_Up:
+                return rules::LumoListKey::up;
+            case Qt::Key_Down:
+                return rules::LumoListKey::down;
+            case Qt::Key_Home:
+                return rules::LumoListKey::home;
+            case Qt::Key_End:
+                return rules::LumoListKey::end;
+            case Qt::Key_PageUp:
+                return rules::LumoListKey::pageUp;
+            case Qt::Key_PageDown:
+                return rules::LumoListKey::pageDown;
+            default:
+                return rules::LumoListKey::other;
+        }
+    }();
+    switch (rules::messageListScroll(listKey, keyModifiers(modifiers))) {
+        case rules::LumoMessageListScroll::lineUp:
+            return LineUp;
+        case rules::LumoMessageListScroll::lineDown:
+            return LineDown;
+        case rules::LumoMessageListScroll::toStart:
+            return ToStart;
+        case rules::LumoMessageListScroll::toEnd:
+            return ToEnd;
+        case rules::LumoMessageListScroll::pageUp:
+            return PageUp;
+        case rules::LumoMessageListScroll::pageDown:
+            return PageDown;
+        case rules::LumoMessageListScroll::none:
+            break;
+    }
+    return NoScroll;
+}
+
+double LumoChatWorkspace::steppedContentY(double contentY, double step, double first, double last,
+                                          bool down) const {
+    return rules::steppedOffset(contentY, step, first, last, down);
+}
+
+double LumoChatWorkspace::lineStep() const {
+    // Qt's Flickable moves 24 points a wheel line for a notch.
+    return QGuiApplication::styleHints()->wheelScrollLines() * 24.0;
 }
 
 void LumoChatWorkspace::send() {

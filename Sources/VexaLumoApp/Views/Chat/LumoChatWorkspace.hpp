@@ -114,6 +114,8 @@ public:
     // What returnKeyAction() answers.
     enum KeyAction { Send, Ignore, InsertNewLine, FieldDefault };
     Q_ENUM(KeyAction)
+    enum ListScroll { NoScroll, LineUp, LineDown, ToStart, ToEnd, PageUp, PageDown };
+    Q_ENUM(ListScroll)
 
     explicit LumoChatWorkspace(QObject* parent = nullptr);
 
@@ -172,6 +174,14 @@ public:
     Q_INVOKABLE void send();
     // Whether the message list scrolls to its end now (see LumoChatScrollThrottleState).
     Q_INVOKABLE bool admitAutoScroll(bool force);
+    // How the message list moves for a press of the Qt key `key` with these modifiers.
+    Q_INVOKABLE int listScrollAction(int key, int modifiers) const;
+    // The list's contentY after a step of `step` from `contentY`; `first` and `last` are the
+    // contentY values that show its first and last pixels.
+    Q_INVOKABLE double steppedContentY(double contentY, double step, double first, double last,
+                                       bool down) const;
+    // A line for Up and Down: as far as Qt's lists move for one notch of the wheel.
+    Q_INVOKABLE double lineStep() const;
 
 signals:
     void areasChanged();

@@ -44,6 +44,30 @@ LumoComposerKeyAction composerReturnAction(LumoComposerKeyModifiers modifiers, b
     return LumoComposerKeyAction::fieldDefault;
 }
 
+LumoMessageListScroll messageListScroll(LumoListKey key, LumoComposerKeyModifiers modifiers) {
+    if (modifiers.alt || modifiers.meta || modifiers.shift) return LumoMessageListScroll::none;
+    if (key == LumoListKey::home) return LumoMessageListScroll::toStart;
+    if (key == LumoListKey::end) return LumoMessageListScroll::toEnd;
+    // Control with the others is the window's (Control-Page Down, for one, switches tabs).
+    if (modifiers.control) return LumoMessageListScroll::none;
+    switch (key) {
+        case LumoListKey::up:
+            return LumoMessageListScroll::lineUp;
+        case LumoListKey::down:
+            return LumoMessageListScroll::lineDown;
+        case LumoListKey::pageUp:
+            return LumoMessageListScroll::pageUp;
+        case LumoListKey::pageDown:
+            return LumoMessageListScroll::pageDown;
+        default:
+            return LumoMessageListScroll::none;
+    }
+}
+
+double steppedOffset(double offset, double step, double first, double last, bool down) {
+    return std::clamp(down ? offset + step : offset - step, first, std::max(first, last));
+}
+
 namespace {
 
 std::string selectionMarked(std::string label, bool selected) {

@@ -75,6 +75,18 @@ struct LumoModelMenuRow {
     std::string model;
     bool operator==(const LumoModelMenuRow&) const = default;
 };
+// The keys that move the message list while it has the focus, as in any list.
+enum class LumoListKey { up, down, home, end, pageUp, pageDown, other };
+enum class LumoMessageListScroll { none, lineUp, lineDown, toStart, toEnd, pageUp, pageDown };
+
+// Up and Down move by a line, Page Up and Page Down by a page; Home and End, alone or with
+// Control, go to the first or the last message. Alt, Meta or Shift held leaves the key to others.
+LumoMessageListScroll messageListScroll(LumoListKey key, LumoComposerKeyModifiers modifiers);
+
+// Where a step of `step` up or down leaves the top of the list's view, never before `first` nor
+// past `last` (the offsets that show the content's first and last pixels).
+double steppedOffset(double offset, double step, double first, double last, bool down);
+
 // The model menu in order: the managed section (credits provider only), the discovered models
 // (when any) and the first ten curated presets (local providers only), each under its header.
 std::vector<LumoModelMenuRow> modelMenuRows(LumoProviderKind provider,

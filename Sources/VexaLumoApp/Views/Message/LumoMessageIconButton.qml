@@ -10,6 +10,8 @@ AbstractButton {
 
     property string symbol
     property color tint: VexaGlassTokens.textSecondary
+    // The colour of the focus ring.
+    property color accent: VexaGlassTokens.accentViolet
     property string help
 
     leftPadding: 6.5
@@ -37,7 +39,10 @@ AbstractButton {
     background: Rectangle {
         radius: height / 2
         color: VexaGlassTokens.surface2
-        border.width: root.visualFocus ? 1 : 0.75
-        border.color: root.visualFocus ? VexaGlassTokens.borderStrong : VexaGlassTokens.borderSubtle
+        // Keyboard focus draws the accent ring the glass fields draw when focused.
+        border.width: root.visualFocus ? 1.5 : 0.75
+        border.color: root.visualFocus
+                      ? LumoGlassControls.tinted(root.accent, LumoGlassControls.focusBorderOpacity)
+                      : VexaGlassTokens.borderSubtle
     }
 }

@@ -94,6 +94,12 @@ void LumoMessageRowState::setIsHovered(bool hovered) {
     emit uiStateChanged();
 }
 
+void LumoMessageRowState::setIsActionFocused(bool focused) {
+    if (focused == isActionFocused_) return;
+    isActionFocused_ = focused;
+    emit uiStateChanged();
+}
+
 void LumoMessageRowState::inputChanged() {
     emit inputsChanged();
     update();

@@ -1,7 +1,8 @@
 // The state a chat message row owns and the adapter between its inputs and QML: the row hands
-// in its inputs, keeps its four flags here (reasoning open, the two copied states, hover) and
-// binds to the presentation, the segment list and the colours. Copy writes the clipboard; a
-// citation's file is shown in the file manager, never opened.
+// in its inputs, keeps its flags here (reasoning open, the two copied states, hover, an action
+// button holding the keyboard focus) and binds to the presentation, the segment list and the
+// colours. Copy writes the clipboard; a citation's file is shown in the file manager, never
+// opened.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -41,6 +42,12 @@ class LumoMessageRowState : public QObject {
     Q_PROPERTY(bool copiedFullMessage READ copiedFullMessage NOTIFY uiStateChanged)
     Q_PROPERTY(bool copiedUserMessage READ copiedUserMessage NOTIFY uiStateChanged)
     Q_PROPERTY(bool isHovered READ isHovered WRITE setIsHovered NOTIFY uiStateChanged)
+    // One of the row's action buttons has the keyboard focus.
+    Q_PROPERTY(
+        bool isActionFocused READ isActionFocused WRITE setIsActionFocused NOTIFY uiStateChanged)
+    // The hover-only actions are drawn in full: hovered, or reached with the keyboard, so a
+    // focused button is never hidden.
+    Q_PROPERTY(bool revealsActions READ revealsActions NOTIFY uiStateChanged)
 
     // What the row shows.
     Q_PROPERTY(bool isUser READ isUser NOTIFY presentationChanged)
@@ -105,6 +112,9 @@ public:
     bool copiedUserMessage() const { return copiedUserMessage_; }
     bool isHovered() const { return isHovered_; }
     void setIsHovered(bool hovered);
+    bool isActionFocused() const { return isActionFocused_; }
+    void setIsActionFocused(bool focused);
+    bool revealsActions() const { return isHovered_ || isActionFocused_; }
 
     bool isUser() const { return presentation_.isUser; }
     bool showsActions() const { return presentation_.showsActions; }
@@ -175,6 +185,7 @@ private:
     bool copiedFullMessage_ = false;
     bool copiedUserMessage_ = false;
     bool isHovered_ = false;
+    bool isActionFocused_ = false;
 
     LumoMessageRowPresentation presentation_;
     LumoMessageSegmentsModel segments_;

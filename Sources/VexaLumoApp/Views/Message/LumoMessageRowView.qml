@@ -60,6 +60,13 @@ Item {
     HoverHandler {
         onHoveredChanged: messageState.isHovered = hovered
     }
+    // Tab reaches the actions without the pointer: the one it reached is shown as hover shows it.
+    Binding {
+        target: messageState
+        property: "isActionFocused"
+        value: userCopy.visualFocus || userDelete.visualFocus || copyMarkdown.visualFocus
+               || regenerate.visualFocus || assistantDelete.visualFocus
+    }
 
     // --- The user's bubble, right-aligned after a spacer of at least 64 points. ---
     Column {
@@ -102,20 +109,22 @@ Item {
             }
         }
 
-        // Always takes its space; shown while hovered or while the copied state lasts.
+        // Always takes its space; shown while hovered, while one of its buttons has the
+        // keyboard focus, or while the copied state lasts.
         Row {
             id: userActions
             objectName: "userActions"
             anchors.right: parent.right
             visible: messageState.showsActions
             spacing: 6
-            property real hoverOpacity: messageState.isHovered ? 1 : 0
+            property real hoverOpacity: messageState.revealsActions ? 1 : 0
             Behavior on hoverOpacity {
                 NumberAnimation { duration: 140; easing.type: Easing.OutQuad }
             }
             opacity: messageState.copiedUserMessage ? 1 : hoverOpacity
 
             LumoMessageActionButton {
+                id: userCopy
                 objectName: "userCopyButton"
                 text: messageState.copyTitle
                 symbol: messageState.copySymbol
@@ -123,6 +132,7 @@ Item {
                 onClicked: messageState.copyMessage()
             }
             LumoMessageIconButton {
+                id: userDelete
                 objectName: "userDeleteButton"
                 symbol: "trash"
                 tint: LumoGlassControls.tinted(VexaGlassTokens.danger, 0.85)
@@ -204,6 +214,7 @@ Item {
                     Layout.alignment: Qt.AlignVCenter
 
                     LumoMessageActionButton {
+                        id: copyMarkdown
                         objectName: "copyMarkdownButton"
                         visible: messageState.showsCopy
                         text: messageState.copyTitle
@@ -213,6 +224,7 @@ Item {
                         onClicked: messageState.copyMessage()
                     }
                     LumoMessageActionButton {
+                        id: regenerate
                         objectName: "regenerateButton"
                         visible: messageState.showsRegenerate
                         text: messageState.regenerateTitle
@@ -222,11 +234,12 @@ Item {
                         onClicked: root.regenerateRequested()
                     }
                     LumoMessageIconButton {
+                        id: assistantDelete
                         objectName: "assistantDeleteButton"
                         symbol: "trash"
                         tint: LumoGlassControls.tinted(VexaGlassTokens.danger, 0.85)
                         help: messageState.deleteToolTip
-                        opacity: messageState.isHovered ? 1 : 0.45
+                        opacity: messageState.revealsActions ? 1 : 0.45
                         onClicked: root.deleteRequested()
                     }
                 }
