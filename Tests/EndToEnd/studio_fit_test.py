@@ -1,0 +1,84 @@
+"""Long names in the smallest studio window, as a user meets them under Xvfb, where no window
+manager keeps a window at its minimum size:
+- the studio asked to be 900 by 600 grows back to 1020 by 680, with the header's Quick Ask and
+  Settings buttons inside it.
+Once per interface language."""
+
+import os
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import vexa_e2e  # noqa: E402
+from rag_vault_test import cli  # noqa: E402
+
+MINIMUM = (1020, 680)
+MODEL_A = "hf.co/unsloth/DeepSeek-R1-Distill-Qwen-32B-GGUF:Q4_K_M"
+MODEL_B = "hf.co/bartowski/Meta-Llama-3.1-70B-Instruct-GGUF:IQ2_XS"
+COLLECTION = "Customer contracts, regulations and correspondence archive 2019–2026"
+TEXTS = {
+    "en": {"settings": "Settings & API Keys (Ctrl+,)", "quick ask": "Quick Ask",
+           "templates": "Templates", "scoreboard": "Scoreboard (0)",
+           "drawer": "Scoreboard & History", "column b": "Model B"},
+    "tr": {"settings": "Ayarlar & API Anahtarları (Ctrl+,)", "quick ask": "Hızlı Sor",
+           "templates": "Şablonlar", "scoreboard": "Skor Tablosu (0)",
+           "drawer": "Skor Tablosu & Geçmiş", "column b": "Model B"},
+}
+
+
+def showing(desktop, root, role, name=None):
+    return [node for node in desktop.find_all(root, role, name)
+            if node.getState().contains(desktop.pyatspi.STATE_SHOWING) and desktop.on_screen(node)]
+
+
+def one(desktop, root, role, name):
+    return vexa_e2e.wait_for("%s \"%s\" on screen" % (role, name),
+                             lambda: next(iter(showing(desktop, root, role, name)), None), 60)
+
+
+def check_held_at_minimum(session, desktop, app, window, texts):
+    handle = vexa_e2e.wait_for("the studio's X window", lambda: subprocess.run(
+        ["xdotool", "search", "--name", "^VexaLumo — by Trelvin$"], env=session.env,
+        capture_output=True, text=True).stdout.split())[0]
+    desktop.xdotool("windowsize", handle, 900, 600)
+    try:
+        vexa_e2e.wait_for("the window back at %dx%d" % MINIMUM,
+                          lambda: desktop.extents(window)[2:] == MINIMUM)
+    except AssertionError:
+        raise AssertionError("the studio stays %dx%d" % desktop.extents(window)[2:])
+    for name in (texts["quick ask"], texts["settings"]):
+        button = one(desktop, app, "push button", name)
+        vexa_e2e.wait_for("\"%s\" inside the window" % name,
+                          lambda: desktop.inside(button, window))
+
+
+def check(program, language):
+    texts = TEXTS[language]
+    with vexa_e2e.Session() as session:
+        script = {"routes": {
+            "GET /api/tags": [{"body": {"models": [{"name": MODEL_A, "size": 1},
+                                                   {"name": MODEL_B, "size": 1}]}}],
+            "GET /api/ps": [{"body": {"models": [{"name": MODEL_A}]}}],
+        }}
+        endpoint, _ = vexa_e2e.start_runtime(session, script)
+        vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint},
+                                    selectedModel=MODEL_A, language=language)
+        folder = os.path.join(session.root, "contracts")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "terms.txt"), "w") as out:
+            out.write("Payment is due within thirty days of the invoice.\n")
+        made = cli(session, program, "index", folder, "--name", COLLECTION)
+        chat = vexa_e2e.conversation("Contracts", [], "2026-01-31T08:30:00Z", model=MODEL_A)
+        chat["activeCollectionIDs"] = [made["collectionID"]]
+        vexa_e2e.write_conversations(session, [chat])
+        session.start([program])
+        desktop = vexa_e2e.Desktop(session)
+        app = desktop.application("VexaLumo")
+        one(desktop, app, "push button", texts["settings"])
+        window = desktop.window_of(app)
+
+        check_held_at_minimum(session, desktop, app, window, texts)
+
+
+if __name__ == "__main__":
+    vexa_e2e.run_cases([("en",), ("tr",)], check)
