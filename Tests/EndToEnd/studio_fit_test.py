@@ -1,7 +1,9 @@
 """Long names in the smallest studio window, as a user meets them under Xvfb, where no window
 manager keeps a window at its minimum size:
 - the studio asked to be 900 by 600 grows back to 1020 by 680, with the header's Quick Ask and
-  Settings buttons inside it.
+  Settings buttons inside it;
+- in that window a long collection chip in the chat's header stays clear of the Templates
+  button.
 Once per interface language."""
 
 import os
@@ -52,6 +54,14 @@ def check_held_at_minimum(session, desktop, app, window, texts):
                           lambda: desktop.inside(button, window))
 
 
+def check_collection_chip(desktop, app, texts):
+    chip = one(desktop, app, "push button", COLLECTION)
+    templates = one(desktop, app, "push button", texts["templates"])
+    box, clear = desktop.box(chip), desktop.box(templates)
+    assert box[0] + box[2] <= clear[0], "the chip at %s runs under %s at %s" % (
+        box, texts["templates"], clear)
+
+
 def check(program, language):
     texts = TEXTS[language]
     with vexa_e2e.Session() as session:
@@ -78,6 +88,7 @@ def check(program, language):
         window = desktop.window_of(app)
 
         check_held_at_minimum(session, desktop, app, window, texts)
+        check_collection_chip(desktop, app, texts)
 
 
 if __name__ == "__main__":
