@@ -3,7 +3,8 @@ manager keeps a window at its minimum size:
 - the studio asked to be 900 by 600 grows back to 1020 by 680, with the header's Quick Ask and
   Settings buttons inside it;
 - in that window a long collection chip in the chat's header stays clear of the Templates
-  button.
+  button, and each row of the menu bar's menus shows its title and its shortcut apart and
+  inside the menu.
 Once per interface language."""
 
 import os
@@ -38,6 +39,19 @@ def one(desktop, root, role, name):
                              lambda: next(iter(showing(desktop, root, role, name)), None), 60)
 
 
+def labels(desktop, node):
+    """The texts drawn inside `node`, with where they are."""
+    return [(child.name, desktop.box(child)) for child in
+            (node.getChildAtIndex(index) for index in range(node.childCount))
+            if child is not None and child.getRoleName() == "label" and desktop.box(child)]
+
+
+def within(inner, outer):
+    x, y, width, height = inner
+    ox, oy, owidth, oheight = outer
+    return x >= ox and y >= oy and x + width <= ox + owidth and y + height <= oy + oheight
+
+
 def check_held_at_minimum(session, desktop, app, window, texts):
     handle = vexa_e2e.wait_for("the studio's X window", lambda: subprocess.run(
         ["xdotool", "search", "--name", "^VexaLumo — by Trelvin$"], env=session.env,
@@ -60,6 +74,36 @@ def check_collection_chip(desktop, app, texts):
     box, clear = desktop.box(chip), desktop.box(templates)
     assert box[0] + box[2] <= clear[0], "the chip at %s runs under %s at %s" % (
         box, texts["templates"], clear)
+
+
+def check_menus(desktop, app):
+    bar = vexa_e2e.wait_for("the menu bar", lambda: next(iter(desktop.find_all(app, "menu bar")),
+                                                         None))
+    titles = [bar.getChildAtIndex(index) for index in range(bar.childCount)]
+    assert titles, "no menus in the menu bar"
+    for title in titles:
+        desktop.click(title)
+        menu = vexa_e2e.wait_for("the %s menu" % title.name,
+                                 lambda: next(iter(showing(desktop, app, "popup menu")), None))
+        rows = vexa_e2e.wait_for("the %s menu's rows" % title.name,
+                                 lambda: showing(desktop, menu, "menu item"))
+        desktop.wait_at_rest(rows[-1], "the %s menu to open" % title.name)
+        around = desktop.box(menu)
+        for row in rows:
+            texts = labels(desktop, row)
+            assert texts and texts[0][0] == row.name, (row.name, texts)
+            for text, box in texts:
+                assert within(box, desktop.box(row)) and within(box, around), (
+                    "\"%s\" at %s runs out of its row %s in the menu %s" % (
+                        text, box, desktop.box(row), around))
+            if len(texts) == 2:
+                (_, label), (shortcut, keys) = texts
+                assert label[0] + label[2] < keys[0], (
+                    "\"%s\" at %s runs into \"%s\" at %s" % (row.name, label, shortcut, keys))
+        # Closed by its title, as it opened: after Escape the bar lets the next click go by.
+        desktop.click(title)
+        vexa_e2e.wait_for("the %s menu to close" % title.name,
+                          lambda: not showing(desktop, app, "popup menu"))
 
 
 def check(program, language):
@@ -89,6 +133,7 @@ def check(program, language):
 
         check_held_at_minimum(session, desktop, app, window, texts)
         check_collection_chip(desktop, app, texts)
+        check_menus(desktop, app)
 
 
 if __name__ == "__main__":
