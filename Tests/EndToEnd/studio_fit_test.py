@@ -3,8 +3,9 @@ manager keeps a window at its minimum size:
 - the studio asked to be 900 by 600 grows back to 1020 by 680, with the header's Quick Ask and
   Settings buttons inside it;
 - in that window a long collection chip in the chat's header stays clear of the Templates
-  button, and each row of the menu bar's menus shows its title and its shortcut apart and
-  inside the menu.
+  button, each row of the menu bar's menus shows its title and its shortcut apart and inside
+  the menu, and a long model name on each side of the Arena is cut short inside its own menu
+  button, clear of the other column and of the scoreboard drawer, its whole name in a tooltip.
 Once per interface language."""
 
 import os
@@ -106,6 +107,27 @@ def check_menus(desktop, app):
                           lambda: not showing(desktop, app, "popup menu"))
 
 
+def check_arena(desktop, app, texts):
+    desktop.click(one(desktop, app, "radio button", "Arena"))
+    desktop.click(one(desktop, app, "push button", texts["scoreboard"]))
+    drawer = one(desktop, app, "heading", texts["drawer"])
+    column_b = one(desktop, app, "heading", texts["column b"])
+    for model, clear_of in ((MODEL_A, column_b), (MODEL_B, drawer)):
+        button = one(desktop, app, "push button", model)
+        desktop.wait_at_rest(button, "the drawer to open")
+        titles = labels(desktop, button)
+        assert [text for text, _ in titles] == [model], titles
+        title = titles[0][1]
+        assert within(title, desktop.box(button)), (
+            "%s at %s runs out of its button at %s" % (model, title, desktop.box(button)))
+        edge = desktop.box(clear_of)[0]
+        assert title[0] + title[2] < edge, "%s at %s runs over \"%s\" at x %d" % (
+            model, title, clear_of.name, edge)
+        # The whole name, while the pointer rests on the button.
+        desktop.xdotool("mousemove", "--sync", *desktop.centre(button))
+        one(desktop, app, "tool tip", model)
+
+
 def check(program, language):
     texts = TEXTS[language]
     with vexa_e2e.Session() as session:
@@ -134,6 +156,7 @@ def check(program, language):
         check_held_at_minimum(session, desktop, app, window, texts)
         check_collection_chip(desktop, app, texts)
         check_menus(desktop, app)
+        check_arena(desktop, app, texts)
 
 
 if __name__ == "__main__":
