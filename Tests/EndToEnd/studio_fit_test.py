@@ -2,10 +2,10 @@
 manager keeps a window at its minimum size:
 - the studio asked to be 900 by 600 grows back to 1020 by 680, with the header's Quick Ask and
   Settings buttons inside it;
-- in that window a long collection chip in the chat's header stays clear of the Templates
-  button, each row of the menu bar's menus shows its title and its shortcut apart and inside
-  the menu, and a long model name on each side of the Arena is cut short inside its own menu
-  button, clear of the other column and of the scoreboard drawer, its whole name in a tooltip.
+- in that window each row of the menu bar's menus shows its title and its shortcut apart and
+  inside the menu, and a long model name on each side of the Arena is cut short inside its own
+  menu button, clear of the other column and of the scoreboard drawer, its whole name in a
+  tooltip.
 Once per interface language."""
 
 import os
@@ -14,19 +14,17 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
-from rag_vault_test import cli  # noqa: E402
 
 MINIMUM = (1020, 680)
 MODEL_A = "hf.co/unsloth/DeepSeek-R1-Distill-Qwen-32B-GGUF:Q4_K_M"
 MODEL_B = "hf.co/bartowski/Meta-Llama-3.1-70B-Instruct-GGUF:IQ2_XS"
-COLLECTION = "Customer contracts, regulations and correspondence archive 2019–2026"
 TEXTS = {
     "en": {"settings": "Settings & API Keys (Ctrl+,)", "quick ask": "Quick Ask",
-           "templates": "Templates", "scoreboard": "Scoreboard (0)",
-           "drawer": "Scoreboard & History", "column b": "Model B"},
+           "scoreboard": "Scoreboard (0)", "drawer": "Scoreboard & History",
+           "column b": "Model B"},
     "tr": {"settings": "Ayarlar & API Anahtarları (Ctrl+,)", "quick ask": "Hızlı Sor",
-           "templates": "Şablonlar", "scoreboard": "Skor Tablosu (0)",
-           "drawer": "Skor Tablosu & Geçmiş", "column b": "Model B"},
+           "scoreboard": "Skor Tablosu (0)", "drawer": "Skor Tablosu & Geçmiş",
+           "column b": "Model B"},
 }
 
 
@@ -67,14 +65,6 @@ def check_held_at_minimum(session, desktop, app, window, texts):
         button = one(desktop, app, "push button", name)
         vexa_e2e.wait_for("\"%s\" inside the window" % name,
                           lambda: desktop.inside(button, window))
-
-
-def check_collection_chip(desktop, app, texts):
-    chip = one(desktop, app, "push button", COLLECTION)
-    templates = one(desktop, app, "push button", texts["templates"])
-    box, clear = desktop.box(chip), desktop.box(templates)
-    assert box[0] + box[2] <= clear[0], "the chip at %s runs under %s at %s" % (
-        box, texts["templates"], clear)
 
 
 def check_menus(desktop, app):
@@ -139,14 +129,6 @@ def check(program, language):
         endpoint, _ = vexa_e2e.start_runtime(session, script)
         vexa_e2e.write_app_settings(session, endpoints={"ollama": endpoint},
                                     selectedModel=MODEL_A, language=language)
-        folder = os.path.join(session.root, "contracts")
-        os.makedirs(folder)
-        with open(os.path.join(folder, "terms.txt"), "w") as out:
-            out.write("Payment is due within thirty days of the invoice.\n")
-        made = cli(session, program, "index", folder, "--name", COLLECTION)
-        chat = vexa_e2e.conversation("Contracts", [], "2026-01-31T08:30:00Z", model=MODEL_A)
-        chat["activeCollectionIDs"] = [made["collectionID"]]
-        vexa_e2e.write_conversations(session, [chat])
         session.start([program])
         desktop = vexa_e2e.Desktop(session)
         app = desktop.application("VexaLumo")
@@ -154,7 +136,6 @@ def check(program, language):
         window = desktop.window_of(app)
 
         check_held_at_minimum(session, desktop, app, window, texts)
-        check_collection_chip(desktop, app, texts)
         check_menus(desktop, app)
         check_arena(desktop, app, texts)
 

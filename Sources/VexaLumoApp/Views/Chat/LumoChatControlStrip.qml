@@ -106,7 +106,6 @@ Rectangle {
             color: VexaGlassTokens.borderSubtle
         }
         Flickable {
-            id: chipScroller
             objectName: "collectionChipScroller"
             visible: root.workspace.collectionChips.length > 0
             Layout.fillWidth: true
@@ -139,15 +138,9 @@ Rectangle {
                         Accessible.checkable: true
                         Accessible.checked: modelData.isActive
                         Accessible.name: text
-                        hoverEnabled: true
-                        VexaPlainToolTip {
-                            visible: chip.hovered && chipName.truncated
-                            text: chip.text
-                        }
                         contentItem: Row {
                             spacing: 4
                             VexaSymbol {
-                                id: chipSymbol
                                 symbol: chip.modelData.isActive ? "checkmark.circle.fill"
                                                                 : "books.vertical"
                                 size: 10
@@ -157,17 +150,7 @@ Rectangle {
                                 anchors.verticalCenter: parent.verticalCenter
                             }
                             Text {
-                                id: chipName
-                                objectName: "collectionChipName"
-                                // A long name is cut in the middle, keeping its "+n": a chip is
-                                // never wider than the scroller, nor than a few chips share.
-                                width: Math.max(0, Math.min(implicitWidth, 240,
-                                                            chipScroller.width - chip.leftPadding
-                                                            - chip.rightPadding - chipSymbol.width
-                                                            - parent.spacing))
                                 text: chip.modelData.name
-                                elide: Text.ElideMiddle
-                                maximumLineCount: 1
                                 font.pixelSize: 11
                                 font.weight: Font.Medium
                                 color: chip.modelData.isActive ? "white"
