@@ -183,8 +183,9 @@ TEST_F(LumoStudioCommandsTest, URLsSwitchWorkspacesAndOpenedFilesBecomeOneCollec
 }
 
 // A launch's argument, an opened file or the suite's index command that names nothing would
-// make an empty collection: it is left out and told, and the rest are indexed as one.
-TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithAToast) {
+// make an empty collection: it is left out and told, and the rest are indexed as one. The notice
+// stays beside the toast that reports the run.
+TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithANotice) {
     vexa_test::TemporaryDirectory files;
     const fs::path folder = files.path() / "docs";
     vexa_test::writeFile(folder / "notes.txt", "notes");
@@ -205,7 +206,7 @@ TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithAToas
     struct Case {
         const char* how;
         std::function<void()> handOver;
-        std::string toast;
+        std::string notice;
         std::vector<std::string> warnings;  // newest first
         std::optional<std::string> collection;
     };
@@ -236,8 +237,7 @@ TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithAToas
         studio->setSelectedTab(LumoStudioTab::chat);
         c.handOver();
         EXPECT_EQ(studio->selectedTab(), LumoStudioTab::ragVault);
-        EXPECT_TRUE(studio->toastIsError());
-        EXPECT_EQ(studio->toastMessageValue().toString().toStdString(), c.toast);
+        EXPECT_EQ(studio->leftOutNotice()->message(), c.notice);
         std::vector<std::string> warnings = logLines(VexaLogLevel::warn);
         warnings.resize(std::min(warnings.size(), c.warnings.size()));
         EXPECT_EQ(warnings, c.warnings);
@@ -253,6 +253,9 @@ TEST_F(LumoStudioCommandsTest, HandedOverPathsThatNameNothingAreLeftOutWithAToas
         ASSERT_NE(made, collections.end());
         EXPECT_EQ(made->rootPaths,
                   std::vector<std::string>{OfflineRAGEngine::canonicalPath(folder)});
+        EXPECT_EQ(studio->leftOutNotice()->message(), c.notice);
+        EXPECT_FALSE(studio->toastIsError());
+        EXPECT_TRUE(studio->toastMessageValue().toString().startsWith("Indexed 'docs': "));
     }
 }
 

@@ -11,7 +11,9 @@
 #include <QTcpSocket>
 #include <QTest>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
@@ -215,6 +217,61 @@ TEST_F(LumoStudioViewsTest, AToastKeepsTheInputBandClearAndIsGoneWithinThreeAndA
     EXPECT_EQ(toast->property("message").toString(), "Could not reach Ollama");
     EXPECT_TRUE(toast->property("isError").toBool());
     VEXA_TRY_VERIFY(!toast->isVisible(), vexa_test::kGuiWaitMs);
+}
+
+// Whether `item` is the kit's toast banner, or a type made of it.
+bool isToastBanner(const QQuickItem* item) {
+    for (const QMetaObject* type = item->metaObject(); type != nullptr; type = type->superClass()) {
+        if (QString(type->className()).startsWith("VexaToastBanner")) return true;
+    }
+    return false;
+}
+
+// The banners drawn at full strength over the studio (toasts and notices), by their texts.
+std::vector<std::pair<QString, QRectF>> shownBanners(QQuickItem* root) {
+    std::vector<std::pair<QString, QRectF>> shown;
+    const std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (!item->isVisible()) return;
+        if (isToastBanner(item)) {
+            if (item->opacity() == 1)
+                shown.emplace_back(item->property("message").toString(),
+                                   item->mapRectToScene(item->boundingRect()));
+            return;
+        }
+        for (QQuickItem* child : item->childItems()) visit(child);
+    };
+    visit(root);
+    return shown;
+}
+
+// A launch that hands over a folder and a path that names nothing: the run's report comes a
+// moment after the path is told to be left out, and neither takes the other's place.
+TEST_F(LumoStudioViewsTest, ALeftOutPathStaysReadableBesideTheRunsReport) {
+    ASSERT_NE(show("MainLumoStudioView", {1260, 800}), nullptr);
+    const fs::path folder = fs::canonical(data_.path()) / "docs";
+    vexa_test::writeFile(folder / "notes.txt", "notes");
+    const fs::path missing = fs::canonical(data_.path()) / "no-such-folder";
+    studio_->openURLs({QUrl::fromLocalFile(QString::fromStdString(folder.native())),
+                       QUrl::fromLocalFile(QString::fromStdString(missing.native()))});
+
+    const QString leftOut = QString::fromStdString("Not indexed: '" + missing.native() +
+                                                   "' is not an existing folder or file.");
+    const QString report = "Indexed 'docs': 1 updated, 0 unchanged, 1 chunks";
+    const qreal header = child("studioHeader")->height();
+    const QRectF belowHeader(0, header, 1260, 800 - header);
+    // Both shown, apart, below the header and inside the window, once they have come to rest.
+    const auto bothReadable = [&] {
+        const auto shown = shownBanners(window_->contentItem());
+        if (shown.size() != 2) return false;
+        const auto& [first, firstBox] = shown[0];
+        const auto& [second, secondBox] = shown[1];
+        return std::set<QString>{first, second} == std::set<QString>{leftOut, report} &&
+               !firstBox.intersects(secondBox) && belowHeader.contains(firstBox) &&
+               belowHeader.contains(secondBox);
+    };
+    VEXA_TRY_VERIFY(bothReadable(), vexa_test::kGuiWaitMs);
+    // Each leaves in its time.
+    VEXA_TRY_VERIFY(shownBanners(window_->contentItem()).empty(), vexa_test::kGuiWaitMs);
 }
 
 // What a screen reader announces for the item.

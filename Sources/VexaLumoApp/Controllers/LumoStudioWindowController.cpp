@@ -24,6 +24,9 @@
 namespace {
 
 constexpr auto kFrameSaveDelay = std::chrono::milliseconds(400);
+// A window manager that keeps the window smaller than its minimum after this many regrowths in
+// a row (a tiling layout) has the last word.
+constexpr int kMinimumSizeRegrowths = 3;
 
 LumoWindowRect toRect(const QRect& rect) {
     return {rect.x(), rect.y(), rect.width(), rect.height()};
@@ -156,6 +159,28 @@ void LumoStudioWindowController::reportSight() {
     reportVisible(onScreen);
 }
 
+void LumoStudioWindowController::holdMinimumSize() {
+    // A window manager keeps the window at its minimum from the size hints; without one, or
+    // under one that ignores them, a resize request is carried out as asked and the header's
+    // controls would lie outside the window.
+    const QSize size = window_->size();
+    const QSize held = size.expandedTo(window_->minimumSize());
+    if (held == size) {
+        minimumSizeRefusals_ = 0;
+        return;
+    }
+    if ((window_->windowStates() & (Qt::WindowMaximized | Qt::WindowFullScreen)) != 0 ||
+        ++minimumSizeRefusals_ > kMinimumSizeRegrowths)
+        return;
+    // After the resize has been handled: the window's new size is in place by then.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (window_) window_->resize(window_->size().expandedTo(window_->minimumSize()));
+        },
+        Qt::QueuedConnection);
+}
+
 bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
     if (watched != window_.get()) return false;
     switch (event->type()) {
@@ -165,8 +190,11 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
             reportSight();
             break;
         case QEvent::Move:
+            frameSaveTimer_.start();
+            break;
         case QEvent::Resize:
             frameSaveTimer_.start();
+            holdMinimumSize();
             break;
         case QEvent::ShortcutOverride:
             if (readOnlyTextLeavesToShortcuts(window_->activeFocusItem(),

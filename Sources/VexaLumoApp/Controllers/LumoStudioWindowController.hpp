@@ -52,6 +52,8 @@ private:
     void reportVisible(bool visible);
     // After the system said more about what of the window shows: covered, exposed or not.
     void reportSight();
+    // After a resize: grows the window back to its minimum size when it was made smaller.
+    void holdMinimumSize();
 
     LumoStudioViewModel& viewModel_;
     QQmlEngine& engine_;
@@ -61,6 +63,8 @@ private:
     std::unique_ptr<QQuickWindow> window_;
     std::unique_ptr<LumoWindowCoverWatch> coverWatch_;
     bool covered_ = false;
+    // Resizes below the minimum in a row that the window grew back from.
+    int minimumSizeRefusals_ = 0;
     LumoHostedView content_;
     QTimer frameSaveTimer_;
     bool hiddenFromTaskbar_ = false;

@@ -81,7 +81,8 @@ void LumoStudioViewModel::indexHandedOverItems(std::vector<std::filesystem::path
             logger_.warn(lumo_opened_items::refusalText(std::span(&path, 1), VexaLanguage::en),
                          logCategory);
         }
-        showToast(lumo_opened_items::refusalText(refused, language()), true);
+        // Beside the toast: the report of the run on the rest follows at once.
+        leftOutNotice_.show(lumo_opened_items::refusalText(refused, language()));
     }
     if (!indexed.empty()) vault_.indexFolderOrFiles(std::move(indexed));
 }

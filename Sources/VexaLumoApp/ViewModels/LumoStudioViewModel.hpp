@@ -22,6 +22,7 @@
 
 #include "LumoGroundingSearch.hpp"
 #include "LumoIndexLinkPrompt.hpp"
+#include "LumoLeftOutNotice.hpp"
 #include "LumoStreamBuffer.hpp"
 #include "LumoStudioAreaContext.hpp"
 #include "LumoStudioArena.hpp"
@@ -120,6 +121,7 @@ class LumoStudioViewModel : public QObject {
     Q_PROPERTY(LumoStreamBuffer* streamBuffer READ streamBuffer CONSTANT)
     Q_PROPERTY(LumoIndexLinkPrompt* indexLinkPrompt READ indexLinkPrompt CONSTANT)
     Q_PROPERTY(LumoStudioDataNotices* dataNotices READ dataNotices CONSTANT)
+    Q_PROPERTY(LumoLeftOutNotice* leftOutNotice READ leftOutNotice CONSTANT)
     // The logger below, for the kit's version-and-logs views.
     Q_PROPERTY(VexaAppLoggerObject* appLogger READ appLogger CONSTANT)
     Q_PROPERTY(
@@ -167,6 +169,7 @@ public:
     LumoStudioSettings* settings() { return &settings_; }
     LumoStreamBuffer* streamBuffer() { return &streamBuffer_; }
     LumoIndexLinkPrompt* indexLinkPrompt() { return &indexLinkPrompt_; }
+    LumoLeftOutNotice* leftOutNotice() { return &leftOutNotice_; }
     LumoStudioDataNotices* dataNotices() { return &dataNotices_; }
 
     // The owned services.
@@ -249,7 +252,7 @@ public:
     // Commands that arrive before the stored data is in run once it is. A link's index command
     // brings the vault forward and asks first (indexLinkPrompt); items handed over are the
     // user's own choice and are indexed at once; one that names no existing folder or file is
-    // left out with an error toast.
+    // left out and told in the left-out notice.
     Q_INVOKABLE void openURLs(const QList<QUrl>& urls);
     void handleURLCommand(const LumoURLCommand& command);
     // Acts only on a command addressed to this app and stamped within the bus's 25 seconds.
@@ -278,7 +281,7 @@ private:
     // Sets the workspace, then asks the shell to bring the studio forward.
     void openWorkspace(LumoStudioTab tab);
     // Items handed over to index, in one new collection; those that name no existing folder or
-    // file are left out, each logged under `logCategory`, and told in an error toast.
+    // file are left out, each logged under `logCategory`, and told in the left-out notice.
     void indexHandedOverItems(std::vector<std::filesystem::path> items,
                               std::string_view logCategory);
     // Reads the data files off the main thread, then publishes them and starts up.
@@ -361,6 +364,7 @@ private:
     LumoStudioGateway gateway_;
     LumoIndexLinkPrompt indexLinkPrompt_;
 
+    LumoLeftOutNotice leftOutNotice_{kToastLifetime};
     QTimer toastTimer_;
     QTimer refreshTimer_;
     // After the areas its result goes to: it joins its worker before they go.

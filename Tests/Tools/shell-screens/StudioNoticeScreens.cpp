@@ -15,7 +15,8 @@ namespace studio_notice_screens {
 const QStringList& names() {
     static const QStringList all{"studio-index-link",     "studio-data-notice",
                                  "studio-toast-template", "studio-toast-error",
-                                 "studio-toast-arena",    "studio-toast-cut-off"};
+                                 "studio-toast-arena",    "studio-toast-cut-off",
+                                 "studio-toast-left-out"};
     return all;
 }
 
@@ -39,6 +40,14 @@ void showToast(LumoStudioViewModel& studio, const QString& screen) {
                                  "VexaLumo", {"1.4.0", "140"}, VexaFeedbackKind::feature, language),
                              language),
                          true);
+    } else if (screen == "studio-toast-left-out") {
+        // A launch that names a folder of notes and a folder that is not there: the run's
+        // report and the notice of what was left out.
+        const std::filesystem::path home = vexa_paths::homeDirectory();
+        vexa_files::atomicWriteFile(home / "notes" / "plan.md", "# Plan\n\nShip the release.\n");
+        studio.openURLs({QUrl::fromLocalFile(QString::fromStdString((home / "notes").native())),
+                         QUrl::fromLocalFile(
+                             QString::fromStdString((home / "Documents" / "old-notes").native()))});
     } else {
         studio.showToast(
             vexaText("Found 3 model(s) on Ollama", "Ollama üzerinde 3 model bulundu", language),
@@ -118,11 +127,15 @@ void prepare(LumoStudioViewModel& studio, const QString& screen) {
 
 bool ready(LumoStudioViewModel& studio, QQuickWindow& window, const QString& screen) {
     if (isToastScreen(screen)) {
-        if (!studio.toastMessage()) showToast(studio, screen);
+        const bool leftOut = screen == "studio-toast-left-out";
+        if (!studio.toastMessage() && (!leftOut || !studio.leftOutNotice()->message()))
+            showToast(studio, screen);
         QQuickItem* toast = shell_screens::findItem(window.contentItem(), "studioToast");
+        QQuickItem* notice = shell_screens::findItem(window.contentItem(), "studioLeftOutNotice");
         QQuickItem* workspace = shell_screens::findItem(window.contentItem(), "activeWorkspace");
-        return toast != nullptr && toast->opacity() == 1 && workspace != nullptr &&
-               workspace->property("item").value<QQuickItem*>() != nullptr;
+        return toast != nullptr && toast->opacity() == 1 &&
+               (!leftOut || (notice != nullptr && notice->opacity() == 1)) &&
+               workspace != nullptr && workspace->property("item").value<QQuickItem*>() != nullptr;
     }
     const QString shown = screen == "studio-index-link" ? "indexLinkIndex" : "dataFileNoticeLine2";
     QQuickItem* item = shell_screens::findItem(window.contentItem(), shown);

@@ -13,7 +13,8 @@
 //                          settings-language|version-sheet|feedback-form|feedback-error|
 //                          feedback-sending|feedback-receipt|studio-index-link|
 //                          studio-data-notice|studio-toast-template|studio-toast-error|
-//                          studio-toast-arena|studio-toast-cut-off
+//                          studio-toast-arena|studio-toast-cut-off|studio-toast-left-out|
+//                          studio-minimum|arena-long-names|chat-long-collection|studio-menu-0…3
 //                 --language en|tr
 //                 [--tab providers|inferenceAndRAG|generalAndDesktop|versionAndLogs]
 //                 [--proc folder] [--feedback-base-url address]
@@ -35,6 +36,9 @@
 // same with side B's custom tag popover, `arena-empty` the tab before any race with the drawer
 // open, `arena-racing` a race under way (side A thinking, side B failed), `arena-model-menu`
 // side A's model menu over fixture runtime models.
+// `studio-minimum`, `arena-long-names`, `chat-long-collection` and `studio-menu-0` to `-3` show
+// the studio at its minimum size: as it is, with long model names in the Arena, with a long
+// collection chip in the chat's header, and with one menu of its menu bar open (FitScreens.hpp).
 // It runs the real controllers on the data folder of its environment; the screenshots script
 // points HOME and XDG_* at a fresh temporary folder.
 #include <unistd.h>
@@ -55,6 +59,7 @@
 #include "../CatalogFixture.hpp"
 #include "CreditsScreens.hpp"
 #include "FeedbackScreens.hpp"
+#include "FitScreens.hpp"
 #include "MCPScreens.hpp"
 #include "ScreenItems.hpp"
 #include "StudioNoticeScreens.hpp"
@@ -499,7 +504,7 @@ int main(int argc, char** argv) {
               .contains(screen) ||
           vault_screens::names().contains(screen) || mcp_screens::names().contains(screen) ||
           studio_notice_screens::names().contains(screen) ||
-          credits_screens::names().contains(screen) ||
+          fit_screens::names().contains(screen) || credits_screens::names().contains(screen) ||
           version_logs_screens::names().contains(screen) ||
           feedback_screens::names().contains(screen))) {
         std::fprintf(stderr, "shell-screens: --screen, --language and --screenshot, see --help\n");
@@ -571,12 +576,14 @@ int main(int argc, char** argv) {
         if (!saved) std::fprintf(stderr, "shell-screens: cannot write the PNG\n");
         return saved ? 0 : 1;
     }
-    if (screen == "chat" || screen == "studio-toast-template" || screen == "studio-toast-error")
+    const bool fitScreen = fit_screens::names().contains(screen);
+    if (screen == "chat" || screen == "studio-toast-template" || screen == "studio-toast-error" ||
+        (fitScreen && screen != "arena-long-names"))
         addFixtureConversation(delegate.viewModel(), *language);
     // The screens share one data folder: a chat of its own keeps this one empty.
     if (screen == "chat-empty") delegate.viewModel().conversations()->createNewConversation();
     if (screen == "arena" || screen == "arena-custom-tag" || screen == "arena-racing" ||
-        screen == "arena-model-menu")
+        screen == "arena-model-menu" || screen == "arena-long-names")
         addArenaFixture(delegate.viewModel(), *language);
     if (screen == "arena-racing") addArenaRaceFixture(delegate.viewModel(), *language);
     if (screen == "arena-model-menu") showArenaModelsFixture(delegate.viewModel());
@@ -607,10 +614,12 @@ int main(int argc, char** argv) {
                         [&] { return credits.ready(*sectionWindow); });
     } else if (screen == "studio" || screen == "chat" || screen == "chat-empty" || settings ||
                catalogScreen || screen.startsWith("models") || arena || screen == "mcp" ||
-               vaultScreen || mcpScreen || creditsScreen || versionScreen || noticeScreen) {
+               vaultScreen || mcpScreen || creditsScreen || versionScreen || noticeScreen ||
+               fitScreen) {
         QQuickWindow* window = delegate.studioWindowController()->window();
         if (mcpScreen) mcp_screens::prepare(delegate.viewModel(), *window, screen);
         if (noticeScreen) studio_notice_screens::prepare(delegate.viewModel(), screen);
+        if (fitScreen) fit_screens::prepare(delegate.viewModel(), screen);
         if (screen == "models") {
             // The tab's whole column: the window tall enough for all three cards.
             showModelsFixture(delegate.viewModel());
@@ -697,7 +706,8 @@ int main(int argc, char** argv) {
                                               : nullptr;
                 if (state == nullptr) return;
                 open->stop();
-                if (screen == "arena" || screen == "arena-empty" || screen == "arena-racing")
+                if (screen == "arena" || screen == "arena-empty" || screen == "arena-racing" ||
+                    screen == "arena-long-names")
                     state->setHistoryDrawerOpen(true);
                 if (screen == "arena-custom-tag") state->sideB()->openCustomPopover();
                 if (screen == "arena-model-menu") {
@@ -765,12 +775,13 @@ int main(int argc, char** argv) {
         saveWhenSettled(
             [window] { return window->grabWindow(); }, window,
             [tabChosen, window, screen, vaultScreen, mcpScreen, creditsScreen, versionScreen,
-             noticeScreen, &credits, &delegate] {
+             noticeScreen, fitScreen, &credits, &delegate] {
                 return *tabChosen && (!vaultScreen || vault_screens::ready(*window, screen)) &&
                        (!noticeScreen ||
                         studio_notice_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!mcpScreen || mcp_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!creditsScreen || credits.ready(*window)) &&
+                       (!fitScreen || fit_screens::ready(delegate.viewModel(), *window, screen)) &&
                        (!versionScreen || version_logs_screens::ready(*window));
             });
     } else if (screen == "popover") {

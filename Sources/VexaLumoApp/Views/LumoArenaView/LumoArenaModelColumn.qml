@@ -123,6 +123,9 @@ Rectangle {
                 isMonospaced: true
                 compact: true
                 expandWidth: true
+                // A long name is cut to the column's width: the whole of it where the pointer
+                // rests.
+                showsTitleToolTip: true
                 accent: root.accent
                 Layout.minimumWidth: 0
 

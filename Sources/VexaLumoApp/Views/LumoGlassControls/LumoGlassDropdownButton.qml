@@ -1,6 +1,7 @@
 // A pull-down menu drawn as a glass button: an optional glowing status dot, an accent symbol,
-// the title (cut in the middle past `maxLabelWidth`) and a chevron; the fill, border and
-// chevron brighten while the pointer is over it. The menu's items are the children given to it
+// the title (cut in the middle past `maxLabelWidth` or when the button is given less than its
+// width; with `showsTitleToolTip`, the whole title then in a tooltip) and a chevron; the fill,
+// border and chevron brighten while the pointer is over it. The menu's items are the children given to it
 // (MenuItem, MenuSeparator, Menu); a click, Space or Return opens it.
 import QtQuick
 import QtQuick.Controls.Basic
@@ -18,6 +19,7 @@ AbstractButton {
     property bool compact: false
     property var maxLabelWidth: null
     property bool expandWidth: false
+    property bool showsTitleToolTip: false
     property color accent: VexaGlassTokens.accentViolet
     default property alias menuContent: menu.contentData
     readonly property bool menuOpen: menu.opened
@@ -82,6 +84,12 @@ AbstractButton {
         id: hoverState
     }
 
+    VexaPlainToolTip {
+        objectName: "dropdownTitleToolTip"
+        visible: root.showsTitleToolTip && root.hovered && titleText.truncated && !menu.opened
+        text: root.title
+    }
+
     contentItem: RowLayout {
         spacing: root.compact ? 5 : 6
 
@@ -111,6 +119,7 @@ AbstractButton {
             color: root.accent
         }
         Text {
+            id: titleText
             objectName: "dropdownTitle"
             text: root.title
             font: root.font
@@ -119,8 +128,16 @@ AbstractButton {
             elide: Text.ElideMiddle
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
-            Layout.maximumWidth: typeof root.maxLabelWidth === "number" ? root.maxLabelWidth
-                                                                         : Number.POSITIVE_INFINITY
+            // Read with the button: where it is drawn shows whether it fits.
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+            // Gives way when the button is narrower than its title; never wider than the title.
+            // Whole pixels: the layout hands out whole widths, and a fraction short elides.
+            Layout.fillWidth: true
+            Layout.preferredWidth: Math.ceil(implicitWidth)
+            Layout.maximumWidth: Math.min(Math.ceil(implicitWidth),
+                                          typeof root.maxLabelWidth === "number"
+                                          ? root.maxLabelWidth : Number.POSITIVE_INFINITY)
         }
         Item {
             visible: root.expandWidth

@@ -74,6 +74,12 @@ MenuBar {
             else
                 menu.addItem(itemComponent.createObject(list, {entry: entry}))
         }
+        // A menu is as wide as its widest row (title and shortcut), never narrower than its
+        // ground: Qt Quick's menus keep a fixed width otherwise and clip what runs past it.
+        let widest = 0
+        for (let index = 0; index < menu.count; ++index)
+            widest = Math.max(widest, menu.itemAt(index).implicitWidth)
+        menu.contentWidth = widest
     }
 
     Component {
@@ -109,16 +115,24 @@ MenuBar {
             text: entry.title
             enabled: entry.enabled
             onTriggered: bar.menuModel.trigger(entry.path)
+            // The title and the shortcut are read as the row's texts: a screen reader hears
+            // the shortcut too.
             contentItem: Item {
                 implicitWidth: label.implicitWidth + keys.implicitWidth + 32
                 implicitHeight: label.implicitHeight
                 Text {
                     id: label
                     anchors.verticalCenter: parent.verticalCenter
+                    // Cut short of the shortcut rather than run into it, should the menu ever
+                    // be narrower than this row.
+                    width: Math.min(implicitWidth, parent.width - keys.implicitWidth - 32)
+                    elide: Text.ElideRight
                     text: item.text
                     font: item.font
                     textFormat: Text.PlainText
                     color: item.enabled ? VexaGlassTokens.textPrimary : VexaGlassTokens.textMuted
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Text {
                     id: keys
@@ -128,7 +142,9 @@ MenuBar {
                     font: item.font
                     textFormat: Text.PlainText
                     color: VexaGlassTokens.textMuted
-                    Accessible.ignored: true
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                    Accessible.ignored: text.length === 0
                 }
             }
             background: Rectangle {

@@ -72,6 +72,7 @@ Item {
         anchors.fill: parent
         message: LumoStudio.toastMessage
         isError: LumoStudio.toastIsError
+        notice: LumoStudio.leftOutNotice.message
         // The chat's composer and the Arena's prompt bar stay clear; other tabs have no band.
         inputBandHeight: workspace.item ? (workspace.item.inputBandHeight || 0) : 0
         topInset: header.height
