@@ -263,7 +263,6 @@ void LumoStudioVault::showFiled(std::vector<LumoRAGCollection> collections) {
 void LumoStudioVault::takeSaveFailure(const std::exception_ptr& error) {
     context_.logger.error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
                           "rag");
-    // The run's report said it was indexed: say that it is not kept.
     const VexaLanguage language = context_.language();
     context_.showToast(
         vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
@@ -456,19 +455,10 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
     const LumoRAGIndexRun& run = *outcome.run;
     const LumoRAGIndexResult& result = run.result;
     const std::string& id = result.collection.id;
-    const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
-    const auto tell = [&] {
-        context_.showToast(report, false);
-        context_.logger.info(report, "rag");
-        if (!result.leftOut.empty()) {
-            context_.logger.info(
-                leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
-        }
-    };
     if (run.saveError) {
-        // Its chunks went with the save: the files are as they were, and so is what shows.
+        // Its chunks went with the save: the files are as they were, and so is what shows. Only
+        // the failure is told, as nothing of the run is kept to report.
         setIndexing(false, std::nullopt);
-        tell();
         takeSaveFailure(run.saveError);
         // No state is let go here, which would give back what the run built: that is done
         // alone, once the report is out, as trimming a large knowledge base's heaps takes a
@@ -494,7 +484,14 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
           outcome.chunks);
     setSelectedCollectionID(id);
     setIndexing(false, std::nullopt);
-    tell();
+    // Reported once its save is home.
+    const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
+    context_.showToast(report, false);
+    context_.logger.info(report, "rag");
+    if (!result.leftOut.empty()) {
+        context_.logger.info(
+            leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
+    }
     // Changes whose save failed earlier go home with the next save.
     if (!unsaved_.empty()) saveChange(std::nullopt);
     takeSaved(outcome);

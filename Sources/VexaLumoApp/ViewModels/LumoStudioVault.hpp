@@ -139,8 +139,8 @@ public:
     // `existing` and saves its collection in its turn among the saves, as the command-line
     // client does. Progress and the result come back in order; the result is shown, selected,
     // attached (to `attachTo`, else to the chat selected when it arrives), handed to the
-    // gateway and reported. A run whose save failed is reported and not kept: its chunks are
-    // gone with the save.
+    // gateway and reported once saved. A run whose save failed is not kept, and only the
+    // failure is told: its chunks are gone with the save.
     void indexFolderOrFiles(std::vector<std::filesystem::path> items,
                             std::optional<LumoRAGCollection> existing = std::nullopt,
                             std::optional<std::string> attachTo = std::nullopt);
