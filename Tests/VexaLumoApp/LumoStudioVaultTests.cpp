@@ -446,4 +446,34 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
     }
 }
 
+// Each state whose files let it down is told once, and a state shown after it is another one,
+// even where it reads an index at the same address (as one made where a freed one lay does).
+TEST_F(LumoStudioVaultTest, EachStateThatCannotBeReadIsToldOnce) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    const auto told = [&] {
+        const std::vector<std::string> lines = logLines(VexaLogLevel::warn);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("rag: The knowledge base could not be read (bad posting)");
+        });
+    };
+    const lumo_rag_search::Unreadable unreadable{.reason = "bad posting"};
+    const std::shared_ptr<const LumoRAGQueryIndex> first = vault.sharedSearchIndex();
+
+    vault.takeUnreadable(unreadable);
+    vault.takeUnreadable(unreadable);
+    EXPECT_EQ(told(), 1);
+    // Read anew, the state shown is another.
+    waitForBuilds(vault);
+    ASSERT_NE(vault.sharedSearchIndex(), first);
+
+    LumoStudioVaultTestAccess::showStateOver(vault, first);
+    vault.takeUnreadable(unreadable);
+    vault.takeUnreadable(unreadable);
+    EXPECT_EQ(told(), 2);
+    waitForBuilds(vault);
+}
+
 }  // namespace

@@ -79,6 +79,7 @@ void LumoStudioVault::takeStored(Stored stored) {
     }
     // A save home meanwhile made a newer state; one under way makes it later.
     if (!shownSinceStart_) {
+        ++shownState_;
         releaseOffMainThread(std::exchange(shown_, std::move(stored.chunks)));
         emit gatewayContextChanged();
     } else {
@@ -279,6 +280,7 @@ void LumoStudioVault::show(std::shared_ptr<const LumoVaultChunks> chunks) {
     shownGeneration_ = notHome_.empty() ? requestedGeneration_ : notHome_.front().generation - 1;
     std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, std::move(chunks));
     if (before != shown_) {
+        ++shownState_;
         emit collectionsChanged();
         // The gateway lets go of the old search index here: held until then, it is freed on
         // another thread, not in the middle of the event loop.
@@ -592,9 +594,8 @@ std::vector<LumoRAGChunk> LumoStudioVault::shownChunks(std::string_view document
 
 void LumoStudioVault::takeUnreadable(const lumo_rag_search::Unreadable& unreadable) {
     // Every failed read of the same state says the same; the state read anew is another.
-    const LumoRAGQueryIndex* failed = shown_->searchIndex().get();
-    if (failed == unreadableIndex_) return;
-    unreadableIndex_ = failed;
+    if (unreadableState_ == shownState_) return;
+    unreadableState_ = shownState_;
     context_.logger.warn(
         std::string(unreadable.chunksFileChanged
                         ? "Another program changed rag-chunks.json while it was read ("

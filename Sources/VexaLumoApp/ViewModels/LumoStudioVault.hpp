@@ -321,6 +321,9 @@ private:
     VexaAsyncTask releases_{this};
     bool documentTableWanted_ = false;
     VexaAsyncTask documentTables_{this};
-    // The index whose reads failed last, told once and read anew once.
-    const LumoRAGQueryIndex* unreadableIndex_ = nullptr;
+    // Each state shown has the next number; the one whose reads failed last is told once and
+    // read anew once. Named by number, not by its index's address, which a later state's index
+    // may take once the failed one is freed.
+    std::uint64_t shownState_ = 0;
+    std::optional<std::uint64_t> unreadableState_;
 };
