@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
@@ -69,6 +70,35 @@ protected:
     // The chunks are built off the main thread after each change.
     static void waitForBuilds(const LumoStudioVault& vault) {
         VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    }
+
+    // The playground's hits for `query` over every collection (a reload selects the first), as
+    // the RAG tab's search finds them: their excerpts.
+    static std::vector<std::string> playgroundExcerpts(LumoStudioVault& vault, const char* query) {
+        vault.setSelectedCollectionID(std::nullopt);
+        QSignalSpy results(&vault, &LumoStudioVault::playgroundResultsChanged);
+        vault.setPlaygroundQuery(query);
+        vault.runRAGPlaygroundSearch();
+        EXPECT_TRUE(results.wait(vexa_test::kGuiWaitMs) || !results.isEmpty());
+        std::vector<std::string> excerpts;
+        for (const LumoCitation& hit : vault.playgroundResults()) excerpts.push_back(hit.excerpt);
+        return excerpts;
+    }
+
+    // Puts `contents` in the file's place by a rename, as a restore from a backup or a sync
+    // tool does: written beside it under another name first.
+    static void putByRename(const std::filesystem::path& file, std::string_view contents) {
+        const std::filesystem::path staged = file.string() + ".restored";
+        vexa_test::writeFile(staged, contents);
+        std::filesystem::rename(staged, file);
+    }
+
+    // How often the studio read the knowledge base again for a change of its folder.
+    int folderReloads() const {
+        const std::vector<std::string> lines = logLines();
+        return static_cast<int>(std::count(
+            lines.begin(), lines.end(),
+            "rag: The knowledge base's files changed in the data folder; they are read again"));
     }
 };
 
@@ -391,18 +421,7 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         const auto studio = makeStudio();
         LumoStudioVault& vault = *studio->vault();
         waitForBuilds(vault);
-        const auto search = [&](const char* query) {
-            // Over every collection: a reload selects the first.
-            vault.setSelectedCollectionID(std::nullopt);
-            QSignalSpy results(&vault, &LumoStudioVault::playgroundResultsChanged);
-            vault.setPlaygroundQuery(query);
-            vault.runRAGPlaygroundSearch();
-            EXPECT_TRUE(results.wait(vexa_test::kGuiWaitMs) || !results.isEmpty());
-            std::vector<std::string> excerpts;
-            for (const LumoCitation& hit : vault.playgroundResults())
-                excerpts.push_back(hit.excerpt);
-            return excerpts;
-        };
+        const auto search = [&](const char* query) { return playgroundExcerpts(vault, query); };
         const auto asTheFilesAnswer = [&](const char* query) {
             std::vector<std::string> excerpts;
             for (const LumoCitation& hit : OfflineRAGEngine().search(
@@ -474,6 +493,102 @@ TEST_F(LumoStudioVaultTest, EachStateThatCannotBeReadIsToldOnce) {
     vault.takeUnreadable(unreadable);
     EXPECT_EQ(told(), 2);
     waitForBuilds(vault);
+}
+
+// Files another program replaced in the data folder (the command-line client's save, several
+// files renamed into place under the lock; a restore renaming a copy into place) are read again
+// with nothing telling the studio, once for each; the studio's own saves, runs and deletions are
+// never read again for the changes they made to the folder.
+TEST_F(LumoStudioVaultTest, FilesAnotherProgramReplacedAreReadAgainAndTheStudiosOwnAreNot) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    waitForBuilds(vault);
+    // A check of the folder finds the files as the studio last read or saved them.
+    const auto checkReadsNothing = [&](const char* after, int reloads) {
+        SCOPED_TRACE(after);
+        waitForBuilds(vault);
+        vault.checkFolder();
+        EXPECT_TRUE(vault.chunksAreCurrent());
+        EXPECT_EQ(folderReloads(), reloads);
+    };
+    checkReadsNothing("the start", 0);
+
+    const LumoRAGIndexResult own = indexed("Own", "a heron wades through the reeds");
+    lumo_vault_test::mergeIndexResult(vault, own.collection, own.chunks);
+    waitForSaves(saved, 1);
+    checkReadsNothing("a save", 0);
+    vault.indexFolderOrFiles({sourceFolder("Run", "otters slide down the muddy bank")});
+    waitForSaves(saved, 2);
+    checkReadsNothing("a run", 0);
+    vault.deleteRAGCollection(own.collection.id);
+    waitForSaves(saved, 3);
+    checkReadsNothing("a deletion", 0);
+
+    const LumoRAGIndexResult client = indexed("FromClient", "a lynx prowls the birch wood");
+    {
+        LumoPersistenceStore clientStore(dataFolder());
+        const LumoDataFolderLock lock(dataFolder());
+        LumoRAGIndex files = clientStore.rag().loadRAGIndex();
+        files.replaceCollection(client.collection, client.chunks);
+        clientStore.rag().saveRAGIndex(files, lock);
+    }
+    VEXA_TRY_VERIFY(
+        !vault.ragCollections().empty() && vault.ragCollections().front().name == "FromClient",
+        vexa_test::kGuiWaitMs);
+    EXPECT_EQ(hits(vault, "lynx").size(), 1u);
+    checkReadsNothing("the client's save, read again", 1);
+
+    Json listed = Json::parse(vexa_test::readFile(dataFile("rag-collections.json")));
+    listed[0]["name"] = "Restored";
+    putByRename(dataFile("rag-collections.json"), vexa_json::dumpPretty(listed));
+    VEXA_TRY_VERIFY(vault.ragCollections().front().name == "Restored", vexa_test::kGuiWaitMs);
+    EXPECT_EQ(hits(vault, "lynx").size(), 1u);
+    checkReadsNothing("the restored collections, read again", 2);
+}
+
+// rag-chunks.json damaged where it lies under the studio (128 random bytes written into it), then
+// a good copy put back by a rename: its chunks show and are found again, and the lasting notice
+// of the file that could not be read goes, to come back should it break again.
+TEST_F(LumoStudioVaultTest, AChunksFileRestoredByARenameIsShownAgainAndItsNoticeGoes) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    const int chunkCount = vault.chunkCount();
+    ASSERT_EQ(chunkCount, 2);
+    const std::vector<std::string> before = playgroundExcerpts(vault, "walrus");
+    ASSERT_EQ(before.size(), 1u);
+    const auto noticed = [&] {
+        const std::vector<LumoDataFileNotice>& shown = studio->dataNotices()->shown();
+        return std::any_of(shown.begin(), shown.end(), [](const LumoDataFileNotice& notice) {
+            return notice.kind == LumoDataFileNotice::Kind::unreadable &&
+                   notice.file.filename() == "rag-chunks.json";
+        });
+    };
+    const std::filesystem::path chunks = dataFile("rag-chunks.json");
+    const std::string sound = vexa_test::readFile(chunks);
+
+    for (int breaking = 0; breaking < 2; ++breaking) {
+        SCOPED_TRACE(breaking);
+        std::string damaged = sound;
+        std::mt19937 random(static_cast<std::uint32_t>(breaking));
+        for (std::size_t i = 0; i < 128; ++i) {
+            damaged[damaged.size() / 3 + i] = static_cast<char>(random() & 0xFF);
+        }
+        vexa_test::writeFile(chunks, damaged);
+        EXPECT_TRUE(playgroundExcerpts(vault, "walrus").empty());
+        VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == 0 && noticed(),
+                        vexa_test::kGuiWaitMs);
+
+        putByRename(chunks, sound);
+        VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == chunkCount,
+                        vexa_test::kGuiWaitMs);
+        EXPECT_FALSE(noticed());
+        EXPECT_FALSE(studio->dataNotices()->isShown());
+        EXPECT_EQ(playgroundExcerpts(vault, "walrus"), before);
+    }
 }
 
 }  // namespace
