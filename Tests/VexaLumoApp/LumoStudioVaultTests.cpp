@@ -548,10 +548,12 @@ TEST_F(LumoStudioVaultTest, FilesAnotherProgramReplacedAreReadAgainAndTheStudios
     checkReadsNothing("the restored collections, read again", 2);
 }
 
-// rag-chunks.json damaged where it lies under the studio (128 random bytes written into it), then
-// a good copy put back by a rename: its chunks show and are found again, and the lasting notice
-// of the file that could not be read goes, to come back should it break again.
-TEST_F(LumoStudioVaultTest, AChunksFileRestoredByARenameIsShownAgainAndItsNoticeGoes) {
+// rag-chunks.json damaged under the studio, then a good copy put back, with nothing telling the
+// studio: its chunks show and are found again, and the lasting notice of the file that could not
+// be read goes, to come back when it breaks again. Damaged where it lies (128 random bytes written
+// into it), the damage is met by a search, and the copy renamed into place; damaged by a rename,
+// the damage is read at once, and the copy written over it in place, as `cp` does.
+TEST_F(LumoStudioVaultTest, AChunksFileRestoredIsShownAgainAndItsNoticeGoes) {
     storeKeptAndRemoved();
     const auto studio = makeStudio();
     LumoStudioVault& vault = *studio->vault();
@@ -570,19 +572,37 @@ TEST_F(LumoStudioVaultTest, AChunksFileRestoredByARenameIsShownAgainAndItsNotice
     const std::filesystem::path chunks = dataFile("rag-chunks.json");
     const std::string sound = vexa_test::readFile(chunks);
 
-    for (int breaking = 0; breaking < 2; ++breaking) {
-        SCOPED_TRACE(breaking);
+    using Put = std::function<void(const std::filesystem::path&, std::string_view)>;
+    struct Case {
+        const char* tag;
+        Put damage;
+        bool searchMeetsIt;
+        Put restore;
+    };
+    const Case cases[] = {
+        {"damaged in place, restored by a rename", vexa_test::writeFile, true, putByRename},
+        {"damaged by a rename, restored in place", putByRename, false, vexa_test::writeFile},
+    };
+    for (std::uint32_t number = 0; number < std::size(cases); ++number) {
+        const Case& item = cases[number];
+        SCOPED_TRACE(item.tag);
         std::string damaged = sound;
-        std::mt19937 random(static_cast<std::uint32_t>(breaking));
+        std::mt19937 random(number);
         for (std::size_t i = 0; i < 128; ++i) {
             damaged[damaged.size() / 3 + i] = static_cast<char>(random() & 0xFF);
         }
-        vexa_test::writeFile(chunks, damaged);
-        EXPECT_TRUE(playgroundExcerpts(vault, "walrus").empty());
+        item.damage(chunks, damaged);
+        if (item.searchMeetsIt) {
+            EXPECT_TRUE(playgroundExcerpts(vault, "walrus").empty());
+        }
         VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == 0 && noticed(),
                         vexa_test::kGuiWaitMs);
+        // Once the studio holds the files as they are, nothing is left for it to read again:
+        // only the restore tells.
+        VEXA_TRY_VERIFY(LumoStudioVaultTestAccess::holdsTheFilesAsTheyAre(vault),
+                        vexa_test::kGuiWaitMs);
 
-        putByRename(chunks, sound);
+        item.restore(chunks, sound);
         VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == chunkCount,
                         vexa_test::kGuiWaitMs);
         EXPECT_FALSE(noticed());

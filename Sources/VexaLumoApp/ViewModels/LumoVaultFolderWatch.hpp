@@ -6,6 +6,7 @@
 
 #include <QFileSystemWatcher>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -33,10 +34,11 @@ struct LumoVaultFileStamps {
     bool operator==(const LumoVaultFileStamps&) const = default;
 };
 
-// Watches the data folder's entries, which a file replaced by a rename changes (one written in
-// place does not: the readers' own checks meet that), and its parent's, which a folder restored
-// whole changes. A burst of changes, as one save that renames several files makes, is told once
-// it has settled, on the GUI thread.
+// Watches the data folder's entries, which a file replaced by a rename changes, the retrieval
+// files themselves, which a copy written over one in place (as `cp` does) changes, and the
+// folder's parent, which a folder restored whole changes. A burst of changes, as one save that
+// renames several files makes, or a large file written, is told once it has settled, on the GUI
+// thread.
 class LumoVaultFolderWatch {
 public:
     // How long the folder stays unchanged before a burst counts as over.
@@ -44,14 +46,15 @@ public:
 
     LumoVaultFolderWatch(const std::filesystem::path& folder, std::function<void()> settled);
 
-    // Watches the folder and its parent where they exist and are not watched yet: one removed
-    // or renamed away leaves the watch, and one made or renamed into its place joins it. Each
-    // change asks again; so does the vault once its save may have made the folder.
+    // Watches the folder, its parent and the files where they exist: one removed or renamed
+    // away leaves the watch, and one made or renamed into its place joins it. Each change asks
+    // again; so does the vault once its save may have made the folder.
     void watchWhatIsThere();
 
 private:
     const QString folder_;
     const QString parent_;
+    QStringList files_;
     QFileSystemWatcher watcher_;
     QTimer settling_;
 };
