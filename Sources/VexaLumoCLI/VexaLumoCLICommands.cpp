@@ -14,6 +14,8 @@
 
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
+#include "VexaKit/Localization/VexaLanguageCatalog.hpp"
+#include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSuiteCLIBridge.hpp"
 #include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
@@ -21,6 +23,7 @@
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Services/LumoDataFiles.hpp"
 #include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
@@ -83,6 +86,26 @@ void addDataFileWarnings(Json& record, const LumoPersistenceStore& store) {
     if (std::vector<std::string> warnings = dataFileWarnings(store); !warnings.empty()) {
         record["warnings"] = std::move(warnings);
     }
+}
+
+// Why a search found nothing it could answer from: a retrieval file in place that its load
+// could not read, so that "no hits" would be a failure passed off as an answer.
+std::optional<std::string> unsearchableReason(const LumoPersistenceStore& store) {
+    for (const auto& problem : store.loadProblems()) {
+        if (problem.fileName != lumo_data_files::kRAGChunks &&
+            problem.fileName != lumo_data_files::kRAGCollections) {
+            continue;
+        }
+        return fillPlaceholders(
+            vexaText("{0}. Nothing was searched: repair the file, or move rag-collections.json "
+                     "and rag-chunks.json together out of {1} to start the knowledge base anew.",
+                     "{0}. Hiçbir şey aranmadı: dosyayı onarın ya da bilgi tabanını yeniden "
+                     "başlatmak için rag-collections.json ve rag-chunks.json dosyalarını birlikte "
+                     "{1} dışına taşıyın.",
+                     VexaLanguage::current()),
+            {problem.detail, store.baseDirectory().native()});
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -233,6 +256,10 @@ void VexaLumoCLI::runRAGSearch(const std::vector<std::string>& args, bool jsonMo
     // A cache that turns out damaged is passed over: the chunks file answers.
     const std::vector<LumoCitation> citations =
         lumo_rag_search::search(store.rag(), OfflineRAGEngine(), query, std::nullopt, limit).hits;
+    // Missing files are an empty knowledge base, in which finding nothing is an answer.
+    if (const std::optional<std::string> reason = unsearchableReason(store)) {
+        emitError(*reason, jsonMode, kExitFailure);
+    }
 
     if (jsonMode) {
         const std::string summary =

@@ -6,7 +6,12 @@ chunk. Then, in a fresh app each:
   hits and the inspector the same chunk, and no notice tells of a cache nobody needs to know of;
 - rag-chunks.json cut to half: the app lives, the search finds nothing and the lasting notice
   names the file and its folder (in English and in Turkish); its bytes written back and the
-  client's index run make the next search find the hits again;
+  client's index run make the next search find the hits again, and the notice goes;
+- 128 random bytes written into rag-chunks.json: the same notice and no chunks; a good copy put
+  back by a rename, as a restore from a backup or a sync tool does, with no client run and no
+  notice of a change: every chunk shows again, the search finds its hits and the notice goes;
+- rag-collections.json replaced by a rename with a copy in which a collection has another
+  name: the collection shows under its new name, with its chunks;
 - rag-chunks.json rewritten in place with leading spaces: the same hits, read from it anew, and
   no notice, as nothing it holds is lost;
 - a chat grounded in the collection, sent after the cache was emptied: the request the scripted
@@ -67,6 +72,8 @@ CASES = [
     ("chunks halved", "en"),
     ("chunks halved", "tr"),
     ("chunks shifted", "en"),
+    ("chunks restored by a rename", "en"),
+    ("collections replaced by a rename", "en"),
     ("grounded chat", "en"),
 ]
 
@@ -107,6 +114,23 @@ def write_in_place(path, data):
     with open(path, "r+b") as out:
         out.write(data)
         out.truncate()
+
+
+def write_random_bytes(path, count):
+    """Writes `count` random bytes into the file a third of the way in, keeping its size, as a
+    disk fault or `dd conv=notrunc` leaves it."""
+    with open(path, "r+b") as out:
+        out.seek(os.path.getsize(path) // 3)
+        out.write(os.urandom(count))
+
+
+def put_by_rename(path, data):
+    """Puts `data` in the file's place by a rename, as a restore from a backup or a sync tool
+    does: written beside it under another name first."""
+    staged = path + ".restored"
+    with open(staged, "wb") as out:
+        out.write(data)
+    os.rename(staged, path)
 
 
 class Studio:
@@ -197,6 +221,10 @@ class Studio:
         assert not self.shown("alert", self.texts["notice"]), self.labels()
         assert not self.notice_lines(), self.notice_lines()
 
+    def wait_notice_gone(self, what):
+        self.wait(what, lambda: not self.shown("alert", self.texts["notice"]) and
+                  not self.notice_lines())
+
 
 def index_folders(session, program):
     """Writes the folders and indexes each with the client; returns the collections' ids."""
@@ -266,6 +294,10 @@ def check(program, case, language):
             studio.inspect(INSPECTED, stored[INSPECTED])
             # Changed under the app, and read anew: all it holds is shown.
             studio.expect_no_notice()
+        elif case == "chunks restored by a rename":
+            check_chunks_restored(studio, chunks, stored, before)
+        elif case == "collections replaced by a rename":
+            check_collections_replaced(session, studio)
         elif case == "grounded chat":
             os.truncate(cache, 0)
             check_grounded_chat(session, studio, log, chunks)
@@ -289,12 +321,7 @@ def check_chunks_halved(session, program, studio, chunks, stored, before):
     with open(chunks, "rb") as data:
         original = data.read()
     cut_to_half(chunks)
-    # Searched again over the hits shown: none of them stays, as the file no longer holds them.
-    studio.search(QUERY)
-    studio.wait("the hits gone", lambda: studio.hits() == ([], []))
-    studio.expect_notice()
-    # Read anew, the file holds nothing the app can show.
-    studio.find("label", studio.texts["chunks"].format(0))
+    expect_chunks_unreadable(studio)
 
     # Mended, and the client's run tells the app to read the knowledge base again.
     write_in_place(chunks, original)
@@ -303,8 +330,47 @@ def check_chunks_halved(session, program, studio, chunks, stored, before):
     studio.search(QUERY)
     studio.wait_hits("the hits after the mended file was read again", before)
     studio.inspect(INSPECTED, stored[INSPECTED])
-    # The notice lasts until the user dismisses it.
+    # The file reads again: nothing it holds is missing any longer.
+    studio.wait_notice_gone("the notice gone once the mended file was read")
+
+
+def expect_chunks_unreadable(studio):
+    """Searched again over the hits shown: none of them stays, the lasting notice names the
+    file, and the RAG tab counts no chunk."""
+    studio.search(QUERY)
+    studio.wait("the hits gone", lambda: studio.hits() == ([], []))
     studio.expect_notice()
+    studio.find("label", studio.texts["chunks"].format(0))
+
+
+def check_chunks_restored(studio, chunks, stored, before):
+    with open(chunks, "rb") as data:
+        original = data.read()
+    write_random_bytes(chunks, 128)
+    expect_chunks_unreadable(studio)
+
+    # Restored behind the app's back: no client runs, and nothing tells the app of a change.
+    put_by_rename(chunks, original)
+    studio.find("label", studio.texts["chunks"].format(TOTAL_CHUNKS))
+    studio.wait_notice_gone("the notice gone once the restored file was read")
+    studio.clear_hits()
+    studio.search(QUERY)
+    studio.wait_hits("the hits over the restored file", before)
+    studio.inspect(INSPECTED, stored[INSPECTED])
+
+
+def check_collections_replaced(session, studio):
+    path = data_file(session, "rag-collections.json")
+    collections = read_json(path)
+    renamed = COLLECTION + " (restored)"
+    for collection in collections:
+        if collection["name"] == COLLECTION:
+            collection["name"] = renamed
+    put_by_rename(path, json.dumps(collections, indent=2).encode("utf-8"))
+    studio.desktop.click(studio.find("push button", renamed))
+    studio.find("push button", INSPECTED)
+    assert not studio.shown("push button", COLLECTION), studio.labels()
+    studio.find("label", studio.texts["chunks"].format(TOTAL_CHUNKS))
 
 
 def runtime_script():

@@ -1,6 +1,7 @@
 // What the app's tests, the screenshot tool and the vault's benchmark do to the studio's vault,
 // and read of it, that the app itself never does: merge a finished index result whose save the
-// vault makes, and read the chunks as last made whole. Header-only.
+// vault makes, show a state over an index of their choosing, tell whether it is at rest with the
+// files as they are, and read the chunks as last made whole. Header-only.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +26,18 @@ struct LumoStudioVaultTestAccess {
     static const LumoVaultChunks& shown(const LumoStudioVault& vault) { return *vault.shown_; }
     static std::vector<LumoRAGChunk> readShown(LumoStudioVault& vault, const Read& read) {
         return vault.readShown(read);
+    }
+    // Whether the vault is at rest with the files as they are now: no save or reload under way
+    // or waiting, and what it last read or saved them as is what they are.
+    static bool holdsTheFilesAsTheyAre(const LumoStudioVault& vault) {
+        return !vault.saving_ && vault.saveJobs_.empty() && !vault.reloadAfterSaves_ &&
+               vault.filed_ == LumoVaultFileStamps::of(vault.store_.baseDirectory());
+    }
+    // Shows a new state of the chunks over `index`, as a save or a reload shows the one it made:
+    // another state, whatever index it reads.
+    static void showStateOver(LumoStudioVault& vault,
+                              std::shared_ptr<const LumoRAGQueryIndex> index) {
+        vault.show(std::shared_ptr<const LumoVaultChunks>(new LumoVaultChunks(std::move(index))));
     }
 
     // The chunk's record whole: the one held, else the one the files hold.

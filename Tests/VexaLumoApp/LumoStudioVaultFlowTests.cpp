@@ -217,6 +217,9 @@ TEST_F(LumoStudioVaultFlowTest, PlaygroundSearchesTheSelectionAndReloadKeepsIt) 
 }
 
 TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingAndSaysSo) {
+    const auto reportsARun = [](const std::string& line) {
+        return line.starts_with("rag: Indexed '");
+    };
     {
         const auto studio = makeStudio();
         studio->vault()->indexFolderOrFiles({docs_});
@@ -233,6 +236,17 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
     QUrlQuery query;
     query.addQueryItem("path", QString::fromStdString((files_.path() / "b.txt").native()));
     url.setQuery(query);
+    // A studio made with the files as they are now, the link's run confirmed in it and saved (or
+    // failed to be); whether the save went through. The log holds what this studio told.
+    const auto runTheLink = [&](std::unique_ptr<LumoStudioViewModel>& studio) {
+        logger_.clear();
+        studio = makeStudio();
+        QSignalSpy savedSpy(studio->vault(), &LumoStudioVault::indexSaved);
+        studio->openURLs({url});
+        studio->indexLinkPrompt()->confirm();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return savedSpy.count() == 1; }, 15000));
+        return !savedSpy.isEmpty() && savedSpy.front().front().toBool();
+    };
 
     for (const auto& [damagedName, intact] : saved) {
         for (const auto& damage : vexa_test::kFileDamages) {
@@ -241,12 +255,8 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
             files[damagedName] = damage.damage(intact);
             for (const auto& [name, bytes] : files) vexa_test::writeFile(dataFile(name), bytes);
 
-            const auto studio = makeStudio();
-            QSignalSpy savedSpy(studio->vault(), &LumoStudioVault::indexSaved);
-            studio->openURLs({url});
-            studio->indexLinkPrompt()->confirm();
-            VEXA_TRY_COMPARE(savedSpy.count(), 1, 15000);
-            EXPECT_FALSE(savedSpy.front().front().toBool());
+            std::unique_ptr<LumoStudioViewModel> studio;
+            EXPECT_FALSE(runTheLink(studio));
             // The run's report gives way to the failure, which names the damaged file.
             EXPECT_TRUE(studio->toastIsError());
             const std::string toast = studio->toastMessageValue().toString().toStdString();
@@ -256,8 +266,22 @@ TEST_F(LumoStudioVaultFlowTest, AnIndexURLOverADamagedRetrievalFileSavesNothingA
             for (const auto& [name, bytes] : files) {
                 EXPECT_EQ(vexa_test::readFile(dataFile(name)), bytes) << name;
             }
+            // The log tells the failure alone: no report of a run that was not kept.
+            const std::vector<std::string> lines = logLines();
+            EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), reportsARun));
+            ASSERT_FALSE(errorLines().empty());
+            EXPECT_TRUE(errorLines().front().starts_with("rag: Failed to save RAG index: Cannot "))
+                << errorLines().front();
         }
     }
+
+    // Repaired, the run is saved and then reported, once.
+    for (const auto& [name, bytes] : saved) vexa_test::writeFile(dataFile(name), bytes);
+    std::unique_ptr<LumoStudioViewModel> studio;
+    EXPECT_TRUE(runTheLink(studio));
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), reportsARun), 1);
+    EXPECT_EQ(lines.front(), "rag: Indexed 'b.txt': 1 updated, 0 unchanged, 1 chunks");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
@@ -69,6 +70,35 @@ protected:
     // The chunks are built off the main thread after each change.
     static void waitForBuilds(const LumoStudioVault& vault) {
         VEXA_TRY_VERIFY(vault.chunksAreCurrent(), vexa_test::kGuiWaitMs);
+    }
+
+    // The playground's hits for `query` over every collection (a reload selects the first), as
+    // the RAG tab's search finds them: their excerpts.
+    static std::vector<std::string> playgroundExcerpts(LumoStudioVault& vault, const char* query) {
+        vault.setSelectedCollectionID(std::nullopt);
+        QSignalSpy results(&vault, &LumoStudioVault::playgroundResultsChanged);
+        vault.setPlaygroundQuery(query);
+        vault.runRAGPlaygroundSearch();
+        EXPECT_TRUE(results.wait(vexa_test::kGuiWaitMs) || !results.isEmpty());
+        std::vector<std::string> excerpts;
+        for (const LumoCitation& hit : vault.playgroundResults()) excerpts.push_back(hit.excerpt);
+        return excerpts;
+    }
+
+    // Puts `contents` in the file's place by a rename, as a restore from a backup or a sync
+    // tool does: written beside it under another name first.
+    static void putByRename(const std::filesystem::path& file, std::string_view contents) {
+        const std::filesystem::path staged = file.string() + ".restored";
+        vexa_test::writeFile(staged, contents);
+        std::filesystem::rename(staged, file);
+    }
+
+    // How often the studio read the knowledge base again for a change of its folder.
+    int folderReloads() const {
+        const std::vector<std::string> lines = logLines();
+        return static_cast<int>(std::count(
+            lines.begin(), lines.end(),
+            "rag: The knowledge base's files changed in the data folder; they are read again"));
     }
 };
 
@@ -391,18 +421,7 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         const auto studio = makeStudio();
         LumoStudioVault& vault = *studio->vault();
         waitForBuilds(vault);
-        const auto search = [&](const char* query) {
-            // Over every collection: a reload selects the first.
-            vault.setSelectedCollectionID(std::nullopt);
-            QSignalSpy results(&vault, &LumoStudioVault::playgroundResultsChanged);
-            vault.setPlaygroundQuery(query);
-            vault.runRAGPlaygroundSearch();
-            EXPECT_TRUE(results.wait(vexa_test::kGuiWaitMs) || !results.isEmpty());
-            std::vector<std::string> excerpts;
-            for (const LumoCitation& hit : vault.playgroundResults())
-                excerpts.push_back(hit.excerpt);
-            return excerpts;
-        };
+        const auto search = [&](const char* query) { return playgroundExcerpts(vault, query); };
         const auto asTheFilesAnswer = [&](const char* query) {
             std::vector<std::string> excerpts;
             for (const LumoCitation& hit : OfflineRAGEngine().search(
@@ -443,6 +462,152 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         waitForBuilds(vault);
         VEXA_TRY_COMPARE(search("walrus"), before, vexa_test::kGuiWaitMs);
         VEXA_TRY_COMPARE(vault.shownChunks(documentID).size(), 1u, vexa_test::kGuiWaitMs);
+    }
+}
+
+// Each state whose files let it down is told once, and a state shown after it is another one,
+// even where it reads an index at the same address (as one made where a freed one lay does).
+TEST_F(LumoStudioVaultTest, EachStateThatCannotBeReadIsToldOnce) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    const auto told = [&] {
+        const std::vector<std::string> lines = logLines(VexaLogLevel::warn);
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.starts_with("rag: The knowledge base could not be read (bad posting)");
+        });
+    };
+    const lumo_rag_search::Unreadable unreadable{.reason = "bad posting"};
+    const std::shared_ptr<const LumoRAGQueryIndex> first = vault.sharedSearchIndex();
+
+    vault.takeUnreadable(unreadable);
+    vault.takeUnreadable(unreadable);
+    EXPECT_EQ(told(), 1);
+    // Read anew, the state shown is another.
+    waitForBuilds(vault);
+    ASSERT_NE(vault.sharedSearchIndex(), first);
+
+    LumoStudioVaultTestAccess::showStateOver(vault, first);
+    vault.takeUnreadable(unreadable);
+    vault.takeUnreadable(unreadable);
+    EXPECT_EQ(told(), 2);
+    waitForBuilds(vault);
+}
+
+// Files another program replaced in the data folder (the command-line client's save, several
+// files renamed into place under the lock; a restore renaming a copy into place) are read again
+// with nothing telling the studio, once for each; the studio's own saves, runs and deletions are
+// never read again for the changes they made to the folder.
+TEST_F(LumoStudioVaultTest, FilesAnotherProgramReplacedAreReadAgainAndTheStudiosOwnAreNot) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    QSignalSpy saved(&vault, &LumoStudioVault::indexSaved);
+    waitForBuilds(vault);
+    // A check of the folder finds the files as the studio last read or saved them.
+    const auto checkReadsNothing = [&](const char* after, int reloads) {
+        SCOPED_TRACE(after);
+        waitForBuilds(vault);
+        vault.checkFolder();
+        EXPECT_TRUE(vault.chunksAreCurrent());
+        EXPECT_EQ(folderReloads(), reloads);
+    };
+    checkReadsNothing("the start", 0);
+
+    const LumoRAGIndexResult own = indexed("Own", "a heron wades through the reeds");
+    lumo_vault_test::mergeIndexResult(vault, own.collection, own.chunks);
+    waitForSaves(saved, 1);
+    checkReadsNothing("a save", 0);
+    vault.indexFolderOrFiles({sourceFolder("Run", "otters slide down the muddy bank")});
+    waitForSaves(saved, 2);
+    checkReadsNothing("a run", 0);
+    vault.deleteRAGCollection(own.collection.id);
+    waitForSaves(saved, 3);
+    checkReadsNothing("a deletion", 0);
+
+    const LumoRAGIndexResult client = indexed("FromClient", "a lynx prowls the birch wood");
+    {
+        LumoPersistenceStore clientStore(dataFolder());
+        const LumoDataFolderLock lock(dataFolder());
+        LumoRAGIndex files = clientStore.rag().loadRAGIndex();
+        files.replaceCollection(client.collection, client.chunks);
+        clientStore.rag().saveRAGIndex(files, lock);
+    }
+    VEXA_TRY_VERIFY(
+        !vault.ragCollections().empty() && vault.ragCollections().front().name == "FromClient",
+        vexa_test::kGuiWaitMs);
+    EXPECT_EQ(hits(vault, "lynx").size(), 1u);
+    checkReadsNothing("the client's save, read again", 1);
+
+    Json listed = Json::parse(vexa_test::readFile(dataFile("rag-collections.json")));
+    listed[0]["name"] = "Restored";
+    putByRename(dataFile("rag-collections.json"), vexa_json::dumpPretty(listed));
+    VEXA_TRY_VERIFY(vault.ragCollections().front().name == "Restored", vexa_test::kGuiWaitMs);
+    EXPECT_EQ(hits(vault, "lynx").size(), 1u);
+    checkReadsNothing("the restored collections, read again", 2);
+}
+
+// rag-chunks.json damaged under the studio, then a good copy put back, with nothing telling the
+// studio: its chunks show and are found again, and the lasting notice of the file that could not
+// be read goes, to come back when it breaks again. Damaged where it lies (128 random bytes written
+// into it), the damage is met by a search, and the copy renamed into place; damaged by a rename,
+// the damage is read at once, and the copy written over it in place, as `cp` does.
+TEST_F(LumoStudioVaultTest, AChunksFileRestoredIsShownAgainAndItsNoticeGoes) {
+    storeKeptAndRemoved();
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    waitForBuilds(vault);
+    const int chunkCount = vault.chunkCount();
+    ASSERT_EQ(chunkCount, 2);
+    const std::vector<std::string> before = playgroundExcerpts(vault, "walrus");
+    ASSERT_EQ(before.size(), 1u);
+    const auto noticed = [&] {
+        const std::vector<LumoDataFileNotice>& shown = studio->dataNotices()->shown();
+        return std::any_of(shown.begin(), shown.end(), [](const LumoDataFileNotice& notice) {
+            return notice.kind == LumoDataFileNotice::Kind::unreadable &&
+                   notice.file.filename() == "rag-chunks.json";
+        });
+    };
+    const std::filesystem::path chunks = dataFile("rag-chunks.json");
+    const std::string sound = vexa_test::readFile(chunks);
+
+    using Put = std::function<void(const std::filesystem::path&, std::string_view)>;
+    struct Case {
+        const char* tag;
+        Put damage;
+        bool searchMeetsIt;
+        Put restore;
+    };
+    const Case cases[] = {
+        {"damaged in place, restored by a rename", vexa_test::writeFile, true, putByRename},
+        {"damaged by a rename, restored in place", putByRename, false, vexa_test::writeFile},
+    };
+    for (std::uint32_t number = 0; number < std::size(cases); ++number) {
+        const Case& item = cases[number];
+        SCOPED_TRACE(item.tag);
+        std::string damaged = sound;
+        std::mt19937 random(number);
+        for (std::size_t i = 0; i < 128; ++i) {
+            damaged[damaged.size() / 3 + i] = static_cast<char>(random() & 0xFF);
+        }
+        item.damage(chunks, damaged);
+        if (item.searchMeetsIt) {
+            EXPECT_TRUE(playgroundExcerpts(vault, "walrus").empty());
+        }
+        VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == 0 && noticed(),
+                        vexa_test::kGuiWaitMs);
+        // Once the studio holds the files as they are, nothing is left for it to read again:
+        // only the restore tells.
+        VEXA_TRY_VERIFY(LumoStudioVaultTestAccess::holdsTheFilesAsTheyAre(vault),
+                        vexa_test::kGuiWaitMs);
+
+        item.restore(chunks, sound);
+        VEXA_TRY_VERIFY(vault.chunksAreCurrent() && vault.chunkCount() == chunkCount,
+                        vexa_test::kGuiWaitMs);
+        EXPECT_FALSE(noticed());
+        EXPECT_FALSE(studio->dataNotices()->isShown());
+        EXPECT_EQ(playgroundExcerpts(vault, "walrus"), before);
     }
 }
 

@@ -78,10 +78,17 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         EXPECT_EQ(status.exitCode, 0);
         EXPECT_EQ(status.stdout, "VexaLumo: ollama/qwen3:8b · 0 RAG collection(s), 0 chunk(s).\n");
         EXPECT_EQ(status.stderr, warning);
+        // A search over a retrieval file that does not load fails, saying so; one that does not
+        // read the damaged file finds nothing in an empty knowledge base, which is an answer.
+        const std::string searchError = fmt::format(
+            "Cannot {} {}: {}. Nothing was searched: repair the file, or move "
+            "rag-collections.json and rag-chunks.json together out of {} to start "
+            "the knowledge base anew.",
+            damage.verb, path.native(), damage.detail, sandbox.dataFolder().native());
         const auto search = sandbox.run({"search", "cats"});
-        EXPECT_EQ(search.exitCode, 0);
-        EXPECT_EQ(search.stdout, "No matching RAG chunks found.\n");
-        EXPECT_EQ(search.stderr, damage.searchReadsIt ? warning : "");
+        EXPECT_EQ(search.exitCode, damage.searchReadsIt ? 1 : 0);
+        EXPECT_EQ(search.stdout, damage.searchReadsIt ? "" : "No matching RAG chunks found.\n");
+        EXPECT_EQ(search.stderr, damage.searchReadsIt ? "Error: " + searchError + "\n" : "");
 
         // JSON carries the same warnings as a field, and standard error stays quiet for scripts.
         const Json warnings = Json::array({warning.substr(9, warning.size() - 10)});
@@ -95,13 +102,14 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
                                                "ok", "provider", "summary", "warnings"}));
         EXPECT_EQ(record["warnings"], warnings);
         const auto jsonSearch = sandbox.run({"search", "cats", "--json"});
+        EXPECT_EQ(jsonSearch.exitCode, damage.searchReadsIt ? 1 : 0);
         EXPECT_EQ(jsonSearch.stderr, "");
-        Json searchRecord = Json::parse(jsonSearch.stdout);
-        EXPECT_EQ(searchRecord["warnings"], damage.searchReadsIt ? warnings : Json());
-        searchRecord.erase("warnings");
-        EXPECT_EQ(vexa_json::dumpCompactEscapingSlashes(searchRecord),
-                  R"({"citations":[],"count":0,"ok":true,"query":"cats","summary":"Found 0 RAG )"
-                  R"(citation(s) for 'cats'."})");
+        const Json wanted =
+            damage.searchReadsIt
+                ? Json{{"ok", false}, {"error", searchError}, {"summary", searchError}}
+                : Json::parse(R"({"citations":[],"count":0,"ok":true,"query":"cats",)"
+                              R"("summary":"Found 0 RAG citation(s) for 'cats'."})");
+        EXPECT_EQ(Json::parse(jsonSearch.stdout), wanted);
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
@@ -165,6 +173,65 @@ TEST(VexaLumoCLIDataFiles, ASearchOverADamagedCacheAnswersFromTheChunksFile) {
         }
         EXPECT_EQ(vexa_test::readFile(cache) != damaged, item.searchReadsIt);
         EXPECT_EQ(sandbox.run({"status"}).exitCode, 0);
+    }
+}
+
+// A search over a retrieval file that does not load (emptied, cut short, a few bad bytes, 128
+// random bytes written into it where it lies) finds nothing it can answer from: it says which
+// file, and how to mend it, and fails, leaving the file; sound again, it finds what it did.
+TEST(VexaLumoCLIDataFiles, ASearchOverAnUnreadableRetrievalFileFailsAndSaysWhichFile) {
+    const CLISandbox sandbox;
+    cli_test::writeCorpus(sandbox.workFolder(), {{"pets/cats.md", "cats purr and cats nap"},
+                                                 {"pets/dogs.md", "dogs bark at cats"}});
+    ASSERT_EQ(sandbox.run({"index", "pets"}).exitCode, 0);
+    const auto before = sandbox.run({"search", "cats"});
+    ASSERT_EQ(before.exitCode, 0);
+    ASSERT_NE(before.stdout, "No matching RAG chunks found.\n");
+    const fs::path folder = sandbox.dataFolder();
+    const std::string remedy =
+        ". Nothing was searched: repair the file, or move "
+        "rag-collections.json and rag-chunks.json together out of " +
+        folder.native() + " to start the knowledge base anew.";
+
+    std::vector<vexa_test::FileDamage> damages(std::begin(vexa_test::kFileDamages),
+                                               std::end(vexa_test::kFileDamages));
+    damages.push_back({"128 random bytes written into it", [](std::string_view text) {
+                           std::mt19937 random(84);
+                           std::string damaged(text);
+                           const std::size_t at = damaged.size() / 3;
+                           for (std::size_t i = 0; i < 128 && at + i < damaged.size(); ++i) {
+                               damaged[at + i] = static_cast<char>(random() & 0xFF);
+                           }
+                           return damaged;
+                       }});
+    for (const char* name : {"rag-chunks.json", "rag-collections.json"}) {
+        const fs::path path = folder / name;
+        const std::string sound = vexa_test::readFile(path);
+        for (const auto& damage : damages) {
+            SCOPED_TRACE(std::string(name) + " " + damage.name);
+            const std::string damaged = damage.damage(sound);
+            vexa_test::writeFile(path, damaged);
+
+            const auto text = sandbox.run({"search", "cats"});
+            EXPECT_EQ(text.exitCode, 1);
+            EXPECT_EQ(text.stdout, "");
+            EXPECT_TRUE(text.stderr.starts_with("Error: Cannot decode " + path.native() + ": "))
+                << text.stderr;
+            EXPECT_TRUE(text.stderr.ends_with(remedy + "\n")) << text.stderr;
+            const auto json = sandbox.run({"search", "cats", "--json"});
+            EXPECT_EQ(json.exitCode, 1);
+            EXPECT_EQ(json.stderr, "");
+            const Json error = Json::parse(json.stdout);
+            EXPECT_EQ(error["ok"], false);
+            EXPECT_EQ(error["error"], text.stderr.substr(7, text.stderr.size() - 8));
+            EXPECT_EQ(error["summary"], error["error"]);
+            EXPECT_EQ(vexa_test::readFile(path), damaged);
+        }
+        vexa_test::writeFile(path, sound);
+        const auto after = sandbox.run({"search", "cats"});
+        EXPECT_EQ(after.exitCode, 0);
+        EXPECT_EQ(after.stdout, before.stdout);
+        EXPECT_EQ(after.stderr, "");
     }
 }
 
@@ -341,10 +408,20 @@ TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
         EXPECT_EQ(vexa_test::readFile(output),
                   "VexaLumo: ollama/qwen3:8b · 0 RAG collection(s), 0 chunk(s).\n");
         EXPECT_EQ(vexa_test::readFile(errors), warning);
+        // The search fails over a retrieval file it cannot read, and says which.
         EXPECT_EQ(
-            runWithLimit(sandbox, {"search", "cats"}, RLIMIT_AS, kAddressSpace, errors, output), 0);
-        EXPECT_EQ(vexa_test::readFile(output), "No matching RAG chunks found.\n");
-        EXPECT_EQ(vexa_test::readFile(errors), c.searchReadsIt ? warning : "");
+            runWithLimit(sandbox, {"search", "cats"}, RLIMIT_AS, kAddressSpace, errors, output),
+            c.searchReadsIt ? 1 : 0);
+        EXPECT_EQ(vexa_test::readFile(output),
+                  c.searchReadsIt ? "" : "No matching RAG chunks found.\n");
+        if (c.searchReadsIt) {
+            EXPECT_TRUE(vexa_test::readFile(errors).starts_with(
+                "Error: " + warning.substr(9, warning.find(". It was left") - 9) +
+                ". Nothing was searched: "))
+                << vexa_test::readFile(errors);
+        } else {
+            EXPECT_EQ(vexa_test::readFile(errors), "");
+        }
         EXPECT_EQ(fs::file_size(path), kFileSize);
     }
 }

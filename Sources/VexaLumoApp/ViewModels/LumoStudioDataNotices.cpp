@@ -24,6 +24,14 @@ void LumoStudioDataNotices::raise(LumoDataFileNotice notice) {
     emit changed();
 }
 
+void LumoStudioDataNotices::withdrawUnreadable(const std::filesystem::path& file) {
+    told_.erase({file.native(), LumoDataFileNotice::Kind::unreadable});
+    const auto taken = std::erase_if(shown_, [&](const LumoDataFileNotice& shown) {
+        return shown.kind == LumoDataFileNotice::Kind::unreadable && shown.file == file;
+    });
+    if (taken > 0) emit changed();
+}
+
 QString LumoStudioDataNotices::title() const {
     return QString::fromStdString(lumo_data_file_notices::title(context_.language()));
 }

@@ -1,6 +1,7 @@
 // `LumoStudio.dataNotices`: the notice over the studio's workspaces that stays until dismissed
 // and tells which data files could not be read or saved in this run, and where. Each file is
-// told about once per kind and run, however often its saves fail.
+// told about once per kind and run, however often its saves fail; a file that is read again
+// (the knowledge base's) and loads takes its unreadable line back.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -8,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -32,6 +34,8 @@ public:
     // Shows the notice unless its file was told about with its kind in this run already. A
     // file's move aside takes the place of its unreadable line while that still shows.
     void raise(LumoDataFileNotice notice);
+    // The file loads again: its unreadable line goes, and should it fail again, that is told.
+    void withdrawUnreadable(const std::filesystem::path& file);
     const std::vector<LumoDataFileNotice>& shown() const { return shown_; }
 
     bool isShown() const { return !shown_.empty(); }

@@ -43,10 +43,29 @@ void eraseListed(std::vector<LumoRAGCollection>& collections, const std::string&
                   [&](const LumoRAGCollection& collection) { return collection.id == id; });
 }
 
+// The files' stamps once no other writer is saving them: another program's save (the client's)
+// renames the chunks file, the collections and the cache one after another under the
+// data-folder lock, and a read between them would meet a cache of the old chunks and parse the
+// whole chunks file. Without a folder there is nothing to wait for; a lock that cannot be taken
+// (its file taken over, or held on and on) leaves the files read as they are.
+LumoVaultFileStamps stampsOnceSaved(const std::filesystem::path& folder) {
+    std::error_code missing;
+    if (!std::filesystem::is_directory(folder, missing)) return LumoVaultFileStamps::of(folder);
+    try {
+        const LumoDataFolderLock lock(folder);
+        return LumoVaultFileStamps::of(folder);
+    } catch (const VexaFileError&) {
+        return LumoVaultFileStamps::of(folder);
+    }
+}
+
 }  // namespace
 
 LumoStudioVault::Stored LumoStudioVault::loadStored(LumoRAGStore& rag) {
-    return {rag.loadRAGCollections(), LumoVaultChunks::load(rag)};
+    const LumoVaultFileStamps before = LumoVaultFileStamps::of(rag.baseDirectory());
+    Stored stored{rag.loadRAGCollections(), LumoVaultChunks::load(rag), {}};
+    stored.stamps = LumoVaultFileStamps::read(before, LumoVaultFileStamps::of(rag.baseDirectory()));
+    return stored;
 }
 
 LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
@@ -61,7 +80,8 @@ LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& st
       conversations_(conversations),
       persistConversations_(std::move(persistConversations)),
       shown_(std::make_shared<const LumoVaultChunks>()),
-      beforeBuilding_(std::move(beforeBuilding)) {
+      beforeBuilding_(std::move(beforeBuilding)),
+      folderWatch_(store.baseDirectory(), [this] { checkFolder(); }) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
     };
@@ -79,6 +99,8 @@ void LumoStudioVault::takeStored(Stored stored) {
     }
     // A save home meanwhile made a newer state; one under way makes it later.
     if (!shownSinceStart_) {
+        ++shownState_;
+        filed_ = stored.stamps;
         releaseOffMainThread(std::exchange(shown_, std::move(stored.chunks)));
         emit gatewayContextChanged();
     } else {
@@ -87,6 +109,8 @@ void LumoStudioVault::takeStored(Stored stored) {
     emit collectionsChanged();
     if (!selectedID_ && !collections_.empty()) setSelectedCollectionID(collections_.front().id);
     if (std::exchange(reloadAfterStored_, false)) reloadFromStore();
+    // Changes of the folder while the files were being read are compared with what they read.
+    if (std::exchange(checkAfterSaves_, false)) checkFolder();
 }
 
 void LumoStudioVault::removeCollection(const std::string& id) {
@@ -125,13 +149,17 @@ void LumoStudioVault::reloadFromStore() {
         saves_.start(
             [store = &store_, changes = unsaved_,
              before = beforeBuilding_](const VexaAsyncTask::Run&) {
+                const std::filesystem::path& folder = store->baseDirectory();
+                const LumoVaultFileStamps stamps = stampsOnceSaved(folder);
                 Outcome outcome;
                 outcome.collections = store->loadRAGCollections();
                 if (before) before();
                 outcome.chunks = stateAfter(*store, changes, changes.empty());
+                outcome.stamps = LumoVaultFileStamps::read(stamps, LumoVaultFileStamps::of(folder));
                 return outcome;
             },
             [this](const Outcome& outcome) {
+                filed_ = *outcome.stamps;
                 std::vector<LumoRAGCollection> collections = *outcome.collections;
                 for (const Change& change : unsaved_) change.onCollections(collections);
                 showFiled(std::move(collections));
@@ -173,7 +201,11 @@ void LumoStudioVault::queueSave(std::function<void()> start) {
 void LumoStudioVault::startNextSave() {
     saving_ = !saveJobs_.empty();
     if (!saving_) {
-        if (std::exchange(reloadAfterSaves_, false)) reloadFromStore();
+        if (std::exchange(reloadAfterSaves_, false)) {
+            reloadFromStore();
+        } else if (std::exchange(checkAfterSaves_, false)) {
+            checkFolder();
+        }
         return;
     }
     const std::function<void()> start = std::move(saveJobs_.front());
@@ -206,6 +238,7 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
                     const LumoDataFolderLock lock(store->baseDirectory());
                     for (const Change& each : changes) each.onFiles(*store, lock);
                     outcome.collections = store->loadRAGCollections();
+                    outcome.stamps = LumoVaultFileStamps::of(store->baseDirectory());
                 } catch (...) {
                     outcome.error = std::current_exception();
                 }
@@ -214,6 +247,10 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
                 vexa_heap::giveBackFreed();
                 if (before) before();
                 outcome.chunks = stateAfter(*store, changes, !outcome.error);
+                if (outcome.stamps) {
+                    outcome.stamps = LumoVaultFileStamps::read(
+                        *outcome.stamps, LumoVaultFileStamps::of(store->baseDirectory()));
+                }
                 return outcome;
             },
             [this, changes, carriesChange](const Outcome& outcome) {
@@ -244,6 +281,9 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
 }
 
 void LumoStudioVault::takeSaved(const Outcome& outcome) {
+    if (outcome.stamps) filed_ = *outcome.stamps;
+    // Made by the first save, the folder is watched from now on.
+    folderWatch_.watchWhatIsThere();
     // The state shown holds what was saved; what another program saved meanwhile, which the
     // files list and the studio does not, shows too.
     if (outcome.collections && *outcome.collections != collections_) {
@@ -263,7 +303,6 @@ void LumoStudioVault::showFiled(std::vector<LumoRAGCollection> collections) {
 void LumoStudioVault::takeSaveFailure(const std::exception_ptr& error) {
     context_.logger.error("Failed to save RAG index: " + vexaUserText(error, VexaLanguage::en),
                           "rag");
-    // The run's report said it was indexed: say that it is not kept.
     const VexaLanguage language = context_.language();
     context_.showToast(
         vexaText("Failed to save RAG index: ", "RAG indeksi kaydedilemedi: ", language) +
@@ -280,6 +319,7 @@ void LumoStudioVault::show(std::shared_ptr<const LumoVaultChunks> chunks) {
     shownGeneration_ = notHome_.empty() ? requestedGeneration_ : notHome_.front().generation - 1;
     std::shared_ptr<const LumoVaultChunks> before = std::exchange(shown_, std::move(chunks));
     if (before != shown_) {
+        ++shownState_;
         emit collectionsChanged();
         // The gateway lets go of the old search index here: held until then, it is freed on
         // another thread, not in the middle of the event loop.
@@ -407,6 +447,10 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
             if (reused.existing) request.existingCollection = std::move(reused.existing);
             LumoRAGIndexSave save;
             std::move(reused).handTo(request, save);
+            std::optional<LumoVaultFileStamps> saved;
+            save.whileSavedUnderLock = [&saved, store] {
+                saved = LumoVaultFileStamps::of(store->baseDirectory());
+            };
             request.stop = run.stopToken();
             // Progress and the result share the owner's one queue, so no report lands
             // after the result has cleared the progress. A run reports every file, thousands
@@ -428,6 +472,8 @@ void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                 outcome.collections = outcome.run->savedCollections;
                 if (before) before();
                 outcome.chunks = LumoVaultChunks::load(*store);
+                outcome.stamps = LumoVaultFileStamps::read(
+                    *saved, LumoVaultFileStamps::of(store->baseDirectory()));
             }
             return outcome;
         },
@@ -456,19 +502,10 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
     const LumoRAGIndexRun& run = *outcome.run;
     const LumoRAGIndexResult& result = run.result;
     const std::string& id = result.collection.id;
-    const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
-    const auto tell = [&] {
-        context_.showToast(report, false);
-        context_.logger.info(report, "rag");
-        if (!result.leftOut.empty()) {
-            context_.logger.info(
-                leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
-        }
-    };
     if (run.saveError) {
-        // Its chunks went with the save: the files are as they were, and so is what shows.
+        // Its chunks went with the save: the files are as they were, and so is what shows. Only
+        // the failure is told, as nothing of the run is kept to report.
         setIndexing(false, std::nullopt);
-        tell();
         takeSaveFailure(run.saveError);
         // No state is let go here, which would give back what the run built: that is done
         // alone, once the report is out, as trimming a large knowledge base's heaps takes a
@@ -494,7 +531,14 @@ void LumoStudioVault::applyRAGIndexRun(const Outcome& outcome,
           outcome.chunks);
     setSelectedCollectionID(id);
     setIndexing(false, std::nullopt);
-    tell();
+    // Reported once its save is home.
+    const std::string report = lumo_vault::indexReport(result, run.chunkCount, context_.language());
+    context_.showToast(report, false);
+    context_.logger.info(report, "rag");
+    if (!result.leftOut.empty()) {
+        context_.logger.info(
+            leftOutReport(result.collection.name, result.leftOut, context_.language()), "rag");
+    }
     // Changes whose save failed earlier go home with the next save.
     if (!unsaved_.empty()) saveChange(std::nullopt);
     takeSaved(outcome);
@@ -570,6 +614,19 @@ void LumoStudioVault::deleteRAGCollection(const std::string& id) {
         vexaText("Removed RAG collection", "RAG koleksiyonu silindi", context_.language()), false);
 }
 
+void LumoStudioVault::checkFolder() {
+    // A run or a save under way notes the files as it leaves them: compared once it is in.
+    if (!holdsStored_ || isIndexing_ || saving_) {
+        checkAfterSaves_ = true;
+        return;
+    }
+    folderWatch_.watchWhatIsThere();
+    if (LumoVaultFileStamps::of(store_.baseDirectory()) == filed_) return;
+    context_.logger.info(
+        "The knowledge base's files changed in the data folder; they are read again", "rag");
+    reloadRAGFromDisk();
+}
+
 void LumoStudioVault::reloadRAGFromDisk() {
     // After what the reload reads is built, however long the reload waits for its turn.
     afterReload_.push_back([this] {
@@ -595,9 +652,8 @@ std::vector<LumoRAGChunk> LumoStudioVault::shownChunks(std::string_view document
 
 void LumoStudioVault::takeUnreadable(const lumo_rag_search::Unreadable& unreadable) {
     // Every failed read of the same state says the same; the state read anew is another.
-    const LumoRAGQueryIndex* failed = shown_->searchIndex().get();
-    if (failed == unreadableIndex_) return;
-    unreadableIndex_ = failed;
+    if (unreadableState_ == shownState_) return;
+    unreadableState_ = shownState_;
     context_.logger.warn(
         std::string(unreadable.chunksFileChanged
                         ? "Another program changed rag-chunks.json while it was read ("

@@ -3,7 +3,9 @@
 // Every change (an indexing run, a deletion) shows in the collections at once, and is saved off
 // the main thread, one save at a time, under the data-folder lock that the command-line client
 // also takes, as the client saves: the other collections' records copied as stored. The chunks
-// follow once the save is home and its files are mapped: never a half-made state.
+// follow once the save is home and its files are mapped: never a half-made state. Files another
+// program replaces in the data folder (the client's saves, a restore renaming a copy into
+// place) are read anew, told by the folder's watch (LumoVaultFolderWatch) on the GUI thread.
 //
 // Threads. The vault is a QObject of the GUI thread: every member function is called there, and
 // every data member is read and written there alone. Work off it runs on the VexaAsyncTask
@@ -47,6 +49,7 @@
 #include "LumoConversationAccess.hpp"
 #include "LumoStudioAreaContext.hpp"
 #include "LumoVaultChunks.hpp"
+#include "LumoVaultFolderWatch.hpp"
 #include "LumoWorkspaceItems.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaRecordListModel.hpp"
@@ -79,10 +82,12 @@ class LumoStudioVault : public QObject {
                    playgroundResultsChanged)
 
 public:
-    // The retrieval files as read: the collections, and the chunks' view of the files.
+    // The retrieval files as read: the collections, the chunks' view of the files, and the
+    // files' stamps as the read found them.
     struct Stored {
         std::vector<LumoRAGCollection> collections;
         std::shared_ptr<const LumoVaultChunks> chunks;
+        LumoVaultFileStamps stamps;
     };
     // Reads the collections and maps the chunks' view; on any thread.
     static Stored loadStored(LumoRAGStore& rag);
@@ -131,16 +136,21 @@ public:
     // client saved meanwhile stays, and shows too.
     void removeCollection(const std::string& id);
     // Reads both files anew (after another program changed them), off the main thread, once no
-    // run or save is under way; changes not saved yet stay on top.
+    // run or save is under way and no other writer holds the data-folder lock; changes not saved
+    // yet stay on top.
     void reloadFromStore();
+    // The data folder changed: the files are read anew when another program replaced one of
+    // them (a restore by a rename, the client's save), once no run or save is under way; not for
+    // the vault's own saves, nor for the other data files.
+    void checkFolder();
 
     // Starts one indexing run off the main thread: into `existing`, or into a new collection
     // named after the items. Dropped while a run is active. The run reuses the stored chunks of
     // `existing` and saves its collection in its turn among the saves, as the command-line
     // client does. Progress and the result come back in order; the result is shown, selected,
     // attached (to `attachTo`, else to the chat selected when it arrives), handed to the
-    // gateway and reported. A run whose save failed is reported and not kept: its chunks are
-    // gone with the save.
+    // gateway and reported once saved. A run whose save failed is not kept, and only the
+    // failure is told: its chunks are gone with the save.
     void indexFolderOrFiles(std::vector<std::filesystem::path> items,
                             std::optional<LumoRAGCollection> existing = std::nullopt,
                             std::optional<std::string> attachTo = std::nullopt);
@@ -230,12 +240,14 @@ private:
         std::function<void(LumoRAGIndex&)> onIndex;
     };
     // What a save, a run or a reload left: the collections as the files hold them (absent when
-    // it failed) and the chunks' new state, made on its thread.
+    // it failed), the chunks' new state, made on its thread, and the stamps of the files both
+    // were read from (absent when the save failed).
     struct Outcome {
         std::optional<std::vector<LumoRAGCollection>> collections;
         std::shared_ptr<const LumoVaultChunks> chunks;
         std::exception_ptr error;
         std::shared_ptr<const LumoRAGIndexRun> run;
+        std::optional<LumoVaultFileStamps> stamps;
     };
 
     // Applies the change to the collections at once and queues its save; with `saved`, the
@@ -315,12 +327,22 @@ private:
     bool runCollectionDeleted_ = false;
     // The chat whose Attach opened the picker.
     std::optional<std::string> chatAttachTarget_;
+    // The files as the collections and the state shown were last read or saved from; a change
+    // of the folder that leaves them so is none of another program's. A check asked for while a
+    // run or a save is under way waits until none is, when their stamps are in.
+    LumoVaultFileStamps filed_;
+    bool checkAfterSaves_ = false;
+    LumoVaultFolderWatch folderWatch_;
+
     // One run at a time; never cancelled by the studio, joined when the vault goes.
     VexaAsyncTask indexing_{this};
     VexaAsyncTask searches_{this};
     VexaAsyncTask releases_{this};
     bool documentTableWanted_ = false;
     VexaAsyncTask documentTables_{this};
-    // The index whose reads failed last, told once and read anew once.
-    const LumoRAGQueryIndex* unreadableIndex_ = nullptr;
+    // Each state shown has the next number; the one whose reads failed last is told once and
+    // read anew once. Named by number, not by its index's address, which a later state's index
+    // may take once the failed one is freed.
+    std::uint64_t shownState_ = 0;
+    std::optional<std::uint64_t> unreadableState_;
 };

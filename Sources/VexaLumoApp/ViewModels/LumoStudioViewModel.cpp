@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <QPointer>
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -287,7 +288,18 @@ void LumoStudioViewModel::takeSaveOutcome(const std::string& fileName, const std
 void LumoStudioViewModel::waitUntilDataWritten() { writer_.waitUntilWritten(); }
 
 void LumoStudioViewModel::noticeStoreProblems() {
-    for (const LumoDataFileProblem& problem : store_.loadProblems()) {
+    const std::vector<LumoDataFileProblem> problems = store_.loadProblems();
+    // The knowledge base is read again whenever its files change: one that loads now holds
+    // nothing the notice need tell of any longer.
+    for (const std::string_view name :
+         {lumo_data_files::kRAGCollections, lumo_data_files::kRAGChunks}) {
+        if (std::none_of(problems.begin(), problems.end(), [&](const LumoDataFileProblem& problem) {
+                return problem.fileName == name;
+            })) {
+            dataNotices_.withdrawUnreadable(store_.baseDirectory() / name);
+        }
+    }
+    for (const LumoDataFileProblem& problem : problems) {
         const std::filesystem::path file = store_.baseDirectory() / problem.fileName;
         if (problem.movedTo) {
             dataNotices_.raise({.kind = LumoDataFileNotice::Kind::movedAside,

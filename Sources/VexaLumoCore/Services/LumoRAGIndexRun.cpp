@@ -102,6 +102,7 @@ LumoRAGIndexRun indexAndSaveRAGCollection(LumoRAGStore& store, LumoRAGIndexReque
         store.replaceRAGCollection(run.result.collection, std::move(pending), lock,
                                    save.expectation);
         if (save.readsSavedCollections) run.savedCollections = store.loadRAGCollections();
+        if (save.whileSavedUnderLock) save.whileSavedUnderLock();
     } catch (...) {
         run.saveError = std::current_exception();
     }

@@ -25,6 +25,9 @@ struct LumoRAGIndexSave {
     bool keepsChunks = false;
     // The run reads the collections back after the save, for a caller that shows them.
     bool readsSavedCollections = true;
+    // Runs on the run's thread once the save is written, while its lock is still held, so that
+    // a caller notes the files as its own save left them, before any other writer changes them.
+    std::function<void()> whileSavedUnderLock;
 };
 
 // What the run produced and what became of its save.
