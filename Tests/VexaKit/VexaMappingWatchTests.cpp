@@ -24,6 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under a sanitizer its own SIGBUS handler was there before the watch: it reports what reaches
+// it and exits with its own code.
+constexpr bool kSanitizerHandlesBusErrors = kVexaAddressSanitizer || kVexaThreadSanitizer;
+constexpr int kSanitizerExitCode = kVexaAddressSanitizer ? 1 : 66;
+
 // Bytes that tell their own place, across many pages.
 std::string placedBytes(std::size_t size) {
     std::string bytes(size, '\0');
@@ -141,10 +146,8 @@ TEST(VexaMappingWatch, AFaultOutsideEveryWatchedMappingStillEndsTheProcess) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (kVexaAddressSanitizer && WIFEXITED(status)) {
-        // The sanitizer's own handler was there first: it reports the fault and exits.
-        EXPECT_LT(WEXITSTATUS(status), 10);
-        EXPECT_NE(WEXITSTATUS(status), 0);
+    if (kSanitizerHandlesBusErrors && WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), kSanitizerExitCode);
         return;
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
@@ -238,9 +241,8 @@ TEST(VexaMappingWatch, ASignalNoReadOfAWatchedMappingRaisedGoesWhereItWentBefore
             };
             if (handlerBefore) {
                 EXPECT_EXIT(sendWhileWatched(), testing::ExitedWithCode(42), "");
-            } else if (kVexaAddressSanitizer) {
-                // The sanitizer's own handler was there first: it reports the signal and exits.
-                EXPECT_EXIT(sendWhileWatched(), testing::ExitedWithCode(1), "");
+            } else if (kSanitizerHandlesBusErrors) {
+                EXPECT_EXIT(sendWhileWatched(), testing::ExitedWithCode(kSanitizerExitCode), "");
             } else {
                 EXPECT_EXIT(sendWhileWatched(), testing::KilledBySignal(SIGBUS), "");
             }
