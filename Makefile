@@ -3,7 +3,8 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build programs run install test test-asan test-asan-core test-fuzz clean
+.PHONY: all deps configure build programs run install test test-asan test-asan-core test-tsan-core \
+	test-fuzz clean
 PREFIX ?= $(HOME)/.local
 
 all: build
@@ -53,6 +54,14 @@ test-asan-core: deps
 	cmake --build $(BUILD)-asan-core -j $(JOBS)
 	scripts/run-tests $(BUILD)-asan-core
 
+# The same suites without Qt under ThreadSanitizer, which cannot share a build with the address
+# sanitizer. Tests/tsan.supp holds what it reports wholly inside system libraries.
+test-tsan-core: deps
+	cmake -S . -B $(BUILD)-tsan-core -G Ninja -DVEXA_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=Debug \
+		-DVEXA_BUILD_APP=OFF
+	cmake --build $(BUILD)-tsan-core -j $(JOBS)
+	scripts/run-tests $(BUILD)-tsan-core
+
 # The fuzz targets built with clang (the compiler with libFuzzer) as fuzzers under
 # AddressSanitizer and UBSan, each run briefly over its seeds. Only they and the libraries they
 # link are built, without the app. Tests/Fuzz/README.md says how to fuzz for longer.
@@ -65,4 +74,4 @@ test-fuzz: deps
 	ctest --test-dir $(BUILD)-fuzz -L fuzz --output-on-failure -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-core $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-core $(BUILD)-tsan-core $(BUILD)-fuzz

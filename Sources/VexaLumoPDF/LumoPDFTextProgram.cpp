@@ -51,7 +51,7 @@ bool limitResources(std::uint64_t seconds, std::uint64_t memoryBytes) {
     const rlimit processor{seconds, seconds + 1};
     if (::setrlimit(RLIMIT_CPU, &processor) != 0) return false;
     const rlimit memory{memoryBytes, memoryBytes};
-    return kVexaAddressSanitizer || ::setrlimit(RLIMIT_AS, &memory) == 0;
+    return kVexaAddressSanitizer || kVexaThreadSanitizer || ::setrlimit(RLIMIT_AS, &memory) == 0;
 }
 
 std::optional<std::string> readStandardInput() {

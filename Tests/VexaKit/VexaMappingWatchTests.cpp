@@ -1,10 +1,11 @@
 // A mapped file that another program truncates or writes in place under its reader: the reader
 // lives, reads zeros past the new end and is told; a file replaced by renaming is not changed for
-// the mapping that holds the old one; a fault in memory the watch does not hold still ends the
-// process as before.
+// the mapping that holds the old one; a fault in memory the watch does not hold, and a SIGBUS
+// that no read of a watched mapping raised, still go where they went before the watch.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,11 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// Under a sanitizer its own SIGBUS handler was there before the watch: it reports what reaches
+// it and exits with its own code.
+constexpr bool kSanitizerHandlesBusErrors = kVexaAddressSanitizer || kVexaThreadSanitizer;
+constexpr int kSanitizerExitCode = kVexaAddressSanitizer ? 1 : 66;
 
 // Bytes that tell their own place, across many pages.
 std::string placedBytes(std::size_t size) {
@@ -140,14 +146,108 @@ TEST(VexaMappingWatch, AFaultOutsideEveryWatchedMappingStillEndsTheProcess) {
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (kVexaAddressSanitizer && WIFEXITED(status)) {
-        // The sanitizer's own handler was there first: it reports the fault and exits.
-        EXPECT_LT(WEXITSTATUS(status), 10);
-        EXPECT_NE(WEXITSTATUS(status), 0);
+    if (kSanitizerHandlesBusErrors && WIFEXITED(status)) {
+        EXPECT_EQ(WEXITSTATUS(status), kSanitizerExitCode);
         return;
     }
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGBUS);
+}
+
+TEST(VexaMappingWatch, OnlyAFaultOfAReadInsideAWatchedRangeIsACutShortMapping) {
+    const std::vector<vexa_files::VexaWatchedRange> ranges = {{0x10000, 0x13000},
+                                                              {0x20000, 0x20001}};
+    struct Case {
+        const char* tag;
+        int code;
+        std::uintptr_t address;
+        bool cutShort;
+    };
+    const Case cases[] = {
+        {"a read past the file's end", BUS_ADRERR, 0x10000, true},
+        {"the same in the last byte of a range", BUS_ADRERR, 0x12fff, true},
+        {"the same in the second range", BUS_ADRERR, 0x20000, true},
+        {"another fault the kernel raised for the read", BUS_OBJERR, 0x11000, true},
+        {"just past a range", BUS_ADRERR, 0x13000, false},
+        {"just before a range", BUS_ADRERR, 0xffff, false},
+        {"between the ranges", BUS_ADRERR, 0x1f000, false},
+        {"kill(2)", SI_USER, 0x10000, false},
+        {"sigqueue(3)", SI_QUEUE, 0x10000, false},
+        {"tgkill(2)", SI_TKILL, 0x10000, false},
+        {"a machine check the read met", BUS_MCEERR_AR, 0x10000, false},
+        {"a machine check's early notice", BUS_MCEERR_AO, 0x10000, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        EXPECT_EQ(vexa_files::isCutShortMapping(item.code, item.address, ranges), item.cutShort);
+        EXPECT_FALSE(vexa_files::isCutShortMapping(item.code, item.address, {}));
+    }
+}
+
+// The code of the SIGBUS that reached the handler the process had before the watch.
+int previousHandlerExpects = 0;
+void previousHandler(int, siginfo_t* info, void*) {
+    ::_exit(info->si_code == previousHandlerExpects ? 42 : 43);
+}
+
+TEST(VexaMappingWatch, ASignalNoReadOfAWatchedMappingRaisedGoesWhereItWentBefore) {
+    // Each child starts afresh, so that the handler the watch finds is the one it installs.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const vexa_test::TemporaryDirectory root;
+    // The child's own temporary root then goes with this one.
+    const vexa_test::ScopedEnvironment temporary("TMPDIR", root.path().string());
+    const fs::path path = root.path() / "data.json";
+    vexa_test::writeFile(path, placedBytes(3 * 4096));
+    struct Case {
+        const char* tag;
+        // Sent by kill(2) as it is, or as a thread sends itself a signal of this code whose
+        // address is inside the watched mapping (for kill and sigqueue, a sender whose pid and
+        // uid spell that address).
+        bool byKill;
+        int code;
+    };
+    const Case cases[] = {
+        {"kill(2)", true, SI_USER},
+        {"kill(2) from a sender that spells an address in the mapping", false, SI_USER},
+        {"sigqueue(3), the same", false, SI_QUEUE},
+        {"a machine check the read met", false, BUS_MCEERR_AR},
+        {"a machine check's early notice", false, BUS_MCEERR_AO},
+    };
+    for (const Case& item : cases) {
+        for (const bool handlerBefore : {true, false}) {
+            SCOPED_TRACE(std::string(item.tag) + (handlerBefore ? ", a handler before" : ""));
+            const auto sendWhileWatched = [&] {
+                if (handlerBefore) {
+                    previousHandlerExpects = item.code;
+                    struct sigaction action {};
+                    action.sa_sigaction = previousHandler;
+                    action.sa_flags = SA_SIGINFO;
+                    sigemptyset(&action.sa_mask);
+                    ::sigaction(SIGBUS, &action, nullptr);
+                }
+                const auto file = vexa_files::mapWholeFile(path, {});
+                if (!file) ::_exit(12);
+                if (item.byKill) {
+                    ::kill(::getpid(), SIGBUS);
+                } else {
+                    siginfo_t info{};
+                    info.si_signo = SIGBUS;
+                    info.si_code = item.code;
+                    info.si_addr = const_cast<char*>(file->bytes().data() + 4096 + 10);
+                    ::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), SIGBUS, &info);
+                }
+                // Taken as a cut-short mapping, the signal returns here, the mapping zeroed.
+                ::_exit(file->isUnchanged() ? 10 : 11);
+            };
+            if (handlerBefore) {
+                EXPECT_EXIT(sendWhileWatched(), testing::ExitedWithCode(42), "");
+            } else if (kSanitizerHandlesBusErrors) {
+                EXPECT_EXIT(sendWhileWatched(), testing::ExitedWithCode(kSanitizerExitCode), "");
+            } else {
+                EXPECT_EXIT(sendWhileWatched(), testing::KilledBySignal(SIGBUS), "");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -211,6 +211,11 @@ struct ReceivedCalls {
         return message;
     }
 };
+
+// What reaches the peer connection of a test. Made before any thread starts: GDBus runs the
+// filter on its worker thread, reached through locks of GLib's own that ThreadSanitizer cannot
+// see, so a recorder made later would look unordered with the filter's first use of it.
+ReceivedCalls receivedByPeer;
 }  // namespace
 
 TEST(VexaSuiteAppIdentity, EveryCaseHasItsRawValueAppIDBundleIdentifierAndSymbol) {
@@ -385,7 +390,11 @@ TEST(VexaSuiteAppLaunch, ARunningAppHearsActivateOnTheSessionBus) {
         nullptr, nullptr, error.out()));
     ASSERT_TRUE(peer) << (error ? error.get()->message : "");
     g_dbus_connection_set_exit_on_close(peer.get(), FALSE);
-    ReceivedCalls received;
+    ReceivedCalls& received = receivedByPeer;
+    {
+        const std::lock_guard guard(received.lock);
+        received.calls.clear();
+    }
     const guint filterID =
         g_dbus_connection_add_filter(peer.get(), &ReceivedCalls::filter, &received, nullptr);
     VexaGVariant owned(g_dbus_connection_call_sync(

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -377,7 +378,7 @@ int runWithFileSizeLimit(const CLISandbox& sandbox, const std::vector<std::strin
 // A crash of the file system may leave a data file full of zeros. Within far less memory than
 // such a file's size, each command refuses it from its first bytes, says so, and leaves it.
 TEST(VexaLumoCLIDataFiles, AHugeZeroFilledFileIsRefusedWithoutBeingReadWhole) {
-    if (kVexaAddressSanitizer)
+    if (kVexaAddressSanitizer || kVexaThreadSanitizer)
         GTEST_SKIP() << "the sanitizer reserves more address space than this";
     constexpr rlim_t kAddressSpace = rlim_t{1} << 30;
     constexpr std::uintmax_t kFileSize = std::uintmax_t{2} << 30;
@@ -531,12 +532,14 @@ TEST(VexaLumoCLIIndexInterrupted, KilledAtRandomPointsEveryListedCollectionKeeps
 
 using IndexSaveStep = LumoRAGStoreObserver::IndexSaveStep;
 
-// Ends the process as a kill would end it (nothing cleaned up) when the save reaches `stop`.
+// Ends the process as a kill would end it (nothing cleaned up) when the save reaches `stop`: by
+// the system call itself, which not even a sanitizer's exit checks (its threads are not joined)
+// come between.
 class StopAtStep final : public LumoRAGStoreObserver {
 public:
     explicit StopAtStep(IndexSaveStep stop) : stop_(stop) {}
     void indexSaveStep(IndexSaveStep step) override {
-        if (step == stop_) ::_exit(0);
+        if (step == stop_) ::syscall(SYS_exit_group, 0);
     }
 
 private:

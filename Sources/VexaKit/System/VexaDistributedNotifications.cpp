@@ -1,5 +1,6 @@
 #include "VexaKit/System/VexaDistributedNotifications.hpp"
 
+#include <deque>
 #include <future>
 #include <map>
 #include <mutex>
@@ -96,7 +97,9 @@ struct VexaDistributedNotificationCenter::Impl {
     };
 
     std::shared_ptr<Registry> registry = std::make_shared<Registry>();
-    std::mutex lock;  // guards the token counter, the subscriptions and the worker's start
+    // Guards the token counter, the subscriptions, the worker's start and the calls on their way
+    // to it; never held while waiting for the loop thread.
+    std::mutex lock;
     ObserverToken nextToken = 1;
     std::map<ObserverToken, Subscription> subscriptions;
     // Set once, when the loop thread starts, which then runs until the center is destroyed.
@@ -104,6 +107,14 @@ struct VexaDistributedNotificationCenter::Impl {
     std::unique_ptr<GMainLoop, GMainLoopUnref> loop;
     std::thread loopThread;
     std::thread::id worker;
+    struct Call {
+        std::function<void()> task;
+        std::promise<void> done;
+    };
+    // The calls on their way to the loop thread, one for each invoke. They go through our lock,
+    // not only GLib's: its locks are futexes of its own, which ThreadSanitizer cannot see, so what
+    // a call's caller wrote before it would look unordered with what the call reads.
+    std::deque<Call*> calls;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -144,21 +155,27 @@ struct VexaDistributedNotificationCenter::Impl {
             task();
             return;
         }
-        struct Call {
-            std::function<void()> task;
-            std::promise<void> done;
-        };
         Call call{std::move(task), {}};
         auto finished = call.done.get_future();
+        {
+            const std::lock_guard guard(lock);
+            calls.push_back(&call);
+        }
         VexaGLibLibrary::shared().main_context_invoke(
             context.get(),
             [](gpointer data) -> gboolean {
-                auto* pending = static_cast<Call*>(data);
+                auto* self = static_cast<Impl*>(data);
+                Call* pending = nullptr;
+                {
+                    const std::lock_guard guard(self->lock);
+                    pending = self->calls.front();
+                    self->calls.pop_front();
+                }
                 pending->task();
                 pending->done.set_value();
                 return G_SOURCE_REMOVE;
             },
-            &call);
+            this);
         finished.wait();
     }
 };

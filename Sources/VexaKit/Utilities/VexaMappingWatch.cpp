@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <array>
@@ -17,7 +18,8 @@ namespace {
 
 // The watched ranges, read by the signal handler without a lock: a slot's sequence is odd while
 // its range is written, so the handler takes a range only when it read the same even sequence
-// before and after it.
+// before and after it. Every access is atomic, and ordered without fences, which
+// ThreadSanitizer does not follow.
 struct Slot {
     std::atomic<std::uint32_t> sequence{0};
     std::atomic<std::uintptr_t> begin{0};
@@ -47,11 +49,19 @@ void passOn(int signal, siginfo_t* info, void* context) {
         previousAction.sa_handler(signal);
         return;
     }
-    // The faulting read runs again and ends the process as it would have without the watch.
+    // A signal that was not raised by the faulting access (another process's, or the kernel's
+    // notice of damaged memory the process did not touch) stays ignored if it was; the kernel
+    // itself ends a process that ignores a fault.
+    const bool fromTheAccess = info->si_code > 0 && info->si_code != BUS_MCEERR_AO;
+    if (previousAction.sa_handler == SIG_IGN && !fromTheAccess) return;
     struct sigaction fallback {};
     fallback.sa_handler = SIG_DFL;
     sigemptyset(&fallback.sa_mask);
     ::sigaction(SIGBUS, &fallback, nullptr);
+    // The signal is sent again as it came (the kernel lets a thread send itself any code) and
+    // ends the process once this handler returns, as it would have without the watch; a faulting
+    // access that runs again would too.
+    ::syscall(SYS_rt_tgsigqueueinfo, ::getpid(), ::gettid(), signal, info);
 }
 
 void onBusError(int signal, siginfo_t* info, void* context) {
@@ -60,17 +70,21 @@ void onBusError(int signal, siginfo_t* info, void* context) {
     for (Slot& slot : slots) {
         const std::uint32_t before = slot.sequence.load(std::memory_order_acquire);
         if ((before & 1) != 0) continue;
-        const std::uintptr_t begin = slot.begin.load(std::memory_order_relaxed);
-        const std::uintptr_t end = slot.end.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        // Acquire loads of what release stores wrote: a range read while it is rewritten comes
+        // with the odd sequence written before it, which the check after it then sees.
+        const VexaWatchedRange range{slot.begin.load(std::memory_order_acquire),
+                                     slot.end.load(std::memory_order_acquire)};
         if (slot.sequence.load(std::memory_order_relaxed) != before) continue;
-        if (address < begin || address >= end) continue;
+        if (!isCutShortMapping(info->si_code, address, {&range, 1})) continue;
         // The file ends before this page now: the rest of the mapping reads as zeros, one
-        // signal for the lot, and the reader is told.
+        // signal for the lot, and the reader is told. The kernel swaps the pages whole, so a
+        // reader on another thread reads the file's bytes or zeros, and is told too. The system
+        // call is made directly: ThreadSanitizer's mmap counts as a write of every byte of the
+        // range, which would race with those readers.
         const std::uintptr_t from = address & ~(pageSize - 1);
-        void* zeros = ::mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
-                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-        if (zeros == MAP_FAILED) break;
+        const long zeros = ::syscall(SYS_mmap, from, range.end - from, PROT_READ,
+                                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+        if (zeros == -1) break;
         slot.faulted.store(true, std::memory_order_release);
         errno = savedErrno;
         return;
@@ -93,6 +107,14 @@ void installHandler() {
 
 }  // namespace
 
+bool isCutShortMapping(int code, std::uintptr_t address, std::span<const VexaWatchedRange> ranges) {
+    if (code <= 0 || code == BUS_MCEERR_AR || code == BUS_MCEERR_AO) return false;
+    for (const VexaWatchedRange& range : ranges) {
+        if (address >= range.begin && address < range.end) return true;
+    }
+    return false;
+}
+
 VexaMappingWatch::VexaMappingWatch(const void* data, std::size_t size) {
     if (data == nullptr || size == 0) return;
     installHandler();
@@ -100,8 +122,8 @@ VexaMappingWatch::VexaMappingWatch(const void* data, std::size_t size) {
         Slot& slot = slots[i];
         if (slot.taken.exchange(true, std::memory_order_acq_rel)) continue;
         slot.sequence.fetch_add(1, std::memory_order_acq_rel);
-        slot.begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_relaxed);
-        slot.end.store(reinterpret_cast<std::uintptr_t>(data) + size, std::memory_order_relaxed);
+        slot.begin.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
+        slot.end.store(reinterpret_cast<std::uintptr_t>(data) + size, std::memory_order_release);
         slot.faulted.store(false, std::memory_order_relaxed);
         slot.sequence.fetch_add(1, std::memory_order_release);
         slot_ = static_cast<int>(i);
@@ -125,8 +147,8 @@ void VexaMappingWatch::reset() {
     if (slot_ < 0) return;
     Slot& slot = slots[static_cast<std::size_t>(slot_)];
     slot.sequence.fetch_add(1, std::memory_order_acq_rel);
-    slot.begin.store(0, std::memory_order_relaxed);
-    slot.end.store(0, std::memory_order_relaxed);
+    slot.begin.store(0, std::memory_order_release);
+    slot.end.store(0, std::memory_order_release);
     slot.sequence.fetch_add(1, std::memory_order_release);
     slot.taken.store(false, std::memory_order_release);
     slot_ = -1;

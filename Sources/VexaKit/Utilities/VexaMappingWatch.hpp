@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 
 namespace vexa_files {
 
@@ -14,7 +16,7 @@ public:
     VexaMappingWatch() = default;
     // Watches [data, data + size) until it is reset or destroyed, which must come before the
     // range is unmapped. The first watch installs the process's SIGBUS handler, which passes any
-    // other fault on to the handler before it.
+    // other SIGBUS on to the handler before it (see isCutShortMapping).
     VexaMappingWatch(const void* data, std::size_t size);
     VexaMappingWatch(VexaMappingWatch&& other) noexcept;
     VexaMappingWatch& operator=(VexaMappingWatch&& other) noexcept;
@@ -31,5 +33,18 @@ private:
     // The slot in the handler's table; none when the table was full or nothing is watched.
     int slot_ = -1;
 };
+
+struct VexaWatchedRange {
+    std::uintptr_t begin = 0;
+    std::uintptr_t end = 0;
+};
+
+// Whether a SIGBUS of `code` (its si_code) at `address` (its si_addr) is a read of one of
+// `ranges` past its file's end, which the watch answers: a fault the kernel raised for the read
+// itself (a positive code), not one of a machine check's reports of damaged memory, whose pages
+// must not read as zeros, at an address inside a range. A signal another process sent (kill or
+// sigqueue: a code of zero or below) holds the sender's pid and uid where a fault's address
+// would be.
+bool isCutShortMapping(int code, std::uintptr_t address, std::span<const VexaWatchedRange> ranges);
 
 }  // namespace vexa_files
