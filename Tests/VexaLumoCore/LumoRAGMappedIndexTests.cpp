@@ -7,15 +7,20 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <latch>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Support/LumoRAGCacheDamage.hpp"
@@ -27,6 +32,7 @@
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/Services/LumoRAGSearch.hpp"
+#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
 
 namespace {
 
@@ -276,6 +282,58 @@ TEST(LumoRAGMappedIndex, FilesChangedUnderAHeldViewAreReadAnewNotMisread) {
             },
             LumoRAGSearchIndex::DecodeError);
     }
+}
+
+// Searches that meet a damaged cache together read the chunks file once between them: the first
+// reads it anew and writes the cache, the others wait for it and read the cache it wrote, so that
+// a burst of searches costs one read of the knowledge base and not one each.
+TEST(LumoRAGMappedIndex, SearchesMeetingADamagedCacheTogetherReadTheChunksFileOnce) {
+    constexpr int kSearches = 6;
+    struct CountingReads : LumoRAGStoreObserver {
+        std::mutex lock;
+        std::condition_variable changed;
+        int reads = 0;
+        // Each read waits, at most a generous while, for the others to come beside it, as they
+        // would if every search read the file itself.
+        void wholeChunksRead() override {
+            std::unique_lock guard(lock);
+            ++reads;
+            changed.notify_all();
+            changed.wait_for(guard, std::chrono::seconds(3), [&] { return reads >= kSearches; });
+        }
+    };
+    const SavedKnowledgeBase saved;
+    LumoPersistenceStore store(saved.root.path());
+    const LumoRAGQueryIndex view = store.rag().loadRAGQueryView();
+    ASSERT_NE(view.cacheFile(), nullptr);
+    const OfflineRAGEngine engine;
+    const auto want =
+        engine.search("socket timeout", store.rag().loadRAGIndex().chunks, std::nullopt, 8);
+    fs::resize_file(saved.cache(), fs::file_size(saved.cache()) / 2);
+    const auto observer = std::make_shared<CountingReads>();
+    store.rag().setObserver(observer);
+
+    std::vector<lumo_rag_search::Answer> answers(kSearches);
+    {
+        std::latch start(kSearches);
+        std::vector<std::jthread> searches;
+        for (int s = 0; s < kSearches; ++s) {
+            searches.emplace_back([&, s] {
+                start.arrive_and_wait();
+                answers[s] = lumo_rag_search::search(
+                    store.rag(), engine, view, "socket timeout", std::nullopt, 8,
+                    [&] { return store.rag().loadRAGQueryView(); });
+            });
+        }
+    }
+    EXPECT_EQ(observer->reads, 1);
+    for (const auto& answer : answers) {
+        EXPECT_TRUE(answer.unreadable);
+        expectSameCitations(answer.hits, want);
+    }
+    // The cache it wrote serves the next view too.
+    ASSERT_NE(store.rag().loadRAGQueryView().cacheFile(), nullptr);
+    EXPECT_EQ(observer->reads, 1);
 }
 
 }  // namespace

@@ -369,16 +369,81 @@ std::optional<LumoRAGQueryIndex> LumoRAGStore::cachedQueryIndex(MappedChunksFile
 }
 
 LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
-                                               const std::vector<std::string>& terms) {
+                                               const std::vector<std::string>& terms, bool asView) {
     if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file)) {
         return std::move(*index);
     }
-    return LumoRAGQueryIndex(
-        parsedChunkIndex(std::move(file), {ChunkIndexLoad::Purpose::query, terms}));
+    return readAnewForSearch(
+        std::move(file),
+        {ChunkIndexLoad::Purpose::query, asView ? std::vector<std::string>{} : terms}, asView);
+}
+
+LumoRAGQueryIndex LumoRAGStore::readAnewForSearch(MappedChunksFile&& mapped,
+                                                  const ChunkIndexLoad& load, bool asView) {
+    std::optional<MappedChunksFile> file = std::move(mapped);
+    const auto remap = [&] {
+        file.reset();
+        if (std::optional<MappedChunksFile> again = mapChunksFile())
+            file.emplace(std::move(*again));
+        return file.has_value();
+    };
+    bool waited = false;
+    while (true) {
+        std::unique_lock guard(rereadLock_);
+        if (rereading_) {
+            // Another search reads the file anew: the cache it writes serves this one too.
+            rereadDone_.wait(guard, [&] { return !rereading_; });
+            guard.unlock();
+            waited = true;
+            if (!remap()) return LumoRAGQueryIndex();
+            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*file)) {
+                return std::move(*index);
+            }
+            continue;
+        }
+        rereading_ = true;
+        guard.unlock();
+        struct Done {
+            LumoRAGStore& store;
+            ~Done() {
+                {
+                    const std::lock_guard guard(store.rereadLock_);
+                    store.rereading_ = false;
+                }
+                store.rereadDone_.notify_all();
+            }
+        } done{*this};
+        if (waited) {
+            // The search before this one wrote no cache: a writer held the lock, and writes one
+            // once it is done. Read after it rather than beside it.
+            try {
+                const LumoDataFolderLock lock(baseDirectory_);
+            } catch (const VexaFileError&) {
+                // Held for longer than any save takes: read the file all the same.
+            }
+            if (!remap()) return LumoRAGQueryIndex();
+            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*file)) {
+                return std::move(*index);
+            }
+        }
+        // Other searches wait for the cache it writes: a holder of the lock for a moment (a
+        // search's distrust, a record's note) is waited out.
+        LumoRAGQueryIndex parsed(parsedChunkIndex(std::move(*file), load, kRereadLockWait));
+        if (!asView) return parsed;
+        // The parse wrote the cache unless another writer held the lock: its view then costs a
+        // fraction of the parsed index, which goes.
+        if (std::optional<MappedChunksFile> again = mapChunksFile()) {
+            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*again)) {
+                return std::move(*index);
+            }
+        }
+        return parsed;
+    }
 }
 
 LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
-                                                  const ChunkIndexLoad& load) {
+                                                  const ChunkIndexLoad& load,
+                                                  std::chrono::milliseconds lockWait) {
     std::optional<MappedChunksFile> file = std::move(mapped);
     const bool remakesCache = load.remakesCache();
     // Without postings, the chunks alone.
@@ -395,7 +460,7 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
             // Every cache writer holds the lock, so a save can sweep a dead one's temporary
             // file at once. A load does not wait for it: a save that holds it writes the cache.
             try {
-                const LumoDataFolderLock lock(baseDirectory_, std::chrono::milliseconds(0));
+                const LumoDataFolderLock lock(baseDirectory_, lockWait);
                 const std::uint64_t generation = lumo_rag_index_cache::newGeneration();
                 if (const auto cacheStamp =
                         writeChunkIndexCache(file->stamp, file->jsonHash, generation, index)) {
@@ -469,25 +534,12 @@ LumoRAGSearchIndex LumoRAGStore::loadRAGSearchIndex() {
 
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryIndex(const std::vector<std::string>& terms) {
     return searchable<LumoRAGQueryIndex>(
-        [&](MappedChunksFile&& file) { return loadQueryIndex(std::move(file), terms); });
+        [&](MappedChunksFile&& file) { return loadQueryIndex(std::move(file), terms, false); });
 }
 
 LumoRAGQueryIndex LumoRAGStore::loadRAGQueryView() {
-    return searchable<LumoRAGQueryIndex>([&](MappedChunksFile&& file) {
-        if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file)) {
-            return std::move(*index);
-        }
-        LumoRAGQueryIndex parsed(
-            parsedChunkIndex(std::move(file), {ChunkIndexLoad::Purpose::query, {}}));
-        // The parse wrote the cache unless another writer held the lock: its view then costs
-        // a fraction of the parsed index, which goes.
-        if (std::optional<MappedChunksFile> again = mapChunksFile()) {
-            if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(*again)) {
-                return std::move(*index);
-            }
-        }
-        return parsed;
-    });
+    return searchable<LumoRAGQueryIndex>(
+        [&](MappedChunksFile&& file) { return loadQueryIndex(std::move(file), {}, true); });
 }
 
 std::size_t LumoRAGStore::countRAGChunks() {

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -185,8 +187,15 @@ private:
     template <class Loaded, class FromCache>
     Loaded loadChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load,
                           const FromCache& fromCache);
-    LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file,
-                                     const std::vector<std::string>& terms);
+    // For a single search of `terms`, or, `asView`, for a holder that searches it for any.
+    LumoRAGQueryIndex loadQueryIndex(MappedChunksFile&& file, const std::vector<std::string>& terms,
+                                     bool asView);
+    // The chunks file read anew for searches whose cache cannot be used, one read at a time: the
+    // first parses it and writes the cache, and searches that come meanwhile wait for that one
+    // and then read the cache it wrote, rather than each parse the file beside it. `asView`: the
+    // result is read back from the new cache when there is one.
+    LumoRAGQueryIndex readAnewForSearch(MappedChunksFile&& file, const ChunkIndexLoad& load,
+                                        bool asView);
     // The view of `file` through its cache, when the cache describes it and this build reads
     // it; the file's mapping is taken only then.
     std::optional<LumoRAGQueryIndex> cachedQueryIndex(MappedChunksFile& file);
@@ -197,7 +206,12 @@ private:
     std::optional<lumo_rag_index_cache::Cached> trustedCache(const MappedChunksFile& file);
     bool isDistrusted(const lumo_rag_index_cache::FileStamp& cache) const;
     // The index parsed from the file for `load`, the cache made again where it asks for that.
-    LumoRAGSearchIndex parsedChunkIndex(MappedChunksFile&& file, const ChunkIndexLoad& load);
+    // The lock is waited for `lockWait` to write the cache: a load does not wait for a save that
+    // holds it, which writes the cache itself.
+    LumoRAGSearchIndex parsedChunkIndex(
+        MappedChunksFile&& file, const ChunkIndexLoad& load,
+        std::chrono::milliseconds lockWait = std::chrono::milliseconds(0));
+    static constexpr std::chrono::milliseconds kRereadLockWait{2000};
     // The stamp of the cache written, absent when it could not be: of the index a load parsed,
     // or of the one a save assembled.
     std::optional<lumo_rag_index_cache::FileStamp> writeChunkIndexCache(
@@ -262,6 +276,10 @@ private:
     // file again under the lock, and the same bytes need not be decoded again.
     std::mutex collectionsMemoLock_;
     std::optional<std::pair<std::string, std::vector<LumoRAGCollection>>> collectionsMemo_;
+    // Whether a search reads the chunks file anew (readAnewForSearch), which the others wait for.
+    std::mutex rereadLock_;
+    std::condition_variable rereadDone_;
+    bool rereading_ = false;
     // The caches distrusted, and the chunks files the record's word is not taken for, by the
     // stamps of the files.
     mutable std::mutex distrustedLock_;
