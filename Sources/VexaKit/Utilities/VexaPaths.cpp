@@ -3,8 +3,10 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 namespace vexa_paths {
 
@@ -15,20 +17,32 @@ std::filesystem::path absoluteVariable(const char* name) {
     if (value == nullptr || value[0] != '/') return {};
     return value;
 }
+
+// The account record's home folder, empty when there is none. getpwuid_r, as threads (tool
+// servers started side by side) look it up at once and getpwuid's record is one for all.
+std::filesystem::path recordedHome() {
+    passwd entry{};
+    passwd* found = nullptr;
+    const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+    while (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE &&
+           buffer.size() < (1 << 20)) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (found == nullptr || entry.pw_dir == nullptr) return {};
+    return entry.pw_dir;
+}
+
 }  // namespace
 
 std::filesystem::path homeDirectory() {
     if (auto home = absoluteVariable("HOME"); !home.empty()) return home;
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
+    if (auto home = recordedHome(); !home.empty()) return home;
     return "/";
 }
 
 std::filesystem::path accountHomeDirectory() {
-    if (const passwd* entry = getpwuid(getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-        return entry->pw_dir;
-    }
+    if (auto home = recordedHome(); !home.empty()) return home;
     return homeDirectory();
 }
 

@@ -202,30 +202,40 @@ std::optional<std::uint32_t> LumoRAGChunkTable::collectionSlot(std::string_view 
 
 const LumoRAGChunkTable::Keys& LumoRAGChunkTable::readKeys() const {
     KeysOnce& state = *keys_;
+    // Nothing is thrown out of the once: a refusal is kept, and given to every reader.
     std::call_once(state.once, [&] {
-        std::unordered_map<std::string_view, std::uint32_t> slots;
-        for (std::uint32_t slot = 0; slot < collectionIDs_.size(); ++slot) {
-            slots.emplace(collectionIDs_[slot], slot);
+        try {
+            state.keys = readKeysNow();
+        } catch (const LumoRAGSearchIndex::DecodeError& error) {
+            state.refusal = error.what();
         }
-        Reader in(documentKeys_, 0, &sums_);
-        Keys keys;
-        keys.keys.resize(in.count(in.get<std::uint32_t>(), 4));
-        keys.collections.resize(keys.keys.size());
-        for (std::size_t k = 0; k < keys.keys.size(); ++k) {
-            const std::string_view key = in.text();
-            const std::size_t newline = key.find('\n');
-            if (newline == std::string_view::npos) refuse("bad document key");
-            // Keys are made of the ids of the chunks' own collections.
-            const auto found = slots.find(key.substr(0, newline));
-            if (found == slots.end()) refuse("bad document key");
-            keys.keys[k] = key;
-            keys.collections[k] = found->second;
-        }
-        if (!in.atEnd()) refuse("bad sections");
-        state.keys = std::move(keys);
         state.read.store(true, std::memory_order_release);
     });
+    if (!state.refusal.empty()) throw LumoRAGSearchIndex::DecodeError(state.refusal);
     return state.keys;
+}
+
+LumoRAGChunkTable::Keys LumoRAGChunkTable::readKeysNow() const {
+    std::unordered_map<std::string_view, std::uint32_t> slots;
+    for (std::uint32_t slot = 0; slot < collectionIDs_.size(); ++slot) {
+        slots.emplace(collectionIDs_[slot], slot);
+    }
+    Reader in(documentKeys_, 0, &sums_);
+    Keys keys;
+    keys.keys.resize(in.count(in.get<std::uint32_t>(), 4));
+    keys.collections.resize(keys.keys.size());
+    for (std::size_t k = 0; k < keys.keys.size(); ++k) {
+        const std::string_view key = in.text();
+        const std::size_t newline = key.find('\n');
+        if (newline == std::string_view::npos) refuse("bad document key");
+        // Keys are made of the ids of the chunks' own collections.
+        const auto found = slots.find(key.substr(0, newline));
+        if (found == slots.end()) refuse("bad document key");
+        keys.keys[k] = key;
+        keys.collections[k] = found->second;
+    }
+    if (!in.atEnd()) refuse("bad sections");
+    return keys;
 }
 
 std::string_view LumoRAGChunkTable::documentKey(std::uint32_t slot) const {

@@ -146,11 +146,12 @@ private:
         std::vector<std::uint32_t> collections;
     };
     const Keys& keys() const {
-        if (keys_->read.load(std::memory_order_acquire)) [[likely]]
+        if (keys_->read.load(std::memory_order_acquire) && keys_->refusal.empty()) [[likely]]
             return keys_->keys;
         return readKeys();
     }
     const Keys& readKeys() const;
+    Keys readKeysNow() const;
     std::uint32_t collectionOf(std::size_t row, bool rowChecked) const {
         const auto slot = field<std::uint32_t>(row, kCollectionAt, rowChecked);
         if (slot >= collectionIDs_.size()) [[unlikely]]
@@ -198,6 +199,8 @@ private:
         std::once_flag once;
         std::atomic<bool> read{false};
         Keys keys;
+        // Why they could not be read, when they could not.
+        std::string refusal;
         std::atomic<bool> rowsChecked{false};
     };
     std::shared_ptr<KeysOnce> keys_ = std::make_shared<KeysOnce>();
