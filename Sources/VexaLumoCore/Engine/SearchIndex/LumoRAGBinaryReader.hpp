@@ -59,18 +59,25 @@ public:
 
 private:
     // The next `bytes`, checked and consumed.
-    const char* taken(std::size_t bytes) {
+    [[gnu::always_inline]] const char* taken(std::size_t bytes) {
         if (rest_.size() < bytes) lumo_rag_decode::fail("cut short");
         const char* at = rest_.data();
         // Blocks are checked once as the reader moves on.
         const auto end = reinterpret_cast<std::uintptr_t>(at) + bytes;
-        if (sums_ && end > checkedTo_) {
-            const std::uintptr_t from = std::max(reinterpret_cast<std::uintptr_t>(at), checkedTo_);
-            sums_->require(std::string_view(reinterpret_cast<const char*>(from), end - from));
-            checkedTo_ = end;
-        }
+        if (sums_ && end > checkedTo_) [[unlikely]]
+            checkTo(reinterpret_cast<std::uintptr_t>(at), end);
         rest_.remove_prefix(bytes);
         return at;
+    }
+    // The blocks of [at, end) checked, and so the rest of the last one, which the next reads
+    // mostly lie in, as far as this reader reads.
+    [[gnu::noinline]] void checkTo(std::uintptr_t at, std::uintptr_t end) {
+        const std::uintptr_t from = std::max(at, checkedTo_);
+        const auto limit = reinterpret_cast<std::uintptr_t>(rest_.data() + rest_.size());
+        const std::uintptr_t to =
+            std::min(end + sums_->restOfBlock(reinterpret_cast<const char*>(end)), limit);
+        sums_->require(std::string_view(reinterpret_cast<const char*>(from), to - from));
+        checkedTo_ = to;
     }
     TextRef checkedRef(std::uint64_t offset, std::uint32_t length, std::uint8_t escaped) const {
         if (offset > textSize_ || length > textSize_ - offset || escaped > 1)

@@ -60,6 +60,11 @@ public:
     }
     // Whether reads are checked at all.
     bool checks() const { return checked_ != nullptr; }
+    // How many bytes lie from `at`, within the bytes, to the end of its block.
+    std::size_t restOfBlock(const char* at) const {
+        const auto offset = static_cast<std::size_t>(at - bytes_.data());
+        return (kBlockBytes - offset % kBlockBytes) % kBlockBytes;
+    }
 
 private:
     void check(std::size_t block) const;
