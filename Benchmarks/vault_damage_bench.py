@@ -19,14 +19,17 @@ and xdotool on its RAG tab, whose playground searches the collection shown (the 
   answer must show), the same cut, and then --searches queries typed into the playground and
   each sent with Return at once (ctrl+a, the query, Return: no wait between them); the time until
   the last query's hits show, from the first Return, the peak and CPU time as above, and the
-  threads the app started meanwhile. A Return starts a search on a worker of its own, and an
+  threads the app started meanwhile and had at most at once. A Return starts a search on a worker of its own, and an
   earlier one's hits are dropped, not its work; once the app reads its files anew (its folder's
   watch saw the cut, or a search met the damage), searches wait for that and only the latest
   runs. Then --repeats searches as in the first case.
-  Both cases print what the app logged of its knowledge base after the cut.
+- unwatched: the same, but the cut file's time is touched every 0.1 s until the last answer
+  shows, so that the folder's watch does not settle and read the files anew: every search meets
+  the damage itself, together with the others, as under a disk's fault that nothing tells.
 - client: `vexalumo rag-search` on the sound cache, --repeats times, the median counting; then
   three times: the cache cut to half, and two searches, the second of which counts.
-Goals: the burst's peak within 1.2 times that of one re-read; the searches after it within 2
+The app's cases print what it logged of its knowledge base after the cut.
+Goals: each burst's peak within 1.2 times that of one re-read; the searches after it within 2
 times a search on the sound cache; the client's second search on a damaged cache as fast as one
 on a sound cache (at most 1.2 times: one process's start and end vary that much).
 """
@@ -98,6 +101,7 @@ class Watched:
         self.wall = time.time()
         self.before = set(self._threads())
         self.started = set()
+        self.most = len(self.before)
         self._watching = True
         self._sampler = threading.Thread(target=self._sample, daemon=True)
         self._sampler.start()
@@ -107,7 +111,9 @@ class Watched:
 
     def _sample(self):
         while self._watching:
-            self.started.update(set(self._threads()) - self.before)
+            threads = set(self._threads())
+            self.started.update(threads - self.before)
+            self.most = max(self.most, len(threads))
             time.sleep(0.02)
 
     def logged(self):
@@ -130,7 +136,8 @@ class Watched:
         return {"resident before MiB": self.resident, "peak MiB": status_mib(self.pid, "VmHWM"),
                 "resident after MiB": resident_mib(self.pid),
                 "cpu s": time.clock_gettime(self.clock) - self.cpu,
-                "threads started": len(self.started), "logged": self.logged()}
+                "threads started": len(self.started), "most threads": self.most,
+                "logged": self.logged()}
 
 
 def wait_idle(pid, quiet=0.5, seconds=300):
@@ -253,7 +260,29 @@ def case_one(args, session):
     return result
 
 
-def case_burst(args, session):
+class Unsettled:
+    """The cut file's time touched every 0.1 s through a descriptor of its own, also once a new
+    cache is renamed over it: the folder's watch waits for a quiet 0.25 s that does not come, so
+    the searches meet the damage themselves, together, as they do a disk's fault that no
+    program's write tells."""
+
+    def __init__(self, session):
+        self.descriptor = os.open(os.path.join(folder_of(session), ".rag-index"), os.O_RDONLY)
+        self.stopped = threading.Event()
+        self.thread = threading.Thread(target=self._touch, daemon=True)
+        self.thread.start()
+
+    def _touch(self):
+        while not self.stopped.wait(0.1):
+            os.utime(self.descriptor)
+
+    def stop(self):
+        self.stopped.set()
+        self.thread.join()
+        os.close(self.descriptor)
+
+
+def case_burst(args, session, unsettled=False):
     app, playground = started_app(args, session)
     queries = QUERIES[:args.searches]
     result = {}
@@ -264,12 +293,15 @@ def case_burst(args, session):
     wait_idle(app.pid)
     watched = Watched(session, app.pid)
     cut_cache(session)
+    touching = Unsettled(session) if unsettled else None
     started = time.monotonic()
     playground.burst(queries)
     result["sent s"] = time.monotonic() - started
     vexa_e2e.wait_for("the last query's hits", lambda: playground.hits() == expected,
                       seconds=600, interval=0.02)
     result["last answer s"] = time.monotonic() - started
+    if touching:
+        touching.stop()
     wait_idle(app.pid)
     result["burst"] = watched.figures()
     result["searches after it s"] = sound_searches(args, app, playground)
@@ -302,7 +334,8 @@ def case_client(args, session):
             "first on a damaged cache peak MiB": max(r[0][1] for r in rounds)}
 
 
-CASES = {"one": case_one, "burst": case_burst, "client": case_client}
+CASES = {"one": case_one, "burst": case_burst, "client": case_client,
+         "unwatched": lambda args, session: case_burst(args, session, unsettled=True)}
 
 
 def run_case(args, name):
@@ -317,7 +350,6 @@ def run_case(args, name):
 def report(args, results):
     one, burst, client = results["one"], results["burst"], results["client"]
     sound = statistics.median(one["sound searches s"])
-    after = statistics.median(burst["searches after it s"])
     client_sound = statistics.median(client["sound s"])
     client_second = statistics.median(client["second on a damaged cache s"])
     print("%d chunks (chunks file %.0f MiB); cores %s" % (
@@ -342,20 +374,23 @@ def report(args, results):
     row("app: searches after the one re-read (median)",
         "%.3f s" % statistics.median(one["searches after it s"]), "sound search %.3f s" % sound,
         statistics.median(one["searches after it s"]) / sound)
-    queued = burst["burst"]
-    row("app: %d searches sent within %.1f s after the cut: peak" % (args.searches,
-                                                                      burst["sent s"]),
-        "%.0f MiB (from %.0f; CPU %.2f s, %d threads started)" % (
-            queued["peak MiB"], queued["resident before MiB"], queued["cpu s"],
-            queued["threads started"]),
-        "one re-read %.0f MiB" % one_read["peak MiB"], queued["peak MiB"] / one_read["peak MiB"],
-        "at most 1.2x", queued["peak MiB"] <= 1.2 * one_read["peak MiB"])
-    row("app: the same, until the last answer shows", "%.2f s" % burst["last answer s"],
-        "one re-read %.2f s" % one["damaged search s"],
-        burst["last answer s"] / one["damaged search s"])
-    row("app: searches after them (median of %d)" % len(burst["searches after it s"]),
-        "%.3f s" % after, "sound search %.3f s" % sound, after / sound, "at most 2x",
-        after <= 2 * sound)
+    bursts = (("", burst), (", the folder's watch kept from settling", results["unwatched"]))
+    for how, case in bursts:
+        queued, after = case["burst"], statistics.median(case["searches after it s"])
+        row("app: %d searches sent within %.1f s after the cut%s: peak" % (
+            args.searches, case["sent s"], how),
+            "%.0f MiB (from %.0f; CPU %.2f s; %d threads started, at most %d at once)" % (
+                queued["peak MiB"], queued["resident before MiB"], queued["cpu s"],
+                queued["threads started"], queued["most threads"]),
+            "one re-read %.0f MiB" % one_read["peak MiB"],
+            queued["peak MiB"] / one_read["peak MiB"], "at most 1.2x",
+            queued["peak MiB"] <= 1.2 * one_read["peak MiB"])
+        row("app: the same, until the last answer shows", "%.2f s" % case["last answer s"],
+            "one re-read %.2f s" % one["damaged search s"],
+            case["last answer s"] / one["damaged search s"])
+        row("app: searches after them (median of %d)" % len(case["searches after it s"]),
+            "%.3f s" % after, "sound search %.3f s" % sound, after / sound, "at most 2x",
+            after <= 2 * sound)
     row("client: rag-search on a sound cache (median of %d)" % len(client["sound s"]),
         "%.3f s" % client_sound, "-")
     row("client: the first search after the cut (median of 3)",
@@ -366,7 +401,9 @@ def report(args, results):
     row("client: the second search after the cut (median of 3)", "%.3f s" % client_second,
         "sound %.3f s" % client_sound, client_second / client_sound, "as fast, at most 1.2x",
         client_second <= 1.2 * client_sound)
-    for name, figures in (("one re-read", one_read), ("searches sent at once", queued)):
+    for name, figures in (("one re-read", one_read), ("searches sent at once", burst["burst"]),
+                          ("the same, the watch kept from settling",
+                           results["unwatched"]["burst"])):
         print()
         print("The app's log after the cut, %s:" % name)
         for line in figures["logged"]:
@@ -406,7 +443,8 @@ def main():
                 "--case", name, "--output", output] + sum(
                     (["--knowledge", folder] for folder in args.knowledge), [])
 
-    results = run_in_own_buses("vault-damage-bench-", ("one", "burst", "client"), case_argv)
+    results = run_in_own_buses("vault-damage-bench-", ("one", "burst", "unwatched", "client"),
+                               case_argv)
     report(args, results)
 
 
