@@ -423,6 +423,24 @@ def part_long(args, session, results):
 
 # --- running and reporting --------------------------------------------------------------------
 
+def run_in_own_buses(prefix, parts, argv):
+    """Runs `argv(part, output)` for each of `parts` in a private session bus of its own (the
+    accessibility registry is bound to one bus per process); returns the JSON each wrote to its
+    `output`, by part."""
+    results = {}
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
+        config = os.path.join(folder, "bus.conf")
+        with open(config, "w") as out:
+            out.write(vexa_e2e.BUS_CONFIG)
+        for part in parts:
+            output = os.path.join(folder, part + ".json")
+            subprocess.run(["dbus-run-session", "--config-file=" + config, "--"] +
+                           argv(part, output), check=True)
+            with open(output) as data:
+                results[part] = json.load(data)
+    return results
+
+
 def run_part(args, part, output):
     results = {}
     Measured.logs = args.logs
@@ -525,22 +543,10 @@ def main():
         run_part(args, args.part, args.output)
         return
     vexa_e2e.require_tools()
-    results = {}
-    with tempfile.TemporaryDirectory(prefix="app-bench-") as folder:
-        config = os.path.join(folder, "bus.conf")
-        with open(config, "w") as out:
-            out.write(vexa_e2e.BUS_CONFIG)
-        for part in args.only.split(","):
-            output = os.path.join(folder, part + ".json")
-            subprocess.run(["dbus-run-session", "--config-file=" + config, "--",
-                            sys.executable, os.path.abspath(__file__), "--program",
-                            os.path.abspath(args.program), "--control",
-                            os.path.abspath(args.control), "--part", part, "--output", output] +
-                           (["--logs", os.path.abspath(args.logs)] if args.logs else []),
-                           check=True)
-            with open(output) as data:
-                results[part] = json.load(data)
-    report(results)
+    report(run_in_own_buses("app-bench-", args.only.split(","), lambda part, output: [
+        sys.executable, os.path.abspath(__file__), "--program", os.path.abspath(args.program),
+        "--control", os.path.abspath(args.control), "--part", part, "--output", output] +
+        (["--logs", os.path.abspath(args.logs)] if args.logs else [])))
 
 
 if __name__ == "__main__":
