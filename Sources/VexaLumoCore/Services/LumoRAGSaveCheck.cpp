@@ -1,6 +1,8 @@
 #include "VexaLumoCore/Services/LumoRAGSaveCheck.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +23,13 @@ using TextRef = LumoRAGSearchIndex::TextRef;
 
 bool isJSONSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
-// The file front to back through one buffer, each byte hashed once as it is first read.
+// The file front to back through one buffer, each byte hashed once as it is first read, with room
+// after what was read for the record reader's padding.
 class FileScan {
 public:
-    FileScan(const vexa_files::VexaMappedFile& file, bool hashes)
-        : file_(file), size_(file.bytes().size()) {
+    // From `at` on; hashed, that must be the file's start.
+    FileScan(const vexa_files::VexaMappedFile& file, bool hashes, std::size_t at = 0)
+        : file_(file), size_(file.bytes().size()), start_(at), end_(at) {
         if (hashes) hasher_.emplace();
     }
 
@@ -35,21 +39,35 @@ public:
     std::string_view view(std::size_t from, std::size_t to) {
         if (to > end_) {
             // What lies before `from` is done with.
-            const std::size_t keep = std::min(from, end_) - start_;
-            buffer_.erase(0, keep);
-            start_ += keep;
+            const std::size_t keep = std::min(from, end_);
+            const std::size_t kept = end_ - keep;
             const std::size_t readTo = std::min(size_, std::max(to, end_ + kBlock));
-            const std::size_t at = buffer_.size();
-            buffer_.resize(at + (readTo - end_));
+            const std::size_t needed = kept + (readTo - end_) + lumo_rag_record::Reader::padding();
+            if (needed > capacity_) {
+                auto larger = std::make_unique_for_overwrite<char[]>(needed);
+                if (kept > 0) std::memcpy(larger.get(), buffer_.get() + (keep - start_), kept);
+                buffer_ = std::move(larger);
+                capacity_ = needed;
+            } else if (kept > 0) {
+                std::memmove(buffer_.get(), buffer_.get() + (keep - start_), kept);
+            }
+            start_ = keep;
             try {
-                file_.copyOut(end_, std::span(buffer_.data() + at, readTo - end_));
+                file_.copyOut(end_, std::span(buffer_.get() + kept, readTo - end_));
             } catch (const VexaFileError& error) {
                 misled(error.what());
             }
-            if (hasher_) hasher_->update(std::string_view(buffer_).substr(at));
+            if (hasher_) hasher_->update(std::string_view(buffer_.get() + kept, readTo - end_));
             end_ = readTo;
+            std::memset(buffer_.get() + (end_ - start_), ' ', lumo_rag_record::Reader::padding());
         }
-        return std::string_view(buffer_).substr(from - start_, to - from);
+        return {buffer_.get() + (from - start_), to - from};
+    }
+    // Where the file's byte `at` is in the buffer, which holds what view() last gave and the
+    // reader's padding after it; and how many bytes may be read from there.
+    const char* padded(std::size_t at) const { return buffer_.get() + (at - start_); }
+    std::size_t paddedCapacity(std::size_t at) const {
+        return end_ - at + lumo_rag_record::Reader::padding();
     }
 
     std::optional<std::uint64_t> hashOfAll() {
@@ -64,9 +82,10 @@ private:
     const vexa_files::VexaMappedFile& file_;
     const std::size_t size_;
     std::optional<lumo_rag_index_cache::ContentHasher> hasher_;
-    std::string buffer_;
-    std::size_t start_ = 0;  // the file offset of buffer_'s first byte
-    std::size_t end_ = 0;    // and past its last
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t start_;  // the file offset of the buffer's first byte
+    std::size_t end_;    // and past its last one read
 };
 
 // Only whitespace and the one framing character `framing` (the list's opening bracket, a comma
@@ -128,27 +147,32 @@ bool describes(const StoredRow& row, const lumo_rag_record::Fields& fields, cons
     }
     if (fields.fileNameText != row.fileName) return why = "another file name", false;
     if (fields.tokenCount != chunk.tokenCount) return why = "another token count", false;
-    lumo_rag_scoring::NormSum norm;
-    for (const auto& [term, count] : fields.terms) norm.add(count);
-    // The same sum in the same order as the load made: the very same bits.
-    if (norm.squares != chunk.normSquares || norm.termCount != chunk.termCount) {
-        return why = "another norm", false;
-    }
     return true;
+}
+
+// Whether the row's norm and term count are those its record's terms give, summed as a load sums
+// them: in byte order, each term once.
+bool sameNorm(const LumoRAGSearchIndex::Chunk& chunk, double norm, std::uint32_t terms) {
+    return norm == chunk.normSquares && terms == chunk.termCount;
+}
+bool sameNorm(const LumoRAGSearchIndex::Chunk& chunk, const lumo_rag_record::Fields& whole) {
+    lumo_rag_scoring::NormSum norm;
+    for (const auto& [term, count] : whole.terms) norm.add(count);
+    return sameNorm(chunk, norm.squares, norm.termCount);
 }
 
 }  // namespace
 
-void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::size_t rowCount,
-                                const std::function<StoredRow(std::size_t)>& rowAt,
-                                const std::function<RowUse(std::size_t)>& useOf,
-                                std::optional<std::uint64_t> hash) {
-    FileScan scan(file, hash.has_value());
+namespace {
+
+// Rows [from, to) against the records they name, read by `scan` from the end of the record before
+// `from` on, `framing` the character expected before the first; gives where the last one ends.
+std::size_t checkRows(FileScan& scan, std::size_t from, std::size_t to, std::size_t end,
+                      char framing, const std::function<StoredRow(std::size_t)>& rowAt,
+                      const std::function<RowUse(std::size_t)>& useOf) {
     lumo_rag_record::Reader reader;
     lumo_rag_record::Fields fields;
-    std::size_t end = 0;  // of the last record
-    char framing = '[';
-    for (std::size_t c = 0; c < rowCount; ++c) {
+    for (std::size_t c = from; c < to; ++c) {
         const StoredRow row = rowAt(c);
         const TextRef& record = row.chunk.record;
         if (record.offset < end || record.length < 2 ||
@@ -168,30 +192,52 @@ void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::siz
                 continue;
             }
         }
-        try {
-            // One object, all of the record's bytes, and nothing after it.
-            if (lumo_rag_record::objectEnd(bytes, 0) != bytes.size()) {
-                misled("a record that is not whole");
+        using Part = lumo_rag_record::Reader::Part;
+        const auto read = [&](Part part) {
+            try {
+                // One object, all of the record's bytes, and nothing after it.
+                reader.read(scan.padded(record.offset), record.length,
+                            scan.paddedCapacity(record.offset), fields, part);
+            } catch (const LumoRAGSearchIndex::DecodeError& error) {
+                misled(std::string("a record that does not load (") + error.what() + ")");
             }
-            reader.read(bytes, fields);
-        } catch (const LumoRAGSearchIndex::DecodeError& error) {
-            misled(std::string("a record that does not load (") + error.what() + ")");
-        }
+        };
+        read(Part::termsSummed);
         if (useOf(c) == RowUse::collection) {
             if (fields.collectionID != row.collectionID) misled("a row of another collection");
-        } else if (!describes(row, fields, why)) {
-            misled(why);
+            continue;
+        }
+        if (!describes(row, fields, why)) misled(why);
+        // Summed as listed first: a file written here lists them in the order a load sums them.
+        if (!sameNorm(row.chunk, fields.termsNorm, fields.countedTerms)) {
+            read(Part::whole);
+            if (!sameNorm(row.chunk, fields)) misled("another norm");
         }
     }
+    return end;
+}
+
+// After the last record, only the list's end.
+void requireListEnd(FileScan& scan, std::size_t end, bool empty) {
     // An empty list opens and closes after the last of them.
     const std::string_view rest = scan.view(end, scan.size());
     const std::size_t close = rest.rfind(']');
     const std::string_view before = close == std::string_view::npos ? rest : rest.substr(0, close);
     if (close == std::string_view::npos ||
-        !(rowCount == 0 ? isFraming(before, '[') : std::ranges::all_of(before, isJSONSpace)) ||
+        !(empty ? isFraming(before, '[') : std::ranges::all_of(before, isJSONSpace)) ||
         !std::ranges::all_of(rest.substr(close + 1), isJSONSpace)) {
         misled("records out of their list");
     }
+}
+
+}  // namespace
+
+void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::size_t rowCount,
+                                const std::function<StoredRow(std::size_t)>& rowAt,
+                                const std::function<RowUse(std::size_t)>& useOf,
+                                std::optional<std::uint64_t> hash) {
+    FileScan scan(file, hash.has_value());
+    requireListEnd(scan, checkRows(scan, 0, rowCount, 0, '[', rowAt, useOf), rowCount == 0);
     if (hash && scan.hashOfAll() != hash)
         misled("rag-chunks.json is not the file its record names");
 }

@@ -9,6 +9,7 @@
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
 using lumo_rag_decode::fail;
 
@@ -69,7 +70,10 @@ struct Reader::Parser {
 Reader::Reader() : parser_(std::make_unique<Parser>()) {}
 Reader::~Reader() = default;
 
-void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fields& fields) {
+std::size_t Reader::padding() { return simdjson::SIMDJSON_PADDING; }
+
+void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fields& fields,
+                  Part part) {
     simdjson::ondemand::document document;
     if (parser_->parser.iterate(data, length, capacity).get(document)) fail("not valid JSON");
     simdjson::ondemand::object object;
@@ -127,6 +131,19 @@ void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fi
             simdjson::ondemand::object map;
             if (value.get_object().get(map)) fail("not an object");
             fields.terms.clear();
+            seen |= 128U;
+            if (part == Part::termsSummed) {
+                // Only the counts, as listed: no term is kept, nor its key decoded.
+                lumo_rag_scoring::NormSum norm;
+                for (auto entry : map) {
+                    simdjson::ondemand::value count;
+                    if (entry.value().get(count)) fail("bad value");
+                    norm.add(wholeNumber(count));
+                }
+                fields.termsNorm = norm.squares;
+                fields.countedTerms = norm.termCount;
+                continue;
+            }
             for (auto entry : map) {
                 std::string_view term;
                 if (entry.unescaped_key().get(term)) fail("bad key");
@@ -134,7 +151,6 @@ void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fi
                 if (entry.value().get(count)) fail("bad value");
                 fields.terms.emplace_back(term, wholeNumber(count));
             }
-            seen |= 128U;
         } else if (key == "tokenCount") {
             fields.tokenCount = wholeNumber(value);
             seen |= 256U;
@@ -143,6 +159,11 @@ void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fi
         }
     }
     if (seen != 511U) fail("incomplete record");
+    if (part == Part::termsSummed) {
+        // Nothing but the end after the record's closing brace.
+        const char* after = nullptr;
+        if (!document.current_location().get(after)) fail("text after the record");
+    }
     // Written files list terms in byte order; anything else is put in order, the last of a
     // repeated key winning as in the records decoder.
     std::vector<TermCount>& terms = fields.terms;
@@ -164,10 +185,10 @@ void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fi
     }
 }
 
-void Reader::read(std::string_view record, Fields& fields) {
+void Reader::read(std::string_view record, Fields& fields, Part part) {
     room_.assign(record);
     room_.resize(record.size() + simdjson::SIMDJSON_PADDING, ' ');
-    read(room_.data(), record.size(), room_.size(), fields);
+    read(room_.data(), record.size(), room_.size(), fields, part);
 }
 
 }  // namespace lumo_rag_record

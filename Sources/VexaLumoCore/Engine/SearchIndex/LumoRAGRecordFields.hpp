@@ -27,6 +27,9 @@ struct Fields {
     // They last until `parser` reads another record.
     std::vector<TermCount> terms;
     std::int64_t tokenCount = 0;
+    // With Part::termsSummed: the terms' squared norm and how many count, as listed.
+    double termsNorm = 0;
+    std::uint32_t countedTerms = 0;
 };
 
 // Past the brace that closes the object opening at `start` of `json`, found by bracket depth
@@ -41,12 +44,25 @@ public:
     Reader(const Reader&) = delete;
     Reader& operator=(const Reader&) = delete;
 
+    // What a read takes of a record.
+    enum class Part {
+        // Every field, its terms among them: a load of the record.
+        whole,
+        // Every field, its terms only summed into `termsNorm` in the order the record lists
+        // them: a check of a row against the record it names, which must then hold nothing after
+        // its closing brace. A written record lists its terms in byte order, as a load sums them;
+        // a sum that differs is worth a read of the whole record.
+        termsSummed,
+    };
     // The record in the `length` bytes at `data`, of which `capacity` may be read (the JSON
     // parser's padding past the end). Throws DecodeError for anything but one object with
     // exactly the record's fields, its ids UUIDs, its counts whole numbers.
-    void read(const char* data, std::size_t length, std::size_t capacity, Fields& fields);
+    void read(const char* data, std::size_t length, std::size_t capacity, Fields& fields,
+              Part part = Part::whole);
     // The same for a record that stands alone in `record`, copied with that padding.
-    void read(std::string_view record, Fields& fields);
+    void read(std::string_view record, Fields& fields, Part part = Part::whole);
+    // The padding a record's bytes need after them to be read in place.
+    static std::size_t padding();
 
 private:
     struct Parser;
