@@ -22,6 +22,13 @@ and each size, in a private session bus with its own Xvfb (Tests/EndToEnd/vexa_e
   hit shows. Each action's peak (VmHWM, started again from the resident size before it). The
   client then re-indexes the newest and the oldest folder as often and adds a small folder of its
   own.
+With --change-oldest, the app instead re-indexes the oldest collection (the first --knowledge
+folder) unchanged and then again after one of its files changed (--change-file, relative to that
+folder; a line appended, taken out again at the end), each click once the app has used no CPU
+for 2 s: the resident size before each run and after it, once the app has again used no CPU for
+2 s (its anonymous and file-backed parts too), and the run's peak; then the client's same two
+runs, their time and peak. Goal: the app's resident size after the changed run within 1.1 times
+the size before it, as after the unchanged one.
 Goals: settled size at most the empty app's plus 0.15 times the chunks file; CPU until settled at
 most the empty app's plus 1 s; the app's unchanged re-index and add within 1.2 times the
 client's; in each program the oldest collection's unchanged re-index within 1.5 times the
@@ -277,6 +284,93 @@ def app_runs(args, session, desktop, tree, first, last, pid):
     return figures
 
 
+def settled_sizes(pid):
+    """The resident size once the app has used no CPU for 2 s (what a run freed given back on
+    its release worker by then), with its anonymous and file-backed parts, in MiB."""
+    idle(pid, quiet=2.0, seconds=180)
+    return {field: status_mib(pid, field) for field in ("VmRSS", "RssAnon", "RssFile")}
+
+
+def changed_file(args, folder):
+    if args.change_file:
+        return os.path.join(folder, args.change_file)
+    for root, dirs, files in os.walk(folder):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(root, name)
+            if name.endswith((".py", ".md", ".txt")) and not os.path.islink(path):
+                return path
+    raise RuntimeError("no file to change in " + folder)
+
+
+def oldest_change_runs(session, desktop, tree, first, pid, path):
+    """The oldest collection re-indexed unchanged, then once `path`, one of its files, changed:
+    the app's resident size before and after each, settled, and each run's peak."""
+    wheel_at = desktop.centre(top_card_button(desktop, tree, "Re-index"))
+    figures = {}
+    for kind, updated in (("unchanged", 0), ("changed", 1)):
+        if updated:
+            with open(path, "a") as out:
+                out.write("\n# The harbour tide turns at noon.\n")
+        target = card_button(desktop, tree, first, "Re-index", wheel_at)
+        figures[kind + " before"] = settled_sizes(pid)
+        reset_peak(pid)
+        figures[kind + " s"] = clicked_until_toast(
+            desktop, tree, target, r"Indexed '%s': %d updated, \d+ unchanged, \d+ chunks" % (
+                re.escape(first), updated), session)
+        figures[kind + " peak MiB"] = peak_mib(pid)
+        figures[kind + " after"] = settled_sizes(pid)
+    return figures
+
+
+def oldest_change_case(args, session, folders, names):
+    path = changed_file(args, folders[0])
+    with open(path, "rb") as original:
+        kept = original.read()
+    try:
+        app = session.start([args.program])
+        desktop = vexa_e2e.Desktop(session)
+        tree = desktop.application("VexaLumo", seconds=120)
+        desktop.click(desktop.find(tree, "radio button", "RAG", seconds=120))
+        desktop.find(tree, "push button", names[0], seconds=120)
+        figures = {"changed file": path}
+        figures.update(oldest_change_runs(session, desktop, tree, names[0], app.pid, path))
+        app.terminate()
+        app.wait(timeout=60)
+        # The client's same two runs: the file is as the app's changed run left it, so it is
+        # changed once more.
+        (figures["client unchanged s"],), figures["client unchanged peak MiB"] = \
+            timed_client_runs(args, session, folders[0], 1)
+        with open(path, "a") as out:
+            out.write("# The tide turns again.\n")
+        (figures["client changed s"],), figures["client changed peak MiB"] = \
+            timed_client_runs(args, session, folders[0], 1)
+    finally:
+        with open(path, "wb") as restored:
+            restored.write(kept)
+    return figures
+
+
+def report_oldest_change(sizes):
+    print("| knowledge base | oldest collection's run | app: before | peak | after, settled |"
+          " after against before | anonymous / file-backed, before -> after | client |"
+          " goal met (at most 1.1x) |")
+    print("|---|---|---|---|---|---|---|---|---|")
+    for size in sizes:
+        for kind in ("unchanged", "changed"):
+            before, after = size[kind + " before"], size[kind + " after"]
+            ratio = after["VmRSS"] / before["VmRSS"]
+            print("| %d chunks | %s, %.2f s | %.0f MiB | %.0f MiB | %.0f MiB | %.2fx |"
+                  " %.0f / %.0f -> %.0f / %.0f MiB | %.2f s, %.0f MiB | %s |" % (
+                      size["chunks"], kind, size[kind + " s"], before["VmRSS"],
+                      size[kind + " peak MiB"], after["VmRSS"], ratio, before["RssAnon"],
+                      before["RssFile"], after["RssAnon"], after["RssFile"],
+                      size["client %s s" % kind], size["client %s peak MiB" % kind],
+                      "yes" if ratio <= 1.1 else "no"))
+    print()
+    print(json.dumps({"sizes": sizes}, indent=1))
+
+
 def rag_tab_run(args, session, first, last):
     env = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1", "QT_ACCESSIBILITY": "1"}
     started = time.monotonic()
@@ -300,6 +394,9 @@ def run_case(args, folders):
         if folders:
             names, chunks_mib, chunk_count = index(args, session, folders)
             result.update({"chunks file MiB": chunks_mib, "chunks": chunk_count})
+        if args.change_oldest:
+            result.update(oldest_change_case(args, session, folders, names))
+            return result
         result.update(settled_run(args, session))
         if folders:
             result.update(rag_tab_run(args, session, names[0], names[-1]))
@@ -406,6 +503,12 @@ def main():
     parser.add_argument("--settle", type=float, default=30)
     parser.add_argument("--repeats", type=int, default=5,
                         help="unchanged re-indexes by each program; their median counts")
+    parser.add_argument("--change-oldest", action="store_true",
+                        help="the oldest collection re-indexed unchanged and after one of its"
+                        " files changed, and the app's resident size before and after each")
+    parser.add_argument("--change-file",
+                        help="the file changed, relative to the first folder of each"
+                        " --knowledge (the first .py, .md or .txt file there unless given)")
     # One case in a bus of its own, as the run starts it.
     parser.add_argument("--case")
     parser.add_argument("--output")
@@ -422,16 +525,24 @@ def main():
         config = os.path.join(folder, "bus.conf")
         with open(config, "w") as out:
             out.write(vexa_e2e.BUS_CONFIG)
-        for number, case in enumerate([""] + args.knowledge):
+        # The changes of the oldest collection need no empty app to compare with.
+        cases = args.knowledge if args.change_oldest else [""] + args.knowledge
+        for number, case in enumerate(cases):
             output = os.path.join(folder, "%d.json" % number)
+            mode = ["--change-oldest"] if args.change_oldest else []
+            if args.change_file:
+                mode += ["--change-file", args.change_file]
             subprocess.run(["dbus-run-session", "--config-file=" + config, "--",
                             sys.executable, os.path.abspath(__file__), "--program", args.program,
                             "--cli", args.cli, "--settle", str(args.settle), "--repeats",
-                            str(args.repeats), "--case", case,
-                            "--output", output], check=True)
+                            str(args.repeats), "--case", case, "--output", output] + mode,
+                           check=True)
             with open(output) as data:
                 results.append(json.load(data))
-    report(results[0], results[1:])
+    if args.change_oldest:
+        report_oldest_change(results)
+    else:
+        report(results[0], results[1:])
 
 
 if __name__ == "__main__":

@@ -11,6 +11,8 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
+#include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
@@ -609,6 +611,74 @@ TEST_F(LumoStudioVaultTest, AChunksFileRestoredIsShownAgainAndItsNoticeGoes) {
         EXPECT_FALSE(studio->dataNotices()->isShown());
         EXPECT_EQ(playgroundExcerpts(vault, "walrus"), before);
     }
+}
+
+// This process's resident anonymous memory (its heaps, above all), in bytes.
+std::uint64_t residentAnonymousBytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("RssAnon:")) return std::stoull(line.substr(8)) * 1024;
+    }
+    return 0;
+}
+
+// A run that changes one file of the oldest collection saves every stored record copied and a
+// new cache assembled from every stored posting, where an unchanged one leaves the files as they
+// are. Once it is home and the state it replaced is let go, the heap is as large as after the
+// unchanged run, with the app's heap settings: nothing the save keeps (the collections the next
+// load reads back) lies among what it freed, and the free end of the workers' heap goes back.
+TEST_F(LumoStudioVaultTest, AChangedRunOfTheOldestCollectionGivesBackWhatItsSaveUsed) {
+    if (kVexaAddressSanitizer || kVexaThreadSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
+    vexa_heap::setUpForLongRun();
+    const std::filesystem::path sources = data_.path() / "sources";
+    std::mt19937 random(85);
+    const auto words = [&](int count) {
+        std::string text;
+        for (int w = 0; w < count; ++w) text += "w" + std::to_string(random() % 40'000) + ' ';
+        return text;
+    };
+    // The oldest collection: many small documents, each listed in the collections a save keeps.
+    for (int i = 0; i < 3000; ++i) {
+        vexa_test::writeFile(sources / "oldest" / ("note-" + std::to_string(i) + ".txt"),
+                             words(20));
+    }
+    // After it, a larger one of many terms, whose postings the save reads and writes again.
+    for (int i = 0; i < 1500; ++i) {
+        vexa_test::writeFile(sources / "larger" / ("page-" + std::to_string(i) + ".txt"),
+                             words(1500));
+    }
+    const auto studio = makeStudio();
+    LumoStudioVault& vault = *studio->vault();
+    // The heap once the run is home, the state it replaced is freed and what was freed is given
+    // back, as the release worker gives it back.
+    const auto heapAfter = [&](const std::function<void()>& start) {
+        const std::weak_ptr<const LumoRAGQueryIndex> replaced = vault.sharedSearchIndex();
+        start();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !vault.isIndexingRAG() && vault.chunksAreCurrent() &&
+                       LumoStudioVaultTestAccess::holdsTheFilesAsTheyAre(vault) &&
+                       replaced.expired();
+            },
+            vexa_test::kGuiWaitMs));
+        vexa_heap::giveBackFreed();
+        return residentAnonymousBytes();
+    };
+    heapAfter([&] { vault.indexFolderOrFiles({sources / "oldest"}); });
+    const QString oldest = QString::fromStdString(vault.ragCollections().front().id);
+    heapAfter([&] { vault.indexFolderOrFiles({sources / "larger"}); });
+    const std::uint64_t unchanged = heapAfter([&] { vault.reindexCollection(oldest); });
+    EXPECT_NE(studio->toastMessageValue().toString().indexOf("0 updated, 3000 unchanged"), -1);
+
+    std::ofstream(sources / "oldest" / "note-7.txt", std::ios::app) << "the tide turns";
+    const std::uint64_t changed = heapAfter([&] { vault.reindexCollection(oldest); });
+    EXPECT_NE(studio->toastMessageValue().toString().indexOf("1 updated, 2999 unchanged"), -1);
+    // Before, the collections kept for the next load were copied among the save's blocks, and
+    // each of their thousands of pieces kept a page resident: 10 MiB more here.
+    EXPECT_LT(changed, unchanged + (5u << 20))
+        << "resident heap after the unchanged run " << unchanged / 1024 << " KiB, after the "
+        << "changed run " << changed / 1024 << " KiB";
 }
 
 }  // namespace

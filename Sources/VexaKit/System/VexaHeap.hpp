@@ -29,4 +29,22 @@ inline void giveBackFreed(std::size_t keep = 0) {
 #endif
 }
 
+// For a program that runs on for hours (the app), before its threads start. Nothing under
+// AddressSanitizer, whose allocator is its own.
+// - Two arenas, the main thread's and one the other threads share: glibc gives each thread that
+//   allocates one of its own, up to eight per core, and every short-lived worker (the data files'
+//   read, model listings) and the render threads then leave freed memory resident in arenas
+//   nothing reuses. The app held about 10 MiB less a while after start, drawing no slower.
+// - The free end of a heap given back once it is 4 MiB: by default the bound follows the largest
+//   block freed, up to 64 MiB, and giveBackFreed gives back only what lies between the blocks of
+//   the shared arena, not its end. A save of a large knowledge base left 20 MiB there. Blocks of
+//   up to 32 MiB still come from the heaps, as they do by default once one that large was freed.
+inline void setUpForLongRun() {
+#if defined(__GLIBC__) && !defined(VEXA_HEAP_UNDER_ASAN)
+    ::mallopt(M_ARENA_MAX, 2);
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 4 << 20);
+#endif
+}
+
 }  // namespace vexa_heap

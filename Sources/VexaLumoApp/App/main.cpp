@@ -4,8 +4,6 @@
 // socket and the window answer meanwhile), builds the main menu in the stored language, opens
 // what it was started with, launches the shell and runs the event loop. SIGTERM and SIGINT quit
 // like the menu's Quit, so the shutdown steps run.
-#include <malloc.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QTimer>
@@ -20,6 +18,7 @@
 #include "VexaKit/Cloud/VexaCreditsAccountManager.hpp"
 #include "VexaKit/Cloud/VexaCreditsAccountStore.hpp"
 #include "VexaKit/Design/VexaUIFont.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaBuildInfo.hpp"
@@ -34,11 +33,7 @@ constexpr std::chrono::seconds kForwardTimeout{60};
 }  // namespace
 
 int main(int argc, char** argv) {
-    // glibc gives each thread that allocates an arena of its own, up to eight per core; every
-    // short-lived worker (the data files' read, model listings) and the render threads then
-    // leave freed memory resident in arenas nothing reuses. Two arenas (the main thread's and
-    // one shared) held about 10 MiB less a while after start, drawing no slower.
-    mallopt(M_ARENA_MAX, 2);
+    vexa_heap::setUpForLongRun();
     lumoApplyRenderBackend(lumoChooseRenderBackend([](std::string_view name) {
         const QByteArray value = qgetenv(std::string(name).c_str());
         return value.isNull() ? std::nullopt : std::optional<std::string>(value.toStdString());

@@ -11,6 +11,8 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <unordered_map>
@@ -74,6 +76,25 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         vexa_files::atomicWriteFile(collectionsFile, *cut);
         inPlace = std::move(cut);
     }
+    // What a load reads back next decodes to what was just encoded (a caller that shows the
+    // collections reads them after every save): kept as the save returns, once what it built to
+    // write the chunks (declared after this) is let go. Copied among that, the copy's thousands
+    // of small pieces would each keep a page of the heap resident after it is freed.
+    struct MemoOnReturn {
+        LumoRAGStore& store;
+        const std::string& text;
+        const std::vector<LumoRAGCollection>& collections;
+        bool written = false;
+        ~MemoOnReturn() {
+            if (!written) return;
+            const std::lock_guard guard(store.collectionsMemoLock_);
+            try {
+                store.collectionsMemo_.emplace(text, collections);
+            } catch (const std::bad_alloc&) {
+                // Left empty: the next load decodes the file.
+            }
+        }
+    } memo{*this, collectionsText, collections};
     std::unique_ptr<ChunksFileWriter> writer;
     std::optional<ChunksFileWriter::Written> written;
     const std::uint64_t generation = cache::newGeneration();
@@ -98,12 +119,7 @@ void LumoRAGStore::writeRAGIndexFiles(const ChunksFill& fillChunks,
         reached(IndexSaveStep::chunksReplaced);
     }
     vexa_files::atomicWriteFile(collectionsFile, collectionsText);
-    {
-        // What a load reads back next decodes to what was just encoded (a caller that shows
-        // the collections reads them after every save).
-        const std::lock_guard guard(collectionsMemoLock_);
-        collectionsMemo_.emplace(collectionsText, collections);
-    }
+    memo.written = true;
 
     reached(IndexSaveStep::collectionsReplaced);
     // The kept collections now name a collections file that is gone, so loads pass them by
