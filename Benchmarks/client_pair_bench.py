@@ -7,7 +7,7 @@ base: what a change costs the commands a user runs over it.
 
 DATA_HOME is an XDG data folder holding Trelvin/VexaLumo, made by either client. It is copied once
 for each build (each keeps its own cache, as the builds may write the cache in other forms), and
-each copy is read once by its build (`status`, `search`) before anything is timed. Then, in
+each copy is read once by its build (`search`, then `status`) before anything is timed. Then, in
 alternating rounds, each build runs, as a whole process pinned to --cpus:
 - an unchanged re-index of the newest collection and of the oldest (their first root folders);
 - an add of one small new file as a collection of its own;
@@ -54,6 +54,8 @@ def main():
     parser.add_argument("--data", required=True, help="an XDG data folder with Trelvin/VexaLumo")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--cpus", default="")
+    parser.add_argument("--only", default="",
+                        help="run only the figures whose names hold this text")
     options = parser.parse_args()
 
     work = tempfile.mkdtemp(prefix="client-pair-bench.")
@@ -67,9 +69,11 @@ def main():
             shutil.copytree(options.data, home["data"], symlinks=True)
             homes[side] = home
         programs = {"before": options.before, "after": options.after}
+        # A search makes the cache in the build's own form; `status` then notes what the files
+        # hold, so that the timed searches read no collections file.
         for side in programs:
-            run(programs[side], homes[side], ["status"], options.cpus)
             run(programs[side], homes[side], ["search", "license"], options.cpus)
+            run(programs[side], homes[side], ["status"], options.cpus)
         roots = roots_of(homes["before"])
         actions = {
             "re-index, newest collection": lambda n: ["index", roots[0]],
@@ -78,6 +82,7 @@ def main():
             "search, a common term": lambda n: ["search", "license"],
             "search, a rare term": lambda n: ["search", "zlib compression"],
         }
+        actions = {a: f for a, f in actions.items() if options.only in a}
         times = {a: {s: [] for s in programs} for a in actions}
         for round_number in range(options.rounds):
             for action, args_of in actions.items():

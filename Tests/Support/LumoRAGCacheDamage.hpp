@@ -28,13 +28,12 @@ namespace lumo_rag_cache_damage {
 
 namespace fs = std::filesystem;
 
-// Where the fields of the cache file lie: its 72-byte header, then the body (docs/rag-index-
+// Where the fields of the cache file lie: its 64-byte header, then the body (docs/rag-index-
 // format.md): the index bytes, whose places count from their first byte, then their block sums.
-inline constexpr std::size_t kHeaderBytes = 72;
+inline constexpr std::size_t kHeaderBytes = 64;
 inline constexpr std::size_t kBodySizeAt = 32;
 inline constexpr std::size_t kBodyHashAt = 40;
 inline constexpr std::size_t kIndexSizeAt = 56;
-inline constexpr std::size_t kSumsHashAt = 64;
 inline constexpr std::size_t kRowBytes = 110;
 inline constexpr std::size_t kTextRefBytes = 13;
 inline constexpr std::size_t kContentRefAt = 4 * kTextRefBytes;
@@ -180,7 +179,6 @@ inline void rehashCache(const fs::path& folder) {
     put(kBodySizeAt, newBody.size());
     put(kBodyHashAt, lumo_rag_index_cache::contentHash(newBody));
     put(kIndexSizeAt, index.size());
-    put(kSumsHashAt, lumo_rag_index_cache::contentHash(blockSums));
     rewriteInPlace(cache, bytes.substr(0, kHeaderBytes) + newBody, false);
 }
 

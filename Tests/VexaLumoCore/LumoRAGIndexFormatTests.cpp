@@ -230,7 +230,6 @@ TEST(LumoRAGIndexFormat, TheHeaderNamesTheChunksFileAndTheBodyAtItsOffsets) {
         {40, "bodyHash", XXH3_64bits(body.data(), body.size())},
         {48, "generation", saved.recordGeneration},
         {56, "indexSize", index.size()},
-        {64, "sumsHash", XXH3_64bits(body.data() + index.size(), body.size() - index.size())},
     };
     for (const Field& field : fields) {
         EXPECT_EQ(valueIn<std::uint64_t>(saved.cache, field.offset), field.want) << field.name;

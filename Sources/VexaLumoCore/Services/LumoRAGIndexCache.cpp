@@ -27,7 +27,7 @@ constexpr std::string_view kMagic = "VXRAGC04";
 
 // Magic, then the chunks file's size, modification time and hash, then the length and hash of
 // the body that follows (the index bytes, then their block sums), the generation of the record
-// written with it, the length of the index bytes and the hash of the block sums.
+// written with it and the length of the index bytes.
 struct Header {
     char magic[8];
     std::uint64_t jsonSize;
@@ -37,19 +37,14 @@ struct Header {
     std::uint64_t bodyHash;
     std::uint64_t generation;
     std::uint64_t indexSize;
-    std::uint64_t sumsHash;
 };
 static_assert(sizeof(Header) <= vexa_files::VexaFileShape::kStartBytes);
 
-// The block sums that `header` names in `body`, when they are where it says and hash as it says.
-std::optional<std::string_view> sumsIn(const Header& header, std::string_view body) {
-    if (header.indexSize > body.size() ||
-        body.size() - header.indexSize != LumoRAGBlockSums::sumsBytesOf(header.indexSize)) {
-        return std::nullopt;
-    }
-    const std::string_view sums = body.substr(header.indexSize);
-    if (contentHash(sums) != header.sumsHash) return std::nullopt;
-    return sums;
+// Whether the block sums `header` names fill the rest of `body`. They are not hashed: a sum
+// damaged since is told as its block is, when the block is read.
+bool hasSums(const Header& header, std::string_view body) {
+    return header.indexSize <= body.size() &&
+           body.size() - header.indexSize == LumoRAGBlockSums::sumsBytesOf(header.indexSize);
 }
 
 }  // namespace
@@ -83,11 +78,10 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
                 record->vouchesFor(*record->cache, stampOf(*file))) {
                 Header header;
                 std::memcpy(&header, file->bytes().data(), sizeof header);
-                // Its blocks are checked as they are read, against sums that hash as the header
-                // says.
+                // Its blocks are checked as they are read, against the sums after them.
                 if (headerFits(header, file->bytes().size() - sizeof header) &&
                     header.generation == record->generation &&
-                    sumsIn(header, file->bytes().substr(sizeof header))) {
+                    hasSums(header, file->bytes().substr(sizeof header))) {
                     return Cached(std::move(*file), header.generation, true, header.indexSize);
                 }
             }
@@ -125,7 +119,7 @@ std::optional<Cached> read(const std::filesystem::path& cacheFile, const FileSta
     std::memcpy(&header, file->bytes().data(), sizeof header);
     const std::string_view body = file->bytes().substr(sizeof header);
     if (!headerFits(header, body.size()) || header.bodyHash != bodyHasher.digest() ||
-        !sumsIn(header, body)) {
+        !hasSums(header, body)) {
         return std::nullopt;
     }
     return Cached(std::move(*file), header.generation, false, header.indexSize);
@@ -170,9 +164,7 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
         append(piece);
     });
     header.indexSize = file.size() - sizeof header;
-    const std::string blockSums = sums.finish();
-    header.sumsHash = contentHash(blockSums);
-    append(blockSums);
+    append(sums.finish());
     if (syncing) syncing->stop();
     header.bodySize = file.size() - sizeof header;
     header.bodyHash = bodyHasher.digest();

@@ -106,7 +106,8 @@ LumoRAGChunkTable::TextRef LumoRAGChunkTable::textOf(std::size_t row, TextField 
                                                      bool rowChecked) const {
     constexpr std::size_t kRecordAt = static_cast<std::size_t>(TextField::record) * kTextBytes;
     const std::size_t at = static_cast<std::size_t>(field) * kTextBytes;
-    const TextRef ref = textAt(row, at, rowChecked);
+    const TextRef ref = textAt(row, at, rowChecked || verified());
+    if (verified()) return ref;
     if (field == TextField::record) {
         if (ref.escaped) [[unlikely]]
             refuse("bad record");
@@ -122,49 +123,68 @@ LumoRAGChunkTable::TextRef LumoRAGChunkTable::textOf(std::size_t row, TextField 
     return ref;
 }
 
+namespace {
+
+// A row as the form lays it out, to be copied out of it whole.
+struct [[gnu::packed]] RowBytes {
+    struct [[gnu::packed]] Text {
+        std::uint64_t offset;
+        std::uint32_t length;
+        std::uint8_t escaped;
+    };
+    Text texts[6];
+    std::int64_t tokenCount;
+    double normSquares;
+    std::uint32_t termCount, collection, document, fileNameSlot;
+};
+static_assert(sizeof(RowBytes) == LumoRAGChunkTable::kRowBytes);
+
+}  // namespace
+
 LumoRAGChunkTable::Chunk LumoRAGChunkTable::chunk(std::size_t row) const {
     if (row >= chunkCount_) refuse("bad slot");
-    // Its blocks checked once for all its fields, which are then read straight from its bytes:
-    // a whole read reads every row so.
+    // Its blocks checked once for all its fields, which are then read from one copy of it: a
+    // whole read reads every row so.
     const std::string_view bytes = rows_.substr(row * kRowBytes, kRowBytes);
     sums_.require(bytes);
-    const auto value = [&]<class T>(std::size_t at, T) {
-        T read;
-        std::memcpy(&read, bytes.data() + at, sizeof read);
-        return read;
+    RowBytes read;
+    std::memcpy(&read, bytes.data(), sizeof read);
+    // Each test of every text folded into one, so that a sound row takes no branch for them.
+    bool sound = true;
+    const auto text = [&](const RowBytes::Text& raw) {
+        sound &=
+            (raw.offset <= textSize_) & (raw.length <= textSize_ - raw.offset) & (raw.escaped <= 1);
+        return TextRef{static_cast<std::size_t>(raw.offset), raw.length, raw.escaped == 1};
     };
     Chunk chunk;
-    std::size_t at = 0;
-    for (TextRef* ref : {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage,
-                         &chunk.content, &chunk.record}) {
-        const auto offset = value(at, std::uint64_t{});
-        const auto length = value(at + 8, std::uint32_t{});
-        const auto escaped = value(at + 12, std::uint8_t{});
-        if (offset > textSize_ || length > textSize_ - offset || escaped > 1) refuse("bad text");
-        *ref = TextRef{static_cast<std::size_t>(offset), length, escaped == 1};
-        at += kTextBytes;
-    }
-    const TextRef& record = chunk.record;
-    if (record.escaped) refuse("bad record");
+    chunk.id = text(read.texts[0]);
+    chunk.filePath = text(read.texts[1]);
+    chunk.fileName = text(read.texts[2]);
+    chunk.lineOrPage = text(read.texts[3]);
+    chunk.content = text(read.texts[4]);
+    chunk.record = text(read.texts[5]);
+    const RowBytes::Text& record = read.texts[5];
+    sound &= record.escaped == 0;
+    // Between the quotes of a string inside the record, but in a form made of records.
     if (record.length > 0) {
-        for (const TextRef* ref :
-             {&chunk.id, &chunk.filePath, &chunk.fileName, &chunk.lineOrPage, &chunk.content}) {
-            if (ref->offset < record.offset + 2 ||
-                ref->offset + ref->length + 2 > record.offset + record.length) {
-                refuse("bad text");
-            }
+        const std::uint64_t from = record.offset + 2;
+        const std::uint64_t to = record.offset + record.length;
+        for (int t = 0; t < 5; ++t) {
+            const RowBytes::Text& inside = read.texts[t];
+            sound &= (inside.offset >= from) & (inside.offset + inside.length + 2 <= to);
         }
     }
-    chunk.tokenCount = value(kTokenCountAt, std::int64_t{});
+    if (!sound) refuse("bad text");
+    chunk.tokenCount = read.tokenCount;
     if (lengthOf(chunk.tokenCount) > lengthSumOfAll_) refuse("bad token count");
-    chunk.normSquares = value(kNormAt, double{});
+    chunk.normSquares = read.normSquares;
     if (!(chunk.normSquares >= 0) || chunk.normSquares == std::numeric_limits<double>::infinity()) {
         refuse("bad norm");
     }
-    chunk.termCount = value(kTermCountAt, std::uint32_t{});
-    chunk.collection = value(kCollectionAt, std::uint32_t{});
-    chunk.document = value(kDocumentAt, std::uint32_t{});
-    chunk.fileNameSlot = value(kFileNameAt, std::uint32_t{});
+    chunk.termCount = read.termCount;
+    chunk.collection = read.collection;
+    chunk.document = read.document;
+    chunk.fileNameSlot = read.fileNameSlot;
     if (chunk.collection >= collectionIDs_.size() || chunk.document >= documentCount_) {
         refuse("bad slot");
     }

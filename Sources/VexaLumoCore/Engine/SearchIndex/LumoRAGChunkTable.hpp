@@ -61,10 +61,13 @@ public:
     std::size_t size() const { return chunkCount_; }
     std::size_t textSize() const { return textSize_; }
 
-    // The fields of row `row`, each checked.
+    // The fields of row `row`, each checked; once every row was read whole (forEachChunk), only
+    // the row's place is.
     std::uint32_t collection(std::size_t row) const { return collectionOf(row, false); }
     // Its key's collection is the row's too.
     std::uint32_t document(std::size_t row) const {
+        if (verified()) [[likely]]
+            return field<std::uint32_t>(row, kDocumentAt, true);
         const auto slot = field<std::uint32_t>(row, kDocumentAt);
         if (slot >= documentCount_) [[unlikely]]
             refuse("bad slot");
@@ -75,12 +78,16 @@ public:
         return slot;
     }
     std::uint32_t fileNameSlot(std::size_t row) const {
+        if (verified()) [[likely]]
+            return field<std::uint32_t>(row, kFileNameAt, true);
         const auto slot = field<std::uint32_t>(row, kFileNameAt);
         if (slot >= fileNameCount_) [[unlikely]]
             refuse("bad file name slot");
         return slot;
     }
     std::int64_t tokenCount(std::size_t row) const {
+        if (verified()) [[likely]]
+            return field<std::int64_t>(row, kTokenCountAt, true);
         const auto tokens = field<std::int64_t>(row, kTokenCountAt);
         // Its length is in the lengths' sum.
         if (static_cast<std::uint64_t>(tokens < 1 ? 1 : tokens) > lengthSumOfAll_) [[unlikely]]
@@ -88,6 +95,8 @@ public:
         return tokens;
     }
     double normSquares(std::size_t row) const {
+        if (verified()) [[likely]]
+            return field<double>(row, kNormAt, true);
         const auto norm = field<double>(row, kNormAt);
         if (!(norm >= 0) || norm == std::numeric_limits<double>::infinity()) [[unlikely]]
             refuse("bad norm");
@@ -134,8 +143,8 @@ public:
             visit(c, row);
         }
         requireTotals(totals);
-        // Every row's blocks were checked: later reads of a field need not ask again.
-        keys_->rowsChecked.store(true, std::memory_order_relaxed);
+        // Every row's fields and blocks were checked: later reads of a field need not be.
+        keys_->rowsVerified.store(true, std::memory_order_relaxed);
     }
 
 private:
@@ -145,6 +154,8 @@ private:
         std::vector<std::string_view> keys;
         std::vector<std::uint32_t> collections;
     };
+    // Every row was read whole and found sound.
+    bool verified() const { return keys_->rowsVerified.load(std::memory_order_relaxed); }
     const Keys& keys() const {
         if (keys_->read.load(std::memory_order_acquire) && keys_->refusal.empty()) [[likely]]
             return keys_->keys;
@@ -153,6 +164,8 @@ private:
     const Keys& readKeys() const;
     Keys readKeysNow() const;
     std::uint32_t collectionOf(std::size_t row, bool rowChecked) const {
+        if (verified()) [[likely]]
+            return field<std::uint32_t>(row, kCollectionAt, true);
         const auto slot = field<std::uint32_t>(row, kCollectionAt, rowChecked);
         if (slot >= collectionIDs_.size()) [[unlikely]]
             refuse("bad slot");
@@ -164,9 +177,7 @@ private:
         if (row >= chunkCount_) [[unlikely]]
             refuse("bad slot");
         const char* bytes = rows_.data() + row * kRowBytes + at;
-        if (!rowChecked && !keys_->rowsChecked.load(std::memory_order_relaxed)) {
-            sums_.require(std::string_view(bytes, sizeof(T)));
-        }
+        if (!rowChecked) sums_.require(std::string_view(bytes, sizeof(T)));
         T value;
         std::memcpy(&value, bytes, sizeof value);
         return value;
@@ -201,7 +212,7 @@ private:
         Keys keys;
         // Why they could not be read, when they could not.
         std::string refusal;
-        std::atomic<bool> rowsChecked{false};
+        std::atomic<bool> rowsVerified{false};
     };
     std::shared_ptr<KeysOnce> keys_ = std::make_shared<KeysOnce>();
 };
