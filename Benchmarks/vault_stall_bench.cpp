@@ -55,7 +55,7 @@
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultRules.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {

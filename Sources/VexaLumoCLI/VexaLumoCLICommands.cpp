@@ -23,12 +23,12 @@
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGCollectionConflictError.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
-#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionConflictError.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexRun.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 
 namespace fs = std::filesystem;
 

@@ -32,7 +32,7 @@
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
-#include "VexaLumoCore/Services/LumoRAGChunkRecords.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGChunkRecords.hpp"
 
 namespace {
 

@@ -21,8 +21,8 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
-#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 
 namespace lumo_rag_cache_damage {
 

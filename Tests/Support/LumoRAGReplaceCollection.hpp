@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "VexaLumoCore/Models/LumoRAG.hpp"
-#include "VexaLumoCore/Services/LumoRAGPendingChunks.hpp"
-#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGPendingChunks.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 
 namespace lumo_rag_test {
 

@@ -19,8 +19,8 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
-#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 
 namespace lumo_rag_test {
 

@@ -15,7 +15,7 @@
 #include "Support/LumoRAGReplaceCollection.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioVault.hpp"
 #include "VexaLumoApp/ViewModels/LumoVaultRules.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 // The private members of the vault and of its chunks that the functions below reach.
 struct LumoStudioVaultTestAccess {

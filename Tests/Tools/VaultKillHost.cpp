@@ -15,7 +15,7 @@
 
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 
 namespace {
 

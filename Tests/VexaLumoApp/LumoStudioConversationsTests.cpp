@@ -8,7 +8,7 @@
 #include "LumoStudioTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
+#include "VexaLumoCore/Models/LumoMarkdownExport.hpp"
 
 namespace {
 

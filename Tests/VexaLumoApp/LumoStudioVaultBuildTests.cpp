@@ -8,7 +8,7 @@
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoCLI/VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 
 namespace {
 

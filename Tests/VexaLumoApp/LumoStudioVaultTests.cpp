@@ -14,8 +14,8 @@
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoApp/App/LumoSingleInstance.hpp"
 #include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 

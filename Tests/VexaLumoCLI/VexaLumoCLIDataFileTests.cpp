@@ -28,7 +28,7 @@
 #include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 
 namespace fs = std::filesystem;
 

@@ -25,7 +25,7 @@
 #include "VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/LumoPDFTestSupport.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace fs = std::filesystem;
 

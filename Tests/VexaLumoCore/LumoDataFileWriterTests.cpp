@@ -15,7 +15,7 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaLumoCore/Services/LumoDataFileWriter.hpp"
+#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 namespace {
 

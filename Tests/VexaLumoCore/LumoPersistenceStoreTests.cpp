@@ -13,8 +13,8 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Models/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 namespace {

@@ -6,9 +6,9 @@
 
 #include "LumoRecordTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGCollectionsReader.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionsReader.hpp"
 
 using namespace lumo_record_test;
 

@@ -14,10 +14,10 @@
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 
 namespace {
 

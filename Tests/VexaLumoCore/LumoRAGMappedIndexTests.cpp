@@ -28,11 +28,11 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
-#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
-#include "VexaLumoCore/Services/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 
 namespace {
 

@@ -28,10 +28,10 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
-#include "VexaLumoCore/Services/LumoRAGContentHash.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
-#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 
 namespace lumo_grounding {
 

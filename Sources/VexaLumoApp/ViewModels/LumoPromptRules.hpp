@@ -10,7 +10,7 @@
 
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 namespace lumo_prompts {
 

@@ -11,7 +11,7 @@
 #include "LumoStreamBuffer.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 LumoStudioChat::LumoStudioChat(LumoStudioAreaContext context, LumoStreamBuffer& streamBuffer,
                                const StreamingInferenceEngine& inferenceEngine,

@@ -10,7 +10,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaLumoCore/Services/LumoConversationStore.hpp"
-#include "VexaLumoCore/Services/LumoMarkdownExport.hpp"
+#include "VexaLumoCore/Models/LumoMarkdownExport.hpp"
 
 namespace {
 

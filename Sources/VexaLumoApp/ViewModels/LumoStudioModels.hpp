@@ -26,7 +26,7 @@
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoMemory.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
-#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 
 class LumoStudioModels : public QObject {
     Q_OBJECT

@@ -10,7 +10,7 @@
 #include "LumoStreamBuffer.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 LumoStudioQuickAsk::LumoStudioQuickAsk(LumoStudioAreaContext context,
                                        LumoStreamBuffer& streamBuffer,

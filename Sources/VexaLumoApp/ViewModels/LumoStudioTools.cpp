@@ -9,7 +9,7 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaSuiteCommandBus.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

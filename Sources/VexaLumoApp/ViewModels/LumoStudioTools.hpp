@@ -23,7 +23,7 @@
 #include "VexaLumoCore/Engine/MCP/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 #include "VexaLumoCore/Services/LumoToolStore.hpp"
 
 class LumoStudioTools : public QObject {

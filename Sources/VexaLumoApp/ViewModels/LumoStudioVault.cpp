@@ -11,8 +11,8 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Services/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoRAGIndexRun.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGIndexRun.hpp"
 
 namespace {
 

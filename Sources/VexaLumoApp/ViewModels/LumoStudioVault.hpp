@@ -57,8 +57,8 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
-#include "VexaLumoCore/Services/LumoRAGSearch.hpp"
-#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 
 class LumoDataFolderLock;
 struct LumoRAGIndexRun;

@@ -17,7 +17,7 @@
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaFileManagerReveal.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

@@ -50,7 +50,7 @@
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Models/LumoURLCommand.hpp"
-#include "VexaLumoCore/Services/LumoDataFileWriter.hpp"
+#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 class QJSEngine;

@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Services/LumoRAGStore.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 
 LumoVaultChunks::LumoVaultChunks() : LumoVaultChunks(std::make_shared<const LumoRAGQueryIndex>()) {}
 

@@ -5,13 +5,13 @@
 #include <string_view>
 #include <utility>
 
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 LumoVaultFileStamps LumoVaultFileStamps::of(const std::filesystem::path& folder) {
     using lumo_rag_index_cache::stampOf;
     return {.collections = stampOf(folder / lumo_data_files::kRAGCollections),
             .chunks = stampOf(folder / lumo_data_files::kRAGChunks),
-            .cache = stampOf(folder / lumo_rag_index_cache::kFileName)};
+            .cache = stampOf(folder / lumo_data_files::kRAGIndex)};
 }
 
 LumoVaultFileStamps LumoVaultFileStamps::read(const LumoVaultFileStamps& before,
@@ -29,7 +29,7 @@ LumoVaultFolderWatch::LumoVaultFolderWatch(const std::filesystem::path& folder,
       parent_(QString::fromStdString(folder.parent_path().native())) {
     for (const std::string_view name :
          {lumo_data_files::kRAGCollections, lumo_data_files::kRAGChunks,
-          lumo_rag_index_cache::kFileName}) {
+          lumo_data_files::kRAGIndex}) {
         files_ << QString::fromStdString((folder / name).native());
     }
     settling_.setSingleShot(true);

@@ -13,7 +13,7 @@
 #include <functional>
 #include <optional>
 
-#include "VexaLumoCore/Services/LumoRAGFileStamp.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGFileStamp.hpp"
 
 // What tells one version of the retrieval files from another without reading them: the
 // collections, the chunks and the chunks' search-index cache, each absent while it is missing.

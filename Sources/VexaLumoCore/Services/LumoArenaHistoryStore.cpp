@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

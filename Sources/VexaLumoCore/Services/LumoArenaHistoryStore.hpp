@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Models/LumoArena.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 class LumoArenaHistoryStore {
 public:

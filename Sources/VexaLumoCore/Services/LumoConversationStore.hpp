@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Models/LumoConversation.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 class LumoConversationStore {
 public:

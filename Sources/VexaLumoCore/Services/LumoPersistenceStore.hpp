@@ -9,9 +9,9 @@
 
 #include "VexaLumoCore/Services/LumoArenaHistoryStore.hpp"
 #include "VexaLumoCore/Services/LumoConversationStore.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
-#include "VexaLumoCore/Services/LumoRAGStore.hpp"
-#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 #include "VexaLumoCore/Services/LumoSettingsStore.hpp"
 #include "VexaLumoCore/Services/LumoToolStore.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

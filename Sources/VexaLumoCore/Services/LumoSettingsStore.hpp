@@ -3,7 +3,7 @@
 #pragma once
 
 #include "VexaLumoCore/Models/LumoSettings.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 class LumoSettingsStore {
 public:

@@ -1,6 +1,6 @@
 #include "VexaLumoCore/Services/LumoToolStore.hpp"
 
-#include "VexaLumoCore/Services/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

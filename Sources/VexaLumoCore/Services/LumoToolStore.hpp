@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-#include "VexaLumoCore/Services/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 class LumoToolStore {
 public:

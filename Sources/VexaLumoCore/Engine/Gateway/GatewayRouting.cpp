@@ -12,7 +12,7 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayChatWireFormats.hpp"
 #include "VexaLumoCore/Engine/Inference/LumoInferenceError.hpp"
-#include "VexaLumoCore/Services/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 namespace gateway_routes {
 

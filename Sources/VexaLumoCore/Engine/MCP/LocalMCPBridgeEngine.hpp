@@ -16,7 +16,7 @@
 #include "VexaLumoCore/Engine/MCP/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 
 // A server's tool list as discovered.
 struct LumoMCPDiscoveredTools {

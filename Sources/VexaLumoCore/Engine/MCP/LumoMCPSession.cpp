@@ -25,7 +25,7 @@
 #include "VexaKit/Utilities/VexaPaths.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/MCP/LumoMCPError.hpp"
-#include "VexaLumoCore/Services/LumoSecretStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 
 namespace lumo_mcp_session {
 

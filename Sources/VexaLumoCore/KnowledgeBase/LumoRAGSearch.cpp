@@ -1,0 +1,40 @@
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
+
+namespace lumo_rag_search {
+
+Unreadable distrust(LumoRAGStore& store, const LumoRAGQueryIndex& index,
+                    const LumoRAGSearchIndex::DecodeError& error) {
+    if (const vexa_files::VexaMappedFile* cache = index.cacheFile()) store.distrustCache(*cache);
+    const vexa_files::VexaMappedFile* chunks = index.chunksFile();
+    return {error.what(), chunks != nullptr && !chunks->isUnchanged()};
+}
+
+Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, const LumoRAGQueryIndex& index,
+              std::string_view query, const std::optional<std::set<std::string>>& collectionIDs,
+              int topK, const std::function<LumoRAGQueryIndex()>& readAnew) {
+    try {
+        return {engine.search(query, index, collectionIDs, topK), std::nullopt};
+    } catch (const LumoRAGSearchIndex::DecodeError& error) {
+        Answer answer{{}, distrust(store, index, error)};
+        // Read anew, the cache the index read is passed over: a second failure is the chunks
+        // file's own, and is told.
+        answer.hits = engine.search(query, readAnew(), collectionIDs, topK);
+        return answer;
+    }
+}
+
+Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, std::string_view query,
+              const std::optional<std::set<std::string>>& collectionIDs, int topK) {
+    // Read with the collections, so that chunks no listed collection owns are never cited, and
+    // with postings for the query's own terms only.
+    std::vector<std::string> terms;
+    for (const auto& [term, count] : lumo_text::termFrequencies(lumo_text::tokenize(query))) {
+        terms.emplace_back(term);
+    }
+    const auto load = [&] { return store.loadRAGQueryIndex(terms); };
+    return search(store, engine, load(), query, collectionIDs, topK, load);
+}
+
+}  // namespace lumo_rag_search
