@@ -24,7 +24,7 @@
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/LumoPDFTestSupport.hpp"
+#include "Support/LumoPDFTestSupport.hpp"
 #include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace fs = std::filesystem;

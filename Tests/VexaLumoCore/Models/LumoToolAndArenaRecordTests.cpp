@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "VexaLumoCore/Models/LumoArena.hpp"
 #include "VexaLumoCore/Models/LumoGatewayRequestLog.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"

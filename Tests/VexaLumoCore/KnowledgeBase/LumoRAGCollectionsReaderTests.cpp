@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"

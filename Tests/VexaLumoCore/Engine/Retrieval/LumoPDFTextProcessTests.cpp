@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoPDFTestSupport.hpp"
+#include "Support/LumoPDFTestSupport.hpp"
 #include "Support/VexaProcessWatch.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"

@@ -29,7 +29,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "LumoPDFTestSupport.hpp"
+#include "Support/LumoPDFTestSupport.hpp"
 #include "Support/VexaFilePermissions.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 using namespace lumo_record_test;

@@ -6,7 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 
 using namespace lumo_record_test;

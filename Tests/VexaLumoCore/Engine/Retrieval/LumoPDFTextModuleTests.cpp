@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "LumoPDFTestSupport.hpp"
+#include "Support/LumoPDFTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoPDFTextModule.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "VexaLumoCore/Models/LumoModelInfo.hpp"
 
 namespace {

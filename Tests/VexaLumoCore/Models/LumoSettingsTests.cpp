@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "LumoRecordTestSupport.hpp"
+#include "Support/LumoRecordTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"

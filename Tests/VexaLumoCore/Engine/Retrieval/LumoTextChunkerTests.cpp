@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "LumoPDFTestSupport.hpp"
+#include "Support/LumoPDFTestSupport.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoTextChunker.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
