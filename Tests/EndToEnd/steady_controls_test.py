@@ -1,7 +1,8 @@
 """Controls stay where the user last saw them, and what is out of view is not reported as
 showing, in a 1600 by 1000 window:
 - a playground search on a collection with many files keeps the query field where it was and
-  shows the first hit under it;
+  shows the first hit under it; so does one on a collection of six files in the window at its
+  smallest, 1020 by 680, where the hits run the pane below the window and the rows alone do not;
 - the header's tabs keep their place when the gateway starts and its port pill appears;
 - calling a tool server's tool from its row leaves the row where it was, however big the result
   that shows in the built-in tools card above;
@@ -28,6 +29,7 @@ from mcp_gateway_test import free_port  # noqa: E402
 from rag_vault_test import cli  # noqa: E402
 
 WIDTH, HEIGHT = 1600, 1000
+SMALLEST = (1020, 680)
 TEXTS = {
     "en": {"query": "Test retrieval query against local files (English or Turkish)…",
            "start": "Start Gateway", "pill": "Loopback Suite AI Gateway is active on 127.0.0.1:",
@@ -39,9 +41,9 @@ TEXTS = {
 }
 
 
-def studio(session, program):
-    """Starts the program and returns the desktop, the application and the studio window once
-    its tabs are up."""
+def studio(session, program, size=(WIDTH, HEIGHT)):
+    """Starts the program and returns the desktop, the application and the studio window, `size`
+    big, once its tabs are up."""
     process = session.start([program])
     desktop = vexa_e2e.Desktop(session)
     app = desktop.application("VexaLumo")
@@ -51,11 +53,11 @@ def studio(session, program):
                              env=session.env, capture_output=True, text=True).stdout.split()
     for window in windows:
         subprocess.run(["xdotool", "windowmove", window, "0", "0"], env=session.env)
-        subprocess.run(["xdotool", "windowsize", window, str(WIDTH), str(HEIGHT)],
+        subprocess.run(["xdotool", "windowsize", window, str(size[0]), str(size[1])],
                        env=session.env)
     window = desktop.window_of(app)
-    vexa_e2e.wait_for("the window at %dx%d" % (WIDTH, HEIGHT),
-                      lambda: desktop.extents(window)[2:] == (WIDTH, HEIGHT))
+    vexa_e2e.wait_for("the window at %dx%d" % size,
+                      lambda: desktop.extents(window)[2:] == size)
     desktop.wait_at_rest(tab, "the window to settle")
     return desktop, app, window
 
@@ -66,17 +68,18 @@ def open_tab(desktop, app, name):
     desktop.click(tab)
 
 
-def check_playground(program, language, texts):
+def check_playground(program, language, texts, files=40, size=(WIDTH, HEIGHT)):
     with vexa_e2e.Session(WIDTH, HEIGHT) as session:
         vexa_e2e.write_app_settings(session, language=language)
         notes = os.path.join(session.root, "notes")
         os.makedirs(notes)
-        # Enough files that the document list runs below the window, and hits enough to fill it.
-        for number in range(40):
+        # By default enough files that the document list runs below the window, and hits enough
+        # to fill it.
+        for number in range(files):
             with open(os.path.join(notes, "note%02d.txt" % number), "w") as out:
                 out.write("Spring tides follow the new and the full moon, note %d.\n" % number)
         cli(session, program, "index", notes, "--name", "tide notes")
-        desktop, app, window = studio(session, program)
+        desktop, app, window = studio(session, program, size)
         open_tab(desktop, app, "RAG")
         query = desktop.find(app, "text", texts["query"])
         desktop.wait_at_rest(query)
@@ -92,6 +95,11 @@ def check_playground(program, language, texts):
         assert desktop.inside(first, window), "the first hit is out of view at %s" % (
             desktop.extents(first),)
         assert desktop.extents(first)[1] > before[1], "the first hit is not under the query"
+
+
+def check_playground_small(program, language, texts):
+    """Six files: the pane holds the rows whole, and runs below the window only with the hits."""
+    check_playground(program, language, texts, files=6, size=SMALLEST)
 
 
 def check_header(program, language, texts):
@@ -364,7 +372,8 @@ def resize(desktop, session, app, width):
                       lambda: desktop.extents(window)[2:] == (width, HEIGHT))
 
 
-CHECKS = {"playground": check_playground, "header": check_header,
+CHECKS = {"playground": check_playground, "playground-small": check_playground_small,
+          "header": check_header,
           "tool-result": check_tool_result, "tools-tab-fits": check_tools_tab_fits}
 CASES = [(item, language) for item in CHECKS for language in ("en", "tr")]
 

@@ -1,6 +1,6 @@
 // The retrieval vault's rules: which collection the document list shows, the document and
 // chunk filters, what a drop hands to indexing, the labels of cards, rows and hits, the texts
-// in both languages and when a copied chunk's mark clears.
+// in both languages, when a copied chunk's mark clears and where the right pane's heading stays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -231,6 +231,61 @@ TEST(LumoRAGVaultRules, CopiedMarkReportsItsNextResetAndWhetherAnAdvanceChangedI
     EXPECT_EQ(mark.nextReset(), start + 1600ms);
     EXPECT_TRUE(mark.advance(start + 1600ms));
     EXPECT_EQ(mark.nextReset(), std::nullopt);
+}
+
+// The heading 181 points tall at the pane's top grows to 535 with a search's hits, or shrinks back.
+TEST(LumoRAGVaultRules, TheRightPanesHeadingKeepsWhereTheUserLeftItWithinTheNewBounds) {
+    struct Scroll {
+        double headingY, headingHeight, contentY;
+    };
+    struct Placing {
+        double headingY, headingHeight, contentY, first, last;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Scroll> scrolls;  // the first: where the user left it
+        Placing placing;
+        double contentY;
+    };
+    const Case cases[] = {
+        {"grown over few rows: the view's own move to its new end is not the user's",
+         {{-181, 181, -181}, {-535, 535, -426}},
+         {-535, 535, -426, -535, -426},
+         -535},
+        {"grown over many rows", {{-181, 181, -181}}, {-535, 535, -181, -535, 1900}, -535},
+        {"scrolled 40 down by the user, then grown",
+         {{-181, 181, -181}, {-181, 181, -141}},
+         {-535, 535, -141, -535, 1900},
+         -495},
+        {"grown in a pane taller than all it holds",
+         {{-181, 181, -181}},
+         {-535, 535, -181, -535, -700},
+         -535},
+        {"shrunk where its top no longer fits: the new end",
+         {{-535, 535, -435}},
+         {-181, 181, -435, -181, -120},
+         -120},
+        {"none of it showed: the rows keep their place",
+         {{-535, 535, 100}},
+         {-181, 181, 100, -181, 1900},
+         100},
+        {"not looked at yet: at the pane's top", {}, {-181, 181, -150, -181, 1900}, -181},
+    };
+    for (const Case& c : cases) {
+        LumoHeadingHold hold;
+        for (const Scroll& scroll : c.scrolls)
+            hold.scrolled(scroll.headingY, scroll.headingHeight, scroll.contentY);
+        const Placing& p = c.placing;
+        EXPECT_EQ(hold.placed(p.headingY, p.headingHeight, p.contentY, p.first, p.last), c.contentY)
+            << c.what;
+    }
+
+    // Held again at each step as the hits come one by one, and taken back where it was.
+    LumoHeadingHold hold;
+    hold.scrolled(-181, 181, -181);
+    for (double height = 181; height <= 535; height += 59)
+        EXPECT_EQ(hold.placed(-height, height, -181, -height, -height + 100), -height) << height;
+    EXPECT_EQ(hold.placed(-181, 181, -476, -181, -81), -181);
 }
 
 TEST(LumoRAGVaultRules, TextsInBothLanguagesWithTheLinuxForms) {

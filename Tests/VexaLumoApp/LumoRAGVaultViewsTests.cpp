@@ -22,6 +22,7 @@
 #include "Support/VexaStubOpener.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultWorkspace.hpp"
 
 namespace {
@@ -46,26 +47,30 @@ protected:
         studio_.reset();
     }
 
-    QQuickItem* show() {
+    // The tab alone, or the whole studio window (`type` MainLumoStudioView) on the tab; the
+    // vault's view in either case.
+    QQuickItem* show(QSize size = {1200, 760}, const QString& type = "LumoRAGVaultView") {
         if (!studio_) studio_ = makeStudio();
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
+        studio_->setSelectedTab(LumoStudioTab::ragVault);
         QQmlComponent component(engine_.get());
-        component.setData("import QtQuick\nimport VexaLumo\nLumoRAGVaultView {}", QUrl());
+        component.setData("import QtQuick\nimport VexaLumo\n" + type.toUtf8() + " {}", QUrl());
         root_.reset(qobject_cast<QQuickItem*>(component.create()));
         EXPECT_NE(root_, nullptr) << component.errorString().toStdString();
         if (!root_) return nullptr;
         window_ = std::make_unique<QQuickWindow>();
-        window_->resize(1200, 760);
+        window_->resize(size);
         root_->setParentItem(window_->contentItem());
-        root_->setSize({1200, 760});
+        root_->setSize(size);
         window_->show();
         window_->requestActivate();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-        return root_.get();
+        EXPECT_TRUE(waitFor([&] { return find("LumoRAGVaultView") != nullptr; }));
+        return find("LumoRAGVaultView");
     }
 
     LumoRAGVaultWorkspace& workspace() const {
-        return *root_->property("workspace").value<LumoRAGVaultWorkspace*>();
+        return *child("LumoRAGVaultView")->property("workspace").value<LumoRAGVaultWorkspace*>();
     }
     LumoStudioVault& vault() const { return *studio_->vault(); }
 
@@ -470,6 +475,123 @@ TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClea
     builds_.open();
     ASSERT_TRUE(waitFor([&] { return vault().chunksAreCurrent(); }));
     EXPECT_TRUE(vault().playgroundResults().empty());
+}
+
+// A search's hits grow the playground above the document rows. The query field stays where the
+// user left it, and the pane within its bounds, whatever the number of documents and hits, in
+// both languages and in the studio window at its smallest; so does it when a blank search takes
+// the hits away again.
+TEST_F(LumoRAGVaultViewTest, ASearchLeavesTheQueryFieldWhereTheUserLeftIt) {
+    struct Case {
+        const char* what;
+        const char* language;
+        int files;            // each one matches the query
+        int topK;             // so the hits: as many, or as many as there are files
+        double scroll;        // how far down the user scrolled the pane before searching
+        bool smallestStudio;  // the studio window at its minimum size, else the tab at 1200 x 760
+    };
+    const Case cases[] = {
+        {"six files, smallest window", "tr", 6, 5, 0, true},
+        {"six files, smallest window", "en", 6, 5, 0, true},
+        {"six files, a hit for each", "tr", 6, 10, 0, false},
+        {"one file, one hit", "en", 1, 1, 0, false},
+        {"twelve files, scrolled a little", "en", 12, 5, 40, true},
+        {"forty files", "tr", 40, 5, 0, true},
+    };
+    studio_ = makeStudio();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ", " + c.language);
+        if (root_) root_->setParentItem(nullptr);
+        window_.reset();
+        root_.reset();
+        studio_->settings()->setLanguage(c.language);
+        studio_->settings()->setRagTopK(c.topK);
+        vault().setPlaygroundQuery("");
+        vault().setPlaygroundResults({});
+        const std::filesystem::path folder = files_.path() / (std::string("notes-") + c.what);
+        for (int n = 0; n < c.files; ++n)
+            vexa_test::writeFile(
+                folder / ("note" + std::to_string(n) + ".txt"),
+                "Spring tides follow the new and the full moon, note " + std::to_string(n) + ".\n");
+        vault().indexFolderOrFiles({folder});
+        waitForRun();
+        if (c.smallestStudio)
+            ASSERT_NE(show({lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight},
+                           "MainLumoStudioView"),
+                      nullptr);
+        else
+            ASSERT_NE(show(), nullptr);
+
+        QQuickItem* pane = child("vaultRightPane");
+        QQuickItem* query = child("playgroundQuery");
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(query, nullptr);
+        const auto contentY = [&] { return pane->property("contentY").toDouble(); };
+        const auto originY = [&] { return pane->property("originY").toDouble(); };
+        const auto inBounds = [&] {
+            const double last = std::max(
+                originY(), originY() + pane->property("contentHeight").toDouble() - pane->height());
+            return contentY() >= originY() - 0.5 && contentY() <= last + 0.5;
+        };
+        // The items' own rectangles: a text field's bounding rectangle is its text's.
+        const auto sceneRect = [](QQuickItem* item) {
+            return item->mapRectToScene({0, 0, item->width(), item->height()});
+        };
+        const auto field = [&] { return sceneRect(query); };
+        const auto fieldShows = [&] { return sceneRect(pane).contains(field()); };
+        const auto heading = [&] { return pane->property("headerItem").value<QQuickItem*>(); };
+        // The heading laid out anew, upward from the first row.
+        const auto headingLaidOut = [&] {
+            return heading() != nullptr && std::abs(heading()->y() - originY()) < 0.5;
+        };
+        const auto where = [&] {
+            return "the field at y " + std::to_string(field().y()) + ", contentY " +
+                   std::to_string(contentY()) + " of " + std::to_string(originY()) + " + " +
+                   std::to_string(pane->property("contentHeight").toDouble()) + " in " +
+                   std::to_string(pane->height());
+        };
+        // The rows laid out under the heading, scrolled as far as the user took them.
+        ASSERT_TRUE(waitFor([&] {
+            return find("documentRow-0") != nullptr && text("documentCount") != "0/0" &&
+                   std::abs(contentY() - originY()) < 0.5;
+        })) << where();
+        if (c.scroll > 0) {
+            pane->setProperty("contentY", originY() + c.scroll);
+            ASSERT_TRUE(waitFor([&] { return std::abs(contentY() - originY() - c.scroll) < 0.5; }))
+                << where();
+        }
+        ASSERT_TRUE(fieldShows()) << where();
+        const QRectF before = field();
+        const double bare = heading()->height();
+
+        click(query);
+        ASSERT_TRUE(waitFor([&] { return query->hasActiveFocus(); }));
+        for (const char character : std::string("spring tides moon"))
+            QTest::keyClick(window_.get(), character);
+        QTest::keyClick(window_.get(), Qt::Key_Return);
+        const int hits = std::min(c.files, c.topK);
+        const QString last = QString("hitCard-%1").arg(hits - 1);
+        // Laid out: the heading holds every hit.
+        const auto hitsLaidOut = [&] {
+            QQuickItem* lastHit = find(last);
+            return lastHit != nullptr && headingLaidOut() &&
+                   sceneRect(lastHit).bottom() < sceneRect(heading()).bottom();
+        };
+        EXPECT_TRUE(waitFor([&] { return hitsLaidOut() && field() == before; }))
+            << "from y " << before.y() << ": " << where();
+        EXPECT_TRUE(inBounds()) << where();
+        EXPECT_EQ(vault().playgroundResults().size(), static_cast<std::size_t>(hits));
+
+        // A blank search: the hits go, the field still shows and the pane keeps in its bounds.
+        click(query);
+        QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window_.get(), Qt::Key_Space);
+        QTest::keyClick(window_.get(), Qt::Key_Return);
+        EXPECT_TRUE(waitFor([&] {
+            return find("hitCard-0") == nullptr && headingLaidOut() &&
+                   std::abs(heading()->height() - bare) < 0.5 && inBounds() && fieldShows();
+        })) << where();
+    }
 }
 
 TEST_F(LumoRAGVaultViewTest, InspectorFiltersNumbersAndCopiesWholeChunks) {

@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QQuickItem>
 #include <functional>
+#include <initializer_list>
+#include <vector>
 
 #include "ScreenItems.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
@@ -86,6 +88,22 @@ LumoRAGCollection collection(const std::string& name,
     return made;
 }
 
+// A search's hits: the first chunks, one for each score.
+std::vector<LumoCitation> hitsOf(const std::vector<LumoRAGChunk>& chunks,
+                                 std::initializer_list<double> scores) {
+    std::vector<LumoCitation> hits;
+    for (const double score : scores) {
+        const LumoRAGChunk& chunk = chunks.at(hits.size());
+        hits.push_back({.id = vexa_json::makeUUID(),
+                        .documentTitle = chunk.fileName,
+                        .filePath = chunk.filePath,
+                        .lineOrPage = chunk.lineOrPage,
+                        .excerpt = chunk.content,
+                        .score = score});
+    }
+    return hits;
+}
+
 void fill(LumoStudioViewModel& studio, bool turkish) {
     LumoStudioVault& vault = *studio.vault();
     std::vector<LumoRAGChunk> chunks;
@@ -110,18 +128,24 @@ void fill(LumoStudioViewModel& studio, bool turkish) {
         conversations.toggleRAGCollectionForCurrentChat(QString::fromStdString(manuals.id));
 
     vault.setPlaygroundQuery(turkish ? "anten nasıl takılır" : "how to attach the antenna");
-    std::vector<LumoCitation> hits;
-    const double scores[] = {0.912, 0.456};
-    for (int at = 0; at < 2; ++at) {
-        const LumoRAGChunk& chunk = chunks.at(static_cast<std::size_t>(at));
-        hits.push_back({.id = vexa_json::makeUUID(),
-                        .documentTitle = chunk.fileName,
-                        .filePath = chunk.filePath,
-                        .lineOrPage = chunk.lineOrPage,
-                        .excerpt = chunk.content,
-                        .score = scores[at]});
-    }
-    vault.setPlaygroundResults(std::move(hits));
+    vault.setPlaygroundResults(hitsOf(chunks, {0.912, 0.456}));
+}
+
+// A collection of six notes, shown, with a search's five hits in it.
+void fillSmall(LumoStudioViewModel& studio, bool turkish) {
+    LumoStudioVault& vault = *studio.vault();
+    std::vector<LumoRAGChunk> chunks;
+    const LumoRAGCollection notes = collection(turkish ? "Kurulum notları" : "Set-up notes",
+                                               {{"antenna.md", "notes/router", 1200, 1},
+                                                {"cabling.md", "notes/router", 2300, 1},
+                                                {"firmware.md", "notes/router", 3100, 1},
+                                                {"lights.md", "notes/router", 900, 1},
+                                                {"reset.md", "notes/router", 1500, 1},
+                                                {"wifi.md", "notes/router", 2700, 1}},
+                                               chunks, turkish);
+    lumo_vault_test::mergeIndexResult(vault, notes, chunks);
+    vault.setSelectedCollectionID(notes.id);
+    vault.setPlaygroundResults(hitsOf(chunks, {0.912, 0.804, 0.655, 0.512, 0.377}));
 }
 
 // Types into the document filter a key at a time, through the window as a person's keys come,
@@ -161,13 +185,15 @@ const QStringList& names() {
                                  "vault-filter-typed",
                                  "vault-inspector",
                                  "vault-inspector-no-match",
-                                 "vault-searched"};
+                                 "vault-searched",
+                                 "vault-searched-small"};
     return all;
 }
 
 void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage language) {
     const bool turkish = language == VexaLanguage::tr;
     if (screen != "vault-empty") fill(studio, turkish);
+    if (screen == "vault-searched-small") fillSmall(studio, turkish);
     if (screen == "vault-indexing" || screen == "vault-drop-refused") {
         studio.vault()->setIndexing(
             true, LumoRAGIndexProgress{.processedFiles = 2,
@@ -175,7 +201,7 @@ void prepare(LumoStudioViewModel& studio, const QString& screen, VexaLanguage la
                                        .currentFileName = "Router setup guide with every "
                                                           "appendix and the full index.pdf"});
     }
-    if (screen == "vault-searched") {
+    if (screen.startsWith("vault-searched")) {
         heldHits() = {studio.vault(), studio.vault()->playgroundResults()};
         studio.vault()->setPlaygroundResults({});
     }
@@ -199,7 +225,14 @@ bool ready(QQuickWindow& window, const QString& screen) {
         return findItem(window.contentItem(), "noDocuments") != nullptr;
     }
     if (screen == "vault-filter-typed") return typedIntoTheFilter(window, *workspace);
-    if (screen == "vault-searched") {
+    // The studio window at its smallest, before the search.
+    if (screen == "vault-searched-small" &&
+        window.size() !=
+            QSize(lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight)) {
+        window.resize(lumo_studio_frame::kMinimumWidth, lumo_studio_frame::kMinimumHeight);
+        return false;
+    }
+    if (screen.startsWith("vault-searched")) {
         // The hits arrive on the shown tab, as a search's do.
         if (HeldHits& held = heldHits(); held.vault != nullptr && !held.hits.empty())
             held.vault->setPlaygroundResults(std::exchange(held.hits, {}));

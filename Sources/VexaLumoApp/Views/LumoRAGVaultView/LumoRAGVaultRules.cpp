@@ -186,4 +186,19 @@ std::optional<LumoChunkCopyMark::Clock::time_point> LumoChunkCopyMark::nextReset
     return resets_.front().due;
 }
 
+void LumoHeadingHold::scrolled(double headingY, double headingHeight, double contentY) {
+    if (height_ && headingHeight != *height_) return;
+    top_ = headingY - contentY;
+    height_ = headingHeight;
+}
+
+double LumoHeadingHold::placed(double headingY, double headingHeight, double contentY, double first,
+                               double last) {
+    if (!height_ || top_ + *height_ > 0)
+        contentY = std::clamp(headingY - top_, first, std::max(first, last));
+    top_ = headingY - contentY;
+    height_ = headingHeight;
+    return contentY;
+}
+
 }  // namespace lumo_rag_vault

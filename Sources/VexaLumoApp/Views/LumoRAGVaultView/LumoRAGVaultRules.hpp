@@ -1,7 +1,8 @@
 // What the retrieval vault and its chunk inspector compute from the studio's retrieval data:
 // which collection the document list shows, the document and chunk filters, what a drop hands
-// to indexing, the card, row and hit labels, and when a copied chunk's mark clears. Plain
-// functions and one small state type; the vault's QML adapters call them.
+// to indexing, the card, row and hit labels, when a copied chunk's mark clears and where the right
+// pane's heading is held. Plain functions and two small state types; the vault's QML adapters call
+// them.
 #pragma once
 
 #include <chrono>
@@ -143,6 +144,29 @@ private:
     };
     std::optional<std::string> marked_;
     std::deque<Reset> resets_;
+};
+
+// The right pane heads its document rows with the playground and the documents' heading, and
+// lays that heading out upward from the first row: when it grows (a search's hits) or shrinks it
+// would move on screen and carry the query field with it. While any of it shows, its top stays
+// where the user left it, as far as the pane's bounds allow.
+class LumoHeadingHold {
+public:
+    // The pane scrolled to `contentY`, its heading at `headingY` and `headingHeight` tall. A
+    // scroll at another height than the one last placed is the pane's own: it moves back within
+    // the bounds of the new height before the heading's move is told, and says nothing of where
+    // the user left the heading.
+    void scrolled(double headingY, double headingHeight, double contentY);
+    // Where the pane scrolls once its heading is at `headingY` and `headingHeight` tall; `first`
+    // and `last` are the contentY values that show the pane's first and last pixels.
+    double placed(double headingY, double headingHeight, double contentY, double first,
+                  double last);
+
+private:
+    // The heading's top in the pane and its height, as last seen; a pane not looked at yet shows
+    // it at its top.
+    double top_ = 0;
+    std::optional<double> height_;
 };
 
 }  // namespace lumo_rag_vault

@@ -74,25 +74,25 @@ Item {
 
             // The view lays the heading out upward from the first row, so when the heading grows
             // (a search's hits) or shrinks it would move on screen and carry the query field off
-            // the top. While any of it shows, its top is kept where it was seen.
-            property real headingTop: 0
-            property real headingSeenHeight: 0
-            function noteHeading() {
-                if (!headerItem)
-                    return
-                headingTop = headerItem.y - contentY
-                headingSeenHeight = headerItem.height
+            // the top. The workspace keeps its top where the user left it, within the bounds
+            // that the new height gives. The view's own move back within those bounds comes
+            // before the heading's move is told, at its new height, and is not taken for the
+            // user's.
+            onContentYChanged: {
+                if (headerItem)
+                    adapter.notePaneScroll(headerItem.y, headerItem.height, contentY)
             }
-            onContentYChanged: noteHeading()
+            function placeHeading() {
+                const placed = adapter.placedPaneContentY(headerItem.y, headerItem.height, contentY,
+                                                          originY,
+                                                          originY + contentHeight - height)
+                if (placed !== contentY)
+                    contentY = placed
+            }
             Connections {
                 target: rightPane.headerItem
-                function onYChanged() {
-                    if (rightPane.headingTop + rightPane.headingSeenHeight > 0) {
-                        rightPane.contentY = rightPane.headerItem.y - rightPane.headingTop
-                        rightPane.returnToBounds()
-                    }
-                    rightPane.noteHeading()
-                }
+                function onYChanged() { rightPane.placeHeading() }
+                function onHeightChanged() { rightPane.placeHeading() }
             }
 
             header: Item {

@@ -185,6 +185,15 @@ void LumoRAGVaultWorkspace::search() {
     if (vault_) vault_->runRAGPlaygroundSearch();
 }
 
+void LumoRAGVaultWorkspace::notePaneScroll(double headingY, double headingHeight, double contentY) {
+    headingHold_.scrolled(headingY, headingHeight, contentY);
+}
+
+double LumoRAGVaultWorkspace::placedPaneContentY(double headingY, double headingHeight,
+                                                 double contentY, double first, double last) {
+    return headingHold_.placed(headingY, headingHeight, contentY, first, last);
+}
+
 void LumoRAGVaultWorkspace::refreshTexts() {
     const VexaLanguage language = settings_ ? settings_->record().language : VexaLanguage::en;
     LumoRAGVaultTextsItem next(rules::vaultTexts(language), language);

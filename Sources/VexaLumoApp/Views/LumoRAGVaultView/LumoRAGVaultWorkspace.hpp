@@ -2,8 +2,8 @@
 // conversations: LumoStudio.conversations; settings: LumoStudio.settings }` publishes what the drop
 // zone, progress block, collection cards, document list and playground show, in the settings'
 // language and kept up to date from the view model, and holds the workspace's own state (drop
-// highlight, document filter, inspected document), so that state lives exactly as long as the
-// workspace that made it.
+// highlight, document filter, inspected document, where the right pane's heading is held), so
+// that state lives exactly as long as the workspace that made it.
 #pragma once
 
 #include <QtQml/qqmlregistration.h>
@@ -116,6 +116,13 @@ public:
     // Selects the file in the file manager; false (and nothing happens) when it is gone.
     Q_INVOKABLE bool reveal(const QString& path) const;
     Q_INVOKABLE void search();
+    // The right pane's heading keeps its place on screen while its height changes: the pane
+    // tells each scroll, and where its heading is once it moved (lumo_rag_vault::LumoHeadingHold).
+    Q_INVOKABLE void notePaneScroll(double headingY, double headingHeight, double contentY);
+    // The pane's contentY for its heading at `headingY`, `headingHeight` tall; `first` and
+    // `last`: the contentY values that show its first and last pixels.
+    Q_INVOKABLE double placedPaneContentY(double headingY, double headingHeight, double contentY,
+                                          double first, double last);
 
 signals:
     void areasChanged();
@@ -152,6 +159,7 @@ private:
     QString documentCountText_;
     QString documentFilterQuery_;
     QString inspectedDocumentID_;
+    lumo_rag_vault::LumoHeadingHold headingHold_;
     // What the document rows were made from. Every save tells the collections anew, most often
     // with the shown one's documents as they were (a re-index of unchanged files, which only
     // moves its time): its thousands of rows are then not made again on the main thread.
