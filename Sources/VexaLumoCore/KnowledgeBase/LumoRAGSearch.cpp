@@ -1,5 +1,7 @@
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 
+#include <memory>
+
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace lumo_rag_search {
@@ -14,15 +16,14 @@ Unreadable distrust(LumoRAGStore& store, const LumoRAGQueryIndex& index,
 Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, const LumoRAGQueryIndex& index,
               std::string_view query, const std::optional<std::set<std::string>>& collectionIDs,
               int topK, const std::function<LumoRAGQueryIndex()>& readAnew) {
-    try {
-        return {engine.search(query, index, collectionIDs, topK), std::nullopt};
-    } catch (const LumoRAGSearchIndex::DecodeError& error) {
-        Answer answer{{}, distrust(store, index, error)};
-        // Read anew, the cache the index read is passed over: a second failure is the chunks
-        // file's own, and is told.
-        answer.hits = engine.search(query, readAnew(), collectionIDs, topK);
-        return answer;
-    }
+    Answer answer;
+    answer.hits = engine.search(
+        query, index, collectionIDs, topK,
+        [&](const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
+            answer.unreadable = distrust(store, failed, error);
+            return std::make_shared<const LumoRAGQueryIndex>(readAnew());
+        });
+    return answer;
 }
 
 Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, std::string_view query,

@@ -188,19 +188,10 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
     if (!collectionIDs.empty() && lastUser != turns.rend() && index != nullptr &&
         index->size() > 0) {
         try {
-            try {
-                citations = services.ragEngine.search(lastUser->content, *index, collectionIDs,
-                                                      ctx.ragTopK);
-            } catch (const LumoRAGSearchIndex::DecodeError& error) {
-                // Files another program damaged or changed under the index: the knowledge
-                // base read anew answers, from rag-chunks.json where the cache is bad.
-                const std::shared_ptr<const LumoRAGQueryIndex> anew =
-                    services.readSearchIndexAnew ? services.readSearchIndexAnew(*index, error)
-                                                 : nullptr;
-                if (!anew) throw;
-                citations =
-                    services.ragEngine.search(lastUser->content, *anew, collectionIDs, ctx.ragTopK);
-            }
+            // Files another program damaged or changed under the index: the knowledge base
+            // read anew answers, from rag-chunks.json where the cache is bad.
+            citations = services.ragEngine.search(lastUser->content, *index, collectionIDs,
+                                                  ctx.ragTopK, services.readSearchIndexAnew);
         } catch (const LumoRAGSearchIndex::DecodeError& error) {
             return answer(
                 500, "Internal Server Error",

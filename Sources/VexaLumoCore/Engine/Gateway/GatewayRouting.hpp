@@ -29,8 +29,7 @@ struct GatewayRouteServices {
     std::stop_token stop;
     // The knowledge base read anew when the files of the context's search index let a search down
     // (its holder told), for the search to be answered from; absent, or null, when it cannot be.
-    using ReadSearchIndexAnew = std::function<std::shared_ptr<const LumoRAGQueryIndex>(
-        const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error)>;
+    using ReadSearchIndexAnew = OfflineRAGEngine::ReadAnew;
     ReadSearchIndexAnew readSearchIndexAnew;
 };
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <span>
@@ -136,6 +137,16 @@ public:
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
+
+    // What reads the knowledge base anew once the files of `failed` let its search down
+    // (`error` tells how), for the search to be answered from; null when it cannot be.
+    using ReadAnew = std::function<std::shared_ptr<const LumoRAGQueryIndex>(
+        const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error)>;
+    // The same, answered from `readAnew`'s index where the reads of `index` fail; throws
+    // DecodeError when there is none, or when its reads fail too.
+    std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,
+                                     const std::optional<std::set<std::string>>& collectionIDs,
+                                     int topK, const ReadAnew& readAnew) const;
 
     // The prompt text that asks a model to answer from the numbered citations; empty for none.
     static std::string buildGroundedContext(const std::vector<LumoCitation>& citations);

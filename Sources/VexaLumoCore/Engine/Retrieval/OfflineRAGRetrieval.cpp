@@ -534,6 +534,22 @@ std::vector<LumoCitation> OfflineRAGEngine::search(
     return citations;
 }
 
+std::vector<LumoCitation> OfflineRAGEngine::search(
+    std::string_view query, const LumoRAGQueryIndex& index,
+    const std::optional<std::set<std::string>>& collectionIDs, int topK,
+    const ReadAnew& readAnew) const {
+    try {
+        return search(query, index, collectionIDs, topK);
+    } catch (const LumoRAGSearchIndex::DecodeError& error) {
+        // The index read anew passes over the cache that let this one down: a second failure
+        // is the chunks file's own, and is told.
+        const std::shared_ptr<const LumoRAGQueryIndex> anew =
+            readAnew ? readAnew(index, error) : nullptr;
+        if (!anew) throw;
+        return search(query, *anew, collectionIDs, topK);
+    }
+}
+
 std::string OfflineRAGEngine::buildGroundedContext(const std::vector<LumoCitation>& citations) {
     if (citations.empty()) return {};
     std::string text(kGroundedHeader);
