@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "VexaKit/Utilities/VexaTextMap.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -49,14 +50,7 @@ private:
 
     explicit LumoVaultChunks(std::shared_ptr<const LumoRAGQueryIndex> index);
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
-    using ChunkNumbers =
-        std::unordered_map<std::string, std::vector<std::uint32_t>, TextHash, std::equal_to<>>;
+    using ChunkNumbers = VexaTextMap<std::vector<std::uint32_t>>;
 
     // The chunks of each document id, made at the first look-up.
     const ChunkNumbers& byDocument() const;

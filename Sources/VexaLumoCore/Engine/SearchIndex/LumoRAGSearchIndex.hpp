@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaKit/Utilities/VexaTextMap.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -273,15 +274,9 @@ private:
     friend class LumoRAGCachedTable;
     friend class LumoRAGChunkTable;
 
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const {
-            return std::hash<std::string_view>{}(text);
-        }
-    };
     template <class T>
-    using TextMap = std::unordered_map<std::string, T, TextHash, std::equal_to<>>;
-    using TextSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
+    using TextMap = VexaTextMap<T>;
+    using TextSet = VexaTextSet;
 
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
     // The count of a posting that holds kLargeCount, kept in largeCounts_.
