@@ -48,7 +48,7 @@ TEST(LumoCentralizedCatalogRows, EmptyCatalogGivesThePinnedRowsInOrder) {
     EXPECT_FALSE(rows[2].supportsReasoning);
     EXPECT_TRUE(rows[2].supportsVision && rows[2].supportsTools && rows[2].isTrelvinManaged);
     EXPECT_FALSE(rows[0].spec.has_value());
-    EXPECT_EQ(buildRows(document({}), VexaLanguage::tr)[0].summary,
+    EXPECT_EQ(buildRows(document({}), VexaLanguage::tr)[0].summaryText,
               "Her istemi ortak Trelvin Kredinizle en verimli fiyat/kalite modeline otomatik "
               "yönlendirir.");
 }

@@ -22,7 +22,7 @@ VexaAIModelRowViewItem rowItem(const lumo_catalog::CatalogRow& row, bool active,
     item.apiModelId = qt(row.apiModelId);
     item.displayName = qt(row.displayName);
     item.vendor = qt(row.vendor);
-    item.summary = qt(row.summary);
+    item.summary = qt(row.summaryText);
     item.isSelected = active;
     item.nameBadges = vexa_qt::badgeItems(lumo_catalog::nameBadges(row, language));
     item.detailBadges = vexa_qt::badgeItems(lumo_catalog::detailBadges(row, language));

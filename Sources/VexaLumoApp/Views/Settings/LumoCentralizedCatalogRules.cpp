@@ -38,21 +38,7 @@ constexpr VexaUnifiedCatalogBuilder::Options kCardRows{
 };
 
 CatalogRow cardRow(const VexaUnifiedCatalogBuilder::SourcedRow& sourced) {
-    const VexaUnifiedModelRowItem& item = sourced.row;
-    CatalogRow row;
-    row.id = item.id;
-    row.apiModelId = item.apiModelId;
-    row.displayName = item.displayName;
-    row.providerId = item.providerId;
-    row.vendor = item.vendor;
-    row.isTrelvinManaged = item.isTrelvinManaged;
-    row.isLocal = item.isLocal;
-    row.contextWindow = item.contextWindow;
-    row.supportsReasoning = item.supportsReasoning;
-    row.supportsVision = item.supportsVision;
-    row.supportsTools = item.supportsTools;
-    row.summary = item.summaryText;
-    row.ollamaTag = item.ollamaTag;
+    CatalogRow row{sourced.row};
     if (sourced.catalogEntry != nullptr) row.spec = *sourced.catalogEntry;
     return row;
 }
@@ -109,7 +95,7 @@ std::vector<CatalogRow> filteredRows(const std::vector<CatalogRow>& rows,
         if (!passes(row, filter)) continue;
         if (!needle.empty() && !contains(row.displayName, needle) &&
             !contains(row.apiModelId, needle) && !contains(row.vendor, needle) &&
-            !contains(row.providerId, needle) && !contains(row.summary, needle)) {
+            !contains(row.providerId, needle) && !contains(row.summaryText, needle)) {
             continue;
         }
         shown.push_back(row);

@@ -39,21 +39,9 @@ namespace lumo_catalog {
 // The chip text; "Trelvin" in every language.
 std::string title(LumoCentralCatalogFilter filter, VexaLanguage language);
 
-struct CatalogRow {
-    std::string id;
-    std::string apiModelId;
-    std::string displayName;
-    std::string providerId;
-    std::string vendor;
-    bool isTrelvinManaged = false;
-    bool isLocal = false;
-    std::int64_t contextWindow = 0;
-    bool supportsReasoning = false;
-    bool supportsVision = false;
-    bool supportsTools = false;
-    std::string summary;
-    std::optional<std::string> ollamaTag;
-    // The whole catalog entry; absent for the pinned rows.
+// A row of the kit's list as the card builds it, with the whole catalog entry it shows: absent
+// for the pinned rows.
+struct CatalogRow : VexaUnifiedModelRowItem {
     std::optional<VexaAIModelSpec> spec;
     bool operator==(const CatalogRow&) const = default;
 };
