@@ -24,6 +24,37 @@ std::int64_t characterCount(std::string_view text) {
     return static_cast<std::int64_t>(vexa_unicode::graphemeCount(text));
 }
 
+// What both streams measure of an answer: from the request's start, when the first text came,
+// and how many pieces and characters the text held. Each stream counts its tokens as its runtime
+// reports them.
+struct StreamMeter {
+    Clock::time_point start = Clock::now();
+    std::optional<Clock::time_point> firstToken;
+    std::int64_t pieces = 0;
+    std::int64_t characters = 0;
+
+    // A decoded piece; an empty one counts for nothing.
+    void count(const ReasoningStreamDelta& text) {
+        if (text.isEmpty()) return;
+        if (!firstToken) firstToken = Clock::now();
+        ++pieces;
+        characters += characterCount(text.contentDelta) + characterCount(text.reasoningDelta);
+    }
+
+    // The answer's last piece, the decoder's tail with the metrics as of now: the speed the
+    // runtime gives, or else the completion's tokens over the time after the first.
+    LumoStreamChunk last(const ReasoningStreamDelta& tail, std::int64_t completion,
+                         std::int64_t prompt, std::optional<double> tokensPerSecond,
+                         const std::string& model) const {
+        const double total = millisecondsBetween(start, Clock::now());
+        const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
+        const double speed = tokensPerSecond.value_or(static_cast<double>(completion) /
+                                                      std::max((total - ttft) / 1000.0, 0.01));
+        return LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
+                               LumoInferenceMetrics(ttft, speed, completion, prompt, total, model)};
+    }
+};
+
 }  // namespace
 
 std::optional<LumoInferenceError> StreamingInferenceEngine::inStreamError(
@@ -70,43 +101,32 @@ void StreamingInferenceEngine::runOllamaChatStream(const PreparedChat& prepared,
     http.body = encodeWithMessages(Json(payload), request.messages);
 
     LumoOllamaChatStreamDecoder decoder;
-    const Clock::time_point start = Clock::now();
+    StreamMeter meter;
     VexaHTTPStream stream = openValidatedStream(http, stop);
-
-    std::optional<Clock::time_point> firstToken;
-    std::int64_t characters = 0;
 
     const auto finish = [&](bool sawDone) {
         const ReasoningStreamDelta tail = decoder.finish();
         const auto evalCount = decoder.evalCount();
         const auto evalDuration = decoder.evalDuration();
-        const Clock::time_point now = Clock::now();
-        const double total = millisecondsBetween(start, now);
-        const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
-        const std::int64_t estimate = characters < 4 ? 1 : characters / 4;
+        const std::int64_t estimate = meter.characters < 4 ? 1 : meter.characters / 4;
         const std::int64_t completion = sawDone && evalCount ? *evalCount : estimate;
-        double tokensPerSecond = 0;
+        std::optional<double> tokensPerSecond;
         if (sawDone && evalCount && evalDuration && *evalCount >= 1 && *evalDuration >= 1) {
             tokensPerSecond =
                 static_cast<double>(*evalCount) / (static_cast<double>(*evalDuration) / 1e9);
-        } else {
-            tokensPerSecond =
-                static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
         }
         const std::int64_t prompt = sawDone ? decoder.promptEvalCount().value_or(0) : 0;
-        onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
-                                LumoInferenceMetrics(ttft, tokensPerSecond, completion, prompt,
-                                                     total, prepared.model)});
+        onChunk(meter.last(tail, completion, prompt, tokensPerSecond, prepared.model));
     };
 
     while (const auto line = stream.nextLine()) {
         if (stop.stop_requested()) return;
         LumoChatStreamStep step = decoder.decodeLine(*line);
-        auto& [content, reasoning] = step.text;
-        const bool hasText = !step.text.isEmpty();
-        if (hasText && !firstToken) firstToken = Clock::now();
-        characters += characterCount(content) + characterCount(reasoning);
-        if (hasText) onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
+        meter.count(step.text);
+        if (!step.text.isEmpty()) {
+            auto& [content, reasoning] = step.text;
+            onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
+        }
 
         if (step.isDone) {
             finish(true);
@@ -136,25 +156,20 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
                                     request.maxTokens};
     http.body = encodeWithMessages(Json(payload), request.messages);
 
-    const Clock::time_point start = Clock::now();
+    StreamMeter meter;
     VexaHTTPStream stream = openValidatedStream(http, stop);
 
     LumoOpenAIChatStreamDecoder decoder(
         isCredits ? std::optional(extractTrelvinBilling(&stream.head().headers, std::nullopt))
                   : std::nullopt);
-    std::optional<Clock::time_point> firstToken;
-    std::int64_t deltaCount = 0;
-    std::int64_t characters = 0;
 
     while (const auto line = stream.nextLine()) {
         if (stop.stop_requested()) return;
         LumoChatStreamStep step = decoder.decodeLine(*line);
         if (step.isDone) break;
         if (step.text.isEmpty()) continue;
+        meter.count(step.text);
         auto& [content, reasoning] = step.text;
-        if (!firstToken) firstToken = Clock::now();
-        ++deltaCount;
-        characters += characterCount(content) + characterCount(reasoning);
         onChunk(LumoStreamChunk{std::move(content), std::move(reasoning), false, {}});
     }
     if (stream.wasStopped() || stop.stop_requested()) return;
@@ -167,21 +182,14 @@ void StreamingInferenceEngine::runOpenAIChatStream(const PreparedChat& prepared,
     const ReasoningStreamDelta tail = decoder.finish();
     const auto promptTokens = decoder.promptTokens();
     const auto completionTokens = decoder.completionTokens();
-    const Clock::time_point now = Clock::now();
-    const double total = millisecondsBetween(start, now);
-    const double ttft = firstToken ? millisecondsBetween(start, *firstToken) : total;
     std::int64_t completion = 0;
     if (completionTokens) {
         completion = *completionTokens;
     } else {
-        const std::int64_t estimated =
-            characters + characterCount(tail.contentDelta) + characterCount(tail.reasoningDelta);
-        completion = estimated < 4 ? std::max<std::int64_t>(1, deltaCount)
-                                   : std::max(deltaCount, estimated / 4);
+        const std::int64_t estimated = meter.characters + characterCount(tail.contentDelta) +
+                                       characterCount(tail.reasoningDelta);
+        completion = estimated < 4 ? std::max<std::int64_t>(1, meter.pieces)
+                                   : std::max(meter.pieces, estimated / 4);
     }
-    const double tokensPerSecond =
-        static_cast<double>(completion) / std::max((total - ttft) / 1000.0, 0.01);
-    onChunk(LumoStreamChunk{tail.contentDelta, tail.reasoningDelta, true,
-                            LumoInferenceMetrics(ttft, tokensPerSecond, completion,
-                                                 promptTokens.value_or(0), total, prepared.model)});
+    onChunk(meter.last(tail, completion, promptTokens.value_or(0), std::nullopt, prepared.model));
 }
