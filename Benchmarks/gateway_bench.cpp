@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoRAGRecordSearch.hpp"
 #include "Support/LumoRAGSearchIndexOf.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -286,9 +287,7 @@ bool benchGroundedAnswers(long chunks) {
     const std::set<std::string> everyCollection{context.collections.front().id};
     const auto [recordsP50, recordsP99] = timeAnswers(
         [&](const std::string& asked) {
-            return !OfflineRAGEngine()
-                        .search(asked, records, everyCollection, context.ragTopK)
-                        .empty();
+            return !lumoRAGRecordSearch(asked, records, everyCollection, context.ragTopK).empty();
         },
         20);
     std::printf(

@@ -40,6 +40,7 @@
 
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 
 extern char** environ;
@@ -341,7 +342,7 @@ void fillTable(sqlite3* db, std::string_view table, Texts&& texts) {
 // engine's any-term matching.
 std::string matchExpression(std::string_view query) {
     std::string expression;
-    for (const auto& token : OfflineRAGEngine::tokenize(query)) {
+    for (const auto& token : lumo_text::tokenize(query)) {
         if (!expression.empty()) expression += " OR ";
         expression += '"';
         for (const char c : token) {

@@ -55,8 +55,9 @@
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoApp/Views/LumoRAGVaultView/LumoRAGVaultRules.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -147,9 +148,9 @@ void writeKnowledgeBase(const fs::path& dataFolder, int chunkCount, const Words&
                 chunk.content += words.draw(random);
                 chunk.content += w % 14 == 13 ? ".\n" : " ";
             }
-            const std::vector<std::string> tokens = OfflineRAGEngine::tokenize(chunk.content);
+            const std::vector<std::string> tokens = lumo_text::tokenize(chunk.content);
             chunk.tokenCount = static_cast<std::int64_t>(tokens.size());
-            chunk.termFrequencies = OfflineRAGEngine::termFrequencies(tokens);
+            chunk.termFrequencies = lumo_text::termFrequencies(tokens);
             document.byteSize += static_cast<std::int64_t>(chunk.content.size());
             index.chunks.push_back(std::move(chunk));
         }

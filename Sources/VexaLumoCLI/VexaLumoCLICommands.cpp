@@ -22,13 +22,13 @@
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCore/Engine/Inference/StreamingInferenceEngine.hpp"
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexRun.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingChunks.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_test {
 

@@ -17,10 +17,10 @@
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
-#include "VexaLumoCore/Models/LumoConversation.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_test {
 

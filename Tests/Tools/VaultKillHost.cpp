@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
@@ -51,15 +52,15 @@ int main(int argc, char** argv) {
 
     LumoStudioViewModel studio(LumoStudioViewModel::Environment{.dataFolder = argv[1]});
     if (!QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000)) return 4;
-    studio.store().rag().setObserver(std::make_shared<StopAtStep>(static_cast<IndexSaveStep>(step)));
+    LumoStudioTestAccess::store(studio).rag().setObserver(
+        std::make_shared<StopAtStep>(static_cast<IndexSaveStep>(step)));
     LumoStudioVault& vault = *studio.vault();
     bool saved = false;
     QObject::connect(&vault, &LumoStudioVault::indexSaved, [&] { saved = true; });
     const auto& collections = vault.ragCollections();
-    const auto named = std::find_if(collections.begin(), collections.end(),
-                                    [&](const LumoRAGCollection& each) {
-                                        return each.name == target;
-                                    });
+    const auto named =
+        std::find_if(collections.begin(), collections.end(),
+                     [&](const LumoRAGCollection& each) { return each.name == target; });
     if (action == "add") {
         vault.indexFolderOrFiles({target});
     } else if (named == collections.end()) {

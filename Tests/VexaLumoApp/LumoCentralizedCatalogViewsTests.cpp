@@ -9,6 +9,7 @@
 #include <QTest>
 #include <memory>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaCatalogTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
@@ -49,7 +50,8 @@ class LumoCentralizedCatalogViewTest : public vexa_test::QmlTest {
 protected:
     void TearDown() override {
         if (studio_ && savesKey_)
-            studio_->store().secrets().deleteAPIKey(LumoProviderKind::openAICompatible);
+            LumoStudioTestAccess::store(*studio_).secrets().deleteAPIKey(
+                LumoProviderKind::openAICompatible);
         if (root_) root_->setParentItem(nullptr);
         window_.reset();
         root_.reset();
@@ -214,7 +216,8 @@ TEST_F(LumoCentralizedCatalogViewTest, TheStoredKeyNeverGoesInTheClearAndANewOri
            body({catalogModel("plain/m", "plain"), catalogModel("other/m", "other")}, "v1")}}}));
     if (HasFatalFailure()) return;
     savesKey_ = true;
-    studio_->store().secrets().saveAPIKey("sk-catalog-test", LumoProviderKind::openAICompatible);
+    LumoStudioTestAccess::store(*studio_).secrets().saveAPIKey("sk-catalog-test",
+                                                               LumoProviderKind::openAICompatible);
     const LumoSettings before = studio_->settingsRecord();
 
     clickRow("plain/m");

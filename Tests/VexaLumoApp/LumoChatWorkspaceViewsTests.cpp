@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
@@ -409,7 +410,8 @@ TEST_F(LumoChatWorkspaceViewTest,
         collection.name = name;
         collections.push_back(collection);
     }
-    LumoPersistenceStore(dataFolder()).rag().saveRAGCollections(collections);
+    LumoRAGStoreTestAccess::saveRAGCollections(LumoPersistenceStore(dataFolder()).rag(),
+                                               collections);
     // The chips come in with the stored data, while the studio builds the tab between frames.
     studio_ = makeStudioWhileLoading();
     ASSERT_NE(show("MainLumoStudioView", {1400, 800}), nullptr);

@@ -423,7 +423,7 @@ TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClea
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeBuildingRAGIndex = builds_.hook()});
+                                         .testHookBeforeBuildingRAGIndex = builds_.hook()});
     waitForData(*studio_);
     const auto tides = write("tides.md", "Ships leave the harbour at high tide.");
     const auto knots = write("knots.txt", "A bowline knot makes a fixed loop.");

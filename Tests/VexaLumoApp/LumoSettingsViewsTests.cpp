@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/VexaVersionLogsViewState.hpp"
 #include "VexaKit/System/VexaSystemPermissions.hpp"
@@ -39,7 +40,8 @@ protected:
         // The session's keyring is shared by every test process running at once: only the test
         // that saves a key removes it, so no other test's clean-up races its save.
         if (studio_ && savesKey_)
-            studio_->store().secrets().deleteAPIKey(LumoProviderKind::lmStudio);
+            LumoStudioTestAccess::store(*studio_).secrets().deleteAPIKey(
+                LumoProviderKind::lmStudio);
         if (root_) root_->setParentItem(nullptr);
         window_.reset();
         root_.reset();
@@ -51,7 +53,7 @@ protected:
     // A studio writes its data files off the main thread: a new one reads what the shown one
     // saved once its writes are on disk.
     std::unique_ptr<LumoStudioViewModel> makeStudio() {
-        if (studio_) studio_->waitUntilDataWritten();
+        if (studio_) LumoStudioTestAccess::waitUntilDataWritten(*studio_);
         auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
         EXPECT_TRUE(QTest::qWaitFor([&] { return studio->isDataLoaded(); }, 60'000));
@@ -176,7 +178,9 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     ASSERT_TRUE(save->isEnabled());
     click(save);
 
-    EXPECT_EQ(studio_->store().secrets().loadAPIKey(LumoProviderKind::lmStudio), "sk-t");
+    EXPECT_EQ(
+        LumoStudioTestAccess::store(*studio_).secrets().loadAPIKey(LumoProviderKind::lmStudio),
+        "sk-t");
     EXPECT_EQ(studio_->toastMessageValue().toString(),
               "Saved API key securely in the system keyring");
     EXPECT_FALSE(studio_->toastIsError());
@@ -191,7 +195,8 @@ TEST_F(LumoSettingsViewTest, SaveStoresTheTrimmedKeyInTheKeyringAndClearRemovesI
     // A draft typed before Clear stays in its field.
     typeInto(field, "draft");
     click(child("clearKeyButton", lmStudio));
-    EXPECT_FALSE(studio_->store().secrets().loadAPIKey(LumoProviderKind::lmStudio));
+    EXPECT_FALSE(
+        LumoStudioTestAccess::store(*studio_).secrets().loadAPIKey(LumoProviderKind::lmStudio));
     EXPECT_EQ(studio_->toastMessageValue().toString(), "Removed API key from the system keyring");
     EXPECT_FALSE(child("providerPill", lmStudio)->isVisible());
     EXPECT_FALSE(child("clearKeyButton", lmStudio)->isVisible());

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "VexaLumoApp/ViewModels/LumoPromptRules.hpp"
 
 namespace {
@@ -118,8 +119,8 @@ TEST_F(LumoStudioChatFlowTest, GroundingFollowsTheSystemPromptAfterABlankLine) {
         LumoRAGIndexRequest{.urls = {docs.path()}, .collectionName = "docs"});
     {
         LumoPersistenceStore store(dataFolder());
-        store.rag().saveRAGCollections({indexed.collection});
-        store.rag().saveRAGChunks(indexed.chunks);
+        LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {indexed.collection});
+        LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), indexed.chunks);
     }
     startRuntime(routes({{"POST /api/chat", ollamaStream({"ok"})}}),
                  [](LumoSettings& settings) { settings.systemPrompt = "Answer kindly."; });

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaLoopbackTestSupport.hpp"
 #include "VexaKit/System/VexaBinaryLocator.hpp"
 #include "VexaLumoApp/ViewModels/LumoGatewayRules.hpp"
@@ -154,7 +155,7 @@ TEST_F(LumoStudioGatewayFlowTest, TheSnapshotIsTakenAtEachHandOverOnly) {
     EXPECT_EQ(gateway.gatewayBaseURLString(), "http://127.0.0.1:11441/v1");
 
     gateway.configureGatewayCallbacks();
-    auto context = studio->gatewayServer().context();
+    auto context = LumoStudioTestAccess::gatewayServer(*studio).context();
     EXPECT_EQ(context->availableModelNames, std::vector<std::string>{"qwen3:8b"});
     EXPECT_TRUE(context->activeCollectionIDs.empty());
 
@@ -163,13 +164,16 @@ TEST_F(LumoStudioGatewayFlowTest, TheSnapshotIsTakenAtEachHandOverOnly) {
     const std::string first = *conversations.selectedConversationID();
     conversations.createNewConversation(std::nullopt, std::vector<std::string>{});
     gateway.syncGatewayContext();
-    EXPECT_TRUE(studio->gatewayServer().context()->activeCollectionIDs.empty());
+    EXPECT_TRUE(
+        LumoStudioTestAccess::gatewayServer(*studio).context()->activeCollectionIDs.empty());
     // Selecting hands nothing over; the next change does.
     conversations.selectConversation(first);
-    EXPECT_TRUE(studio->gatewayServer().context()->activeCollectionIDs.empty());
+    EXPECT_TRUE(
+        LumoStudioTestAccess::gatewayServer(*studio).context()->activeCollectionIDs.empty());
     studio->settings()->setSelectedModel("llama3");
-    EXPECT_EQ(studio->gatewayServer().context()->activeCollectionIDs, std::set<std::string>{"C1"});
-    EXPECT_EQ(studio->gatewayServer().context()->defaultModel, "llama3");
+    EXPECT_EQ(LumoStudioTestAccess::gatewayServer(*studio).context()->activeCollectionIDs,
+              std::set<std::string>{"C1"});
+    EXPECT_EQ(LumoStudioTestAccess::gatewayServer(*studio).context()->defaultModel, "llama3");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "VexaKit/Utilities/VexaPaths.hpp"
 
 namespace {
@@ -79,7 +80,7 @@ TEST_F(LumoStudioModelsFlowTest, ADelayedListingOfTheFormerProviderNeverReplaces
     EXPECT_EQ(studio->arena()->modelA(), "studio-a");
     EXPECT_EQ(studio->arena()->modelB(), "studio-b");
     EXPECT_FALSE(studio->toastMessageValue().toString().contains("Ollama"));
-    EXPECT_EQ(studio->gatewayServer().context()->availableModelNames, names);
+    EXPECT_EQ(LumoStudioTestAccess::gatewayServer(*studio).context()->availableModelNames, names);
 }
 
 TEST_F(LumoStudioModelsFlowTest, AFailedListingEmptiesTheListAndSaysSoUnlessSilent) {

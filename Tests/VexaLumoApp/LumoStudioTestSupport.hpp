@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaLoopbackTestSupport.hpp"
@@ -64,14 +65,14 @@ protected:
     }
 
     // The studio as made: its stored data is read off the main thread and comes in through the
-    // event loop. `beforeReadingData` runs on the reading thread before it reads.
+    // event loop. `testHookBeforeReadingData` runs on the reading thread before it reads.
     std::unique_ptr<LumoStudioViewModel> makeStudioWhileLoading(
-        std::function<void()> beforeReadingData = {}) {
-        auto studio = std::make_unique<LumoStudioViewModel>(
-            LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
-                                             .telemetryBus = bus_,
-                                             .logger = &logger_,
-                                             .beforeReadingData = std::move(beforeReadingData)});
+        std::function<void()> testHookBeforeReadingData = {}) {
+        auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
+            .dataFolder = dataFolder(),
+            .telemetryBus = bus_,
+            .logger = &logger_,
+            .testHookBeforeReadingData = std::move(testHookBeforeReadingData)});
         studios_.emplace_back(studio.get());
         return studio;
     }
@@ -136,7 +137,7 @@ protected:
     // The studios write their data files off the main thread.
     void waitForSaves() const {
         for (const QPointer<LumoStudioViewModel>& studio : studios_) {
-            if (!studio.isNull()) studio->waitUntilDataWritten();
+            if (!studio.isNull()) LumoStudioTestAccess::waitUntilDataWritten(*studio);
         }
     }
     // The same, and what the saves reported (failures in the log and the notices) is in.
@@ -162,7 +163,7 @@ protected:
 };
 
 // Holds every build of the vault's chunks that reaches it while closed: the hook goes into the
-// studio's environment (beforeBuildingRAGIndex) and runs on the building thread.
+// studio's environment (testHookBeforeBuildingRAGIndex) and runs on the building thread.
 class BuildGate {
 public:
     void close() {
@@ -199,7 +200,7 @@ inline std::unique_ptr<LumoStudioViewModel> StudioTest::makeStudioGroundedInAHel
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeBuildingRAGIndex = builds.hook()});
+                                         .testHookBeforeBuildingRAGIndex = builds.hook()});
     waitForData(*studio);
     builds.close();
     lumo_vault_test::mergeIndexResult(*studio->vault(), indexed.collection, indexed.chunks);

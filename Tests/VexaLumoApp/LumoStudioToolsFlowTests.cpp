@@ -9,6 +9,7 @@
 #include <future>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaProcessWatch.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestPaths.hpp"
@@ -288,7 +289,7 @@ TEST_F(LumoStudioToolsFlowTest, DeletingAServerDeletesItsKeychainValues) {
     LumoStudioTools& tools = *studio->tools();
     tools.addMCPServer("Keyed", "npx", "", "TOKEN_ONE, TOKEN_TWO");
     const std::string id = tools.mcpServers().front().id;
-    LumoPersistenceStore& store = studio->store();
+    LumoPersistenceStore& store = LumoStudioTestAccess::store(*studio);
     try {
         store.secrets().saveMCPSecret("secret-one", id, "TOKEN_ONE");
         store.secrets().saveMCPSecret("secret-two", id, "TOKEN_TWO");

@@ -46,7 +46,7 @@ protected:
             LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                              .telemetryBus = bus_,
                                              .logger = &logger_,
-                                             .beforeBuildingRAGIndex = gate_.hook()});
+                                             .testHookBeforeBuildingRAGIndex = gate_.hook()});
         waitForData(*studio);
         return studio;
     }

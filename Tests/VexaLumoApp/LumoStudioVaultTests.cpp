@@ -10,12 +10,14 @@
 #include <random>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoRAGRecordSearch.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -262,7 +264,7 @@ TEST_F(LumoStudioVaultTest, IndexingAFolderSavesWithoutReadingTheKnowledgeBaseBa
     const std::filesystem::path folder =
         sourceFolder("Picked", "a kettle of hawks circles the ridge");
 
-    const WholeChunksReads reads(studio->store().rag());
+    const WholeChunksReads reads(LumoStudioTestAccess::store(*studio).rag());
     vault.indexFolderOrFiles({folder});
     waitForSaves(saved, 1);
     waitForBuilds(vault);
@@ -426,8 +428,8 @@ TEST_F(LumoStudioVaultTest, FilesChangedUnderTheStudioAreToldAndReadAgain) {
         const auto search = [&](const char* query) { return playgroundExcerpts(vault, query); };
         const auto asTheFilesAnswer = [&](const char* query) {
             std::vector<std::string> excerpts;
-            for (const LumoCitation& hit : OfflineRAGEngine().search(
-                     query, store().rag().loadRAGIndex().chunks, std::nullopt, 5))
+            for (const LumoCitation& hit :
+                 lumoRAGRecordSearch(query, store().rag().loadRAGIndex().chunks, std::nullopt, 5))
                 excerpts.push_back(hit.excerpt);
             return excerpts;
         };

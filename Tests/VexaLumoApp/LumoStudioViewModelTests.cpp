@@ -15,6 +15,8 @@
 #include <thread>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaLumoApp/App/LumoSingleInstance.hpp"
 #include "VexaLumoApp/Views/Settings/LumoSettingsUIState.hpp"
@@ -57,7 +59,7 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsLoadedAndBothArenaSidesTakeTheSettin
         LumoRAGCollection collection;
         collection.id = vexa_json::makeUUID();
         collection.name = "Docs";
-        store.rag().saveRAGCollections({collection});
+        LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {collection});
     }
     const auto studio = makeStudio();
     EXPECT_EQ(studio->conversations()->all().size(), 2u);
@@ -326,7 +328,7 @@ TEST_F(LumoStudioViewModelTest, TheFirstSaveAfterTheLoadKeepsEveryStoredConversa
 
     const std::string renamed = stored[1].id;
     studio->conversations()->renameConversation(QString::fromStdString(renamed), "Renamed");
-    studio->waitUntilDataWritten();
+    LumoStudioTestAccess::waitUntilDataWritten(*studio);
     std::vector<LumoConversation> want = stored;
     want[1].title = "Renamed";
     want[1].updatedAt = studio->conversations()->find(renamed)->updatedAt;
@@ -602,7 +604,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWhenAskedWaitsForTheAskAndTheData) {
             LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                              .telemetryBus = bus_,
                                              .logger = &logger_,
-                                             .beforeReadingData = reading.hold(),
+                                             .testHookBeforeReadingData = reading.hold(),
                                              .startUpWhenAsked = true});
         const auto letGo = qScopeGuard([&] { reading.letGo(); });
         const auto started = [&] {
@@ -646,7 +648,7 @@ TEST_F(LumoStudioViewModelTest, DataReadWhenAskedWaitsForTheAskThenStartsUp) {
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeReadingData = [&] { ++reads; },
+                                         .testHookBeforeReadingData = [&] { ++reads; },
                                          .startUpWhenAsked = true,
                                          .readDataWhenAsked = true});
     QTest::qWait(50);  // only lets a read that should not start run; nothing waits on it
@@ -760,7 +762,7 @@ TEST_F(LumoStudioViewModelTest, EveryAreaReadsItsKeyOffTheMainThread) {
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeReadingAPIKey = counter.hook()});
+                                         .testHookBeforeReadingAPIKey = counter.hook()});
     waitForData(*studio);
     const auto readCount = [&] { return counter.reads(); };
     const LumoStreamBuffer& buffer = *studio->streamBuffer();
@@ -814,7 +816,7 @@ TEST_F(LumoStudioViewModelTest, SettingsRowsShowSavedKeysWithoutAskingTheKeyring
         LumoStudioViewModel::Environment{.dataFolder = dataFolder(),
                                          .telemetryBus = bus_,
                                          .logger = &logger_,
-                                         .beforeReadingAPIKey = counter.hook()});
+                                         .testHookBeforeReadingAPIKey = counter.hook()});
     waitForData(*studio);
     LumoSettingsUIState settings;
     settings.setSettings(studio->settings());

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 
@@ -96,14 +97,14 @@ TEST(VexaLumoCLIStatus, ReadsTheStoredProviderModelEndpointAndCounts) {
     document.chunkCount = 3;
     LumoRAGCollection first{"11111111-1111-4111-8111-111111111111", "a", {}, {document}, {}, {}};
     LumoRAGCollection second{"22222222-2222-4222-8222-222222222222", "b", {}, {}, {}, {}};
-    store.rag().saveRAGCollections({first, second});
+    LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {first, second});
     std::vector<LumoRAGChunk> chunks(3);
     for (std::size_t i = 0; i < chunks.size(); ++i) {
         chunks[i].id = "3333333" + std::to_string(i) + "-3333-4333-8333-333333333333";
         chunks[i].collectionID = first.id;
         chunks[i].documentID = "44444444-4444-4444-8444-444444444444";
     }
-    store.rag().saveRAGChunks(chunks);
+    LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), chunks);
 
     const auto text = sandbox.run({"Status", "extra", "words"});
     EXPECT_EQ(text.exitCode, 0);

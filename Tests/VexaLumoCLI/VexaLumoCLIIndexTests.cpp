@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "Support/LumoPDFTestSupport.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/VexaSessionBusTestSupport.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "VexaKit/System/VexaChildProcess.hpp"
@@ -24,7 +26,6 @@
 #include "VexaLumoCLI/VexaLumoCLI.hpp"
 #include "VexaLumoCLITestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
-#include "Support/LumoPDFTestSupport.hpp"
 #include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace fs = std::filesystem;
@@ -287,8 +288,8 @@ TEST(VexaLumoCLIIndex, WaitsForTheDataFolderLockAndKeepsWhatAnotherWriterSavedMe
     appChunk.collectionID = appCollection.id;
     appChunk.documentID = "ABCDEFAB-3333-4333-8333-333333333333";
     appChunk.content = "kept";
-    store.rag().saveRAGCollections({appCollection});
-    store.rag().saveRAGChunks({appChunk});
+    LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {appCollection});
+    LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), {appChunk});
     lock.reset();
 
     const std::string output = readToEnd(child->standardOutput().get());

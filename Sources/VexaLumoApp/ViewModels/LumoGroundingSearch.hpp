@@ -13,9 +13,9 @@
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
-#include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 
 namespace lumo_grounding {
 

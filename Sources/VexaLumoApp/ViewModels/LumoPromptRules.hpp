@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoChatRequest.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
-#include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
 
 namespace lumo_prompts {
 

@@ -9,8 +9,8 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 LumoStudioArena::LumoStudioArena(LumoStudioAreaContext context, LumoArenaHistoryStore& historyStore,
                                  LumoStreamBuffer& streamBuffer,

@@ -9,8 +9,8 @@
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaLumoCore/Services/LumoConversationStore.hpp"
 #include "VexaLumoCore/Models/LumoMarkdownExport.hpp"
+#include "VexaLumoCore/Services/LumoConversationStore.hpp"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include "VexaLumoCore/Engine/MCP/LumoMCPToolResult.hpp"
 #include "VexaLumoCore/Engine/MCP/VexaSuiteBuiltInTool.hpp"
 #include "VexaLumoCore/Models/LumoMCP.hpp"
-#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 #include "VexaLumoCore/Services/LumoToolStore.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 
 class LumoStudioTools : public QObject {
     Q_OBJECT

@@ -11,8 +11,8 @@
 #include "VexaKit/Localization/VexaLocalization.hpp"
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexRun.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -72,7 +72,7 @@ LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& st
                                  const OfflineRAGEngine& ragEngine,
                                  LumoConversationAccess& conversations,
                                  std::function<void()> persistConversations,
-                                 std::function<void()> beforeBuilding)
+                                 std::function<void()> testHookBeforeBuilding)
     : QObject(&context.owner),
       context_(std::move(context)),
       store_(store),
@@ -80,7 +80,7 @@ LumoStudioVault::LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& st
       conversations_(conversations),
       persistConversations_(std::move(persistConversations)),
       shown_(std::make_shared<const LumoVaultChunks>()),
-      beforeBuilding_(std::move(beforeBuilding)),
+      testHookBeforeBuilding_(std::move(testHookBeforeBuilding)),
       folderWatch_(store.baseDirectory(), [this] { checkFolder(); }) {
     const auto showCollections = [this] {
         collectionRows_.show<LumoRAGCollectionItem>(collections_);
@@ -148,7 +148,7 @@ void LumoStudioVault::reloadFromStore() {
     queueSave([this] {
         saves_.start(
             [store = &store_, changes = unsaved_,
-             before = beforeBuilding_](const VexaAsyncTask::Run&) {
+             before = testHookBeforeBuilding_](const VexaAsyncTask::Run&) {
                 const std::filesystem::path& folder = store->baseDirectory();
                 const LumoVaultFileStamps stamps = stampsOnceSaved(folder);
                 Outcome outcome;
@@ -229,7 +229,8 @@ void LumoStudioVault::saveChange(std::optional<Change> change) {
         if (change) changes.push_back(*change);
         const bool carriesChange = change.has_value();
         saves_.start(
-            [changes, store = &store_, before = beforeBuilding_](const VexaAsyncTask::Run&) {
+            [changes, store = &store_,
+             before = testHookBeforeBuilding_](const VexaAsyncTask::Run&) {
                 Outcome outcome;
                 try {
                     // The lock may wait for the command-line client's own save, hence off the
@@ -432,7 +433,7 @@ void LumoStudioVault::indexFolderOrFiles(std::vector<std::filesystem::path> item
 void LumoStudioVault::startIndexRun(LumoRAGIndexRequest request,
                                     const std::optional<std::string>& attachTo) {
     indexing_.start(
-        [request = std::move(request), store = &store_, before = beforeBuilding_,
+        [request = std::move(request), store = &store_, before = testHookBeforeBuilding_,
          this](const VexaAsyncTask::Run& run) mutable {
             // The stored chunks of the collection re-indexed are reused where they lie, as the
             // command-line client reuses them; a new collection's run copies the stored records

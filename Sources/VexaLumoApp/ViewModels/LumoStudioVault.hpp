@@ -55,10 +55,10 @@
 #include "VexaKit/UI/VexaRecordListModel.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Models/LumoConversation.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoDataFolderLock;
 struct LumoRAGIndexRun;
@@ -93,14 +93,14 @@ public:
     static Stored loadStored(LumoRAGStore& rag);
 
     // Empty until takeStored. Indexed collections join `conversations`, and removed ones leave
-    // them; `persistConversations` saves their list. `beforeBuilding` runs on the saving
+    // them; `persistConversations` saves their list. `testHookBeforeBuilding` runs on the saving
     // thread before each new state of the chunks is made (tests hold them there).
     // The vault holds the whole `store`, not only its rag(): its saves take the data-folder lock,
     // and its index runs save through the store.
     LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
                     const OfflineRAGEngine& ragEngine, LumoConversationAccess& conversations,
                     std::function<void()> persistConversations,
-                    std::function<void()> beforeBuilding = {});
+                    std::function<void()> testHookBeforeBuilding = {});
     // What loadStored read, with the changes made meanwhile applied on top. The first collection
     // is selected unless one was meanwhile; a reload asked for meanwhile runs now.
     void takeStored(Stored stored);
@@ -299,7 +299,7 @@ private:
     // A state made by a save or a reload has been shown: the one read at start is older.
     bool shownSinceStart_ = false;
     std::vector<std::function<void()>> afterBuilt_;
-    std::function<void()> beforeBuilding_;
+    std::function<void()> testHookBeforeBuilding_;
     // Each playground search asked for has the next number; only the latest one's hits show.
     std::uint64_t searchRequest_ = 0;
 

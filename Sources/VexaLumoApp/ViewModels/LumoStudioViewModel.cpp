@@ -49,7 +49,7 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       telemetryBus_(environment.telemetryBus ? *environment.telemetryBus
                                              : VexaSuiteTelemetryBus::shared()),
       store_(environment.dataFolder),
-      beforeReadingAPIKey_(std::move(environment.beforeReadingAPIKey)),
+      testHookBeforeReadingAPIKey_(std::move(environment.testHookBeforeReadingAPIKey)),
       inferenceEngine_(makeEngine(environment)),
       gatewayServer_(std::make_unique<SuiteAIGatewayServer>(makeEngine(environment), ragEngine_)),
       streamBuffer_(this),
@@ -72,7 +72,8 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
       quickAsk_(areaContext_, streamBuffer_, inferenceEngine_, conversations_, grounding_),
       vault_(
           areaContext_, store_.rag(), ragEngine_, conversations_,
-          [this] { persistConversations(); }, std::move(environment.beforeBuildingRAGIndex)),
+          [this] { persistConversations(); },
+          std::move(environment.testHookBeforeBuildingRAGIndex)),
       tools_(areaContext_, store_.tools(), store_.secrets(), mcpEngine_, telemetryBus_),
       arena_(areaContext_, store_.arena(), streamBuffer_, inferenceEngine_),
       gateway_(areaContext_, *gatewayServer_,
@@ -117,9 +118,9 @@ LumoStudioViewModel::LumoStudioViewModel(Environment environment, QObject* paren
     refreshTimer_.start();
 
     if (environment.readDataWhenAsked && environment.startUpWhenAsked) {
-        heldDataRead_ = std::move(environment.beforeReadingData);
+        heldDataRead_ = std::move(environment.testHookBeforeReadingData);
     } else {
-        loadStoredData(std::move(environment.beforeReadingData));
+        loadStoredData(std::move(environment.testHookBeforeReadingData));
     }
 }
 
@@ -285,8 +286,6 @@ void LumoStudioViewModel::takeSaveOutcome(const std::string& fileName, const std
     noticeStoreProblems();
 }
 
-void LumoStudioViewModel::waitUntilDataWritten() { writer_.waitUntilWritten(); }
-
 void LumoStudioViewModel::noticeStoreProblems() {
     const std::vector<LumoDataFileProblem> problems = store_.loadProblems();
     // The knowledge base is read again whenever its files change: one that loads now holds
@@ -362,15 +361,16 @@ LumoStudioStoredData LumoStudioViewModel::readStoredData(LumoPersistenceStore& s
 }
 
 std::optional<std::string> LumoStudioViewModel::readAPIKey(LumoProviderKind provider) {
-    if (beforeReadingAPIKey_) beforeReadingAPIKey_();
+    if (testHookBeforeReadingAPIKey_) testHookBeforeReadingAPIKey_();
     return store_.secrets().loadAPIKey(provider);
 }
 
-void LumoStudioViewModel::loadStoredData(std::function<void()> beforeReadingData) {
+void LumoStudioViewModel::loadStoredData(std::function<void()> testHookBeforeReadingData) {
     // A large knowledge base takes a while to read: meanwhile the window, the tray and the
     // single-instance socket keep answering. The result goes nowhere once the studio is gone.
     dataLoad_.start(
-        [store = &store_, before = std::move(beforeReadingData)](const VexaAsyncTask::Run&) {
+        [store = &store_,
+         before = std::move(testHookBeforeReadingData)](const VexaAsyncTask::Run&) {
             if (before) before();
             return std::make_shared<LumoStudioStoredData>(readStoredData(*store));
         },

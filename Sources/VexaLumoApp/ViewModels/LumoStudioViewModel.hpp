@@ -50,8 +50,8 @@
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Models/LumoSettings.hpp"
 #include "VexaLumoCore/Models/LumoURLCommand.hpp"
-#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 
 class QJSEngine;
 class QQmlEngine;
@@ -80,13 +80,13 @@ struct LumoStudioEnvironment {
     VexaAppLogger* logger = nullptr;
     // Runs on the thread that reads the data files, before it reads them; none: nothing. Tests
     // hold the reading here to see what the app does meanwhile.
-    std::function<void()> beforeReadingData;
+    std::function<void()> testHookBeforeReadingData;
     // Runs on the thread that builds the vault's chunks and search index after a change, before
     // each build; none: nothing. Tests hold a build here to act while it is under way.
-    std::function<void()> beforeBuildingRAGIndex;
+    std::function<void()> testHookBeforeBuildingRAGIndex;
     // Runs on the thread that reads a provider's key for a send, a listing or the gateway, before
     // each read; none: nothing. Tests hold a read here to see where it runs.
-    std::function<void()> beforeReadingAPIKey;
+    std::function<void()> testHookBeforeReadingAPIKey;
     // Whether the start-up work waits for LumoStudioViewModel::startUp() (the app asks once
     // the studio's first frame is drawn, so that frame comes sooner); false: it runs once the
     // data files are read.
@@ -175,15 +175,8 @@ public:
     // The owned services.
     VexaAppLogger& logger() { return logger_; }
     VexaAppLoggerObject* appLogger() { return &appLogger_; }
-    LumoPersistenceStore& store() { return store_; }
     // A provider's key from the keyring: a synchronous D-Bus call, so called from workers only.
     std::optional<std::string> readAPIKey(LumoProviderKind provider);
-    const UnifiedMemoryFitEngine& memoryEngine() const { return memoryEngine_; }
-    const StreamingInferenceEngine& inferenceEngine() const { return inferenceEngine_; }
-    const OfflineRAGEngine& ragEngine() const { return ragEngine_; }
-    const LocalMCPBridgeEngine& mcpEngine() const { return mcpEngine_; }
-    SuiteAIGatewayServer& gatewayServer() { return *gatewayServer_; }
-    const VexaSuiteTelemetryBus& telemetryBus() const { return telemetryBus_; }
 
     // The settings as loaded and changed since; change them through settings() or
     // updateSettings, which saves.
@@ -230,8 +223,6 @@ public:
     // no further: the state in memory is what the next save writes.
     void saveLoggingFailure(std::string_view fileName, std::string_view failurePrefix,
                             std::function<void()> save, std::string_view category = "storage");
-    // Returns once every save handed to the writer so far is on disk.
-    void waitUntilDataWritten();
     // Replaces any toast at once; each lives 3.2 seconds from its own showing. The error flag
     // stays after the toast is gone, until the next one.
     void showToast(std::string message, bool isError);
@@ -278,6 +269,10 @@ signals:
     void statusIndicatorChanged();
 
 private:
+    // What tests and the screenshot tool reach that the app never does: the store, the gateway,
+    // the telemetry bus and the data-file writer (Tests/Support/LumoStudioTestAccess.hpp).
+    friend struct LumoStudioTestAccess;
+
     // Sets the workspace, then asks the shell to bring the studio forward.
     void openWorkspace(LumoStudioTab tab);
     // Items handed over to index, in one new collection; those that name no existing folder or
@@ -285,7 +280,7 @@ private:
     void indexHandedOverItems(std::vector<std::filesystem::path> items,
                               std::string_view logCategory);
     // Reads the data files off the main thread, then publishes them and starts up.
-    void loadStoredData(std::function<void()> beforeReadingData);
+    void loadStoredData(std::function<void()> testHookBeforeReadingData);
     // The data files as they are now; on any thread.
     static LumoStudioStoredData readStoredData(LumoPersistenceStore& store);
     // The areas take the stored data, and the saves that waited for it run.
@@ -314,7 +309,7 @@ private:
     VexaAppLoggerObject appLogger_{logger_, this};
     const VexaSuiteTelemetryBus telemetryBus_;
     LumoPersistenceStore store_;
-    const std::function<void()> beforeReadingAPIKey_;
+    const std::function<void()> testHookBeforeReadingAPIKey_;
     // After the store, which its saves use: it writes what is pending before the store goes.
     LumoDataFileWriter writer_;
     const UnifiedMemoryFitEngine memoryEngine_{};

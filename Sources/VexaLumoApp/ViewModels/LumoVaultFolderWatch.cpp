@@ -27,9 +27,8 @@ LumoVaultFolderWatch::LumoVaultFolderWatch(const std::filesystem::path& folder,
                                            std::function<void()> settled)
     : folder_(QString::fromStdString(folder.native())),
       parent_(QString::fromStdString(folder.parent_path().native())) {
-    for (const std::string_view name :
-         {lumo_data_files::kRAGCollections, lumo_data_files::kRAGChunks,
-          lumo_data_files::kRAGIndex}) {
+    for (const std::string_view name : {lumo_data_files::kRAGCollections,
+                                        lumo_data_files::kRAGChunks, lumo_data_files::kRAGIndex}) {
         files_ << QString::fromStdString((folder / name).native());
     }
     settling_.setSingleShot(true);

@@ -7,10 +7,10 @@
 #include <stdexcept>
 #include <utility>
 
-#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoredStart.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 namespace lumo_rag_store {
 

@@ -17,9 +17,9 @@
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_store {
 

@@ -16,8 +16,8 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 namespace lumo_rag_index_cache {
 

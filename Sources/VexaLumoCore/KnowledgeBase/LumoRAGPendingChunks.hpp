@@ -20,9 +20,9 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 // The stored chunks an index run read before it began (without postings, as loadRAGStoredIndex
 // gives them) and the numbers there of the re-indexed collection's chunks, by the ids of their

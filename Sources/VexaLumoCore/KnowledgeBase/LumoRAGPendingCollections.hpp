@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
 #include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace lumo_rag_store {

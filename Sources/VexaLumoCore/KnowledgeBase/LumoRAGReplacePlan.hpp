@@ -14,11 +14,11 @@
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGFileStamp.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingChunks.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_store {
 

@@ -45,8 +45,8 @@ struct StoredRow {
 // between and after their records, so that each is one element of the list and no element goes
 // undescribed; every field of each row taken whole (its texts where its record holds them, its
 // ids, file name, token count, norm and term count, as a load of the record makes them); the
-// collection of the others. With `hash`, the file's content hash must be it too: the record vouched for
-// the file without reading it.
+// collection of the others. With `hash`, the file's content hash must be it too: the record vouched
+// for the file without reading it.
 void requireRowsDescribeRecords(const vexa_files::VexaMappedFile& file, std::size_t rowCount,
                                 const std::function<StoredRow(std::size_t)>& rowAt,
                                 const std::function<RowUse(std::size_t)>& useOf,

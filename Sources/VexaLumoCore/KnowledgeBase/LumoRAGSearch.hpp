@@ -14,8 +14,8 @@
 
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Models/LumoConversation.hpp"
 
 namespace lumo_rag_search {
 

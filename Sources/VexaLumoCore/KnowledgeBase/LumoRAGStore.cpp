@@ -12,14 +12,14 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionsReader.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCompleteDocuments.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingCollections.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoredStart.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -129,10 +129,6 @@ std::optional<std::string> LumoRAGStore::pendingCollectionsText(
     return std::move(pending->collectionsText);
 }
 
-void LumoRAGStore::saveRAGCollections(const std::vector<LumoRAGCollection>& collections) {
-    folder_.save(kCollectionsFile, LumoDataFolder::encodeList(collections));
-}
-
 std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
     // Decoded from the page cache: a large knowledge base's text is not copied first.
     bool failed = false;
@@ -144,10 +140,6 @@ std::vector<LumoRAGChunk> LumoRAGStore::loadRAGChunks() {
         .decodeLoaded<std::vector<LumoRAGChunk>>(kChunksFile,
                                                  file ? std::optional(file->bytes()) : std::nullopt)
         .value_or(std::vector<LumoRAGChunk>{});
-}
-
-void LumoRAGStore::saveRAGChunks(const std::vector<LumoRAGChunk>& chunks) {
-    folder_.saveText(kChunksFile, lumo_rag_store::encodeChunksFile(chunks));
 }
 
 void LumoRAGIndex::replaceCollection(const LumoRAGCollection& collection,

@@ -34,15 +34,15 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
-#include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoDamagedIndexFileError.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunkIndexLoad.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionConflictError.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingChunks.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 class LumoDataFolderLock;
 namespace lumo_rag_store {
@@ -99,9 +99,7 @@ public:
 
     // Loads never fail and saves throw, as LumoPersistenceStore says of its own.
     std::vector<LumoRAGCollection> loadRAGCollections();
-    void saveRAGCollections(const std::vector<LumoRAGCollection>& collections);
     std::vector<LumoRAGChunk> loadRAGChunks();
-    void saveRAGChunks(const std::vector<LumoRAGChunk>& chunks);
     // Both retrieval files, made consistent with each other: every listed collection keeps
     // exactly the documents whose chunks are all present, and no other chunk is returned. The
     // collections of a save cut short after it replaced the chunks file are taken as it meant
@@ -162,6 +160,10 @@ public:
     static constexpr std::string_view kListEnd = "\n]\n";
 
 private:
+    // Tests write one retrieval file alone, which no save of the programs does:
+    // Tests/Support/LumoRAGStoreTestAccess.hpp.
+    friend struct LumoRAGStoreTestAccess;
+
     using MappedChunksFile = lumo_rag_store::MappedChunksFile;
     class ReplaceSave;
 

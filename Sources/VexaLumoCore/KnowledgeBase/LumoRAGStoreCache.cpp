@@ -8,10 +8,10 @@
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 

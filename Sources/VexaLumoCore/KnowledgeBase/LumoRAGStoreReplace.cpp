@@ -16,13 +16,13 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunksFileWriter.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGReplacePlan.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSaveCheck.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoredStart.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

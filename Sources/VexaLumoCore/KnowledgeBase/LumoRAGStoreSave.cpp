@@ -19,13 +19,13 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
-#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunksFileWriter.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionsWriter.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCompleteDocuments.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingCollections.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFiles.hpp"
 
 namespace {
 

@@ -7,13 +7,13 @@
 #include <optional>
 #include <vector>
 
+#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 #include "VexaLumoCore/Services/LumoArenaHistoryStore.hpp"
 #include "VexaLumoCore/Services/LumoConversationStore.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
-#include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
-#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 #include "VexaLumoCore/Services/LumoSettingsStore.hpp"
 #include "VexaLumoCore/Services/LumoToolStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
+#include "VexaLumoCore/Storage/LumoSecretStore.hpp"
 
 // Loads of the family stores never fail: a missing, unreadable or undecodable file gives the
 // defaults or an empty list (see loadProblems). Saves write the whole file atomically and throw;

@@ -4,6 +4,7 @@
 #include <QUrlQuery>
 
 #include "ScreenItems.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "VexaKit/Cloud/VexaFeedbackService.hpp"
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Localization/VexaLocalization.hpp"
@@ -13,10 +14,9 @@
 namespace studio_notice_screens {
 
 const QStringList& names() {
-    static const QStringList all{"studio-index-link",     "studio-data-notice",
-                                 "studio-toast-template", "studio-toast-error",
-                                 "studio-toast-arena",    "studio-toast-cut-off",
-                                 "studio-toast-left-out"};
+    static const QStringList all{
+        "studio-index-link",  "studio-data-notice",   "studio-toast-template", "studio-toast-error",
+        "studio-toast-arena", "studio-toast-cut-off", "studio-toast-left-out"};
     return all;
 }
 
@@ -108,7 +108,7 @@ void prepare(LumoStudioViewModel& studio, const QString& screen) {
         return;
     }
     // What the store reports when each file is in the way: a folder, a FIFO, undecodable bytes.
-    const std::filesystem::path base = studio.store().baseDirectory();
+    const std::filesystem::path base = LumoStudioTestAccess::store(studio).baseDirectory();
     using Kind = LumoDataFileNotice::Kind;
     studio.dataNotices()->raise(
         {.kind = Kind::movedAside,

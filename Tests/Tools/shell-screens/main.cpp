@@ -63,6 +63,7 @@
 #include "MCPScreens.hpp"
 #include "ScreenItems.hpp"
 #include "StudioNoticeScreens.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "VaultScreens.hpp"
 #include "VersionLogsScreens.hpp"
 #include "VexaKit/Cloud/VexaAIModelCatalogStore.hpp"
@@ -244,7 +245,7 @@ void showModelsFixture(LumoStudioViewModel& studio) {
     pulse.senderPID = static_cast<std::int32_t>(::getpid());
     pulse.gpuTotalPercent = 37.4;
     pulse.cpuTempCelsius = 61.6;
-    studio.telemetryBus().publishPulseStatus(pulse);
+    LumoStudioTestAccess::telemetryBus(studio).publishPulseStatus(pulse);
     studio.models()->refreshMemorySnapshot();
     studio.updateSettings([](LumoSettings& settings) { settings.selectedModel = "qwen3:8b"; });
     const auto showRuntime = [models = studio.models()] {

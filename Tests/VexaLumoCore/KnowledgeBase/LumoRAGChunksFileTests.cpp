@@ -4,10 +4,11 @@
 #include <vector>
 
 #include "Support/LumoRAGReplaceCollection.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -43,7 +44,7 @@ TEST(LumoRAGChunksFile, SavesTheBytesOfThePrettyDump) {
         store.rag().saveRAGIndex({{}, chunks}, lock);
         const std::string expected = vexa_json::dumpPretty(Json(chunks)) + "\n";
         EXPECT_EQ(vexa_test::readFile(root.path() / "rag-chunks.json"), expected);
-        store.rag().saveRAGChunks(chunks);
+        LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), chunks);
         EXPECT_EQ(vexa_test::readFile(root.path() / "rag-chunks.json"), expected);
     }
 }

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRecordTestSupport.hpp"
 #include "Support/VexaTestSupport.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionsReader.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolder.hpp"
 
 using namespace lumo_record_test;
 
@@ -142,14 +143,14 @@ TEST(LumoRAGCollectionsReader, ReadsWhatTheStoreWrites) {
                           {},
                           date("2026-03-02T00:00:00Z"),
                           date("2026-03-05T00:00:00Z")}};
-    store.rag().saveRAGCollections(collections);
+    LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), collections);
     const std::string written = vexa_test::readFile(folder.path() / "rag-collections.json");
     // The quoted name is escaped, so the text goes to the general decoder.
     EXPECT_FALSE(readPlainRAGCollections(written));
     EXPECT_EQ(store.rag().loadRAGCollections(), collections);
 
     const Collections plain(collections.begin() + 1, collections.end());
-    store.rag().saveRAGCollections(plain);
+    LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), plain);
     EXPECT_EQ(readPlainRAGCollections(vexa_test::readFile(folder.path() / "rag-collections.json")),
               plain);
     EXPECT_EQ(store.rag().loadRAGCollections(), plain);

@@ -9,15 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -89,14 +90,14 @@ TEST(LumoRAGIndexCache, TheCacheAnswersLikeTheJSONAndIsNeverUsedStaleOrBroken) {
     const Writer writers[] = {
         {"a load after a plain save",
          [&](LumoPersistenceStore& store) {
-             store.rag().saveRAGCollections(collections);
-             store.rag().saveRAGChunks(chunks);
+             LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), collections);
+             LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), chunks);
              (void)store.rag().loadRAGSearchIndex();
          }},
         {"an index save over an earlier index",
          [&](LumoPersistenceStore& store) {
-             store.rag().saveRAGCollections(collections);
-             store.rag().saveRAGChunks(randomCorpus());
+             LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), collections);
+             LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), randomCorpus());
              (void)store.rag().loadRAGSearchIndex();
              const LumoDataFolderLock lock(store.baseDirectory());
              store.rag().saveRAGIndex({collections, chunks}, lock);

@@ -14,16 +14,17 @@
 #include <vector>
 
 #include "Support/LumoRAGReplaceCollection.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -129,7 +130,7 @@ TEST(LumoRAGIndexStamp, AFileAnotherProgramChangedIsHashedAndItsCacheMadeAgain) 
              LumoPersistenceStore other(folder);
              std::vector<LumoRAGCollection> collections = other.rag().loadRAGCollections();
              collections.pop_back();
-             other.rag().saveRAGCollections(collections);
+             LumoRAGStoreTestAccess::saveRAGCollections(other.rag(), collections);
          }},
         {"the record torn",
          [](const auto& folder) { vexa_test::writeFile(folder / ".rag-stamp", "{\"gen"); }},

@@ -18,14 +18,15 @@
 #include "Support/LumoRAGCacheDamage.hpp"
 #include "Support/LumoRAGReplaceCollection.hpp"
 #include "Support/LumoRAGSmallStore.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -219,7 +220,8 @@ TEST(LumoRAGSaveOverDamagedCache, ADocumentKeyNamingAnotherCollectionIsNeverTake
                 const DamagedFolder folder(keyOfB, passes);
                 if (collectionsSavedSince) {
                     LumoPersistenceStore store(folder.root.path());
-                    store.rag().saveRAGCollections(store.rag().loadRAGCollections());
+                    LumoRAGStoreTestAccess::saveRAGCollections(store.rag(),
+                                                               store.rag().loadRAGCollections());
                 }
                 expectAnswersOfTheChunksFile(folder.root.path(), load);
             }

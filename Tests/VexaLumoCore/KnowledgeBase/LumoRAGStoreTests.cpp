@@ -20,17 +20,19 @@
 #include <utility>
 #include <vector>
 
+#include "Support/LumoRAGRecordSearch.hpp"
 #include "Support/LumoRAGReplaceCollection.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -56,10 +58,10 @@ TEST(LumoRAGStore, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
         SCOPED_TRACE(tag);
         const vexa_test::TemporaryDirectory root;
         LumoPersistenceStore store(root.path());
-        store.rag().saveRAGCollections({collection});
+        LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {collection});
         vexa_test::writeFile(root.path() / "rag-chunks.json", text);
         const auto want =
-            OfflineRAGEngine().search("socket", store.rag().loadRAGIndex().chunks, std::nullopt, 5);
+            lumoRAGRecordSearch("socket", store.rag().loadRAGIndex().chunks, std::nullopt, 5);
         const auto problems = store.loadProblems();
         const auto got = OfflineRAGEngine().search(
             "socket", store.rag().loadRAGQueryIndex(termsOf("socket")), std::nullopt, 5);
@@ -470,7 +472,8 @@ TEST(LumoRAGStore, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoes) {
                              });
                 store.rag().saveRAGIndex({collectionsOf(stored, item.stored), stored},
                                          LumoDataFolderLock(root.path()));
-                store.rag().saveRAGCollections(collectionsOf(chunks, item.listed));
+                LumoRAGStoreTestAccess::saveRAGCollections(store.rag(),
+                                                           collectionsOf(chunks, item.listed));
                 if (item.rewrittenElsewhere) {
                     const auto chunksFile = root.path() / "rag-chunks.json";
                     vexa_test::writeFile(chunksFile, vexa_test::readFile(chunksFile));
@@ -544,7 +547,8 @@ TEST(LumoRAGStore, ACopyingSaveLeavesACacheThatDescribesTheFileAsAParseDoes) {
                 EXPECT_TRUE(store.loadProblems().empty());
                 // The bytes a save of the same chunks from scratch writes.
                 const vexa_test::TemporaryDirectory again;
-                LumoPersistenceStore(again.path()).rag().saveRAGChunks(store.rag().loadRAGChunks());
+                LumoRAGStoreTestAccess::saveRAGChunks(LumoPersistenceStore(again.path()).rag(),
+                                                      store.rag().loadRAGChunks());
                 EXPECT_EQ(vexa_test::readFile(chunksFile),
                           vexa_test::readFile(again.path() / "rag-chunks.json"));
                 for (const auto& entry : std::filesystem::directory_iterator(root.path())) {

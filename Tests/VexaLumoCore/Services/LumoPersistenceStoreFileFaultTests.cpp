@@ -20,14 +20,15 @@
 #include <vector>
 
 #include "Support/LumoRAGReplaceCollection.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "Support/VexaWriterInAChild.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -79,7 +80,7 @@ const std::vector<DataFile>& everyDataFile() {
          [](auto& store) { store.conversations().saveConversations({}); }},
         {"rag-collections.json",
          [](auto& store) { return store.rag().loadRAGCollections().empty(); },
-         [](auto& store) { store.rag().saveRAGCollections({}); }},
+         [](auto& store) { LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {}); }},
         {"rag-chunks.json",
          [](auto& store) {
              return store.rag().loadRAGChunks().empty() && store.rag().countRAGChunks() == 0 &&
@@ -87,7 +88,7 @@ const std::vector<DataFile>& everyDataFile() {
          },
          // An index save over it is refused (ASaveRefusedForEitherFileWritesNeither); a plain
          // save of the file moves it aside as any other.
-         [](auto& store) { store.rag().saveRAGChunks({}); }},
+         [](auto& store) { LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), {}); }},
         {"mcp-servers.json", [](auto& store) { return store.tools().loadMCPServers().empty(); },
          [](auto& store) { store.tools().saveMCPServers({}); }},
         {"arena-history.json", [](auto& store) { return store.arena().loadArenaHistory().empty(); },
@@ -192,8 +193,8 @@ TEST(LumoPersistenceStoreFileFaults, AFileItsUserCannotReadIsNeverSavedOver) {
             if (store.loadProblems().size() != 1) return 2;
             try {
                 store.settings().saveSettings(LumoSettings());
-                store.rag().saveRAGCollections({});
-                store.rag().saveRAGChunks({});
+                LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {});
+                LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), {});
             } catch (const VexaFileError&) {
                 return 0;
             }
@@ -327,8 +328,8 @@ TEST(LumoPersistenceStoreRAGIndex, ALoadKeepsOfEachCollectionOnlyDocumentsWithAl
         LumoPersistenceStore store(root.path());
         LumoRAGCollection first{a, "A", {"/a"}, c.aDocuments, {}, {}};
         LumoRAGCollection second{b, "B", {"/b"}, c.bDocuments, {}, {}};
-        store.rag().saveRAGCollections({first, second});
-        store.rag().saveRAGChunks(c.chunks);
+        LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), {first, second});
+        LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), c.chunks);
         first.documents = c.wantA;
         second.documents = c.wantB;
         EXPECT_EQ(store.rag().loadRAGIndex(), (LumoRAGIndex{{first, second}, c.wantChunks}));
@@ -491,7 +492,8 @@ TEST(LumoPersistenceStoreRAGIndex, AnIndexSaveSweepsTemporaryFilesDeadWritersLef
     fs::last_write_time(oldSettings, old);
 
     LumoPersistenceStore store(root.path());
-    store.rag().saveRAGChunks({});  // a save outside the lock leaves them all
+    LumoRAGStoreTestAccess::saveRAGChunks(store.rag(),
+                                          {});  // a save outside the lock leaves them all
     EXPECT_TRUE(fs::exists(chunks));
     const LumoDataFolderLock lock(root.path());
     store.rag().saveRAGIndex({}, lock);

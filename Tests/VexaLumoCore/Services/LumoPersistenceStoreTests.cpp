@@ -11,11 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 #include "VexaLumoCore/Models/LumoMarkdownExport.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -139,8 +140,8 @@ TEST_F(LumoPersistenceStoreTest, EveryFileRoundTrips) {
     auto writer = store();
     writer.settings().saveSettings(settings);
     writer.conversations().saveConversations(conversations);
-    writer.rag().saveRAGCollections(collections);
-    writer.rag().saveRAGChunks(chunks);
+    LumoRAGStoreTestAccess::saveRAGCollections(writer.rag(), collections);
+    LumoRAGStoreTestAccess::saveRAGChunks(writer.rag(), chunks);
     writer.tools().saveMCPServers(servers);
     writer.arena().saveArenaHistory(arena);
 
@@ -169,16 +170,16 @@ TEST_F(LumoPersistenceStoreTest, CollectionsLoadedAgainAreWhatTheFileHoldsNow) {
     const std::vector<LumoRAGCollection> first{collection("Notes")};
     const std::vector<LumoRAGCollection> second{collection("Notes"), collection("Papers")};
     auto reader = store();
-    store().rag().saveRAGCollections(first);
+    LumoRAGStoreTestAccess::saveRAGCollections(store().rag(), first);
     EXPECT_EQ(reader.rag().loadRAGCollections(), first);
     EXPECT_EQ(reader.rag().loadRAGCollections(), first);
     // Another process saves: the same reader sees it, and then a file that no longer decodes.
-    store().rag().saveRAGCollections(second);
+    LumoRAGStoreTestAccess::saveRAGCollections(store().rag(), second);
     EXPECT_EQ(reader.rag().loadRAGCollections(), second);
     vexa_test::writeFile(base() / "rag-collections.json", "[{\"id\": 1}]");
     EXPECT_TRUE(reader.rag().loadRAGCollections().empty());
     EXPECT_FALSE(reader.loadProblems().empty());
-    store().rag().saveRAGCollections(first);
+    LumoRAGStoreTestAccess::saveRAGCollections(store().rag(), first);
     EXPECT_EQ(reader.rag().loadRAGCollections(), first);
     EXPECT_TRUE(reader.loadProblems().empty());
 }
@@ -369,9 +370,9 @@ TEST_F(LumoPersistenceStoreTest, AFileWithARawNULByteIsDamagedWhereverTheByteIs)
         settings.ragTopK = 9;
         writer.settings().saveSettings(settings);
         writer.conversations().saveConversations({sampleConversation()});
-        writer.rag().saveRAGCollections(
-            {{.id = collectionID, .name = "Notes", .documents = {document}}});
-        writer.rag().saveRAGChunks({chunk});
+        LumoRAGStoreTestAccess::saveRAGCollections(
+            writer.rag(), {{.id = collectionID, .name = "Notes", .documents = {document}}});
+        LumoRAGStoreTestAccess::saveRAGChunks(writer.rag(), {chunk});
         writer.arena().saveArenaHistory({comparison(1)});
     }
     struct Load {

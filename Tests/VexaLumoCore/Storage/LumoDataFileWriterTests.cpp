@@ -15,8 +15,8 @@
 
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFileWriter.hpp"
 
 namespace {
 

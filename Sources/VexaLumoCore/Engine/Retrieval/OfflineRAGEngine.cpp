@@ -110,14 +110,6 @@ const std::unordered_set<std::string>& OfflineRAGEngine::skippedDirectoryNames()
     return names;
 }
 
-std::vector<std::string> OfflineRAGEngine::tokenize(std::string_view text) {
-    return lumo_text::tokenize(text);
-}
-
-LumoTermCounts OfflineRAGEngine::termFrequencies(const std::vector<std::string>& tokens) {
-    return lumo_text::termFrequencies(tokens);
-}
-
 namespace {
 
 // The earlier run's documents by path (the first of repeated paths wins) and their chunks by

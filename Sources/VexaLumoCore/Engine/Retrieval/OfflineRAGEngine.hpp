@@ -115,20 +115,12 @@ public:
 
     OfflineRAGEngine() = default;
 
-    static std::vector<std::string> tokenize(std::string_view text);
-    static LumoTermCounts termFrequencies(const std::vector<std::string>& tokens);
-
     // Indexes files and folders synchronously on the calling thread; never throws for a problem
     // with one location or file (it is counted or ignored).
     LumoRAGIndexResult indexURLs(const LumoRAGIndexRequest& request) const;
 
-    // The best `topK` chunks for the query, best first. `collectionIDs` absent or empty searches
-    // every given chunk.
-    std::vector<LumoCitation> search(std::string_view query, std::span<const LumoRAGChunk> chunks,
-                                     const std::optional<std::set<std::string>>& collectionIDs,
-                                     int topK) const;
-
-    // The same ranking over the compact index, which must hold postings for the query's terms.
+    // The best `topK` chunks for the query, best first, over the compact index, which must hold
+    // postings for the query's terms. `collectionIDs` absent or empty searches every chunk.
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGSearchIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;

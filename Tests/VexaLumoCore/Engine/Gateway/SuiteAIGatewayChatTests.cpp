@@ -14,9 +14,9 @@
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaTestSupport.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 

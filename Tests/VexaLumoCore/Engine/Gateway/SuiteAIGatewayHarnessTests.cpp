@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "SuiteAIGatewayTestSupport.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaTestPaths.hpp"
 #include "Support/VexaTestSupport.hpp"
@@ -35,12 +36,13 @@ public:
         settings.selectedModel = "qwen3:8b";
         settings.systemPrompt = "Harness app prompt";
         store.settings().saveSettings(settings);
-        store.rag().saveRAGCollections(retrieval_.collections);
-        store.rag().saveRAGChunks(retrieval_.chunks);
+        LumoRAGStoreTestAccess::saveRAGCollections(store.rag(), retrieval_.collections);
+        LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), retrieval_.chunks);
 
-        child_ = VexaChildProcess::launch(
-            vexa_test::builtProgram("gateway-harness").string(), {"--data", data_.path().string(), "--endpoint", peer_->baseURL(),
-                                   "--active-collection", retrieval_.spaceID});
+        child_ =
+            VexaChildProcess::launch(vexa_test::builtProgram("gateway-harness").string(),
+                                     {"--data", data_.path().string(), "--endpoint",
+                                      peer_->baseURL(), "--active-collection", retrieval_.spaceID});
         port_ = readPort();
     }
     ~Harness() {

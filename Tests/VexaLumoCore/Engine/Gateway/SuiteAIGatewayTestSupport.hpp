@@ -32,6 +32,7 @@
 #include "VexaLumoCore/Engine/Gateway/LumoGatewayRuntimeContext.hpp"
 #include "VexaLumoCore/Engine/Gateway/SuiteAIGatewayServer.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace gateway_test {
 
@@ -273,8 +274,8 @@ inline LumoRAGChunk makeChunk(std::string collectionID, std::string fileName, st
     chunk.filePath = "/docs/" + fileName;
     chunk.fileName = std::move(fileName);
     chunk.lineOrPage = "L1-L3";
-    const auto tokens = OfflineRAGEngine::tokenize(content);
-    chunk.termFrequencies = OfflineRAGEngine::termFrequencies(tokens);
+    const auto tokens = lumo_text::tokenize(content);
+    chunk.termFrequencies = lumo_text::termFrequencies(tokens);
     chunk.tokenCount = static_cast<std::int64_t>(tokens.size());
     chunk.content = std::move(content);
     return chunk;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/Retrieval/LumoGroundedChatRequest.hpp"
+#include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 
 namespace {
 

@@ -30,6 +30,8 @@
 #include <vector>
 
 #include "Support/LumoPDFTestSupport.hpp"
+#include "Support/LumoRAGRecordSearch.hpp"
+#include "Support/LumoRAGStoreTestAccess.hpp"
 #include "Support/VexaFilePermissions.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -1058,7 +1060,7 @@ TEST(OfflineRAGIndexing, ChunksKnownByNumberGoToTheirHandlerInTheirPlace) {
 std::string savedChunksWithoutIDs(const LumoRAGIndexResult& result) {
     const TemporaryDirectory folder;
     LumoPersistenceStore store(folder.path());
-    store.rag().saveRAGChunks(result.chunks);
+    LumoRAGStoreTestAccess::saveRAGChunks(store.rag(), result.chunks);
     const std::string saved = vexa_test::readFile(folder.path() / "rag-chunks.json");
     static const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}");
     std::map<std::string, std::size_t> order;
@@ -1215,7 +1217,7 @@ LumoRAGChunk makeChunk(std::string path, std::string location,
 std::vector<LumoCitation> search(std::string_view query, const std::vector<LumoRAGChunk>& chunks,
                                  int topK = 10,
                                  std::optional<std::set<std::string>> collections = std::nullopt) {
-    return OfflineRAGEngine().search(query, chunks, collections, topK);
+    return lumoRAGRecordSearch(query, chunks, collections, topK);
 }
 
 std::vector<std::string> excerpts(const std::vector<LumoCitation>& citations) {

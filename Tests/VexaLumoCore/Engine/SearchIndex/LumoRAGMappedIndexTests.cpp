@@ -24,15 +24,16 @@
 #include <vector>
 
 #include "Support/LumoRAGCacheDamage.hpp"
+#include "Support/LumoRAGRecordSearch.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaLumoCore/Engine/Retrieval/OfflineRAGEngine.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -66,7 +67,7 @@ void expectAnswersOfTheChunksFile(LumoPersistenceStore& store) {
     for (const std::string& query : kQueries) {
         for (const auto& filter : kFilters) {
             SCOPED_TRACE(query + (filter ? " in " + *filter->begin() : ""));
-            const auto want = engine.search(query, records, filter, 8);
+            const auto want = lumoRAGRecordSearch(query, records, filter, 8);
             const auto check = [&](const lumo_rag_search::Answer& answer) {
                 for (const auto& hit : answer.hits) {
                     EXPECT_TRUE(hit.score >= 0 && hit.score <= 1) << hit.score;
@@ -308,7 +309,7 @@ TEST(LumoRAGMappedIndex, SearchesMeetingADamagedCacheTogetherReadTheChunksFileOn
     ASSERT_NE(view.cacheFile(), nullptr);
     const OfflineRAGEngine engine;
     const auto want =
-        engine.search("socket timeout", store.rag().loadRAGIndex().chunks, std::nullopt, 8);
+        lumoRAGRecordSearch("socket timeout", store.rag().loadRAGIndex().chunks, std::nullopt, 8);
     fs::resize_file(saved.cache(), fs::file_size(saved.cache()) / 2);
     const auto observer = std::make_shared<CountingReads>();
     store.rag().setObserver(observer);

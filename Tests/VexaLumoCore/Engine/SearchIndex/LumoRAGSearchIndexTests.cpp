@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Support/LumoRAGBinaryOf.hpp"
+#include "Support/LumoRAGRecordSearch.hpp"
 #include "Support/LumoRAGTestCorpus.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
@@ -28,10 +29,10 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
-#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
-#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
+#include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
+#include "VexaLumoCore/Storage/LumoDataFolderLock.hpp"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(LumoRAGSearchIndex, RanksLikeTheChunkRecordsHoweverItIsBuilt) {
                     SCOPED_TRACE(std::string(tag) + " / " + query + " / top " +
                                  std::to_string(topK) + " / filter " +
                                  std::to_string(filter ? filter->size() : 99));
-                    const auto want = engine.search(query, corpus, filter, topK);
+                    const auto want = lumoRAGRecordSearch(query, corpus, filter, topK);
                     expectSameCitations(engine.search(query, fromRecords, filter, topK), want);
                     expectSameCitations(engine.search(query, fromJSON, filter, topK), want);
                     expectSameCitations(engine.search(query, narrowed, filter, topK), want);
@@ -256,7 +257,7 @@ TEST(LumoRAGSearchIndex, ALargeGroupOfTiesReturnsItsFirstByPathThenLocationThenI
     const OfflineRAGEngine engine;
     for (const int topK : {1, 7, 120, 2'000}) {
         SCOPED_TRACE(topK);
-        const auto want = engine.search("tied", chunks, std::nullopt, topK);
+        const auto want = lumoRAGRecordSearch("tied", chunks, std::nullopt, topK);
         ASSERT_EQ(want.size(), std::min<std::size_t>(tied.size(), topK));
         for (std::size_t i = 0; i < want.size(); ++i) {
             SCOPED_TRACE(i);
@@ -692,7 +693,7 @@ TEST(LumoRAGSearchIndex, ADeletionAnswersLikeAFreshBuildOfTheChunksLeft) {
                 for (const int topK : {1, 5, 50}) {
                     SCOPED_TRACE(query + " / top " + std::to_string(topK));
                     const auto want = engine.search(query, fresh, filter, topK);
-                    EXPECT_EQ(engine.search(query, left, filter, topK).size(), want.size());
+                    EXPECT_EQ(lumoRAGRecordSearch(query, left, filter, topK).size(), want.size());
                     expectSameCitations(engine.search(query, read, filter, topK), want);
                     expectSameCitations(engine.search(query, view, filter, topK), want);
                 }

@@ -47,10 +47,10 @@ void PrintTo(const TokenizeCase& c, std::ostream* out) { *out << c.name; }
 class LumoTokenizerTable : public testing::TestWithParam<TokenizeCase> {};
 
 TEST_P(LumoTokenizerTable, SplitsLowerCasesAndDropsSingleLetters) {
-    EXPECT_EQ(OfflineRAGEngine::tokenize(GetParam().text), GetParam().want) << GetParam().name;
+    EXPECT_EQ(lumo_text::tokenize(GetParam().text), GetParam().want) << GetParam().name;
     // The chunker's counting pass gives the counts of the same tokens.
     const lumo_text::TermCountsOfText counted = lumo_text::countTerms(GetParam().text);
-    EXPECT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(GetParam().want));
+    EXPECT_EQ(counted.counts, lumo_text::termFrequencies(GetParam().want));
     EXPECT_EQ(counted.tokenCount, static_cast<std::int64_t>(GetParam().want.size()));
 }
 
@@ -98,7 +98,7 @@ TEST(LumoTokenizer, ASCIIRunsEndAtEveryByteThatIsNoLetterOrDigit) {
             const std::string text =
                 std::string(at, 'Q') + static_cast<char>(byte) + "Zy9\u00e9t\u00e9 7" + "@[`{/:";
             SCOPED_TRACE(testing::Message() << "byte " << byte << " at " << at);
-            EXPECT_EQ(OfflineRAGEngine::tokenize(text), plainTokens(text));
+            EXPECT_EQ(lumo_text::tokenize(text), plainTokens(text));
         }
     }
 }
@@ -119,9 +119,9 @@ TEST(LumoTokenizer, TokensAndCountsAgreeWhereverASCIIMeetsOtherText) {
                 text += kPieces[rest % kCount];
             }
             const Tokens want = plainTokens(text);
-            ASSERT_EQ(OfflineRAGEngine::tokenize(text), want) << text;
+            ASSERT_EQ(lumo_text::tokenize(text), want) << text;
             const lumo_text::TermCountsOfText counted = lumo_text::countTerms(text);
-            ASSERT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(want)) << text;
+            ASSERT_EQ(counted.counts, lumo_text::termFrequencies(want)) << text;
             ASSERT_EQ(counted.tokenCount, static_cast<std::int64_t>(want.size())) << text;
         }
     }
@@ -144,9 +144,9 @@ TEST(LumoTokenizer, ASCIITextSplitsAlikeAcrossEveryBlockBoundary) {
         };
         for (const std::string& text : texts) {
             SCOPED_TRACE(text);
-            EXPECT_EQ(OfflineRAGEngine::tokenize(text), plainTokens(text));
+            EXPECT_EQ(lumo_text::tokenize(text), plainTokens(text));
             EXPECT_EQ(lumo_text::countTerms(text).counts,
-                      OfflineRAGEngine::termFrequencies(plainTokens(text)));
+                      lumo_text::termFrequencies(plainTokens(text)));
         }
     }
 }
@@ -203,9 +203,9 @@ TEST(LumoTokenizer, CountsOfManyDistinctTermsKeepTheirByteOrder) {
                 text += words[(scramble >> 33) % count] + " ";
             }
             SCOPED_TRACE(testing::Message() << "kind " << kind << ", " << count << " terms");
-            const Tokens tokens = OfflineRAGEngine::tokenize(text);
+            const Tokens tokens = lumo_text::tokenize(text);
             const lumo_text::TermCountsOfText counted = lumo_text::countTerms(text);
-            EXPECT_EQ(counted.counts, OfflineRAGEngine::termFrequencies(tokens));
+            EXPECT_EQ(counted.counts, lumo_text::termFrequencies(tokens));
             EXPECT_TRUE(
                 std::is_sorted(counted.counts.begin(), counted.counts.end(),
                                [](const auto& a, const auto& b) { return a.first < b.first; }));
@@ -214,20 +214,20 @@ TEST(LumoTokenizer, CountsOfManyDistinctTermsKeepTheirByteOrder) {
 }
 
 TEST(LumoTokenizer, PrecomposedAndDecomposedSpellingsCountAsOneTerm) {
-    const Tokens tokens = OfflineRAGEngine::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
-    const auto counts = OfflineRAGEngine::termFrequencies(tokens);
+    const Tokens tokens = lumo_text::tokenize("caf\u00e9 cafe\u0301 CAFE\u0301");
+    const auto counts = lumo_text::termFrequencies(tokens);
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts.at("caf\u00e9"), 3);
 
     // Tokens handed in directly are keyed under their NFC form as well.
-    const auto direct = OfflineRAGEngine::termFrequencies({"cafe\u0301", "caf\u00e9", "tea"});
+    const auto direct = lumo_text::termFrequencies({"cafe\u0301", "caf\u00e9", "tea"});
     EXPECT_EQ(direct, (std::map<std::string, std::int64_t>{{"caf\u00e9", 2}, {"tea", 1}}));
 }
 
 TEST(LumoTokenizer, TermFrequenciesCountRepeats) {
-    EXPECT_EQ(OfflineRAGEngine::termFrequencies({"b", "a", "b", "b"}),
+    EXPECT_EQ(lumo_text::termFrequencies({"b", "a", "b", "b"}),
               (std::map<std::string, std::int64_t>{{"a", 1}, {"b", 3}}));
-    EXPECT_TRUE(OfflineRAGEngine::termFrequencies({}).empty());
+    EXPECT_TRUE(lumo_text::termFrequencies({}).empty());
 }
 
 struct CountCase {
