@@ -48,6 +48,7 @@
 #include <thread>
 #include <vector>
 
+#include "Support/GatewayTestAccess.hpp"
 #include "Support/LumoRAGRecordSearch.hpp"
 #include "Support/LumoRAGSearchIndexOf.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
@@ -218,7 +219,7 @@ void timeTrickledBody() {
         "gateway_bench: a 4 MiB body in 3-byte reads: %s after %.3f s, %zu bytes looked at for "
         "%zu received\n",
         reader.outcome().kind() == GatewayHTTPParseOutcome::Kind::parsed ? "parsed" : "NOT parsed",
-        elapsed, reader.scannedBytes(), request.size());
+        elapsed, GatewayTestAccess::scannedBytes(reader), request.size());
 }
 
 // The questions of a timing run: they vary so no answer repeats the last one's work.

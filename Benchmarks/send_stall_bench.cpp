@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "StallHeartbeat.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
@@ -243,7 +244,7 @@ int main(int argc, char** argv) {
         const std::uintmax_t fileBytes = fs::file_size(dataFolder / "conversations.json");
         auto studio = std::make_unique<LumoStudioViewModel>(
             LumoStudioViewModel::Environment{.dataFolder = dataFolder});
-        if (!serveUntil([&] { return studio->isDataLoaded(); }, 600)) {
+        if (!serveUntil([&] { return LumoStudioTestAccess::isDataLoaded(*studio); }, 600)) {
             fmt::print("{} MB: the stored data never came in\n", megabytes);
             return 1;
         }

@@ -47,6 +47,7 @@
 #include <vector>
 
 #include "StallHeartbeat.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
@@ -256,8 +257,11 @@ std::vector<Line> measureViewModel(const fs::path& dataFolder, int chunkCount, c
         LumoStudioViewModel::Environment{.dataFolder = dataFolder});
     LumoStudioVault& vault = *studio->vault();
     studio->setSelectedTab(LumoStudioTab::ragVault);
-    const bool loaded =
-        serveUntil([&] { return studio->isDataLoaded() && vault.chunkCount() == chunkCount; }, 600);
+    const bool loaded = serveUntil(
+        [&] {
+            return LumoStudioTestAccess::isDataLoaded(*studio) && vault.chunkCount() == chunkCount;
+        },
+        600);
     const double loadSeconds = static_cast<double>(loading.elapsed()) / 1000.0;
     int shownRows = vault.collectionRows()->count();
     for (int row = 0; row < shownRows; ++row) (void)vault.collectionRows()->get(row);
@@ -387,7 +391,7 @@ std::vector<Line> measureViews(const fs::path& dataFolder, int chunkCount, const
     delegate.applicationDidFinishLaunching();
     const bool launched = serveUntil(
         [&] {
-            return studio.isDataLoaded() && vault.chunkCount() == chunkCount &&
+            return LumoStudioTestAccess::isDataLoaded(studio) && vault.chunkCount() == chunkCount &&
                    vault.chunksAreCurrent() && delegate.studioWindowController()->window();
         },
         600);

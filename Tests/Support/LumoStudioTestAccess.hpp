@@ -5,6 +5,8 @@
 #include "VexaLumoApp/ViewModels/LumoStudioViewModel.hpp"
 
 struct LumoStudioTestAccess {
+    // Whether the stored conversations, knowledge base, tool servers and arena history are in.
+    static bool isDataLoaded(const LumoStudioViewModel& studio) { return studio.isDataLoaded_; }
     static LumoPersistenceStore& store(LumoStudioViewModel& studio) { return studio.store_; }
     static SuiteAIGatewayServer& gatewayServer(LumoStudioViewModel& studio) {
         return *studio.gatewayServer_;

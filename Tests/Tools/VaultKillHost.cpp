@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
     const vexa_qt::MainQueueExecutor mainQueue;
 
     LumoStudioViewModel studio(LumoStudioViewModel::Environment{.dataFolder = argv[1]});
-    if (!QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000)) return 4;
+    if (!QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(studio); }, 60'000))
+        return 4;
     LumoStudioTestAccess::store(studio).rag().setObserver(
         std::make_shared<StopAtStep>(static_cast<IndexSaveStep>(step)));
     LumoStudioVault& vault = *studio.vault();

@@ -70,7 +70,8 @@ protected:
         VexaQmlSingleton<VexaAIModelCatalogStore>::provide(store_.get());
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, kGuiWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(*studio_); },
+                                    kGuiWaitMs));
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
 
         root_ = load<QQuickItem>("import VexaLumo\nLumoCentralizedCatalogCard { width: 760 }");

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "LumoStudioTestSupport.hpp"
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/VexaGlassTokens.hpp"
@@ -54,7 +55,8 @@ protected:
         if (IsSkipped()) return;
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, 60'000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(*studio_); }, 60'000));
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
     }
 

@@ -467,7 +467,7 @@ TEST_F(LumoRAGVaultViewTest, PlaygroundShowsNumberedScoredHitsAndABlankQueryClea
     click(child("playgroundQuery"));
     QTest::keyClick(window_.get(), Qt::Key_A, Qt::ControlModifier);
     for (const char character : std::string("   ")) QTest::keyClick(window_.get(), character);
-    EXPECT_EQ(vault().playgroundQuery(), "   ");
+    EXPECT_EQ(vault().playgroundQueryValue().toStdString(), "   ");
     click(child("playgroundSearch"));
     EXPECT_TRUE(vault().playgroundResults().empty());
     EXPECT_EQ(find("hitCard-0"), nullptr);

@@ -56,7 +56,8 @@ protected:
         if (studio_) LumoStudioTestAccess::waitUntilDataWritten(*studio_);
         auto studio = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return studio->isDataLoaded(); }, 60'000));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(*studio); }, 60'000));
         return studio;
     }
 

@@ -12,6 +12,7 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaFakePeer.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Design/Emblems/VexaEmblemWindowIcon.hpp"
@@ -54,7 +55,8 @@ protected:
 
     std::unique_ptr<VexaLumoAppDelegate> makeDelegate(VexaLanguage language = VexaLanguage::en) {
         auto delegate = std::make_unique<VexaLumoAppDelegate>(environment(), defaults_);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return delegate->viewModel().isDataLoaded(); }, 60'000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return LumoStudioTestAccess::isDataLoaded(delegate->viewModel()); }, 60'000));
         delegate->viewModel().updateSettings(
             [language](LumoSettings& settings) { settings.language = language; });
         delegate->setMainMenu(
@@ -361,7 +363,8 @@ TEST_F(LumoShellTest, TheStartUpWorkRunsOnceTheStudioWindowIsUp) {
     asked.startUpWhenAsked = true;
     VexaLumoAppDelegate delegate(std::move(asked), defaults_);
     LumoStudioViewModel& studio = delegate.viewModel();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(studio); }, 60'000));
     EXPECT_FALSE(studio.gateway()->isGatewayRunning());
     EXPECT_FALSE(studio.models()->isRefreshingModels());
 

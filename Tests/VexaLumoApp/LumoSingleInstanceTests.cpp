@@ -25,6 +25,7 @@
 #include <future>
 #include <vector>
 
+#include "Support/LumoSingleInstanceTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/Utilities/VexaFileDescriptor.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
@@ -241,7 +242,7 @@ TEST_F(LumoSingleInstanceTest, RunningOutOfDescriptorsNeverTakesTheSocketAway) {
 
 TEST_F(LumoSingleInstanceTest, SilentPeersAreDroppedAndTheRestWaitBeyondTheCap) {
     LumoSingleInstance running(path_);
-    running.setConnectionTimeout(std::chrono::seconds(1));
+    LumoSingleInstanceTestAccess::setConnectionTimeout(running, std::chrono::seconds(1));
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &LumoSingleInstance::targetsReceived);
     std::vector<VexaFileDescriptor> silent;
@@ -250,10 +251,15 @@ TEST_F(LumoSingleInstanceTest, SilentPeersAreDroppedAndTheRestWaitBeyondTheCap) 
         ASSERT_TRUE(silent.back().isValid()) << index << ": " << std::strerror(errno);
     }
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return running.connectionCount() >= LumoSingleInstance::kMaxConnections; }, 60000));
+        [&] {
+            return LumoSingleInstanceTestAccess::connectionCount(running) >=
+                   LumoSingleInstance::kMaxConnections;
+        },
+        60000));
     for (int round = 0; round < 20; ++round) {
         QCoreApplication::processEvents();
-        EXPECT_LE(running.connectionCount(), LumoSingleInstance::kMaxConnections);
+        EXPECT_LE(LumoSingleInstanceTestAccess::connectionCount(running),
+                  LumoSingleInstance::kMaxConnections);
     }
     // A launch behind the silent ones still gets through once they are dropped.
     EXPECT_TRUE(forwardInBackground({"vexalumo:arena"}));

@@ -89,7 +89,8 @@ protected:
     std::unique_ptr<LumoStudioViewModel> makeStudioGroundedInAHeldBuild(BuildGate& builds);
 
     static void waitForData(const LumoStudioViewModel& studio) {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return studio.isDataLoaded(); }, 60'000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(studio); }, 60'000))
             << "the stored data never came in";
     }
 

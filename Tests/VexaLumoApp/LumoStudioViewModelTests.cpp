@@ -135,7 +135,7 @@ TEST_F(LumoStudioViewModelTest, StoredDataIsReadOffTheMainThreadAndShownWhenIn) 
 
     const auto studio = makeStudioWhileLoading();
     // Made, it shows the settings and a "New Chat"; nothing read reaches it outside the loop.
-    EXPECT_FALSE(studio->isDataLoaded());
+    EXPECT_FALSE(LumoStudioTestAccess::isDataLoaded(*studio));
     ASSERT_EQ(studio->conversations()->all().size(), 1u);
     EXPECT_EQ(studio->conversations()->all().front().title, "New Chat");
     EXPECT_EQ(studio->conversations()->selectedConversationID(),
@@ -215,7 +215,7 @@ TEST_F(LumoStudioViewModelTest, TheSingleInstanceSocketAnswersWhileTheDataFilesA
         [&] { return forwarded.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         60'000));
     EXPECT_EQ(forwarded.get(), LumoSingleInstance::ForwardResult::delivered);
-    EXPECT_FALSE(studio->isDataLoaded());
+    EXPECT_FALSE(LumoStudioTestAccess::isDataLoaded(*studio));
     EXPECT_EQ(studio->selectedTab(), LumoStudioTab::chat);
 
     reading.letGo();
@@ -229,7 +229,7 @@ TEST_F(LumoStudioViewModelTest, TheSingleInstanceSocketAnswersWhileTheDataFilesA
 TEST_F(LumoStudioViewModelTest, WhatIsMadeBeforeTheStoredDataIsInJoinsIt) {
     const StoredData stored = storeSomeOfEverything(dataFolder());
     const auto studio = makeStudioWhileLoading();
-    ASSERT_FALSE(studio->isDataLoaded());
+    ASSERT_FALSE(LumoStudioTestAccess::isDataLoaded(*studio));
 
     // A renamed "New Chat" and a chat made after it; a server and a race; a new collection; and
     // a command from outside, which waits for the data.
@@ -293,7 +293,7 @@ TEST_F(LumoStudioViewModelTest, AQuitBeforeTheStoredDataIsInSavesWhatWasMadeWith
     LumoArenaComparison race;
     race.id = vexa_json::makeUUID();
     studio->arena()->setHistory({race});
-    ASSERT_FALSE(studio->isDataLoaded());
+    ASSERT_FALSE(LumoStudioTestAccess::isDataLoaded(*studio));
 
     studio->prepareForTermination();
     LumoPersistenceStore files(dataFolder());
@@ -569,7 +569,7 @@ TEST_F(LumoStudioViewModelTest, StartUpWaitsForTheLoopAndTheRefreshSkipsAHiddenW
     // tile.
     EXPECT_EQ(indicator.count(), 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return indicator.count() >= 1; }, 60'000));
-    EXPECT_TRUE(studio->isDataLoaded());
+    EXPECT_TRUE(LumoStudioTestAccess::isDataLoaded(*studio));
 
     // The first pass comes 5 s after start; with the studio hidden it leaves the memory picture
     // alone but keeps the streaming tile current.
@@ -653,7 +653,7 @@ TEST_F(LumoStudioViewModelTest, DataReadWhenAskedWaitsForTheAskThenStartsUp) {
                                          .readDataWhenAsked = true});
     QTest::qWait(50);  // only lets a read that should not start run; nothing waits on it
     EXPECT_EQ(reads, 0);
-    EXPECT_FALSE(studio->isDataLoaded());
+    EXPECT_FALSE(LumoStudioTestAccess::isDataLoaded(*studio));
     EXPECT_FALSE(studio->gateway()->isGatewayRunning());
 
     studio->startUp();

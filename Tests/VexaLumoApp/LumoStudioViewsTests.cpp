@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaTestSupport.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaKitUI/VexaDesignTestSupport.hpp"
@@ -35,7 +36,8 @@ protected:
         writeProc("swaps", "Filename Type Size Used Priority\n");
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, 60'000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(*studio_); }, 60'000));
         VexaQmlSingleton<LumoStudioViewModel>::provide(studio_.get());
     }
 

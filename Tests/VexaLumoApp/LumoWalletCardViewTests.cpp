@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include "Support/LumoStudioTestAccess.hpp"
 #include "Support/VexaStubOpener.hpp"
 #include "VexaKit/UI/VexaKeyFieldMask.hpp"
 #include "VexaKitUI/VexaCreditsTestSupport.hpp"
@@ -39,7 +40,8 @@ protected:
         if (IsSkipped()) return;
         studio_ = std::make_unique<LumoStudioViewModel>(LumoStudioViewModel::Environment{
             .dataFolder = data_.path() / "VexaLumo", .telemetryBus = bus_, .logger = &logger_});
-        ASSERT_TRUE(QTest::qWaitFor([&] { return studio_->isDataLoaded(); }, kGuiWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return LumoStudioTestAccess::isDataLoaded(*studio_); },
+                                    kGuiWaitMs));
         studio_->updateSettings([](LumoSettings& settings) {
             settings.language = VexaLanguage::en;
             settings.selectedProvider = LumoProviderKind::ollama;

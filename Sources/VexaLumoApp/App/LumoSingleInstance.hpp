@@ -66,10 +66,6 @@ public:
     bool listen();
     QString errorString() const;
 
-    void setConnectionTimeout(std::chrono::milliseconds timeout) { connectionTimeout_ = timeout; }
-    // Connections being served now.
-    int connectionCount() const { return connections_; }
-
 signals:
     // On the main thread, for each launch forwarded by a peer of the same user.
     void targetsReceived(const QStringList& targets);
@@ -81,6 +77,10 @@ signals:
     void socketProblem(const QString& description);
 
 private:
+    // Tests shorten a connection's time and count the connections served: Tests/Support/
+    // LumoSingleInstanceTestAccess.hpp.
+    friend struct LumoSingleInstanceTestAccess;
+
     bool bindSocket();
     bool ownsSocketFile() const;
     void checkSocketFile();

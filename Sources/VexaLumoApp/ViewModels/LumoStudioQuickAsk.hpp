@@ -40,7 +40,6 @@ public:
     void setPromptText(std::string text);
     QString promptTextValue() const { return QString::fromStdString(promptText_); }
     void setPromptText(const QString& text) { setPromptText(text.toStdString()); }
-    bool hasActiveTask() const { return hasActiveTask_; }
 
     // Streams an answer to the trimmed prompt (a blank one does nothing), cancelling a running
     // one; the answer length is capped at 1024 tokens.

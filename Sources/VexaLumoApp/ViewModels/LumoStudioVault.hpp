@@ -193,7 +193,6 @@ public:
     // Both change together: a run in progress and its latest progress.
     void setIndexing(bool indexing, std::optional<LumoRAGIndexProgress> progress);
 
-    const std::string& playgroundQuery() const { return playgroundQuery_; }
     void setPlaygroundQuery(const QString& query);
     QString playgroundQueryValue() const { return QString::fromStdString(playgroundQuery_); }
     const std::vector<LumoCitation>& playgroundResults() const { return playgroundResults_; }

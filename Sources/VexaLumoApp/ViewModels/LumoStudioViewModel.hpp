@@ -197,11 +197,9 @@ public:
     QVariant toastMessageValue() const;
     bool toastIsError() const { return toastIsError_; }
 
-    // Whether the stored conversations, knowledge base, tool servers and arena history are in.
-    // Until then the lists hold only what was made meanwhile, and saves that would write over
-    // the stored files wait for them.
-    bool isDataLoaded() const { return isDataLoaded_; }
-    // Runs `step` once the stored data is in (or failed to load): at once when it is.
+    // Runs `step` once the stored conversations, knowledge base, tool servers and arena history
+    // are in (or failed to load): at once when they are. Until then the lists hold only what was
+    // made meanwhile, and saves that would write over the stored files wait for them.
     void whenDataLoaded(std::function<void()> step);
     // Lets the start-up work run: now when the data files are read, else once they are. Only
     // the first call counts, and none after prepareForTermination().
@@ -258,7 +256,7 @@ signals:
     void isSettingsPresentedChanged();
     void isTemplatePickerFocusedChanged();
     void toastChanged();
-    // The stored data is in (isDataLoaded).
+    // The stored data is in (isDataLoaded_).
     void dataLoaded();
 
     // Requests to the shell; nothing happens while nobody listens.

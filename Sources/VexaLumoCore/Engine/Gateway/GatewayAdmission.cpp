@@ -54,16 +54,6 @@ std::variant<GatewayAdmission::Ticket, GatewayAdmission::Refusal> GatewayAdmissi
     return Ticket(this, bytes, completion);
 }
 
-std::size_t GatewayAdmission::memoryInFlight() const {
-    const std::lock_guard lock(lock_);
-    return memoryInFlight_;
-}
-
-std::size_t GatewayAdmission::completionsInFlight() const {
-    const std::lock_guard lock(lock_);
-    return completionsInFlight_;
-}
-
 void GatewayAdmission::release(std::size_t bytes, bool completion) {
     {
         const std::lock_guard lock(lock_);

@@ -53,10 +53,10 @@ public:
 
     std::variant<Ticket, Refusal> admit(std::size_t bodyBytes, bool completion);
 
-    std::size_t memoryInFlight() const;
-    std::size_t completionsInFlight() const;
-
 private:
+    // Tests read what is in flight: Tests/Support/GatewayTestAccess.hpp.
+    friend struct GatewayTestAccess;
+
     void release(std::size_t bytes, bool completion);
     // Hands the heap's free pages back to the system. Calls that arrive while one runs make it
     // go round once more instead of waiting.

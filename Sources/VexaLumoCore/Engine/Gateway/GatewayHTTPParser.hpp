@@ -110,10 +110,12 @@ public:
     const GatewayHTTPRequest* head() const;
     // The body length the head declares; 0 before the head is read.
     std::size_t contentLength() const { return contentLength_; }
-    // Bytes looked at so far: each received byte once, the head once more when it is parsed.
-    std::size_t scannedBytes() const { return scanned_; }
 
 private:
+    // Tests and the gateway's benchmark read how much was scanned:
+    // Tests/Support/GatewayTestAccess.hpp.
+    friend struct GatewayTestAccess;
+
     // Looks for the end of the head in the new bytes and keeps the bytes up to it; returns the
     // bytes after it.
     std::string_view scanHead(std::string_view bytes);

@@ -124,7 +124,6 @@ public:
     std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
     std::vector<std::string> documentKeys() const;
 
-    std::uint32_t fileNameCount() const { return fileNameCount_; }
     std::string_view fileName(std::uint32_t slot) const;
     // Every name, after checking that the ends never decrease and end with the section.
     std::vector<std::string> fileNames() const;

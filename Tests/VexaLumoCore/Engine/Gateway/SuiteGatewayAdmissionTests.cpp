@@ -6,6 +6,7 @@
 #include <variant>
 #include <vector>
 
+#include "Support/GatewayTestAccess.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayAdmission.hpp"
 
 namespace {
@@ -58,10 +59,10 @@ TEST(SuiteGatewayAdmission, RefusesWhatWouldPassTheMemoryBudgetOrTheCompletionCa
             tickets.push_back(std::move(std::get<GatewayAdmission::Ticket>(verdict)));
         }
     }
-    EXPECT_EQ(admission.completionsInFlight(), 2u);
+    EXPECT_EQ(GatewayTestAccess::completionsInFlight(admission), 2u);
     tickets.clear();
-    EXPECT_EQ(admission.memoryInFlight(), 0u);
-    EXPECT_EQ(admission.completionsInFlight(), 0u);
+    EXPECT_EQ(GatewayTestAccess::memoryInFlight(admission), 0u);
+    EXPECT_EQ(GatewayTestAccess::completionsInFlight(admission), 0u);
 }
 
 TEST(SuiteGatewayAdmission, LetsInABodyLargerThanTheBudgetWhenNothingElseIsInFlight) {
@@ -73,9 +74,10 @@ TEST(SuiteGatewayAdmission, LetsInABodyLargerThanTheBudgetWhenNothingElseIsInFli
     // A moved ticket is given back once, by its new holder.
     GatewayAdmission::Ticket moved = std::move(std::get<GatewayAdmission::Ticket>(alone));
     alone = Refusal::memory;
-    EXPECT_EQ(admission.memoryInFlight(), GatewayAdmission::expectedMemory(4 * kMiB));
+    EXPECT_EQ(GatewayTestAccess::memoryInFlight(admission),
+              GatewayAdmission::expectedMemory(4 * kMiB));
     moved = {};
-    EXPECT_EQ(admission.memoryInFlight(), 0u);
+    EXPECT_EQ(GatewayTestAccess::memoryInFlight(admission), 0u);
 }
 
 }  // namespace

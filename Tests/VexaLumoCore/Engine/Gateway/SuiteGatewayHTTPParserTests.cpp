@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Support/GatewayTestAccess.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayHTTPParser.hpp"
 
 namespace {
@@ -418,7 +419,7 @@ TEST(SuiteGatewayHTTPParser, ReadingPieceByPieceLooksAtEachByteABoundedNumberOfT
     ASSERT_EQ(reader.outcome().kind(), Kind::parsed);
     EXPECT_EQ(reader.outcome().request()->body, body);
     // Each byte once as it arrives, and the head once more when it is read.
-    EXPECT_LE(reader.scannedBytes(), request.size() + head.size());
+    EXPECT_LE(GatewayTestAccess::scannedBytes(reader), request.size() + head.size());
 }
 
 // The gateway decides on a request from its head, before it takes the body in.
