@@ -147,8 +147,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.textThen(termAt(t), static_cast<std::uint32_t>(count),
-                        static_cast<std::uint32_t>(bytes));
+        writer.text(termAt(t));
+        writer.put(static_cast<std::uint32_t>(count));
+        writer.put(static_cast<std::uint32_t>(bytes));
         keptPages.reach(kept);
         writer.raw(kept);
         keptPages.pass(kept);
@@ -179,7 +180,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (listedCount++ % kSampleEvery == 0) {
             samples.push_back(writer.position() - sections.directory);
         }
-        writer.textThen(term, termPlaces[slot], slot);
+        writer.text(term);
+        writer.put(termPlaces[slot]);
+        writer.put(slot);
     };
     // The terms kept in a binary form are in order already, in its directory: only the others
     // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
