@@ -172,18 +172,21 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         writer.put(slot);
     };
     // The terms kept in a binary form are in order already, in its directory: only the others
-    // are sorted, and merged in.
-    std::vector<std::uint32_t> byTerm(others.size());
+    // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
+    // comparisons a visit to them.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byTerm(others.size());
     for (std::size_t t = keptCount; t < termTotal; ++t) {
-        byTerm[t - keptCount] = static_cast<std::uint32_t>(t);
+        byTerm[t - keptCount] = {lumo_text::termOrderPrefix(termAt(t)),
+                                 static_cast<std::uint32_t>(t)};
     }
-    std::ranges::sort(byTerm,
-                      [&](std::uint32_t a, std::uint32_t b) { return termAt(a) < termAt(b); });
+    std::ranges::sort(byTerm, [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : termAt(a.second) < termAt(b.second);
+    });
     std::size_t next = 0;
     // The sorted terms before `bound`; all that are left without it.
     const auto listSortedBefore = [&](std::optional<std::string_view> bound) {
         for (; next < byTerm.size(); ++next) {
-            const std::uint32_t t = byTerm[next];
+            const std::uint32_t t = byTerm[next].second;
             if (bound && !(termAt(t) < *bound)) return;
             list(termAt(t), t);
         }
@@ -198,7 +201,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
             (void)stored.get<std::uint64_t>();
             const auto t = stored.get<std::uint32_t>();
             listSortedBefore(term);
-            if (next < byTerm.size() && termAt(byTerm[next]) == term) {
+            if (next < byTerm.size() && termAt(byTerm[next].second) == term) {
                 throw std::logic_error("a term kept in binary form has a second slot");
             }
             list(term, t);
