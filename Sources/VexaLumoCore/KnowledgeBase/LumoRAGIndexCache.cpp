@@ -1,6 +1,5 @@
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,7 +13,6 @@
 #include <thread>
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
-#include "VexaKit/Utilities/VexaBackgroundSync.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/Storage/LumoDataFolder.hpp"
@@ -139,25 +137,11 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
     file.append(headerBytes());
     ContentHasher bodyHasher;
     LumoRAGBlockSums::Writer sums;
-    // The disk starts on what is written while the rest is made, and makes it durable, so that
-    // the sync below has little left to wait for: it is the last wait before the record that
-    // vouches for the cache. Only a hint: a failure shows at that sync.
-    constexpr std::size_t kWriteBackSize = 2 << 20;
-    std::size_t writeBackFrom = 0;
-    std::optional<VexaBackgroundSync> syncing;  // for a cache that takes more than a step
     const auto append = [&](std::string_view piece) {
         // One that large would not be read back.
         LumoDataFolder::requireReadableSize(cacheFile, file.size() + piece.size());
         bodyHasher.update(piece);
         file.append(piece);
-        if (file.size() - writeBackFrom >= kWriteBackSize) {
-            ::sync_file_range(file.descriptor(), static_cast<off_t>(writeBackFrom),
-                              static_cast<off_t>(file.size() - writeBackFrom),
-                              SYNC_FILE_RANGE_WRITE);
-            writeBackFrom = file.size();
-            if (!syncing) syncing.emplace(file.descriptor());
-            syncing->request();
-        }
     };
     writeIndex([&](std::string_view piece) {
         sums.update(piece);
@@ -165,7 +149,6 @@ std::optional<FileStamp> write(const std::filesystem::path& cacheFile, const Fil
     });
     header.indexSize = file.size() - sizeof header;
     append(sums.finish());
-    if (syncing) syncing->stop();
     header.bodySize = file.size() - sizeof header;
     header.bodyHash = bodyHasher.digest();
     header.jsonSize = stamp.size;

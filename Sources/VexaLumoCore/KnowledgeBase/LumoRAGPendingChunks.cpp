@@ -89,7 +89,6 @@ private:
     static constexpr std::size_t kWriteSize = 1 << 20;
     static constexpr std::size_t kDirectSize = 16 << 10;
     static constexpr std::size_t kQueueLimit = 64 << 20;
-    static constexpr std::size_t kWriteBackSize = 8 << 20;
     static constexpr std::size_t kSyncStep = 2 << 20;
 
     void makeFile() {
@@ -209,13 +208,7 @@ private:
             return;
         }
         // A file that may become the chunks file goes to the disk while the run goes on, so
-        // that the save's sync has little left to wait for. Only a hint.
-        if (shapedAsChunksFile_ && writtenSize_ - writeBackFrom_ >= kWriteBackSize) {
-            ::sync_file_range(file_.get(), static_cast<off_t>(writeBackFrom_),
-                              static_cast<off_t>(writtenSize_ - writeBackFrom_),
-                              SYNC_FILE_RANGE_WRITE);
-            writeBackFrom_ = writtenSize_;
-        }
+        // that the save's sync has little left to wait for.
         if (syncing_ && writtenSize_ - syncAskedAt_ >= kSyncStep) {
             syncAskedAt_ = writtenSize_;
             syncing_->request();
@@ -246,7 +239,6 @@ private:
     std::size_t writtenSize_ = 0;
     bool shapedAsChunksFile_ = false;
     lumo_rag_index_cache::ContentHasher hasher_;  // of what the file holds, when so shaped
-    std::size_t writeBackFrom_ = 0;
     std::exception_ptr error_;
     std::string window_;  // records read back from the temporary file, from windowStart_
     std::size_t windowStart_ = 0;

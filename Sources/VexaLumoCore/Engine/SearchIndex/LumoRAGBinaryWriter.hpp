@@ -2,7 +2,6 @@
 // file is written. Included only by the index's own sources.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -40,24 +39,6 @@ public:
     void text(std::string_view value) {
         put(static_cast<std::uint32_t>(value.size()));
         append(value);
-    }
-    // text() and then put() of each value, in one piece when the text is short: the terms'
-    // entries are many and small.
-    template <class... T>
-    void textThen(std::string_view value, T... values) {
-        constexpr std::size_t kShort = 64;
-        if (value.size() > kShort) {
-            text(value);
-            (put(values), ...);
-            return;
-        }
-        std::array<char, 4 + kShort + (sizeof(T) + ...)> entry;
-        const auto length = static_cast<std::uint32_t>(value.size());
-        std::memcpy(entry.data(), &length, sizeof length);
-        std::memcpy(entry.data() + sizeof length, value.data(), value.size());
-        std::size_t at = sizeof length + value.size();
-        ((std::memcpy(entry.data() + at, &values, sizeof values), at += sizeof values), ...);
-        append(std::string_view(entry.data(), at));
     }
     void ref(const LumoRAGSearchIndex::TextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));

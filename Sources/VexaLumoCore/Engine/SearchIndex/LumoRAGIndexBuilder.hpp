@@ -102,9 +102,6 @@ public:
         waiting.slots.reserve(termTotal);
         std::uint32_t termStart = 0;
         for (std::size_t t = 0; t < termTotal; ++t) {
-            // The table is far larger than the caches and a run's terms are scattered over it:
-            // each look-up would wait for its entry in turn.
-            if (t + kLookAhead < termTotal) prefetchKnown(run.termHashes_[t + kLookAhead]);
             const std::uint32_t termEnd = run.termEnds_[t];
             const std::string_view term =
                 std::string_view(run.terms_).substr(termStart, termEnd - termStart);
@@ -122,14 +119,6 @@ public:
         for (WaitingRun& run : waiting_) {
             std::uint32_t from = 0;
             for (std::size_t t = 0; t < run.slots.size(); ++t) {
-                // As with the look-ups, the lists a run adds to are scattered: each is fetched
-                // ahead, and its bytes' end once its entry is near.
-                if (t + kLookAhead < run.slots.size()) {
-                    packed_->prefetchList(run.slots[t + kLookAhead]);
-                }
-                if (t + kLookAhead / 2 < run.slots.size()) {
-                    packed_->prefetchListEnd(run.slots[t + kLookAhead / 2]);
-                }
                 const std::uint32_t to = run.postingEnds[t];
                 if (run.slots[t] != kNoSlot) {
                     packed_->add(run.slots[t], std::span(run.postings).subspan(from, to - from),
@@ -187,8 +176,6 @@ private:
     // be most of the run's memory. Those still waiting when the last file is in are placed after
     // the workers are done, while nothing else runs, so only a few files' worth wait.
     static constexpr std::size_t kWaitingAtMost = 1 << 16;
-    // How many terms ahead of its look-up a term's entry is fetched.
-    static constexpr std::size_t kLookAhead = 16;
     static constexpr std::size_t kChunksAtFirst = 1024;
 
     // Most terms fit in `head`, so a lookup mostly reads this entry alone.
@@ -290,10 +277,6 @@ private:
     }
     std::string_view termOfSlot(std::uint32_t termSlot) const {
         return packed_ ? packed_->term(termSlot) : std::string_view(*termOfSlot_[termSlot]);
-    }
-
-    void prefetchKnown(std::size_t hash) const {
-        if (!known_.empty()) __builtin_prefetch(&known_[hash & (known_.size() - 1)]);
     }
 
     static KnownTerm knownTerm(std::string_view term, std::size_t hash, std::uint32_t slot) {

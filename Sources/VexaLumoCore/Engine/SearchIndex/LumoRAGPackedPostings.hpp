@@ -65,17 +65,6 @@ struct LumoRAGSearchIndex::PackedPostings {
         list.bytes.append(piece.data(), filled);
     }
 
-    // Hints for add(slot, ...) soon: the list's entry, and the end of its bytes.
-    void prefetchList(std::uint32_t slot) const {
-        if (slot < lists.size()) __builtin_prefetch(&lists[slot], 1);
-    }
-    void prefetchListEnd(std::uint32_t slot) const {
-        if (slot < lists.size()) {
-            const std::string& bytes = lists[slot].bytes;
-            __builtin_prefetch(bytes.data() + bytes.size(), 1);
-        }
-    }
-
     // The terms by slot, their bytes back to back, and each one's end: the index keeps no map of
     // its own, and the builder's own table finds them.
     std::string terms;

@@ -81,21 +81,8 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     std::vector<std::uint64_t> termPlaces(keptNow + others.size());
     std::vector<Posting> unpacked;
     std::string added;
-    // The terms and their lists lie all over the heap, in no order of slots: each is fetched a
-    // few terms ahead.
-    constexpr std::size_t kAhead = 16;
-    const auto prefetchTerm = [&](std::size_t t) {
-        if (t + kAhead / 2 < termTotal) __builtin_prefetch(termAt(t + kAhead / 2).data());
-    };
-    const auto prefetchPacked = [&](std::size_t t) {
-        if (packedPostings_ && t + kAhead / 2 < packedPostings_->lists.size()) {
-            __builtin_prefetch(packedPostings_->lists[t + kAhead / 2].bytes.data());
-        }
-    };
     KeptPagesPass keptPages(keptPostings_ ? keptPostings_->file : nullptr);
     for (std::size_t t = 0; t < termTotal; ++t) {
-        prefetchTerm(t);
-        prefetchPacked(t);
         const std::uint32_t slot = slotNow(t);
         if (slot == kLargeCount) continue;
         termPlaces[slot] = writer.position();
@@ -147,8 +134,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (count > UINT32_MAX || bytes > UINT32_MAX) {
             throw std::length_error("a term's postings outgrow the binary form");
         }
-        writer.textThen(termAt(t), static_cast<std::uint32_t>(count),
-                        static_cast<std::uint32_t>(bytes));
+        writer.text(termAt(t));
+        writer.put(static_cast<std::uint32_t>(count));
+        writer.put(static_cast<std::uint32_t>(bytes));
         keptPages.reach(kept);
         writer.raw(kept);
         keptPages.pass(kept);
@@ -179,7 +167,9 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
         if (listedCount++ % kSampleEvery == 0) {
             samples.push_back(writer.position() - sections.directory);
         }
-        writer.textThen(term, termPlaces[slot], slot);
+        writer.text(term);
+        writer.put(termPlaces[slot]);
+        writer.put(slot);
     };
     // The terms kept in a binary form are in order already, in its directory: only the others
     // are sorted, and merged in. Sorted on the terms' leading bytes first, which spares most
@@ -196,12 +186,6 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     // The sorted terms before `bound`; all that are left without it.
     const auto listSortedBefore = [&](std::optional<std::string_view> bound) {
         for (; next < byTerm.size(); ++next) {
-            if (next + kAhead < byTerm.size()) {
-                __builtin_prefetch(&termPlaces[byTerm[next + kAhead].second]);
-            }
-            if (next + kAhead / 2 < byTerm.size()) {
-                __builtin_prefetch(termAt(byTerm[next + kAhead / 2].second).data());
-            }
             const std::uint32_t t = byTerm[next].second;
             if (bound && !(termAt(t) < *bound)) return;
             list(termAt(t), t);
