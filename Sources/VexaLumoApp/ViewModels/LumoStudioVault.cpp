@@ -695,6 +695,11 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
             [this](const std::exception_ptr& error) {
                 context_.logger.error("RAG search failed: " + vexaUserText(error, VexaLanguage::en),
                                       "rag");
+                const VexaLanguage language = context_.language();
+                context_.showToast(
+                    vexaText("RAG search failed: ", "RAG araması başarısız oldu: ", language) +
+                        vexaUserText(error, language),
+                    true);
             });
     });
 }
