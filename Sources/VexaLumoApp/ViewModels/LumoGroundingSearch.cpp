@@ -18,9 +18,9 @@ void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string quer
              collections, topK = source.settings.ragTopK](const VexaAsyncTask::Run&) {
                 lumo_rag_search::Answer answer;
                 if (index->size() > 0) {
-                    answer =
-                        lumo_rag_search::search(*store, *engine, *index, query, collections, topK,
-                                                [store] { return store->loadRAGQueryView(); });
+                    answer = lumo_rag_search::search(*store, *engine, *index, query, collections,
+                                                     topK,
+                                                     lumo_rag_search::sharedViewReadAnew(*store));
                 }
                 return answer;
             },

@@ -371,6 +371,11 @@ LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
                              asView);
 }
 
+std::shared_ptr<const LumoRAGQueryIndex> LumoRAGStore::readViewAnew(
+    const LumoRAGQueryIndex& failed) {
+    return viewReadAnew_.readAnew(failed, [&] { return loadRAGQueryView(); });
+}
+
 LumoRAGQueryIndex LumoRAGStore::readAnewForSearch(MappedChunksFile&& mapped,
                                                   const ChunkIndexLoad& load, bool asView) {
     std::optional<MappedChunksFile> file = std::move(mapped);
