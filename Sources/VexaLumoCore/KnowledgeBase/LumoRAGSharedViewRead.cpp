@@ -5,12 +5,10 @@
 namespace lumo_rag_store {
 
 SharedViewRead::Files SharedViewRead::filesOf(const LumoRAGQueryIndex& index) {
-    const auto mappedAs = [](const vexa_files::VexaMappedFile* file) -> std::optional<MappedAs> {
-        if (file == nullptr) return std::nullopt;
-        return MappedAs{file->inode(), file->modifiedNanoseconds(), file->changedNanoseconds(),
-                        file->bytes().size()};
+    const auto stamp = [](const vexa_files::VexaMappedFile* file) {
+        return file ? std::optional(lumo_rag_index_cache::stampOf(*file)) : std::nullopt;
     };
-    return {mappedAs(index.chunksFile()), mappedAs(index.cacheFile())};
+    return {stamp(index.chunksFile()), stamp(index.cacheFile())};
 }
 
 std::shared_ptr<const LumoRAGQueryIndex> SharedViewRead::readAnew(

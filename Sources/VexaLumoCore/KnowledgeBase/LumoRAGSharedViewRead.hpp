@@ -5,14 +5,13 @@
 #pragma once
 
 #include <condition_variable>
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGFileStamp.hpp"
 
 namespace lumo_rag_store {
 
@@ -25,17 +24,10 @@ public:
         const LumoRAGQueryIndex& failed, const std::function<LumoRAGQueryIndex()>& read);
 
 private:
-    // A mapped file as it was when it was mapped: views over the same files are one view's
-    // copies, whatever became of the files since.
-    struct MappedAs {
-        std::uint64_t inode = 0;
-        std::int64_t modified = 0;
-        std::int64_t changed = 0;
-        std::size_t size = 0;
-        bool operator==(const MappedAs&) const = default;
-    };
+    // The files a view reads, as they were when it mapped them: views over the same files are
+    // one view's copies, whatever became of the files since.
     struct Files {
-        std::optional<MappedAs> chunks, cache;
+        std::optional<lumo_rag_index_cache::FileStamp> chunks, cache;
         bool operator==(const Files&) const = default;
     };
     static Files filesOf(const LumoRAGQueryIndex& index);
