@@ -90,6 +90,9 @@ TEST(VexaMappingWatch, WithEveryWatchTakenAFileIsReadIntoMemoryAndThatIsTold) {
         const std::lock_guard guard(lock);
         notices.emplace_back(message);
     });
+    struct NoticeReset {
+        ~NoticeReset() { vexa_files::setUnmappedReadNotice(nullptr); }
+    } const noticeReset;
     // Every slot of the handler's table taken, over memory no file backs.
     const char anywhere[1] = {};
     std::vector<vexa_files::VexaMappingWatch> taken;
@@ -134,7 +137,6 @@ TEST(VexaMappingWatch, WithEveryWatchTakenAFileIsReadIntoMemoryAndThatIsTold) {
     ASSERT_TRUE(mapped);
     EXPECT_TRUE(notices.empty());
     EXPECT_EQ(mapped->bytes(), bytes);
-    vexa_files::setUnmappedReadNotice(nullptr);
 }
 
 TEST(VexaMappingWatch, OnlyAWriteInPlaceChangesTheMappedFile) {
