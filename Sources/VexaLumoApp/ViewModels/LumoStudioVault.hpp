@@ -11,8 +11,8 @@
 // every data member is read and written there alone. Work off it runs on the VexaAsyncTask
 // workers the vault owns (saves_ for saves and reloads, indexing_ for a run, searches_,
 // documentTables_, releases_), each on what it was handed: the changes and a state by value, the
-// store by pointer (it outlives the workers). What a worker makes comes back through its task to the GUI thread, which drops a result
-// older than the task's current run.
+// store by pointer (it outlives the workers). What a worker makes comes back through its task
+// to the GUI thread, which drops a result older than the task's current run.
 // - A run's progress crosses to the GUI thread in LatestProgress, under its own mutex, one post
 //   at a time.
 // - A state of the chunks (LumoVaultChunks) is never changed once made: a worker makes the next
