@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Localization/VexaLanguage.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaAppVersion.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 
 namespace {
@@ -79,6 +82,9 @@ int finishOutput(int status) {
 int VexaLumoCLI::main(int argc, char** argv) {
     // A reader that goes away makes writes fail with EPIPE, reported by finishOutput.
     std::signal(SIGPIPE, SIG_IGN);
+    vexa_files::setUnmappedReadNotice([](std::string_view message) {
+        VexaAppLogger::shared("VexaLumo").warn(message, "storage");
+    });
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     int status = kExitSuccess;
     try {

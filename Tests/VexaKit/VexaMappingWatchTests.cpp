@@ -1,7 +1,8 @@
 // A mapped file that another program truncates or writes in place under its reader: the reader
 // lives, reads zeros past the new end and is told; a file replaced by renaming is not changed for
 // the mapping that holds the old one; a fault in memory the watch does not hold, and a SIGBUS
-// that no read of a watched mapping raised, still go where they went before the watch.
+// that no read of a watched mapping raised, still go where they went before the watch. With no
+// watch left, a file is read into memory instead, and that is told.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -9,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,6 +78,65 @@ TEST(VexaMappingWatch, AFileCutShortUnderItsMappingReadsAsZerosAndIsToldChanged)
             EXPECT_EQ(read.find_first_not_of('\0', keptPages), std::string_view::npos);
         }
     }
+}
+
+TEST(VexaMappingWatch, WithEveryWatchTakenAFileIsReadIntoMemoryAndThatIsTold) {
+    const vexa_test::TemporaryDirectory root;
+    const fs::path path = root.path() / "data.json";
+    const std::string bytes = placedBytes(16 * 4096 + 100);
+    std::mutex lock;
+    std::vector<std::string> notices;
+    vexa_files::setUnmappedReadNotice([&](std::string_view message) {
+        const std::lock_guard guard(lock);
+        notices.emplace_back(message);
+    });
+    struct NoticeReset {
+        ~NoticeReset() { vexa_files::setUnmappedReadNotice(nullptr); }
+    } const noticeReset;
+    // Every slot of the handler's table taken, over memory no file backs.
+    const char anywhere[1] = {};
+    std::vector<vexa_files::VexaMappingWatch> taken;
+    for (int i = 0; i < 100'000; ++i) {
+        vexa_files::VexaMappingWatch watch(anywhere, 1);
+        if (!watch.watches()) break;
+        taken.push_back(std::move(watch));
+    }
+    ASSERT_FALSE(taken.empty());
+    ASSERT_LT(taken.size(), 100'000U);
+
+    struct Case {
+        const char* tag;
+        std::size_t keptBytes;
+    };
+    const Case cases[] = {{"cut to nothing", 0}, {"cut to half", bytes.size() / 2}};
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.tag);
+        notices.clear();
+        vexa_test::writeFile(path, bytes);
+        const auto file = vexa_files::mapWholeFile(path, {.populate = false});
+        ASSERT_TRUE(file);
+        EXPECT_EQ(notices.size(), 1U);
+        if (!notices.empty()) {
+            EXPECT_NE(notices[0].find(path.string()), std::string::npos) << notices[0];
+        }
+        fs::resize_file(path, item.keptBytes);
+        // Read whole after the cut, pages given back first: the bytes are still the file's.
+        file->dropPages(0, bytes.size());
+        file->loadPages(0, bytes.size());
+        EXPECT_EQ(file->bytes(), bytes);
+        EXPECT_FALSE(file->isUnchanged());
+        std::array<char, 4> copied{};
+        EXPECT_THROW(file->copyOut(bytes.size() - 4, copied), VexaFileError);
+    }
+
+    // A watch given back is taken by the next mapping, which tells nothing.
+    notices.clear();
+    taken.pop_back();
+    vexa_test::writeFile(path, bytes);
+    const auto mapped = vexa_files::mapWholeFile(path, {});
+    ASSERT_TRUE(mapped);
+    EXPECT_TRUE(notices.empty());
+    EXPECT_EQ(mapped->bytes(), bytes);
 }
 
 TEST(VexaMappingWatch, OnlyAWriteInPlaceChangesTheMappedFile) {

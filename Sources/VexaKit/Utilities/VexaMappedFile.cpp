@@ -8,7 +8,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -24,11 +28,30 @@ namespace {
     throw VexaFileError(fmt::format("Cannot read {}: {}", path.string(), std::strerror(errno)));
 }
 
+std::mutex noticeLock;
+std::shared_ptr<const VexaUnmappedReadNotice> unmappedReadNotice;
+
+void tellUnmappedRead(const std::filesystem::path& path) {
+    const std::string message = fmt::format(
+        "No mapping watch was left for {}: it was read into memory instead", path.string());
+    std::shared_ptr<const VexaUnmappedReadNotice> notice;
+    {
+        const std::lock_guard guard(noticeLock);
+        notice = unmappedReadNotice;
+    }
+    if (notice) {
+        (*notice)(message);
+    } else {
+        std::fprintf(stderr, "%s\n", message.c_str());
+    }
+}
+
 }  // namespace
 
 VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)),
+      owned_(std::move(other.owned_)),
       modifiedNanoseconds_(other.modifiedNanoseconds_),
       changedNanoseconds_(other.changedNanoseconds_),
       inode_(other.inode_),
@@ -38,9 +61,10 @@ VexaMappedFile::VexaMappedFile(VexaMappedFile&& other) noexcept
 VexaMappedFile& VexaMappedFile::operator=(VexaMappedFile&& other) noexcept {
     if (this != &other) {
         watch_.reset();
-        if (data_) ::munmap(const_cast<void*>(data_), size_);
+        if (data_ && !owned_) ::munmap(const_cast<void*>(data_), size_);
         data_ = std::exchange(other.data_, nullptr);
         size_ = std::exchange(other.size_, 0);
+        owned_ = std::move(other.owned_);
         modifiedNanoseconds_ = other.modifiedNanoseconds_;
         changedNanoseconds_ = other.changedNanoseconds_;
         inode_ = other.inode_;
@@ -63,7 +87,8 @@ void VexaMappedFile::dropPages(std::size_t from, std::size_t to) const {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     from = (from + page - 1) / page * page;
     to = std::min(to, size_) / page * page;
-    if (!data_ || from >= to) return;
+    // Bytes read into memory have no file behind them to come back from.
+    if (!data_ || owned_ || from >= to) return;
     // Read-only and private: the dropped pages come back from the file unchanged.
     ::madvise(static_cast<char*>(const_cast<void*>(data_)) + from, to - from, MADV_DONTNEED);
 }
@@ -73,7 +98,7 @@ void VexaMappedFile::loadPages(std::size_t from, std::size_t to) const {
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     from = from / page * page;
     to = std::min(to, size_);
-    if (!data_ || from >= to) return;
+    if (!data_ || owned_ || from >= to) return;
     ::madvise(static_cast<char*>(const_cast<void*>(data_)) + from, to - from, MADV_POPULATE_READ);
 #else
     (void)from;
@@ -83,7 +108,7 @@ void VexaMappedFile::loadPages(std::size_t from, std::size_t to) const {
 
 VexaMappedFile::~VexaMappedFile() {
     watch_.reset();
-    if (data_) ::munmap(const_cast<void*>(data_), size_);
+    if (data_ && !owned_) ::munmap(const_cast<void*>(data_), size_);
 }
 
 bool VexaMappedFile::isUnchanged() const {
@@ -98,6 +123,13 @@ bool VexaMappedFile::isUnchanged() const {
     return static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)) == size_ &&
            nanoseconds(info.st_mtim) == modifiedNanoseconds_ &&
            (info.st_nlink == 0 || nanoseconds(info.st_ctim) == changedNanoseconds_);
+}
+
+void setUnmappedReadNotice(VexaUnmappedReadNotice notice) {
+    auto shared =
+        notice ? std::make_shared<const VexaUnmappedReadNotice>(std::move(notice)) : nullptr;
+    const std::lock_guard guard(noticeLock);
+    unmappedReadNotice = std::move(shared);
 }
 
 std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
@@ -139,10 +171,25 @@ std::optional<VexaMappedFile> mapWholeFile(const std::filesystem::path& path,
     void* data = ::mmap(nullptr, size, PROT_READ,
                         MAP_PRIVATE | (options.populate ? MAP_POPULATE : 0), fd->get(), 0);
     if (data == MAP_FAILED) failToRead(path);
+    VexaMappingWatch watch(data, size);
+    if (!watch.watches()) {
+        // Unwatched, a read past the end of the file another program cut short would end the
+        // process: its bytes are held instead, which costs their memory.
+        ::munmap(data, size);
+        try {
+            file.owned_ = std::make_unique_for_overwrite<char[]>(size);
+        } catch (const std::bad_alloc&) {
+            errno = ENOMEM;
+            failToRead(path);
+        }
+        if (!readExactly(fd->get(), 0, {file.owned_.get(), size})) failToRead(path);
+        data = file.owned_.get();
+        tellUnmappedRead(path);
+    }
     file.data_ = data;
     file.size_ = size;
     file.fd_ = std::move(*fd);
-    file.watch_ = VexaMappingWatch(data, size);
+    file.watch_ = std::move(watch);
     return file;
 }
 

@@ -1,11 +1,13 @@
 // A large data file mapped read-only instead of read into memory: its bytes come straight from
 // the page cache, with no copy and no fresh pages to clear, which dominates loading a file of
-// tens of megabytes that is then only scanned.
+// tens of megabytes that is then only scanned. Read into memory after all when no mapping watch
+// is left, which is told.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -64,6 +66,8 @@ private:
 
     const void* data_ = nullptr;
     std::size_t size_ = 0;
+    // The bytes when they were read rather than mapped (data_ then points here).
+    std::unique_ptr<char[]> owned_;
     std::int64_t modifiedNanoseconds_ = 0;
     std::int64_t changedNanoseconds_ = 0;
     std::uint64_t inode_ = 0;
@@ -71,6 +75,12 @@ private:
     // Given up before the mapping is: a new mapping may take the same addresses.
     VexaMappingWatch watch_;
 };
+
+// Where mapWholeFile tells of a file it read into memory because no watch was left for its
+// mapping, whose truncation by another program would otherwise end the process. The programs
+// hand it to their log; until one is set, a line goes to standard error. Set from any thread.
+using VexaUnmappedReadNotice = std::function<void(std::string_view message)>;
+void setUnmappedReadNotice(VexaUnmappedReadNotice notice);
 
 // The whole file mapped, or absent when it does not exist; failures as readWholeFile's (a file
 // without `options.shape` throws VexaFileShapeError). The

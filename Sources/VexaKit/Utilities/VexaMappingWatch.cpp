@@ -129,7 +129,7 @@ VexaMappingWatch::VexaMappingWatch(const void* data, std::size_t size) {
         slot_ = static_cast<int>(i);
         return;
     }
-    // A full table leaves the mapping unwatched, as every mapping was before the watch.
+    // A full table: the caller must not rely on the mapping (mapWholeFile reads the file).
 }
 
 VexaMappingWatch::VexaMappingWatch(VexaMappingWatch&& other) noexcept

@@ -16,7 +16,8 @@ public:
     VexaMappingWatch() = default;
     // Watches [data, data + size) until it is reset or destroyed, which must come before the
     // range is unmapped. The first watch installs the process's SIGBUS handler, which passes any
-    // other SIGBUS on to the handler before it (see isCutShortMapping).
+    // other SIGBUS on to the handler before it (see isCutShortMapping). With the handler's table
+    // full it watches nothing (watches()).
     VexaMappingWatch(const void* data, std::size_t size);
     VexaMappingWatch(VexaMappingWatch&& other) noexcept;
     VexaMappingWatch& operator=(VexaMappingWatch&& other) noexcept;
@@ -25,6 +26,8 @@ public:
     ~VexaMappingWatch() { reset(); }
 
     void reset();
+    // Whether it holds a slot of the handler's table: false once every slot is taken.
+    bool watches() const { return slot_ >= 0; }
     // Whether a read faulted past the file's end since the watch began: from the faulting page
     // on, the mapping reads as zeros.
     bool faulted() const;

@@ -21,7 +21,9 @@
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaBuildInfo.hpp"
+#include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoAppDelegate.hpp"
 
@@ -34,6 +36,10 @@ constexpr std::chrono::seconds kForwardTimeout{60};
 
 int main(int argc, char** argv) {
     vexa_heap::setUpForLongRun();
+    // Before anything reads the data folder, which starts off the main thread.
+    vexa_files::setUnmappedReadNotice([](std::string_view message) {
+        VexaAppLogger::shared("VexaLumo").warn(message, "storage");
+    });
     lumoApplyRenderBackend(lumoChooseRenderBackend([](std::string_view name) {
         const QByteArray value = qgetenv(std::string(name).c_str());
         return value.isNull() ? std::nullopt : std::optional<std::string>(value.toStdString());

@@ -10,9 +10,9 @@
 // Threads. The vault is a QObject of the GUI thread: every member function is called there, and
 // every data member is read and written there alone. Work off it runs on the VexaAsyncTask
 // workers the vault owns (saves_ for saves and reloads, indexing_ for a run, searches_,
-// documentTables_, releases_), each on what it was handed by value: the changes, the store, a
-// state. What a worker makes comes back through its task to the GUI thread, which drops a result
-// older than the task's current run.
+// documentTables_, releases_), each on what it was handed: the changes and a state by value, the
+// store by pointer (it outlives the workers). What a worker makes comes back through its task
+// to the GUI thread, which drops a result older than the task's current run.
 // - A run's progress crosses to the GUI thread in LatestProgress, under its own mutex, one post
 //   at a time.
 // - A state of the chunks (LumoVaultChunks) is never changed once made: a worker makes the next
@@ -95,8 +95,9 @@ public:
     // Empty until takeStored. Indexed collections join `conversations`, and removed ones leave
     // them; `persistConversations` saves their list. `testHookBeforeBuilding` runs on the saving
     // thread before each new state of the chunks is made (tests hold them there).
-    // The vault holds the whole `store`, not only its rag(): its saves take the data-folder lock,
-    // and its index runs save through the store.
+    // `store` is the knowledge base's store, which the view model owns and which outlives the
+    // vault: its saves take the data-folder lock on the store's folder, and its index runs read
+    // the stored chunks and save through it.
     LumoStudioVault(LumoStudioAreaContext context, LumoRAGStore& store,
                     const OfflineRAGEngine& ragEngine, LumoConversationAccess& conversations,
                     std::function<void()> persistConversations,

@@ -1,7 +1,7 @@
 // LumoRAGStore's loads: the collections and chunks files read each alone, or made consistent
-// together (as an index, a search index or counts), and the plain saves of either file. The
-// index saves are in LumoRAGStoreSave.cpp and LumoRAGStoreReplace.cpp, the cache's bookkeeping
-// in LumoRAGStoreCache.cpp.
+// together (as an index, a search index or counts), and the caches its readers distrust. Its
+// saves, each of both files, are in LumoRAGStoreSave.cpp and LumoRAGStoreReplace.cpp, the
+// cache's bookkeeping in LumoRAGStoreCache.cpp.
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStore.hpp"
 
 #include <algorithm>

@@ -6,7 +6,9 @@
 // Threads. Loads may run on any thread, several at once: each maps the files anew, and they
 // share only the collections memo (collectionsMemoLock_), the distrusted caches
 // (distrustedLock_), the data folder's record of load problems (under its own lock) and the
-// observer (an atomic shared pointer, so that work under way keeps the one it began with). Index
+// observer (an atomic shared pointer, so that work under way keeps the one it began with).
+// Searches whose cache cannot be used read the chunks file anew one at a time (rereading_, under
+// rereadLock_): the others wait on rereadDone_ for that read, then take the cache it wrote. Index
 // saves take the data-folder lock as proof that no other save runs, in this process or another.
 // What a load returns owns its mappings: it outlives later saves, which replace the files by
 // renaming and so leave the mapped ones as they were. Another program's change to a mapped file

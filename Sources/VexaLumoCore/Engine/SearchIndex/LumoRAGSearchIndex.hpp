@@ -26,7 +26,10 @@ class LumoRAGSearchIndex {
     class Builder;
 
 public:
-    // The JSON is not in the shape this loader takes; the records decoder decides what it is.
+    // What every decoder of the index throws for what it cannot take: the JSON loader for a
+    // chunks file not in its shape (the records decoder then decides what it is), and the binary
+    // form's readers, the mapped view, its texts and the searches over it for anything out of
+    // place or changed under them (the cache is then passed over).
     struct DecodeError : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
