@@ -26,10 +26,16 @@ and xdotool on its RAG tab, whose playground searches the collection shown (the 
 - unwatched: the same, but the cut file's time is touched every 0.1 s until the last answer
   shows, so that the folder's watch does not settle and read the files anew: every search meets
   the damage itself, together with the others, as under a disk's fault that nothing tells.
+- gateway one: the app with its gateway on and a scripted runtime, no tab opened: --repeats
+  grounded chat requests over every collection on the sound cache, one after the other; the same
+  cut, and one grounded request, its peak and CPU time as above.
+- gateway burst: the same, but --searches grounded requests sent at once after the cut, each on a
+  connection of its own; the time until the last is answered, the peak and CPU time.
 - client: `vexalumo rag-search` on the sound cache, --repeats times, the median counting; then
   three times: the cache cut to half, and two searches, the second of which counts.
 The app's cases print what it logged of its knowledge base after the cut.
-Goals: each burst's peak within 1.2 times that of one re-read; the searches after it within 2
+Goals: each burst's peak within 1.2 times that of one re-read (the gateway's against one grounded
+request's); the searches after it within 2
 times a search on the sound cache; the client's second search on a damaged cache as fast as one
 on a sound cache (at most 1.2 times: one process's start and end vary that much).
 """
@@ -43,12 +49,14 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "Tests", "EndToEnd"))
 import vexa_e2e  # noqa: E402
 from app_bench import (process_cpu_clock, resident_mib, run_in_own_buses,  # noqa: E402
                        status_mib)
+from app_shell_test import free_port, health  # noqa: E402
 
 FOLDERS = ["/usr/lib/python3.11", "/usr/share/doc", "/usr/lib/python3", "/usr/share/vim",
            "/usr/share/perl"]
@@ -310,6 +318,73 @@ def case_burst(args, session, unsettled=False):
     return result
 
 
+# The scripted runtime's answer to every chat: two pieces 50 ms apart, as a model that answers at
+# once still streams; each request holds what it searched until its answer is home.
+RUNTIME_SCRIPT = {"routes": {
+    "POST /api/chat": [{"kind": "ndjson", "interval_ms": 50, "events": [
+        {"message": {"content": "From your files: "}}, {"message": {"content": "see [1]."}},
+        {"done": True, "eval_count": 4, "prompt_eval_count": 30}]}],
+    "GET /api/tags": [{"body": {"models": [{"name": "llama3", "size": 1}]}}],
+    "GET /api/ps": [{"body": {"models": [{"name": "llama3"}]}}],
+}}
+
+
+def grounded_request(port, query):
+    """One grounded chat completion over every collection through the app's gateway: its seconds;
+    fails unless it is answered 200 with citations."""
+    body = json.dumps({"model": "llama3", "messages": [{"role": "user", "content": query}],
+                       "vexa_rag_collection": "all"}).encode("utf-8")
+    request = urllib.request.Request("http://127.0.0.1:%d/v1/chat/completions" % port, data=body,
+                                     headers={"Content-Type": "application/json"})
+    started = time.monotonic()
+    with urllib.request.urlopen(request, timeout=600) as reply:
+        answer = json.load(reply)
+    if not answer.get("vexa_citations"):
+        raise AssertionError("no citations for %r: %s" % (query, answer))
+    return time.monotonic() - started
+
+
+def case_gateway(args, session, at_once):
+    port = session.gateway_port
+    app = session.start([args.program])
+    vexa_e2e.wait_for("the gateway", lambda: health(port), seconds=120)
+    wait_idle(app.pid, quiet=1)
+    result = {"sound requests s": [grounded_request(port, query)
+                                   for query in QUERIES[:args.repeats]]}
+    wait_idle(app.pid)
+    queries = QUERIES[args.repeats:][:at_once]
+    times, failures = [None] * len(queries), []
+    start = threading.Barrier(len(queries) + 1)
+
+    def send(index):
+        start.wait()
+        try:
+            times[index] = grounded_request(port, queries[index])
+        except Exception as failure:  # told below, after the others are done
+            failures.append(failure)
+
+    senders = [threading.Thread(target=send, args=(i,)) for i in range(len(queries))]
+    for sender in senders:
+        sender.start()
+    watched = Watched(session, app.pid)
+    cut_cache(session)
+    started = time.monotonic()
+    start.wait()
+    for sender in senders:
+        sender.join()
+    if failures:
+        raise failures[0]
+    result["last answer s"] = time.monotonic() - started
+    result["answers s"] = times
+    wait_idle(app.pid)
+    result["requests"] = watched.figures()
+    result["requests after them s"] = [grounded_request(port, query)
+                                       for query in QUERIES[:args.repeats]]
+    app.terminate()
+    app.wait(timeout=60)
+    return result
+
+
 def timed_client_search(args, session, query):
     started = time.monotonic()
     child = subprocess.Popen([args.cli, "rag-search", query], env=session.env,
@@ -335,13 +410,22 @@ def case_client(args, session):
 
 
 CASES = {"one": case_one, "burst": case_burst, "client": case_client,
-         "unwatched": lambda args, session: case_burst(args, session, unsettled=True)}
+         "unwatched": lambda args, session: case_burst(args, session, unsettled=True),
+         "gateway one": lambda args, session: case_gateway(args, session, 1),
+         "gateway burst": lambda args, session: case_gateway(args, session, args.searches)}
 
 
 def run_case(args, name):
     with vexa_e2e.Session() as session:
         # The app's own defaults, for the client's runs too.
-        vexa_e2e.write_app_settings(session, ragChunkChars=900, ragChunkOverlap=160)
+        settings = {"ragChunkChars": 900, "ragChunkOverlap": 160}
+        if name.startswith("gateway"):
+            endpoint, _ = vexa_e2e.start_runtime(session, RUNTIME_SCRIPT)
+            port = free_port()
+            session.gateway_port = port
+            settings.update(endpoints={"ollama": endpoint}, selectedModel="llama3",
+                            gatewayEnabled=True, gatewayPort=port)
+        vexa_e2e.write_app_settings(session, **settings)
         result = make_knowledge_base(args, session)
         result.update(CASES[name](args, session))
         return result
@@ -391,6 +475,31 @@ def report(args, results):
         row("app: searches after them (median of %d)" % len(case["searches after it s"]),
             "%.3f s" % after, "sound search %.3f s" % sound, after / sound, "at most 2x",
             after <= 2 * sound)
+    gateway_one, gateway_burst = results["gateway one"], results["gateway burst"]
+    one_request = gateway_one["requests"]
+    gateway_sound = statistics.median(gateway_one["sound requests s"])
+    row("gateway: grounded request, sound cache (median of %d)" % len(
+        gateway_one["sound requests s"]), "%.3f s" % gateway_sound, "-")
+    row("gateway: one grounded request after the cut (one re-read)",
+        "%.2f s, peak %.0f MiB (from %.0f), CPU %.2f s" % (
+            gateway_one["last answer s"], one_request["peak MiB"],
+            one_request["resident before MiB"], one_request["cpu s"]),
+        "sound request %.3f s" % gateway_sound, gateway_one["last answer s"] / gateway_sound)
+    many = gateway_burst["requests"]
+    row("gateway: %d grounded requests at once after the cut: peak" % args.searches,
+        "%.0f MiB (from %.0f; CPU %.2f s)" % (many["peak MiB"], many["resident before MiB"],
+                                              many["cpu s"]),
+        "one request %.0f MiB" % one_request["peak MiB"],
+        many["peak MiB"] / one_request["peak MiB"], "at most 1.2x",
+        many["peak MiB"] <= 1.2 * one_request["peak MiB"])
+    row("gateway: the same, until the last answer", "%.2f s" % gateway_burst["last answer s"],
+        "one request %.2f s" % gateway_one["last answer s"],
+        gateway_burst["last answer s"] / gateway_one["last answer s"])
+    after = statistics.median(gateway_burst["requests after them s"])
+    row("gateway: grounded requests after them (median of %d)" % len(
+        gateway_burst["requests after them s"]), "%.3f s" % after,
+        "sound request %.3f s" % gateway_sound, after / gateway_sound, "at most 2x",
+        after <= 2 * gateway_sound)
     row("client: rag-search on a sound cache (median of %d)" % len(client["sound s"]),
         "%.3f s" % client_sound, "-")
     row("client: the first search after the cut (median of 3)",
@@ -403,7 +512,9 @@ def report(args, results):
         client_second <= 1.2 * client_sound)
     for name, figures in (("one re-read", one_read), ("searches sent at once", burst["burst"]),
                           ("the same, the watch kept from settling",
-                           results["unwatched"]["burst"])):
+                           results["unwatched"]["burst"]),
+                          ("one grounded gateway request", one_request),
+                          ("grounded gateway requests at once", many)):
         print()
         print("The app's log after the cut, %s:" % name)
         for line in figures["logged"]:
@@ -423,6 +534,8 @@ def main():
     parser.add_argument("--searches", type=int, default=30, help="searches sent at once")
     # One case in a bus of its own, as the run starts it.
     parser.add_argument("--case", choices=sorted(CASES))
+    parser.add_argument("--only", action="append", choices=sorted(CASES),
+                        help="run only this case (again for more), printing its figures")
     parser.add_argument("--output")
     args = parser.parse_args()
     args.program = os.path.abspath(args.program)
@@ -443,8 +556,11 @@ def main():
                 "--case", name, "--output", output] + sum(
                     (["--knowledge", folder] for folder in args.knowledge), [])
 
-    results = run_in_own_buses("vault-damage-bench-", ("one", "burst", "unwatched", "client"),
-                               case_argv)
+    parts = args.only or ("one", "burst", "unwatched", "gateway one", "gateway burst", "client")
+    results = run_in_own_buses("vault-damage-bench-", parts, case_argv)
+    if args.only:
+        print(json.dumps(results, indent=1))
+        return
     report(args, results)
 
 

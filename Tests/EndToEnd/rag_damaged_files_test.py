@@ -15,7 +15,10 @@ chunk. Then, in a fresh app each:
 - rag-chunks.json rewritten in place with leading spaces: the same hits, read from it anew, and
   no notice, as nothing it holds is lost;
 - a chat grounded in the collection, sent after the cache was emptied: the request the scripted
-  runtime receives carries the grounding with the file's text.
+  runtime receives carries the grounding with the file's text;
+- every record of rag-chunks.json with a field more (as a later version may write them) and no
+  cache, the app started with its gateway on: a grounded gateway request over every collection is
+  answered with the file cited, and the app lives on to answer the playground's search.
 """
 
 import json
@@ -23,9 +26,12 @@ import os
 import re
 import subprocess
 import sys
+import urllib.error
+import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import vexa_e2e  # noqa: E402
+from app_shell_test import free_port  # noqa: E402
 
 # Three collections of distinct words; the one searched holds three files, two of which match
 # the query and a third that the inspector opens, so its chunk is never a hit's excerpt too.
@@ -75,6 +81,7 @@ CASES = [
     ("chunks restored by a rename", "en"),
     ("collections replaced by a rename", "en"),
     ("grounded chat", "en"),
+    ("a field more, through the gateway", "en"),
 ]
 
 
@@ -250,13 +257,22 @@ def check(program, case, language):
                                          model="llama3")
             chat["activeCollectionIDs"] = [ids[COLLECTION]]
             vexa_e2e.write_conversations(session, [chat])
-        vexa_e2e.write_app_settings(session, **settings)
         cache = data_file(session, ".rag-index")
         chunks = data_file(session, "rag-chunks.json")
         assert os.path.getsize(cache) > 0 and os.path.getsize(chunks) > 0
         stored = {c["fileName"]: c["content"] for c in read_json(chunks)}
+        if case == "a field more, through the gateway":
+            endpoint, log = vexa_e2e.start_runtime(session, runtime_script())
+            port = free_port()
+            settings.update(endpoints={"ollama": endpoint}, selectedModel="llama3",
+                            gatewayEnabled=True, gatewayPort=port)
+            add_a_field_to_every_record(chunks)
+            os.remove(cache)
+        vexa_e2e.write_app_settings(session, **settings)
 
         studio = Studio(session, program, language)
+        if case == "a field more, through the gateway":
+            check_grounded_gateway_request(studio, port, log, stored)
         # What the app has mapped at start answers first, as it stands.
         studio.open_vault()
         studio.find("label", studio.texts["chunks"].format(TOTAL_CHUNKS))
@@ -371,6 +387,44 @@ def check_collections_replaced(session, studio):
     studio.find("push button", INSPECTED)
     assert not studio.shown("push button", COLLECTION), studio.labels()
     studio.find("label", studio.texts["chunks"].format(TOTAL_CHUNKS))
+
+
+def add_a_field_to_every_record(chunks):
+    """Each record of the chunks file with one field more, as a later version may write it."""
+    records = read_json(chunks)
+    for record in records:
+        record["addedLater"] = {"kind": "note", "weights": [1, 2.5]}
+    with open(chunks, "w", encoding="utf-8") as out:
+        json.dump(records, out, indent=2)
+
+
+def gateway_post(port, body):
+    """POSTs a chat completion to the app's gateway; its status and decoded answer, or None
+    while nothing answers."""
+    request = urllib.request.Request(
+        "http://127.0.0.1:%d/v1/chat/completions" % port, data=json.dumps(body).encode("utf-8"),
+        headers={"Content-Type": "application/json"}, method="POST")
+    try:
+        with urllib.request.urlopen(request, timeout=60) as reply:
+            return reply.status, json.load(reply)
+    except urllib.error.HTTPError as refused:
+        return refused.code, json.load(refused)
+    except OSError:
+        return None
+
+
+def check_grounded_gateway_request(studio, port, log, stored):
+    """The first grounded gateway request, over every collection, is answered with the file it
+    asks of cited and its text sent to the runtime; the app lives on."""
+    body = {"model": "llama3", "messages": [{"role": "user", "content": QUESTION}],
+            "vexa_rag_collection": "all"}
+    status, answer = studio.wait("the gateway's answer", lambda: gateway_post(port, body))
+    studio.require_alive("the grounded gateway request")
+    assert status == 200, (status, answer)
+    cited = [os.path.basename(c["path"]) for c in answer.get("vexa_citations", [])]
+    assert cited and cited[0] == "lantern.txt", answer
+    sent = studio.wait("the gateway's request at the runtime", lambda: chat_requests(log))
+    assert stored["lantern.txt"] in sent[-1]["messages"][0]["content"], sent
 
 
 def runtime_script():

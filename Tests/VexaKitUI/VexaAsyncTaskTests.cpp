@@ -155,6 +155,36 @@ TEST_F(VexaAsyncTaskTest, AnOwnerThatIsGoneGetsNothingAndItsEndStopsAndJoinsTheW
     EXPECT_EQ(received, std::vector<std::string>{});
 }
 
+// A step bound to the task, kept by another object: it runs while the task is as it was bound,
+// and does nothing once the task is cancelled or gone, though it names the task.
+TEST_F(VexaAsyncTaskTest, ABoundStepRunsOnlyWhileItsTaskIsAsItWasBound) {
+    struct Case {
+        const char* name;
+        bool cancels;
+        bool endsOwner;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"as bound", false, false, true},
+        {"cancelled", true, false, false},
+        {"the task gone", false, true, false},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        auto owner = std::make_unique<Owner>();
+        Owner* const named = owner.get();
+        bool ran = false;
+        const VexaAsyncTask::Step kept = owner->task.bound([&ran, named] {
+            ran = true;
+            named->task.cancel();
+        });
+        if (item.cancels) owner->task.cancel();
+        if (item.endsOwner) owner.reset();
+        kept();
+        EXPECT_EQ(ran, item.runs);
+    }
+}
+
 // The executor the app installs: work posted from any thread runs on the main thread, a post
 // returns at once, a posted wait returns once the main thread ran it.
 TEST_F(VexaAsyncTaskTest, TheMainQueueExecutorRunsPostedWorkOnTheMainThread) {

@@ -39,6 +39,13 @@ void VexaAsyncTask::post(Step step) const {
     Run(shared_, shared_->generation.load(), {}).post(std::move(step));
 }
 
+VexaAsyncTask::Step VexaAsyncTask::bound(Step step) const {
+    return [shared = shared_, generation = shared_->generation.load(), step = std::move(step)] {
+        if (shared->guard.isNull() || shared->generation.load() != generation) return;
+        step();
+    };
+}
+
 void VexaAsyncTask::cancel() {
     ++shared_->generation;
     for (auto& worker : workers_) worker.thread.request_stop();

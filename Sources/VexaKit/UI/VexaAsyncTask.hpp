@@ -79,6 +79,10 @@ public:
     // Queues `step` for the owner's thread from any thread, as a run started now would post
     // it: for work that runs on a thread of its own (the data-file writer) and reports home.
     void post(Step step) const;
+    // `step` bound to the task as it is now, for another object to keep and call later on the
+    // owner's thread: it does nothing once the task was cancelled or is gone (whose end cancels
+    // it) or the owner is, so it may reach the task and what the owner holds.
+    Step bound(Step step) const;
     // Makes every run started so far stale and asks it to stop; returns at once.
     void cancel();
     // The generation runs started now carry.

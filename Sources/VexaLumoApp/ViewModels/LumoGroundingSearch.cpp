@@ -8,29 +8,28 @@ void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string quer
                      std::set<std::string> collections,
                      std::function<void(std::vector<LumoCitation>)> onHits,
                      std::function<void(const std::exception_ptr&)> onError) {
-    const VexaAsyncTask::Generation generation = task.generation();
-    source.whenBuilt([&source, &task, generation, query = std::move(query),
-                      collections = std::move(collections), onHits = std::move(onHits),
-                      onError = std::move(onError)] {
-        if (!task.isCurrent(generation)) return;
+    // The vault keeps the step until it is built: bound to the task, it does nothing once the
+    // task is cancelled or gone, and it holds its own copy of what it reads of the source.
+    source.whenBuilt(task.bound([source, &task, query = std::move(query),
+                                 collections = std::move(collections), onHits = std::move(onHits),
+                                 onError = std::move(onError)] {
         task.start(
             [index = source.searchIndex(), engine = &source.engine, store = &source.store, query,
              collections, topK = source.settings.ragTopK](const VexaAsyncTask::Run&) {
                 lumo_rag_search::Answer answer;
                 if (index->size() > 0) {
-                    answer =
-                        lumo_rag_search::search(*store, *engine, *index, query, collections, topK,
-                                                [store] { return store->loadRAGQueryView(); });
+                    answer = lumo_rag_search::search(*store, *engine, *index, query, collections,
+                                                     topK,
+                                                     lumo_rag_search::sharedViewReadAnew(*store));
                 }
                 return answer;
             },
-            [&source, onHits](lumo_rag_search::Answer answer) {
-                if (answer.unreadable && source.onUnreadable)
-                    source.onUnreadable(*answer.unreadable);
+            [onUnreadable = source.onUnreadable, onHits](lumo_rag_search::Answer answer) {
+                if (answer.unreadable && onUnreadable) onUnreadable(*answer.unreadable);
                 onHits(std::move(answer.hits));
             },
             onError);
-    });
+    }));
 }
 
 }  // namespace lumo_grounding

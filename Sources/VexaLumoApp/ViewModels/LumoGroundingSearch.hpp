@@ -33,7 +33,9 @@ struct Source {
 };
 
 // Returns at once. `onHits` or `onError` runs on the main thread, unless `task` was cancelled
-// (a stop or a newer send) meanwhile, which drops the search. `source` outlives the search.
+// (a stop or a newer send) or is gone meanwhile, which drops the search. The step the vault keeps
+// meanwhile holds a copy of `source`; what that refers to (the vault, the engine, the store and
+// the settings) outlives the task.
 void searchWhenBuilt(const Source& source, VexaAsyncTask& task, std::string query,
                      std::set<std::string> collections,
                      std::function<void(std::vector<LumoCitation>)> onHits,

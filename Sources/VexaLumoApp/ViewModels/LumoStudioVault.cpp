@@ -685,7 +685,7 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
              topK](const VexaAsyncTask::Run&) {
                 // Files that let the state down answer read anew, here and for the views.
                 return lumo_rag_search::search(*store, *engine, *index, query, scope, topK,
-                                               [store] { return store->loadRAGQueryView(); });
+                                               lumo_rag_search::sharedViewReadAnew(*store));
             },
             [this, request](const lumo_rag_search::Answer& answer) {
                 if (answer.unreadable) takeUnreadable(*answer.unreadable);
@@ -695,6 +695,11 @@ void LumoStudioVault::runRAGPlaygroundSearch() {
             [this](const std::exception_ptr& error) {
                 context_.logger.error("RAG search failed: " + vexaUserText(error, VexaLanguage::en),
                                       "rag");
+                const VexaLanguage language = context_.language();
+                context_.showToast(
+                    vexaText("RAG search failed: ", "RAG araması başarısız oldu: ", language) +
+                        vexaUserText(error, language),
+                    true);
             });
     });
 }

@@ -178,19 +178,18 @@ void LumoStudioViewModel::connectAreas() {
             &LumoStudioViewModel::noticeStoreProblems);
     // A grounded gateway request whose index the files let down is answered from them read
     // anew, on the gateway's thread; the vault is told on the main thread and reads them too.
-    gatewayServer_->setSearchIndexRecovery(
-        [store = &store_.rag(), vault = QPointer<LumoStudioVault>(&vault_)](
-            const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
-            const lumo_rag_search::Unreadable unreadable =
-                lumo_rag_search::distrust(*store, failed, error);
+    // Requests that meet the damage together, and the vault's own searches, share one read.
+    gatewayServer_->setSearchIndexRecovery(lumo_rag_search::distrustThenReadAnew(
+        store_.rag(), lumo_rag_search::sharedViewReadAnew(store_.rag()),
+        [vault =
+             QPointer<LumoStudioVault>(&vault_)](const lumo_rag_search::Unreadable& unreadable) {
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
                 [vault, unreadable] {
                     if (vault) vault->takeUnreadable(unreadable);
                 },
                 Qt::QueuedConnection);
-            return std::make_shared<const LumoRAGQueryIndex>(store->loadRAGQueryView());
-        });
+        }));
 }
 
 double LumoStudioViewModel::toastY(double areaHeight, double toastHeight, double inputBandHeight,

@@ -37,6 +37,8 @@ struct ChunkIndexLoad {
         whole,
         // The postings of `terms` only (loadQueryIndex).
         query,
+        // The postings of any term a search asks for later (loadQueryIndex for a view).
+        view,
         // No postings: a count, and the save's reading of a file its run may leave unchanged
         // (loadChunksAlone).
         chunks,
@@ -51,7 +53,8 @@ struct ChunkIndexLoad {
     // A load that wants postings pays for all of them where it must parse the JSON, and
     // leaves a cache for the next.
     bool remakesCache() const {
-        return purpose == Purpose::whole || purpose == Purpose::query || purpose == Purpose::add;
+        return purpose == Purpose::whole || purpose == Purpose::query ||
+               purpose == Purpose::view || purpose == Purpose::add;
     }
 };
 

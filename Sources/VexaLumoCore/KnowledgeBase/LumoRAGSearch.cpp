@@ -1,6 +1,7 @@
 #include "VexaLumoCore/KnowledgeBase/LumoRAGSearch.hpp"
 
 #include <memory>
+#include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
@@ -13,16 +14,29 @@ Unreadable distrust(LumoRAGStore& store, const LumoRAGQueryIndex& index,
     return {error.what(), chunks != nullptr && !chunks->isUnchanged()};
 }
 
+OfflineRAGEngine::ReadAnew distrustThenReadAnew(LumoRAGStore& store, ReadAnew readAnew,
+                                                std::function<void(const Unreadable&)> told) {
+    return [&store, readAnew = std::move(readAnew), told = std::move(told)](
+               const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
+        const Unreadable unreadable = distrust(store, failed, error);
+        if (told) told(unreadable);
+        return readAnew(failed);
+    };
+}
+
+ReadAnew sharedViewReadAnew(LumoRAGStore& store) {
+    return [&store](const LumoRAGQueryIndex& failed) { return store.readViewAnew(failed); };
+}
+
 Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, const LumoRAGQueryIndex& index,
               std::string_view query, const std::optional<std::set<std::string>>& collectionIDs,
-              int topK, const std::function<LumoRAGQueryIndex()>& readAnew) {
+              int topK, const ReadAnew& readAnew) {
     Answer answer;
-    answer.hits = engine.search(
-        query, index, collectionIDs, topK,
-        [&](const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error) {
-            answer.unreadable = distrust(store, failed, error);
-            return std::make_shared<const LumoRAGQueryIndex>(readAnew());
-        });
+    answer.hits =
+        engine.search(query, index, collectionIDs, topK,
+                      distrustThenReadAnew(store, readAnew, [&](const Unreadable& unreadable) {
+                          answer.unreadable = unreadable;
+                      }));
     return answer;
 }
 
@@ -35,7 +49,9 @@ Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, std::string_v
         terms.emplace_back(term);
     }
     const auto load = [&] { return store.loadRAGQueryIndex(terms); };
-    return search(store, engine, load(), query, collectionIDs, topK, load);
+    return search(store, engine, load(), query, collectionIDs, topK, [&](const LumoRAGQueryIndex&) {
+        return std::make_shared<const LumoRAGQueryIndex>(load());
+    });
 }
 
 }  // namespace lumo_rag_search

@@ -2,10 +2,11 @@
 // the index searched, never fails or misleads: where the index's reads fail
 // (LumoRAGSearchIndex::DecodeError), its cache is distrusted and the search is answered from the
 // knowledge base read anew, from rag-chunks.json where the cache cannot be used. The command-line
-// client's search and the app's (playground, grounding, gateway) go through it.
+// client's search and the app's (playground, grounding, gateway) take that one step.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -30,17 +31,31 @@ struct Unreadable {
 Unreadable distrust(LumoRAGStore& store, const LumoRAGQueryIndex& index,
                     const LumoRAGSearchIndex::DecodeError& error);
 
+// How a holder reads the knowledge base anew once the reads of `failed` let its search down.
+using ReadAnew =
+    std::function<std::shared_ptr<const LumoRAGQueryIndex>(const LumoRAGQueryIndex& failed)>;
+
+// The step a search takes where the reads of its index fail, as OfflineRAGEngine::search calls
+// it: the index's cache distrusted, `told` told what was met (on the searching thread), then the
+// knowledge base read anew by `readAnew`.
+OfflineRAGEngine::ReadAnew distrustThenReadAnew(LumoRAGStore& store, ReadAnew readAnew,
+                                                std::function<void(const Unreadable&)> told);
+
+// How the app's holders of a view read it anew: one read between all that meet the same damage
+// (LumoRAGStore::readViewAnew).
+ReadAnew sharedViewReadAnew(LumoRAGStore& store);
+
 struct Answer {
     std::vector<LumoCitation> hits;
     // What the index searched first met, when the hits come from the knowledge base read anew.
     std::optional<Unreadable> unreadable;
 };
 
-// The search over `index`, and over `readAnew()` when its reads fail; throws DecodeError when
-// that fails too.
+// The search over `index`, and over `readAnew`'s index when its reads fail; throws DecodeError
+// when that fails too.
 Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, const LumoRAGQueryIndex& index,
               std::string_view query, const std::optional<std::set<std::string>>& collectionIDs,
-              int topK, const std::function<LumoRAGQueryIndex()>& readAnew);
+              int topK, const ReadAnew& readAnew);
 
 // The same over the knowledge base as a single search reads it (the command-line client).
 Answer search(LumoRAGStore& store, const OfflineRAGEngine& engine, std::string_view query,

@@ -365,9 +365,15 @@ LumoRAGQueryIndex LumoRAGStore::loadQueryIndex(MappedChunksFile&& file,
     if (std::optional<LumoRAGQueryIndex> index = cachedQueryIndex(file)) {
         return std::move(*index);
     }
-    return readAnewForSearch(
-        std::move(file),
-        {ChunkIndexLoad::Purpose::query, asView ? std::vector<std::string>{} : terms}, asView);
+    return readAnewForSearch(std::move(file),
+                             asView ? ChunkIndexLoad{ChunkIndexLoad::Purpose::view}
+                                    : ChunkIndexLoad{ChunkIndexLoad::Purpose::query, terms},
+                             asView);
+}
+
+std::shared_ptr<const LumoRAGQueryIndex> LumoRAGStore::readViewAnew(
+    const LumoRAGQueryIndex& failed) {
+    return viewReadAnew_.readAnew(failed, [&] { return loadRAGQueryView(); });
 }
 
 LumoRAGQueryIndex LumoRAGStore::readAnewForSearch(MappedChunksFile&& mapped,
@@ -465,7 +471,8 @@ LumoRAGSearchIndex LumoRAGStore::parsedChunkIndex(MappedChunksFile&& mapped,
         return index;
     } catch (const LumoRAGSearchIndex::DecodeError&) {
         // A shape the fast loader does not take: the records decoder decides, and names the
-        // problem when there is one.
+        // problem when there is one. A view is searched later for terms no one knows yet, so it
+        // keeps every term's postings.
         file.reset();
         return LumoRAGSearchIndex::fromChunks(loadRAGChunks(),
                                               load.purpose == ChunkIndexLoad::Purpose::query

@@ -42,6 +42,7 @@
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGPendingChunks.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGSharedViewRead.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGStoreObserver.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 #include "VexaLumoCore/Storage/LumoDataFolder.hpp"
@@ -127,6 +128,11 @@ public:
     // postings are read now, and where the cache had to be made again, the view is read back
     // from the new cache rather than kept whole in memory.
     LumoRAGQueryIndex loadRAGQueryView();
+    // The same for a holder of such a view whose reads let it down (its cache distrusted
+    // first), shared between every holder of a view over the same files that asks while it is
+    // read or later, while any of them still holds it: one read for a burst of searches that
+    // meet the same damage (lumo_rag_store::SharedViewRead).
+    std::shared_ptr<const LumoRAGQueryIndex> readViewAnew(const LumoRAGQueryIndex& failed);
     // With the collections a loadRAGCollections() just gave, which need not be read again.
     LumoRAGStoredIndex loadRAGStoredIndex(std::vector<LumoRAGCollection> collections);
     // Reads both retrieval files again and saves them with one collection replaced, as
@@ -284,6 +290,8 @@ private:
     std::mutex rereadLock_;
     std::condition_variable rereadDone_;
     bool rereading_ = false;
+    // The view read anew for holders of views that let them down (readViewAnew).
+    lumo_rag_store::SharedViewRead viewReadAnew_;
     // The caches distrusted, and the chunks files the record's word is not taken for, by the
     // stamps of the files.
     mutable std::mutex distrustedLock_;

@@ -67,6 +67,11 @@ TEST(LumoRAGStore, TheStoreLoadAgreesWithTheRecordsLoadOnEveryShape) {
             "socket", store.rag().loadRAGQueryIndex(termsOf("socket")), std::nullopt, 5);
         expectSameCitations(got, want);
         EXPECT_EQ(store.loadProblems(), problems);
+        // A view, loaded for no term, answers any search as the records do.
+        expectSameCitations(
+            OfflineRAGEngine().search("socket", store.rag().loadRAGQueryView(), std::nullopt, 5),
+            want);
+        EXPECT_EQ(store.loadProblems(), problems);
         EXPECT_EQ(store.rag().countRAGChunks(), store.rag().loadRAGChunks().size());
     }
 }

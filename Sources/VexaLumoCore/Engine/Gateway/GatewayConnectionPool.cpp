@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "VexaKit/Localization/VexaSystemError.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayPeerOwner.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayRouting.hpp"
 
@@ -334,7 +335,19 @@ void GatewayConnectionPool::serveConnection(const VexaFileDescriptor& connection
             const std::lock_guard lock(poolLock_);
             slots_.at(connection.get()).receiving = false;
         }
-        const std::string response = handler_(*outcome.request());
+        std::string response;
+        try {
+            response = handler_(*outcome.request());
+        } catch (const std::exception& error) {
+            // The handler answers every request; one that throws all the same is a fault of the
+            // program's, which costs this request alone, never the connection's thread.
+            VexaAppLogger::shared("VexaLumo")
+                .error(std::string("A gateway request could not be answered: ") + error.what(),
+                       "gateway");
+            response = GatewayHTTPParser::buildResponse(
+                500, "Internal Server Error", kJSONType,
+                gateway_routes::jsonError(std::string("The request failed: ") + error.what()));
+        }
         // A completion cut short by the server's shutdown is not worth sending.
         if (shutdown_.stop_requested()) return;
         sendAndClose(connection, response, !finished);

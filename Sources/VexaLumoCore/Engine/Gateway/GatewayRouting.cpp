@@ -8,6 +8,7 @@
 #include "VexaKit/Cloud/VexaHTTPTransport.hpp"
 #include "VexaKit/Localization/VexaErrorText.hpp"
 #include "VexaKit/Utilities/VexaASCII.hpp"
+#include "VexaKit/Utilities/VexaAppLogger.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaKit/Utilities/VexaUnicode.hpp"
 #include "VexaLumoCore/Engine/Gateway/GatewayChatWireFormats.hpp"
@@ -192,7 +193,14 @@ GatewayRouteResponse chatCompletion(const GatewayHTTPRequest& request,
             // read anew answers, from rag-chunks.json where the cache is bad.
             citations = services.ragEngine.search(lastUser->content, *index, collectionIDs,
                                                   ctx.ragTopK, services.readSearchIndexAnew);
-        } catch (const LumoRAGSearchIndex::DecodeError& error) {
+        } catch (const std::exception& error) {
+            // Files that do not read are the files' fault; anything else is the program's own
+            // and is logged. Either way only this request is refused.
+            if (dynamic_cast<const LumoRAGSearchIndex::DecodeError*>(&error) == nullptr) {
+                VexaAppLogger::shared("VexaLumo")
+                    .error(std::string("A grounded gateway request failed: ") + error.what(),
+                           "gateway");
+            }
             return answer(
                 500, "Internal Server Error",
                 jsonError(std::string("The knowledge base could not be read: ") + error.what()),

@@ -7,6 +7,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -400,7 +401,8 @@ TEST(SuiteAIGatewayChat, GroundsInTheChunksOfTheContextInForce) {
 
 // A context whose shared index reads files another program then cut short: a grounded request is
 // answered from the knowledge base read anew where the owner can read it, and refused with the
-// reason where it cannot; never a crash, never citations read from the wrong place.
+// reason where it cannot, or where the read anew fails for any other reason; never a crash, never
+// citations read from the wrong place.
 TEST(SuiteAIGatewayChat, AnIndexWhoseFilesWereCutShortIsReadAnewOrRefused) {
     const RetrievalData data;
     const vexa_test::TemporaryDirectory root;
@@ -423,6 +425,18 @@ TEST(SuiteAIGatewayChat, AnIndexWhoseFilesWereCutShortIsReadAnewOrRefused) {
     EXPECT_EQ(refused.status, 500);
     EXPECT_TRUE(refused.errorMessage().starts_with("The knowledge base could not be read: "))
         << refused.errorMessage();
+    EXPECT_EQ(gateway.sentCount(), 0u);
+
+    // A fault of the program's own in the read anew refuses that request alone.
+    gateway.server().setSearchIndexRecovery(
+        [&](const LumoRAGQueryIndex&,
+            const LumoRAGSearchIndex::DecodeError&) -> std::shared_ptr<const LumoRAGQueryIndex> {
+            throw std::logic_error("a fault of the program's");
+        });
+    const HTTPAnswer faulted = ask();
+    EXPECT_EQ(faulted.status, 500);
+    EXPECT_NE(faulted.errorMessage().find("a fault of the program's"), std::string::npos)
+        << faulted.errorMessage();
     EXPECT_EQ(gateway.sentCount(), 0u);
 
     int readsAnew = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <latch>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -75,9 +77,9 @@ void expectAnswersOfTheChunksFile(LumoPersistenceStore& store) {
                 expectSameCitations(answer.hits, want);
             };
             check(lumo_rag_search::search(store.rag(), engine, query, filter, 8));
-            const auto readAnew = [&] { return store.rag().loadRAGQueryView(); };
-            check(lumo_rag_search::search(store.rag(), engine, readAnew(), query, filter, 8,
-                                          readAnew));
+            check(lumo_rag_search::search(store.rag(), engine, store.rag().loadRAGQueryView(),
+                                          query, filter, 8,
+                                          lumo_rag_search::sharedViewReadAnew(store.rag())));
         }
     }
 }
@@ -262,9 +264,9 @@ TEST(LumoRAGMappedIndex, FilesChangedUnderAHeldViewAreReadAnewNotMisread) {
         const auto before = engine.search("socket timeout", view, std::nullopt, 8);
         item.change(saved);
 
-        const auto readAnew = [&] { return store.rag().loadRAGQueryView(); };
-        const auto answer = lumo_rag_search::search(store.rag(), engine, view, "socket timeout",
-                                                    std::nullopt, 8, readAnew);
+        const auto answer =
+            lumo_rag_search::search(store.rag(), engine, view, "socket timeout", std::nullopt, 8,
+                                    lumo_rag_search::sharedViewReadAnew(store.rag()));
         if (!item.chunksFileChanged) {
             // Its own files stay as they were mapped: it answers as before.
             EXPECT_FALSE(answer.unreadable);
@@ -323,7 +325,7 @@ TEST(LumoRAGMappedIndex, SearchesMeetingADamagedCacheTogetherReadTheChunksFileOn
                 start.arrive_and_wait();
                 answers[s] = lumo_rag_search::search(
                     store.rag(), engine, view, "socket timeout", std::nullopt, 8,
-                    [&] { return store.rag().loadRAGQueryView(); });
+                    lumo_rag_search::sharedViewReadAnew(store.rag()));
             });
         }
     }
@@ -335,6 +337,68 @@ TEST(LumoRAGMappedIndex, SearchesMeetingADamagedCacheTogetherReadTheChunksFileOn
     // The cache it wrote serves the next view too.
     ASSERT_NE(store.rag().loadRAGQueryView().cacheFile(), nullptr);
     EXPECT_EQ(observer->reads, 1);
+}
+
+// Holders of one view that meet its damage together (the gateway's requests, the playground, a
+// chat's grounding) are handed one view read anew between them, made by one read, and so are
+// those that ask while any holder keeps it; the view read anew letting its own holder down is
+// read anew again, and once no one holds it a holder of the old view reads the cache it left.
+TEST(LumoRAGMappedIndex, HoldersOfADamagedViewShareTheOneReadAnew) {
+    constexpr int kHolders = 8;
+    struct CountingReads : LumoRAGStoreObserver {
+        std::atomic<int> reads = 0;
+        void wholeChunksRead() override { ++reads; }
+    };
+    const SavedKnowledgeBase saved;
+    LumoPersistenceStore store(saved.root.path());
+    const LumoRAGQueryIndex view = store.rag().loadRAGQueryView();
+    ASSERT_NE(view.cacheFile(), nullptr);
+    const auto want =
+        lumoRAGRecordSearch("socket timeout", store.rag().loadRAGIndex().chunks, std::nullopt, 8);
+    fs::resize_file(saved.cache(), fs::file_size(saved.cache()) / 2);
+    const auto observer = std::make_shared<CountingReads>();
+    store.rag().setObserver(observer);
+    const LumoRAGSearchIndex::DecodeError met("bad posting");
+    std::atomic<int> told = 0;
+    const OfflineRAGEngine::ReadAnew readAnew = lumo_rag_search::distrustThenReadAnew(
+        store.rag(), lumo_rag_search::sharedViewReadAnew(store.rag()),
+        [&](const lumo_rag_search::Unreadable& unreadable) {
+            EXPECT_EQ(unreadable.reason, "bad posting");
+            ++told;
+        });
+
+    std::vector<std::shared_ptr<const LumoRAGQueryIndex>> handed(kHolders);
+    {
+        std::latch start(kHolders);
+        std::vector<std::jthread> holders;
+        for (int h = 0; h < kHolders; ++h) {
+            holders.emplace_back([&, h] {
+                start.arrive_and_wait();
+                handed[h] = readAnew(view, met);
+            });
+        }
+    }
+    EXPECT_EQ(observer->reads.load(), 1);
+    EXPECT_EQ(told.load(), kHolders);
+    ASSERT_NE(handed[0], nullptr);
+    for (const auto& each : handed) EXPECT_EQ(each, handed[0]);
+    const OfflineRAGEngine engine;
+    expectSameCitations(engine.search("socket timeout", *handed[0], std::nullopt, 8), want);
+    // Asked later, while it is held: the same.
+    EXPECT_EQ(readAnew(view, met), handed[0]);
+
+    // The view read anew lets its own holder down: another is read.
+    const std::shared_ptr<const LumoRAGQueryIndex> again = readAnew(*handed[0], met);
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, handed[0]);
+    EXPECT_EQ(observer->reads.load(), 2);
+
+    // Held by no one any more: a holder of the old view reads the cache the last read wrote.
+    handed.clear();
+    const std::shared_ptr<const LumoRAGQueryIndex> later = readAnew(view, met);
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE(later->cacheFile(), nullptr);
+    EXPECT_EQ(observer->reads.load(), 2);
 }
 
 }  // namespace
