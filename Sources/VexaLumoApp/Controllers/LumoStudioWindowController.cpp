@@ -222,6 +222,16 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
             frameSaveTimer_.start();
             holdMinimumSize();
             break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // The menu titles show their mnemonics while Alt is held, as desktop menu bars do.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                menuBar_->setShowsMnemonics(event->type() == QEvent::KeyPress);
+            break;
+        case QEvent::FocusOut:
+            // Alt let go in another window.
+            menuBar_->setShowsMnemonics(false);
+            break;
         case QEvent::ShortcutOverride:
             if (readOnlyTextLeavesToShortcuts(window_->activeFocusItem(),
                                               *static_cast<QKeyEvent*>(event))) {
