@@ -24,6 +24,7 @@
 
 #include <fmt/format.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -49,6 +50,7 @@
 #include "StallHeartbeat.hpp"
 #include "Support/LumoStudioTestAccess.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
+#include "Support/VexaOffscreenDesktop.hpp"
 #include "VexaKit/UI/VexaAsyncTask.hpp"
 #include "VexaKit/Utilities/VexaUserDefaults.hpp"
 #include "VexaLumoApp/App/VexaLumoAppDelegate.hpp"
@@ -578,9 +580,14 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const fs::path screen =
+        fs::temp_directory_path() / fmt::format("vault_stall_bench-screen-{}", ::getpid());
+    vexa_test::useOffscreenDesktop(screen);
     // The studio's main menu is made of widgets.
     QApplication app(argc, argv);
     const vexa_qt::MainQueueExecutor mainQueue;
-    return run(chunkCount, budgetMs, keepData, views);
+    const int status = run(chunkCount, budgetMs, keepData, views);
+    std::error_code ignored;
+    fs::remove_all(screen, ignored);
+    return status;
 }

@@ -91,7 +91,7 @@ def check_menus(desktop, app):
                 (_, label), (shortcut, keys) = texts
                 assert label[0] + label[2] < keys[0], (
                     "\"%s\" at %s runs into \"%s\" at %s" % (row.name, label, shortcut, keys))
-        # Closed by its title, as it opened: after Escape the bar lets the next click go by.
+        # Closed by its title, as it opened.
         desktop.click(title)
         vexa_e2e.wait_for("the %s menu to close" % title.name,
                           lambda: not showing(desktop, app, "popup menu"))

@@ -194,13 +194,16 @@ class Session:
 
 
 class Desktop:
-    """What a user sees, through AT-SPI; import after the session exists."""
+    """What a user sees, through AT-SPI; import after the session exists. `scale` is the program's
+    QT_SCALE_FACTOR: Qt reports extents over AT-SPI in its device-independent pixels, which this
+    class turns into the screen's pixels, as xdotool and the X server count them."""
 
-    def __init__(self, session):
+    def __init__(self, session, scale=1):
         import pyatspi  # noqa: import here, once DISPLAY and the bus are set
 
         self.pyatspi = pyatspi
         self.session = session
+        self.scale = scale
 
     def application(self, name, seconds=30):
         def find():
@@ -239,7 +242,7 @@ class Desktop:
     def extents(self, node):
         """(x, y, width, height) on the screen."""
         box = node.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
-        return box.x, box.y, box.width, box.height
+        return tuple(round(value * self.scale) for value in (box.x, box.y, box.width, box.height))
 
     def on_screen(self, node):
         """Whether `node` is drawn with a size (some nodes have no geometry at all)."""

@@ -1,5 +1,6 @@
 // The GUI application that design-system tests need for fonts and Qt Quick items: one per test
-// process, offscreen unless the caller chose a platform, ended after the last test.
+// process, offscreen on a desktop-sized screen unless the caller chose a platform, ended after
+// the last test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+
+#include "Support/VexaOffscreenDesktop.hpp"
+#include "Support/VexaTestSupport.hpp"
 
 namespace vexa_test {
 
@@ -79,7 +83,7 @@ template <class Application = QGuiApplication>
 bool ensureApplication() {
     if (QCoreApplication::instance() != nullptr)
         return qobject_cast<Application*>(QCoreApplication::instance()) != nullptr;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    useOffscreenDesktop(testRoot() / "offscreen");
     static int argc = 1;
     static char name[] = "VexaKitUITests";
     static char* argv[] = {name, nullptr};

@@ -40,6 +40,30 @@ TEST(VexaFloatingPanelGeometry, CentresRaisedAndKeepsClearOfTheBottom) {
     }
 }
 
+// Raised and clear of the bottom only as far as the usable area lets it stay whole on it; a
+// panel larger than the area along a side is placed there as above.
+TEST(VexaFloatingPanelGeometry, StaysWithinTheUsableAreaAlongEachSideWhereItFits) {
+    struct Case {
+        const char* name;
+        VexaScreenArea area;
+        VexaPoint want;
+    };
+    const Case cases[] = {
+        // Raised to 20 - 40, and clear of the bottom at 16: both off the top.
+        {"470 high", screen(0, 0, 1440, 470), {400, 0}},
+        {"440 high, below a top bar", {{0, 0, 1440, 500}, {0, 60, 1440, 440}}, {400, 60}},
+        {"narrower than the panel stays centred", screen(0, 0, 600, 800), {-20, 145}},
+        {"offset and just fitting", screen(100, 50, 640, 430), {100, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<VexaScreenArea> screens{c.area};
+        EXPECT_EQ(placeFloatingPanel({kQuickAsk, true, std::nullopt}, screens, 0,
+                                     {c.area.frame.x + 5, c.area.frame.y + 5}),
+                  c.want);
+    }
+}
+
 TEST(VexaFloatingPanelGeometry, PicksTheScreenUnderThePointerElsePrimaryElseFirst) {
     const std::vector<VexaScreenArea> screens{screen(0, 0, 1000, 800), screen(1000, 0, 1000, 800)};
     struct Case {

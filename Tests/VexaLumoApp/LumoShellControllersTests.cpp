@@ -180,9 +180,10 @@ TEST_F(LumoShellTest, MainMenusFillAsTheyOpenWithoutWarnings) {
     strayItemWarnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(countStrayItemWarnings);
     for (int index = 0; index < bar->property("count").toInt(); ++index) {
-        QObject* menu = nullptr;
-        ASSERT_TRUE(QMetaObject::invokeMethod(
-            bar, "menuAt", QGenericReturnArgument("QQuickMenu*", &menu), Q_ARG(int, index)));
+        QVariant found;
+        ASSERT_TRUE(QMetaObject::invokeMethod(bar, "menuAt", Q_RETURN_ARG(QVariant, found),
+                                              Q_ARG(QVariant, index)));
+        QObject* menu = found.value<QObject*>();
         ASSERT_NE(menu, nullptr) << index;
         ASSERT_TRUE(QMetaObject::invokeMethod(menu, "open"));
         EXPECT_GT(menu->property("count").toInt(), 0) << index;

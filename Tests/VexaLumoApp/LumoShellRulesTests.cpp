@@ -17,6 +17,10 @@
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 #include "VexaLumoApp/Controllers/LumoTrayActivationPoint.hpp"
 
+void PrintTo(const LumoWindowRect& rect, std::ostream* out) {
+    *out << '{' << rect.x << ", " << rect.y << ", " << rect.width << ", " << rect.height << '}';
+}
+
 namespace {
 
 // The popover (320 by 452) opens at the clicked point, not at one place whatever the point: below
@@ -262,7 +266,79 @@ TEST(LumoStudioWindowFrame, RestoresAFrameThatStillReachesAScreenElseCentres) {
         {LumoWindowRect{100, -900, 1260, 800}, centred},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(lumo_studio_frame::restoredFrame(c.saved, screens, primary), c.want);
+        EXPECT_EQ(lumo_studio_frame::placedFrame({c.saved, screens, primary}), c.want);
+}
+
+// A screen smaller than the window, at a scale factor of 2 or with a panel: the window and its
+// window manager's frame fit the available area, never below the minimum size.
+TEST(LumoStudioWindowFrame, FitsTheAvailableAreaFrameAndAllNeverBelowTheMinimum) {
+    const LumoWindowRect scaled{0, 0, 1200, 750};  // 2400 by 1500 at scale 2
+    const LumoWindowRect underPanel{0, 30, 1280, 770};
+    const LumoWindowRect logical{0, 0, 1280, 800};  // 2560 by 1600 at scale 2
+    const LumoWindowRect tiny{0, 0, 640, 400};
+    const LumoWindowRect wide{0, 0, 1920, 1080};
+    const LumoWindowRect right{1200, 0, 1920, 1080};
+    const LumoWindowMargins none{};
+    const LumoWindowMargins framed{1, 20, 1, 1};
+    struct Case {
+        const char* name;
+        std::vector<LumoWindowRect> screens;  // the first is the primary
+        std::optional<LumoWindowRect> saved;
+        LumoWindowMargins margins;
+        LumoWindowRect want;
+    };
+    const Case cases[] = {
+        {"first launch fills a smaller screen", {scaled}, std::nullopt, none, {0, 0, 1200, 750}},
+        {"only the side that does not fit", {underPanel}, std::nullopt, none, {10, 30, 1260, 770}},
+        {"the frame counts", {logical}, std::nullopt, framed, {10, 20, 1260, 779}},
+        {"a framed window that fits is centred frame and all",
+         {wide},
+         std::nullopt,
+         framed,
+         {330, 149, 1260, 800}},
+        {"below the minimum: from the area's corner",
+         {tiny},
+         std::nullopt,
+         none,
+         {0, 0, 1020, 680}},
+        {"a saved frame larger than the screen",
+         {scaled},
+         LumoWindowRect{100, 20, 3000, 2000},
+         none,
+         {0, 0, 1200, 750}},
+        {"a saved frame too wide keeps its height and place",
+         {scaled},
+         LumoWindowRect{50, 40, 1500, 700},
+         none,
+         {0, 40, 1200, 700}},
+        {"on the screen its title strip is on",
+         {scaled, right},
+         LumoWindowRect{1300, 100, 2400, 1200},
+         none,
+         {1200, 0, 1920, 1080}},
+        {"a saved frame that fits its second screen",
+         {scaled, right},
+         LumoWindowRect{1300, 100, 1600, 900},
+         none,
+         {1300, 100, 1600, 900}},
+        {"a saved frame that fits only without the frame",
+         {scaled},
+         LumoWindowRect{0, 20, 1200, 730},
+         framed,
+         {1, 20, 1198, 729}},
+        {"a saved frame below the minimum on a tiny screen",
+         {tiny},
+         LumoWindowRect{0, 0, 600, 400},
+         none,
+         {0, 0, 1020, 680}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(lumo_studio_frame::placedFrame({c.saved, c.screens, c.screens.front(),
+                                                  lumo_studio_frame::kMinimumSize,
+                                                  lumo_studio_frame::kFirstLaunchSize, c.margins}),
+                  c.want);
+    }
 }
 
 // Qt Quick's software renderer only where no GPU would draw anyway, and never over a renderer

@@ -1,7 +1,9 @@
 // The studio window's menu bar model, as the glass menu bar reads it: entries with their states
-// as they are at each opening, submenus listed anew, shortcuts that run only enabled items.
+// as they are at each opening, submenus listed anew, shortcuts that run only enabled items, the
+// open menu as presses, the pointer and keys move it, and the titles' mnemonics.
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,101 @@ TEST(LumoStudioMenuBar, ShortcutsCoverEveryItemWithAKeyInMenusAndSubmenus) {
         shortcuts.append(shortcut.sequence + "=" + shortcut.path);
     EXPECT_EQ(shortcuts,
               (QStringList{"Ctrl+Q=0/0", "Ctrl+C=1/0", "Ctrl+V=1/2", "Ctrl+Shift+E=1/4/0"}));
+}
+
+// Which menu is open after each step: presses toggle, the pointer switches only while a menu is
+// open, a menu's own closing clears only itself, Left and Right go round the ends.
+TEST(LumoStudioMenuBar, OpenMenuFollowsPressesPointerKeysAndClosings) {
+    enum Kind { press, hover, closed, sideways, mnemonic };
+    struct Step {
+        Kind kind;
+        int value;
+        int open;  // -1: none
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"a press opens, a second closes", {{press, 1, 1}, {press, 1, -1}}},
+        {"a press on another title switches", {{press, 0, 0}, {press, 2, 2}}},
+        {"the pointer alone opens nothing", {{hover, 2, -1}, {hover, 0, -1}}},
+        {"the pointer switches while open", {{press, 0, 0}, {hover, 3, 3}, {hover, 1, 1}}},
+        // Escape with the pointer still on the title, then the first click on another.
+        {"closed by Escape, then a click opens",
+         {{press, 0, 0}, {closed, 0, -1}, {hover, 0, -1}, {hover, 1, -1}, {press, 1, 1}}},
+        {"the menu left behind by a switch closes", {{press, 0, 0}, {press, 1, 1}, {closed, 0, 1}}},
+        {"left and right go round the ends",
+         {{press, 0, 0}, {sideways, -1, 3}, {sideways, 1, 0}, {sideways, 1, 1}}},
+        {"keys do nothing while closed", {{sideways, 1, -1}}},
+        {"a mnemonic opens its menu, open or not",
+         {{mnemonic, 2, 2}, {mnemonic, 0, 0}, {mnemonic, 0, 0}}},
+        {"out of range does nothing",
+         {{press, 4, -1}, {mnemonic, -1, -1}, {press, 1, 1}, {hover, 9, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fixture;
+        std::vector<VexaCustomMenu> menus = fixture.menus();
+        menus.emplace_back("Studio", std::vector<VexaMenuElement>{});
+        menus.emplace_back("Window", std::vector<VexaMenuElement>{});
+        LumoStudioMenuBar bar(std::move(menus));
+        QSignalSpy changes(&bar, &LumoStudioMenuBar::openMenuChanged);
+        int expectedChanges = 0;
+        int before = -1;
+        for (const Step& step : c.steps) {
+            switch (step.kind) {
+                case press:
+                    bar.pressTitle(step.value);
+                    break;
+                case hover:
+                    bar.hoverTitle(step.value);
+                    break;
+                case closed:
+                    bar.menuClosed(step.value);
+                    break;
+                case sideways:
+                    bar.stepMenu(step.value);
+                    break;
+                case mnemonic:
+                    bar.openByMnemonic(step.value);
+                    break;
+            }
+            EXPECT_EQ(bar.openMenu(), step.open);
+            expectedChanges += step.open != before;
+            before = step.open;
+        }
+        EXPECT_EQ(changes.count(), expectedChanges) << "a change told once, and only a change";
+    }
+}
+
+// Each title's mnemonic is its first letter no earlier title took, in either case; a title
+// without a free letter has none. Shown underlined, the title's markup escaped.
+TEST(LumoStudioMenuBar, MnemonicsTakeEachTitlesFirstFreeLetter) {
+    struct Case {
+        QStringList titles;
+        QStringList keys;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {{"File", "Edit", "Studio", "Window"},
+         {"Alt+F", "Alt+E", "Alt+S", "Alt+W"},
+         {"<u>F</u>ile", "<u>E</u>dit", "<u>S</u>tudio", "<u>W</u>indow"}},
+        {{"Dosya", "Düzen", "Stüdyo", "Pencere"},
+         {"Alt+D", "Alt+Ü", "Alt+S", "Alt+P"},
+         {"<u>D</u>osya", "D<u>ü</u>zen", "<u>S</u>tüdyo", "<u>P</u>encere"}},
+        {{"VexaLumo", "vex", "1 & 2", "<b>"},
+         {"Alt+V", "Alt+E", "", "Alt+B"},
+         {"<u>V</u>exaLumo", "v<u>e</u>x", "1 &amp; 2", "&lt;<u>b</u>&gt;"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<VexaCustomMenu> menus;
+        for (const QString& title : c.titles)
+            menus.emplace_back(title.toStdString(), std::vector<VexaMenuElement>{});
+        const LumoStudioMenuBar bar(std::move(menus));
+        EXPECT_EQ(bar.mnemonicKeys(), c.keys);
+        EXPECT_EQ(bar.mnemonicTitles(), c.shown);
+    }
 }
 
 }  // namespace

@@ -38,7 +38,12 @@ std::optional<VexaPoint> placeFloatingPanel(const VexaFloatingPanelRequest& requ
     const double centredTop = area.y + area.height / 2 - size.height / 2;
     // Raised above the centre, but its bottom edge never closer than the margin to the bottom
     // of the usable area (a panel taller than the area then runs off the top instead).
-    const double top = std::min(centredTop - kFloatingPanelRaise,
-                                area.bottom() - kFloatingPanelBottomMargin - size.height);
-    return VexaPoint{area.x + area.width / 2 - size.width / 2, top};
+    double top = std::min(centredTop - kFloatingPanelRaise,
+                          area.bottom() - kFloatingPanelBottomMargin - size.height);
+    double left = area.x + area.width / 2 - size.width / 2;
+    // Wholly on the usable area wherever it fits there, even if that brings it nearer the bottom
+    // or less raised.
+    if (size.height <= area.height) top = std::clamp(top, area.y, area.bottom() - size.height);
+    if (size.width <= area.width) left = std::clamp(left, area.x, area.right() - size.width);
+    return VexaPoint{left, top};
 }

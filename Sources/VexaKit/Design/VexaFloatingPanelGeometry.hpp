@@ -30,7 +30,8 @@ std::optional<std::size_t> activeScreenIndex(std::span<const VexaScreenArea> scr
 
 // The panel's new top-left corner, or none when it keeps its position (no anchor and not
 // centred, or centred with no screen). An anchor puts the panel's bottom-left corner on the
-// anchor's bottom-left corner and wins over centring.
+// anchor's bottom-left corner and wins over centring. A centred panel stays within the usable
+// area along each side where it fits.
 std::optional<VexaPoint> placeFloatingPanel(const VexaFloatingPanelRequest& request,
                                             std::span<const VexaScreenArea> screens,
                                             std::optional<std::size_t> primary, VexaPoint pointer);

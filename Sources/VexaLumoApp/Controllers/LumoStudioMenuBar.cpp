@@ -20,13 +20,34 @@ QString joined(const QString& path, std::size_t index) {
     return path.isEmpty() ? last : path + QLatin1Char('/') + last;
 }
 
+// Where each title's mnemonic is: its first letter that no earlier title has taken, since the
+// main menu's titles mark none ("Dosya" takes the D, so "Düzen" gets its ü). -1 for a title
+// without a free letter.
+QList<int> mnemonicPositions(const QStringList& titles) {
+    QList<int> positions;
+    QStringList taken;
+    for (const QString& title : titles) {
+        int position = -1;
+        for (int i = 0; i < title.size() && position < 0; ++i) {
+            const QString letter = title.mid(i, 1).toCaseFolded();
+            if (title.at(i).isLetter() && !taken.contains(letter)) {
+                position = i;
+                taken.append(letter);
+            }
+        }
+        positions.append(position);
+    }
+    return positions;
+}
+
 }  // namespace
 
 LumoStudioMenuBar::LumoStudioMenuBar(std::vector<VexaCustomMenu> menus,
                                      std::function<bool()> isTextInputFocused, QObject* parent)
     : QObject(parent),
       menus_(std::move(menus)),
-      isTextInputFocused_(std::move(isTextInputFocused)) {
+      isTextInputFocused_(std::move(isTextInputFocused)),
+      state_(static_cast<int>(menus_.size())) {
     refreshTitles();
     for (std::size_t i = 0; i < menus_.size(); ++i)
         collectShortcuts(menus_[i].elements, joined({}, i));
@@ -38,7 +59,56 @@ void LumoStudioMenuBar::refreshTitles() {
         titles.append(menu.title ? QString::fromStdString(menu.title()) : QString());
     if (titles == titles_) return;
     titles_ = titles;
+    mnemonicKeys_.clear();
+    mnemonicTitles_.clear();
+    const QList<int> positions = mnemonicPositions(titles_);
+    for (int i = 0; i < titles_.size(); ++i) {
+        const QString& title = titles_.at(i);
+        const int at = positions.at(i);
+        if (at < 0) {
+            mnemonicKeys_.append(QString());
+            mnemonicTitles_.append(title.toHtmlEscaped());
+            continue;
+        }
+        mnemonicKeys_.append(QStringLiteral("Alt+") + title.mid(at, 1).toUpper());
+        mnemonicTitles_.append(title.left(at).toHtmlEscaped() + QStringLiteral("<u>") +
+                               title.mid(at, 1).toHtmlEscaped() + QStringLiteral("</u>") +
+                               title.mid(at + 1).toHtmlEscaped());
+    }
     emit titlesChanged();
+}
+
+void LumoStudioMenuBar::setShowsMnemonics(bool shows) {
+    if (shows == showsMnemonics_) return;
+    showsMnemonics_ = shows;
+    emit showsMnemonicsChanged();
+}
+
+template <class Change>
+void LumoStudioMenuBar::moveOpenMenu(Change change) {
+    const int before = openMenu();
+    change(state_);
+    if (openMenu() != before) emit openMenuChanged();
+}
+
+void LumoStudioMenuBar::pressTitle(int index) {
+    moveOpenMenu([index](LumoMenuBarState& state) { state.press(index); });
+}
+
+void LumoStudioMenuBar::hoverTitle(int index) {
+    moveOpenMenu([index](LumoMenuBarState& state) { state.hover(index); });
+}
+
+void LumoStudioMenuBar::menuClosed(int index) {
+    moveOpenMenu([index](LumoMenuBarState& state) { state.closed(index); });
+}
+
+void LumoStudioMenuBar::stepMenu(int delta) {
+    moveOpenMenu([delta](LumoMenuBarState& state) { state.step(delta); });
+}
+
+void LumoStudioMenuBar::openByMnemonic(int index) {
+    moveOpenMenu([index](LumoMenuBarState& state) { state.mnemonic(index); });
 }
 
 // Shortcuts work while their menu is closed, as a menu bar's do: every item with a key, in the

@@ -89,24 +89,49 @@ QQuickWindow& LumoStudioWindowController::ensureWindow() {
     content_.build(*window, {{QStringLiteral("accentColor"), lumoAccentColor()},
                              {QStringLiteral("menus"), QVariant::fromValue(menuBar_.get())}});
 
+    const auto saved = defaults_.value(lumo_studio_frame::kAutosaveName);
+    openingFrame_ = saved ? lumo_studio_frame::decode(*saved) : std::nullopt;
+    window_ = std::move(window);
+    // The window manager's frame is not known before it has framed the window: placed without
+    // it now, and once more when it is known.
+    placeOnScreen(QMargins());
+    awaitingFrame_ = true;
+
+    window_->installEventFilter(this);
+    if (hiddenFromTaskbar_) {
+        window_->create();  // the native window, so the hint goes on before it is mapped
+        lumoSetSkipTaskbar(*window_, true);
+    }
+    return *window_;
+}
+
+void LumoStudioWindowController::placeOnScreen(const QMargins& frame) {
     std::vector<LumoWindowRect> screens;
     for (const QScreen* screen : QGuiApplication::screens())
         screens.push_back(toRect(screen->availableGeometry()));
     const QScreen* primary = QGuiApplication::primaryScreen();
     const LumoWindowRect primaryArea =
         primary ? toRect(primary->availableGeometry()) : LumoWindowRect{0, 0, 1280, 800};
-    const auto saved = defaults_.value(lumo_studio_frame::kAutosaveName);
-    const LumoWindowRect frame = lumo_studio_frame::restoredFrame(
-        saved ? lumo_studio_frame::decode(*saved) : std::nullopt, screens, primaryArea);
-    window->setGeometry(frame.x, frame.y, frame.width, frame.height);
+    const LumoWindowRect placed = lumo_studio_frame::placedFrame(
+        {openingFrame_,
+         screens,
+         primaryArea,
+         lumo_studio_frame::kMinimumSize,
+         lumo_studio_frame::kFirstLaunchSize,
+         {frame.left(), frame.top(), frame.right(), frame.bottom()}});
+    const QRect geometry(placed.x, placed.y, placed.width, placed.height);
+    if (geometry != window_->geometry()) window_->setGeometry(geometry);
+}
 
-    window->installEventFilter(this);
-    if (hiddenFromTaskbar_) {
-        window->create();  // the native window, so the hint goes on before it is mapped
-        lumoSetSkipTaskbar(*window, true);
-    }
-    window_ = std::move(window);
-    return *window_;
+void LumoStudioWindowController::placeOnceFramed() {
+    if (!awaitingFrame_ || !window_->isExposed()) return;
+    // Shown without a window manager, or framed by one by the time the window is exposed.
+    awaitingFrame_ = false;
+    const QMargins frame = window_->frameMargins();
+    if (frame.isNull()) return;
+    // Placed again from what it opened with: only a frame that would run off the screen moves
+    // or shrinks the window.
+    placeOnScreen(frame);
 }
 
 void LumoStudioWindowController::show() {
@@ -188,6 +213,7 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
             // Qt has updated the window's exposure by now; an expose of nothing is a window the
             // window manager unmapped (another desktop) or the system no longer shows.
             reportSight();
+            placeOnceFramed();
             break;
         case QEvent::Move:
             frameSaveTimer_.start();
@@ -195,6 +221,16 @@ bool LumoStudioWindowController::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
             frameSaveTimer_.start();
             holdMinimumSize();
+            break;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            // The menu titles show their mnemonics while Alt is held, as desktop menu bars do.
+            if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Alt)
+                menuBar_->setShowsMnemonics(event->type() == QEvent::KeyPress);
+            break;
+        case QEvent::FocusOut:
+            // Alt let go in another window.
+            menuBar_->setShowsMnemonics(false);
             break;
         case QEvent::ShortcutOverride:
             if (readOnlyTextLeavesToShortcuts(window_->activeFocusItem(),

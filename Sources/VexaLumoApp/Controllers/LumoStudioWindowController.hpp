@@ -6,12 +6,15 @@
 // is shown, closed, minimised, restored, unmapped by the window manager or wholly covered.
 #pragma once
 
+#include <QMargins>
 #include <QObject>
 #include <QTimer>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "LumoHostedView.hpp"
+#include "LumoStudioWindowFrame.hpp"
 #include "VexaKit/Design/VexaMainMenuModel.hpp"
 
 class LumoStudioMenuBar;
@@ -54,6 +57,10 @@ private:
     void reportSight();
     // After a resize: grows the window back to its minimum size when it was made smaller.
     void holdMinimumSize();
+    // Places the window on its screen, as it opens, with the window manager's `frame` around it.
+    void placeOnScreen(const QMargins& frame);
+    // Once, at the first exposure: the window's frame is known by then.
+    void placeOnceFramed();
 
     LumoStudioViewModel& viewModel_;
     QQmlEngine& engine_;
@@ -68,4 +75,7 @@ private:
     LumoHostedView content_;
     QTimer frameSaveTimer_;
     bool hiddenFromTaskbar_ = false;
+    // The saved frame the window opened with, if any.
+    std::optional<LumoWindowRect> openingFrame_;
+    bool awaitingFrame_ = false;
 };

@@ -25,6 +25,23 @@ bool intersects(const LumoWindowRect& a, const LumoWindowRect& b) {
            b.y < a.y + a.height;
 }
 
+// One side of the window with its margins: `start` and `extent` as they would be, made to fit
+// the area's side `areaStart`, `areaExtent` when they are larger.
+struct Span {
+    int start;
+    int extent;
+};
+
+Span fitted(Span outer, int areaStart, int areaExtent, int minimumExtent) {
+    if (outer.extent <= areaExtent) return outer;
+    return {areaStart, std::max(minimumExtent, areaExtent)};
+}
+
+Span centred(int extent, int areaStart, int areaExtent, int minimumExtent) {
+    const Span outer{areaStart + (areaExtent - extent) / 2, extent};
+    return fitted(outer, areaStart, areaExtent, minimumExtent);
+}
+
 }  // namespace
 
 std::optional<LumoWindowRect> decode(const Json& json) {
@@ -41,20 +58,40 @@ Json encode(const LumoWindowRect& frame) {
     return Json{{"x", frame.x}, {"y", frame.y}, {"width", frame.width}, {"height", frame.height}};
 }
 
-LumoWindowRect restoredFrame(const std::optional<LumoWindowRect>& saved,
-                             std::span<const LumoWindowRect> screens,
-                             const LumoWindowRect& primary) {
-    if (saved) {
-        LumoWindowRect frame = *saved;
-        frame.width = std::max(frame.width, kMinimumWidth);
-        frame.height = std::max(frame.height, kMinimumHeight);
+LumoWindowRect placedFrame(const LumoWindowPlacement& placement) {
+    const LumoWindowMargins& m = placement.margins;
+    const int addedWidth = m.left + m.right;
+    const int addedHeight = m.top + m.bottom;
+    const int minimumWidth = placement.minimum.width + addedWidth;
+    const int minimumHeight = placement.minimum.height + addedHeight;
+    Span across{};
+    Span down{};
+    bool restored = false;
+    if (placement.saved) {
+        LumoWindowRect frame = *placement.saved;
+        frame.width = std::max(frame.width, placement.minimum.width);
+        frame.height = std::max(frame.height, placement.minimum.height);
         const LumoWindowRect strip{frame.x, frame.y, frame.width, kTitleStrip};
-        if (std::any_of(screens.begin(), screens.end(),
-                        [&](const LumoWindowRect& screen) { return intersects(strip, screen); }))
-            return frame;
+        const auto screen =
+            std::find_if(placement.screens.begin(), placement.screens.end(),
+                         [&](const LumoWindowRect& area) { return intersects(strip, area); });
+        if (screen != placement.screens.end()) {
+            across = fitted({frame.x - m.left, frame.width + addedWidth}, screen->x, screen->width,
+                            minimumWidth);
+            down = fitted({frame.y - m.top, frame.height + addedHeight}, screen->y, screen->height,
+                          minimumHeight);
+            restored = true;
+        }
     }
-    return {primary.x + (primary.width - kInitialWidth) / 2,
-            primary.y + (primary.height - kInitialHeight) / 2, kInitialWidth, kInitialHeight};
+    if (!restored) {
+        const LumoWindowRect& area = placement.primary;
+        across =
+            centred(placement.firstLaunch.width + addedWidth, area.x, area.width, minimumWidth);
+        down =
+            centred(placement.firstLaunch.height + addedHeight, area.y, area.height, minimumHeight);
+    }
+    return {across.start + m.left, down.start + m.top, across.extent - addedWidth,
+            down.extent - addedHeight};
 }
 
 }  // namespace lumo_studio_frame

@@ -5,6 +5,7 @@
 #include "ScreenItems.hpp"
 #include "Support/LumoStudioVaultTestAccess.hpp"
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaLumoApp/Controllers/LumoStudioMenuBar.hpp"
 #include "VexaLumoApp/Controllers/LumoStudioWindowFrame.hpp"
 
 namespace fit_screens {
@@ -32,10 +33,9 @@ LumoRAGCollection emptyCollection(std::string name) {
 
 // The menu bar's menu at `index` (a Qt Quick Controls menu, a type of no public header).
 QObject* menuAt(QQuickItem* bar, int index) {
-    QObject* menu = nullptr;
-    QMetaObject::invokeMethod(bar, "menuAt", QGenericReturnArgument("QQuickMenu*", &menu),
-                              Q_ARG(int, index));
-    return menu;
+    QVariant menu;
+    QMetaObject::invokeMethod(bar, "menuAt", Q_RETURN_ARG(QVariant, menu), Q_ARG(QVariant, index));
+    return menu.value<QObject*>();
 }
 
 }  // namespace
@@ -84,11 +84,9 @@ bool ready(LumoStudioViewModel& studio, QQuickWindow& window, const QString& scr
     QObject* menu = bar != nullptr ? menuAt(bar, index) : nullptr;
     if (menu == nullptr) return false;
     if (!menu->property("opened").toBool()) {
-        // Opened as a click on its title opens it: under the title, filled as it shows.
-        QQuickItem* title = nullptr;
-        QMetaObject::invokeMethod(bar, "itemAt", Q_RETURN_ARG(QQuickItem*, title),
-                                  Q_ARG(int, index));
-        if (title != nullptr) QMetaObject::invokeMethod(title, "triggered");
+        // Opened as a press on its title opens it: under the title, filled as it shows.
+        auto* model = bar->property("menuModel").value<LumoStudioMenuBar*>();
+        if (model != nullptr && model->openMenu() != index) model->pressTitle(index);
         return false;
     }
     return menu->property("count").toInt() > 0;

@@ -1,19 +1,41 @@
-// The studio window's menu bar, drawn on the dark glass ground: one menu per title of the main
-// menu, each filled from the model as it opens (titles, shortcuts and enabled states as they
-// are now), and the menus' shortcuts, which work while the menus are closed.
+// The studio window's menu bar, drawn on the dark glass ground: one title per menu of the main
+// menu, each menu filled from the model as it opens (titles, shortcuts and enabled states as
+// they are now), and the menus' shortcuts, which work while the menus are closed. Which menu is
+// open is the model's: a press, the pointer, Left and Right, a mnemonic or the menu's own
+// closing move it, and the open menu's title is the highlighted one.
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
-MenuBar {
+Rectangle {
     id: bar
     objectName: "studioMenuBar"
 
     required property LumoStudioMenuBar menuModel
     property color accent: VexaGlassTokens.accentViolet
     readonly property color menuFill: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+    readonly property int count: titles.count
 
+    // What had the keyboard when the first menu opened: a closed menu leaves it to the window,
+    // and it goes back there unless something else (a sheet an item opened) took it meanwhile.
+    property Item keyboardBefore: null
+
+    // The menu at `index`, or null.
+    function menuAt(index) {
+        const title = titles.itemAt(index)
+        return title ? title.menu : null
+    }
+
+    function giveBackKeyboard() {
+        const before = keyboardBefore
+        keyboardBefore = null
+        if (before && Window.activeFocusItem === Window.contentItem) before.forceActiveFocus()
+    }
+
+    implicitHeight: 28
+    color: VexaProductPalette.groundStops(VexaProductPalette.studio)[0]
     palette.window: menuFill
     palette.windowText: VexaGlassTokens.textPrimary
     palette.text: VexaGlassTokens.textPrimary
@@ -25,35 +47,84 @@ MenuBar {
     palette.mid: VexaGlassTokens.borderSubtle
     palette.dark: VexaGlassTokens.borderStrong
     palette.light: menuFill
-    font.pixelSize: 13
+    Accessible.role: Accessible.MenuBar
 
-    background: Rectangle {
-        implicitHeight: 28
-        color: VexaProductPalette.groundStops(VexaProductPalette.studio)[0]
-        Rectangle {
-            anchors.bottom: parent.bottom
-            width: parent.width
-            height: 1
-            color: VexaGlassTokens.borderSubtle
-        }
+    Rectangle {
+        anchors.bottom: parent.bottom
+        width: parent.width
+        height: 1
+        color: VexaGlassTokens.borderSubtle
     }
 
-    delegate: MenuBarItem {
-        id: barItem
-        leftPadding: 10
-        rightPadding: 10
-        topPadding: 5
-        bottomPadding: 5
-        contentItem: Text {
-            text: barItem.text
-            font: barItem.font
-            color: VexaGlassTokens.textPrimary
-            textFormat: Text.PlainText
-            verticalAlignment: Text.AlignVCenter
-        }
-        background: Rectangle {
-            radius: 6
-            color: barItem.highlighted ? VexaGlassTokens.surface3 : "transparent"
+    Row {
+        height: parent.height
+        Repeater {
+            id: titles
+            model: bar.menuModel.titles
+            delegate: T.AbstractButton {
+                id: title
+                required property int index
+                required property string modelData
+                readonly property bool open: bar.menuModel.openMenu === index
+                property T.Menu menu: null
+
+                anchors.verticalCenter: parent.verticalCenter
+                implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+                implicitHeight: contentItem.implicitHeight + topPadding + bottomPadding
+                leftPadding: 10
+                rightPadding: 10
+                topPadding: 5
+                bottomPadding: 5
+                text: modelData
+                font.pixelSize: 13
+                // The keyboard stays where it was (the composer, say) while menus open and close.
+                focusPolicy: Qt.NoFocus
+                hoverEnabled: true
+                Accessible.role: Accessible.MenuItem
+                Accessible.name: modelData
+                Accessible.selectable: true
+                Accessible.selected: open
+
+                contentItem: Text {
+                    text: bar.menuModel.showsMnemonics ? bar.menuModel.mnemonicTitles[title.index]
+                                                       : title.text
+                    textFormat: bar.menuModel.showsMnemonics ? Text.StyledText : Text.PlainText
+                    font: title.font
+                    color: VexaGlassTokens.textPrimary
+                    verticalAlignment: Text.AlignVCenter
+                    Accessible.ignored: true
+                }
+                background: Rectangle {
+                    radius: 6
+                    color: title.open ? VexaGlassTokens.surface3
+                                      : title.hovered ? VexaGlassTokens.surface2 : "transparent"
+                }
+
+                onPressed: bar.menuModel.pressTitle(index)
+                onHoveredChanged: if (hovered) bar.menuModel.hoverTitle(index)
+                onOpenChanged: {
+                    if (open && !bar.keyboardBefore) bar.keyboardBefore = Window.activeFocusItem
+                    open ? menu.open() : menu.close()
+                }
+
+                Component.onCompleted: {
+                    // A press on its own title is the title's to handle (it closes the menu); a
+                    // press anywhere else closes it.
+                    menu = menuComponent.createObject(title, {
+                        parent: title, path: String(index), title: modelData,
+                        y: Qt.binding(() => title.height),
+                        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutsideParent
+                    })
+                }
+                // Gone with the title: a menu closed as the window goes tells no one.
+                Connections {
+                    target: title.menu
+                    function onClosed() {
+                        bar.menuModel.menuClosed(title.index)
+                        if (bar.menuModel.openMenu < 0) bar.giveBackKeyboard()
+                    }
+                }
+            }
         }
     }
 
@@ -85,7 +156,9 @@ MenuBar {
     Component {
         id: menuComponent
         Menu {
+            id: menu
             property string path
+            readonly property bool topLevel: path.indexOf("/") < 0
             topPadding: 4
             bottomPadding: 4
             onAboutToShow: bar.fill(this)
@@ -95,6 +168,27 @@ MenuBar {
                 color: bar.menuFill
                 border.width: 1
                 border.color: VexaGlassTokens.borderStrong
+            }
+            contentItem: ListView {
+                implicitHeight: contentHeight
+                model: menu.contentModel
+                interactive: Window.window ? contentHeight + menu.topPadding + menu.bottomPadding
+                                             > Window.window.height
+                                           : false
+                clip: true
+                currentIndex: menu.currentIndex
+                ScrollIndicator.vertical: ScrollIndicator {}
+                // Left and Right move to the neighbouring menu, as on a desktop's menu bar;
+                // Right on a submenu's row opens that submenu instead.
+                Keys.onLeftPressed: event => {
+                    event.accepted = menu.topLevel
+                    if (menu.topLevel) bar.menuModel.stepMenu(-1)
+                }
+                Keys.onRightPressed: event => {
+                    const row = menu.itemAt(menu.currentIndex)
+                    event.accepted = menu.topLevel && !(row && row.subMenu)
+                    if (event.accepted) bar.menuModel.stepMenu(1)
+                }
             }
         }
     }
@@ -158,10 +252,22 @@ MenuBar {
         }
     }
 
-    Component.onCompleted: {
-        for (let i = 0; i < bar.menuModel.titles.length; ++i)
-            bar.addMenu(menuComponent.createObject(bar, {path: String(i),
-                                                          title: bar.menuModel.titles[i]}))
+    // Each title's mnemonic opens its menu, the first row current, as a desktop's menu bar does;
+    // the key never reaches the text field that has the keyboard.
+    Instantiator {
+        model: bar.menuModel.mnemonicKeys
+        delegate: Shortcut {
+            required property int index
+            required property string modelData
+            sequence: modelData
+            enabled: modelData.length > 0
+            context: Qt.WindowShortcut
+            onActivated: {
+                bar.menuModel.openByMnemonic(index)
+                const menu = bar.menuAt(index)
+                if (menu) menu.currentIndex = 0
+            }
+        }
     }
 
     Instantiator {
