@@ -143,11 +143,16 @@ Save removing(const std::string& id) {
         rag.removeRAGCollection(id, lock);
     };
 }
-void reindexA(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+// What an index run hands over for a stored chunk it keeps.
+LumoRAGChunk standInFor(const LumoRAGChunk& stored) {
     LumoRAGChunk standIn;
-    standIn.id = storedChunks()[2].id;
-    standIn.collectionID = kA;
-    standIn.documentID = storedChunks()[2].documentID;
+    standIn.id = stored.id;
+    standIn.collectionID = stored.collectionID;
+    standIn.documentID = stored.documentID;
+    return standIn;
+}
+void reindexA(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    const LumoRAGChunk standIn = standInFor(storedChunks()[2]);
     const std::vector<LumoRAGChunk> chunks{chunkOf(kA, 1, 12, "socket timeout rewritten common"),
                                            standIn};
     std::vector<LumoRAGChunk> listed = chunks;
@@ -316,6 +321,75 @@ TEST(LumoRAGSaveOverDamagedCache, AReindexOverADamagedCollectionIDKeepsEveryChun
                         << document.fileName;
                 }
             }
+        }
+    }
+}
+
+// B indexed again with nothing new: stand-ins for all three of its stored chunks.
+void reindexBUnchanged(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    std::vector<LumoRAGChunk> standIns;
+    std::unordered_set<std::string> ids;
+    for (const LumoRAGChunk& chunk : storedOf(kB)) {
+        standIns.push_back(standInFor(chunk));
+        ids.insert(chunk.id);
+    }
+    lumo_rag_test::replaceRAGCollection(rag, listingOf(kB, storedChunks()), standIns, ids, lock);
+}
+// A indexed again from new chunks alone.
+void reindexAFresh(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    const std::vector<LumoRAGChunk> chunks{chunkOf(kA, 1, 12, "socket timeout rewritten common")};
+    lumo_rag_test::replaceRAGCollection(rag, listingOf(kA, chunks), chunks, {}, lock);
+}
+
+// The first term's posting list made bytes no list decodes to: a read of the chunks alone, or one
+// that leaves the postings in the cache, passes it over; a whole read does not.
+void spoilFirstPostings(const fs::path& cache, const CacheLayout& layout) {
+    const std::string bytes = bytesOf(cache);
+    std::size_t at = layout.termsAt + 4;
+    at += 4 + valueIn<std::uint32_t>(bytes, at) + 4;
+    const auto listBytes = valueIn<std::uint32_t>(bytes, at);
+    patch(cache, at + 4, std::string(listBytes, '\xFF'));
+}
+
+// A save plans from one read of the stored rows and may copy from another, made whole, that
+// falls back to the chunks file where the cache fails it. A cache whose rows mislead the first
+// read while its postings fail the second: the plan must not stand on the rows that only the
+// first read took. B keeps both of its documents, and C every chunk.
+TEST(LumoRAGSaveOverDamagedCache, ASaveNeverPlansFromRowsItDidNotCheck) {
+    struct Case {
+        const char* tag;
+        Damage damage;
+        Save save;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"an id of B's second document a byte short, B indexed again unchanged",
+         [](const fs::path& cache, const CacheLayout& layout) {
+             const std::size_t ref = layout.row(kFirstOfB + 2);
+             patchValue<std::uint32_t>(cache, ref + 8,
+                                       valueIn<std::uint32_t>(bytesOf(cache), ref + 8) - 1);
+             spoilFirstPostings(cache, layout);
+         },
+         reindexBUnchanged, kB},
+        {"C's collection id and document keys made D's, A indexed again from new chunks",
+         [](const fs::path& cache, const CacheLayout& layout) {
+             const std::string bytes = bytesOf(cache);
+             patch(cache, layout.collectionIDAt.at(2), kD);
+             for (const std::size_t key : layout.documentKeyAt) {
+                 if (bytes.substr(key, kC.size()) == kC) patch(cache, key, kD);
+             }
+             spoilFirstPostings(cache, layout);
+         },
+         reindexAFresh, kC},
+    };
+    for (const Passes passes : kPasses) {
+        for (const Case& item : cases) {
+            SCOPED_TRACE(nameOf(passes) + ", " + item.tag);
+            const DamagedFolder folder(item.damage, passes);
+            const SavedBoth saved = saveWithAndWithoutCache(folder.root.path(), item.save);
+            expectSameFiles(saved);
+            ASSERT_TRUE(saved.got);
+            EXPECT_EQ(idsOf(chunksOf(item.kept, saved.got->chunks)), idsOf(storedOf(item.kept)));
         }
     }
 }
