@@ -394,11 +394,10 @@ TEST(LumoRAGSaveOverDamagedCache, ASaveNeverPlansFromRowsItDidNotCheck) {
     }
 }
 
-// A row of B whose damage the reads a removal makes let through, but a search's do not: the
-// removal of A writes the new cache from what the chunks file holds, so the next search neither
-// refuses nor answers otherwise than the chunks file alone.
-TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) {
-    const DamageCase cases[] = {
+// Damage to a row of B that the reads of a save let through, but a search's do not: "bad text"
+// and "bad norm".
+const std::vector<DamageCase>& rowsASearchRefuses() {
+    static const std::vector<DamageCase> cases{
         {"the content referenced from its opening quote",
          [](const fs::path& cache, const CacheLayout& layout) {
              const std::string bytes = bytesOf(cache);
@@ -411,8 +410,14 @@ TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) 
              patchValue<double>(cache, layout.row(kFirstOfB) + kNormAt, 0.0);
          }},
     };
+    return cases;
+}
+
+// The removal of A writes the new cache from what the chunks file holds, so the next search
+// neither refuses nor answers otherwise than the chunks file alone.
+TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) {
     for (const Passes passes : kPasses) {
-        for (const DamageCase& item : cases) {
+        for (const DamageCase& item : rowsASearchRefuses()) {
             SCOPED_TRACE(nameOf(passes) + ", " + item.tag);
             const DamagedFolder folder(item.damage, passes);
             const fs::path& root = folder.root.path();
@@ -441,6 +446,49 @@ TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) 
                     ++answer;
                 }
             }
+        }
+    }
+}
+
+// The same rows in a cache sealed as its writer seals one. An add of D copies the stored chunks
+// file whole and keeps the stored rows as they are, unread against their records, so the cache it
+// writes holds them: a search of the client, and one over the app's view (read again once a
+// search was refused, as the app does), that meets one is refused and answered from the chunks
+// file, and none answers otherwise than the chunks file alone.
+TEST(LumoRAGSaveOverDamagedCache, ASearchRefusingRowsAnAddKeptAnswersFromTheChunksFile) {
+    for (const DamageCase& item : rowsASearchRefuses()) {
+        for (const bool overTheAppsView : {false, true}) {
+            SCOPED_TRACE(std::string(item.tag) + (overTheAppsView ? ", the app's view" : ""));
+            const DamagedFolder folder(item.damage, Passes::rehashed);
+            const fs::path& root = folder.root.path();
+            expectSameFiles(saveWithAndWithoutCache(root, addD));
+
+            const vexa_test::TemporaryDirectory scratch;
+            const auto want = answersOfTheChunksFileAlone(root, scratch.path(), kQueries, kFilters);
+            LumoPersistenceStore store(root);
+            LumoRAGStore& rag = store.rag();
+            const OfflineRAGEngine engine;
+            std::optional<LumoRAGQueryIndex> view;
+            if (overTheAppsView) view = rag.loadRAGQueryView();
+            bool refused = false;
+            std::size_t answer = 0;
+            for (const std::string& query : kQueries) {
+                for (const CollectionFilter& filter : kFilters) {
+                    SCOPED_TRACE(query + (filter ? " in " + *filter->begin() : ""));
+                    const lumo_rag_search::Answer got =
+                        overTheAppsView
+                            ? lumo_rag_search::search(rag, engine, *view, query, filter, 8,
+                                                      [&] { return rag.loadRAGQueryView(); })
+                            : lumo_rag_search::search(rag, engine, query, filter, 8);
+                    if (got.unreadable) {
+                        refused = true;
+                        if (overTheAppsView) view = rag.loadRAGQueryView();
+                    }
+                    EXPECT_EQ(whereTheyDiffer(got.hits, want[answer++]), "");
+                }
+            }
+            EXPECT_TRUE(refused) << "no search met the row the add kept";
+            EXPECT_TRUE(store.loadProblems().empty());
         }
     }
 }
