@@ -78,7 +78,15 @@ void requireRowsDescribeRecords(const Rows& rows, const vexa_files::VexaMappedFi
 template <class Rows>
 std::uint64_t plannedFieldsHash(const Rows& rows) {
     lumo_rag_index_cache::ContentHasher hasher;
+    // The ids' hashes by slot: the two reads may number their slots apart.
     std::vector<std::optional<std::uint64_t>> collections;
+    std::vector<std::optional<std::uint64_t>> documents;
+    const auto idOfSlot = [](std::vector<std::optional<std::uint64_t>>& ids, std::uint32_t slot,
+                             const auto& id) {
+        if (slot >= ids.size()) ids.resize(slot + 1);
+        if (!ids[slot]) ids[slot] = lumo_rag_index_cache::contentHash(id());
+        return *ids[slot];
+    };
     std::string pending;
     const auto put = [&](const auto& value) {
         pending.append(reinterpret_cast<const char*>(&value), sizeof value);
@@ -86,15 +94,9 @@ std::uint64_t plannedFieldsHash(const Rows& rows) {
     put(std::uint64_t{rows.size()});
     for (std::size_t c = 0; c < rows.size(); ++c) {
         const LumoRAGSearchIndex::Chunk chunk = rows.chunk(c);
-        if (chunk.collection >= collections.size()) collections.resize(chunk.collection + 1);
-        std::optional<std::uint64_t>& collection = collections[chunk.collection];
-        if (!collection) {
-            collection = lumo_rag_index_cache::contentHash(rows.collectionID(chunk.collection));
-        }
-        put(*collection);
-        const std::string_view document = rows.documentID(c);
-        put(static_cast<std::uint32_t>(document.size()));
-        pending.append(document);
+        put(idOfSlot(collections, chunk.collection,
+                     [&] { return std::string_view(rows.collectionID(chunk.collection)); }));
+        put(idOfSlot(documents, chunk.document, [&] { return rows.documentID(c); }));
         put(static_cast<std::uint64_t>(chunk.id.offset));
         put(static_cast<std::uint32_t>(chunk.id.length));
         put(static_cast<std::uint8_t>(chunk.id.escaped));
