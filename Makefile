@@ -64,14 +64,24 @@ test-tsan-core: deps
 
 # The fuzz targets built with clang (the compiler with libFuzzer) as fuzzers under
 # AddressSanitizer and UBSan, each run briefly over its seeds. Only they and the libraries they
-# link are built, without the app. Tests/Fuzz/README.md says how to fuzz for longer.
+# link are built, without the app. Then the saves' target, whose faults come rarest (one in
+# thousands of inputs), fuzzes on from its seeds with two workers for FUZZ_SAVE_SECONDS, its
+# scratch folders in memory where /dev/shm takes them. Tests/Fuzz/README.md says how to fuzz
+# for longer.
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined \
 	-fno-omit-frame-pointer
+FUZZ_SAVE_SECONDS ?= 240
 test-fuzz: deps
 	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVEXA_BUILD_APP=OFF -DCMAKE_CXX_FLAGS="$(FUZZ_FLAGS)"
 	cmake --build $(BUILD)-fuzz -j $(JOBS) --target fuzz-targets
 	ctest --test-dir $(BUILD)-fuzz -L fuzz --output-on-failure -j $(JOBS)
+	mkdir -p $(BUILD)-fuzz/fuzz-save/corpus
+	cd $(BUILD)-fuzz/fuzz-save && \
+		TMPDIR=$$(if [ -d /dev/shm ] && [ -w /dev/shm ]; then echo /dev/shm; else echo $${TMPDIR:-/tmp}; fi) \
+		../bin/fuzz_rag_save -jobs=2 -workers=2 -max_total_time=$(FUZZ_SAVE_SECONDS) \
+		-artifact_prefix=$(abspath $(BUILD)-fuzz/fuzz-save)/ corpus $(CURDIR)/Tests/Fuzz/corpus/fuzz_rag_save
+	@grep -h "^Done [0-9]* runs" $(BUILD)-fuzz/fuzz-save/fuzz-*.log || true
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-asan-core $(BUILD)-tsan-core $(BUILD)-fuzz

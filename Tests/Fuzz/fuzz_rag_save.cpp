@@ -10,7 +10,10 @@
 //   - after a save, the files load without problems and hold what the same save writes over a
 //     copy of the damaged folder without the cache and its record;
 //   - then a search load answers as the chunks file read alone, where the cache's damage is a
-//     disk's or there is none (see searchesAnswerAsTheChunksFile for why not otherwise).
+//     disk's or there is none (see searchesAnswerAsTheChunksFile for why not otherwise);
+//   - where the cache was rehashed instead, sealed as its writer seals one whatever it holds,
+//     the client's and the app's searches answer, and one that refused what it read answers as
+//     the chunks file read alone.
 //
 // The input's first bytes pick the save and its collection, how each file is damaged and the
 // documents of the three collections; then come the chunks file's damage, the cache's damage and
@@ -529,6 +532,45 @@ void searchesAnswerAsTheChunksFile(const fs::path& folder, const fs::path& scrat
     }
 }
 
+// Over a cache sealed as its writer seals one, whatever rows it holds: the searches the programs
+// make (the client's, and the app's over its view with the view read anew) answer, and a search
+// that refused what it read answers as the chunks file alone.
+void refusedSearchesReadTheChunksFile(const fs::path& folder, const fs::path& scratch,
+                                      Context& context) {
+    const auto want = answersOfTheChunksFileAlone(folder, scratch, kQueries, kFilters);
+    LumoPersistenceStore store(folder);
+    LumoRAGStore& rag = store.rag();
+    const OfflineRAGEngine engine;
+    std::size_t answer = 0;
+    for (const std::string& query : kQueries) {
+        for (const CollectionFilter& filter : kFilters) {
+            const std::string asked =
+                query + (filter ? " in " + filter->begin()->substr(0, 1) : "");
+            const auto check = [&](const char* who, const auto& search) {
+                try {
+                    const lumo_rag_search::Answer got = search();
+                    const std::string differs = whereTheyDiffer(got.hits, want[answer]);
+                    if (got.unreadable && !differs.empty()) {
+                        broken(context, std::string(who) + ": a refused search answers otherwise",
+                               asked + " (" + got.unreadable->reason + "): " + differs);
+                    }
+                } catch (const LumoRAGSearchIndex::DecodeError& error) {
+                    broken(context, std::string(who) + ": a search throws",
+                           asked + ": " + error.what());
+                }
+            };
+            check("the client",
+                  [&] { return lumo_rag_search::search(rag, engine, query, filter, 8); });
+            check("the app", [&] {
+                const LumoRAGQueryIndex view = rag.loadRAGQueryView();
+                return lumo_rag_search::search(rag, engine, view, query, filter, 8,
+                                               [&] { return rag.loadRAGQueryView(); });
+            });
+            ++answer;
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -645,9 +687,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A cache rewritten consistently (rehashed) is told from a sound one only by parsing the
     // chunks file, and so is a chunks file changed under a record that vouches for it and its
     // cache: a search then answers from what the cache describes. Only a disk's damage to the
-    // cache, which keeps the record's word but not the cache's own integrity data, has to be met.
-    if (cachePass != CachePass::rehashed && chunksRecord != ChunksRecord::vouchedFor) {
+    // cache, which keeps the record's word but not the cache's own integrity data, has to be met;
+    // of a rehashed cache, only what a search refuses.
+    if (chunksRecord == ChunksRecord::vouchedFor) return 0;
+    if (cachePass != CachePass::rehashed) {
         searchesAnswerAsTheChunksFile(folder, scratch.path() / "alone", cacheWritten, context);
+    } else {
+        refusedSearchesReadTheChunksFile(folder, scratch.path() / "sealed", context);
     }
     return 0;
 }

@@ -96,6 +96,7 @@ struct CacheLayout {
     std::size_t chunkCount = 0;
     std::size_t collectionsAt = 0;
     std::size_t documentsAt = 0;
+    std::size_t termsAt = 0;
     std::size_t totalsAt = 0;
     // The bytes of each collection id and each document key ("collection\ndocument").
     std::vector<std::size_t> collectionIDAt;
@@ -132,6 +133,7 @@ inline CacheLayout layoutOf(const fs::path& cache) {
     layout.chunkCount = valueIn<std::uint64_t>(body, 8);
     layout.collectionsAt = kHeaderBytes + 16 + layout.chunkCount * kRowBytes;
     layout.documentsAt = place(0);
+    layout.termsAt = place(2);
     layout.totalsAt = place(4);
     layout.collectionIDAt = strings(layout.collectionsAt);
     layout.documentKeyAt = strings(layout.documentsAt);

@@ -10,10 +10,13 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 
 namespace lumo_rag_store {
 
@@ -66,6 +69,44 @@ void requireRowsDescribeRecords(const Rows& rows, const vexa_files::VexaMappedFi
             return row;
         },
         useOf, hash);
+}
+
+// What the plans of a save take of the stored rows (each row's collection, document and id),
+// hashed in the rows' order. A plan made from one read of the rows stands on the rows of another
+// read, which the save checks and copies from, only where the two give the same hash: a cache
+// can mislead a read of its rows alone and fail a whole read, which then reads the chunks file.
+template <class Rows>
+std::uint64_t plannedFieldsHash(const Rows& rows) {
+    lumo_rag_index_cache::ContentHasher hasher;
+    // The ids' hashes by slot: the two reads may number their slots apart.
+    std::vector<std::optional<std::uint64_t>> collections;
+    std::vector<std::optional<std::uint64_t>> documents;
+    const auto idOfSlot = [](std::vector<std::optional<std::uint64_t>>& ids, std::uint32_t slot,
+                             const auto& id) {
+        if (slot >= ids.size()) ids.resize(slot + 1);
+        if (!ids[slot]) ids[slot] = lumo_rag_index_cache::contentHash(id());
+        return *ids[slot];
+    };
+    std::string pending;
+    const auto put = [&](const auto& value) {
+        pending.append(reinterpret_cast<const char*>(&value), sizeof value);
+    };
+    put(std::uint64_t{rows.size()});
+    for (std::size_t c = 0; c < rows.size(); ++c) {
+        const LumoRAGSearchIndex::Chunk chunk = rows.chunk(c);
+        put(idOfSlot(collections, chunk.collection,
+                     [&] { return std::string_view(rows.collectionID(chunk.collection)); }));
+        put(idOfSlot(documents, chunk.document, [&] { return rows.documentID(c); }));
+        put(static_cast<std::uint64_t>(chunk.id.offset));
+        put(static_cast<std::uint32_t>(chunk.id.length));
+        put(static_cast<std::uint8_t>(chunk.id.escaped));
+        if (pending.size() >= 1 << 16) {
+            hasher.update(pending);
+            pending.clear();
+        }
+    }
+    hasher.update(pending);
+    return hasher.digest();
 }
 
 }  // namespace lumo_rag_store

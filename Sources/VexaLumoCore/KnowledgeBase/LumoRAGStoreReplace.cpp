@@ -233,16 +233,21 @@ private:
         if (!plan_.mayStayUnchanged && (!storedPostings_ || layout_.keepsStoredWhole)) {
             copiedFrom_ = std::move(storedHere_).takeIndex();
         }
+        const std::uint64_t planned = copiedFrom_ ? 0 : lumo_rag_store::plannedFieldsHash(stored());
         // Let go before the file is read again; the run's read stays for a save made again, but
         // for its pages.
         storedHere_ = LumoRAGStoredRows();
         if (plan_.sameAsRead) pending_.storedRead()->chunks.releasePages();
         if (!copiedFrom_) {
-            // The same file read again under the same lock: the same chunks, numbered the same.
+            // The same file read again under the same lock: the same chunks, numbered the same,
+            // unless a cache gave the plan's read rows that this read, made whole, refused.
             storedPostings_ = {};
             copiedFrom_ = store_.loadWholeIndex();
-            if (copiedFrom_->size() != storedCount_) {
-                throw VexaFileError("The chunks file changed during the save");
+            if (copiedFrom_->size() != storedCount_ ||
+                lumo_rag_store::plannedFieldsHash(*copiedFrom_) != planned) {
+                if (fromChunksFile_) throw VexaFileError("The chunks file changed during the save");
+                throw lumo_rag_store::SaveMisled(
+                    "the stored rows the save was planned from are not the ones it checked");
             }
         }
         // The stored records start the new file as they are, copied by the kernel: only for a

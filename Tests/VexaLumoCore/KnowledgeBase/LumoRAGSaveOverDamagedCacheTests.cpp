@@ -143,11 +143,16 @@ Save removing(const std::string& id) {
         rag.removeRAGCollection(id, lock);
     };
 }
-void reindexA(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+// What an index run hands over for a stored chunk it keeps.
+LumoRAGChunk standInFor(const LumoRAGChunk& stored) {
     LumoRAGChunk standIn;
-    standIn.id = storedChunks()[2].id;
-    standIn.collectionID = kA;
-    standIn.documentID = storedChunks()[2].documentID;
+    standIn.id = stored.id;
+    standIn.collectionID = stored.collectionID;
+    standIn.documentID = stored.documentID;
+    return standIn;
+}
+void reindexA(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    const LumoRAGChunk standIn = standInFor(storedChunks()[2]);
     const std::vector<LumoRAGChunk> chunks{chunkOf(kA, 1, 12, "socket timeout rewritten common"),
                                            standIn};
     std::vector<LumoRAGChunk> listed = chunks;
@@ -320,11 +325,79 @@ TEST(LumoRAGSaveOverDamagedCache, AReindexOverADamagedCollectionIDKeepsEveryChun
     }
 }
 
-// A row of B whose damage the reads a removal makes let through, but a search's do not: the
-// removal of A writes the new cache from what the chunks file holds, so the next search neither
-// refuses nor answers otherwise than the chunks file alone.
-TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) {
-    const DamageCase cases[] = {
+// B indexed again with nothing new: stand-ins for all three of its stored chunks.
+void reindexBUnchanged(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    std::vector<LumoRAGChunk> standIns;
+    std::unordered_set<std::string> ids;
+    for (const LumoRAGChunk& chunk : storedOf(kB)) {
+        standIns.push_back(standInFor(chunk));
+        ids.insert(chunk.id);
+    }
+    lumo_rag_test::replaceRAGCollection(rag, listingOf(kB, storedChunks()), standIns, ids, lock);
+}
+// A indexed again from new chunks alone.
+void reindexAFresh(LumoRAGStore& rag, const LumoDataFolderLock& lock) {
+    const std::vector<LumoRAGChunk> chunks{chunkOf(kA, 1, 12, "socket timeout rewritten common")};
+    lumo_rag_test::replaceRAGCollection(rag, listingOf(kA, chunks), chunks, {}, lock);
+}
+
+// The first term's posting list made bytes no list decodes to: a read of the chunks alone, or one
+// that leaves the postings in the cache, passes it over; a whole read does not.
+void spoilFirstPostings(const fs::path& cache, const CacheLayout& layout) {
+    const std::string bytes = bytesOf(cache);
+    std::size_t at = layout.termsAt + 4;
+    at += 4 + valueIn<std::uint32_t>(bytes, at) + 4;
+    const auto listBytes = valueIn<std::uint32_t>(bytes, at);
+    patch(cache, at + 4, std::string(listBytes, '\xFF'));
+}
+
+// A save plans from one read of the stored rows and may copy from another, made whole, that
+// falls back to the chunks file where the cache fails it. A cache whose rows mislead the first
+// read while its postings fail the second: the plan must not stand on the rows that only the
+// first read took. B keeps both of its documents, and C every chunk.
+TEST(LumoRAGSaveOverDamagedCache, ASaveNeverPlansFromRowsItDidNotCheck) {
+    struct Case {
+        const char* tag;
+        Damage damage;
+        Save save;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"an id of B's second document a byte short, B indexed again unchanged",
+         [](const fs::path& cache, const CacheLayout& layout) {
+             const std::size_t ref = layout.row(kFirstOfB + 2);
+             patchValue<std::uint32_t>(cache, ref + 8,
+                                       valueIn<std::uint32_t>(bytesOf(cache), ref + 8) - 1);
+             spoilFirstPostings(cache, layout);
+         },
+         reindexBUnchanged, kB},
+        {"C's collection id and document keys made D's, A indexed again from new chunks",
+         [](const fs::path& cache, const CacheLayout& layout) {
+             const std::string bytes = bytesOf(cache);
+             patch(cache, layout.collectionIDAt.at(2), kD);
+             for (const std::size_t key : layout.documentKeyAt) {
+                 if (bytes.substr(key, kC.size()) == kC) patch(cache, key, kD);
+             }
+             spoilFirstPostings(cache, layout);
+         },
+         reindexAFresh, kC},
+    };
+    for (const Passes passes : kPasses) {
+        for (const Case& item : cases) {
+            SCOPED_TRACE(nameOf(passes) + ", " + item.tag);
+            const DamagedFolder folder(item.damage, passes);
+            const SavedBoth saved = saveWithAndWithoutCache(folder.root.path(), item.save);
+            expectSameFiles(saved);
+            ASSERT_TRUE(saved.got);
+            EXPECT_EQ(idsOf(chunksOf(item.kept, saved.got->chunks)), idsOf(storedOf(item.kept)));
+        }
+    }
+}
+
+// Damage to a row of B that the reads of a save let through, but a search's do not: "bad text"
+// and "bad norm".
+const std::vector<DamageCase>& rowsASearchRefuses() {
+    static const std::vector<DamageCase> cases{
         {"the content referenced from its opening quote",
          [](const fs::path& cache, const CacheLayout& layout) {
              const std::string bytes = bytesOf(cache);
@@ -337,8 +410,14 @@ TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) 
              patchValue<double>(cache, layout.row(kFirstOfB) + kNormAt, 0.0);
          }},
     };
+    return cases;
+}
+
+// The removal of A writes the new cache from what the chunks file holds, so the next search
+// neither refuses nor answers otherwise than the chunks file alone.
+TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) {
     for (const Passes passes : kPasses) {
-        for (const DamageCase& item : cases) {
+        for (const DamageCase& item : rowsASearchRefuses()) {
             SCOPED_TRACE(nameOf(passes) + ", " + item.tag);
             const DamagedFolder folder(item.damage, passes);
             const fs::path& root = folder.root.path();
@@ -367,6 +446,49 @@ TEST(LumoRAGSaveOverDamagedCache, ARemovalCarriesNoDamagedRowIntoTheNextSearch) 
                     ++answer;
                 }
             }
+        }
+    }
+}
+
+// The same rows in a cache sealed as its writer seals one. An add of D copies the stored chunks
+// file whole and keeps the stored rows as they are, unread against their records, so the cache it
+// writes holds them: a search of the client, and one over the app's view (read again once a
+// search was refused, as the app does), that meets one is refused and answered from the chunks
+// file, and none answers otherwise than the chunks file alone.
+TEST(LumoRAGSaveOverDamagedCache, ASearchRefusingRowsAnAddKeptAnswersFromTheChunksFile) {
+    for (const DamageCase& item : rowsASearchRefuses()) {
+        for (const bool overTheAppsView : {false, true}) {
+            SCOPED_TRACE(std::string(item.tag) + (overTheAppsView ? ", the app's view" : ""));
+            const DamagedFolder folder(item.damage, Passes::rehashed);
+            const fs::path& root = folder.root.path();
+            expectSameFiles(saveWithAndWithoutCache(root, addD));
+
+            const vexa_test::TemporaryDirectory scratch;
+            const auto want = answersOfTheChunksFileAlone(root, scratch.path(), kQueries, kFilters);
+            LumoPersistenceStore store(root);
+            LumoRAGStore& rag = store.rag();
+            const OfflineRAGEngine engine;
+            std::optional<LumoRAGQueryIndex> view;
+            if (overTheAppsView) view = rag.loadRAGQueryView();
+            bool refused = false;
+            std::size_t answer = 0;
+            for (const std::string& query : kQueries) {
+                for (const CollectionFilter& filter : kFilters) {
+                    SCOPED_TRACE(query + (filter ? " in " + *filter->begin() : ""));
+                    const lumo_rag_search::Answer got =
+                        overTheAppsView
+                            ? lumo_rag_search::search(rag, engine, *view, query, filter, 8,
+                                                      [&] { return rag.loadRAGQueryView(); })
+                            : lumo_rag_search::search(rag, engine, query, filter, 8);
+                    if (got.unreadable) {
+                        refused = true;
+                        if (overTheAppsView) view = rag.loadRAGQueryView();
+                    }
+                    EXPECT_EQ(whereTheyDiffer(got.hits, want[answer++]), "");
+                }
+            }
+            EXPECT_TRUE(refused) << "no search met the row the add kept";
+            EXPECT_TRUE(store.loadProblems().empty());
         }
     }
 }
