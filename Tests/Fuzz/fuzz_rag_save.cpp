@@ -564,7 +564,7 @@ void refusedSearchesReadTheChunksFile(const fs::path& folder, const fs::path& sc
             check("the app", [&] {
                 const LumoRAGQueryIndex view = rag.loadRAGQueryView();
                 return lumo_rag_search::search(rag, engine, view, query, filter, 8,
-                                               [&] { return rag.loadRAGQueryView(); });
+                                               lumo_rag_search::sharedViewReadAnew(rag));
             });
             ++answer;
         }

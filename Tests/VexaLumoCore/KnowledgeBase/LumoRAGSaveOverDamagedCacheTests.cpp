@@ -478,7 +478,7 @@ TEST(LumoRAGSaveOverDamagedCache, ASearchRefusingRowsAnAddKeptAnswersFromTheChun
                     const lumo_rag_search::Answer got =
                         overTheAppsView
                             ? lumo_rag_search::search(rag, engine, *view, query, filter, 8,
-                                                      [&] { return rag.loadRAGQueryView(); })
+                                                      lumo_rag_search::sharedViewReadAnew(rag))
                             : lumo_rag_search::search(rag, engine, query, filter, 8);
                     if (got.unreadable) {
                         refused = true;
