@@ -20,65 +20,23 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaTextMap.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGSearchIndex {
     class Builder;
 
 public:
-    // What every decoder of the index throws for what it cannot take: the JSON loader for a
-    // chunks file not in its shape (the records decoder then decides what it is), and the binary
-    // form's readers, the mapped view, its texts and the searches over it for anything out of
-    // place or changed under them (the cache is then passed over).
-    struct DecodeError : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
-
-    struct Posting {
-        std::uint32_t chunk;
-        std::uint32_t count;  // kLargeCount: the count is kept in largeCounts_
-    };
-
-    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped. Twelve
-    // bytes, the flag kept in the offset's top bit: a chunk has six, and a large index's chunk
-    // table is most of its memory.
-    struct [[gnu::packed, gnu::aligned(4)]] TextRef {
-        TextRef() = default;
-        TextRef(std::size_t at, std::uint32_t size, bool isEscaped)
-            : offset(at), escaped(isEscaped ? 1 : 0), length(size) {}
-
-        std::uint64_t offset : 63 = 0;
-        std::uint64_t escaped : 1 = 0;
-        std::uint32_t length = 0;
-    };
-    static_assert(sizeof(TextRef) == 12);
-
-    struct Chunk {
-        TextRef id, filePath, fileName, lineOrPage, content;
-        // The whole stored record, when loaded from JSON; empty when built from records.
-        TextRef record;
-        std::int64_t tokenCount = 0;
-        // Sum over terms with a count of at least 1 of (ln count + 1)^2.
-        double normSquares = 0;
-        std::uint32_t termCount = 0;  // terms with a count of at least 1
-        std::uint32_t collection = 0;
-        std::uint32_t document = 0;
-        // Its file name's slot among the index's distinct file names, which a query reads
-        // without going to the chunks file for every chunk it scores.
-        std::uint32_t fileNameSlot = 0;
-    };
-
-    // Where one record of a chunks file and its texts are, as offsets into that file.
-    struct RecordSpans {
-        TextRef record, id, filePath, fileName, lineOrPage, content;
-
-        // The same spans for the record moved from offset `from` to offset `to`.
-        void move(std::size_t from, std::size_t to) {
-            for (TextRef* ref : {&record, &id, &filePath, &fileName, &lineOrPage, &content}) {
-                ref->offset = ref->offset - from + to;
-            }
-        }
-    };
+    // The types every form of the index is read in, named as its own (LumoRAGIndexRows.hpp).
+    using DecodeError = LumoRAGDecodeError;
+    using Posting = LumoRAGPosting;
+    using TextRef = LumoRAGTextRef;
+    using Chunk = LumoRAGChunkRow;
+    using RecordSpans = LumoRAGRecordSpans;
+    using TextField = LumoRAGTextField;
+    using Candidates = LumoRAGCandidates;
+    using DocumentSlots = LumoRAGDocumentSlots;
+    using TextPairVisitor = LumoRAGTextPairVisitor;
 
     // What a run of chunks to append needs of them, and the index of records encoded one by one
     // with what it makes, which only an Assembler reads (LumoRAGIndexAppender.hpp); the index of
@@ -171,14 +129,9 @@ public:
     std::uint32_t fileNameSlot(std::size_t index) const { return chunks_[index].fileNameSlot; }
     // The file name of a Chunk::fileNameSlot, decoded.
     std::string_view fileName(std::uint32_t slot) const;
-    enum class TextField { id, filePath, fileName, lineOrPage, content, record };
     TextRef textRef(std::size_t index, TextField field) const;
     // The number of chunks in the wanted collection slots (all when `wanted` is empty) and the
     // sum of their lengths, each counted as at least 1.
-    struct Candidates {
-        std::size_t count = 0;
-        std::uint64_t lengthSum = 0;
-    };
     Candidates candidates(const std::vector<bool>& wanted) const;
     std::string text(const TextRef& ref) const;
     // A field's text, decoded. Read from a chunks file, it is checked to lie where a record
@@ -196,7 +149,6 @@ public:
     // Two fields' texts of each of `chunks`, for work over many chunks at once: `visit(i, first,
     // second)` for the i-th of them, in no given order. Texts read from the chunks file come in
     // the order they lie in, those close together in one read; each lasts only for its call.
-    using TextPairVisitor = std::function<void(std::size_t, std::string_view, std::string_view)>;
     void visitTextPairs(std::span<const std::uint32_t> chunks, std::array<TextField, 2> fields,
                         const TextPairVisitor& visit) const;
     const std::string& collectionID(std::uint32_t collection) const {
@@ -263,10 +215,6 @@ public:
     std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
     // Each chunk's document as a slot among `keys` (lumoRAGDocumentKey): one pass over the chunk
     // table, for a holder that looks up a document's chunks.
-    struct DocumentSlots {
-        std::vector<std::string> keys;
-        std::vector<std::uint32_t> ofChunk;
-    };
     DocumentSlots documentSlots() const;
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
