@@ -149,7 +149,7 @@ void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     // term pass over decoded lists would give it, and its large counts their new keys.
     std::vector<std::uint32_t> slotsNow(kept.lists.size(), kLargeCount);
     std::uint32_t nextSlot = 0;
-    KeptPagesPass pages(kept.file);
+    LumoRAGKeptPagesPass pages(kept.file);
     for (std::size_t t = 0; t < kept.lists.size(); ++t) {
         bool left = false;
         pages.reach(kept.lists[t]);

@@ -47,11 +47,12 @@ public:
     Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
             Packing packing = Packing::none)
         : index_(index),
-          packed_(packing == Packing::asTheyCome ? std::make_shared<PackedPostings>() : nullptr) {
+          packed_(packing == Packing::asTheyCome ? std::make_shared<LumoRAGPackedPostings>()
+                                                 : nullptr) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
-    std::shared_ptr<const PackedPostings> packedPostings() const { return packed_; }
+    std::shared_ptr<const LumoRAGPackedPostings> packedPostings() const { return packed_; }
 
     // `terms` in byte order, each once; `fileName` decoded.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
@@ -334,7 +335,7 @@ private:
     }
 
     LumoRAGSearchIndex& index_;
-    const std::shared_ptr<PackedPostings> packed_;
+    const std::shared_ptr<LumoRAGPackedPostings> packed_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;

@@ -23,6 +23,9 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
+class LumoRAGBinaryWriter;
+struct LumoRAGPackedPostings;
+
 class LumoRAGSearchIndex {
     class Builder;
 
@@ -219,11 +222,8 @@ public:
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
-    // The view of the cache where it lies, and the table a re-index leaves there, read its rows
-    // and sections as this index does; the table is taken out into one.
-    friend class LumoRAGMappedIndex;
+    // The table a re-index leaves in the cache is taken out into an index.
     friend class LumoRAGCachedTable;
-    friend class LumoRAGChunkTable;
 
     template <class T>
     using TextMap = VexaTextMap<T>;
@@ -232,9 +232,6 @@ private:
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
     // The count of a posting that holds kLargeCount, kept in largeCounts_.
     std::int64_t largeCount(const Posting& posting, std::string_view term) const;
-    struct PackedPostings;
-    class BinaryReader;
-    class BinaryWriter;
 
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
@@ -253,7 +250,7 @@ private:
                            std::shared_ptr<const void> postingsOwner = nullptr,
                            const vexa_files::VexaMappedFile* postingsFile = nullptr,
                            std::size_t chunksToFollow = 0, const LumoRAGBlockSums& sums = {});
-    void writeBinary(BinaryWriter& writer) const;
+    void writeBinary(LumoRAGBinaryWriter& writer) const;
     // The slots, and each slot's term, from the map, from packed postings that keep their terms
     // (and leave postings_ empty) or from postings kept in a binary form.
     std::size_t termCount() const;
@@ -322,12 +319,10 @@ private:
     // binary form writes it.
     std::vector<std::uint32_t> keptChunksNow_;
     std::vector<std::uint32_t> keptSlotsNow_;
-    // Reads lists kept in a mapped file once, front to back.
-    class KeptPagesPass;
     // The postings of an appended index, packed until the binary form writes them out (a large
     // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
     // Only an Appended holds such an index, or the Assembled it went into: no query reads one.
-    std::shared_ptr<const PackedPostings> packedPostings_;
+    std::shared_ptr<const LumoRAGPackedPostings> packedPostings_;
 };
 
 // The postings fromBinaryKeepingPostings leaves in the binary form, which no query reads: only

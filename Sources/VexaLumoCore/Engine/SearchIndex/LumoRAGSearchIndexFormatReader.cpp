@@ -77,7 +77,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
                                     const vexa_files::VexaMappedFile* postingsFile,
                                     std::size_t chunksToFollow, const LumoRAGBlockSums& sums) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
-    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize, &sums);
+    LumoRAGBinaryReader in(binary.substr(kBinaryMagic.size()), textSize, &sums);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     // Postings left in a mapping are read once here, front to back, and the pages read are let
     // go a step at a time, the chunk table's and the names' too once copied out: a large cache
@@ -220,7 +220,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         }
         // The slot's entry lies at `place`: a kept term is the one copied from there.
         if (kept ? kept->terms[termSlot] != term
-                 : BinaryReader(binary.substr(place), textSize, &sums).text() != term) {
+                 : LumoRAGBinaryReader(binary.substr(place), textSize, &sums).text() != term) {
             fail("bad term directory");
         }
         listed[termSlot] = true;
