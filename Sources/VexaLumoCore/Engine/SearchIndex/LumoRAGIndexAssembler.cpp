@@ -142,7 +142,7 @@ void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
 void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     LumoRAGSearchIndex& from = sources_[source];
     LumoRAGSearchIndex& index = *index_;
-    const KeptLists& kept = *kept_;
+    const LumoRAGKeptLists& kept = *kept_;
     const std::vector<std::uint32_t>& chunksNow = toNew_[source];
     // Every list decoded and checked here as a whole load checks it, so that its write, which
     // decodes it again, cannot fail. A term keeps its order among those left, as the term by
@@ -298,7 +298,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     for (std::size_t a = 0; a < index.addedToKept_.size(); ++a) {
         const std::uint32_t slot = index.addedToKept_[a].first;
         if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
-        const KeptLists& kept = *index.keptPostings_;
+        const LumoRAGKeptLists& kept = *index.keptPostings_;
         kept.sums.require(kept.lists[slot]);
         index.addedToKeptLast_.push_back(forEachPosting(
             kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptLists.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -68,7 +70,7 @@ private:
     // The loaded indexes, then the appended records' index: packed postings come only last.
     std::vector<LumoRAGSearchIndex> sources_;
     // The first source's postings, when they are kept in a binary form.
-    std::shared_ptr<const KeptLists> kept_;
+    std::shared_ptr<const LumoRAGKeptLists> kept_;
     std::size_t loadedCount_ = 0;
     std::unique_ptr<LumoRAGSearchIndex> index_;
     std::unique_ptr<Builder> builder_;

@@ -164,13 +164,6 @@ std::size_t LumoRAGSearchIndex::termCount() const {
                     packedPostings_ ? packedPostings_->termEnds.size() : 0);
 }
 
-std::optional<std::uint32_t> LumoRAGSearchIndex::KeptLists::slotOf(std::string_view term) const {
-    const auto found = std::ranges::lower_bound(sortedSlots, term, {},
-                                                [&](std::uint32_t slot) { return terms[slot]; });
-    if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
-    return *found;
-}
-
 std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot(std::size_t from) const {
     std::vector<std::string_view> terms(termCount() - std::min(from, termCount()));
     if (keptPostings_) {

@@ -21,9 +21,12 @@
 #include "VexaKit/Utilities/VexaTextMap.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptLists.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGBinaryWriter;
+class LumoRAGKeptPostings;
+struct LumoRAGIndexWithKeptPostings;
 struct LumoRAGPackedPostings;
 
 class LumoRAGSearchIndex {
@@ -109,9 +112,10 @@ public:
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
     // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
-    // that it is not moved when they come.
-    class KeptPostings;
-    struct WithKeptPostings;
+    // that it is not moved when they come. The postings and the index come apart
+    // (LumoRAGKeptPostings.hpp).
+    using KeptPostings = LumoRAGKeptPostings;
+    using WithKeptPostings = LumoRAGIndexWithKeptPostings;
     static WithKeptPostings fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
         vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
@@ -284,35 +288,8 @@ private:
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
-    // Postings left in a binary form: per term slot, its list there, which comes before the
-    // slot's entries in postings_.
-    struct KeptLists {
-        std::shared_ptr<const void> owner;
-        // The owner's mapping that holds the lists, when known.
-        const vexa_files::VexaMappedFile* file = nullptr;
-        // Of the binary form the lists lie in: a list is checked when it is first read, decoded
-        // or copied.
-        LumoRAGBlockSums sums;
-        std::vector<std::string_view> lists;
-        // Per list, its postings. A list is decoded (and checked) only once postings are added
-        // to it, which go on from its last chunk: an add of a few files touches a few lists.
-        std::vector<std::uint32_t> counts;
-        // The chunks the lists name: those of the index they were read with.
-        std::size_t chunkCount = 0;
-        // Per slot, its term, and the slots in the order of the form's term directory, which is
-        // the terms' order: such an index keeps its terms in no map of its own. The terms are
-        // copied out of the form, back to back, so that its pages need not stay.
-        std::string termBytes;
-        std::vector<std::string_view> terms;
-        std::vector<std::uint32_t> sortedSlots;
-        // The directory itself, which the binary form of the result goes on from.
-        std::string_view directory;
-
-        // The slot of `term` among these, found in the directory's order.
-        std::optional<std::uint32_t> slotOf(std::string_view term) const;
-    };
     // Held only by an Assembler's result: a read keeping postings hands them over apart.
-    std::shared_ptr<const KeptLists> keptPostings_;
+    std::shared_ptr<const LumoRAGKeptLists> keptPostings_;
     // Once a save left chunks of the kept postings out: per chunk they name, its number now
     // (kLargeCount when left out), and per kept slot, its slot now (kLargeCount when none of its
     // chunks is left, as a fresh build would not have the term). Each list is renumbered as the
@@ -323,24 +300,4 @@ private:
     // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
     // Only an Appended holds such an index, or the Assembled it went into: no query reads one.
     std::shared_ptr<const LumoRAGPackedPostings> packedPostings_;
-};
-
-// The postings fromBinaryKeepingPostings leaves in the binary form, which no query reads: only
-// an Assembler takes them, together with the index they were read with.
-class LumoRAGSearchIndex::KeptPostings {
-public:
-    KeptPostings() = default;
-    explicit operator bool() const { return lists_ != nullptr; }
-
-private:
-    friend class LumoRAGSearchIndex;
-    friend class Assembler;
-    std::shared_ptr<const KeptLists> lists_;
-    // The text of the index they were read with, which they name the chunks of.
-    const void* readWith_ = nullptr;
-};
-
-struct LumoRAGSearchIndex::WithKeptPostings {
-    LumoRAGSearchIndex index;
-    KeptPostings postings;
 };

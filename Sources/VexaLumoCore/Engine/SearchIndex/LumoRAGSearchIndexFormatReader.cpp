@@ -15,6 +15,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
@@ -122,9 +123,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     if (noTerms && !postingsOwner) return;
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    std::shared_ptr<KeptLists> kept;
+    std::shared_ptr<LumoRAGKeptLists> kept;
     if (postingsOwner) {
-        kept = std::make_shared<KeptLists>();
+        kept = std::make_shared<LumoRAGKeptLists>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
         kept->sums = sums;
