@@ -16,7 +16,7 @@ public:
 
 private:
     friend class LumoRAGSearchIndex;
-    friend class LumoRAGSearchIndex::Assembler;
+    friend class LumoRAGIndexAssembler;
     std::shared_ptr<const LumoRAGKeptLists> lists_;
     // The text of the index they were read with, which they name the chunks of.
     const void* readWith_ = nullptr;

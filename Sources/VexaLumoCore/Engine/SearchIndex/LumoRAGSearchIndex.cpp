@@ -36,7 +36,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> 
     }
     index.ownText_.reserve(textSize);
     index.chunks_.reserve(chunks.size());
-    Builder builder(index, kept.limit());
+    LumoRAGIndexBuilder builder(index, kept.limit());
     std::vector<TermCount> terms;
     for (const LumoRAGChunk& record : chunks) {
         Chunk chunk;

@@ -25,13 +25,17 @@
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGBinaryWriter;
+class LumoRAGIndexAppended;
+class LumoRAGIndexAppender;
+class LumoRAGIndexAssembled;
+class LumoRAGIndexAssembler;
+class LumoRAGIndexBuilder;
 class LumoRAGKeptPostings;
 struct LumoRAGIndexWithKeptPostings;
 struct LumoRAGPackedPostings;
+class LumoRAGPreparedChunks;
 
 class LumoRAGSearchIndex {
-    class Builder;
-
 public:
     // The types every form of the index is read in, named as its own (LumoRAGIndexRows.hpp).
     using DecodeError = LumoRAGDecodeError;
@@ -44,15 +48,16 @@ public:
     using DocumentSlots = LumoRAGDocumentSlots;
     using TextPairVisitor = LumoRAGTextPairVisitor;
 
-    // What a run of chunks to append needs of them, and the index of records encoded one by one
-    // with what it makes, which only an Assembler reads (LumoRAGIndexAppender.hpp); the index of
-    // a chunks file written record by record from loaded indexes and new records, and what it
-    // makes, which only writes the binary form (LumoRAGIndexAssembler.hpp).
-    class PreparedChunks;
-    class Appender;
-    class Appended;
-    class Assembler;
-    class Assembled;
+    // What a run of chunks to append needs of them (LumoRAGPreparedChunks.hpp), and the index of
+    // records encoded one by one with what it makes, which only an Assembler reads
+    // (LumoRAGIndexAppender.hpp); the index of a chunks file written record by record from
+    // loaded indexes and new records, and what it makes, which only writes the binary form
+    // (LumoRAGIndexAssembler.hpp).
+    using PreparedChunks = LumoRAGPreparedChunks;
+    using Appender = LumoRAGIndexAppender;
+    using Appended = LumoRAGIndexAppended;
+    using Assembler = LumoRAGIndexAssembler;
+    using Assembled = LumoRAGIndexAssembled;
 
     // Which terms' postings an index keeps. Every term still counts in the norms; searching an
     // index for a term it does not keep is a programming error.
@@ -226,6 +231,12 @@ public:
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
+    // They build an index's tables and postings, or take them over, as its own members would.
+    friend class LumoRAGIndexBuilder;
+    friend class LumoRAGPreparedChunks;
+    friend class LumoRAGIndexAppender;
+    friend class LumoRAGIndexAppended;
+    friend class LumoRAGIndexAssembler;
     // The table a re-index leaves in the cache is taken out into an index.
     friend class LumoRAGCachedTable;
 
@@ -242,8 +253,9 @@ private:
     }
     std::uint32_t documentOf(std::size_t index) const { return chunks_[index].document; }
     // A record written at `spans`, with its terms.
-    static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
-                          std::string_view collectionID, std::string_view documentID);
+    static void addRecord(LumoRAGIndexBuilder& builder, const LumoRAGChunk& record,
+                          const RecordSpans& spans, std::string_view collectionID,
+                          std::string_view documentID);
     // Fill `index` from its textStore(), or from the binary form checked against that text.
     static void parseJSON(LumoRAGSearchIndex& index,
                           const std::optional<std::vector<std::string>>& onlyTerms);

@@ -79,7 +79,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(vexa_files::VexaMappedFile json,
 void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
                                    const std::optional<std::vector<std::string>>& onlyTerms) {
     const std::string_view text = index.textStore();
-    Builder builder(index, onlyTerms);
+    LumoRAGIndexBuilder builder(index, onlyTerms);
     lumo_rag_record::Reader reader;
     std::string tail;  // the last element, copied where the text leaves too little padding
     lumo_rag_record::Fields fields;
