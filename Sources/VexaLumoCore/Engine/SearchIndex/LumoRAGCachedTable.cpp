@@ -1,6 +1,5 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGCachedTable.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"

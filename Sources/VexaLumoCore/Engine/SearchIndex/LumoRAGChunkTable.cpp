@@ -1,7 +1,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_set>

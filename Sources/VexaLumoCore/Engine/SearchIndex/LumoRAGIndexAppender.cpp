@@ -1,23 +1,11 @@
 // The Appender of records encoded one by one.
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
 using lumo_rag_build::canonicalIDs;
 using lumo_rag_build::CanonicalIDs;

@@ -3,18 +3,11 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"

@@ -1,8 +1,5 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGMappedIndex.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 

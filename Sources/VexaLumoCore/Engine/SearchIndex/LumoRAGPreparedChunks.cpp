@@ -1,14 +1,8 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPreparedChunks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <optional>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"

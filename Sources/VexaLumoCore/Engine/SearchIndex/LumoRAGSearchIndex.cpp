@@ -4,11 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -17,7 +13,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 

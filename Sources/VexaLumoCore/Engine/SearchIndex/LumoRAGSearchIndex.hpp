@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -30,8 +29,8 @@ class LumoRAGIndexAppender;
 class LumoRAGIndexAssembled;
 class LumoRAGIndexAssembler;
 class LumoRAGIndexBuilder;
-class LumoRAGKeptPostings;
 struct LumoRAGIndexWithKeptPostings;
+class LumoRAGKeptPostings;
 struct LumoRAGPackedPostings;
 class LumoRAGPreparedChunks;
 

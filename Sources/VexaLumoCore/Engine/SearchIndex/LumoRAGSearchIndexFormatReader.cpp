@@ -2,12 +2,7 @@
 // none, or for an add that keeps the stored postings in their bytes. Everything read is checked
 // against the chunks file it describes; anything out of place is a DecodeError.
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -17,7 +12,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 using lumo_rag_decode::fail;

@@ -1,12 +1,8 @@
 // The index written in its binary form, the cache `.rag-index` (docs/rag-index-format.md).
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
@@ -17,6 +13,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 using namespace lumo_rag_format;
 using lumo_rag_postings::appendPosting;

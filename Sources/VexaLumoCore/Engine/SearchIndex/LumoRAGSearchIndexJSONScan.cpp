@@ -2,17 +2,9 @@
 // bracket depth, then parsed on its own with simdjson, its texts left where they lie.
 #include <simdjson.h>
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGRecordFields.hpp"
