@@ -495,6 +495,12 @@ def write_conversations(session, conversations):
         json.dump(conversations, out)
 
 
+def long_conversation_label(text):
+    """The first paragraph of a message of long_conversation_messages as a screen reader reads
+    it: as drawn, without the Markdown marks its answers use."""
+    return text.split("\n\n")[0].replace("**", "").replace("`", "")
+
+
 def long_conversation_messages(count):
     """`count` turns of varied height: short questions, answers of one to three paragraphs,
     every seventh with a code block. Each text is unique, so a reader can find any of them."""
