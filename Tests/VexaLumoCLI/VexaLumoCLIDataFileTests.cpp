@@ -118,6 +118,8 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
+        } else if (std::string_view(damage.tag) == "an object") {
+            EXPECT_EQ(vexa_test::readFile(path), "{\"collections\": []}");
         } else if (fs::is_regular_file(path)) {
             EXPECT_EQ(fs::file_size(path), std::uintmax_t{2} << 30);
         } else {
