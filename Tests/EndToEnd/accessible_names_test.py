@@ -27,7 +27,8 @@ CASES = [
             "conversations": "Conversations", "models": "Models",
             "models page": "Models & Memory", "installed": "Ollama (Local) · Installed Models",
             "used": "Used ", "loaded": "Hot-loaded in Memory",
-            "version title": "VexaLumo · Version & Logs"}),
+            "version title": "VexaLumo · Version & Logs", "templates": "Templates",
+            "quick ask": "Quick Ask"}),
     ("tr", {"settings": "Ayarlar & API Anahtarları (Ctrl+,)",
             "settings title": "VexaLumo Ayarları", "actions": "Sohbet işlemleri",
             "rename": "Yeniden Adlandır…", "rename title": "Sohbeti Yeniden Adlandır",
@@ -38,12 +39,14 @@ CASES = [
             "conversations": "Sohbetler", "models": "Modeller",
             "models page": "Modeller & Bellek", "installed": "Ollama (Local) · Kurulu Modeller",
             "used": "Kullanılan ", "loaded": "Bellekte yüklü",
-            "version title": "VexaLumo · Sürüm & Loglar"}),
+            "version title": "VexaLumo · Sürüm & Loglar", "templates": "Şablonlar",
+            "quick ask": "Hızlı Sor"}),
 ]
 
 # Roles a user operates or reads as a thing of its own: each must say what it is.
 NAMED_ROLES = {"push button", "toggle button", "check box", "radio button", "scroll bar",
                "dialog", "text", "password text", "combo box", "list", "list item", "menu item",
+               "popup menu",
                "page tab", "page tab list", "slider", "spin button", "progress bar", "alert",
                "heading", "label"}
 
@@ -165,6 +168,24 @@ def check_sheets(desktop, app, texts):
     closed(desktop, app, texts["version title"])
 
 
+def check_popovers(desktop, app, texts):
+    """The chat's templates popover and provider menu, each opened from its button and walked
+    while it shows."""
+    def shown_surfaces():
+        return sum(desktop.on_screen(node) for role in ("dialog", "popup menu", "frame")
+                   for node in desktop.find_all(app, role))
+    for button, what in ((texts["templates"], "the templates popover"),
+                         ("Ollama", "the provider menu")):
+        before = shown_surfaces()
+        desktop.click(vexa_e2e.wait_for("the button " + button, lambda: next(
+            (node for node in desktop.find_all(app, "push button", button)
+             if desktop.on_screen(node)), None)))
+        vexa_e2e.wait_for(what + " open", lambda: shown_surfaces() > before)
+        expect_all_named(desktop, app, what)
+        desktop.xdotool("key", "Escape")
+        vexa_e2e.wait_for(what + " closed", lambda: shown_surfaces() == before)
+
+
 def check_workspaces(desktop, app, texts):
     tabs = [node for node in desktop.find_all(app, "radio button") if desktop.on_screen(node)]
     for tab in [node.name for node in tabs[1:5]]:
@@ -196,7 +217,15 @@ def check(program, language, texts):
 
         check_chat(desktop, app, texts)
         check_sheets(desktop, app, texts)
+        check_popovers(desktop, app, texts)
         check_workspaces(desktop, app, texts)
+
+        # The Quick Ask panel, a window of its own, from the header's button.
+        desktop.click(desktop.find(app, "push button", texts["quick ask"]))
+        panel = vexa_e2e.wait_for("the Quick Ask panel", lambda: next(
+            (node for node in desktop.find_all(app, "panel", texts["quick ask"])
+             if desktop.on_screen(node)), None))
+        expect_all_named(desktop, panel, "the Quick Ask panel")
 
 
 if __name__ == "__main__":
