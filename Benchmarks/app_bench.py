@@ -374,7 +374,7 @@ def part_long(args, session, results):
                                              "QT_ACCESSIBILITY": "1"})
     desktop = vexa_e2e.Desktop(session)
     tree = desktop.application("VexaLumo", seconds=120)
-    first_text, last_text = turns[0][1], turns[-1][1].split("\n\n")[0]
+    first_text, last_text = turns[0][1], vexa_e2e.long_conversation_label(turns[-1][1])
 
     def shows(text, within):
         return any(desktop.shows_within(node, within)

@@ -38,6 +38,7 @@ ListView {
     ScrollBar.vertical: ScrollBar {
         objectName: "chatMessageScrollBar"
         policy: ScrollBar.AsNeeded
+        Accessible.name: list.Accessible.name
         // Rows differ in height, so the bar's ends are estimates: dragged to an end, the list
         // lands exactly on its first or last row.
         onPositionChanged: {
