@@ -124,6 +124,54 @@ protected:
         return dropdownMenuLabels(child(button));
     }
 
+    // The list's bottom anchor ends at the view's bottom edge: the last row shows whole, with
+    // the list's spacing under it.
+    bool listShowsItsEnd() const {
+        const QQuickItem* list = find("chatMessageList");
+        constexpr std::string_view kAnchor = lumo_chat_workspace::kBottomAnchorID;
+        const QQuickItem* anchor = find(QString::fromUtf8(kAnchor.data(), kAnchor.size()));
+        if (list == nullptr || anchor == nullptr) return false;
+        const double anchorEnd = anchor->y() + anchor->height();
+        return std::abs(anchorEnd - list->property("contentY").toDouble() - list->height()) < 1.0;
+    }
+    // The first row (named `firstRow`) under the list's top margin at the view's top edge.
+    bool listShowsItsTop(const QString& firstRow) const {
+        const QQuickItem* list = find("chatMessageList");
+        const QQuickItem* row = find(firstRow);
+        if (list == nullptr || row == nullptr) return false;
+        const double top = row->y() - list->property("topMargin").toDouble();
+        return std::abs(list->property("contentY").toDouble() - top) < 1.0;
+    }
+    std::string where() const {
+        const QQuickItem* list = find("chatMessageList");
+        constexpr std::string_view kAnchor = lumo_chat_workspace::kBottomAnchorID;
+        const QQuickItem* anchor = find(QString::fromUtf8(kAnchor.data(), kAnchor.size()));
+        return "contentY " + std::to_string(list->property("contentY").toDouble()) + " originY " +
+               std::to_string(list->property("originY").toDouble()) + " height " +
+               std::to_string(list->height()) + " contentHeight " +
+               std::to_string(list->property("contentHeight").toDouble()) + " anchor end " +
+               (anchor ? std::to_string(anchor->y() + anchor->height()) : std::string("none"));
+    }
+    // Holds once the list has kept its place over several frames.
+    bool listComesToRest() {
+        const QQuickItem* list = find("chatMessageList");
+        if (list == nullptr) return false;
+        double last = std::nan("");
+        int still = 0;
+        QSignalSpy frames(window_.get(), &QQuickWindow::frameSwapped);
+        return QTest::qWaitFor(
+            [&] {
+                if (frames.isEmpty()) return false;
+                frames.clear();
+                window_->update();
+                const double now = list->property("contentY").toDouble();
+                still = now == last ? still + 1 : 0;
+                last = now;
+                return still >= 10;
+            },
+            vexa_test::kGuiWaitMs);
+    }
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
     std::unique_ptr<QQuickItem> root_;
@@ -471,6 +519,88 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
     VEXA_TRY_VERIFY(atEnd(), vexa_test::kGuiWaitMs);
     waitForAnswer();
     VEXA_TRY_VERIFY(atEnd(), vexa_test::kGuiWaitMs);
+}
+
+// Messages of varied height, as a long chat has them: short questions, answers of one to three
+// paragraphs, every seventh with a code block.
+void addLongChat(LumoConversation& conversation, int count) {
+    for (int index = 0; index < count; ++index) {
+        const std::string number = std::to_string(index + 1);
+        std::string text = index % 2 == 0 ? "Question " + number + ": how does it work?"
+                                          : "Answer " + number + " reads the **notes**.";
+        if (index % 2 == 1 && index % 3 == 0) text += "\n\nIt keeps the order of the lines.";
+        if (index % 2 == 1 && index % 7 == 0) text += "\n```python\nprint(1)\n```\nDone.";
+        conversation.messages.push_back(
+            {.id = "m" + number,
+             .role = index % 2 == 0 ? LumoMessageRole::user : LumoMessageRole::assistant,
+             .content = text});
+    }
+}
+
+TEST_F(LumoChatWorkspaceViewTest, EndShowsTheLastRowWholeInALongChat) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string id = studio_->conversations()->selectedConversationID().value();
+    studio_->conversations()->update(
+        id, [](LumoConversation& conversation) { addLongChat(conversation, 4000); });
+    ASSERT_NE(show(), nullptr);
+    QQuickItem* list = child("chatMessageList");
+    VEXA_TRY_VERIFY(listShowsItsTop("messageRow-m1"), vexa_test::kGuiWaitMs);
+    list->forceActiveFocus();
+
+    press(Qt::Key_End);
+    VEXA_TRY_VERIFY(find("messageRow-m4000") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
+    press(Qt::Key_Home);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsTop("messageRow-m1")) << where();
+    press(Qt::Key_End, Qt::ControlModifier);
+    VEXA_TRY_VERIFY(find("messageRow-m4000") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
+}
+
+// From the welcome screen of an empty chat, a chat with a long answer opens at its top; from a
+// chat of another length it scrolls to its end, where the answer's last paragraph shows whole.
+TEST_F(LumoChatWorkspaceViewTest, AChatWithALongAnswerOpensAtItsTopOrFollowsToItsEnd) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string fresh = studio_->conversations()->selectedConversationID().value();
+    const std::string shortChat =
+        studio_->conversations()->createNewConversation(std::nullopt, std::nullopt).id;
+    studio_->conversations()->update(
+        shortChat, [](LumoConversation& conversation) { addLongChat(conversation, 3); });
+    const std::string id =
+        studio_->conversations()->createNewConversation(std::nullopt, std::nullopt).id;
+    // About 200 KB in 697 paragraphs.
+    std::string answer;
+    for (int paragraph = 1; paragraph <= 697; ++paragraph) {
+        if (paragraph > 1) answer += "\n\n";
+        answer += "Paragraph " + std::to_string(paragraph) +
+                  " of the **long** answer: " + std::string(250, 'x') + " end.";
+    }
+    studio_->conversations()->update(id, [&](LumoConversation& conversation) {
+        conversation.messages.push_back(
+            {.id = "question", .role = LumoMessageRole::user, .content = "Tell me everything."});
+        conversation.messages.push_back(
+            {.id = "answer", .role = LumoMessageRole::assistant, .content = answer});
+    });
+    // The empty chat shows first; the long one is opened as from the sidebar.
+    studio_->conversations()->selectConversation(fresh);
+    ASSERT_NE(show(), nullptr);
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    studio_->conversations()->selectConversation(id);
+    VEXA_TRY_VERIFY(find("messageRow-question") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsTop("messageRow-question")) << where();
+
+    studio_->conversations()->selectConversation(shortChat);
+    VEXA_TRY_VERIFY(find("messageRow-m1") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    studio_->conversations()->selectConversation(id);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
 }
 
 TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {

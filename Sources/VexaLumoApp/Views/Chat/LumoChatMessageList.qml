@@ -43,9 +43,9 @@ ListView {
         onPositionChanged: {
             if (!pressed) return
             if (position <= 0)
-                list.positionViewAtBeginning()
+                list.toStart()
             else if (position + size >= 1)
-                list.positionViewAtEnd()
+                list.toEnd()
         }
     }
 
@@ -60,7 +60,7 @@ ListView {
         switch (action) {
         case LumoChatWorkspace.ToStart:
             follow.stop()
-            list.positionViewAtBeginning()
+            list.toStart()
             break
         case LumoChatWorkspace.ToEnd:
             list.followToEnd(false)
@@ -136,12 +136,27 @@ ListView {
         Qt.callLater(list.followToEnd, animated)
     }
 
-    // The list's own positioning builds the rows at the end; an estimate from the content
-    // height (rows not yet built are guessed) can land beside every row and show nothing.
+    // The list's own positioning builds the rows at either end; an estimate from the content
+    // height (rows not yet built are guessed) can land beside every row and show nothing. It
+    // leaves the top margin out of view, though, and at the end it places the anchor by the
+    // guessed heights of the rows above, which can stop short of it: both are set right from
+    // the rows it built.
+    function toStart() {
+        list.positionViewAtBeginning()
+        list.contentY = list.originY - list.topMargin
+    }
+    function toEnd() {
+        list.positionViewAtEnd()
+        if (list.footerItem === null) return
+        // Never above the start, where the rows fill less than the view.
+        list.contentY = Math.max(list.footerItem.y + list.footerItem.height - list.height,
+                                 list.originY - list.topMargin)
+    }
+
     function followToEnd(animated) {
         follow.stop()
         const from = list.contentY
-        list.positionViewAtEnd()
+        list.toEnd()
         const to = list.contentY
         // A long way (another conversation) is gone at once: easing through it would build
         // every row on the way.
