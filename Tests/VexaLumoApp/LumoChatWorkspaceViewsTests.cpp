@@ -2,6 +2,8 @@
 // the composer with its keys, stopping a stream, attaching folders through our own picker, the
 // control strip's menus, the live row and the frame's widths.
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,6 +16,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoRAGStoreTestAccess.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
@@ -697,6 +700,66 @@ TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlo
     studio_->models()->setEndpointReachable(true);
     EXPECT_FALSE(child("offlineBannerDivider")->isVisible());
     EXPECT_FALSE(child("offlineBannerSlot")->property("active").toBool());
+}
+
+// The program's resident size in MiB, as the system counts it.
+double residentMiB() { return static_cast<double>(vexa_heap::residentBytes()) / (1 << 20); }
+
+// A megabyte pasted into the composer, then cleared, or sent and its chat left: the studio gives
+// back what the paste took. glibc keeps freed memory resident unless asked.
+TEST_F(LumoChatWorkspaceViewTest, APastedMegabyteGivesItsMemoryBackOnceTheComposerIsEmpty) {
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"Noted."})}}));
+    ASSERT_NE(show(), nullptr);
+    QQuickItem* field = child("composerField");
+    const auto paste = [&](qsizetype size) {
+        QString text;
+        for (int line = 1; text.size() < size; ++line)
+            text +=
+                QString("Line %1 of the pasted notes, a few words to wrap and shape.\n").arg(line);
+        QGuiApplication::clipboard()->setText(text);
+        if (!field->hasActiveFocus()) click(field);
+        press(Qt::Key_V, Qt::ControlModifier);
+        VEXA_TRY_VERIFY(composer().size() >= size, vexa_test::kGuiWaitMs);
+        // The clipboard is another program's in use; here it is this one's.
+        QGuiApplication::clipboard()->clear();
+    };
+    const auto clear = [&] {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+        VEXA_TRY_VERIFY(composer().isEmpty(), vexa_test::kGuiWaitMs);
+    };
+    // "Before" is the studio at rest once its composer was used: a short paste cleared, and
+    // what the start freed given back.
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    paste(1 << 10);
+    clear();
+    vexa_heap::giveBackFreed();
+    const double before = residentMiB();
+    double grown = 0;
+    // Qt keeps some of it (the composer's document keeps its undo steps and the room it grew
+    // to): at most a third of what the paste added stays.
+    const auto givenBack = [&](const char* after) {
+        double now = 0;
+        const bool back = QTest::qWaitFor(
+            [&] { return (now = residentMiB()) <= before + grown / 3; }, vexa_test::kGuiWaitMs);
+        EXPECT_TRUE(back) << after << ": " << now << " MiB, " << before << " MiB before, "
+                          << before + grown << " MiB pasted";
+    };
+
+    paste(1 << 20);
+    grown = residentMiB() - before;
+    ASSERT_GT(grown, 32);
+    clear();
+    givenBack("cleared");
+
+    paste(1 << 20);
+    press(Qt::Key_Return);
+    VEXA_TRY_VERIFY(composer().isEmpty(), vexa_test::kGuiWaitMs);
+    waitForAnswer();
+    // The message sent shows in the list until another chat is shown.
+    studio_->conversations()->createNewConversation();
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    givenBack("sent");
 }
 
 }  // namespace
