@@ -240,8 +240,11 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     const std::string answerID = shown().messages[1].id;
     const QString rowName = "messageRow-" + QString::fromStdString(answerID);
     VEXA_TRY_VERIFY(find(rowName) != nullptr, vexa_test::kGuiWaitMs);
-    VEXA_TRY_VERIFY(child(rowName)->property("content").toString().startsWith("Par"),
-                    vexa_test::kGuiWaitMs);
+    const auto shownText = [&] {
+        const QQuickItem* block = vexa_test::findItem(child(rowName), "proseBlock0");
+        return block != nullptr ? block->property("plainText").toString() : QString();
+    };
+    VEXA_TRY_VERIFY(shownText().startsWith("Par"), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child(rowName)->property("isStreaming").toBool());
     EXPECT_FALSE(child(rowName)->property("canRegenerate").toBool());
     EXPECT_TRUE(shown().messages[1].content.empty());
@@ -562,6 +565,57 @@ TEST_F(LumoChatWorkspaceViewTest, EndShowsTheLastRowWholeInALongChat) {
     VEXA_TRY_VERIFY(find("messageRow-m4000") != nullptr, vexa_test::kGuiWaitMs);
     ASSERT_TRUE(listComesToRest());
     EXPECT_TRUE(listShowsItsEnd()) << where();
+}
+
+// Drawn paragraph views of `row`: what the renderer walks at every frame.
+int drawnParagraphs(QQuickItem* item) {
+    int drawn = item->objectName().startsWith("proseBlock") && item->isVisible() ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) drawn += drawnParagraphs(child);
+    return drawn;
+}
+
+// A long answer streaming into the list: the parts drawn are those near the view, so each frame
+// costs what the screen shows, not what the answer holds; the list follows the answer's end.
+TEST_F(LumoChatWorkspaceViewTest, AGrowingAnswerDrawsOnlyWhatLiesNearTheView) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string id = studio_->conversations()->selectedConversationID().value();
+    studio_->conversations()->update(id, [](LumoConversation& conversation) {
+        conversation.messages.push_back(
+            {.id = "question", .role = LumoMessageRole::user, .content = "Write a lot."});
+        conversation.messages.push_back({.id = "answer", .role = LumoMessageRole::assistant});
+    });
+    ASSERT_NE(show(), nullptr);
+    LumoStreamBuffer& buffer = *studio_->streamBuffer();
+    buffer.beginChatStream(id, "answer", "llama3", {});
+    int paragraphs = 0;
+    const auto streamParagraphs = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            buffer.appendChatChunk(
+                "Paragraph " + std::to_string(++paragraphs) + " with **bold** words.\n\n", "");
+        }
+        const std::string& flushed = buffer.content();
+        const std::string lastOne = "Paragraph " + std::to_string(paragraphs) + " ";
+        VEXA_TRY_VERIFY(flushed.find(lastOne) != std::string::npos, vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(find("messageRow-answer") != nullptr, vexa_test::kGuiWaitMs);
+        // The stream goes on, a blank at a time, until the list has followed to its end.
+        VEXA_TRY_VERIFY((buffer.appendChatChunk(" ", ""), listShowsItsEnd()),
+                        vexa_test::kGuiWaitMs);
+        ASSERT_TRUE(listComesToRest());
+        QQuickItem* last = nullptr;
+        VEXA_TRY_VERIFY(
+            (last = vexa_test::findItem(child("messageRow-answer"),
+                                        "proseBlock" + QString::number(paragraphs - 1))) &&
+                last->isVisible(),
+            vexa_test::kGuiWaitMs);
+    };
+    streamParagraphs(150);
+    const int drawnAt150 = drawnParagraphs(child("messageRow-answer"));
+    EXPECT_LT(drawnAt150, 150);
+    streamParagraphs(1350);
+    const int drawnAt1500 = drawnParagraphs(child("messageRow-answer"));
+    EXPECT_LE(drawnAt1500, drawnAt150 + 2) << drawnAt150 << " paragraphs drawn of 150";
+    buffer.finishChatStream();
 }
 
 // From the welcome screen of an empty chat, a chat with a long answer opens at its top; from a

@@ -108,8 +108,10 @@ ListView {
         objectName: "messageRow-" + id
         width: list.width - list.leftMargin - list.rightMargin
         role: item.role
-        content: isLive ? list.buffer.content : item.content
-        reasoningContent: isLive ? list.buffer.reasoning : item.reasoningContent
+        content: isLive ? "" : item.content
+        reasoningContent: isLive ? "" : item.reasoningContent
+        liveStream: isLive ? list.buffer : null
+        viewport: list
         citations: isLive ? list.buffer.citations : item.citations
         metrics: isLive ? undefined : item.metrics
         isStreaming: isLive
@@ -146,6 +148,7 @@ ListView {
         list.contentY = list.originY - list.topMargin
     }
     function toEnd() {
+        list.forceLayout()
         list.positionViewAtEnd()
         if (list.footerItem === null) return
         // Never above the start, where the rows fill less than the view.
