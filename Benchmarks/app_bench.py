@@ -13,6 +13,8 @@ Each part runs in a private session bus with its own Xvfb, accessibility bus and
 - streaming: a scripted runtime streams 2,000 pieces at 100 a second (20 s) into a question
   asked with a "vexalumo://ask" launch; the control gets the same pieces at the same rate, plain
   and as Text.MarkdownText, handed to its Text every 33 ms as the app's stream buffer does;
+- answer: the same with a long answer, 20,000 pieces at 100 a second (200 s, about 140 KB); the
+  app's CPU time in the stream's first and last 10 s, and its frame intervals;
 - long: a 1,000-message conversation opened from the sidebar nine times, its scroll bar dragged
   to the end, to the top and back; how long until the first (or last) message shows, found over
   AT-SPI, and the frames drawn from 1 s after each input until 3 s after it.
@@ -40,9 +42,12 @@ sys.path.insert(0, os.path.join(HERE, "..", "Tests", "Fakes"))
 import vexa_e2e  # noqa: E402
 
 FAKES = os.path.join(HERE, "..", "Tests", "Fakes")
-PARTS = ("start", "streaming", "long")
+PARTS = ("start", "streaming", "answer", "long")
 RATE = 100
 PIECES = 2000
+LONG_PIECES = 20000
+# The stretch at each end of the long answer whose CPU time is compared.
+WINDOW_S = 10
 TICKS = os.sysconf("SC_CLK_TCK")
 
 MEASURED_ENV = {
@@ -228,11 +233,11 @@ def stream_figures(program, start, end):
 
 # --- fixtures ---------------------------------------------------------------------------------
 
-def answer_pieces():
-    """2,000 pieces of a long answer: words with bold and code spans, a paragraph break every
+def answer_pieces(count=PIECES):
+    """`count` pieces of a long answer: words with bold and code spans, a paragraph break every
     80 pieces or so, and now and then a fenced block."""
     pieces = []
-    for index in range(PIECES):
+    for index in range(count):
         if index % 80 == 79:
             pieces.append("\n\n")
         elif index % 400 == 200:
@@ -304,14 +309,48 @@ def part_start(args, session, results):
     program.process.wait(timeout=30)
 
 
-def part_streaming(args, session, results):
-    pieces = answer_pieces()
+class CpuSampler:
+    """A process's CPU clock read every 50 ms, for its CPU time over any stretch afterwards."""
+
+    def __init__(self, pid):
+        self._clock = process_cpu_clock(pid)
+        self._samples = []
+        self._running = True
+        self._thread = threading.Thread(target=self._sample, daemon=True)
+        self._thread.start()
+
+    def _sample(self):
+        while self._running:
+            try:
+                self._samples.append((time.monotonic(), time.clock_gettime(self._clock)))
+            except OSError:
+                return
+            time.sleep(0.05)
+
+    def stop(self):
+        self._running = False
+        self._thread.join()
+
+    def cpu_between(self, start, end):
+        def at(stamp):
+            times = [sampled for sampled, _ in self._samples]
+            index = min(max(bisect.bisect_left(times, stamp), 1), len(times) - 1)
+            (t0, c0), (t1, c1) = self._samples[index - 1], self._samples[index]
+            return c0 + (c1 - c0) * (stamp - t0) / (t1 - t0) if t1 > t0 else c0
+        return at(end) - at(start)
+
+
+def stream_into_app(args, session, pieces):
+    """The app asked a question over a "vexalumo://ask" launch, answered with `pieces` at RATE a
+    second by the scripted runtime; returns the app, the stream's start and end (boot clock) and
+    a CPU sampler that ran through it."""
     script = os.path.join(session.root, "script.json")
     with open(script, "w") as out:
         json.dump({"routes": {
             "POST /api/chat": [{"kind": "ndjson", "interval_ms": 1000 // RATE,
                                 "events": [{"message": {"content": piece}} for piece in pieces] +
-                                [{"done": True, "eval_count": PIECES, "prompt_eval_count": 5}]}],
+                                [{"done": True, "eval_count": len(pieces),
+                                  "prompt_eval_count": 5}]}],
             "GET /api/tags": [{"body": {"models": [{"name": "llama3", "size": 1}]}}],
             "GET /api/ps": [{"body": {"models": [{"name": "llama3"}]}}],
         }}, out)
@@ -333,17 +372,26 @@ def part_streaming(args, session, results):
     app = Measured(session, [args.program])
     app.wait_first_frame()
     time.sleep(5)
+    sampler = CpuSampler(app.pid)
     subprocess.run([args.program, "vexalumo://ask?prompt=Write%20a%20long%20answer"],
                    env=session.env, timeout=60, check=True)
     vexa_e2e.wait_for("the question", lambda: logged(
         lambda entry: entry.get("path") == "/api/chat"), interval=0.005)
-    start, cpu_start = time.monotonic(), cpu_seconds(app.pid)
+    start = time.monotonic()
     vexa_e2e.wait_for("the end of the stream", lambda: logged(
-        lambda entry: entry.get("event") == "completed"), seconds=120, interval=0.005)
-    end, cpu_end = time.monotonic(), cpu_seconds(app.pid)
+        lambda entry: entry.get("event") == "completed"),
+        seconds=60 + 2 * len(pieces) / RATE, interval=0.005)
+    end = time.monotonic()
+    sampler.stop()
+    return app, start, end, sampler
+
+
+def part_streaming(args, session, results):
+    pieces = answer_pieces()
+    app, start, end, sampler = stream_into_app(args, session, pieces)
     # The first piece comes one interval after the request; the layout settles right after.
     results["app"] = stream_figures(app, start + 0.2, end)
-    results["app"]["cores"] = (cpu_end - cpu_start) / (end - start)
+    results["app"]["cores"] = sampler.cpu_between(start, end) / (end - start)
     app.process.terminate()
     app.process.wait(timeout=30)
 
@@ -363,6 +411,21 @@ def part_streaming(args, session, results):
         control.process.wait(timeout=30)
 
 
+def part_answer(args, session, results):
+    app, start, end, sampler = stream_into_app(args, session, answer_pieces(LONG_PIECES))
+    results["app"] = stream_figures(app, start + 0.2, end)
+    results["app"]["cores"] = sampler.cpu_between(start, end) / (end - start)
+    results["app"]["first 10 s cpu s"] = sampler.cpu_between(start, start + WINDOW_S)
+    results["app"]["last 10 s cpu s"] = sampler.cpu_between(end - WINDOW_S, end)
+    first = intervals_ms(app.frames_between(start + 0.2, start + WINDOW_S))
+    last = intervals_ms(app.frames_between(end - WINDOW_S, end))
+    results["app"]["first 10 s median"] = statistics.median(first)
+    results["app"]["last 10 s median"] = statistics.median(last)
+    results["app"]["last 10 s p95"] = percentile(last, 0.95)
+    app.process.terminate()
+    app.process.wait(timeout=30)
+
+
 def part_long(args, session, results):
     turns = vexa_e2e.long_conversation_messages(1000)
     vexa_e2e.write_conversations(session, [
@@ -374,7 +437,7 @@ def part_long(args, session, results):
                                              "QT_ACCESSIBILITY": "1"})
     desktop = vexa_e2e.Desktop(session)
     tree = desktop.application("VexaLumo", seconds=120)
-    first_text, last_text = turns[0][1], turns[-1][1].split("\n\n")[0]
+    first_text, last_text = turns[0][1], vexa_e2e.long_conversation_label(turns[-1][1])
 
     def shows(text, within):
         return any(desktop.shows_within(node, within)
@@ -445,7 +508,8 @@ def run_part(args, part, output):
     results = {}
     Measured.logs = args.logs
     with vexa_e2e.Session() as session:
-        {"start": part_start, "streaming": part_streaming, "long": part_long}[part](
+        {"start": part_start, "streaming": part_streaming, "answer": part_answer,
+         "long": part_long}[part](
             args, session, results)
     with open(output, "w") as out:
         json.dump(results, out)
@@ -480,6 +544,19 @@ def report(results):
             app["last 4 s median"] <= 1.2 * app["first 4 s median"])
         row("streaming: CPU", "%.2f cores" % app["cores"], "Markdown %.2f cores" % md["cores"],
             app["cores"], md["cores"], "information", True)
+    if "answer" in results:
+        app = results["answer"]["app"]
+        row("long answer (%s pieces): CPU in the last 10 s against the first 10 s" % (
+            format(LONG_PIECES, ",")), "%.2f / %.2f s" % (
+            app["last 10 s cpu s"], app["first 10 s cpu s"]), "-", app["last 10 s cpu s"],
+            app["first 10 s cpu s"], "at most 1.3x",
+            app["last 10 s cpu s"] <= 1.3 * app["first 10 s cpu s"])
+        row("long answer: median frame interval, last 10 s / first 10 s",
+            "%.1f / %.1f ms (p95 of the last %.1f)" % (
+                app["last 10 s median"], app["first 10 s median"], app["last 10 s p95"]), "-",
+            app["last 10 s median"], app["first 10 s median"], "at most 1.2x",
+            app["last 10 s median"] <= 1.2 * app["first 10 s median"])
+        row("long answer: CPU", "%.2f cores" % app["cores"], "-", 0, 0, "information", True)
     if "long" in results:
         app = results["long"]["app"]
         row("1,000 messages: first rows showing after each open (worst of %d)" % len(

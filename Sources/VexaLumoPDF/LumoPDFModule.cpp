@@ -33,12 +33,16 @@ extern "C" __attribute__((visibility("default"))) int lumo_pdf_page_texts_v1(
     if (!document || document->is_locked()) return 0;
 
     const int pageCount = document->pages();
+    int opened = 0;
     for (int index = 0; index < pageCount; ++index) {
         const std::unique_ptr<poppler::page> page(document->create_page(index));
         if (!page) continue;
+        ++opened;
         const poppler::byte_array bytes =
             page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
         sink(context, index, bytes.data(), bytes.size());
     }
-    return 1;
+    // A document whose page tree leads to no page (it loops, say) was not read: it is told apart
+    // from one whose pages hold no text.
+    return opened > 0 ? 1 : 0;
 }

@@ -13,7 +13,8 @@ extern "C" {
 typedef void (*LumoPDFPageTextSink)(void* context, int pageIndex, const char* text, size_t length);
 
 // Calls `sink` for each page of the PDF held in `data`, in page order, skipping pages that
-// cannot be opened. Returns 1 when the document opened and is not locked, else 0 (no calls).
+// cannot be opened. Returns 1 when the document opened, is not locked and at least one of its
+// pages opened, else 0 (no calls).
 typedef int (*LumoPDFPageTextsFunction)(const char* data, size_t size, LumoPDFPageTextSink sink,
                                         void* context);
 

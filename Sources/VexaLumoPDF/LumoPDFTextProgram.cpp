@@ -6,9 +6,9 @@
 //
 // The PDF comes on standard input. Each page goes to standard output, in page order, as the line
 // "<0-based page index> <byte count>" and then that many bytes of UTF-8 text. Exit status: 0 all
-// pages written, 3 the document could not be opened or is locked, 4 a page held more text than
-// allowed, 5 more memory was needed than allowed, 2 the command line or the input could not be
-// used. A program that passes its processor time dies of SIGXCPU.
+// pages written, 3 the document could not be opened, is locked or has no page that opens, 4 a
+// page held more text than allowed, 5 more memory was needed than allowed, 2 the command line or
+// the input could not be used. A program that passes its processor time dies of SIGXCPU.
 
 #include <sys/resource.h>
 #include <unistd.h>

@@ -38,7 +38,7 @@ def top_of(desktop, messages, text):
 
 
 def check_keys(desktop, messages, turns):
-    first, last = turns[0][1], turns[-1][1].split("\n\n")[0]
+    first, last = turns[0][1], vexa_e2e.long_conversation_label(turns[-1][1])
     x, y, _, height = desktop.extents(messages)
     # A press beside the rows gives the list the keyboard.
     desktop.xdotool("mousemove", "--sync", x + 4, y + height // 2)
@@ -58,7 +58,7 @@ def check_keys(desktop, messages, turns):
     showing(desktop, messages, first)
 
     # One notch of the wheel, over the list at its top: the first answer moves up by a step.
-    answer = turns[1][1].split("\n\n")[0]
+    answer = vexa_e2e.long_conversation_label(turns[1][1])
     before = top_of(desktop, messages, answer)
     desktop.xdotool("mousemove", "--sync", x + 40, y + height // 2)
     desktop.xdotool("click", "5")
@@ -83,8 +83,8 @@ def check(program, way, count):
         messages = desktop.find(app, "list", TITLE)
         # Opened at its top: the first question shows, the last answer is not drawn.
         showing(desktop, messages, turns[0][1])
-        assert not any(desktop.shows_within(node, messages)
-                       for node in desktop.find_all(messages, "label", turns[-1][1]))
+        assert not any(desktop.shows_within(node, messages) for node in desktop.find_all(
+            messages, "label", vexa_e2e.long_conversation_label(turns[-1][1])))
 
         if way == "keys":
             check_keys(desktop, messages, turns)
@@ -94,7 +94,7 @@ def check(program, way, count):
                                 lambda: desktop.vertical_scroll_bar(app, messages))
         x, y, width, height = desktop.extents(bar)
         desktop.drag((x + width // 2, y + 6), (x + width // 2, y + height + 60))
-        showing(desktop, messages, turns[-1][1].split("\n\n")[0])
+        showing(desktop, messages, vexa_e2e.long_conversation_label(turns[-1][1]))
 
 
 if __name__ == "__main__":

@@ -216,23 +216,34 @@ class Desktop:
 
         return wait_for("application " + name + " on the accessibility bus", find, seconds)
 
-    def find_all(self, root, role, name=None):
-        """Every showing node of `role` (an AT-SPI role name such as "push button") whose name
-        is `name` (any name when None)."""
+    def nodes(self, root):
+        """`root` and every node under it, parents first; a node that goes away while walking
+        ends its branch (the caller polls again)."""
         found = []
 
         def visit(node, depth):
             if node is None or depth > 60:
                 return
             try:
-                if node.getRoleName() == role and (name is None or node.name == name):
-                    found.append(node)
+                found.append(node)
                 for index in range(node.childCount):
                     visit(node.getChildAtIndex(index), depth + 1)
-            except Exception:  # a node that went away while walking; the caller polls again
+            except Exception:  # a node that went away while walking
                 return
 
         visit(root, 0)
+        return found
+
+    def find_all(self, root, role, name=None):
+        """Every showing node of `role` (an AT-SPI role name such as "push button") whose name
+        is `name` (any name when None)."""
+        found = []
+        for node in self.nodes(root):
+            try:
+                if node.getRoleName() == role and (name is None or node.name == name):
+                    found.append(node)
+            except Exception:  # a node that went away while walking; the caller polls again
+                continue
         return found
 
     def find(self, root, role, name, seconds=30):
@@ -496,6 +507,12 @@ def write_conversations(session, conversations):
     os.makedirs(folder, mode=0o700, exist_ok=True)
     with open(os.path.join(folder, "conversations.json"), "w") as out:
         json.dump(conversations, out)
+
+
+def long_conversation_label(text):
+    """The first paragraph of a message of long_conversation_messages as a screen reader reads
+    it: as drawn, without the Markdown marks its answers use."""
+    return text.split("\n\n")[0].replace("**", "").replace("`", "")
 
 
 def long_conversation_messages(count):

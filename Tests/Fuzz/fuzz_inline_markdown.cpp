@@ -1,7 +1,8 @@
 // Answer prose through the inline-Markdown renderer: it must never crash, and what it gives must
 // be its own markup alone. Every tag is one it writes (line break, code, bold, italic, anchor),
 // tags nest properly, no anchor opens inside another, each anchor's target is a link the app
-// would open, and the text between tags holds no markup character but entities it writes.
+// would open, and the text between tags holds no markup character but entities it writes. The
+// plain text assistive technology reads is that shown text, word for word.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,8 @@ struct Checker {
     std::size_t inputSize;
     std::size_t at = 0;
     std::vector<std::string_view> open;
+    // The text between the tags, entities read back and line breaks as line feeds.
+    std::string shown;
 
     void require(bool condition, const char* what) const {
         if (!condition) {
@@ -81,7 +84,10 @@ struct Checker {
     }
 
     void tag() {
-        if (take("<br/>")) return;
+        if (take("<br/>")) {
+            shown += '\n';
+            return;
+        }
         for (const std::string_view name : {"b", "i"}) {
             if (take("<" + std::string(name) + ">")) return openTag(name);
             if (take("</" + std::string(name) + ">")) return closeTag(name);
@@ -112,9 +118,10 @@ struct Checker {
             if (c == '<') {
                 tag();
             } else if (c == '&') {
-                entity();
+                shown += entity();
             } else {
                 require(c != '>' && c != '"', "a raw markup character in text");
+                shown += c;
                 ++at;
             }
         }
@@ -125,7 +132,11 @@ struct Checker {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const std::string html = renderInlineMarkdown(vexa_fuzz::asText(data, size), kStyle);
-    Checker{html, size}.run();
+    const std::string_view markdown = vexa_fuzz::asText(data, size);
+    const std::string html = renderInlineMarkdown(markdown, kStyle);
+    Checker checker{html, size};
+    checker.run();
+    checker.require(inlineMarkdownPlainText(markdown) == checker.shown,
+                    "the plain text is not the text shown");
     return 0;
 }

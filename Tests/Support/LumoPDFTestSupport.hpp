@@ -83,6 +83,12 @@ inline std::string makePDF(const std::vector<std::string>& pageTexts, bool binar
     return assemblePDF(objects, binaryComment);
 }
 
+// A PDF whose page tree holds itself as its only kid: it opens, but no page can be reached.
+inline std::string makeLoopingPageTreePDF() {
+    return assemblePDF(
+        {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"});
+}
+
 // A PDF bomb of a few hundred bytes: its page draws a form `fanOut` times, which draws the next
 // form `fanOut` times, and so on for `depth` forms, the last drawing a word: fanOut^depth words
 // on one page, more than any reader gets through.

@@ -2,6 +2,8 @@
 // the composer with its keys, stopping a stream, attaching folders through our own picker, the
 // control strip's menus, the live row and the frame's widths.
 #include <QAbstractItemModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -14,6 +16,7 @@
 
 #include "LumoStudioTestSupport.hpp"
 #include "Support/LumoRAGStoreTestAccess.hpp"
+#include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
@@ -124,6 +127,54 @@ protected:
         return dropdownMenuLabels(child(button));
     }
 
+    // The list's bottom anchor ends at the view's bottom edge: the last row shows whole, with
+    // the list's spacing under it.
+    bool listShowsItsEnd() const {
+        const QQuickItem* list = find("chatMessageList");
+        constexpr std::string_view kAnchor = lumo_chat_workspace::kBottomAnchorID;
+        const QQuickItem* anchor = find(QString::fromUtf8(kAnchor.data(), kAnchor.size()));
+        if (list == nullptr || anchor == nullptr) return false;
+        const double anchorEnd = anchor->y() + anchor->height();
+        return std::abs(anchorEnd - list->property("contentY").toDouble() - list->height()) < 1.0;
+    }
+    // The first row (named `firstRow`) under the list's top margin at the view's top edge.
+    bool listShowsItsTop(const QString& firstRow) const {
+        const QQuickItem* list = find("chatMessageList");
+        const QQuickItem* row = find(firstRow);
+        if (list == nullptr || row == nullptr) return false;
+        const double top = row->y() - list->property("topMargin").toDouble();
+        return std::abs(list->property("contentY").toDouble() - top) < 1.0;
+    }
+    std::string where() const {
+        const QQuickItem* list = find("chatMessageList");
+        constexpr std::string_view kAnchor = lumo_chat_workspace::kBottomAnchorID;
+        const QQuickItem* anchor = find(QString::fromUtf8(kAnchor.data(), kAnchor.size()));
+        return "contentY " + std::to_string(list->property("contentY").toDouble()) + " originY " +
+               std::to_string(list->property("originY").toDouble()) + " height " +
+               std::to_string(list->height()) + " contentHeight " +
+               std::to_string(list->property("contentHeight").toDouble()) + " anchor end " +
+               (anchor ? std::to_string(anchor->y() + anchor->height()) : std::string("none"));
+    }
+    // Holds once the list has kept its place over several frames.
+    bool listComesToRest() {
+        const QQuickItem* list = find("chatMessageList");
+        if (list == nullptr) return false;
+        double last = std::nan("");
+        int still = 0;
+        QSignalSpy frames(window_.get(), &QQuickWindow::frameSwapped);
+        return QTest::qWaitFor(
+            [&] {
+                if (frames.isEmpty()) return false;
+                frames.clear();
+                window_->update();
+                const double now = list->property("contentY").toDouble();
+                still = now == last ? still + 1 : 0;
+                last = now;
+                return still >= 10;
+            },
+            vexa_test::kGuiWaitMs);
+    }
+
     std::unique_ptr<QQmlEngine> engine_;
     std::unique_ptr<LumoStudioViewModel> studio_;
     std::unique_ptr<QQuickItem> root_;
@@ -189,8 +240,11 @@ TEST_F(LumoChatWorkspaceViewTest, WhileStreamingReturnWaitsAndStopKeepsThePartia
     const std::string answerID = shown().messages[1].id;
     const QString rowName = "messageRow-" + QString::fromStdString(answerID);
     VEXA_TRY_VERIFY(find(rowName) != nullptr, vexa_test::kGuiWaitMs);
-    VEXA_TRY_VERIFY(child(rowName)->property("content").toString().startsWith("Par"),
-                    vexa_test::kGuiWaitMs);
+    const auto shownText = [&] {
+        const QQuickItem* block = vexa_test::findItem(child(rowName), "proseBlock0");
+        return block != nullptr ? block->property("plainText").toString() : QString();
+    };
+    VEXA_TRY_VERIFY(shownText().startsWith("Par"), vexa_test::kGuiWaitMs);
     EXPECT_TRUE(child(rowName)->property("isStreaming").toBool());
     EXPECT_FALSE(child(rowName)->property("canRegenerate").toBool());
     EXPECT_TRUE(shown().messages[1].content.empty());
@@ -473,6 +527,139 @@ TEST_F(LumoChatWorkspaceViewTest, ListStartsAtTheTopAndScrollsToTheEndWhenMessag
     VEXA_TRY_VERIFY(atEnd(), vexa_test::kGuiWaitMs);
 }
 
+// Messages of varied height, as a long chat has them: short questions, answers of one to three
+// paragraphs, every seventh with a code block.
+void addLongChat(LumoConversation& conversation, int count) {
+    for (int index = 0; index < count; ++index) {
+        const std::string number = std::to_string(index + 1);
+        std::string text = index % 2 == 0 ? "Question " + number + ": how does it work?"
+                                          : "Answer " + number + " reads the **notes**.";
+        if (index % 2 == 1 && index % 3 == 0) text += "\n\nIt keeps the order of the lines.";
+        if (index % 2 == 1 && index % 7 == 0) text += "\n```python\nprint(1)\n```\nDone.";
+        conversation.messages.push_back(
+            {.id = "m" + number,
+             .role = index % 2 == 0 ? LumoMessageRole::user : LumoMessageRole::assistant,
+             .content = text});
+    }
+}
+
+TEST_F(LumoChatWorkspaceViewTest, EndShowsTheLastRowWholeInALongChat) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string id = studio_->conversations()->selectedConversationID().value();
+    studio_->conversations()->update(
+        id, [](LumoConversation& conversation) { addLongChat(conversation, 4000); });
+    ASSERT_NE(show(), nullptr);
+    QQuickItem* list = child("chatMessageList");
+    VEXA_TRY_VERIFY(listShowsItsTop("messageRow-m1"), vexa_test::kGuiWaitMs);
+    list->forceActiveFocus();
+
+    press(Qt::Key_End);
+    VEXA_TRY_VERIFY(find("messageRow-m4000") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
+    press(Qt::Key_Home);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsTop("messageRow-m1")) << where();
+    press(Qt::Key_End, Qt::ControlModifier);
+    VEXA_TRY_VERIFY(find("messageRow-m4000") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
+}
+
+// Drawn paragraph views of `row`: what the renderer walks at every frame.
+int drawnParagraphs(QQuickItem* item) {
+    int drawn = item->objectName().startsWith("proseBlock") && item->isVisible() ? 1 : 0;
+    for (QQuickItem* child : item->childItems()) drawn += drawnParagraphs(child);
+    return drawn;
+}
+
+// A long answer streaming into the list: the parts drawn are those near the view, so each frame
+// costs what the screen shows, not what the answer holds; the list follows the answer's end.
+TEST_F(LumoChatWorkspaceViewTest, AGrowingAnswerDrawsOnlyWhatLiesNearTheView) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string id = studio_->conversations()->selectedConversationID().value();
+    studio_->conversations()->update(id, [](LumoConversation& conversation) {
+        conversation.messages.push_back(
+            {.id = "question", .role = LumoMessageRole::user, .content = "Write a lot."});
+        conversation.messages.push_back({.id = "answer", .role = LumoMessageRole::assistant});
+    });
+    ASSERT_NE(show(), nullptr);
+    LumoStreamBuffer& buffer = *studio_->streamBuffer();
+    buffer.beginChatStream(id, "answer", "llama3", {});
+    int paragraphs = 0;
+    const auto streamParagraphs = [&](int count) {
+        for (int index = 0; index < count; ++index) {
+            buffer.appendChatChunk(
+                "Paragraph " + std::to_string(++paragraphs) + " with **bold** words.\n\n", "");
+        }
+        const std::string& flushed = buffer.content();
+        const std::string lastOne = "Paragraph " + std::to_string(paragraphs) + " ";
+        VEXA_TRY_VERIFY(flushed.find(lastOne) != std::string::npos, vexa_test::kGuiWaitMs);
+        VEXA_TRY_VERIFY(find("messageRow-answer") != nullptr, vexa_test::kGuiWaitMs);
+        // The stream goes on, a blank at a time, until the list has followed to its end.
+        VEXA_TRY_VERIFY((buffer.appendChatChunk(" ", ""), listShowsItsEnd()),
+                        vexa_test::kGuiWaitMs);
+        ASSERT_TRUE(listComesToRest());
+        QQuickItem* last = nullptr;
+        VEXA_TRY_VERIFY(
+            (last = vexa_test::findItem(child("messageRow-answer"),
+                                        "proseBlock" + QString::number(paragraphs - 1))) &&
+                last->isVisible(),
+            vexa_test::kGuiWaitMs);
+    };
+    streamParagraphs(150);
+    const int drawnAt150 = drawnParagraphs(child("messageRow-answer"));
+    EXPECT_LT(drawnAt150, 150);
+    streamParagraphs(1350);
+    const int drawnAt1500 = drawnParagraphs(child("messageRow-answer"));
+    EXPECT_LE(drawnAt1500, drawnAt150 + 2) << drawnAt150 << " paragraphs drawn of 150";
+    buffer.finishChatStream();
+}
+
+// From the welcome screen of an empty chat, a chat with a long answer opens at its top; from a
+// chat of another length it scrolls to its end, where the answer's last paragraph shows whole.
+TEST_F(LumoChatWorkspaceViewTest, AChatWithALongAnswerOpensAtItsTopOrFollowsToItsEnd) {
+    saveSettings();
+    studio_ = makeStudio();
+    const std::string fresh = studio_->conversations()->selectedConversationID().value();
+    const std::string shortChat =
+        studio_->conversations()->createNewConversation(std::nullopt, std::nullopt).id;
+    studio_->conversations()->update(
+        shortChat, [](LumoConversation& conversation) { addLongChat(conversation, 3); });
+    const std::string id =
+        studio_->conversations()->createNewConversation(std::nullopt, std::nullopt).id;
+    // About 200 KB in 697 paragraphs.
+    std::string answer;
+    for (int paragraph = 1; paragraph <= 697; ++paragraph) {
+        if (paragraph > 1) answer += "\n\n";
+        answer += "Paragraph " + std::to_string(paragraph) +
+                  " of the **long** answer: " + std::string(250, 'x') + " end.";
+    }
+    studio_->conversations()->update(id, [&](LumoConversation& conversation) {
+        conversation.messages.push_back(
+            {.id = "question", .role = LumoMessageRole::user, .content = "Tell me everything."});
+        conversation.messages.push_back(
+            {.id = "answer", .role = LumoMessageRole::assistant, .content = answer});
+    });
+    // The empty chat shows first; the long one is opened as from the sidebar.
+    studio_->conversations()->selectConversation(fresh);
+    ASSERT_NE(show(), nullptr);
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    studio_->conversations()->selectConversation(id);
+    VEXA_TRY_VERIFY(find("messageRow-question") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsTop("messageRow-question")) << where();
+
+    studio_->conversations()->selectConversation(shortChat);
+    VEXA_TRY_VERIFY(find("messageRow-m1") != nullptr, vexa_test::kGuiWaitMs);
+    ASSERT_TRUE(listComesToRest());
+    studio_->conversations()->selectConversation(id);
+    ASSERT_TRUE(listComesToRest());
+    EXPECT_TRUE(listShowsItsEnd()) << where();
+}
+
 TEST_F(LumoChatWorkspaceViewTest, TemplatesButtonTogglesThePopoverAndAChoiceFocusesTheComposer) {
     saveSettings();
     ASSERT_NE(show(), nullptr);
@@ -567,6 +754,66 @@ TEST_F(LumoChatWorkspaceViewTest, FrameKeepsItsMinimumWidthsAndShowsTheBannerSlo
     studio_->models()->setEndpointReachable(true);
     EXPECT_FALSE(child("offlineBannerDivider")->isVisible());
     EXPECT_FALSE(child("offlineBannerSlot")->property("active").toBool());
+}
+
+// The program's resident size in MiB, as the system counts it.
+double residentMiB() { return static_cast<double>(vexa_heap::residentBytes()) / (1 << 20); }
+
+// A megabyte pasted into the composer, then cleared, or sent and its chat left: the studio gives
+// back what the paste took. glibc keeps freed memory resident unless asked.
+TEST_F(LumoChatWorkspaceViewTest, APastedMegabyteGivesItsMemoryBackOnceTheComposerIsEmpty) {
+    startRuntime(routes({{"POST /api/chat", thinkingStream({"Noted."})}}));
+    ASSERT_NE(show(), nullptr);
+    QQuickItem* field = child("composerField");
+    const auto paste = [&](qsizetype size) {
+        QString text;
+        for (int line = 1; text.size() < size; ++line)
+            text +=
+                QString("Line %1 of the pasted notes, a few words to wrap and shape.\n").arg(line);
+        QGuiApplication::clipboard()->setText(text);
+        if (!field->hasActiveFocus()) click(field);
+        press(Qt::Key_V, Qt::ControlModifier);
+        VEXA_TRY_VERIFY(composer().size() >= size, vexa_test::kGuiWaitMs);
+        // The clipboard is another program's in use; here it is this one's.
+        QGuiApplication::clipboard()->clear();
+    };
+    const auto clear = [&] {
+        press(Qt::Key_A, Qt::ControlModifier);
+        press(Qt::Key_Delete);
+        VEXA_TRY_VERIFY(composer().isEmpty(), vexa_test::kGuiWaitMs);
+    };
+    // "Before" is the studio at rest once its composer was used: a short paste cleared, and
+    // what the start freed given back.
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    paste(1 << 10);
+    clear();
+    vexa_heap::giveBackFreed();
+    const double before = residentMiB();
+    double grown = 0;
+    // Qt keeps some of it (the composer's document keeps its undo steps and the room it grew
+    // to): at most a third of what the paste added stays.
+    const auto givenBack = [&](const char* after) {
+        double now = 0;
+        const bool back = QTest::qWaitFor(
+            [&] { return (now = residentMiB()) <= before + grown / 3; }, vexa_test::kGuiWaitMs);
+        EXPECT_TRUE(back) << after << ": " << now << " MiB, " << before << " MiB before, "
+                          << before + grown << " MiB pasted";
+    };
+
+    paste(1 << 20);
+    grown = residentMiB() - before;
+    ASSERT_GT(grown, 32);
+    clear();
+    givenBack("cleared");
+
+    paste(1 << 20);
+    press(Qt::Key_Return);
+    VEXA_TRY_VERIFY(composer().isEmpty(), vexa_test::kGuiWaitMs);
+    waitForAnswer();
+    // The message sent shows in the list until another chat is shown.
+    studio_->conversations()->createNewConversation();
+    VEXA_TRY_VERIFY(child("chatWelcomeSlot")->property("active").toBool(), vexa_test::kGuiWaitMs);
+    givenBack("sent");
 }
 
 }  // namespace

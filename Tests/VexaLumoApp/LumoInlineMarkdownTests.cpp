@@ -208,4 +208,64 @@ TEST(LumoInlineMarkdown, ArbitraryInputYieldsOnlyTheRenderersOwnTags) {
     }
 }
 
+// What a screen reader reads of a paragraph is the text the view shows, without the symbols
+// that only style it.
+TEST(LumoInlineMarkdown, PlainTextIsTheShownTextWithoutMarkup) {
+    const struct {
+        std::string_view markdown;
+        std::string_view want;
+    } cases[] = {
+        {"The sky is **sky blue**.", "The sky is sky blue."},
+        {"Run `make test` and *wait*.", "Run make test and wait."},
+        {"``a ` b`` and ***both***", "a ` b and both"},
+        {"See [the docs](https://a.example \"T\") or <me@a.example>.",
+         "See the docs or me@a.example."},
+        {"[open](vexalumo://ask) ![alt](https://a.example/i.png)", "open alt"},
+        {"\\*not\\* 2 * 3 snake_case_name **open", "*not* 2 * 3 snake_case_name **open"},
+        {"<b>raw</b> & \"q\"", "<b>raw</b> & \"q\""},
+        {"# Heading\r\n- item\rend", "# Heading\n- item\nend"},
+        {"`a\nb` first\n\nsecond", "a b first\n\nsecond"},
+        {"a\xFF", "a\xEF\xBF\xBD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(inlineMarkdownPlainText(c.markdown), c.want)
+            << testing::PrintToString(c.markdown);
+    }
+}
+
+// The rich text with its tags dropped and its entities and breaks read back.
+std::string shownText(std::string_view html) {
+    std::string text;
+    for (std::size_t at = 0; at < html.size();) {
+        if (html.substr(at).starts_with("<br/>")) {
+            text += '\n';
+            at += 5;
+        } else if (html[at] == '<') {
+            at = html.find('>', at) + 1;
+        } else if (html[at] == '&') {
+            const std::size_t end = html.find(';', at);
+            const std::string_view entity = html.substr(at, end + 1 - at);
+            text += entity == "&lt;"     ? "<"
+                    : entity == "&gt;"   ? ">"
+                    : entity == "&amp;"  ? "&"
+                    : entity == "&quot;" ? "\""
+                                         : "'";
+            at = end + 1;
+        } else {
+            text += html[at++];
+        }
+    }
+    return text;
+}
+
+TEST(LumoInlineMarkdown, PlainTextReadsWhatTheRichTextShows) {
+    RandomText texts("*_`[]()<>!\\\"& 'ah:/@.\n\n\r", 60, 20270105);
+    for (int round = 0; round < 3000; ++round) {
+        std::string input = texts.next();
+        if (round % 3 == 0) input += round % 2 ? "<https://h.example>" : "[a *b*](mailto:a@h)";
+        ASSERT_EQ(inlineMarkdownPlainText(input), shownText(renderInlineMarkdown(input, kStyle)))
+            << testing::PrintToString(input);
+    }
+}
+
 }  // namespace

@@ -512,9 +512,10 @@ TEST_F(LumoModelsHubViewTest, EveryControlHasARoleAndTheNameAUserReads) {
     };
     const Case cases[] = {
         {"memoryRefreshButton", "", QAccessible::Button, "Refresh"},
-        {"memoryBar", "", QAccessible::Indicator, "Used 16.00 GB (50%)"},
+        // Labels: AT-SPI has no role for an indicator, which reaches it as "unknown".
+        {"memoryBar", "", QAccessible::StaticText, "Used 16.00 GB (50%)"},
         {"runtimeChip-python3", "", QAccessible::StaticText, "python3"},
-        {"loadDot", "installedRow-llama3", QAccessible::Indicator, "On disk"},
+        {"loadDot", "installedRow-llama3", QAccessible::StaticText, "On disk"},
         {"selectButton", "installedRow-llama3", QAccessible::Button, "Select"},
         {"deleteButton", "installedRow-llama3", QAccessible::Button, "Delete model from Ollama"},
         {"segment-32K", "", QAccessible::RadioButton, "32K"},

@@ -476,6 +476,18 @@ TEST_F(LumoStudioViewModelTest, FilesThatCannotBeReadOrSavedAreToldOncePerFileAn
     EXPECT_EQ(changes.count(), 4);  // the dismissal's
 }
 
+TEST_F(LumoStudioViewModelTest, AKnowledgeBaseFileOfTheOtherKindOfJSONIsToldAsSuch) {
+    vexa_test::writeFile(dataFile("rag-collections.json"), "{\"collections\": []}");
+    const auto studio = makeStudio();
+    const LumoStudioDataNotices& notices = *studio->dataNotices();
+    ASSERT_EQ(notices.lines().size(), 1);
+    EXPECT_EQ(notices.lines().front().toStdString(),
+              "rag-collections.json in " + dataFolder().native() +
+                  " could not be read, so what it holds is not shown: Cannot decode " +
+                  dataFile("rag-collections.json").native() +
+                  ": it begins as a JSON object, not as a list of collections");
+}
+
 TEST_F(LumoStudioViewModelTest, AnUndecodableFileIsToldAtLoadAndWhereItWentOnceMovedAside) {
     vexa_test::writeFile(dataFile("conversations.json"), "[{\"id\": ");
     const auto studio = makeStudio();

@@ -51,6 +51,10 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
         {"rag-chunks.json", "corrupt",
          [](const fs::path& path) { vexa_test::writeFile(path, "[{\"id\": "); }, "not valid JSON",
          "decode", true},
+        // JSON, but not a list: told as what it is, not as text that is not JSON.
+        {"rag-collections.json", "an object",
+         [](const fs::path& path) { vexa_test::writeFile(path, "{\"collections\": []}"); },
+         "it begins as a JSON object, not as a list of collections", "decode", true},
         {"rag-collections.json", "a folder",
          [](const fs::path& path) { fs::create_directories(path); }, "not a regular file", "read",
          true},
@@ -114,6 +118,8 @@ TEST(VexaLumoCLIDataFiles, StatusAndSearchSayWhichFileCouldNotBeReadAndLeaveIt) 
 
         if (std::string_view(damage.tag) == "corrupt") {
             EXPECT_EQ(vexa_test::readFile(path), "[{\"id\": ");
+        } else if (std::string_view(damage.tag) == "an object") {
+            EXPECT_EQ(vexa_test::readFile(path), "{\"collections\": []}");
         } else if (fs::is_regular_file(path)) {
             EXPECT_EQ(fs::file_size(path), std::uintmax_t{2} << 30);
         } else {

@@ -151,6 +151,7 @@ ColumnLayout {
         // Shown whenever the list holds more than it shows.
         ScrollBar.vertical: ScrollBar {
             policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            Accessible.name: root.texts.catalogTitle
         }
         delegate: VexaAIModelRowView {
             required property var item

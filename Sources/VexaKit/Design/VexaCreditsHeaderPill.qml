@@ -89,9 +89,10 @@ AbstractButton {
     // The popover below the pill, kept inside the window; made each time it opens.
     Loader {
         active: pill.isPopoverPresented
-        sourceComponent: Popup {
+        sourceComponent: VexaTitledPopup {
             id: popover
             objectName: "creditsPopover"
+            title: panel.title
             parent: root
             x: Math.round((root.width - width) / 2)
             y: root.height + 6
@@ -114,7 +115,10 @@ AbstractButton {
                 contentWidth: panel.width
                 contentHeight: panel.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    Accessible.name: popover.title
+                }
                 VexaCreditsWalletPopover {
                     id: panel
                     store: root.store

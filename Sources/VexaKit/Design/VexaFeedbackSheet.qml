@@ -64,7 +64,13 @@ Item {
         clip: true
         contentWidth: availableWidth
         contentHeight: content.implicitHeight + 40
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        Binding {
+            target: scroll.ScrollBar.vertical.Accessible
+            property: "name"
+            value: sheetState.texts.title
+        }
 
         ColumnLayout {
             id: content

@@ -60,8 +60,14 @@ Item {
         contentWidth: availableWidth
         contentHeight: content.implicitHeight + 36
         // Shown while there is more to scroll to.
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: contentHeight > height ? ScrollBar.AlwaysOn
                                                           : ScrollBar.AsNeeded
+        Binding {
+            target: scroll.ScrollBar.vertical.Accessible
+            property: "name"
+            value: viewState.heading
+        }
 
         ColumnLayout {
             id: content

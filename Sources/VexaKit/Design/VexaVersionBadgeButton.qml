@@ -64,9 +64,10 @@ Row {
         onOpenFailed: message => root.feedbackOpenFailed(message)
     }
 
-    Popup {
+    VexaTitledPopup {
         id: sheet
         objectName: "versionLogsSheet"
+        title: logsView.item ? logsView.item.viewState.heading : ""
         parent: T.Overlay.overlay
         x: Math.round(((parent ? parent.width : width) - width) / 2)
         y: Math.round(((parent ? parent.height : height) - height) / 2)
@@ -90,6 +91,7 @@ Row {
         contentItem: Item {
             clip: true
             Loader {
+                id: logsView
                 anchors.fill: parent
                 active: sheet.visible
                 sourceComponent: VexaVersionAndLogsView {

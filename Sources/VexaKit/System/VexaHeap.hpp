@@ -2,7 +2,10 @@
 // so a large read or save would otherwise stay resident for as long as the program runs.
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
+#include <cstdio>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -27,6 +30,28 @@ inline void giveBackFreed(std::size_t keep = 0) {
 #else
     (void)keep;
 #endif
+}
+
+// Bytes free in the heaps, their ends included: about what giveBackFreed can return. glibc gives
+// back a heap's free end by itself only when a large block is freed into it, so a free end grown
+// from many small blocks stays. 0 where glibc's allocator is not in use.
+inline std::size_t freeInHeaps() {
+#if defined(__GLIBC__) && !defined(VEXA_HEAP_UNDER_ASAN)
+    return ::mallinfo2().fordblks;
+#else
+    return 0;
+#endif
+}
+
+// The program's resident size in bytes (/proc/self/statm); 0 where it cannot be read.
+inline std::size_t residentBytes() {
+    std::FILE* statm = std::fopen("/proc/self/statm", "re");
+    if (statm == nullptr) return 0;
+    unsigned long pages = 0;
+    unsigned long resident = 0;
+    const bool read = std::fscanf(statm, "%lu %lu", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)) : 0;
 }
 
 // For a program that runs on for hours (the app), before its threads start. Nothing under

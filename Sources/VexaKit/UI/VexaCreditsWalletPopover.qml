@@ -27,6 +27,8 @@ Rectangle {
     border.color: VexaGlassTokens.borderSubtle
 
     function t(en, tr) { return VexaCreditsViews.text(en, tr, root.effectiveLanguage) }
+    // The heading, which also names the popover that holds the wallet.
+    readonly property string title: t("Trelvin Credits", "Trelvin Kredisi")
 
     VexaCreditsWalletState {
         id: wallet
@@ -56,7 +58,7 @@ Rectangle {
             }
             Text {
                 objectName: "creditsWalletTitle"
-                text: root.t("Trelvin Credits", "Trelvin Kredisi")
+                text: root.title
                 font.pixelSize: 14  // 13.5 points
                 font.bold: true
                 color: VexaGlassTokens.textPrimary

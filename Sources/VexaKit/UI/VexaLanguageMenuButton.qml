@@ -64,9 +64,10 @@ AbstractButton {
         border.color: VexaGlassTokens.borderSubtle
     }
 
-    Popup {
+    VexaTitledPopup {
         id: menu
         objectName: "languageMenu"
+        title: pickerState.defaultTitle
         // Takes the keys while open, so Escape closes it.
         focus: true
         y: root.height + 4
@@ -91,7 +92,10 @@ AbstractButton {
             clip: true
             model: pickerState.entries
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                Accessible.name: view.Accessible.name
+            }
             Accessible.role: Accessible.PopupMenu
             Accessible.name: pickerState.defaultTitle
 

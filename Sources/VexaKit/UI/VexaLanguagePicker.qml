@@ -163,7 +163,10 @@ Row {
             keyNavigationEnabled: true
             highlightMoveDuration: 0
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AlwaysOn
+                Accessible.name: root.shownTitle
+            }
             Keys.onReturnPressed: view.pick(view.currentIndex)
             Keys.onEnterPressed: view.pick(view.currentIndex)
             Keys.onSpacePressed: view.pick(view.currentIndex)

@@ -85,7 +85,8 @@ void requireFileShape(int fd, std::size_t size, const std::filesystem::path& pat
         if (!shape.startFits(start, size)) {
             throw VexaFileShapeError(
                 VexaFileShapeError::Kind::wrongStart,
-                fmt::format("Cannot read {}: it does not begin as its format does", path.string()));
+                fmt::format("Cannot read {}: it does not begin as its format does", path.string()),
+                std::move(start));
         }
     }
     if (shape.endFits) {
@@ -104,9 +105,8 @@ namespace {
 constexpr std::string_view kJSONWhiteSpace = " \t\n\r";
 
 bool mayBeginJSON(std::string_view start, std::string_view openings) {
-    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
-    const std::size_t first = start.find_first_not_of(kJSONWhiteSpace);
-    return first == std::string_view::npos || openings.find(start[first]) != std::string_view::npos;
+    const std::optional<char> opening = vexa_files::jsonOpeningOf(start);
+    return !opening || openings.find(*opening) != std::string_view::npos;
 }
 
 // Whether the last bytes may end a value that opens with one of `openings`.
@@ -164,6 +164,13 @@ VexaFileDescriptor tryOpenRegularFile(const std::filesystem::path& path,
     } catch (const VexaFileError&) {
         return VexaFileDescriptor();
     }
+}
+
+std::optional<char> jsonOpeningOf(std::string_view start) {
+    if (start.starts_with("\xEF\xBB\xBF")) start.remove_prefix(3);
+    const std::size_t first = start.find_first_not_of(kJSONWhiteSpace);
+    if (first == std::string_view::npos) return std::nullopt;
+    return start[first];
 }
 
 VexaFileShape jsonFileShape(std::string_view openings, std::optional<std::size_t> maxBytes) {

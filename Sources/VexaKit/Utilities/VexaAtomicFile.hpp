@@ -45,12 +45,16 @@ struct VexaFileShape {
 class VexaFileShapeError : public VexaFileError {
 public:
     enum class Kind { wrongStart, wrongEnd, tooLarge };
-    VexaFileShapeError(Kind kind, std::string message)
-        : VexaFileError(std::move(message)), kind_(kind) {}
+    VexaFileShapeError(Kind kind, std::string message, std::string start = {})
+        : VexaFileError(std::move(message)), kind_(kind), start_(std::move(start)) {}
     Kind kind() const { return kind_; }
+    // For wrongStart, the first bytes that were refused (VexaFileShape::kStartBytes at most), so
+    // that the caller can say what the file holds instead.
+    const std::string& start() const { return start_; }
 
 private:
     Kind kind_;
+    std::string start_;
 };
 
 // The shape of a JSON file of at most `maxBytes` whose value opens with one of `openings` ("["
@@ -59,6 +63,9 @@ private:
 // decoder judges it.
 VexaFileShape jsonFileShape(std::string_view openings,
                             std::optional<std::size_t> maxBytes = std::nullopt);
+// The byte a JSON file's value opens with, after a UTF-8 byte-order mark and white space; absent
+// when `start` holds nothing else.
+std::optional<char> jsonOpeningOf(std::string_view start);
 
 // Reads the start and end of the open file `fd` of `size` bytes at `path` and throws
 // VexaFileShapeError when it lacks `shape`, VexaFileError when it cannot be read.

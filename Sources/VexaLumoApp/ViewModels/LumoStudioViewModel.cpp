@@ -444,4 +444,5 @@ void LumoStudioViewModel::runStartUp() {
 void LumoStudioViewModel::refreshTick() {
     if (isStudioWindowVisible_) models_.refreshMemorySnapshot();
     if (streamBuffer_.isStreaming() || gateway_.isGatewayRunning()) publishLiveSuiteTile();
+    heapGiveBack_.check();
 }

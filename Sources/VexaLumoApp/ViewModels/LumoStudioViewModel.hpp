@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "LumoGroundingSearch.hpp"
+#include "LumoHeapGiveBack.hpp"
 #include "LumoIndexLinkPrompt.hpp"
 #include "LumoLeftOutNotice.hpp"
 #include "LumoStreamBuffer.hpp"
@@ -360,6 +361,7 @@ private:
     LumoLeftOutNotice leftOutNotice_{kToastLifetime};
     QTimer toastTimer_;
     QTimer refreshTimer_;
+    LumoHeapGiveBack heapGiveBack_{this};
     // After the areas its result goes to: it joins its worker before they go.
     VexaAsyncTask dataLoad_{this};
     // Brings the writer's outcomes to the main thread; none arrives once the studio is gone.

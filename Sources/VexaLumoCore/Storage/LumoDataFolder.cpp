@@ -36,16 +36,43 @@ vexa_files::VexaFileShape LumoDataFolder::shapeOf(std::string_view fileName) {
                                      maxBytesOf(fileName));
 }
 
+namespace {
+
+// What a data file holds when it is as it should be.
+std::string_view expectedContents(std::string_view fileName) {
+    if (fileName == lumo_data_files::kSettings) return "a JSON object of settings";
+    if (fileName == lumo_data_files::kConversations) return "a list of conversations";
+    if (fileName == lumo_data_files::kRAGCollections) return "a list of collections";
+    if (fileName == lumo_data_files::kRAGChunks) return "a list of chunks";
+    if (fileName == lumo_data_files::kMCPServers) return "a list of tool servers";
+    return "a list of Arena comparisons";
+}
+
+// Why a file whose first bytes were refused cannot be decoded: JSON of the other kind (an
+// object where a list belongs, or the other way round) is told as such, not as text that is
+// not JSON at all. Only the opening is known, hence "begins as".
+std::string refusedStartReason(std::string_view fileName, std::string_view start) {
+    const std::optional<char> opening = vexa_files::jsonOpeningOf(start);
+    if (opening == '{' || opening == '[') {
+        return fmt::format("it begins as a JSON {}, not as {}", *opening == '{' ? "object" : "list",
+                           expectedContents(fileName));
+    }
+    return "not valid JSON";
+}
+
+}  // namespace
+
 LumoDataFolder::Problem LumoDataFolder::shapeProblem(
     std::string_view fileName, const vexa_files::VexaFileShapeError& error) const {
+    using Kind = vexa_files::VexaFileShapeError::Kind;
     // Refused unread, it fails as its decoding would, and is moved aside before a save like an
     // undecodable file.
-    if (error.kind() != vexa_files::VexaFileShapeError::Kind::tooLarge) {
-        return Problem{
-            fmt::format("Cannot decode {}: not valid JSON", (baseDirectory_ / fileName).native()),
-            true};
-    }
-    return Problem{error.what(), true};
+    if (error.kind() == Kind::tooLarge) return Problem{error.what(), true};
+    const std::string reason = error.kind() == Kind::wrongStart
+                                   ? refusedStartReason(fileName, error.start())
+                                   : std::string("not valid JSON");
+    return Problem{
+        fmt::format("Cannot decode {}: {}", (baseDirectory_ / fileName).native(), reason), true};
 }
 
 void LumoDataFolder::sweepKilledSaves(std::string_view fileName) const {

@@ -32,6 +32,19 @@ std::string describeLockFileError(const std::filesystem::path& path, const std::
         language);
 }
 
+std::string describeNotWritable(const std::filesystem::path& folder, const std::string& reason,
+                                VexaLanguage language) {
+    const std::string path = folder.native();
+    return vexaText(
+        fillPlaceholders("The data folder {0} cannot be written: {1}. Nothing can be indexed or "
+                         "saved there until its file system can be written again.",
+                         {path, reason}),
+        fillPlaceholders("Veri klasörü {0} yazılamıyor: {1}. Dosya sistemi yeniden yazılabilir "
+                         "olana dek oraya hiçbir şey indekslenemez ya da kaydedilemez.",
+                         {path, reason}),
+        language);
+}
+
 constexpr std::chrono::milliseconds kRetryInterval{20};
 
 // A kill mid-save leaves a temporary file as large as the file it was to replace, until a
@@ -63,7 +76,11 @@ LumoDataFolderLock::LumoDataFolderLock(const std::filesystem::path& dataFolder,
     VexaFileDescriptor fd(::open(
         path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0600));
     if (!fd.isValid()) {
-        const std::string reason = std::strerror(errno);
+        const int error = errno;
+        const std::string reason = std::strerror(error);
+        // Nothing in the folder is to blame: telling the user to remove the lock file would
+        // send them after a file that is fine.
+        if (error == EROFS) throw LumoDataFolderNotWritableError(dataFolder, reason);
         // Only what took the file's place can be removed; a folder that refuses a new file
         // tells its own story.
         struct stat attributes {};
@@ -103,6 +120,16 @@ LumoDataFolderLockFileError::LumoDataFolderLockFileError(std::filesystem::path p
 
 std::string LumoDataFolderLockFileError::localizedDescription(VexaLanguage language) const {
     return describeLockFileError(path_, reason_, language);
+}
+
+LumoDataFolderNotWritableError::LumoDataFolderNotWritableError(std::filesystem::path folder,
+                                                               std::string reason)
+    : VexaFileError(describeNotWritable(folder, reason, VexaLanguage::en)),
+      folder_(std::move(folder)),
+      reason_(std::move(reason)) {}
+
+std::string LumoDataFolderNotWritableError::localizedDescription(VexaLanguage language) const {
+    return describeNotWritable(folder_, reason_, language);
 }
 
 LumoDataFolderLock::~LumoDataFolderLock() {

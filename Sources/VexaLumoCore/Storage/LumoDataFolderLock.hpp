@@ -25,6 +25,19 @@ private:
     std::string reason_;
 };
 
+// The data folder's file system refuses writes (mounted read-only): nothing is in the way to
+// remove, and no index can be saved there until it can be written again.
+class LumoDataFolderNotWritableError : public VexaFileError {
+public:
+    LumoDataFolderNotWritableError(std::filesystem::path folder, std::string reason);
+
+    std::string localizedDescription(VexaLanguage language) const override;
+
+private:
+    std::filesystem::path folder_;
+    std::string reason_;
+};
+
 class LumoDataFolderLock {
 public:
     static constexpr std::string_view kFileName = "data-folder.lock";
@@ -37,8 +50,9 @@ public:
     // Blocks until the lock is held, creating the folder (0700) and the lock file (0600) when
     // missing, then removes the temporary files dead writers left: all of the files written
     // under the lock, and old ones of the others. Throws LumoDataFolderLockFileError when what is
-    // in the lock file's place cannot be opened (a symbolic link is refused), VexaFileError when
-    // the file cannot be made or another holder keeps the lock beyond `timeout`.
+    // in the lock file's place cannot be opened (a symbolic link is refused),
+    // LumoDataFolderNotWritableError when the folder's file system is read-only, VexaFileError
+    // when the file cannot be made or another holder keeps the lock beyond `timeout`.
     explicit LumoDataFolderLock(const std::filesystem::path& dataFolder,
                                 std::chrono::milliseconds timeout = kDefaultTimeout);
     ~LumoDataFolderLock();

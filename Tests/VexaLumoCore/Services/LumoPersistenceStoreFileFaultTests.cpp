@@ -612,6 +612,33 @@ TEST(LumoPersistenceStoreFileFaults, AFileThatCannotBeItsFormatIsRefusedFromItsS
     }
 }
 
+// JSON of the other kind, an object where a list belongs or a list where the settings' object
+// does, is told as such: it is JSON, only not what the file holds.
+TEST(LumoPersistenceStoreFileFaults, AFileHoldingTheOtherKindOfJSONValueSaysWhatItIs) {
+    const std::map<std::string, std::string> expected = {
+        {"settings.json", "list, not as a JSON object of settings"},
+        {"conversations.json", "object, not as a list of conversations"},
+        {"rag-collections.json", "object, not as a list of collections"},
+        {"rag-chunks.json", "object, not as a list of chunks"},
+        {"mcp-servers.json", "object, not as a list of tool servers"},
+        {"arena-history.json", "object, not as a list of Arena comparisons"},
+    };
+    for (const auto& file : everyDataFile()) {
+        SCOPED_TRACE(file.name);
+        const vexa_test::TemporaryDirectory root;
+        const fs::path path = root.path() / file.name;
+        const bool settings = std::string_view(file.name) == "settings.json";
+        vexa_test::writeFile(path, settings ? "\xEF\xBB\xBF\n[{\"language\": \"en\"}]"
+                                            : " {\"collections\": [{\"id\": \"A\"}]}\n");
+        LumoPersistenceStore store(root.path());
+        EXPECT_TRUE(file.loadsFallback(store));
+        const auto problems = store.loadProblems();
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].detail, "Cannot decode " + path.native() + ": it begins as a JSON " +
+                                          expected.at(file.name));
+    }
+}
+
 // nlohmann's reader fails such a number with an error of its own kind; it is still a text that is
 // not JSON the store can read, not a record it failed to decode.
 TEST(LumoPersistenceStoreFileFaults, ANumberBeyondADoublesRangeMakesAFileNotValidJSON) {

@@ -1,9 +1,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -116,6 +121,112 @@ TEST(LumoDataFolderLock, WhatCannotBeOpenedAsTheLockFileIsNamedWithHowToRecover)
         // Once it is gone, the lock is taken again.
         fs::remove_all(lockFile);
         EXPECT_NO_THROW(LumoDataFolderLock(root.path(), 100ms));
+    }
+}
+
+// What taking the lock on `folder` throws when the folder's file system is read-only: tried in
+// a child that mounts the folder read-only in a mount namespace of its own (a user namespace
+// too when it is not root). Its kind ("notWritable", "other" or "taken") and the English and
+// Turkish texts, or why it could not be tried.
+struct ReadOnlyLockOutcome {
+    std::string kind;
+    std::string english;
+    std::string turkish;
+    std::string skipped;
+};
+
+ReadOnlyLockOutcome lockOnAReadOnlyFolder(const fs::path& folder) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {.skipped = "no pipe"};
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        const auto say = [&](const std::string& text) {
+            std::size_t written = 0;
+            while (written < text.size()) {
+                const ssize_t count =
+                    ::write(channel[1], text.data() + written, text.size() - written);
+                if (count <= 0) break;
+                written += static_cast<std::size_t>(count);
+            }
+            ::_exit(0);
+        };
+        const auto writeFile = [](const char* path, const std::string& text) {
+            const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+            const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) ==
+                                                static_cast<ssize_t>(text.size());
+            if (fd >= 0) ::close(fd);
+            return written;
+        };
+        if (::unshare(CLONE_NEWNS) != 0) {
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0 ||
+                !writeFile("/proc/self/setgroups", "deny") ||
+                !writeFile("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !writeFile("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+                say(std::string("skip\nno mount namespace: ") + std::strerror(errno));
+            }
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+                0) {
+            say(std::string("skip\nno read-only mount: ") + std::strerror(errno));
+        }
+        try {
+            const LumoDataFolderLock lock(folder, 100ms);
+            say("taken\n");
+        } catch (const LumoDataFolderNotWritableError& error) {
+            say(std::string("notWritable\n") + error.what() + '\0' +
+                error.localizedDescription(VexaLanguage::tr));
+        } catch (const std::exception& error) {
+            say(std::string("other\n") + error.what());
+        }
+    }
+    ::close(channel[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        said.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::size_t kindEnd = said.find('\n');
+    if (kindEnd == std::string::npos) return {.skipped = "the child said nothing"};
+    ReadOnlyLockOutcome outcome{.kind = said.substr(0, kindEnd)};
+    const std::string texts = said.substr(kindEnd + 1);
+    if (outcome.kind == "skip") return {.skipped = texts};
+    const std::size_t split = texts.find('\0');
+    outcome.english = texts.substr(0, split);
+    if (split != std::string::npos) outcome.turkish = texts.substr(split + 1);
+    return outcome;
+}
+
+// Nothing in a read-only folder is in the way, so the error says that the folder cannot be
+// written instead of sending the user to remove the lock file; with or without one there.
+TEST(LumoDataFolderLock, AReadOnlyFileSystemIsToldAsAFolderThatCannotBeWritten) {
+    for (const bool lockFileThere : {true, false}) {
+        SCOPED_TRACE(lockFileThere ? "lock file there" : "no lock file");
+        const vexa_test::TemporaryDirectory root;
+        const fs::path folder = root.path() / "VexaLumo";
+        if (lockFileThere) {
+            const LumoDataFolderLock earlier(folder);
+        } else {
+            fs::create_directories(folder);
+        }
+        const ReadOnlyLockOutcome outcome = lockOnAReadOnlyFolder(folder);
+        if (!outcome.skipped.empty()) GTEST_SKIP() << outcome.skipped;
+        EXPECT_EQ(outcome.kind, "notWritable") << outcome.english;
+        EXPECT_EQ(outcome.english, "The data folder " + folder.native() +
+                                       " cannot be written: Read-only file system. Nothing can "
+                                       "be indexed or saved there until its file system can be "
+                                       "written again.");
+        EXPECT_EQ(outcome.turkish, "Veri klasörü " + folder.native() +
+                                       " yazılamıyor: Read-only file system. Dosya sistemi "
+                                       "yeniden yazılabilir olana dek oraya hiçbir şey "
+                                       "indekslenemez ya da kaydedilemez.");
     }
 }
 

@@ -245,6 +245,11 @@ Rectangle {
                                                      lineHeight * 6 + field.topPadding
                                                      + field.bottomPadding)
                     ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+                    Binding {
+                        target: fieldScroller.ScrollBar.vertical.Accessible
+                        property: "name"
+                        value: field.Accessible.name
+                    }
 
                     TextArea {
                         id: field

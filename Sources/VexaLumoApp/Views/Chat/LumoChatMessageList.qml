@@ -38,14 +38,15 @@ ListView {
     ScrollBar.vertical: ScrollBar {
         objectName: "chatMessageScrollBar"
         policy: ScrollBar.AsNeeded
+        Accessible.name: list.Accessible.name
         // Rows differ in height, so the bar's ends are estimates: dragged to an end, the list
         // lands exactly on its first or last row.
         onPositionChanged: {
             if (!pressed) return
             if (position <= 0)
-                list.positionViewAtBeginning()
+                list.toStart()
             else if (position + size >= 1)
-                list.positionViewAtEnd()
+                list.toEnd()
         }
     }
 
@@ -60,7 +61,7 @@ ListView {
         switch (action) {
         case LumoChatWorkspace.ToStart:
             follow.stop()
-            list.positionViewAtBeginning()
+            list.toStart()
             break
         case LumoChatWorkspace.ToEnd:
             list.followToEnd(false)
@@ -108,8 +109,10 @@ ListView {
         objectName: "messageRow-" + id
         width: list.width - list.leftMargin - list.rightMargin
         role: item.role
-        content: isLive ? list.buffer.content : item.content
-        reasoningContent: isLive ? list.buffer.reasoning : item.reasoningContent
+        content: isLive ? "" : item.content
+        reasoningContent: isLive ? "" : item.reasoningContent
+        liveStream: isLive ? list.buffer : null
+        viewport: list
         citations: isLive ? list.buffer.citations : item.citations
         metrics: isLive ? undefined : item.metrics
         isStreaming: isLive
@@ -136,12 +139,28 @@ ListView {
         Qt.callLater(list.followToEnd, animated)
     }
 
-    // The list's own positioning builds the rows at the end; an estimate from the content
-    // height (rows not yet built are guessed) can land beside every row and show nothing.
+    // The list's own positioning builds the rows at either end; an estimate from the content
+    // height (rows not yet built are guessed) can land beside every row and show nothing. It
+    // leaves the top margin out of view, though, and at the end it places the anchor by the
+    // guessed heights of the rows above, which can stop short of it: both are set right from
+    // the rows it built.
+    function toStart() {
+        list.positionViewAtBeginning()
+        list.contentY = list.originY - list.topMargin
+    }
+    function toEnd() {
+        list.forceLayout()
+        list.positionViewAtEnd()
+        if (list.footerItem === null) return
+        // Never above the start, where the rows fill less than the view.
+        list.contentY = Math.max(list.footerItem.y + list.footerItem.height - list.height,
+                                 list.originY - list.topMargin)
+    }
+
     function followToEnd(animated) {
         follow.stop()
         const from = list.contentY
-        list.positionViewAtEnd()
+        list.toEnd()
         const to = list.contentY
         // A long way (another conversation) is gone at once: easing through it would build
         // every row on the way.

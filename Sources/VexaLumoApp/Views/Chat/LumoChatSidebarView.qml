@@ -92,7 +92,10 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: LumoStudio.conversations
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                Accessible.name: list.Accessible.name
+            }
             Accessible.role: Accessible.List
             Accessible.name: root.text("Conversations", "Sohbetler")
 
@@ -237,6 +240,7 @@ Item {
                                 height: 14
                                 visible: !refreshButton.enabled
                                 running: visible
+                                Accessible.ignored: true
                             }
                             VexaSymbol {
                                 anchors.centerIn: parent

@@ -29,7 +29,10 @@ Item {
         contentHeight: Math.max(height, stack.implicitHeight + 40)
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AsNeeded
+            Accessible.name: welcomeTitle.text
+        }
 
         ColumnLayout {
             id: stack
@@ -54,6 +57,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                 }
                 Text {
+                    id: welcomeTitle
                     objectName: "welcomeTitle"
                     text: LumoGlassControls.platformText("welcomeHeadline", root.language)
                     font.pixelSize: 20

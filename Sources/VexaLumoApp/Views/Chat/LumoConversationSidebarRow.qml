@@ -274,9 +274,10 @@ Item {
     Loader {
         id: renameSlot
         active: root.isRenaming
-        sourceComponent: Popup {
+        sourceComponent: VexaTitledPopup {
             id: renamePopup
             objectName: "renamePopup"
+            title: root.text("Rename Conversation", "Sohbeti Yeniden Adlandır")
             parent: root
             visible: root.isRenaming
             // Beside the row's trailing edge, kept inside the window.
@@ -305,7 +306,7 @@ Item {
             contentItem: ColumnLayout {
                 spacing: 10
                 Text {
-                    text: root.text("Rename Conversation", "Sohbeti Yeniden Adlandır")
+                    text: renamePopup.title
                     font.pixelSize: 13
                     font.bold: true
                     color: VexaGlassTokens.textPrimary

@@ -8,12 +8,11 @@ import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: picker
     objectName: "filesAndFoldersPicker"
 
     property bool forChat: false
-    property string title
     property string acceptLabel
     property color accent: VexaGlassTokens.accentViolet
     readonly property string language: LumoStudio.settings.language
@@ -55,8 +54,6 @@ Popup {
         color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
         border.width: 1
         border.color: VexaGlassTokens.borderStrong
-        Accessible.role: Accessible.Dialog
-        Accessible.name: picker.title
     }
 
     contentItem: ColumnLayout {
@@ -129,7 +126,7 @@ Popup {
             boundsBehavior: Flickable.StopAtBounds
             Accessible.role: Accessible.List
             Accessible.name: entries.folder
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: ScrollBar { Accessible.name: list.Accessible.name }
 
             delegate: ItemDelegate {
                 id: entry
@@ -154,13 +151,15 @@ Popup {
                 contentItem: RowLayout {
                     spacing: 8
                     // Drawn from tokens and the icon font: no style images to cache.
+                    // Checkable, so that assistive technology meets a check box with its state:
+                    // a button's own role and state override those set on it.
                     AbstractButton {
                         objectName: "pickerCheck-" + entry.name
                         implicitWidth: 16
                         implicitHeight: 16
+                        checkable: true
+                        checked: entry.isPicked
                         Accessible.role: Accessible.CheckBox
-                        Accessible.checkable: true
-                        Accessible.checked: entry.isPicked
                         Accessible.name: entry.name
                         background: Rectangle {
                             radius: 4

@@ -19,6 +19,8 @@ FileDialog {
     readonly property color fill: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
     // The app's Save and Cancel in Qt's own dialog, made at its first showing.
     property Item appButtons: null
+    // Qt's file list, whose rows are named by their files, once it is found.
+    property Item namedList: null
 
     fileMode: FileDialog.SaveFile
     nameFilters: [LumoGlassControls.text("Markdown (*.md)", "Markdown (*.md)", language), "*"]
@@ -83,6 +85,13 @@ FileDialog {
             bar.upButton.display = AbstractButton.IconOnly
             bar.upButton.text = LumoGlassControls.text("Parent Folder", "Üst Klasör", language)
         }
+        // The folder strip and the list's rows draw what they are, but are named by nothing.
+        if (bar)
+            bar.Accessible.name = LumoGlassControls.text("Folder", "Klasör", language)
+        namedList = list
+        nameRows(list)
+        if (list.ScrollBar.vertical)
+            list.ScrollBar.vertical.Accessible.name = Qt.binding(() => dialog.title)
         // The file name field is named by the label before it, for screen readers.
         const field = descendant(popup, item => item.objectName === "fileNameTextField")
         const label = field ? itemBefore(field) : null
@@ -125,6 +134,23 @@ FileDialog {
                 Accessible.name: text
                 onClicked: appButtonsRow.acceptButton.clicked()
             }
+        }
+    }
+
+    // Rows come and go with the folder shown.
+    Connections {
+        target: dialog.namedList ? dialog.namedList.contentItem : null
+        function onChildrenChanged() {
+            dialog.nameRows(dialog.namedList)
+        }
+    }
+
+    // Each row of Qt's file list named by its file.
+    function nameRows(list) {
+        const rows = list.contentItem.children
+        for (let index = 0; index < rows.length; ++index) {
+            if (rows[index].fileName !== undefined)
+                rows[index].Accessible.name = rows[index].fileName
         }
     }
 

@@ -7,7 +7,7 @@ import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: root
 
     property color accent: VexaProductPalette.accentColor("deepViolet")
@@ -16,6 +16,7 @@ Popup {
     signal templateApplied()
 
     objectName: "promptTemplatesPopover"
+    title: LumoGlassControls.platformText("promptTemplatesHeading", root.language)
     width: 270
     padding: 14
     // Kept inside the window: below its button, shifted left where the window ends.
@@ -42,7 +43,7 @@ Popup {
     contentItem: ColumnLayout {
         spacing: 7
         Text {
-            text: LumoGlassControls.platformText("promptTemplatesHeading", root.language)
+            text: root.title
             font.pixelSize: 13
             font.bold: true
             color: VexaGlassTokens.textPrimary

@@ -6,13 +6,14 @@ import QtQuick.Layouts
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: root
 
     required property LumoArenaSideState side
     property color accent: VexaGlassTokens.accentViolet
 
     objectName: "arenaCustomModelPopover"
+    title: side.customPopoverTitle
     y: parent ? parent.height + 6 : 0
     width: 260
     padding: 14
@@ -39,7 +40,7 @@ Popup {
         spacing: 10
         Text {
             objectName: "arenaCustomTitle"
-            text: root.side.customPopoverTitle
+            text: root.title
             color: VexaGlassTokens.textPrimary
             font.pixelSize: 13
             font.bold: true

@@ -212,6 +212,7 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {
                 policy: historyList.contentHeight > historyList.height ? ScrollBar.AlwaysOn
                                                                        : ScrollBar.AsNeeded
+                Accessible.name: root.arenaState.pastComparisonsTitle
             }
             delegate: LumoArenaHistoryRow {
                 required property int index

@@ -218,6 +218,7 @@ Rectangle {
             ScrollBar.vertical: ScrollBar {
                 policy: output.contentHeight > output.height ? ScrollBar.AlwaysOn
                                                              : ScrollBar.AsNeeded
+                Accessible.name: root.side.label
             }
 
             Column {

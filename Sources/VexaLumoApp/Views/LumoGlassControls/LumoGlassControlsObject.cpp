@@ -11,6 +11,7 @@
 #include "VexaLumoApp/Views/LumoGlassControls/LumoGlassStepperRules.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoRelativeTime.hpp"
 #include "VexaLumoApp/Views/LumoGlassControls/LumoSegmentedRules.hpp"
+#include "VexaLumoApp/Views/Studio/LumoStudioChromeRules.hpp"
 
 namespace {
 
@@ -57,6 +58,13 @@ QString LumoGlassControlsObject::platformText(const QString& name, const QString
         return {};
     }
     return fromStd(vexaPlatformText(*text, languageOf(language)));
+}
+
+QString LumoGlassControlsObject::workspaceName(int tab, const QString& language) const {
+    for (const auto& option : LumoStudioChromeRules::tabOptions(languageOf(language))) {
+        if (static_cast<int>(option.value) == tab) return fromStd(option.helpText);
+    }
+    return {};
 }
 
 QString LumoGlassControlsObject::shortLabel(const QDateTime& date, const QString& language) const {

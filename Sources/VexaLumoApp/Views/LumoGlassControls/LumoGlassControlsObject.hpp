@@ -44,6 +44,9 @@ public:
     // A text of the platform table by its name ("welcomeHeadline"); a name the table lacks is a
     // fault of the view, reported on the console, and reads empty.
     Q_INVOKABLE QString platformText(const QString& name, const QString& language) const;
+    // A workspace's full name ("Models & Memory") by its LumoStudio.Tab value, as its tab's help
+    // tag gives it: what the workspace's own scroll bars are named after.
+    Q_INVOKABLE QString workspaceName(int tab, const QString& language) const;
     Q_INVOKABLE QString shortLabel(const QDateTime& date, const QString& language) const;
     Q_INVOKABLE QString shortLabelForAge(qint64 ageSeconds, const QString& language) const;
 

@@ -177,5 +177,18 @@ AbstractButton {
         palette.mid: VexaGlassTokens.borderSubtle
         palette.dark: VexaGlassTokens.borderStrong
         palette.light: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
+        // Named for assistive technology by what its button shows: a menu's title does not name
+        // the popup that holds its items.
+        Binding {
+            target: menu.contentItem ? menu.contentItem.parent.Accessible : null
+            property: "name"
+            value: root.title
+        }
+        // The style's scroll indicator only draws where the list is; AT-SPI has no role for it.
+        Binding {
+            target: menu.contentItem ? menu.contentItem.ScrollIndicator.vertical : null
+            property: "Accessible.ignored"
+            value: true
+        }
     }
 }

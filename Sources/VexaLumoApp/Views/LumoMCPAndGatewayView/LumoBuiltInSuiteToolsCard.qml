@@ -170,6 +170,11 @@ LumoMCPCard {
                 clip: true
                 ScrollBar.vertical.policy: output.implicitHeight > 180 ? ScrollBar.AlwaysOn
                                                                         : ScrollBar.AsNeeded
+                Binding {
+                    target: outputScroll.ScrollBar.vertical.Accessible
+                    property: "name"
+                    value: root.uiState.resultToolName
+                }
                 TextEdit {
                     id: output
                     objectName: "toolResultOutput"

@@ -88,6 +88,12 @@ Item {
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        Binding {
+            target: scroller.ScrollBar.vertical.Accessible
+            property: "name"
+            value: LumoGlassControls.workspaceName(LumoStudio.McpAndGateway,
+                                                   LumoStudio.settings.language)
+        }
 
         Column {
             id: column

@@ -211,6 +211,7 @@ Rectangle {
             boundsBehavior: Flickable.StopAtBounds
             model: root.server.toolRows
             ScrollBar.vertical: ScrollBar {
+                Accessible.name: root.server.name
                 policy: toolGrid.contentHeight > toolGrid.height ? ScrollBar.AlwaysOn
                                                                   : ScrollBar.AsNeeded
             }

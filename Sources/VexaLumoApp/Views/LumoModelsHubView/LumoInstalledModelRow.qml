@@ -33,7 +33,7 @@ Rectangle {
             radius: 4
             color: root.entry.isLoaded ? VexaGlassTokens.success
                                        : LumoGlassControls.tinted(VexaGlassTokens.textMuted, 0.45)
-            Accessible.role: Accessible.Indicator
+            Accessible.role: Accessible.StaticText
             Accessible.name: root.entry.loadToolTip
             HoverHandler { id: dotHover }
             ToolTip.visible: dotHover.hovered

@@ -35,7 +35,14 @@ Item {
         objectName: "modelsHubScroll"
         anchors.fill: parent
         contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
         ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+        Binding {
+            target: scroller.ScrollBar.vertical.Accessible
+            property: "name"
+            value: LumoGlassControls.workspaceName(LumoStudio.ModelsAndMemory,
+                                                   LumoStudio.settings.language)
+        }
 
         Column {
             width: scroller.availableWidth

@@ -13,7 +13,7 @@ Item {
     readonly property real barWidth: Math.max(width, 1)
 
     implicitHeight: 20
-    Accessible.role: Accessible.Indicator
+    Accessible.role: Accessible.StaticText
     Accessible.name: hub.texts.usedLabel + " " + hub.usedText
     Accessible.description: hub.texts.budgetLabel + " " + hub.budgetText
 

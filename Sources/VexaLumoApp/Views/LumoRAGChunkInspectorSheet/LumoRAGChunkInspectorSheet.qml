@@ -8,9 +8,10 @@ import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: sheet
     objectName: "chunkInspector"
+    title: adapter.fileName
 
     required property string documentID
     required property LumoRAGVaultWorkspace workspace
@@ -42,8 +43,6 @@ Popup {
         color: "transparent"
         border.width: 1
         border.color: VexaGlassTokens.borderStrong
-        Accessible.role: Accessible.Dialog
-        Accessible.name: adapter.fileName
         VexaGroundBackground {
             anchors.fill: parent
             anchors.margins: 1
@@ -225,7 +224,10 @@ Popup {
                 topMargin: 16
                 bottomMargin: 16
                 model: adapter.chunks
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    Accessible.name: sheet.title
+                }
                 delegate: LumoRAGChunkCard {
                     // Rows of the list model: `model.id` and `model.item`.
                     required property var model

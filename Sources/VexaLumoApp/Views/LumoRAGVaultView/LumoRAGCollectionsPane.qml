@@ -91,7 +91,9 @@ Rectangle {
                 spacing: 7
                 bottomMargin: 12
                 model: root.workspace.cards
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                    Accessible.name: root.workspace.texts.collectionsHeader
+                }
                 delegate: LumoRAGCollectionCard {
                     // Rows of the list model: `model.id` and `model.item`.
                     required property var model

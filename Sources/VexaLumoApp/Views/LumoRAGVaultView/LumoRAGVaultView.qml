@@ -59,7 +59,11 @@ Item {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             spacing: 6
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: ScrollBar {
+                policy: ScrollBar.AsNeeded
+                Accessible.name: LumoGlassControls.workspaceName(LumoStudio.RagVault,
+                                                                 LumoStudio.settings.language)
+            }
             // Rows are made as they come into view, none ahead of it: a row made ahead is made
             // a piece at a time, and the list lost track of one whose collection went meanwhile
             // (the client re-indexing), warning of it on standard error.

@@ -80,10 +80,25 @@ struct LinkTail {
 constexpr int kMaxDestinationParenDepth = 32;
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
+// Line breaks as the rich text shows them: a CRLF pair or a lone CR is one line feed.
+void appendPlain(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            out += '\n';
+        }
+    }
+}
+
+// What the parser gives: the rich text, or the text it shows without the markup.
+enum class InlineOutput { html, plainText };
+
 class InlineParser {
 public:
-    InlineParser(std::string_view text, const LumoInlineMarkdownStyle& style)
-        : text_(text), style_(style) {}
+    // `style` is not read for plain text.
+    InlineParser(std::string_view text, const LumoInlineMarkdownStyle& style, InlineOutput output)
+        : text_(text), style_(style), html_(output == InlineOutput::html) {}
 
     std::string render() {
         while (pos_ < text_.size()) step();
@@ -124,7 +139,13 @@ private:
 
     void flushText() {
         if (pending_.empty()) return;
-        nodes_.push_back({.kind = Node::Kind::html, .html = escaped(pending_)});
+        std::string shown;
+        if (html_) {
+            appendEscaped(shown, pending_);
+        } else {
+            appendPlain(shown, pending_);
+        }
+        nodes_.push_back({.kind = Node::Kind::html, .html = std::move(shown)});
         pending_.clear();
     }
 
@@ -189,6 +210,7 @@ private:
             content.find_first_not_of(' ') != std::string::npos) {
             content = content.substr(1, content.size() - 2);
         }
+        if (!html_) return content;
         return "<code style=\"background-color:" + escaped(style_.codeBackground) + "\">" +
                escaped(content) + "</code>";
     }
@@ -277,7 +299,7 @@ private:
         Node& opener = nodes_[bracket.node];
         opener.kind = Node::Kind::html;
         std::string closing;
-        if (!bracket.isImage && vexa_url_opener::isOpenableLink(tail->destination)) {
+        if (html_ && !bracket.isImage && vexa_url_opener::isOpenableLink(tail->destination)) {
             opener.html = anchorOpen(tail->destination);
             closing = "</a>";
         } else {
@@ -378,7 +400,7 @@ private:
             return false;
         }
         if (vexa_url_opener::isOpenableLink(target)) {
-            addHTML(anchorOpen(target) + escaped(inner) + "</a>");
+            addHTML(html_ ? anchorOpen(target) + escaped(inner) + "</a>" : std::string(inner));
             // An anchor inside a link's text: the enclosing brackets stay text, as they do
             // around an inner link.
             linkBarrier_ = brackets_.size();
@@ -470,8 +492,10 @@ private:
             const int used = (open.count >= 2 && closer.count >= 2) ? 2 : 1;
             open.count -= used;
             closer.count -= used;
-            open.openTags = (used == 2 ? "<b>" : "<i>") + open.openTags;
-            closer.closeTags += used == 2 ? "</b>" : "</i>";
+            if (html_) {
+                open.openTags = (used == 2 ? "<b>" : "<i>") + open.openTags;
+                closer.closeTags += used == 2 ? "</b>" : "</i>";
+            }
             // Runs between the pair can no longer match anything.
             next[opener] = current;
             previous[current] = opener;
@@ -492,6 +516,7 @@ private:
 
     std::string_view text_;
     const LumoInlineMarkdownStyle& style_;
+    const bool html_;
     std::size_t pos_ = 0;
     std::string pending_;
     std::vector<Node> nodes_;
@@ -534,17 +559,33 @@ std::vector<std::string_view> splitProseParagraphs(std::string_view markdown) {
     return paragraphs;
 }
 
-std::string renderInlineMarkdown(std::string_view markdown, const LumoInlineMarkdownStyle& style) {
+namespace {
+
+// The paragraphs' outputs joined by `lineBreak`, each rendered alone.
+std::string renderParagraphs(std::string_view markdown, const LumoInlineMarkdownStyle& style,
+                             InlineOutput output, std::string_view lineBreak) {
     const std::string valid = vexa_unicode::isValidUTF8(markdown)
                                   ? std::string(markdown)
                                   : vexa_unicode::repairedUTF8(markdown);
-    // Blanks and tabs keep their width; line breaks are explicit.
-    std::string html = "<span style=\"white-space:pre-wrap\">";
+    std::string out;
     bool first = true;
     for (const std::string_view paragraph : splitProseParagraphs(valid)) {
-        if (!first) html += "<br/>";
+        if (!first) out += lineBreak;
         first = false;
-        html += InlineParser(paragraph, style).render();
+        out += InlineParser(paragraph, style, output).render();
     }
-    return html + "</span>";
+    return out;
+}
+
+}  // namespace
+
+std::string renderInlineMarkdown(std::string_view markdown, const LumoInlineMarkdownStyle& style) {
+    // Blanks and tabs keep their width; line breaks are explicit.
+    return "<span style=\"white-space:pre-wrap\">" +
+           renderParagraphs(markdown, style, InlineOutput::html, "<br/>") + "</span>";
+}
+
+std::string inlineMarkdownPlainText(std::string_view markdown) {
+    static const LumoInlineMarkdownStyle kUnstyled;
+    return renderParagraphs(markdown, kUnstyled, InlineOutput::plainText, "\n");
 }

@@ -19,6 +19,11 @@ struct LumoInlineMarkdownStyle {
 // never holds another (the inner one wins, the outer brackets stay text).
 std::string renderInlineMarkdown(std::string_view markdown, const LumoInlineMarkdownStyle& style);
 
+// The text renderInlineMarkdown shows, without its markup: code spans, emphasis and links as
+// their text, escapes resolved, line breaks as line feeds. What assistive technology reads of
+// answer prose, so that "**sky blue**" is read as "sky blue".
+std::string inlineMarkdownPlainText(std::string_view markdown);
+
 // The prose's paragraphs: it breaks at each line break that ends a blank line and comes before
 // a line with text, and that break is left out. No span crosses a paragraph, so rendering the
 // paragraphs one by one and stacking them shows what rendering the whole does (the whole joins

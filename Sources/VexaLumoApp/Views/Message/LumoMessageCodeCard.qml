@@ -110,6 +110,7 @@ Item {
         clip: true
         ScrollBar.horizontal: ScrollBar {
             id: horizontalBar
+            Accessible.name: root.languageLabel
             policy: ScrollBar.AlwaysOn
             visible: codeArea.contentWidth > codeArea.width
         }

@@ -1,11 +1,12 @@
 // A prose segment of an answer: its paragraphs stacked, each our inline-Markdown rendering as
 // selectable rich text that loads nothing; a link opens only when it is an http, https or
-// mailto address. A paragraph's view is laid out again only when that paragraph changes.
+// mailto address. A paragraph's view is laid out again only when that paragraph changes, and
+// drawn only near the viewport.
 import QtQuick
 import VexaKit
 import VexaLumo
 
-Column {
+LumoViewportColumn {
     id: root
 
     required property LumoMessageRowState rowState

@@ -111,7 +111,11 @@ Rectangle {
                 contentHeight: trace.implicitHeight
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOn; visible: flick.contentHeight > flick.height }
+                ScrollBar.vertical: ScrollBar {
+                    policy: ScrollBar.AlwaysOn
+                    visible: flick.contentHeight > flick.height
+                    Accessible.name: root.rowState.reasoningTitle
+                }
 
                 TextEdit {
                     id: trace

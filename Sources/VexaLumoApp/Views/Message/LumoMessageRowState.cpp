@@ -35,15 +35,77 @@ void LumoMessageRowState::setRole(const QString& role) {
 }
 
 void LumoMessageRowState::setContent(const QString& content) {
-    if (content == content_) return;
-    content_ = content;
+    if (content == inputContent_) return;
+    inputContent_ = content;
     inputChanged();
 }
 
 void LumoMessageRowState::setReasoningContent(const QString& reasoning) {
-    if (reasoning == reasoningContent_) return;
-    reasoningContent_ = reasoning;
+    if (reasoning == inputReasoning_) return;
+    inputReasoning_ = reasoning;
     inputChanged();
+}
+
+void LumoMessageRowState::setLiveStream(LumoStreamBuffer* stream) {
+    if (stream == liveStream_) return;
+    if (liveStream_) disconnect(liveStream_, nullptr, this, nullptr);
+    liveStream_ = stream;
+    liveContentBytes_ = 0;
+    liveReasoningBytes_ = 0;
+    if (stream != nullptr) {
+        connect(stream, &LumoStreamBuffer::contentChanged, this, &LumoMessageRowState::update);
+        connect(stream, &LumoStreamBuffer::reasoningChanged, this, &LumoMessageRowState::update);
+        update();
+    } else {
+        // The row's inputs change with it when its answer ends (the stored text in place of
+        // the live one): they are taken once all are in, so the text shown does not go
+        // empty for a moment and lay out again.
+        QMetaObject::invokeMethod(this, &LumoMessageRowState::update, Qt::QueuedConnection);
+    }
+    emit liveStreamChanged();
+}
+
+bool LumoMessageRowState::takeShownText() {
+    const auto follow = [](const std::string& live, std::size_t& taken, QString& shown) {
+        if (live.size() < taken || (taken == 0 && !shown.isEmpty())) {
+            // Another stream, or the first look at this one: taken whole.
+            shown = QString::fromStdString(live);
+            taken = live.size();
+            return true;
+        }
+        if (live.size() == taken) return false;
+        // The buffer only appends whole pieces, so what came since is whole UTF-8.
+        shown.append(
+            QString::fromUtf8(live.data() + taken, static_cast<qsizetype>(live.size() - taken)));
+        taken = live.size();
+        return true;
+    };
+    const auto assign = [](const QString& input, QString& shown) {
+        if (input == shown) return false;
+        shown = input;
+        return true;
+    };
+    bool changed = false;
+    bool reasoningChanged = false;
+    if (liveStream_ && !liveStream_->content().empty()) {
+        changed = follow(liveStream_->content(), liveContentBytes_, content_);
+    } else if (liveStream_) {
+        liveContentBytes_ = 0;
+        changed = assign(QString(), content_);
+    } else {
+        changed = assign(inputContent_, content_);
+    }
+    if (liveStream_) {
+        reasoningChanged =
+            liveStream_->reasoning().empty()
+                ? assign(QString(), reasoningContent_)
+                : follow(liveStream_->reasoning(), liveReasoningBytes_, reasoningContent_);
+        if (liveStream_->reasoning().empty()) liveReasoningBytes_ = 0;
+    } else {
+        reasoningChanged = assign(inputReasoning_, reasoningContent_);
+    }
+    if (reasoningChanged) emit shownReasoningChanged();
+    return changed || reasoningChanged;
 }
 
 void LumoMessageRowState::setMetrics(const QVariant& metrics) {
@@ -106,8 +168,13 @@ void LumoMessageRowState::inputChanged() {
 }
 
 void LumoMessageRowState::update() {
-    const std::string content = content_.toStdString();
-    const std::string reasoning = reasoningContent_.toStdString();
+    takeShownText();
+    // A live answer is read where it is; only a stored one is converted.
+    const std::string storedContent = liveStream_ ? std::string() : content_.toStdString();
+    const std::string storedReasoning =
+        liveStream_ ? std::string() : reasoningContent_.toStdString();
+    const std::string& content = liveStream_ ? liveStream_->content() : storedContent;
+    const std::string& reasoning = liveStream_ ? liveStream_->reasoning() : storedReasoning;
     const std::optional<LumoInferenceMetrics> metrics = metricsOf(metrics_);
     const LumoMessageRowInputs inputs{
         .role = fromRaw<LumoMessageRole>(role_.toStdString()).value_or(LumoMessageRole::assistant),
@@ -126,7 +193,7 @@ void LumoMessageRowState::update() {
     };
     LumoMessageRowPresentation presentation = presentMessageRow(inputs);
     // The user bubble shows its text raw: no segments to keep.
-    segments_.setContent(presentation.isUser ? QString() : content_);
+    segments_.setContent(presentation.isUser ? std::string_view() : std::string_view(content));
     if (presentation == presentation_) return;
     presentation_ = std::move(presentation);
     emit presentationChanged();

@@ -9,11 +9,13 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <chrono>
 
+#include "VexaLumoApp/ViewModels/LumoStreamBuffer.hpp"
 #include "VexaLumoApp/Views/Message/LumoMessageRowRules.hpp"
 #include "VexaLumoApp/Views/Message/LumoMessageSegmentsModel.hpp"
 
@@ -36,6 +38,11 @@ class LumoMessageRowState : public QObject {
     Q_PROPERTY(QString language READ language WRITE setLanguage NOTIFY inputsChanged)
     Q_PROPERTY(bool canRegenerate READ canRegenerate WRITE setCanRegenerate NOTIFY inputsChanged)
     Q_PROPERTY(bool isUnfinished READ isUnfinished WRITE setIsUnfinished NOTIFY inputsChanged)
+    // While set, the answer's text and reasoning are the buffer's, taken from it at each flush
+    // (only what came since, so a long answer is not copied whole); `content` and
+    // `reasoningContent` count again once it is unset.
+    Q_PROPERTY(
+        LumoStreamBuffer* liveStream READ liveStream WRITE setLiveStream NOTIFY liveStreamChanged)
 
     // The row's own state.
     Q_PROPERTY(bool isReasoningExpanded READ isReasoningExpanded NOTIFY uiStateChanged)
@@ -73,6 +80,8 @@ class LumoMessageRowState : public QObject {
     Q_PROPERTY(bool showsUnfinishedMark READ showsUnfinishedMark NOTIFY presentationChanged)
     Q_PROPERTY(QString unfinishedMarkText READ unfinishedMarkText NOTIFY presentationChanged)
     Q_PROPERTY(LumoMessageSegmentsModel* segments READ segments CONSTANT)
+    // The reasoning shown: the input's, or the live stream's.
+    Q_PROPERTY(QString shownReasoning READ shownReasoning NOTIFY shownReasoningChanged)
 
     // Colours and opacities beyond the glass tokens.
     Q_PROPERTY(QColor codeCardFill READ codeCardFill CONSTANT)
@@ -88,10 +97,13 @@ public:
 
     QString role() const { return role_; }
     void setRole(const QString& role);
-    QString content() const { return content_; }
+    QString content() const { return inputContent_; }
     void setContent(const QString& content);
-    QString reasoningContent() const { return reasoningContent_; }
+    QString reasoningContent() const { return inputReasoning_; }
     void setReasoningContent(const QString& reasoning);
+    LumoStreamBuffer* liveStream() const { return liveStream_; }
+    void setLiveStream(LumoStreamBuffer* stream);
+    QString shownReasoning() const { return reasoningContent_; }
     QVariant metrics() const { return metrics_; }
     void setMetrics(const QVariant& metrics);
     bool isStreaming() const { return isStreaming_; }
@@ -161,6 +173,8 @@ public:
 
 signals:
     void inputsChanged();
+    void liveStreamChanged();
+    void shownReasoningChanged();
     void uiStateChanged();
     void presentationChanged();
 
@@ -168,11 +182,19 @@ private:
     static QString text(const std::string& value) { return QString::fromStdString(value); }
     void inputChanged();
     void update();
+    // The shown text: the inputs, or what the live stream has. Returns whether either changed.
+    bool takeShownText();
     void setCopied(bool user, bool copied);
 
     QString role_ = QStringLiteral("assistant");
+    QString inputContent_;
+    QString inputReasoning_;
+    QPointer<LumoStreamBuffer> liveStream_;
+    // The shown text, and as much of the live stream's (in bytes) as it holds.
     QString content_;
     QString reasoningContent_;
+    std::size_t liveContentBytes_ = 0;
+    std::size_t liveReasoningBytes_ = 0;
     QVariant metrics_;
     bool isStreaming_ = false;
     double liveTTFTMs_ = 0;

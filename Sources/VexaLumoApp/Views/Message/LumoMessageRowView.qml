@@ -28,6 +28,11 @@ Item {
     property bool canRegenerate: false
     // The answer's stream ended in an error after some of its text.
     property bool isUnfinished: false
+    // The stream buffer while this row's answer streams: its text is read from there, not
+    // handed through `content` and `reasoningContent` at every flush.
+    property LumoStreamBuffer liveStream: null
+    // The list the row scrolls in: parts of a long text far outside it are not drawn.
+    property Item viewport: null
 
     signal regenerateRequested()
     signal deleteRequested()
@@ -54,6 +59,7 @@ Item {
         language: root.language
         canRegenerate: root.canRegenerate
         isUnfinished: root.isUnfinished
+        liveStream: root.liveStream
     }
 
     // The whole row, spacers included.
@@ -250,15 +256,16 @@ Item {
                 visible: messageState.showsReasoningCard
                 width: parent.width
                 rowState: messageState
-                reasoning: root.reasoningContent
+                reasoning: messageState.shownReasoning
                 accent: d.accent
             }
 
-            Column {
+            LumoViewportColumn {
                 objectName: "segmentList"
                 visible: messageState.showsSegments
                 width: parent.width
                 spacing: 10
+                viewport: root.viewport
 
                 Repeater {
                     model: messageState.segments
@@ -278,6 +285,7 @@ Item {
                             LumoMessageProseText {
                                 objectName: "proseText"
                                 rowState: messageState
+                                viewport: root.viewport
                                 blocks: segment.blocks
                                 plainText: segment.text
                             }

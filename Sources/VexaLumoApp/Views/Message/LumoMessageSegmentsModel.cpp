@@ -11,10 +11,10 @@ LumoMessageSegmentsModel::Row LumoMessageSegmentsModel::makeRow(LumoMessageSegme
     return {std::move(segment), std::move(blocks)};
 }
 
-void LumoMessageSegmentsModel::setContent(const QString& content) {
+void LumoMessageSegmentsModel::setContent(std::string_view content) {
     if (content == content_) return;
     content_ = content;
-    std::vector<LumoMessageSegment> segments = parseSegments(content.toStdString());
+    std::vector<LumoMessageSegment> segments = parseSegments(content);
     const std::size_t kept = std::min(segments.size(), rows_.size());
     for (std::size_t i = 0; i < kept; ++i) {
         Row& row = rows_[i];

@@ -9,6 +9,8 @@
 #include <QAbstractListModel>
 #include <QString>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "VexaLumoApp/Views/Message/LumoMessageSegments.hpp"
@@ -35,7 +37,7 @@ public:
 
     explicit LumoMessageSegmentsModel(QObject* parent = nullptr);
 
-    void setContent(const QString& content);
+    void setContent(std::string_view content);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -56,6 +58,6 @@ private:
     };
     Row makeRow(LumoMessageSegment segment);
 
-    QString content_;
+    std::string content_;
     std::vector<Row> rows_;
 };

@@ -59,10 +59,11 @@ QVariant LumoProseBlocksModel::data(const QModelIndex& index, int role) const {
         case HtmlRole:
             return block.html;
         case TextRole: {
-            // The blank lines that end a paragraph are spacing, not text to read out.
-            const std::size_t end = block.text.find_last_not_of("\r\n");
-            return QString::fromStdString(
-                block.text.substr(0, end == std::string::npos ? 0 : end + 1));
+            // Read out as shown: the symbols that style the text are not spoken. The blank lines
+            // that end a paragraph are spacing, not text to read out.
+            const std::string shown = inlineMarkdownPlainText(block.text);
+            const std::size_t end = shown.find_last_not_of('\n');
+            return QString::fromStdString(shown.substr(0, end == std::string::npos ? 0 : end + 1));
         }
         default:
             return {};

@@ -21,7 +21,7 @@ public:
     enum Role {
         // The paragraph as escaped rich text.
         HtmlRole = Qt::UserRole + 1,
-        // The paragraph as written without the line breaks that end it, for assistive
+        // The paragraph's shown text without the line breaks that end it, for assistive
         // technology ("plainText": a text view's own `text` is the rich text).
         TextRole,
     };

@@ -111,6 +111,7 @@ VexaGlassCard {
             // Shown whenever the list holds more than it shows.
             ScrollBar.vertical: ScrollBar {
                 policy: list.contentHeight > list.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                Accessible.name: root.texts.title
             }
             delegate: LumoCentralizedCatalogRow {
                 required property var item

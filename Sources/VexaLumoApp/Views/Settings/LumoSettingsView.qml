@@ -19,6 +19,9 @@ Item {
 
     readonly property string language: LumoStudio.settings.language
     readonly property var creditsStore: VexaCreditsAccountStore
+    // The header's title, which also names the sheet that holds the view.
+    readonly property string title: LumoGlassControls.text("VexaLumo Settings",
+                                                           "VexaLumo Ayarları", language)
 
     LumoSettingsUIState {
         id: sheetState
@@ -60,8 +63,7 @@ Item {
                         spacing: 1
                         Text {
                             objectName: "settingsTitle"
-                            text: LumoGlassControls.text("VexaLumo Settings", "VexaLumo Ayarları",
-                                                         root.language)
+                            text: root.title
                             color: "white"
                             font.pixelSize: 16  // 15.5 points, bold
                             font.bold: true
@@ -147,7 +149,13 @@ Item {
             objectName: "settingsScroll"
             clip: true
             contentWidth: availableWidth
+            ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
             ScrollBar.vertical.policy: ScrollBar.AlwaysOn
+            Binding {
+                target: scroll.ScrollBar.vertical.Accessible
+                property: "name"
+                value: root.title
+            }
 
             ColumnLayout {
                 width: scroll.availableWidth - 40

@@ -316,6 +316,7 @@ Item {
                 clip: true
                 ScrollBar.vertical: ScrollBar {
                     policy: ScrollBar.AsNeeded
+                    Accessible.name: uiState.answerName
                 }
 
                 function scrollToBottom() {

@@ -9,9 +9,10 @@ import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: dialog
     objectName: "indexLinkDialog"
+    title: prompt.title
 
     readonly property LumoIndexLinkPrompt prompt: LumoStudio.indexLinkPrompt
     property color accent: VexaGlassTokens.accentViolet
@@ -36,8 +37,6 @@ Popup {
         color: VexaProductPalette.groundStops(VexaProductPalette.studio)[1]
         border.width: 1
         border.color: VexaGlassTokens.borderStrong
-        Accessible.role: Accessible.Dialog
-        Accessible.name: dialog.prompt.title
     }
 
     contentItem: ColumnLayout {

@@ -13,7 +13,7 @@ Item {
     readonly property real barWidth: Math.max(width, 1)
 
     implicitHeight: 12
-    Accessible.role: Accessible.Indicator
+    Accessible.role: Accessible.StaticText
     Accessible.name: chrome.memoryBarAccessibleName
     Accessible.description: chrome.budgetText
 

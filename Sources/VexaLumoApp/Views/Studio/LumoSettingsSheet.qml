@@ -7,9 +7,10 @@ import QtQuick.Templates as T
 import VexaKit
 import VexaLumo
 
-Popup {
+VexaTitledPopup {
     id: sheet
     objectName: "settingsSheet"
+    title: content.item ? content.item.title : ""
     property color accent: VexaGlassTokens.accentViolet
 
     // Centred on the studio view that declares it: in a widget-hosted scene the overlay can

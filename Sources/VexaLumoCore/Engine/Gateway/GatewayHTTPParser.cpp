@@ -192,12 +192,33 @@ const GatewayHTTPParseOutcome& GatewayHTTPRequestReader::append(std::string_view
 }
 
 std::string_view GatewayHTTPRequestReader::scanHead(std::string_view bytes) {
+    // Too large only once no head within the limit can end here, however the terminator the
+    // bytes end with is completed. Never shrinks as bytes come, so the verdict does not depend
+    // on where a read ends.
+    const auto tooLarge = [&](std::size_t held) {
+        return held - terminatorMatched_ > GatewayHTTPParser::maxHeaderBytes;
+    };
     std::size_t taken = 0;
     while (taken < bytes.size() && terminatorMatched_ < kHeadTerminator.size()) {
         const char c = bytes[taken++];
+        // A line feed without its carriage return can never end a line of this head, so the
+        // request can never become valid: it is refused now rather than when the client gives
+        // up. The line it was meant to end decides the reason.
+        if (c == '\n' && terminatorMatched_ != 1 && terminatorMatched_ != 3) {
+            scanned_ += taken;
+            outcome_ =
+                tooLarge(buffer_.size() + taken - 1)
+                    ? GatewayHTTPParseOutcome::payloadTooLarge(GatewayHTTPParseOutcome::Limit::head)
+                    : GatewayHTTPParseOutcome::malformed(
+                          std::string(sawLineEnd_ ? GatewayHTTPParser::malformedHeaderReason
+                                                  : GatewayHTTPParser::malformedRequestLineReason));
+            buffer_ = {};
+            return {};
+        }
         // Only a CR can start the terminator over, so a mismatch needs no other fallback.
         if (c == kHeadTerminator[terminatorMatched_]) {
             ++terminatorMatched_;
+            sawLineEnd_ = sawLineEnd_ || terminatorMatched_ == 2;
         } else {
             terminatorMatched_ = c == '\r' ? 1 : 0;
         }
@@ -206,9 +227,7 @@ std::string_view GatewayHTTPRequestReader::scanHead(std::string_view bytes) {
     buffer_.append(bytes.substr(0, taken));
     if (terminatorMatched_ == kHeadTerminator.size()) {
         bodyStart_ = buffer_.size();
-    } else if (buffer_.size() - terminatorMatched_ > GatewayHTTPParser::maxHeaderBytes) {
-        // Too large only once no head within the limit can end here, however the terminator the
-        // bytes end with is completed.
+    } else if (tooLarge(buffer_.size())) {
         outcome_ = GatewayHTTPParseOutcome::payloadTooLarge(GatewayHTTPParseOutcome::Limit::head);
         buffer_ = {};
     }

@@ -129,6 +129,8 @@ private:
     std::size_t received_ = 0;
     // How many bytes of the head terminator the received bytes currently end with.
     std::size_t terminatorMatched_ = 0;
+    // A CR LF has ended the request line.
+    bool sawLineEnd_ = false;
     std::optional<std::size_t> bodyStart_;
     // The request line and headers, once the head has been read.
     GatewayHTTPRequest request_;

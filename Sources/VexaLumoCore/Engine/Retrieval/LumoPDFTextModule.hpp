@@ -36,7 +36,7 @@ public:
     static const LumoPDFTextModule* shared();
 
     // Each page's text in page order, skipping pages that cannot be opened; absent when the
-    // document cannot be opened or is locked.
+    // document cannot be opened, is locked or has no page that opens.
     std::optional<std::vector<LumoPDFPageText>> pageTexts(std::string_view pdfData) const;
 
 private:

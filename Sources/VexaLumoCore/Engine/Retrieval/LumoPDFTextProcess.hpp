@@ -40,7 +40,7 @@ struct LumoPDFTextBounds {
 struct LumoPDFTextReading {
     enum class Kind {
         pages,
-        // The document could not be opened or is locked.
+        // The document could not be opened, is locked or has no page that opens.
         unopened,
         // A bound was reached, or the program failed: `reason` says which.
         skipped,

@@ -1,8 +1,8 @@
 // The files and folders an indexing run left out for a reason their owner can mend: too large,
-// a name that is not UTF-8, no permission to read, a PDF that could not be read, binary content
-// under a text file's name, a link that leads out of the folder. Files of a kind never indexed
-// are not among them. The engine fills it; the command-line client's --json record and the run's
-// log line tell it.
+// a name that is not UTF-8, no permission to read, a special file or a broken link under a name
+// of a kind indexed, a PDF that could not be read, binary content under a text file's name, a
+// link that leads out of the folder. Files of a kind never indexed are not among them. The engine
+// fills it; the command-line client's --json record and the run's log line tell it.
 #pragma once
 
 #include <array>
@@ -19,10 +19,11 @@
 enum class LumoRAGLeftOutReason {
     overSizeLimit,
     nameNotUTF8,
-    // A file or a folder that could not be opened or read.
+    // A file or a folder that could not be opened or read: no permission, a FIFO, socket or
+    // device, or a link that leads nowhere (its target gone, or a loop).
     unreadable,
-    // A PDF that could not be opened (the PDF text module missing included), or whose reading
-    // reached a bound.
+    // A PDF that could not be opened (the PDF text module missing included), none of whose pages
+    // opened, or whose reading reached a bound.
     pdfNotRead,
     // A file of a text kind with a NUL byte near its start: binary content.
     notText,

@@ -33,8 +33,9 @@ std::vector<LumoRAGChunk> chunkTextByLines(std::string_view text, const ChunkOri
                                            int chunkChars, int chunkOverlap);
 
 // Pieces of each page's text labelled "p.<page>" (1-based), from the bytes of a PDF file; none
-// when the document cannot be opened or is locked, the PDF text module cannot be loaded, or
-// reading it reached a bound of LumoPDFTextBounds (logged with the file's path) or `stop`.
+// when the document cannot be opened, is locked or has no page that opens, the PDF text module
+// cannot be loaded, or reading it reached a bound of LumoPDFTextBounds (logged with the file's
+// path) or `stop`.
 std::vector<LumoRAGChunk> extractPDFChunks(std::string_view pdfData, const ChunkOrigin& origin,
                                            int chunkChars, int chunkOverlap,
                                            std::stop_token stop = {});

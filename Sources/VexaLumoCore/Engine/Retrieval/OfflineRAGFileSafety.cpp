@@ -65,7 +65,10 @@ bool containsBinaryNullBytes(const std::string& path,
 std::optional<std::int64_t> acceptedFileSize(const std::string& canonical,
                                              std::optional<LumoRAGLeftOutReason>* refusal) {
     struct stat attributes {};
-    if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
+    if (::stat(canonical.c_str(), &attributes) != 0) return std::nullopt;
+    if (!S_ISREG(attributes.st_mode)) {
+        // A FIFO, socket or device under a name of a kind indexed: never read, but wanted.
+        if (refusal) *refusal = LumoRAGLeftOutReason::unreadable;
         return std::nullopt;
     }
     if (!isAcceptedSize(attributes.st_size)) {
@@ -77,9 +80,7 @@ std::optional<std::int64_t> acceptedFileSize(const std::string& canonical,
 
 std::optional<LumoRAGLeftOutReason> openingRefusal(const std::string& canonical) {
     struct stat attributes {};
-    if (::stat(canonical.c_str(), &attributes) != 0 || !S_ISREG(attributes.st_mode)) {
-        return std::nullopt;
-    }
+    if (::stat(canonical.c_str(), &attributes) != 0) return std::nullopt;
     return LumoRAGLeftOutReason::unreadable;
 }
 

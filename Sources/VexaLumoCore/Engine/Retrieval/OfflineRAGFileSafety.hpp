@@ -23,12 +23,12 @@ struct FileVerdict {
 };
 
 // A regular file whose size lies within the accepted range. Else, with `refusal`, why it is
-// told of, if it is.
+// told of, if it is: over the size limit, or not a regular file (unreadable).
 std::optional<std::int64_t> acceptedFileSize(
     const std::string& canonical, std::optional<LumoRAGLeftOutReason>* refusal = nullptr);
 
-// For a file that openRegularFile could not open: unreadable when a regular file is there
-// (no permission, say), else nothing to tell (it is gone, or a special file by now).
+// For a file that openRegularFile could not open: unreadable when something is there (no
+// permission, or a special file), else nothing to tell (it is gone).
 std::optional<LumoRAGLeftOutReason> openingRefusal(const std::string& canonical);
 
 // The file at a canonical path, opened for reading if it is still a regular file: the path was

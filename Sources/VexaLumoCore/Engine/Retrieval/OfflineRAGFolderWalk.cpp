@@ -37,12 +37,23 @@ std::string childPath(const std::string& folder, std::string_view name) {
 }
 
 // A link whose target is outside the folder is told of when the walk would have taken what it
-// leads to: a folder, or a file of a kind indexed by the link's name. A broken one is not.
+// leads to: a folder, or a file of a kind indexed by the link's name. A broken one is told of
+// as unreadable (isBrokenLinkOfAnIndexedKind).
 bool linkLeadsToIndexable(const fs::path& link, const std::string& target) {
     struct stat attributes {};
     if (::stat(target.c_str(), &attributes) != 0) return false;
     if (S_ISDIR(attributes.st_mode)) return !link.filename().native().starts_with('.');
     return S_ISREG(attributes.st_mode) &&
+           OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(link));
+}
+
+// A link that leads nowhere (its target gone, or a loop) under a name of a kind indexed: the
+// user meant a file there that cannot be read. What a nameless one would have led to cannot be
+// told.
+bool isBrokenLinkOfAnIndexedKind(const fs::path& link) {
+    struct stat attributes {};
+    // Still there as a link (not gone since it was listed), and leading nowhere.
+    return ::stat(link.c_str(), &attributes) != 0 && ::lstat(link.c_str(), &attributes) == 0 &&
            OfflineRAGEngine::supportedExtensions().contains(lowerCasedExtension(link));
 }
 
@@ -107,13 +118,21 @@ FolderWalk collectSafeFiles(const fs::path& folder, const std::string& resolvedR
                 walk.skippedCount = vexaSaturatingAdd(walk.skippedCount, 1);
                 if (isLink && linkLeadsToIndexable(location, canonical)) {
                     leftOut.add(LumoRAGLeftOutReason::linkLeavesFolder, location.native());
+                } else if (isLink && isBrokenLinkOfAnIndexedKind(location)) {
+                    leftOut.add(LumoRAGLeftOutReason::unreadable, location.native());
                 }
                 continue;
             }
             bool isFolder = kind == DT_DIR;
             if (isLink) {
                 struct stat attributes {};
-                if (::stat(canonical.c_str(), &attributes) != 0) continue;  // broken link
+                if (::stat(canonical.c_str(), &attributes) != 0) {
+                    // A broken link: not counted, but told of when its name is of a kind indexed.
+                    if (isBrokenLinkOfAnIndexedKind(location)) {
+                        leftOut.add(LumoRAGLeftOutReason::unreadable, location.native());
+                    }
+                    continue;
+                }
                 isFolder = S_ISDIR(attributes.st_mode);
                 isRegular = S_ISREG(attributes.st_mode);
             }

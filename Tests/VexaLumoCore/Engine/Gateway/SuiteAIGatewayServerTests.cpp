@@ -121,6 +121,11 @@ TEST(SuiteAIGatewayServer, AnswersFramingFailuresWithoutCountingThem) {
         {"closed mid-body", "POST /x HTTP/1.1\r\nHost: localhost\r\nContent-Length: 10\r\n\r\nabc",
          true, 400, "Incomplete HTTP request."},
         {"request line", "GET\r\n\r\n", false, 400, "Malformed HTTP request line."},
+        // Answered at once: no line of such a head can ever end.
+        {"bare line feeds", "GET /health HTTP/1.1\nHost: localhost\n\n", false, 400,
+         "Malformed HTTP request line."},
+        {"a bare line feed after the request line", "GET /health HTTP/1.1\r\nHost: localhost\n",
+         false, 400, "Malformed HTTP header line."},
         {"no version", "GET /health\r\nHost: localhost\r\n\r\n", false, 400,
          "Malformed HTTP request line."},
         {"HTTP/2.0", "GET /health HTTP/2.0\r\nHost: localhost\r\n\r\n", false, 400,

@@ -247,10 +247,44 @@ TEST(SuiteGatewayHTTPParser, LimitsTheHead) {
     EXPECT_EQ(parse(headOf(maxHeaderBytes - 1) + "\r\n").kind(), Kind::incomplete);
 }
 
-TEST(SuiteGatewayHTTPParser, BareLineFeedsNeverEndAHead) {
-    const std::string bare = "GET /health HTTP/1.1\n\n";
-    EXPECT_EQ(parse(bare).kind(), Kind::incomplete);
-    EXPECT_EQ(parse(bare + std::string(maxHeaderBytes, 'x')).kind(), Kind::payloadTooLarge);
+// A line feed without its carriage return never ends a line of the head, so the request can
+// never become valid: it is refused as soon as that byte arrives, for the line it was meant to
+// end, instead of waiting for a terminator that cannot come.
+TEST(SuiteGatewayHTTPParser, BareLineFeedsAreRefusedAsTheyArrive) {
+    const auto malformed = GatewayHTTPParseOutcome::malformed;
+    struct Case {
+        std::string_view name;
+        std::string head;
+        GatewayHTTPParseOutcome want;
+    };
+    const Case cases[] = {
+        {"request line", "GET /health HTTP/1.1\n", malformed("Malformed HTTP request line.")},
+        {"whole head", "GET /health HTTP/1.1\nHost: localhost\n\n",
+         malformed("Malformed HTTP request line.")},
+        {"first byte", "\n", malformed("Malformed HTTP request line.")},
+        {"inside the target", "GET /a\nb HTTP/1.1\r\nHost: localhost\r\n\r\n",
+         malformed("Malformed HTTP request line.")},
+        {"header line", "GET /health HTTP/1.1\r\nHost: localhost\n\n",
+         malformed("Malformed HTTP header line.")},
+        {"blank line", "GET /health HTTP/1.1\r\nHost: localhost\r\n\n",
+         malformed("Malformed HTTP header line.")},
+        {"after a lone CR", "GET /health HTTP/1.1\r\r\n\n",
+         malformed("Malformed HTTP header line.")},
+        // The head was too large before the line feed came.
+        {"past the limit", "GET / HTTP/1.1\r\nX-Pad: " + std::string(maxHeaderBytes, 'p') + "\n",
+         GatewayHTTPParseOutcome::payloadTooLarge(GatewayHTTPParseOutcome::Limit::head)},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        EXPECT_EQ(parse(item.head), item.want);
+        // What follows the line feed changes nothing.
+        EXPECT_EQ(parse(item.head + "Host: localhost\r\n\r\n"), item.want);
+    }
+    // A line feed in the body is the body's.
+    EXPECT_EQ(parse("POST / HTTP/1.1\r\nHost: localhost\r\nContent-Length: 2\r\n\r\n\n\n")
+                  .request()
+                  ->body,
+              "\n\n");
 }
 
 TEST(SuiteGatewayHTTPParser, RefusesHeadsThatAreNotUTF8) {
@@ -372,6 +406,8 @@ TEST(SuiteGatewayHTTPParser, ReadingInAnyPiecesGivesTheVerdictOnTheWhole) {
     // A head of exactly the limit.
     std::string longHead = "GET / HTTP/1.1\r\n" + std::string(kHost) + "X-Pad: ";
     longHead += std::string(maxHeaderBytes - longHead.size(), 'p') + "\r\n\r\n";
+    // A bare line feed where the head reaches its limit.
+    const std::string lineFeedAtTheLimit = longHead.substr(0, longHead.size() - 2) + "\n";
     const std::string_view requests[] = {
         "GET /health HTTP/1.1\r\nHost: localhost\r\n\r\n",
         "POST /v1/chat/completions HTTP/1.1\r\nHost: localhost\r\nContent-Length: 5\r\n\r\n"
@@ -386,6 +422,9 @@ TEST(SuiteGatewayHTTPParser, ReadingInAnyPiecesGivesTheVerdictOnTheWhole) {
         "GET / HTTP/1.1\r\r\n\r\r\n\n\r\n\r\n",
         "GET\r\n\r\n",
         longHead,
+        "GET /health HTTP/1.1\nHost: localhost\n\n",
+        "GET /health HTTP/1.1\r\nHost: localhost\r\n\n\r\n",
+        lineFeedAtTheLimit,
     };
     for (const std::string_view request : requests) {
         SCOPED_TRACE(request.substr(0, 60));

@@ -53,6 +53,8 @@ TEST(LumoPDFTextModule, TheModuleBesideTheProgramGivesEveryPageWithItsIndex) {
     EXPECT_NE((*pages)[2].text.find("Gamma."), std::string::npos) << (*pages)[2].text;
 
     EXPECT_FALSE(module->pageTexts("%PDF-1.4\ngarbage").has_value());
+    // It opens, but no page can be reached: nothing was read, which a PDF of blank pages is not.
+    EXPECT_FALSE(module->pageTexts(lumo_pdf_test::makeLoopingPageTreePDF()).has_value());
 }
 
 }  // namespace

@@ -637,8 +637,9 @@ std::map<std::string, LumoRAGLeftOutReason> leftOutByPath(const LumoRAGIndexResu
 }
 
 // Files that were wanted but could not be indexed are told of with their reasons, found in the
-// walk or when read, whatever the number of workers; files of a kind never indexed, empty ones
-// and broken links are only counted.
+// walk or when read, whatever the number of workers; files of a kind never indexed and empty
+// ones are only counted. A special file or a link that leads nowhere under a name of a kind
+// indexed is told of as unreadable, and a PDF none of whose pages opens as not read.
 TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
     using enum LumoRAGLeftOutReason;
     const vexa_test::FilePermissionsEnforced enforced;
@@ -665,6 +666,7 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
         {"caf\xe9.md", "latin words\n", nameNotUTF8, ""},
         {"odd\xfe/inner.md", "inner words\n", nameNotUTF8, ""},
         {"damaged.pdf", "%PDF-1.4\ngarbage", pdfNotRead, ""},
+        {"looping.pdf", lumo_pdf_test::makeLoopingPageTreePDF(), pdfNotRead, ""},
         {"locked.md", "locked words\n", unreadable, "locked.md"},
         // A PDF is not opened in the walk: its reading finds it locked.
         {"locked.pdf", lumo_pdf_test::makePDF({"Locked words."}), unreadable, "locked.pdf"},
@@ -690,26 +692,40 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
     }
     if (!locks) std::cout << "permissions are not enforced here: no locked files\n";
     // Links that lead out of the folder, to what the walk would take there: told of by the
-    // link's path. One to a kind never indexed is only counted, a broken one passed over.
+    // link's path. One to a kind never indexed is only counted. One that leads nowhere (gone,
+    // or to itself) is not counted, and told of as unreadable when its name is of a kind
+    // indexed; what a nameless one meant cannot be told.
     TemporaryDirectory elsewhere;
     const fs::path outside = fs::canonical(elsewhere.path());
     writeFile(outside / "secret.md", "outside words\n");
     writeFile(outside / "folder" / "deep.md", "deep words\n");
     writeFile(outside / "photo.png", "\x89PNG\r\n");
-    const std::pair<const char*, fs::path> links[] = {
-        {"outside.md", outside / "secret.md"},
-        {"outside-folder", outside / "folder"},
-        {"photo-link.png", outside / "photo.png"},
-        {"broken.md", outside / "gone.md"},
+    const struct {
+        const char* name;
+        fs::path target;
+        std::optional<LumoRAGLeftOutReason> reason;
+    } links[] = {
+        {"outside.md", outside / "secret.md", linkLeavesFolder},
+        {"outside-folder", outside / "folder", linkLeavesFolder},
+        {"photo-link.png", outside / "photo.png", std::nullopt},
+        {"broken.md", outside / "gone.md", unreadable},
+        {"broken-inside.md", dir / "gone.md", unreadable},
+        {"self.md", dir / "self.md", unreadable},
+        {"broken-folder", outside / "gone-folder", std::nullopt},
     };
-    for (const auto& [name, target] : links) {
-        fs::create_symlink(target, dir / name);
-        if (fs::exists(target)) ++skipped;
+    for (const auto& link : links) {
+        fs::create_symlink(link.target, dir / link.name);
+        std::error_code leadsNowhere;
+        if (fs::exists(link.target, leadsNowhere)) ++skipped;
+        if (!link.reason) continue;
+        expected.emplace((dir / link.name).native(), *link.reason);
+        ++counts[*link.reason];
     }
-    for (const char* name : {"outside.md", "outside-folder"}) {
-        expected.emplace((dir / name).native(), linkLeavesFolder);
-        ++counts[linkLeavesFolder];
-    }
+    // A FIFO is never opened: nothing would ever write to it.
+    ASSERT_EQ(::mkfifo((dir / "pipe.md").c_str(), 0600), 0);
+    ++skipped;
+    expected.emplace((dir / "pipe.md").native(), unreadable);
+    ++counts[unreadable];
 
     const IndexRun run = indexPaths({dir});
     expectConsistent(run.result);
@@ -727,7 +743,7 @@ TEST(OfflineRAGIndexing, LeftOutFilesAreToldWithTheirReasons) {
     EXPECT_EQ(serial.leftOut, run.result.leftOut);
 
     // Given directly rather than found in a folder, each is told of by the path given.
-    std::vector<fs::path> inputs{dir / "over.txt", dir / "caf\xe9.md"};
+    std::vector<fs::path> inputs{dir / "over.txt", dir / "caf\xe9.md", dir / "pipe.md"};
     if (locks) inputs.push_back(dir / "locked.md");
     std::map<std::string, LumoRAGLeftOutReason> directExpected;
     for (const fs::path& input : inputs) {
