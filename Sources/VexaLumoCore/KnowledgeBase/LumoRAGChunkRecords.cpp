@@ -5,9 +5,9 @@
 namespace lumo_rag_store {
 
 void writeChunkRecord(VexaJSONWriter& writer, const LumoRAGChunk& chunk, const std::string* out,
-                      std::size_t base, LumoRAGSearchIndex::RecordSpans* spans) {
+                      std::size_t base, LumoRAGRecordSpans* spans) {
     const auto field = [&](std::string_view name, std::string_view fieldText,
-                           LumoRAGSearchIndex::TextRef* span = nullptr) {
+                           LumoRAGTextRef* span = nullptr) {
         writer.key(name);
         const std::size_t start = out ? out->size() : 0;
         writer.value(fieldText);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSONWriter.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_store {
@@ -17,7 +17,7 @@ namespace lumo_rag_store {
 // text), counted from `base`.
 void writeChunkRecord(VexaJSONWriter& writer, const LumoRAGChunk& chunk,
                       const std::string* out = nullptr, std::size_t base = 0,
-                      LumoRAGSearchIndex::RecordSpans* spans = nullptr);
+                      LumoRAGRecordSpans* spans = nullptr);
 
 // encodeFile's bytes for the chunk list, written straight from the records: a Json tree of the
 // whole knowledge base would take several times its size. Keys go in the tree's sorted order.

@@ -63,7 +63,7 @@ public:
         changed_.notify_all();
     }
 
-    std::string_view record(const LumoRAGSearchIndex::TextRef& ref) {
+    std::string_view record(const LumoRAGTextRef& ref) {
         stopWriting();
         if (!file_.isValid()) return std::string_view(text_).substr(ref.offset, ref.length);
         // Records are mostly read in the order they were kept: read ahead in large blocks.
@@ -266,7 +266,7 @@ LumoRAGPendingChunks::~LumoRAGPendingChunks() = default;
 LumoRAGPendingChunks::LumoRAGPendingChunks(LumoRAGPendingChunks&&) noexcept = default;
 LumoRAGPendingChunks& LumoRAGPendingChunks::operator=(LumoRAGPendingChunks&&) noexcept = default;
 
-std::string_view LumoRAGPendingChunks::record(const LumoRAGSearchIndex::TextRef& ref) {
+std::string_view LumoRAGPendingChunks::record(const LumoRAGTextRef& ref) {
     return spill_->record(ref);
 }
 
@@ -305,7 +305,7 @@ namespace {
 // The records of `chunks` written as the items of one list, each as the chunks file holds it,
 // with where each record and its texts are in the text returned.
 std::string encodeRecords(std::span<const LumoRAGChunk> chunks,
-                          std::vector<LumoRAGSearchIndex::RecordSpans>& spans) {
+                          std::vector<LumoRAGRecordSpans>& spans) {
     // Room for what the records mostly take, so the text is seldom copied as it grows: a
     // record's fixed keys and ids, its texts, and a line per term.
     std::size_t expected = 0;
@@ -329,7 +329,7 @@ std::optional<LumoRAGPendingChunks::EncodedRun> LumoRAGPendingChunks::encode(
     for (const auto& chunk : chunks) {
         if (standsForStored(chunk.id)) return std::nullopt;
     }
-    EncodedRun run{{}, {}, LumoRAGSearchIndex::PreparedChunks(chunks)};
+    EncodedRun run{{}, {}, LumoRAGPreparedChunks(chunks)};
     run.spans.reserve(chunks.size());
     run.records = encodeRecords(chunks, run.spans);
     // Let go here, on the thread that made them, of what the records now hold. Moved out first:
@@ -348,7 +348,7 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
         addEntry(chunk.id, chunk.documentID, number);
         return;
     }
-    thread_local std::vector<LumoRAGSearchIndex::RecordSpans> spans;
+    thread_local std::vector<LumoRAGRecordSpans> spans;
     spans.clear();
     std::string record = encodeRecords(std::span(&chunk, 1), spans);
     // Where it goes among the records kept so far.
@@ -361,7 +361,7 @@ void LumoRAGPendingChunks::add(const LumoRAGChunk& chunk) {
 void LumoRAGPendingChunks::add(LumoRAGChunk&& chunk, EncodedRun* run) {
     if (run) {
         if (runLeft_ > 0) throw std::logic_error("the chunks of an encoded run come first");
-        thread_local std::vector<LumoRAGSearchIndex::RecordSpans> spans;
+        thread_local std::vector<LumoRAGRecordSpans> spans;
         spans.assign(run->spans.begin(), run->spans.end());
         for (auto& span : spans) span.move(0, spill_->size());
         spill_->keep(std::move(run->records));

@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPreparedChunks.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGStoredRows.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGIndexCache.hpp"
@@ -66,8 +67,8 @@ public:
     // record and its texts are from the start of `records`, and what indexing them needs.
     struct EncodedRun {
         std::string records;
-        std::vector<LumoRAGSearchIndex::RecordSpans> spans;
-        LumoRAGSearchIndex::PreparedChunks prepared;
+        std::vector<LumoRAGRecordSpans> spans;
+        LumoRAGPreparedChunks prepared;
     };
 
     // A chunk whose id is in `storedIDs` stands for the stored record with that id.
@@ -125,13 +126,13 @@ public:
     void nameStandIns();
 
     // Whether a load of a file holding the new records would take them all: otherwise no cache
-    // may describe that file (LumoRAGSearchIndex::Appender::describesLoads).
+    // may describe that file (LumoRAGIndexAppender::describesLoads).
     bool newRecordsDescribeLoads() const { return records_.describesLoads(); }
     // The index of the new records, numbered as Entry::record counts them, without their texts;
     // once, with every chunk added.
-    LumoRAGSearchIndex::Appended finishNewRecords() { return records_.finish(); }
+    LumoRAGIndexAppended finishNewRecords() { return records_.finish(); }
     // The encoded record at `ref`; valid until the next call of record() or add().
-    std::string_view record(const LumoRAGSearchIndex::TextRef& ref);
+    std::string_view record(const LumoRAGTextRef& ref);
 
     // The unnamed file that holds the new records as the chunks file's start, and the hash of
     // its bytes.
@@ -162,7 +163,7 @@ private:
     std::vector<std::string> documentIDs_;
     std::vector<std::string> standInIDs_;
     std::uint32_t standInCount_ = 0;
-    LumoRAGSearchIndex::Appender records_;
+    LumoRAGIndexAppender records_;
     std::uint32_t recordCount_ = 0;
     std::size_t runLeft_ = 0;  // chunks of the last run that are still to come
     std::unique_ptr<Spill> spill_;

@@ -15,7 +15,7 @@ namespace lumo_rag_store {
 
 namespace {
 
-using TextRef = LumoRAGSearchIndex::TextRef;
+using TextRef = LumoRAGTextRef;
 
 [[noreturn]] void misled(const std::string& what) {
     throw SaveMisled("the search-index cache does not describe rag-chunks.json: " + what);
@@ -135,7 +135,7 @@ bool samePlace(const TextRef& row, const TextRef& inRecord, std::size_t recordAt
 
 // Whether the row is what a load of its record makes of it; `why` names what is not.
 bool describes(const StoredRow& row, const lumo_rag_record::Fields& fields, const char*& why) {
-    const LumoRAGSearchIndex::Chunk& chunk = row.chunk;
+    const LumoRAGChunkRow& chunk = row.chunk;
     const std::size_t at = chunk.record.offset;
     if (fields.collectionID != row.collectionID) return why = "a row of another collection", false;
     if (fields.documentID != row.documentID) return why = "a row of another document", false;
@@ -152,10 +152,10 @@ bool describes(const StoredRow& row, const lumo_rag_record::Fields& fields, cons
 
 // Whether the row's norm and term count are those its record's terms give, summed as a load sums
 // them: in byte order, each term once.
-bool sameNorm(const LumoRAGSearchIndex::Chunk& chunk, double norm, std::uint32_t terms) {
+bool sameNorm(const LumoRAGChunkRow& chunk, double norm, std::uint32_t terms) {
     return norm == chunk.normSquares && terms == chunk.termCount;
 }
-bool sameNorm(const LumoRAGSearchIndex::Chunk& chunk, const lumo_rag_record::Fields& whole) {
+bool sameNorm(const LumoRAGChunkRow& chunk, const lumo_rag_record::Fields& whole) {
     lumo_rag_scoring::NormSum norm;
     for (const auto& [term, count] : whole.terms) norm.add(count);
     return sameNorm(chunk, norm.squares, norm.termCount);
@@ -198,7 +198,7 @@ std::size_t checkRows(FileScan& scan, std::size_t from, std::size_t to, std::siz
                 // One object, all of the record's bytes, and nothing after it.
                 reader.read(scan.padded(record.offset), record.length,
                             scan.paddedCapacity(record.offset), fields, part);
-            } catch (const LumoRAGSearchIndex::DecodeError& error) {
+            } catch (const LumoRAGDecodeError& error) {
                 misled(std::string("a record that does not load (") + error.what() + ")");
             }
         };

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGContentHash.hpp"
 
 namespace lumo_rag_store {
@@ -37,7 +37,7 @@ enum class RowUse : std::uint8_t {
 
 // A stored row as the save reads it, with the names its slots give.
 struct StoredRow {
-    LumoRAGSearchIndex::Chunk chunk;
+    LumoRAGChunkRow chunk;
     std::string_view collectionID;
     std::string_view documentID;
     std::string_view fileName;
@@ -93,7 +93,7 @@ std::uint64_t plannedFieldsHash(const Rows& rows) {
     };
     put(std::uint64_t{rows.size()});
     for (std::size_t c = 0; c < rows.size(); ++c) {
-        const LumoRAGSearchIndex::Chunk chunk = rows.chunk(c);
+        const LumoRAGChunkRow chunk = rows.chunk(c);
         put(idOfSlot(collections, chunk.collection,
                      [&] { return std::string_view(rows.collectionID(chunk.collection)); }));
         put(idOfSlot(documents, chunk.document, [&] { return rows.documentID(c); }));

@@ -12,6 +12,7 @@
 
 #include "VexaKit/Utilities/VexaAtomicFile.hpp"
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGChunkRecords.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCollectionsReader.hpp"
 #include "VexaLumoCore/KnowledgeBase/LumoRAGCompleteDocuments.hpp"

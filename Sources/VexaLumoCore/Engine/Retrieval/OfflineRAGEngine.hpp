@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/Retrieval/LumoRAGLeftOutFiles.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGQueryIndex.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoConversation.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
+
+class LumoRAGQueryIndex;
+class LumoRAGSearchIndex;
 
 // What one indexing run produced. Never stored.
 struct LumoRAGIndexResult {
@@ -125,7 +127,7 @@ public:
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
     // The same over the index as a search reads it, either form; throws
-    // LumoRAGSearchIndex::DecodeError when its files do not read as it describes them.
+    // LumoRAGDecodeError when its files do not read as it describes them.
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,
                                      const std::optional<std::set<std::string>>& collectionIDs,
                                      int topK) const;
@@ -133,7 +135,7 @@ public:
     // What reads the knowledge base anew once the files of `failed` let its search down
     // (`error` tells how), for the search to be answered from; null when it cannot be.
     using ReadAnew = std::function<std::shared_ptr<const LumoRAGQueryIndex>(
-        const LumoRAGQueryIndex& failed, const LumoRAGSearchIndex::DecodeError& error)>;
+        const LumoRAGQueryIndex& failed, const LumoRAGDecodeError& error)>;
     // The same, answered from `readAnew`'s index where the reads of `index` fail; throws
     // DecodeError when there is none, or when its reads fail too.
     std::vector<LumoCitation> search(std::string_view query, const LumoRAGQueryIndex& index,

@@ -12,13 +12,13 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
-class LumoRAGSearchIndex::BinaryReader {
+class LumoRAGBinaryReader {
 public:
     // `binary` lies within the bytes `sums` are of, when they are given.
-    BinaryReader(std::string_view binary, std::size_t textSize,
-                 const LumoRAGBlockSums* sums = nullptr)
+    LumoRAGBinaryReader(std::string_view binary, std::size_t textSize,
+                        const LumoRAGBlockSums* sums = nullptr)
         : rest_(binary), textSize_(textSize), sums_(sums && sums->checks() ? sums : nullptr) {}
 
     template <class T>
@@ -31,7 +31,7 @@ public:
         const auto length = get<std::uint32_t>();
         return {taken(length), length};
     }
-    TextRef ref() {
+    LumoRAGTextRef ref() {
         const auto offset = get<std::uint64_t>();
         const auto length = get<std::uint32_t>();
         return checkedRef(offset, length, get<std::uint8_t>());
@@ -79,7 +79,8 @@ private:
         sums_->require(std::string_view(reinterpret_cast<const char*>(from), to - from));
         checkedTo_ = to;
     }
-    TextRef checkedRef(std::uint64_t offset, std::uint32_t length, std::uint8_t escaped) const {
+    LumoRAGTextRef checkedRef(std::uint64_t offset, std::uint32_t length,
+                              std::uint8_t escaped) const {
         if (offset > textSize_ || length > textSize_ - offset || escaped > 1)
             lumo_rag_decode::fail("bad text");
         return {static_cast<std::size_t>(offset), length, escaped == 1};

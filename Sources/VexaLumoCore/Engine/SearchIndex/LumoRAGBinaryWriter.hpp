@@ -8,15 +8,16 @@
 #include <string>
 #include <string_view>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
 // Little pieces of the binary form, in this machine's byte order: the cache is this machine's.
 // Writes into `out`; with `emit`, hands `out` over and starts it afresh whenever it holds about
 // `pieceSize`, and once more at finish().
-class LumoRAGSearchIndex::BinaryWriter {
+class LumoRAGBinaryWriter {
 public:
-    BinaryWriter(std::string& out, const std::function<void(std::string_view)>* emit = nullptr,
-                 std::size_t pieceSize = 0)
+    LumoRAGBinaryWriter(std::string& out,
+                        const std::function<void(std::string_view)>* emit = nullptr,
+                        std::size_t pieceSize = 0)
         : out_(out), emit_(emit), pieceSize_(pieceSize) {
         // Handed over piece by piece, the bytes are gathered in the caller's string at its full
         // size, so that a small value is put with one copy and no growth check.
@@ -40,7 +41,7 @@ public:
         put(static_cast<std::uint32_t>(value.size()));
         append(value);
     }
-    void ref(const LumoRAGSearchIndex::TextRef& value) {
+    void ref(const LumoRAGTextRef& value) {
         put(static_cast<std::uint64_t>(value.offset));
         put(value.length);
         put(static_cast<std::uint8_t>(value.escaped ? 1 : 0));

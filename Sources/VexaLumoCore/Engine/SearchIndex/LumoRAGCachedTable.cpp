@@ -1,10 +1,10 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGCachedTable.hpp"
 
-#include <algorithm>
 #include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 LumoRAGCachedTable::LumoRAGCachedTable(std::string_view binary,
                                        std::shared_ptr<const void> binaryOwner,
@@ -32,14 +32,14 @@ std::string LumoRAGCachedTable::text(const TextRef& ref) const {
 }
 
 std::string_view LumoRAGCachedTable::recordJSON(std::size_t index) const {
-    const TextRef ref = table_.text(index, LumoRAGSearchIndex::TextField::record);
+    const TextRef ref = table_.text(index, LumoRAGTextField::record);
     return sourceText().substr(ref.offset, ref.length);
 }
 
 std::vector<std::string> LumoRAGCachedTable::chunkIDs(std::uint32_t collection) const {
     return lumo_rag_chunk_text::idsOf(
         *text_, size(), [&](std::size_t c) { return collectionOf(c) == collection; },
-        [&](std::size_t c) { return table_.text(c, LumoRAGSearchIndex::TextField::id); },
+        [&](std::size_t c) { return table_.text(c, LumoRAGTextField::id); },
         [&](const TextRef& ref) { return text(ref); });
 }
 

@@ -16,13 +16,16 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+
+class LumoRAGSearchIndex;
 
 class LumoRAGCachedTable {
 public:
-    using Chunk = LumoRAGSearchIndex::Chunk;
-    using TextRef = LumoRAGSearchIndex::TextRef;
+    using Chunk = LumoRAGChunkRow;
+    using TextRef = LumoRAGTextRef;
 
     // `binary`: the index bytes (docs/rag-index-format.md), kept by `binaryOwner`, describing
     // `json`; with `binaryFile`, the mapping that holds them, which requireFilesUnchanged() then

@@ -1,7 +1,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <unordered_set>
@@ -226,12 +225,12 @@ const LumoRAGChunkTable::Keys& LumoRAGChunkTable::readKeys() const {
     std::call_once(state.once, [&] {
         try {
             state.keys = readKeysNow();
-        } catch (const LumoRAGSearchIndex::DecodeError& error) {
+        } catch (const LumoRAGDecodeError& error) {
             state.refusal = error.what();
         }
         state.read.store(true, std::memory_order_release);
     });
-    if (!state.refusal.empty()) throw LumoRAGSearchIndex::DecodeError(state.refusal);
+    if (!state.refusal.empty()) throw LumoRAGDecodeError(state.refusal);
     return state.keys;
 }
 

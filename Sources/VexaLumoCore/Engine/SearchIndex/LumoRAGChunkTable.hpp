@@ -18,20 +18,22 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+
+class LumoRAGBinaryReader;
 
 // Every field is checked where it is read against what the form holds around it: slots among
 // the collections, document keys and file names; a document key's collection the row's own;
 // texts inside the chunks file and, but for the record, inside the row's record; a finite norm
 // of at least 0 and a length within the lengths' sum. Anything out of place throws
-// LumoRAGSearchIndex::DecodeError. A field a read does not use is not read. Copies share the
+// LumoRAGDecodeError. A field a read does not use is not read. Copies share the
 // document keys once they are read.
 class LumoRAGChunkTable {
 public:
-    using Chunk = LumoRAGSearchIndex::Chunk;
-    using TextRef = LumoRAGSearchIndex::TextRef;
-    using TextField = LumoRAGSearchIndex::TextField;
-    using Candidates = LumoRAGSearchIndex::Candidates;
+    using Chunk = LumoRAGChunkRow;
+    using TextRef = LumoRAGTextRef;
+    using TextField = LumoRAGTextField;
+    using Candidates = LumoRAGCandidates;
 
     // A row: its six texts in TextField order (offset u64, length u32, escaped u8), then its
     // token count, norm, term count, collection, document and file name slots.
@@ -147,7 +149,7 @@ public:
     }
 
 private:
-    using Reader = LumoRAGSearchIndex::BinaryReader;
+    using Reader = LumoRAGBinaryReader;
     // The document keys as read once: where each is in the section and its collection's slot.
     struct Keys {
         std::vector<std::string_view> keys;

@@ -1,7 +1,7 @@
 // A chunk's texts as an index finds them in the chunks file it describes: a string field is the
 // inside of a JSON string token, the record a JSON object. The file may have been changed or cut
 // since the index was made, so each text read from it is checked to lie where a record would
-// hold it: anything else throws LumoRAGSearchIndex::DecodeError. Used by the indexes' sources.
+// hold it: anything else throws LumoRAGDecodeError. Used by the indexes' sources.
 #pragma once
 
 #include <algorithm>
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
 namespace lumo_rag_chunk_text {
 
-using Field = LumoRAGSearchIndex::TextField;
-using TextRef = LumoRAGSearchIndex::TextRef;
+using Field = LumoRAGTextField;
+using TextRef = LumoRAGTextRef;
 
 // The inside of a JSON string token, decoded when it holds escapes.
 std::string decoded(std::string_view raw, bool escaped);

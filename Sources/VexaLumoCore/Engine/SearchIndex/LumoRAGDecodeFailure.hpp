@@ -3,10 +3,10 @@
 // sources.
 #pragma once
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
 namespace lumo_rag_decode {
 
-[[noreturn]] inline void fail(const char* what) { throw LumoRAGSearchIndex::DecodeError(what); }
+[[noreturn]] inline void fail(const char* what) { throw LumoRAGDecodeError(what); }
 
 }  // namespace lumo_rag_decode

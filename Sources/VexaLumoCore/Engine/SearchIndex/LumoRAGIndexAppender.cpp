@@ -1,29 +1,17 @@
 // The Appender of records encoded one by one.
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
 using lumo_rag_build::canonicalIDs;
 using lumo_rag_build::CanonicalIDs;
 using lumo_rag_build::TermCount;
 
-void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
+void LumoRAGSearchIndex::addRecord(LumoRAGIndexBuilder& builder, const LumoRAGChunk& record,
                                    const RecordSpans& spans, std::string_view collectionID,
                                    std::string_view documentID) {
     Chunk chunk;
@@ -39,33 +27,34 @@ void LumoRAGSearchIndex::addRecord(Builder& builder, const LumoRAGChunk& record,
     builder.add(chunk, collectionID, documentID, record.fileName, terms);
 }
 
-LumoRAGSearchIndex::Appender::Appender()
+LumoRAGIndexAppender::LumoRAGIndexAppender()
     : index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt, Builder::Packing::asTheyCome)) {}
+      builder_(std::make_unique<LumoRAGIndexBuilder>(*index_, std::nullopt,
+                                                     LumoRAGIndexBuilder::Packing::asTheyCome)) {}
 
-LumoRAGSearchIndex::Appender::~Appender() = default;
-LumoRAGSearchIndex::Appender::Appender(Appender&&) noexcept = default;
-LumoRAGSearchIndex::Appender& LumoRAGSearchIndex::Appender::operator=(Appender&&) noexcept =
-    default;
+LumoRAGIndexAppender::~LumoRAGIndexAppender() = default;
+LumoRAGIndexAppender::LumoRAGIndexAppender(LumoRAGIndexAppender&&) noexcept = default;
+LumoRAGIndexAppender& LumoRAGIndexAppender::operator=(LumoRAGIndexAppender&&) noexcept = default;
 
-void LumoRAGSearchIndex::Appender::append(const LumoRAGChunk& record, const RecordSpans& spans) {
+void LumoRAGIndexAppender::append(const LumoRAGChunk& record, const LumoRAGRecordSpans& spans) {
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) describesLoads_ = false;
-    addRecord(*builder_, record, spans, ids ? ids->collection : record.collectionID,
-              ids ? ids->document : record.documentID);
+    LumoRAGSearchIndex::addRecord(*builder_, record, spans,
+                                  ids ? ids->collection : record.collectionID,
+                                  ids ? ids->document : record.documentID);
 }
 
-void LumoRAGSearchIndex::Appender::append(PreparedChunks&& chunks,
-                                          std::span<const RecordSpans> spans) {
+void LumoRAGIndexAppender::append(LumoRAGPreparedChunks&& chunks,
+                                  std::span<const LumoRAGRecordSpans> spans) {
     for (const auto& facts : chunks.chunks_) {
         if (!facts.canonical) describesLoads_ = false;
     }
     builder_->addPrepared(std::move(chunks), spans);
 }
 
-LumoRAGSearchIndex::Appended LumoRAGSearchIndex::Appender::finish() {
+LumoRAGIndexAppended LumoRAGIndexAppender::finish() {
     builder_->placeWaitingPostings();
     index_->packedPostings_ = builder_->packedPostings();
     builder_.reset();
-    return Appended(std::move(*index_));
+    return LumoRAGIndexAppended(std::move(*index_));
 }

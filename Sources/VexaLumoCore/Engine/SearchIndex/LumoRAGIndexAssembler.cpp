@@ -3,18 +3,11 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAssembler.hpp"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPagesPass.hpp"
@@ -27,18 +20,18 @@ using lumo_rag_decode::fail;
 using lumo_rag_postings::forEachPosting;
 using lumo_rag_scoring::lengthOf;
 
-LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
-                                         std::optional<Appended>&& appended)
-    : Assembler(std::move(loaded), KeptPostings(), std::move(appended)) {}
+LumoRAGIndexAssembler::LumoRAGIndexAssembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                                             std::optional<LumoRAGIndexAppended>&& appended)
+    : LumoRAGIndexAssembler(std::move(loaded), LumoRAGKeptPostings(), std::move(appended)) {}
 
-LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
-                                         KeptPostings&& firstPostings,
-                                         std::optional<Appended>&& appended)
+LumoRAGIndexAssembler::LumoRAGIndexAssembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                                             LumoRAGKeptPostings&& firstPostings,
+                                             std::optional<LumoRAGIndexAppended>&& appended)
     : sources_(std::move(loaded)),
       kept_(std::move(firstPostings.lists_)),
       loadedCount_(sources_.size()),
       index_(std::make_unique<LumoRAGSearchIndex>()),
-      builder_(std::make_unique<Builder>(*index_, std::nullopt)) {
+      builder_(std::make_unique<LumoRAGIndexBuilder>(*index_, std::nullopt)) {
     if (kept_ && (sources_.empty() || sources_[0].mappedText_.get() != firstPostings.readWith_ ||
                   sources_[0].size() != kept_->chunkCount)) {
         throw std::logic_error("kept postings go with the index they were read with");
@@ -54,27 +47,27 @@ LumoRAGSearchIndex::Assembler::Assembler(std::vector<LumoRAGSearchIndex>&& loade
     }
 }
 
-void LumoRAGSearchIndex::Assembler::reserveChunks() {
+void LumoRAGIndexAssembler::reserveChunks() {
     // A save mostly keeps what its sources hold. Only once a chunk is added one by one: a source
     // taken whole brings its own table, and a table made for nothing would fault in a first
     // index's largest block again, at the end of the save.
     if (index_->chunks_.capacity() == 0) index_->chunks_.reserve(chunksAtMost_);
 }
 
-LumoRAGSearchIndex::Assembler::~Assembler() = default;
+LumoRAGIndexAssembler::~LumoRAGIndexAssembler() = default;
 
-const LumoRAGSearchIndex& LumoRAGSearchIndex::Assembler::loaded(std::size_t at) const {
+const LumoRAGSearchIndex& LumoRAGIndexAssembler::loaded(std::size_t at) const {
     if (at >= loadedCount_) throw std::out_of_range("not a loaded source");
     return sources_[at];
 }
 
-LumoRAGSearchIndex::TextRef LumoRAGSearchIndex::Assembler::appendedRecord(std::size_t chunk) const {
+LumoRAGTextRef LumoRAGIndexAssembler::appendedRecord(std::size_t chunk) const {
     if (sources_.size() == loadedCount_) throw std::out_of_range("no appended records");
     return sources_.back().chunks_.at(chunk).record;
 }
 
-void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t storedChunk,
-                                              std::size_t recordOffset) {
+void LumoRAGIndexAssembler::addCopied(std::size_t source, std::size_t storedChunk,
+                                      std::size_t recordOffset) {
     const LumoRAGSearchIndex& from = sources_.at(source);
     Chunk chunk = from.chunks_.at(storedChunk);
     reserveChunks();
@@ -88,7 +81,7 @@ void LumoRAGSearchIndex::Assembler::addCopied(std::size_t source, std::size_t st
                            from.documentKeys_[chunk.document], from.fileNames_[chunk.fileNameSlot]);
 }
 
-void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
+void LumoRAGIndexAssembler::addWhole(std::size_t source) {
     LumoRAGSearchIndex& from = sources_.at(source);
     LumoRAGSearchIndex& index = *index_;
     if (!index.chunks_.empty()) throw std::logic_error("a source is taken whole only first");
@@ -126,30 +119,30 @@ void LumoRAGSearchIndex::Assembler::addWhole(std::size_t source) {
     for (std::size_t c = 0; c < toNew.size(); ++c) toNew[c] = static_cast<std::uint32_t>(c);
 }
 
-void LumoRAGSearchIndex::Assembler::addNew(const LumoRAGChunk& record, const RecordSpans& spans) {
+void LumoRAGIndexAssembler::addNew(const LumoRAGChunk& record, const LumoRAGRecordSpans& spans) {
     const std::optional<CanonicalIDs> ids = canonicalIDs(record);
     if (!ids) fail("not a UUID");
     reserveChunks();
-    addRecord(*builder_, record, spans, ids->collection, ids->document);
+    LumoRAGSearchIndex::addRecord(*builder_, record, spans, ids->collection, ids->document);
 }
 
-void LumoRAGSearchIndex::Assembler::releaseText(std::size_t source) {
+void LumoRAGIndexAssembler::releaseText(std::size_t source) {
     LumoRAGSearchIndex& from = sources_.at(source);
     from.mappedText_.reset();
     std::string().swap(from.ownText_);
 }
 
-void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
+void LumoRAGIndexAssembler::takeKeptRenumbered(std::size_t source) {
     LumoRAGSearchIndex& from = sources_[source];
     LumoRAGSearchIndex& index = *index_;
-    const KeptLists& kept = *kept_;
+    const LumoRAGKeptLists& kept = *kept_;
     const std::vector<std::uint32_t>& chunksNow = toNew_[source];
     // Every list decoded and checked here as a whole load checks it, so that its write, which
     // decodes it again, cannot fail. A term keeps its order among those left, as the term by
     // term pass over decoded lists would give it, and its large counts their new keys.
     std::vector<std::uint32_t> slotsNow(kept.lists.size(), kLargeCount);
     std::uint32_t nextSlot = 0;
-    KeptPagesPass pages(kept.file);
+    LumoRAGKeptPagesPass pages(kept.file);
     for (std::size_t t = 0; t < kept.lists.size(); ++t) {
         bool left = false;
         pages.reach(kept.lists[t]);
@@ -173,7 +166,7 @@ void LumoRAGSearchIndex::Assembler::takeKeptRenumbered(std::size_t source) {
     from = LumoRAGSearchIndex();
 }
 
-LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
+LumoRAGIndexAssembled LumoRAGIndexAssembler::finish() {
     LumoRAGSearchIndex& index = *index_;
     const auto contributes = [&](std::size_t s) {
         return std::ranges::any_of(toNew_[s], [](std::uint32_t c) { return c != kLargeCount; });
@@ -298,7 +291,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
     for (std::size_t a = 0; a < index.addedToKept_.size(); ++a) {
         const std::uint32_t slot = index.addedToKept_[a].first;
         if (a > 0 && index.addedToKept_[a - 1].first == slot) continue;
-        const KeptLists& kept = *index.keptPostings_;
+        const LumoRAGKeptLists& kept = *index.keptPostings_;
         kept.sums.require(kept.lists[slot]);
         index.addedToKeptLast_.push_back(forEachPosting(
             kept.lists[slot], kept.counts[slot], kept.chunkCount, [&](const Posting& posting) {
@@ -308,7 +301,7 @@ LumoRAGSearchIndex::Assembled LumoRAGSearchIndex::Assembler::finish() {
                 }
             }));
     }
-    Assembled result(std::move(index));
+    LumoRAGIndexAssembled result(std::move(index));
     builder_.reset();
     index_.reset();
     return result;

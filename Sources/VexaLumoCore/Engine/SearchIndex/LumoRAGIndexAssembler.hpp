@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexAppender.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptLists.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
@@ -23,24 +26,25 @@
 // good for the binary form. A source that keeps its postings in a binary form is taken
 // whole, at the start, or is the only one to give chunks, copied in its order: its lists
 // are then written again without the chunks left out, one at a time.
-class LumoRAGSearchIndex::Assembler {
+class LumoRAGIndexAssembler {
 public:
     // The sources are numbered in order: the loaded indexes (the first is typically the stored
     // file's), then the appended records of a run, when there are any.
-    explicit Assembler(std::vector<LumoRAGSearchIndex>&& loaded,
-                       std::optional<Appended>&& appended = std::nullopt);
+    explicit LumoRAGIndexAssembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                                   std::optional<LumoRAGIndexAppended>&& appended = std::nullopt);
     // The same, the first loaded index read by fromBinaryKeepingPostings, with its postings.
-    Assembler(std::vector<LumoRAGSearchIndex>&& loaded, KeptPostings&& firstPostings,
-              std::optional<Appended>&& appended = std::nullopt);
-    ~Assembler();
-    Assembler(const Assembler&) = delete;
-    Assembler& operator=(const Assembler&) = delete;
+    LumoRAGIndexAssembler(std::vector<LumoRAGSearchIndex>&& loaded,
+                          LumoRAGKeptPostings&& firstPostings,
+                          std::optional<LumoRAGIndexAppended>&& appended = std::nullopt);
+    ~LumoRAGIndexAssembler();
+    LumoRAGIndexAssembler(const LumoRAGIndexAssembler&) = delete;
+    LumoRAGIndexAssembler& operator=(const LumoRAGIndexAssembler&) = delete;
 
     // One of the loaded indexes; std::out_of_range past them.
     const LumoRAGSearchIndex& loaded(std::size_t at) const;
     std::size_t loadedCount() const { return loadedCount_; }
     // Where the appended records' `chunk`-th record is in the caller's text.
-    TextRef appendedRecord(std::size_t chunk) const;
+    LumoRAGTextRef appendedRecord(std::size_t chunk) const;
     // The source's chunk, whose record was copied to `recordOffset`. The source need not
     // hold its text.
     void addCopied(std::size_t source, std::size_t chunk, std::size_t recordOffset);
@@ -49,13 +53,18 @@ public:
     // taken over rather than copied, so that a large index is not held twice.
     void addWhole(std::size_t source);
     // Throws DecodeError when its ids are not UUIDs, as a load of the file would.
-    void addNew(const LumoRAGChunk& chunk, const RecordSpans& spans);
+    void addNew(const LumoRAGChunk& chunk, const LumoRAGRecordSpans& spans);
     // Lets a source's text go once its records are written; its postings stay for finish().
     void releaseText(std::size_t source);
     // Throws DecodeError when a kept list that postings go on from does not decode.
-    Assembled finish();
+    LumoRAGIndexAssembled finish();
 
 private:
+    using Chunk = LumoRAGChunkRow;
+    using TextRef = LumoRAGTextRef;
+    using Posting = LumoRAGPosting;
+    static constexpr std::uint32_t kLargeCount = LumoRAGSearchIndex::kLargeCount;
+
     void reserveChunks();
     // The kept postings of the source, as the only ones of the result, renumbered to the
     // chunks copied from it.
@@ -68,10 +77,10 @@ private:
     // The loaded indexes, then the appended records' index: packed postings come only last.
     std::vector<LumoRAGSearchIndex> sources_;
     // The first source's postings, when they are kept in a binary form.
-    std::shared_ptr<const KeptLists> kept_;
+    std::shared_ptr<const LumoRAGKeptLists> kept_;
     std::size_t loadedCount_ = 0;
     std::unique_ptr<LumoRAGSearchIndex> index_;
-    std::unique_ptr<Builder> builder_;
+    std::unique_ptr<LumoRAGIndexBuilder> builder_;
     std::vector<std::vector<std::uint32_t>> toNew_;
     std::size_t chunksAtMost_ = 0;
 };
@@ -80,7 +89,7 @@ private:
 // binary form, written as the cache of that file, and for the file's chunks per document. It
 // holds no text, and its postings may still lie in a loaded cache's bytes or be packed as a run
 // encoded them.
-class LumoRAGSearchIndex::Assembled {
+class LumoRAGIndexAssembled {
 public:
     void writeBinary(const std::function<void(std::string_view)>& emit,
                      std::size_t pieceSize = 1 << 20) const {
@@ -94,8 +103,8 @@ public:
     }
 
 private:
-    friend class Assembler;
-    explicit Assembled(LumoRAGSearchIndex&& index) : index_(std::move(index)) {}
+    friend class LumoRAGIndexAssembler;
+    explicit LumoRAGIndexAssembled(LumoRAGSearchIndex&& index) : index_(std::move(index)) {}
 
     LumoRAGSearchIndex index_;
 };

@@ -4,20 +4,27 @@
 // the index's own sources.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
+#include "VexaKit/Utilities/VexaTextMap.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPreparedChunks.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
+#include "VexaLumoCore/Models/LumoRAG.hpp"
 
 namespace lumo_rag_build {
 
@@ -39,19 +46,25 @@ inline std::optional<CanonicalIDs> canonicalIDs(const LumoRAGChunk& record) {
 
 }  // namespace lumo_rag_build
 
-class LumoRAGSearchIndex::Builder {
+class LumoRAGIndexBuilder {
 public:
+    using Chunk = LumoRAGChunkRow;
+    using TextRef = LumoRAGTextRef;
+    using RecordSpans = LumoRAGRecordSpans;
+
     // Where the postings go: the index's lists, or packedPostings(), packed as they come.
     enum class Packing { none, asTheyCome };
 
-    Builder(LumoRAGSearchIndex& index, const std::optional<std::vector<std::string>>& onlyTerms,
-            Packing packing = Packing::none)
+    LumoRAGIndexBuilder(LumoRAGSearchIndex& index,
+                        const std::optional<std::vector<std::string>>& onlyTerms,
+                        Packing packing = Packing::none)
         : index_(index),
-          packed_(packing == Packing::asTheyCome ? std::make_shared<PackedPostings>() : nullptr) {
+          packed_(packing == Packing::asTheyCome ? std::make_shared<LumoRAGPackedPostings>()
+                                                 : nullptr) {
         if (onlyTerms) index_.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     }
 
-    std::shared_ptr<const PackedPostings> packedPostings() const { return packed_; }
+    std::shared_ptr<const LumoRAGPackedPostings> packedPostings() const { return packed_; }
 
     // `terms` in byte order, each once; `fileName` decoded.
     void add(Chunk chunk, std::string_view collectionID, std::string_view documentID,
@@ -72,13 +85,13 @@ public:
 
     // Chunk by chunk as add() would take them, with the work that needs no index done already.
     // Their postings wait until placeWaitingPostings(), which packs them.
-    void addPrepared(PreparedChunks&& run, std::span<const RecordSpans> spans) {
+    void addPrepared(LumoRAGPreparedChunks&& run, std::span<const RecordSpans> spans) {
         if (spans.size() != run.size()) throw std::logic_error("one span set per prepared chunk");
         if (!packed_) throw std::logic_error("prepared chunks are packed");
         const auto base = static_cast<std::uint32_t>(index_.chunks_.size());
         for (std::size_t c = 0; c < run.size(); ++c) {
-            const PreparedChunks::ChunkFacts& facts = run.chunks_[c];
-            const PreparedChunks::Owner& owner = run.owners_[facts.owner];
+            const LumoRAGPreparedChunks::ChunkFacts& facts = run.chunks_[c];
+            const LumoRAGPreparedChunks::Owner& owner = run.owners_[facts.owner];
             Chunk chunk;
             setOwner(chunk, owner.collectionID, owner.documentID);
             chunk.fileNameSlot = fileNameSlot(run.fileNames_[facts.fileName]);
@@ -170,7 +183,10 @@ public:
     }
 
 private:
-    using Slots = TextMap<std::uint32_t>;
+    using Posting = LumoRAGPosting;
+    using Candidates = LumoRAGCandidates;
+    using Slots = VexaTextMap<std::uint32_t>;
+    static constexpr std::uint32_t kLargeCount = LumoRAGSearchIndex::kLargeCount;
     static constexpr std::uint32_t kNoSlot = UINT32_MAX;
     // Waiting postings are plain and were made on the workers' heaps: held to the end, they would
     // be most of the run's memory. Those still waiting when the last file is in are placed after
@@ -334,7 +350,7 @@ private:
     }
 
     LumoRAGSearchIndex& index_;
-    const std::shared_ptr<PackedPostings> packed_;
+    const std::shared_ptr<LumoRAGPackedPostings> packed_;
     Slots collections_;
     Slots documents_;
     Slots fileNames_;

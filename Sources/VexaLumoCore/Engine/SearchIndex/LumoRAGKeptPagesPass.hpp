@@ -6,13 +6,12 @@
 #include <string_view>
 
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 // Lists kept in a mapped file are read once, front to back: the pages ahead are mapped in a step
 // at a time, and those behind let go. No effect without a file.
-class LumoRAGSearchIndex::KeptPagesPass {
+class LumoRAGKeptPagesPass {
 public:
-    explicit KeptPagesPass(const vexa_files::VexaMappedFile* file) : file_(file) {}
+    explicit LumoRAGKeptPagesPass(const vexa_files::VexaMappedFile* file) : file_(file) {}
 
     // The pass reads `bytes` of the file next.
     void reach(std::string_view bytes) {

@@ -1,8 +1,5 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGMappedIndex.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -19,12 +16,6 @@ using namespace lumo_rag_format;
 using lumo_rag_postings::forEachPosting;
 using lumo_rag_scoring::lengthOf;
 
-namespace {
-
-using Index = LumoRAGSearchIndex;
-
-}  // namespace
-
 LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMappedFile> cache,
                                        std::string_view binary,
                                        std::shared_ptr<const vexa_files::VexaMappedFile> json,
@@ -39,7 +30,7 @@ LumoRAGMappedIndex::LumoRAGMappedIndex(std::shared_ptr<const vexa_files::VexaMap
     const auto section = [&](std::uint64_t from, std::uint64_t to) {
         return binary.substr(from, to - from);
     };
-    Index::BinaryReader terms(section(sections.terms, sections.large), 0, &sums_);
+    LumoRAGBinaryReader terms(section(sections.terms, sections.large), 0, &sums_);
     termCount_ = terms.count(terms.get<std::uint32_t>(), 8);
     termsAt_ = sections.terms;
     largeAt_ = sections.large;
@@ -103,7 +94,7 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
     std::string_view term) const {
     const auto directoryAt = [&](std::uint64_t offset) {
         if (offset > directory_.size()) fail("bad term samples");
-        return Index::BinaryReader(directory_.substr(offset), textSize_, &sums_);
+        return LumoRAGBinaryReader(directory_.substr(offset), textSize_, &sums_);
     };
     const auto sampleAt = [&](std::size_t sample) {
         sums_.require(samples_.substr(sample * 8, 8));
@@ -122,7 +113,7 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
         }
     }
     if (low == 0) return std::nullopt;
-    Index::BinaryReader walk = directoryAt(sampleAt(low - 1));
+    LumoRAGBinaryReader walk = directoryAt(sampleAt(low - 1));
     for (std::size_t i = 0; i < kSampleEvery && !walk.atEnd(); ++i) {
         const std::string_view listed = walk.text();
         const auto place = walk.get<std::uint64_t>();
@@ -132,7 +123,7 @@ std::optional<LumoRAGMappedIndex::TermEntry> LumoRAGMappedIndex::findTerm(
         if (slot >= termCount_ || place < termsAt_ || place >= largeAt_) {
             fail("bad term directory");
         }
-        Index::BinaryReader entry(binary_.substr(place, largeAt_ - place), textSize_, &sums_);
+        LumoRAGBinaryReader entry(binary_.substr(place, largeAt_ - place), textSize_, &sums_);
         if (entry.text() != term) fail("bad term directory");
         const auto postingCount = entry.get<std::uint32_t>();
         const std::string_view list = entry.take(entry.get<std::uint32_t>());

@@ -5,14 +5,11 @@
 // and texts only for its matches and hits. The files may be damaged, or changed by another
 // program while it is held, so every field is checked where it is read and each read can be
 // followed by a check that the files stayed as they were mapped: anything out of place throws
-// LumoRAGSearchIndex::DecodeError.
+// LumoRAGDecodeError.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,18 +23,18 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 class LumoRAGMappedIndex {
 public:
-    using DecodeError = LumoRAGSearchIndex::DecodeError;
-    using Posting = LumoRAGSearchIndex::Posting;
-    using TextField = LumoRAGSearchIndex::TextField;
-    using TextRef = LumoRAGSearchIndex::TextRef;
-    using Candidates = LumoRAGSearchIndex::Candidates;
-    using DocumentSlots = LumoRAGSearchIndex::DocumentSlots;
-    using TextPairVisitor = LumoRAGSearchIndex::TextPairVisitor;
+    using DecodeError = LumoRAGDecodeError;
+    using Posting = LumoRAGPosting;
+    using TextField = LumoRAGTextField;
+    using TextRef = LumoRAGTextRef;
+    using Candidates = LumoRAGCandidates;
+    using DocumentSlots = LumoRAGDocumentSlots;
+    using TextPairVisitor = LumoRAGTextPairVisitor;
 
     // `binary`: the index bytes (docs/rag-index-format.md) that `cache` maps, describing `json`,
     // with the sums of their blocks. What is read whole is checked now (the sections, the counts,

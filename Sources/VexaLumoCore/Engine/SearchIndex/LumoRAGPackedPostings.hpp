@@ -4,13 +4,15 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 namespace lumo_rag_terms {
@@ -26,7 +28,7 @@ inline std::uint32_t termCheck(std::string_view term, std::size_t hash) {
 
 // Per term slot, its postings as varints of the chunk's distance from the one before and of the
 // count (at most kLargeCount), with how many there are: well under half their plain size.
-struct LumoRAGSearchIndex::PackedPostings {
+struct LumoRAGPackedPostings {
     // What a posting adds to its list reads one entry.
     struct List {
         std::string bytes;
@@ -37,18 +39,18 @@ struct LumoRAGSearchIndex::PackedPostings {
 
     // Postings of a term come in chunk order.
     void add(std::uint32_t slot, std::uint32_t chunk, std::uint32_t count) {
-        const Posting posting{chunk, count};
+        const LumoRAGPosting posting{chunk, count};
         add(slot, std::span(&posting, 1), 0);
     }
 
     // A term's postings, in chunk order, with `base` added to their chunks.
-    void add(std::uint32_t slot, std::span<const Posting> postings, std::uint32_t base) {
+    void add(std::uint32_t slot, std::span<const LumoRAGPosting> postings, std::uint32_t base) {
         if (slot >= lists.size()) lists.resize(slot + 1);
         List& list = lists[slot];
         // Encoded a piece at a time, so the list grows once per piece rather than per byte.
         std::array<char, 128> piece;
         std::size_t filled = 0;
-        for (const Posting& posting : postings) {
+        for (const LumoRAGPosting& posting : postings) {
             const std::uint32_t chunk = base + posting.chunk;
             if (list.size > 0 && chunk <= list.lastChunk) {
                 throw std::logic_error("postings are packed in chunk order");
@@ -86,13 +88,13 @@ struct LumoRAGSearchIndex::PackedPostings {
     }
     std::size_t slotCount() const { return lists.size(); }
 
-    void unpack(std::size_t slot, std::vector<Posting>& into) const {
+    void unpack(std::size_t slot, std::vector<LumoRAGPosting>& into) const {
         into.clear();
         if (slot >= slotCount()) return;
         std::uint32_t chunk = 0;
         into.resize(size(slot));
         const auto* at = reinterpret_cast<const unsigned char*>(lists[slot].bytes.data());
-        for (Posting& posting : into) {
+        for (LumoRAGPosting& posting : into) {
             chunk += takeVarint<std::uint32_t>(at);
             posting = {chunk, takeVarint<std::uint32_t>(at)};
         }

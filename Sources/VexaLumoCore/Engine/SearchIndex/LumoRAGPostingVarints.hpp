@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
 namespace lumo_rag_postings {
 
@@ -48,7 +48,7 @@ std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size
         // Only the first gap may be 0; in 64 bits, no gap wraps around to an earlier chunk.
         chunk += gap;
         if (chunk >= chunkCount || (gap == 0 && p > 0)) lumo_rag_decode::fail("bad posting");
-        onPosting(LumoRAGSearchIndex::Posting{static_cast<std::uint32_t>(chunk), postingCount});
+        onPosting(LumoRAGPosting{static_cast<std::uint32_t>(chunk), postingCount});
     }
     if (at != end) lumo_rag_decode::fail("bad posting");
     return static_cast<std::uint32_t>(chunk);
@@ -58,7 +58,7 @@ std::uint32_t forEachPosting(std::string_view list, std::size_t count, std::size
 // (from 0 for the first, modulo 2^32) and of its count, as PackedPostings keeps them in memory:
 // a large index's postings are most of its form, and so well under half their plain size.
 inline void appendPosting(std::string& out, std::uint32_t& lastChunk,
-                          const LumoRAGSearchIndex::Posting& posting) {
+                          const LumoRAGPosting& posting) {
     for (std::uint32_t value : {posting.chunk - lastChunk, posting.count}) {
         while (value >= 0x80) {
             out.push_back(static_cast<char>((value & 0x7F) | 0x80));

@@ -1,21 +1,16 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPreparedChunks.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
-#include <optional>
 #include <utility>
 
 #include "VexaKit/Utilities/VexaJSON.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
-LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk> chunks) {
+LumoRAGPreparedChunks::LumoRAGPreparedChunks(std::span<const LumoRAGChunk> chunks) {
     chunks_.reserve(chunks.size());
     std::size_t pairs = 0;
     for (const LumoRAGChunk& chunk : chunks) pairs += chunk.termFrequencies.size();
@@ -110,8 +105,9 @@ LumoRAGSearchIndex::PreparedChunks::PreparedChunks(std::span<const LumoRAGChunk>
     postings_.resize(met.size());
     for (const auto& [slot, posting] : met) {
         const std::uint32_t at = next[slot]++;
-        postings_[at] = {posting.chunk, static_cast<std::uint32_t>(
-                                            std::min<std::int64_t>(posting.count, kLargeCount))};
-        if (posting.count >= kLargeCount) largeCounts_.emplace_back(at, posting.count);
+        postings_[at] = {posting.chunk, static_cast<std::uint32_t>(std::min<std::int64_t>(
+                                            posting.count, LumoRAGSearchIndex::kLargeCount))};
+        if (posting.count >= LumoRAGSearchIndex::kLargeCount)
+            largeCounts_.emplace_back(at, posting.count);
     }
 }

@@ -8,19 +8,20 @@
 #include <utility>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
 // What appending a run of chunks needs of them, worked out wherever they were made: their
 // ids, norms and postings, each term once. Appending it is then little more than copying,
 // and the chunks' terms and texts may go.
-class LumoRAGSearchIndex::PreparedChunks {
+class LumoRAGPreparedChunks {
 public:
-    explicit PreparedChunks(std::span<const LumoRAGChunk> chunks);
+    explicit LumoRAGPreparedChunks(std::span<const LumoRAGChunk> chunks);
     std::size_t size() const { return chunks_.size(); }
 
 private:
-    friend class LumoRAGSearchIndex;
+    friend class LumoRAGIndexBuilder;
+    friend class LumoRAGIndexAppender;
     struct ChunkFacts {
         std::int64_t tokenCount;
         double normSquares;
@@ -48,7 +49,7 @@ private:
     std::vector<std::uint64_t> termHashes_;  // lumo_text::termHash() of each
     // Each term's postings in chunk order, the terms one after another; a count too large
     // for a posting is kept by its posting's place.
-    std::vector<Posting> postings_;
+    std::vector<LumoRAGPosting> postings_;
     std::vector<std::uint32_t> postingEnds_;
     std::vector<std::pair<std::uint32_t, std::int64_t>> largeCounts_;
 };

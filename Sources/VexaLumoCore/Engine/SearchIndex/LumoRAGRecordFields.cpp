@@ -88,9 +88,9 @@ void Reader::read(const char* data, std::size_t length, std::size_t capacity, Fi
         const std::size_t close = token.rfind('"');
         if (token.empty() || token.front() != '"' || close == 0) fail("not a text");
         const std::string_view inner = token.substr(1, close - 1);
-        return std::pair{LumoRAGSearchIndex::TextRef{static_cast<std::size_t>(inner.data() - data),
-                                                     static_cast<std::uint32_t>(inner.size()),
-                                                     inner.find('\\') != std::string_view::npos},
+        return std::pair{LumoRAGTextRef{static_cast<std::size_t>(inner.data() - data),
+                                        static_cast<std::uint32_t>(inner.size()),
+                                        inner.find('\\') != std::string_view::npos},
                          unescaped};
     };
     const auto uuidField = [&](simdjson::ondemand::value value) {

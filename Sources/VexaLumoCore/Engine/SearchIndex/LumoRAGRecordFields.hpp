@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
 
 namespace lumo_rag_record {
 
@@ -20,7 +20,7 @@ using TermCount = std::pair<std::string_view, std::int64_t>;
 
 struct Fields {
     // Offsets counted from the record's first byte.
-    LumoRAGSearchIndex::TextRef id, filePath, fileName, lineOrPage, content;
+    LumoRAGTextRef id, filePath, fileName, lineOrPage, content;
     std::string collectionID, documentID;  // canonical upper-case form
     std::string fileNameText;              // decoded
     // In byte order, each once: the last of a repeated key wins, as in the records decoder.

@@ -4,11 +4,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -17,7 +13,6 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkText.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 
@@ -36,7 +31,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromChunks(std::span<const LumoRAGChunk> 
     }
     index.ownText_.reserve(textSize);
     index.chunks_.reserve(chunks.size());
-    Builder builder(index, kept.limit());
+    LumoRAGIndexBuilder builder(index, kept.limit());
     std::vector<TermCount> terms;
     for (const LumoRAGChunk& record : chunks) {
         Chunk chunk;
@@ -162,13 +157,6 @@ std::string_view LumoRAGSearchIndex::documentID(std::size_t index) const {
 std::size_t LumoRAGSearchIndex::termCount() const {
     return std::max(keptTermCount() + postings_.size(),
                     packedPostings_ ? packedPostings_->termEnds.size() : 0);
-}
-
-std::optional<std::uint32_t> LumoRAGSearchIndex::KeptLists::slotOf(std::string_view term) const {
-    const auto found = std::ranges::lower_bound(sortedSlots, term, {},
-                                                [&](std::uint32_t slot) { return terms[slot]; });
-    if (found == sortedSlots.end() || terms[*found] != term) return std::nullopt;
-    return *found;
 }
 
 std::vector<std::string_view> LumoRAGSearchIndex::termsBySlot(std::size_t from) const {

@@ -10,7 +10,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,75 +19,44 @@
 #include "VexaKit/Utilities/VexaMappedFile.hpp"
 #include "VexaKit/Utilities/VexaTextMap.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBlockSums.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexRows.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptLists.hpp"
 #include "VexaLumoCore/Models/LumoRAG.hpp"
 
+class LumoRAGBinaryWriter;
+class LumoRAGIndexAppended;
+class LumoRAGIndexAppender;
+class LumoRAGIndexAssembled;
+class LumoRAGIndexAssembler;
+class LumoRAGIndexBuilder;
+struct LumoRAGIndexWithKeptPostings;
+class LumoRAGKeptPostings;
+struct LumoRAGPackedPostings;
+class LumoRAGPreparedChunks;
+
 class LumoRAGSearchIndex {
-    class Builder;
-
 public:
-    // What every decoder of the index throws for what it cannot take: the JSON loader for a
-    // chunks file not in its shape (the records decoder then decides what it is), and the binary
-    // form's readers, the mapped view, its texts and the searches over it for anything out of
-    // place or changed under them (the cache is then passed over).
-    struct DecodeError : std::runtime_error {
-        using std::runtime_error::runtime_error;
-    };
+    // The types every form of the index is read in, named as its own (LumoRAGIndexRows.hpp).
+    using DecodeError = LumoRAGDecodeError;
+    using Posting = LumoRAGPosting;
+    using TextRef = LumoRAGTextRef;
+    using Chunk = LumoRAGChunkRow;
+    using RecordSpans = LumoRAGRecordSpans;
+    using TextField = LumoRAGTextField;
+    using Candidates = LumoRAGCandidates;
+    using DocumentSlots = LumoRAGDocumentSlots;
+    using TextPairVisitor = LumoRAGTextPairVisitor;
 
-    struct Posting {
-        std::uint32_t chunk;
-        std::uint32_t count;  // kLargeCount: the count is kept in largeCounts_
-    };
-
-    // Where one of a chunk's texts is: owned text, or a JSON string token still escaped. Twelve
-    // bytes, the flag kept in the offset's top bit: a chunk has six, and a large index's chunk
-    // table is most of its memory.
-    struct [[gnu::packed, gnu::aligned(4)]] TextRef {
-        TextRef() = default;
-        TextRef(std::size_t at, std::uint32_t size, bool isEscaped)
-            : offset(at), escaped(isEscaped ? 1 : 0), length(size) {}
-
-        std::uint64_t offset : 63 = 0;
-        std::uint64_t escaped : 1 = 0;
-        std::uint32_t length = 0;
-    };
-    static_assert(sizeof(TextRef) == 12);
-
-    struct Chunk {
-        TextRef id, filePath, fileName, lineOrPage, content;
-        // The whole stored record, when loaded from JSON; empty when built from records.
-        TextRef record;
-        std::int64_t tokenCount = 0;
-        // Sum over terms with a count of at least 1 of (ln count + 1)^2.
-        double normSquares = 0;
-        std::uint32_t termCount = 0;  // terms with a count of at least 1
-        std::uint32_t collection = 0;
-        std::uint32_t document = 0;
-        // Its file name's slot among the index's distinct file names, which a query reads
-        // without going to the chunks file for every chunk it scores.
-        std::uint32_t fileNameSlot = 0;
-    };
-
-    // Where one record of a chunks file and its texts are, as offsets into that file.
-    struct RecordSpans {
-        TextRef record, id, filePath, fileName, lineOrPage, content;
-
-        // The same spans for the record moved from offset `from` to offset `to`.
-        void move(std::size_t from, std::size_t to) {
-            for (TextRef* ref : {&record, &id, &filePath, &fileName, &lineOrPage, &content}) {
-                ref->offset = ref->offset - from + to;
-            }
-        }
-    };
-
-    // What a run of chunks to append needs of them, and the index of records encoded one by one
-    // with what it makes, which only an Assembler reads (LumoRAGIndexAppender.hpp); the index of
-    // a chunks file written record by record from loaded indexes and new records, and what it
-    // makes, which only writes the binary form (LumoRAGIndexAssembler.hpp).
-    class PreparedChunks;
-    class Appender;
-    class Appended;
-    class Assembler;
-    class Assembled;
+    // What a run of chunks to append needs of them (LumoRAGPreparedChunks.hpp), and the index of
+    // records encoded one by one with what it makes, which only an Assembler reads
+    // (LumoRAGIndexAppender.hpp); the index of a chunks file written record by record from
+    // loaded indexes and new records, and what it makes, which only writes the binary form
+    // (LumoRAGIndexAssembler.hpp).
+    using PreparedChunks = LumoRAGPreparedChunks;
+    using Appender = LumoRAGIndexAppender;
+    using Appended = LumoRAGIndexAppended;
+    using Assembler = LumoRAGIndexAssembler;
+    using Assembled = LumoRAGIndexAssembled;
 
     // Which terms' postings an index keeps. Every term still counts in the norms; searching an
     // index for a term it does not keep is a programming error.
@@ -148,9 +116,10 @@ public:
     // With `binaryFile`, the mapping `binaryOwner` keeps `binary` in: its pages are let go once
     // read, and so are those of the postings behind their write, so they need not stay in memory.
     // `chunksToFollow`: the chunks expected after its own, which its table has room for, so
-    // that it is not moved when they come.
-    class KeptPostings;
-    struct WithKeptPostings;
+    // that it is not moved when they come. The postings and the index come apart
+    // (LumoRAGKeptPostings.hpp).
+    using KeptPostings = LumoRAGKeptPostings;
+    using WithKeptPostings = LumoRAGIndexWithKeptPostings;
     static WithKeptPostings fromBinaryKeepingPostings(
         std::string_view binary, std::shared_ptr<const void> binaryOwner,
         vexa_files::VexaMappedFile&& json, const vexa_files::VexaMappedFile* binaryFile = nullptr,
@@ -171,14 +140,9 @@ public:
     std::uint32_t fileNameSlot(std::size_t index) const { return chunks_[index].fileNameSlot; }
     // The file name of a Chunk::fileNameSlot, decoded.
     std::string_view fileName(std::uint32_t slot) const;
-    enum class TextField { id, filePath, fileName, lineOrPage, content, record };
     TextRef textRef(std::size_t index, TextField field) const;
     // The number of chunks in the wanted collection slots (all when `wanted` is empty) and the
     // sum of their lengths, each counted as at least 1.
-    struct Candidates {
-        std::size_t count = 0;
-        std::uint64_t lengthSum = 0;
-    };
     Candidates candidates(const std::vector<bool>& wanted) const;
     std::string text(const TextRef& ref) const;
     // A field's text, decoded. Read from a chunks file, it is checked to lie where a record
@@ -196,7 +160,6 @@ public:
     // Two fields' texts of each of `chunks`, for work over many chunks at once: `visit(i, first,
     // second)` for the i-th of them, in no given order. Texts read from the chunks file come in
     // the order they lie in, those close together in one read; each lasts only for its call.
-    using TextPairVisitor = std::function<void(std::size_t, std::string_view, std::string_view)>;
     void visitTextPairs(std::span<const std::uint32_t> chunks, std::array<TextField, 2> fields,
                         const TextPairVisitor& visit) const;
     const std::string& collectionID(std::uint32_t collection) const {
@@ -263,19 +226,18 @@ public:
     std::unordered_map<std::string, std::int64_t> chunksPerDocument() const;
     // Each chunk's document as a slot among `keys` (lumoRAGDocumentKey): one pass over the chunk
     // table, for a holder that looks up a document's chunks.
-    struct DocumentSlots {
-        std::vector<std::string> keys;
-        std::vector<std::uint32_t> ofChunk;
-    };
     DocumentSlots documentSlots() const;
     void retainDocuments(const std::unordered_set<std::string>& documentKeys);
 
 private:
-    // The view of the cache where it lies, and the table a re-index leaves there, read its rows
-    // and sections as this index does; the table is taken out into one.
-    friend class LumoRAGMappedIndex;
+    // They build an index's tables and postings, or take them over, as its own members would.
+    friend class LumoRAGIndexBuilder;
+    friend class LumoRAGPreparedChunks;
+    friend class LumoRAGIndexAppender;
+    friend class LumoRAGIndexAppended;
+    friend class LumoRAGIndexAssembler;
+    // The table a re-index leaves in the cache is taken out into an index.
     friend class LumoRAGCachedTable;
-    friend class LumoRAGChunkTable;
 
     template <class T>
     using TextMap = VexaTextMap<T>;
@@ -284,17 +246,15 @@ private:
     static constexpr std::uint32_t kLargeCount = UINT32_MAX;
     // The count of a posting that holds kLargeCount, kept in largeCounts_.
     std::int64_t largeCount(const Posting& posting, std::string_view term) const;
-    struct PackedPostings;
-    class BinaryReader;
-    class BinaryWriter;
 
     std::string_view textStore() const {
         return mappedText_ ? mappedText_->bytes() : std::string_view(ownText_);
     }
     std::uint32_t documentOf(std::size_t index) const { return chunks_[index].document; }
     // A record written at `spans`, with its terms.
-    static void addRecord(Builder& builder, const LumoRAGChunk& record, const RecordSpans& spans,
-                          std::string_view collectionID, std::string_view documentID);
+    static void addRecord(LumoRAGIndexBuilder& builder, const LumoRAGChunk& record,
+                          const RecordSpans& spans, std::string_view collectionID,
+                          std::string_view documentID);
     // Fill `index` from its textStore(), or from the binary form checked against that text.
     static void parseJSON(LumoRAGSearchIndex& index,
                           const std::optional<std::vector<std::string>>& onlyTerms);
@@ -305,7 +265,7 @@ private:
                            std::shared_ptr<const void> postingsOwner = nullptr,
                            const vexa_files::VexaMappedFile* postingsFile = nullptr,
                            std::size_t chunksToFollow = 0, const LumoRAGBlockSums& sums = {});
-    void writeBinary(BinaryWriter& writer) const;
+    void writeBinary(LumoRAGBinaryWriter& writer) const;
     // The slots, and each slot's term, from the map, from packed postings that keep their terms
     // (and leave postings_ empty) or from postings kept in a binary form.
     std::size_t termCount() const;
@@ -339,65 +299,16 @@ private:
     // Counts too large for a posting, by term slot and chunk.
     std::unordered_map<std::uint64_t, std::int64_t> largeCounts_;
     std::optional<TextSet> onlyTerms_;
-    // Postings left in a binary form: per term slot, its list there, which comes before the
-    // slot's entries in postings_.
-    struct KeptLists {
-        std::shared_ptr<const void> owner;
-        // The owner's mapping that holds the lists, when known.
-        const vexa_files::VexaMappedFile* file = nullptr;
-        // Of the binary form the lists lie in: a list is checked when it is first read, decoded
-        // or copied.
-        LumoRAGBlockSums sums;
-        std::vector<std::string_view> lists;
-        // Per list, its postings. A list is decoded (and checked) only once postings are added
-        // to it, which go on from its last chunk: an add of a few files touches a few lists.
-        std::vector<std::uint32_t> counts;
-        // The chunks the lists name: those of the index they were read with.
-        std::size_t chunkCount = 0;
-        // Per slot, its term, and the slots in the order of the form's term directory, which is
-        // the terms' order: such an index keeps its terms in no map of its own. The terms are
-        // copied out of the form, back to back, so that its pages need not stay.
-        std::string termBytes;
-        std::vector<std::string_view> terms;
-        std::vector<std::uint32_t> sortedSlots;
-        // The directory itself, which the binary form of the result goes on from.
-        std::string_view directory;
-
-        // The slot of `term` among these, found in the directory's order.
-        std::optional<std::uint32_t> slotOf(std::string_view term) const;
-    };
     // Held only by an Assembler's result: a read keeping postings hands them over apart.
-    std::shared_ptr<const KeptLists> keptPostings_;
+    std::shared_ptr<const LumoRAGKeptLists> keptPostings_;
     // Once a save left chunks of the kept postings out: per chunk they name, its number now
     // (kLargeCount when left out), and per kept slot, its slot now (kLargeCount when none of its
     // chunks is left, as a fresh build would not have the term). Each list is renumbered as the
     // binary form writes it.
     std::vector<std::uint32_t> keptChunksNow_;
     std::vector<std::uint32_t> keptSlotsNow_;
-    // Reads lists kept in a mapped file once, front to back.
-    class KeptPagesPass;
     // The postings of an appended index, packed until the binary form writes them out (a large
     // first index holds them all at once), with their terms, and termSlots_ and postings_ empty.
     // Only an Appended holds such an index, or the Assembled it went into: no query reads one.
-    std::shared_ptr<const PackedPostings> packedPostings_;
-};
-
-// The postings fromBinaryKeepingPostings leaves in the binary form, which no query reads: only
-// an Assembler takes them, together with the index they were read with.
-class LumoRAGSearchIndex::KeptPostings {
-public:
-    KeptPostings() = default;
-    explicit operator bool() const { return lists_ != nullptr; }
-
-private:
-    friend class LumoRAGSearchIndex;
-    friend class Assembler;
-    std::shared_ptr<const KeptLists> lists_;
-    // The text of the index they were read with, which they name the chunks of.
-    const void* readWith_ = nullptr;
-};
-
-struct LumoRAGSearchIndex::WithKeptPostings {
-    LumoRAGSearchIndex index;
-    KeptPostings postings;
+    std::shared_ptr<const LumoRAGPackedPostings> packedPostings_;
 };

@@ -2,12 +2,7 @@
 // none, or for an add that keeps the stored postings in their bytes. Everything read is checked
 // against the chunks file it describes; anything out of place is a DecodeError.
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
 #include <limits>
 #include <utility>
 
@@ -15,8 +10,8 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGChunkTable.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexFormat.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoRAGKeptPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
-#include "VexaLumoCore/Engine/SearchIndex/LumoRAGScoring.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
 
 using lumo_rag_decode::fail;
@@ -77,7 +72,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
                                     const vexa_files::VexaMappedFile* postingsFile,
                                     std::size_t chunksToFollow, const LumoRAGBlockSums& sums) {
     if (!binary.starts_with(kBinaryMagic)) fail("not an index");
-    BinaryReader in(binary.substr(kBinaryMagic.size()), textSize, &sums);
+    LumoRAGBinaryReader in(binary.substr(kBinaryMagic.size()), textSize, &sums);
     if (onlyTerms) index.onlyTerms_.emplace(onlyTerms->begin(), onlyTerms->end());
     // Postings left in a mapping are read once here, front to back, and the pages read are let
     // go a step at a time, the chunk table's and the names' too once copied out: a large cache
@@ -122,9 +117,9 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
     if (noTerms && !postingsOwner) return;
     const std::size_t termCount = in.count(in.get<std::uint32_t>(), 8);
     std::vector<std::uint32_t> keptSlot(termCount, kLargeCount);
-    std::shared_ptr<KeptLists> kept;
+    std::shared_ptr<LumoRAGKeptLists> kept;
     if (postingsOwner) {
-        kept = std::make_shared<KeptLists>();
+        kept = std::make_shared<LumoRAGKeptLists>();
         kept->owner = std::move(postingsOwner);
         kept->file = postingsFile;
         kept->sums = sums;
@@ -220,7 +215,7 @@ void LumoRAGSearchIndex::readBinary(LumoRAGSearchIndex& index, std::string_view 
         }
         // The slot's entry lies at `place`: a kept term is the one copied from there.
         if (kept ? kept->terms[termSlot] != term
-                 : BinaryReader(binary.substr(place), textSize, &sums).text() != term) {
+                 : LumoRAGBinaryReader(binary.substr(place), textSize, &sums).text() != term) {
             fail("bad term directory");
         }
         listed[termSlot] = true;

@@ -1,12 +1,8 @@
 // The index written in its binary form, the cache `.rag-index` (docs/rag-index-format.md).
 #include <algorithm>
 #include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <functional>
-#include <limits>
 #include <utility>
 
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGBinaryReader.hpp"
@@ -17,6 +13,7 @@
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPackedPostings.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGPostingVarints.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGSearchIndex.hpp"
+#include "VexaLumoCore/Engine/SearchIndex/LumoTokenizer.hpp"
 
 using namespace lumo_rag_format;
 using lumo_rag_postings::appendPosting;
@@ -25,12 +22,12 @@ using lumo_rag_postings::forEachPosting;
 void LumoRAGSearchIndex::writeBinary(const std::function<void(std::string_view)>& emit,
                                      std::size_t pieceSize) const {
     std::string piece;
-    BinaryWriter writer(piece, &emit, pieceSize);
+    LumoRAGBinaryWriter writer(piece, &emit, pieceSize);
     writeBinary(writer);
     writer.finish();
 }
 
-void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
+void LumoRAGSearchIndex::writeBinary(LumoRAGBinaryWriter& writer) const {
     if (onlyTerms_) throw std::logic_error("only a whole index is written");
     BinarySections sections{};
     writer.raw(kBinaryMagic);
@@ -81,7 +78,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     std::vector<std::uint64_t> termPlaces(keptNow + others.size());
     std::vector<Posting> unpacked;
     std::string added;
-    KeptPagesPass keptPages(keptPostings_ ? keptPostings_->file : nullptr);
+    LumoRAGKeptPagesPass keptPages(keptPostings_ ? keptPostings_->file : nullptr);
     for (std::size_t t = 0; t < termTotal; ++t) {
         const std::uint32_t slot = slotNow(t);
         if (slot == kLargeCount) continue;
@@ -194,7 +191,7 @@ void LumoRAGSearchIndex::writeBinary(BinaryWriter& writer) const {
     if (keptPostings_) {
         // Read front to back, with the texts of its entries, which are the terms', checked when
         // it was read.
-        BinaryReader stored(keptPostings_->directory, 0);
+        LumoRAGBinaryReader stored(keptPostings_->directory, 0);
         for (std::size_t i = 0; i < keptCount; ++i) {
             const std::string_view term = stored.text();
             keptPages.reach(term);

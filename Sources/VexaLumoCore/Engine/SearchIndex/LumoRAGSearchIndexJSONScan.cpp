@@ -2,17 +2,9 @@
 // bracket depth, then parsed on its own with simdjson, its texts left where they lie.
 #include <simdjson.h>
 
-#include <algorithm>
-#include <array>
-#include <bit>
-#include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <functional>
-#include <limits>
 #include <utility>
 
-#include "VexaKit/Utilities/VexaJSON.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGDecodeFailure.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGIndexBuilder.hpp"
 #include "VexaLumoCore/Engine/SearchIndex/LumoRAGRecordFields.hpp"
@@ -79,7 +71,7 @@ LumoRAGSearchIndex LumoRAGSearchIndex::fromJSON(vexa_files::VexaMappedFile json,
 void LumoRAGSearchIndex::parseJSON(LumoRAGSearchIndex& index,
                                    const std::optional<std::vector<std::string>>& onlyTerms) {
     const std::string_view text = index.textStore();
-    Builder builder(index, onlyTerms);
+    LumoRAGIndexBuilder builder(index, onlyTerms);
     lumo_rag_record::Reader reader;
     std::string tail;  // the last element, copied where the text leaves too little padding
     lumo_rag_record::Fields fields;
