@@ -18,6 +18,7 @@
 #include "Support/LumoRAGStoreTestAccess.hpp"
 #include "VexaKit/System/VexaHeap.hpp"
 #include "VexaKit/UI/VexaQmlSingleton.hpp"
+#include "VexaKit/Utilities/VexaAddressSanitizer.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspace.hpp"
 #include "VexaLumoApp/Views/Chat/LumoChatWorkspaceRules.hpp"
 #include "VexaLumoCore/Services/LumoPersistenceStore.hpp"
@@ -762,6 +763,8 @@ double residentMiB() { return static_cast<double>(vexa_heap::residentBytes()) / 
 // A megabyte pasted into the composer, then cleared, or sent and its chat left: the studio gives
 // back what the paste took. glibc keeps freed memory resident unless asked.
 TEST_F(LumoChatWorkspaceViewTest, APastedMegabyteGivesItsMemoryBackOnceTheComposerIsEmpty) {
+    if (kVexaAddressSanitizer || kVexaThreadSanitizer)
+        GTEST_SKIP() << "the sanitizer's allocator holds freed memory back on purpose";
     startRuntime(routes({{"POST /api/chat", thinkingStream({"Noted."})}}));
     ASSERT_NE(show(), nullptr);
     QQuickItem* field = child("composerField");
